@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+class QDataStream;
+
+// A GPS position in degrees (positive north and east). Value-initialised it is (0, 0).
+struct Location2D
+{
+    double latitude = 0.0;
+    double longitude = 0.0;
+
+    Location2D() = default;
+    Location2D(double lat, double lon)
+        : latitude(lat)
+        , longitude(lon)
+    {
+    }
+
+    // Distance in metres on a flat projection with 111111 m per degree: exact enough within a circuit.
+    double distanceTo(Location2D const& other) const;
+    // "(lat, lon)" with nine decimals each.
+    QString format() const;
+
+    bool operator==(Location2D const& other) const
+    {
+        return latitude == other.latitude && longitude == other.longitude;
+    }
+    bool operator!=(Location2D const& other) const { return !(*this == other); }
+};
+
+Q_DECLARE_METATYPE(Location2D)
+
+// Stream form: int16 magic 4141, int16 version 1, then latitude and longitude as doubles.
+// The reader skips magic and version without checking them.
+QDataStream& operator<<(QDataStream& stream, Location2D const& location);
+QDataStream& operator>>(QDataStream& stream, Location2D& location);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Pellwick needs to build, run and test.
+# Idempotent: when everything is present it does nothing (no apt-get update).
+set -euo pipefail
+
+PACKAGES=(
+    # build
+    cmake ninja-build pkg-config g++ ccache
+    # Qt 5
+    qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev qtconnectivity5-dev
+    qttools5-dev qttools5-dev-tools qtmultimedia5-dev libqt5networkauth5-dev qtkeychain-qt5-dev
+    # libraries
+    libqcustomplot-dev libquazip5-dev zlib1g-dev libprotobuf-dev protobuf-compiler
+    tiny-dnn libcereal-dev rapidjson-dev libstb-dev libgemmlowp-dev libfftw3-dev
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+    # tests
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

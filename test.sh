@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test. The exit code is the test result.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+
+BUILD_DIR=${PELLWICK_TEST_BUILD_DIR:-build-asan}
+JOBS=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen
+
+start=$(date +%s)
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLWICK_SANITIZE=ON
+cmake --build "$BUILD_DIR" -j "$JOBS"
+built=$(date +%s)
+
+status=0
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
+done_at=$(date +%s)
+echo "Build: $((built - start)) s, tests: $((done_at - built)) s"
+exit $status
