@@ -1,0 +1,37 @@
+#pragma once
+// One sample of a channel in a run (Part 2.107): a time in nanoseconds since the run's start and
+// a value. A plain 16-byte record; the stored blob of a series writes these 16 bytes per sample
+// as they are, so the layout must not change.
+
+#include <QMetaType>
+#include <QVector>
+#include <QtGlobal>
+
+struct Measurement
+{
+    qint64 time = 0;
+    double value = 0.0;
+
+    Measurement() = default;
+    Measurement(qint64 t, double v)
+        : time(t)
+        , value(v)
+    {
+    }
+
+    // Ordered by time, then by value (a NaN value is never less than anything).
+    bool operator<(Measurement const& other) const
+    {
+        return time < other.time || (time == other.time && value < other.value);
+    }
+    // Both fields equal (a NaN value makes two measurements unequal).
+    bool operator==(Measurement const& other) const { return time == other.time && value == other.value; }
+    bool operator!=(Measurement const& other) const { return !(*this == other); }
+};
+
+static_assert(sizeof(Measurement) == 16, "Measurement is stored as 16 bytes per sample");
+static_assert(alignof(Measurement) == 8, "Measurement is stored as 16 bytes per sample");
+
+Q_DECLARE_TYPEINFO(Measurement, Q_PRIMITIVE_TYPE);
+Q_DECLARE_METATYPE(Measurement)
+Q_DECLARE_METATYPE(QVector<Measurement>)
