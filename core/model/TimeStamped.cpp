@@ -1,0 +1,3 @@
+#include "TimeStamped.h"
+
+TimeStamped::~TimeStamped() = default;
