@@ -3,6 +3,7 @@
 // and answers isRemoved() with true until its last handle goes.
 
 #include "JyxObject.h"
+#include "JyxReference.h"
 
 class JyxRemovableObject : public virtual JyxObject
 {
