@@ -2,10 +2,13 @@
 
 #include "Exception.h"
 
-#include <memory>
+#include <limits>
 
 namespace {
 int const STREAM_VERSION = 17;
+qint64 const BYTE_ARRAY_BLOCK = 1024 * 1024;
+// The largest QByteArray that can be allocated, with room for its header.
+qint64 const MAX_BYTE_ARRAY_SIZE = std::numeric_limits<int>::max() - 64;
 } // namespace
 
 JyxDataStream::JyxDataStream(QIODevice* device)
@@ -64,14 +67,25 @@ int JyxDataStream::skipRawData(int length)
 
 JyxDataStream& JyxDataStream::operator>>(QByteArray& array)
 {
-    char* bytes = nullptr;
-    uint length = 0;
-    // readBytes grows its buffer step by step as data arrives, so a huge length field in front of
-    // short data costs no huge allocation.
-    readBytes(bytes, length);
-    std::unique_ptr<char[]> const owned(bytes);
+    quint32 length = 0;
+    QDataStream::operator>>(length);
     checkStatus();
+    QByteArray result;
+    qint64 done = 0;
+    while (done < length) {
+        // The array grows block by block as the data arrives, so a huge length field in front of
+        // short data costs no huge allocation.
+        int const block = int(qMin<qint64>(BYTE_ARRAY_BLOCK, length - done));
+        if (done + block > MAX_BYTE_ARRAY_SIZE) {
+            setStatus(ReadCorruptData);
+            throw DataException(QStringLiteral("Error reading data"), 0);
+        }
+        result.resize(int(done + block));
+        QDataStream::readRawData(result.data() + done, block);
+        checkStatus();
+        done += block;
+    }
     m_bytesRead += length;
-    array = length == 0 ? QByteArray() : QByteArray(bytes, int(length));
+    array = result;
     return *this;
 }

@@ -156,6 +156,28 @@ TEST(JyxDataStream, ByteArrayLongerThanTheDataThrowsReadPastEnd)
     }
 }
 
+TEST(JyxDataStream, LargeByteArraysAreReadWhole)
+{
+    QByteArray payload(5 * 512 * 1024 + 3, Qt::Uninitialized);
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7);
+    QByteArray data;
+    QDataStream writer(&data, QIODevice::WriteOnly);
+    writer << payload;
+    JyxDataStream stream(data);
+    QByteArray array;
+    stream >> array;
+    EXPECT_EQ(array, payload);
+    EXPECT_EQ(stream.getBytesRead(), payload.size());
+
+    // The same length in front of only part of the payload.
+    JyxDataStream cut(data.left(data.size() - 10));
+    QByteArray untouched("kept");
+    EXPECT_EQ(expectDataException([&] { cut >> untouched; }).getCode(), 1);
+    EXPECT_EQ(untouched, QByteArray("kept"));
+    EXPECT_EQ(cut.getBytesRead(), 0);
+}
+
 TEST(JyxDataStream, CheckStatusNamesTheStatusAndTheDeviceError)
 {
     JyxDataStream fine(bytes({1}));
