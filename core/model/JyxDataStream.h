@@ -27,6 +27,8 @@ public:
     int skipRawData(int length);
     // Reads a 32-bit length and then that many bytes, replacing the array's contents. A length of
     // 0 gives a null array; every other length (0xFFFFFFFF too) is a count of bytes to read.
+    // The ordinary operators return a QDataStream&: a byte array read after one of them in a
+    // chain would use QDataStream's own operator, so read byte arrays in a statement of their own.
     JyxDataStream& operator>>(QByteArray& array);
     using QDataStream::operator>>;
 
