@@ -24,8 +24,8 @@ struct BoschCSVChannelInfo
     Channel::Type type; // 0: no type
 };
 
-// Row i is the row of id i. Id 40 ("t_tyre_fl") carries the front-left tyre type next to id 41's
-// front-right one; the ids are stored with the store's channels, so the rows stay as they are.
+// Row i is the row of id i. The "yaw" column carries the type of the gyroscope's X axis rather than
+// a yaw rate; channels already hold that type under this id, so the row stays as it is.
 constexpr BoschCSVChannelInfo CHANNELS[] = {
     // --- rows ---
     {"", NaN, T(0)}, {"xtime", NaN, T(0)}, {"", 1, T(255)}, {"gpsTime", NaN, T(0)},

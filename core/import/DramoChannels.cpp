@@ -35,9 +35,8 @@ struct DramoChannelInfo
     bool normalize;
 };
 
-// Row i holds id i. Some rows look odd (id 26 "rear left" wheel speed next to id 27 "rear right",
-// two rows of one airspeed type, humidity under its own name) but every id is stored in stores and
-// logger setups as it stands: keep the rows as they are.
+// Row i holds id i. The ids are stored in stores and in logger setups as they stand, so rows keep
+// their ids even where they look redundant (ids 72 and 73 share one type).
 constexpr DramoChannelInfo CHANNELS[] = {
     // --- rows ---
     {D(0), T(0), false, -1, false, 3, false}, {D(1), T(1), true, 1000, false, 3, false},

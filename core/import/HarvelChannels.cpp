@@ -67,8 +67,7 @@ QString getName(HarvelChannelId id, bool shortName)
 
 } // namespace
 
-// Row i holds id i. Ids 18 and 19 carry lateral and longitudinal acceleration in that order; the ids
-// are stored with the store's channels, so the rows stay as they are.
+// Row i holds id i; the store reads the rows by index.
 std::array<HarvelChannelInfo, 20> const CHANNELS = {{
     // --- rows ---
     {H(0), T(0)}, {H(1), T(1)}, {H(2), T(4)}, {H(3), T(2)}, {H(4), T(7)}, {H(5), T(7)}, {H(6), T(7)}, {H(7), T(7)},

@@ -37,7 +37,8 @@ struct PEChannelInfo
 };
 
 // Built on first use, so that the unit table is complete whatever the order of static
-// initialisation. Row i holds id i.
+// initialisation. Row i holds id i. The intake-air column ("Air Temp (F)") carries the barometric
+// temperature type; channels already hold that type under this id, so the row stays as it is.
 std::vector<PEChannelInfo> const& channels()
 {
     static std::vector<PEChannelInfo> const CHANNELS = {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the channel-table tests that check display names: how a row's names are made,
+// Shared helpers of the channel-table tests that check display names: how a row's names are made,
 // and a translator that shows which translation context, source text and disambiguation a name was
 // looked up with.
 
