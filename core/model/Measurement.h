@@ -2,6 +2,9 @@
 // One sample of a channel in a run (Part 2.107): a time in nanoseconds since the run's start and
 // a value. A plain 16-byte record; the stored blob of a series writes these 16 bytes per sample
 // as they are, so the layout must not change.
+//
+// Also the four searches over a vector of samples sorted by time that the data series and the
+// interpolation methods share.
 
 #include <QMetaType>
 #include <QVector>
@@ -35,3 +38,14 @@ static_assert(alignof(Measurement) == 8, "Measurement is stored as 16 bytes per 
 Q_DECLARE_TYPEINFO(Measurement, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(Measurement)
 Q_DECLARE_METATYPE(QVector<Measurement>)
+
+// Searches over samples sorted by ascending time (Part 2.107). lowerBound: the first sample whose
+// time is at least t; upperBound: the first sample whose time is greater than t; the end when
+// there is none. The first guess is proportional to t's place between the first and the last
+// sample, so evenly sampled series are answered in one or two steps; from the guess the search
+// gallops outwards and then bisects, so no lookup costs more than O(log n).
+QVector<Measurement>::const_iterator lowerBound(QVector<Measurement> const& samples, qint64 t);
+QVector<Measurement>::const_iterator upperBound(QVector<Measurement> const& samples, qint64 t);
+// The same as indexes, 0 to count.
+int lowerBoundIndex(QVector<Measurement> const& samples, qint64 t);
+int upperBoundIndex(QVector<Measurement> const& samples, qint64 t);
