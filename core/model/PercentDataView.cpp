@@ -1,0 +1,8 @@
+#include "PercentDataView.h"
+
+PercentDataView::PercentDataView(JyxReference<DataView> const& view)
+    : ScaledDataView(view, 100.0)
+{
+}
+
+PercentDataView::~PercentDataView() = default;
