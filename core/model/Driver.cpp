@@ -1,0 +1,8 @@
+#include "Driver.h"
+
+#include "TextUtilities.h"
+
+QString Driver::getNormalizedName()
+{
+    return normalize(getName());
+}

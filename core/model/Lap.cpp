@@ -1,0 +1,271 @@
+#include "Lap.h"
+
+#include "Run.h"
+#include "SortPredicates.h"
+#include "TimeConstants.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <algorithm>
+
+Lap::Fields Lap::toField(QVariant const& value)
+{
+    if (!value.isValid() || !value.canConvert<Lap::Fields>())
+        return GENERAL;
+    return value.value<Lap::Fields>();
+}
+
+QString Lap::getTypeName(Type type)
+{
+    switch (type) {
+    case IN_LAP:
+        return QCoreApplication::translate("Lap", "In Lap");
+    case OUT_LAP:
+        return QCoreApplication::translate("Lap", "Out Lap");
+    default:
+        return QCoreApplication::translate("Lap", "Lap");
+    }
+}
+
+QDateTime Lap::getStartTime()
+{
+    JyxReference<Run> const run = getRun();
+    if (!run)
+        return QDateTime();
+    qint64 sum = 0;
+    for (JyxReference<Lap> const& lap : run->getLaps()) {
+        if (lap.data() == this)
+            return run->getStartTime().addMSecs(sum / TD_ONE_MSECOND);
+        sum += lap->getLapTime();
+    }
+    return QDateTime();
+}
+
+qint64 Lap::getLapStartInRun()
+{
+    JyxReference<Run> const run = getRun();
+    return run ? run->getLapStartInRun(JyxReference<Lap>(this)) : TD_INVALID;
+}
+
+qint64 Lap::getLapEndInRun()
+{
+    JyxReference<Run> const run = getRun();
+    return run ? run->getLapEndInRun(JyxReference<Lap>(this)) : TD_INVALID;
+}
+
+qint64 Lap::getLapTime()
+{
+    qint64 sum = 0;
+    for (qint64 split : getSplitTimes())
+        sum += split;
+    return sum;
+}
+
+QList<double> Lap::getSplitPoints(bool inTime)
+{
+    QList<double> result;
+    QList<qint64> const splits = getSplitTimes();
+    if (splits.isEmpty())
+        return result;
+    if (inTime) {
+        qint64 cumulative = 0;
+        for (qint64 split : splits) {
+            cumulative += split;
+            result.append(static_cast<double>(cumulative) / 1e9);
+        }
+        return result;
+    }
+    JyxReference<Run> const run = getRun();
+    qint64 const start = getLapStartInRun();
+    double const base = run->timeToDistance(static_cast<double>(start) / 1e9);
+    qint64 cumulative = 0;
+    for (qint64 split : splits) {
+        cumulative += split;
+        result.append(run->timeToDistance(static_cast<double>(start + cumulative) / 1e9) - base);
+    }
+    return result;
+}
+
+void Lap::addSplitTime(qint64 time)
+{
+    QList<qint64> splits = getSplitTimes();
+    splits.append(time);
+    setSplitTimes(splits);
+}
+
+void Lap::appendSplitTime(qint64 time)
+{
+    QList<qint64> splits = getSplitTimes();
+    if (splits.isEmpty())
+        splits.append(time);
+    else
+        splits.last() += time;
+    setSplitTimes(splits);
+}
+
+QStringList Lap::getSortedTags()
+{
+    QStringList tags = getTags().values();
+    std::sort(tags.begin(), tags.end(), stringsLessThanByCaseInsensitiveLocaleAware);
+    return tags;
+}
+
+QColor Lap::getSemiTransparentColor()
+{
+    QColor color = getColor();
+    color.setAlpha(color.alpha() / 4);
+    return color;
+}
+
+void Lap::unsetColor()
+{
+    setColor(QColor());
+}
+
+JyxReference<Lap> Lap::getNextLap()
+{
+    JyxReference<Run> const run = getRun();
+    if (!run)
+        return JyxReference<Lap>::null;
+    LapList const laps = run->getLaps();
+    for (int i = 0; i < laps.size(); ++i) {
+        if (laps.at(i).data() == this)
+            return i + 1 < laps.size() ? laps.at(i + 1) : JyxReference<Lap>::null;
+    }
+    return JyxReference<Lap>::null;
+}
+
+JyxReference<Lap> Lap::getPreviousLap()
+{
+    JyxReference<Run> const run = getRun();
+    if (!run)
+        return JyxReference<Lap>::null;
+    LapList const laps = run->getLaps();
+    for (int i = 0; i < laps.size(); ++i) {
+        if (laps.at(i).data() == this)
+            return i > 0 ? laps.at(i - 1) : JyxReference<Lap>::null;
+    }
+    return JyxReference<Lap>::null;
+}
+
+int Lap::getLapNumberInRun()
+{
+    JyxReference<Run> const run = getRun();
+    if (!run)
+        return 0;
+    LapList const laps = run->getLaps();
+    int leadingOutLaps = 0;
+    while (leadingOutLaps < laps.size() && laps.at(leadingOutLaps)->getLapType() == OUT_LAP)
+        ++leadingOutLaps;
+    int index = -1;
+    for (int i = 0; i < laps.size(); ++i) {
+        if (laps.at(i).data() == this) {
+            index = i;
+            break;
+        }
+    }
+    return index - leadingOutLaps + 1;
+}
+
+JyxReference<Channel> Lap::getDistanceChannel()
+{
+    JyxReference<Run> const run = getRun();
+    return run ? run->getDistanceChannel() : JyxReference<Channel>::null;
+}
+
+JyxReference<Channel> Lap::getTimeChannel()
+{
+    JyxReference<Run> const run = getRun();
+    return run ? run->getTimeChannel() : JyxReference<Channel>::null;
+}
+
+void Lap::resetSplitTimes()
+{
+    setSplitTimes(QList<qint64>());
+}
+
+void Lap::resetSplitTimes(qint64 time)
+{
+    resetSplitTimes();
+    addSplitTime(time);
+}
+
+QList<qint64> Lap::getPreRoundedSplitTimes(qint64 resolution)
+{
+    QList<qint64> splits = getSplitTimes();
+    if (resolution == 0)
+        return splits;
+    qint64 const half = resolution / 2;
+    for (qint64& split : splits)
+        split = (split + half) - ((split + half) % resolution);
+    return splits;
+}
+
+qint64 Lap::getPreRoundedLapTime(qint64 resolution)
+{
+    qint64 sum = 0;
+    for (qint64 split : getPreRoundedSplitTimes(resolution))
+        sum += split;
+    return sum > 0 ? sum : getLapTime();
+}
+
+// Lists and sets ------------------------------------------------------------------------------
+
+ChannelSet LapList::getChannelsWithData() const
+{
+    ChannelSet result;
+    QSet<JyxReference<Run>> visited;
+    for (JyxReference<Lap> const& lap : *this) {
+        if (!lap)
+            continue;
+        JyxReference<Run> const run = lap->getRun();
+        if (!run || visited.contains(run))
+            continue;
+        visited.insert(run);
+        result.unite(run->getChannelsWithData());
+    }
+    return result;
+}
+
+bool LapList::differentSplitCounts() const
+{
+    if (isEmpty())
+        return true;
+    int const first = this->first()->getSplitTimes().size();
+    for (JyxReference<Lap> const& lap : *this) {
+        if (lap->getSplitTimes().size() != first)
+            return true;
+    }
+    return false;
+}
+
+RunSet LapList::getRuns() const
+{
+    RunSet result;
+    for (JyxReference<Lap> const& lap : *this) {
+        if (lap)
+            result.insert(lap->getRun());
+    }
+    return result;
+}
+
+JyxReference<Lap> LapList::getBestLap() const
+{
+    JyxReference<Lap> best;
+    qint64 bestTime = 0;
+    for (JyxReference<Lap> const& lap : *this) {
+        if (!lap)
+            continue;
+        qint64 const time = lap->getLapTime();
+        if (!best || time < bestTime) {
+            best = lap;
+            bestTime = time;
+        }
+    }
+    return best;
+}
+
+ChannelSet LapSet::getChannelsWithData() const
+{
+    return LapList(values()).getChannelsWithData();
+}

@@ -1,0 +1,291 @@
+#pragma once
+// One session recorded by a logger or a simulator.
+//
+// `Run` is an interface: a store's run row supplies the stored fields (the operations left pure
+// below); the interface computes laps, splits, channels, GPS positions and exports on top of
+// them. A run owns its laps, data series and videos; the store owns the run. Removal is soft.
+// All times are qint64 nanoseconds, start times are QDateTime.
+//
+// Caches of the interface itself: the run time (TD_INVALID until computed; a store-backed run
+// resets it whenever one of its data series changes) and the lap start times (emptied only by
+// clearLapStartTimeCache(), which the store-backed run calls when a lap's split times change).
+//
+// Change values: a run row sends one `Run::Fields` value per change, after setting its own
+// updated-on time (which sends Syncable value 1). Sharing, data-series changes and invitations
+// send an empty value.
+
+#include "Identifiable.h"
+#include "JyxRemovableObject.h"
+#include "Lap.h"
+#include "ModelTypes.h"
+#include "SplitSource.h"
+#include "Syncable.h"
+#include "TimeConstants.h"
+#include "Video.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+class Data;
+class DataView;
+class Driver;
+class Invitation;
+class Share;
+class Store;
+class Team;
+class TrackLayout;
+class Vehicle;
+
+// Sector `split` of lap `lap` (an index into Run::getLaps()).
+struct LapSplitIndex
+{
+    int lap = 0;
+    int split = 0;
+
+    LapSplitIndex() = default;
+    LapSplitIndex(int lapIndex, int splitIndex)
+        : lap(lapIndex)
+        , split(splitIndex)
+    {
+    }
+    bool operator==(LapSplitIndex const& other) const { return lap == other.lap && split == other.split; }
+    bool operator!=(LapSplitIndex const& other) const { return !(*this == other); }
+};
+
+class Run : public virtual JyxExportableObject,
+            public virtual JyxRemovableObject,
+            public virtual Identifiable,
+            public virtual Syncable
+{
+public:
+    // The change value a run's monitors receive. 0 to 5 are Syncable's. GENERAL is never sent:
+    // receivers use it for an empty or unreadable value. DATA is sent as a plain int.
+    enum Fields : int {
+        GENERAL = 6,
+        REMOVED = 7,
+        DRIVER = 8,
+        VEHICLE = 9,
+        SETUP = 10,
+        SETUP_NAME = 11,
+        TRACK_LAYOUT = 12,
+        START_TIME = 13,
+        NAME = 14,
+        PREFER_GPS_DISTANCE = 15,
+        LAPS = 16,
+        TAGS = 17,
+        SPLIT_SOURCE = 18,
+        NOTES = 19,
+        VIDEOS = 20,
+        SOURCE_FILE_CHECKSUM = 21,
+        PARSER_TYPE = 22,
+        DATA = 23,
+        VISIBILITY = 24,
+    };
+
+    // The Fields value held by a change value (registered enum or plain int); GENERAL for an
+    // empty or unconvertible one.
+    static Fields toField(QVariant const& value);
+
+    // Less-than for ordering runs: null runs first, then by start time, equal start times by id.
+    static bool compareByStartTimeThenId(JyxReference<Run> const& a, JyxReference<Run> const& b);
+
+    // The operations after those of JyxExportableObject, in virtual-table order.
+    // 1-17
+    virtual SessionVisibility getVisibility() = 0;
+    virtual void setVisibility(SessionVisibility const& visibility) = 0;
+    virtual JyxReference<Driver> getDriver() = 0;
+    // The driver's name, or the translated "Unknown".
+    virtual QString getDriverName();
+    virtual void setDriver(JyxReference<Driver> const& driver) = 0;
+    virtual JyxReference<Vehicle> getVehicle() = 0;
+    virtual QString getVehicleName();
+    virtual void setVehicle(JyxReference<Vehicle> const& vehicle) = 0;
+    virtual QMap<QString, QString> getSetup() = 0;
+    virtual void setSetup(QMap<QString, QString> const& setup) = 0;
+    virtual QString getSetupName() = 0;
+    virtual void setSetupName(QString const& name) = 0;
+    virtual JyxReference<TrackLayout> getTrackLayout() = 0;
+    virtual QString getTrackLayoutName();
+    virtual void setTrackLayout(JyxReference<TrackLayout> const& layout) = 0;
+    virtual QDateTime getStartTime() = 0;
+    virtual void setStartTime(QDateTime const& startTime) = 0;
+    // 18-30: laps.
+    virtual LapList getLaps() = 0;
+    virtual LapList getNonHiddenLaps();
+    // newLaps(1) and its first element, or null.
+    virtual JyxReference<Lap> newLap();
+    virtual LapList newLaps(int count) = 0;
+    // A new lap on a run that has none; throws StoreException otherwise or when none was made.
+    virtual JyxReference<Lap> newFirstLap();
+    // A new lap, or else the last lap; throws StoreException when there is neither.
+    virtual JyxReference<Lap> newOrFinalLap();
+    // The lap time of getBestLap(false); -1 when there is no best lap.
+    virtual qint64 getBestTime();
+    virtual qint64 getBestPreRoundedTime();
+    // The fastest lap (the earlier on equal times); the flag admits hidden laps.
+    virtual JyxReference<Lap> getBestLap(bool admitHidden);
+    virtual JyxReference<Lap> getLastLap();
+    virtual JyxReference<Lap> getFirstLap();
+    virtual JyxReference<Lap> getLapAt(int index);
+    // The first lap whose end is after the time (ns since the run's start); null when none.
+    virtual JyxReference<Lap> getLapAt(qint64 timeInRun);
+    // 31-34
+    virtual qint64 getRunTime();
+    virtual double getRunTimeInSeconds();
+    virtual QList<LapSplitIndex> getBestRollingLap(bool admitHidden);
+    virtual QList<qint64> getBestTheoreticalLap(bool preRounded, bool admitHidden);
+    // 35-41: tags and splits.
+    virtual QSet<QString> getTags() = 0;
+    virtual QStringList getSortedTags();
+    virtual void setTags(QSet<QString> const& tags) = 0;
+    virtual void addTag(QString const& tag) = 0;
+    virtual int getLapCount();
+    // The largest split count of a lap with a positive lap time; the flag admits hidden laps.
+    virtual int getSplitCount(bool admitHidden);
+    // The split times of every lap, hidden ones included, lap after lap.
+    virtual QList<qint64> getSplitTimes();
+    // 42-53
+    virtual QString getName() = 0;
+    virtual void setName(QString const& name) = 0;
+    virtual SplitSource getSplitSource() = 0;
+    virtual void setSplitSource(SplitSource const& source) = 0;
+    virtual void recalculateSplitTimes();
+    virtual QString getNotes() = 0;
+    virtual void setNotes(QString const& notes) = 0;
+    virtual QPair<int, qint64> findMissedSplitTime(JyxReference<Lap> const& lap, int sector);
+    virtual void addMissedSplit(JyxReference<Lap> const& lap, int sector);
+    virtual void mergeSectorLeft(JyxReference<Lap> const& lap, int sector);
+    virtual void mergeSectorRight(JyxReference<Lap> const& lap, int sector);
+    virtual QList<Location2D> generateSplitPoints();
+    // 54-69: channels, conversions and GPS.
+    virtual ChannelSet getChannelsWithDataWithRemoved() = 0;
+    // The channels with a recorded series that is neither removed nor empty.
+    virtual ChannelSet getChannelsWithData() = 0;
+    virtual bool getPreferGPSDistance() = 0;
+    virtual void setPreferGPSDistance(bool prefer) = 0;
+    virtual JyxReference<Channel> getDistanceChannel();
+    virtual JyxReference<Channel> getTimeChannel();
+    virtual JyxReference<Channel> getSpeedChannel();
+    virtual void ensureValidDistanceChannel();
+    virtual bool timeDistanceConversionPossible();
+    virtual double distanceToTime(double distance);
+    virtual double timeToDistance(double seconds);
+    virtual Location2D getLocationAt(qint64 from, qint64 to);
+    virtual qint64 getTimeAt(Location2D const& location, qint64 startTime, int direction);
+    virtual Location2D findPlausibleStartFinishPoint(bool useSpeed);
+    virtual QList<qint64> getLocationHitTimes(Location2D const& location);
+    virtual JyxReference<DataView> getSplitPointDataView(QList<Location2D> const& splitPoints, int index,
+                                                         JyxReference<Channel> const& channel, QColor const& color,
+                                                         bool withSplitSegments, bool smoothed,
+                                                         bool withDisplayBounds);
+    // 70-77: data series and views.
+    virtual JyxReference<Data> newData(JyxReference<Channel> const& channel, bool computed) = 0;
+    virtual JyxReference<Data> getDataWithRemoved(JyxReference<Channel> const& channel) = 0;
+    // Base: the in-memory series of a computable rate channel when `compute` is set, else null.
+    virtual JyxReference<Data> getData(JyxReference<Channel> const& channel, bool compute);
+    virtual JyxReference<DataView> getDataView(JyxReference<Channel> const& channel, QColor const& color,
+                                               bool withSplitSegments, bool smoothed, bool withDisplayBounds);
+    virtual QList<Location2D> getShape(JyxReference<Lap> const& lap);
+    // The sum of the lap times before the lap (cached); TD_INVALID when it is not in the run.
+    virtual qint64 getLapStartInRun(JyxReference<Lap> const& lap);
+    // getLapStartInRun(lap) plus its lap time; TD_INVALID when the start is.
+    virtual qint64 getLapEndInRun(JyxReference<Lap> const& lap);
+    virtual void resetDistanceChannel() = 0;
+    // 78-83: previous session and videos.
+    virtual JyxReference<Run> getPreviousRun();
+    virtual VideoMultiMap getVideos() = 0;
+    virtual QList<JyxReference<Video>> getSpecificVideos(QPair<QString, Video::Quality> const& specifier);
+    virtual QList<JyxReference<Video>> getDefaultVideos();
+    virtual JyxReference<Video> getVideoByPath(QFileInfo const& path);
+    virtual JyxReference<Video> newVideo() = 0;
+    // 84-87
+    virtual QString getSourceFileChecksum() = 0;
+    virtual void setSourceFileChecksum(QString const& checksum) = 0;
+    virtual ParserType getParserType() = 0;
+    virtual void setParserType(ParserType type) = 0;
+    // 88-95: sharing.
+    virtual JyxReference<Share> shareWith(JyxReference<Driver> const& driver) = 0;
+    virtual void stopSharingWith(JyxReference<Driver> const& driver) = 0;
+    virtual JyxReference<Share> shareWith(JyxReference<Team> const& team) = 0;
+    virtual void stopSharingWith(JyxReference<Team> const& team) = 0;
+    virtual QList<JyxReference<Driver>> getDriversSharedWith() = 0;
+    virtual QList<JyxReference<Team>> getTeamsSharedWith() = 0;
+    virtual JyxReference<Invitation> inviteToShare(QString const& sourceIdentifier,
+                                                   QString const& destinationIdentifier,
+                                                   QString const& destinationType, QString const& message);
+    virtual QList<JyxReference<Invitation>> getInvitations(QString const& sourceIdentifier);
+    // 96
+    virtual JyxReference<Store> getStore() = 0;
+
+    // The exports of a run (all laps).
+    void exportRawDataToStream(QTextStream& stream, ChannelList const& channels, QString separator,
+                               double frequency) override;
+    ExportablePackage getExportablePackage() override;
+    void exportKMLPlacemarksToStream(QTextStream& stream, ChannelList const& channels) override;
+    void exportRaceRenderToStream(QTextStream& stream, ChannelList const& channels, qint64 offset) override;
+    void exportDashwareToStream(QTextStream& stream, ChannelList const& channels) override;
+
+    // 1-based number of a normal lap among the run's normal laps; 0 for an in or out lap; -1 for
+    // a lap that is not in the run.
+    int getLapNumber(JyxReference<Lap> const& lap);
+    // Hooks the monitor to every lap (no duplicate check) / unhooks it again.
+    void addMonitorToLaps(ChangeMonitor* monitor);
+    void removeMonitorFromLaps(ChangeMonitor* monitor);
+    void clearLapStartTimeCache();
+
+protected:
+    Run() = default;
+
+    // Forgets the cached run time; a store-backed run calls it when one of its data series changes.
+    void resetRunTimeCache() { m_runTime = TD_INVALID; }
+
+private:
+    // The largest x of the runs' channel views, in ns.
+    qint64 computeRunTimeFromViews(ChannelSet const& channels);
+
+    qint64 m_runTime = TD_INVALID;
+    QMap<JyxReference<Lap>, qint64> m_lapStartTimes;
+};
+
+JYX_DECLARE_REFERENCE(Run)
+
+Q_DECLARE_METATYPE(Run::Fields)
+Q_DECLARE_METATYPE(LapSplitIndex)
+
+class RunSet;
+
+// Runs in the order given.
+class RunList : public QList<JyxReference<Run>>
+{
+public:
+    using QList<JyxReference<Run>>::QList;
+    RunList() = default;
+    RunList(QList<JyxReference<Run>> const& other)
+        : QList<JyxReference<Run>>(other)
+    {
+    }
+
+    // The union of the runs' recorded channels.
+    ChannelSet getChannelsWithData() const;
+    // One QVariant per run ("RunRef"), in list order; null handles are wrapped too.
+    QList<QVariant> toVariantList() const;
+};
+
+class RunSet : public QSet<JyxReference<Run>>
+{
+public:
+    using QSet<JyxReference<Run>>::QSet;
+    RunSet() = default;
+    RunSet(QSet<JyxReference<Run>> const& other)
+        : QSet<JyxReference<Run>>(other)
+    {
+    }
+
+    ChannelSet getChannelsWithData() const;
+};

@@ -1,0 +1,231 @@
+// Run and lap operations whose computations (data views, GPS timing, computed channels, missed
+// splits, rolling and theoretical best laps, exports) are not built yet. Each throws a
+// StoreException naming itself instead of giving a made-up answer; the real implementations
+// replace these definitions.
+
+#include "Data.h"
+#include "DataView.h"
+#include "Lap.h"
+#include "NotAvailable.h"
+#include "Run.h"
+
+#include <QTextStream>
+
+// Run -----------------------------------------------------------------------------------------
+
+QList<LapSplitIndex> Run::getBestRollingLap(bool)
+{
+    throwNotAvailable("Run::getBestRollingLap");
+}
+
+QList<qint64> Run::getBestTheoreticalLap(bool, bool)
+{
+    throwNotAvailable("Run::getBestTheoreticalLap");
+}
+
+qint64 Run::computeRunTimeFromViews(ChannelSet const&)
+{
+    throwNotAvailable("Run::getRunTime");
+}
+
+void Run::recalculateSplitTimes()
+{
+    throwNotAvailable("Run::recalculateSplitTimes");
+}
+
+QPair<int, qint64> Run::findMissedSplitTime(JyxReference<Lap> const&, int)
+{
+    throwNotAvailable("Run::findMissedSplitTime");
+}
+
+void Run::addMissedSplit(JyxReference<Lap> const&, int)
+{
+    throwNotAvailable("Run::addMissedSplit");
+}
+
+void Run::mergeSectorLeft(JyxReference<Lap> const&, int)
+{
+    throwNotAvailable("Run::mergeSectorLeft");
+}
+
+void Run::mergeSectorRight(JyxReference<Lap> const&, int)
+{
+    throwNotAvailable("Run::mergeSectorRight");
+}
+
+QList<Location2D> Run::generateSplitPoints()
+{
+    throwNotAvailable("Run::generateSplitPoints");
+}
+
+JyxReference<Channel> Run::getDistanceChannel()
+{
+    throwNotAvailable("Run::getDistanceChannel");
+}
+
+JyxReference<Channel> Run::getTimeChannel()
+{
+    throwNotAvailable("Run::getTimeChannel");
+}
+
+JyxReference<Channel> Run::getSpeedChannel()
+{
+    throwNotAvailable("Run::getSpeedChannel");
+}
+
+void Run::ensureValidDistanceChannel()
+{
+    throwNotAvailable("Run::ensureValidDistanceChannel");
+}
+
+bool Run::timeDistanceConversionPossible()
+{
+    throwNotAvailable("Run::timeDistanceConversionPossible");
+}
+
+double Run::distanceToTime(double)
+{
+    throwNotAvailable("Run::distanceToTime");
+}
+
+double Run::timeToDistance(double)
+{
+    throwNotAvailable("Run::timeToDistance");
+}
+
+Location2D Run::getLocationAt(qint64, qint64)
+{
+    throwNotAvailable("Run::getLocationAt");
+}
+
+qint64 Run::getTimeAt(Location2D const&, qint64, int)
+{
+    throwNotAvailable("Run::getTimeAt");
+}
+
+Location2D Run::findPlausibleStartFinishPoint(bool)
+{
+    throwNotAvailable("Run::findPlausibleStartFinishPoint");
+}
+
+QList<qint64> Run::getLocationHitTimes(Location2D const&)
+{
+    throwNotAvailable("Run::getLocationHitTimes");
+}
+
+JyxReference<DataView> Run::getSplitPointDataView(QList<Location2D> const&, int, JyxReference<Channel> const&,
+                                                  QColor const&, bool, bool, bool)
+{
+    throwNotAvailable("Run::getSplitPointDataView");
+}
+
+JyxReference<Data> Run::getData(JyxReference<Channel> const& channel, bool compute)
+{
+    if (!compute || !channel)
+        return JyxReference<Data>::null;
+    switch (static_cast<int>(channel->getType())) {
+    case 62:  // Throttle Rate
+    case 222: // Brake Rate
+    case 223: // Steering Rate
+        throwNotAvailable("Run::getData of a rate channel");
+    default:
+        return JyxReference<Data>::null;
+    }
+}
+
+JyxReference<DataView> Run::getDataView(JyxReference<Channel> const&, QColor const&, bool, bool, bool)
+{
+    throwNotAvailable("Run::getDataView");
+}
+
+QList<Location2D> Run::getShape(JyxReference<Lap> const&)
+{
+    throwNotAvailable("Run::getShape");
+}
+
+void Run::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
+{
+    throwNotAvailable("Run::exportRawDataToStream");
+}
+
+ExportablePackage Run::getExportablePackage()
+{
+    throwNotAvailable("Run::getExportablePackage");
+}
+
+void Run::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
+{
+    throwNotAvailable("Run::exportKMLPlacemarksToStream");
+}
+
+void Run::exportRaceRenderToStream(QTextStream&, ChannelList const&, qint64)
+{
+    throwNotAvailable("Run::exportRaceRenderToStream");
+}
+
+void Run::exportDashwareToStream(QTextStream&, ChannelList const&)
+{
+    throwNotAvailable("Run::exportDashwareToStream");
+}
+
+// Lap -----------------------------------------------------------------------------------------
+
+JyxReference<DataView> Lap::getDataView(JyxReference<Channel> const&, bool, bool, bool)
+{
+    throwNotAvailable("Lap::getDataView");
+}
+
+double Lap::timeToDistance(double)
+{
+    throwNotAvailable("Lap::timeToDistance");
+}
+
+double Lap::distanceToTime(double)
+{
+    throwNotAvailable("Lap::distanceToTime");
+}
+
+bool Lap::timeDistanceConversionPossible()
+{
+    throwNotAvailable("Lap::timeDistanceConversionPossible");
+}
+
+void Lap::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
+{
+    throwNotAvailable("Lap::exportRawDataToStream");
+}
+
+ExportablePackage Lap::getExportablePackage()
+{
+    throwNotAvailable("Lap::getExportablePackage");
+}
+
+void Lap::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
+{
+    throwNotAvailable("Lap::exportKMLPlacemarksToStream");
+}
+
+void Lap::exportRaceRenderToStream(QTextStream&, ChannelList const&, qint64)
+{
+    throwNotAvailable("Lap::exportRaceRenderToStream");
+}
+
+void Lap::exportDashwareToStream(QTextStream&, ChannelList const&)
+{
+    throwNotAvailable("Lap::exportDashwareToStream");
+}
+
+void Lap::addMissedSplit(int, qint64)
+{
+    throwNotAvailable("Lap::addMissedSplit");
+}
+
+void Lap::mergeSectorLeft(int)
+{
+    throwNotAvailable("Lap::mergeSectorLeft");
+}
+
+void Lap::mergeSectorRight(int)
+{
+    throwNotAvailable("Lap::mergeSectorRight");
+}
