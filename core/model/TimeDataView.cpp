@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <limits>
+
 TimeDataView::TimeDataView(double maxX, QColor const& color, QList<XSegment> const& segments)
     : maxX(maxX)
     , color(color)
@@ -81,6 +83,8 @@ qint64 TimeDataView::getTimeForX(double x) const
 
 double TimeDataView::getXForTime(qint64 t) const
 {
+    if (t == TD_INVALID)
+        return std::numeric_limits<double>::quiet_NaN();
     return double(t) / double(TD_ONE_SECOND);
 }
 

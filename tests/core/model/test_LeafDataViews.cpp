@@ -1,9 +1,18 @@
+#include "TimeConstants.h"
+
+#include "CachedData.h"
 #include "ConstantDataView.h"
+#include "DataDataView.h"
+#include "Run.h"
 #include "TimeDataView.h"
+
+#include "support_TestChannel.h"
 
 #include "support_DataViewFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cfloat>
 
 using namespace pellwick::test;
 
@@ -20,6 +29,7 @@ TEST(TimeDataView, ValueIsX)
     EXPECT_EQ(view->getTimeForX(1.5), 1500000000LL);
     EXPECT_EQ(view->getTimeForX(NaN), TD_INVALID);
     EXPECT_EQ(view->getXForTime(2500000000LL), 2.5);
+    EXPECT_TRUE(std::isnan(view->getXForTime(TD_INVALID)));
     Unit const* seconds = Unit::getSpecificUnit(Unit::SECONDS);
     EXPECT_EQ(view->getXUnit(), seconds);
     EXPECT_EQ(view->getYUnit(), seconds);
@@ -78,4 +88,159 @@ TEST(ConstantDataView, StoresEveryArgument)
     EXPECT_EQ(view->getColor(), QColor(Qt::blue));
     EXPECT_EQ(view->getFormatter(), JyxReference<ValueFormatter>(PrecisionValueFormatter::s_precisionTwo));
     EXPECT_EQ(view->getValue(7, 7), -1);
+}
+
+namespace {
+
+// A computed series that records the time ranges it is asked for.
+class RecordingData : public CachedData
+{
+public:
+    explicit RecordingData(JyxReference<Channel> const& channel)
+        : CachedData(JyxReference<Run>(), channel)
+    {
+    }
+    double getValue(qint64 from, qint64 to) const override
+    {
+        asked.append(qMakePair(from, to));
+        return CachedData::getValue(from, to);
+    }
+    mutable QVector<QPair<qint64, qint64>> asked;
+};
+
+struct Series
+{
+    JyxReference<TestChannel> channel;
+    JyxReference<RecordingData> data;
+    JyxReference<DataView> view;
+};
+
+// Samples (seconds, value) of a channel of the given type, without interpolation method.
+Series series(QVector<QPair<double, double>> const& samples, Channel::Type type = Channel::TYPE_NONE)
+{
+    Series s;
+    s.channel = JyxReference<TestChannel>(new TestChannel(QStringLiteral("Speed"), type));
+    s.channel->setColor(QColor(Qt::darkRed));
+    s.channel->setUnit(Unit::getSpecificUnit(Unit::METERS_PER_SECOND));
+    s.channel->setDisplayUnit(Unit::getSpecificUnit(Unit::KM_PER_HOUR));
+    s.channel->setFormatter(PrecisionValueFormatter::s_wholeNumber);
+    s.data = JyxReference<RecordingData>(new RecordingData(JyxReference<Channel>(s.channel)));
+    QVector<Measurement> measurements;
+    for (auto const& sample : samples)
+        measurements.append(Measurement(qint64(sample.first * TD_ONE_SECOND), sample.second));
+    s.data->setRawValues(measurements);
+    s.view = JyxReference<DataView>(new DataDataView(JyxReference<Data>(s.data)));
+    return s;
+}
+
+int decimalsOf(JyxReference<ValueFormatter> const& formatter)
+{
+    auto precision = formatter.dynamicCast<PrecisionValueFormatter>();
+    return precision ? precision->getDigits() : -1;
+}
+
+} // namespace
+
+TEST(DataDataView, RangeAndDescriptionComeFromTheSeriesAndItsChannel)
+{
+    Series s = series({{0, 1}, {30, 5}, {90.5, 2}});
+    EXPECT_EQ(s.view->getMinX(), 0);
+    EXPECT_EQ(s.view->getMaxX(), 90.5);
+    EXPECT_EQ(s.view->getColor(), QColor(Qt::darkRed));
+    EXPECT_EQ(s.view->getXLabel(), QStringLiteral("Time"));
+    EXPECT_EQ(s.view->getXUnit(), Unit::getSpecificUnit(Unit::SECONDS));
+    EXPECT_EQ(s.view->getYUnit(), Unit::getSpecificUnit(Unit::METERS_PER_SECOND));
+    EXPECT_EQ(s.view->getTitle(), QStringLiteral("Speed [km/h]"));
+    EXPECT_EQ(decimalsOf(s.view->getFormatter()), 0);
+    EXPECT_TRUE(s.view->getXSegments(false).isEmpty());
+    EXPECT_EQ(s.view->getTimeForX(1.25), 1250000000LL);
+    EXPECT_EQ(s.view->getXForTime(1250000000LL), 1.25);
+    EXPECT_TRUE(std::isnan(s.view->getXForTime(TD_INVALID)));
+
+    // Asked each time: a renamed channel shows at once.
+    s.channel->setDisplayName(QStringLiteral("Ground Speed"));
+    EXPECT_EQ(s.view->getYLabel(), QStringLiteral("Ground Speed"));
+
+    JyxReference<DataView> coloured(new DataDataView(JyxReference<Data>(s.data), QColor(Qt::blue)));
+    EXPECT_EQ(coloured->getColor(), QColor(Qt::blue));
+
+    Series empty = series({});
+    EXPECT_EQ(empty.view->getMinX(), 0);
+    EXPECT_EQ(empty.view->getMaxX(), 0);
+}
+
+TEST(DataDataView, EachXStandsForItsCell)
+{
+    Series s = series({{0, 10}, {1, 20}, {2, 30}, {3, 40}, {4, 50}, {5, 60}});
+    QVector<double> const values = s.view->getValues(QVector<double>{1, 2, 4});
+    ASSERT_EQ(s.data->asked.size(), 3);
+    EXPECT_EQ(s.data->asked[0], qMakePair(500000000LL, 1500000000LL));
+    EXPECT_EQ(s.data->asked[1], qMakePair(1500000000LL, 3000000000LL));
+    EXPECT_EQ(s.data->asked[2], qMakePair(3000000000LL, 5000000000LL));
+    // Without an interpolation method: the mean of the samples in force at both ends.
+    EXPECT_EQ(values, (QVector<double>{20, 30, 50}));
+
+    s.data->asked.clear();
+    EXPECT_EQ(s.view->getValues(QVector<double>{2}), (QVector<double>{30}));
+    EXPECT_EQ(s.data->asked, (QVector<QPair<qint64, qint64>>{qMakePair(2000000000LL, 2000000000LL)}));
+    EXPECT_TRUE(s.view->getValues(QVector<double>()).isEmpty());
+}
+
+TEST(DataDataView, NaNXIsNoValueAndTheLargestDoubleIsNoTime)
+{
+    Series s = series({{0, 10}, {1, 20}, {2, 30}, {3, 40}});
+    EXPECT_TRUE(std::isnan(s.view->getValue(NaN, 1)));
+    EXPECT_TRUE(std::isnan(s.view->getValue(1, NaN)));
+    EXPECT_TRUE(std::isnan(s.view->getMinY(NaN, 2, false)));
+    EXPECT_TRUE(std::isnan(s.view->getAvgY(0, NaN)));
+    EXPECT_TRUE(std::isnan(s.view->getMaxY(NaN, NaN, true)));
+    EXPECT_EQ(s.view->getTimeForX(NaN), TD_INVALID);
+    EXPECT_TRUE(s.data->asked.isEmpty());
+
+    // A NaN among the xs is a gap there; its neighbours keep cells of their own.
+    QVector<double> const values = s.view->getValues(QVector<double>{1, NaN, 2});
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_TRUE(std::isnan(values[1]));
+    EXPECT_EQ(s.data->asked.size(), 2);
+    EXPECT_FALSE(std::isnan(values[0]));
+    EXPECT_FALSE(std::isnan(values[2]));
+
+    s.data->asked.clear();
+    s.view->getValue(1, DBL_MAX);
+    ASSERT_EQ(s.data->asked.size(), 1);
+    EXPECT_EQ(s.data->asked[0], qMakePair(1000000000LL, TD_INVALID));
+    EXPECT_EQ(s.view->getTimeForX(DBL_MAX), TD_INVALID);
+    EXPECT_EQ(s.view->getTimeForX(1e300), TD_INVALID);
+}
+
+TEST(DataDataView, StatisticsAreTheSeriesOverNanoseconds)
+{
+    Series s = series({{0, 10}, {1, 20}, {2, 30}, {3, 40}});
+    EXPECT_EQ(s.view->getMinY(false), 10);
+    EXPECT_EQ(s.view->getMaxY(false), 30); // the last sample marks the end
+    EXPECT_EQ(s.view->getAvgY(), 22);
+    EXPECT_EQ(s.view->getMaxY(0.5, 2.5, true), s.data->getMaxValue(500000000LL, 2500000000LL, true));
+}
+
+TEST(DataDataView, TemperatureDecimalsFollowThePeak)
+{
+    QSet<Channel::Type> const temperatures = Channel::getTempTypes();
+    ASSERT_FALSE(temperatures.isEmpty());
+    Channel::Type const type = *temperatures.begin();
+    struct Case
+    {
+        double peak;
+        int decimals;
+    };
+    Case const cases[] = {{100.0, 1}, {100.5, 0}, {99.9, 1}, {250, 0}, {-20, 1}};
+    for (auto const& c : cases) {
+        // The peak is not the last sample, which only marks the end.
+        Series s = series({{0, 20}, {1, c.peak}, {2, 20}}, type);
+        EXPECT_EQ(decimalsOf(s.view->getFormatter()), c.decimals) << c.peak;
+        EXPECT_TRUE(s.view->getFormatter().dynamicCast<TemperatureValueFormatter>());
+    }
+    // Shared: two views of the same band hand out the same formatter.
+    Series a = series({{0, 120}, {1, 20}}, type);
+    Series b = series({{0, 130}, {1, 20}}, type);
+    EXPECT_EQ(a.view->getFormatter(), b.view->getFormatter());
 }
