@@ -2,9 +2,9 @@
 // A driver of the user's library; drivers also stand for cloud users that runs are shared with.
 // An interface: the store's driver row supplies the stored fields.
 
+#include "Identifiable.h"
 #include "JyxExportableObject.h"
 #include "JyxReference.h"
-#include "Identifiable.h"
 #include "JyxRemovableObject.h"
 #include "Syncable.h"
 #include "WithAlternateNames.h"

@@ -3,8 +3,8 @@
 // Invitations send no change values.
 // An interface: the store's invitation row supplies every operation.
 
-#include "JyxReference.h"
 #include "Identifiable.h"
+#include "JyxReference.h"
 #include "JyxRemovableObject.h"
 #include "Syncable.h"
 

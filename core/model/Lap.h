@@ -11,10 +11,10 @@
 // split-time change clears the run's lap start-time cache.
 
 #include "Channel.h"
+#include "Identifiable.h"
 #include "JyxExportableObject.h"
 #include "JyxMonitorableObject.h"
 #include "JyxReference.h"
-#include "Identifiable.h"
 #include "JyxRemovableObject.h"
 
 #include <QColor>
@@ -39,7 +39,7 @@ class Lap : public virtual JyxMonitorableObject,
 public:
     enum Type : int {
         NORMAL_LAP = 0,
-        IN_LAP = 1,  // the lap that ends in the pit
+        IN_LAP = 1, // the lap that ends in the pit
         OUT_LAP = 2, // the lap that leaves the pit
     };
 
@@ -67,8 +67,8 @@ public:
     virtual Type getLapType() = 0;
     virtual void setLapType(Type type) = 0;
     // 5-8: the channel's series cut to this lap, and the lap-relative time/distance conversions.
-    virtual JyxReference<DataView> getDataView(JyxReference<Channel> const& channel, bool withSplitSegments,
-                                               bool smoothed, bool withDisplayBounds);
+    virtual JyxReference<DataView> getDataView(
+        JyxReference<Channel> const& channel, bool withSplitSegments, bool smoothed, bool withDisplayBounds);
     virtual double timeToDistance(double x);
     virtual double distanceToTime(double d);
     virtual bool timeDistanceConversionPossible();
@@ -104,8 +104,8 @@ public:
     virtual void setColor(QColor const& color) = 0;
     virtual void unsetColor();
     // 32-36: the exports of a lap.
-    void exportRawDataToStream(QTextStream& stream, ChannelList const& channels, QString separator,
-                               double frequency) override;
+    void exportRawDataToStream(
+        QTextStream& stream, ChannelList const& channels, QString separator, double frequency) override;
     ExportablePackage getExportablePackage() override;
     void exportKMLPlacemarksToStream(QTextStream& stream, ChannelList const& channels) override;
     void exportRaceRenderToStream(QTextStream& stream, ChannelList const& channels, qint64 offset) override;

@@ -23,8 +23,8 @@
 
 namespace {
 template <class T, class R>
-QList<JyxReference<T>> handles(QList<JyxReference<R>> const& rows, bool withRemoved,
-                               std::function<bool(R*)> const& filter = nullptr)
+QList<JyxReference<T>> handles(
+    QList<JyxReference<R>> const& rows, bool withRemoved, std::function<bool(R*)> const& filter = nullptr)
 {
     QList<JyxReference<T>> result;
     for (JyxReference<R> const& row : rows) {
@@ -38,8 +38,7 @@ QList<JyxReference<T>> handles(QList<JyxReference<R>> const& rows, bool withRemo
 }
 
 template <class T, class R>
-JyxReference<T> withProperty(QList<JyxReference<R>> const& rows, WithProperties::PropertyKey key,
-                             QVariant const& value)
+JyxReference<T> withProperty(QList<JyxReference<R>> const& rows, WithProperties::PropertyKey key, QVariant const& value)
 {
     for (JyxReference<R> const& row : rows) {
         QVariant const stored = row->getProperties().value(key);
@@ -62,8 +61,7 @@ QString unknownName()
 
 // The name a run's layout, driver or vehicle shows in the name filters: "Unknown" for none, a
 // removed one or one without a name.
-template <class T>
-QString filterName(JyxReference<T> const& entity)
+template <class T> QString filterName(JyxReference<T> const& entity)
 {
     if (!entity || entity->isRemoved() || entity->getName().isNull())
         return unknownName();
@@ -71,8 +69,7 @@ QString filterName(JyxReference<T> const& entity)
 }
 
 // The sort key of a name: the normalised name; "~" for none, a removed one or an empty name.
-template <class T>
-QString sortKey(JyxReference<T> const& entity)
+template <class T> QString sortKey(JyxReference<T> const& entity)
 {
     if (!entity || entity->isRemoved())
         return QStringLiteral("~");
@@ -85,9 +82,8 @@ RunList sortedRuns(RunList runs, bool ascending, std::function<K(JyxReference<Ru
     QList<QPair<K, JyxReference<Run>>> keyed;
     for (JyxReference<Run> const& run : runs)
         keyed.append(qMakePair(key(run), run));
-    std::stable_sort(keyed.begin(), keyed.end(), [ascending](auto const& a, auto const& b) {
-        return ascending ? a.first < b.first : b.first < a.first;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [ascending](auto const& a, auto const& b) { return ascending ? a.first < b.first : b.first < a.first; });
     RunList result;
     for (auto const& entry : keyed)
         result.append(entry.second);
@@ -156,9 +152,8 @@ RunList MemoryStore::getRunsWithRemoved()
 {
     checkOpen();
     QSet<int> const valid = validParserTypes();
-    return handles<Run, MemoryRun>(m_runs, true, [&valid](MemoryRun* run) {
-        return valid.contains(run->getParserType());
-    });
+    return handles<Run, MemoryRun>(
+        m_runs, true, [&valid](MemoryRun* run) { return valid.contains(run->getParserType()); });
 }
 
 JyxReference<Run> MemoryStore::getRunWithRemoved(int id)
@@ -180,13 +175,12 @@ RunList MemoryStore::getRuns()
 {
     checkOpen();
     QSet<int> const valid = validParserTypes();
-    return handles<Run, MemoryRun>(m_runs, false, [&valid](MemoryRun* run) {
-        return valid.contains(run->getParserType());
-    });
+    return handles<Run, MemoryRun>(
+        m_runs, false, [&valid](MemoryRun* run) { return valid.contains(run->getParserType()); });
 }
 
-RunList MemoryStore::filteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                  QSet<QString> const& vehicleNames)
+RunList MemoryStore::filteredRuns(
+    QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames, QSet<QString> const& vehicleNames)
 {
     RunList result;
     for (JyxReference<Run> const& run : getRuns()) {
@@ -201,21 +195,21 @@ RunList MemoryStore::filteredRuns(QSet<QString> const& trackLayoutNames, QSet<QS
     return result;
 }
 
-RunList MemoryStore::getTDVFilteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                        QSet<QString> const& vehicleNames)
+RunList MemoryStore::getTDVFilteredRuns(
+    QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames, QSet<QString> const& vehicleNames)
 {
     return filteredRuns(trackLayoutNames, driverNames, vehicleNames);
 }
 
-RunList MemoryStore::getRunsSortedByTrack(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                          QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByTrack(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<QString>(filteredRuns(layouts, drivers, vehicles), ascending,
-                               [](JyxReference<Run> const& run) { return sortKey(run->getTrackLayout()); });
+        [](JyxReference<Run> const& run) { return sortKey(run->getTrackLayout()); });
 }
 
-RunList MemoryStore::getRunsSortedByStartTime(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                              QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByStartTime(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<qint64>(filteredRuns(layouts, drivers, vehicles), ascending, [](JyxReference<Run> const& run) {
         QDateTime const start = run->getStartTime();
@@ -223,15 +217,15 @@ RunList MemoryStore::getRunsSortedByStartTime(QSet<QString> const& layouts, QSet
     });
 }
 
-RunList MemoryStore::getRunsSortedByBestLap(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                            QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByBestLap(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<qint64>(getTDVFilteredRuns(layouts, drivers, vehicles), ascending,
-                              [](JyxReference<Run> const& run) { return run->getBestTime(); });
+        [](JyxReference<Run> const& run) { return run->getBestTime(); });
 }
 
-RunList MemoryStore::getRunsSortedByLapCount(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                             QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByLapCount(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     RunList withLaps;
     for (JyxReference<Run> const& run : filteredRuns(layouts, drivers, vehicles)) {
@@ -241,44 +235,45 @@ RunList MemoryStore::getRunsSortedByLapCount(QSet<QString> const& layouts, QSet<
     return sortedRuns<int>(withLaps, ascending, [](JyxReference<Run> const& run) { return run->getLapCount(); });
 }
 
-RunList MemoryStore::getRunsSortedByOwner(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                          QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByOwner(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
-    return sortedRuns<QString>(filteredRuns(layouts, drivers, vehicles), ascending, [this](JyxReference<Run> const& run) {
-        QVariant const owner = run->getProperty(WithProperties::OWNER_ID);
-        if (!owner.isValid())
+    return sortedRuns<QString>(
+        filteredRuns(layouts, drivers, vehicles), ascending, [this](JyxReference<Run> const& run) {
+            QVariant const owner = run->getProperty(WithProperties::OWNER_ID);
+            if (!owner.isValid())
+                return QStringLiteral("~");
+            for (JyxReference<MemoryDriver> const& driver : m_drivers) {
+                if (!driver->isRemoved() && driver->getProperty(WithProperties::CLOUD_ID) == owner)
+                    return driver->getNormalizedName();
+            }
             return QStringLiteral("~");
-        for (JyxReference<MemoryDriver> const& driver : m_drivers) {
-            if (!driver->isRemoved() && driver->getProperty(WithProperties::CLOUD_ID) == owner)
-                return driver->getNormalizedName();
-        }
-        return QStringLiteral("~");
-    });
+        });
 }
 
-RunList MemoryStore::getRunsSortedByDriver(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                           QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByDriver(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<QString>(filteredRuns(layouts, drivers, vehicles), ascending,
-                               [](JyxReference<Run> const& run) { return sortKey(run->getDriver()); });
+        [](JyxReference<Run> const& run) { return sortKey(run->getDriver()); });
 }
 
-RunList MemoryStore::getRunsSortedByVehicle(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                            QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByVehicle(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<QString>(filteredRuns(layouts, drivers, vehicles), ascending,
-                               [](JyxReference<Run> const& run) { return sortKey(run->getVehicle()); });
+        [](JyxReference<Run> const& run) { return sortKey(run->getVehicle()); });
 }
 
-RunList MemoryStore::getRunsSortedByName(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                         QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByName(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<QString>(filteredRuns(layouts, drivers, vehicles), ascending,
-                               [](JyxReference<Run> const& run) { return run->getName().toLower(); });
+        [](JyxReference<Run> const& run) { return run->getName().toLower(); });
 }
 
-RunList MemoryStore::getRunsSortedByTags(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                         QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedByTags(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
     return sortedRuns<QString>(filteredRuns(layouts, drivers, vehicles), ascending, [](JyxReference<Run> const& run) {
         QStringList tags = run->getTags().values();
@@ -289,17 +284,15 @@ RunList MemoryStore::getRunsSortedByTags(QSet<QString> const& layouts, QSet<QStr
     });
 }
 
-RunList MemoryStore::getRunsSortedBySyncState(QSet<QString> const& layouts, QSet<QString> const& drivers,
-                                              QSet<QString> const& vehicles, bool ascending)
+RunList MemoryStore::getRunsSortedBySyncState(
+    QSet<QString> const& layouts, QSet<QString> const& drivers, QSet<QString> const& vehicles, bool ascending)
 {
-    return sortedRuns<QPair<int, int>>(filteredRuns(layouts, drivers, vehicles), ascending,
-                                       [](JyxReference<Run> const& run) {
-                                           QVariant const flag = run->getProperties().value(WithProperties::DIRTY_FLAG);
-                                           QVariant const downloaded
-                                               = run->getProperties().value(WithProperties::DATA_DOWNLOADED);
-                                           return qMakePair(flag.isValid() ? flag.toInt() : 4,
-                                                            downloaded.isValid() ? downloaded.toInt() : -1);
-                                       });
+    return sortedRuns<QPair<int, int>>(
+        filteredRuns(layouts, drivers, vehicles), ascending, [](JyxReference<Run> const& run) {
+            QVariant const flag = run->getProperties().value(WithProperties::DIRTY_FLAG);
+            QVariant const downloaded = run->getProperties().value(WithProperties::DATA_DOWNLOADED);
+            return qMakePair(flag.isValid() ? flag.toInt() : 4, downloaded.isValid() ? downloaded.toInt() : -1);
+        });
 }
 
 RunList MemoryStore::getRuns(JyxReference<TrackLayout> const& layout)
@@ -420,8 +413,8 @@ void MemoryStore::clearChannelMapping(ManualChannelMapping const& mapping)
     }
 }
 
-void MemoryStore::syncChannelMappings(QList<ManualChannelMapping> const& toSet,
-                                      QList<ManualChannelMapping> const& toClear)
+void MemoryStore::syncChannelMappings(
+    QList<ManualChannelMapping> const& toSet, QList<ManualChannelMapping> const& toClear)
 {
     for (ManualChannelMapping const& mapping : toSet)
         setChannelMapping(mapping);
@@ -497,10 +490,9 @@ namespace {
 // type included) whose two other entities pass their name lists; missing ones match the fallback.
 template <class T>
 QList<QPair<JyxReference<T>, int>> countRuns(QList<JyxReference<MemoryRun>> const& runs,
-                                             std::function<JyxReference<T>(MemoryRun*)> const& main,
-                                             std::function<QString(MemoryRun*)> const& nameA, QStringList const& listA,
-                                             std::function<QString(MemoryRun*)> const& nameB, QStringList const& listB,
-                                             QString const& fallback, Qt::SortOrder order)
+    std::function<JyxReference<T>(MemoryRun*)> const& main, std::function<QString(MemoryRun*)> const& nameA,
+    QStringList const& listA, std::function<QString(MemoryRun*)> const& nameB, QStringList const& listB,
+    QString const& fallback, Qt::SortOrder order)
 {
     QList<JyxReference<T>> keys;
     QMap<JyxReference<T>, int> counts;
@@ -532,16 +524,14 @@ QList<QPair<JyxReference<T>, int>> countRuns(QList<JyxReference<MemoryRun>> cons
     return result;
 }
 
-template <class T>
-QString nameOf(JyxReference<T> const& entity)
+template <class T> QString nameOf(JyxReference<T> const& entity)
 {
     return entity ? entity->getName() : QString();
 }
 } // namespace
 
-QList<QPair<JyxReference<TrackLayout>, int>>
-MemoryStore::getTrackLayoutsWithCountSortedByName(QStringList const& driverNames, QStringList const& vehicleNames,
-                                                  QString const& fallbackName, Qt::SortOrder order)
+QList<QPair<JyxReference<TrackLayout>, int>> MemoryStore::getTrackLayoutsWithCountSortedByName(
+    QStringList const& driverNames, QStringList const& vehicleNames, QString const& fallbackName, Qt::SortOrder order)
 {
     checkOpen();
     return countRuns<TrackLayout>(
@@ -550,9 +540,9 @@ MemoryStore::getTrackLayoutsWithCountSortedByName(QStringList const& driverNames
         [](MemoryRun* run) { return nameOf(run->getVehicle()); }, vehicleNames, fallbackName, order);
 }
 
-QList<QPair<JyxReference<Driver>, int>>
-MemoryStore::getDriversWithCountSortedByName(QStringList const& trackLayoutNames, QStringList const& vehicleNames,
-                                             QString const& fallbackName, Qt::SortOrder order)
+QList<QPair<JyxReference<Driver>, int>> MemoryStore::getDriversWithCountSortedByName(
+    QStringList const& trackLayoutNames, QStringList const& vehicleNames, QString const& fallbackName,
+    Qt::SortOrder order)
 {
     checkOpen();
     return countRuns<Driver>(
@@ -561,9 +551,9 @@ MemoryStore::getDriversWithCountSortedByName(QStringList const& trackLayoutNames
         [](MemoryRun* run) { return nameOf(run->getVehicle()); }, vehicleNames, fallbackName, order);
 }
 
-QList<QPair<JyxReference<Vehicle>, int>>
-MemoryStore::getVehiclesWithCountSortedByName(QStringList const& trackLayoutNames, QStringList const& driverNames,
-                                              QString const& fallbackName, Qt::SortOrder order)
+QList<QPair<JyxReference<Vehicle>, int>> MemoryStore::getVehiclesWithCountSortedByName(
+    QStringList const& trackLayoutNames, QStringList const& driverNames, QString const& fallbackName,
+    Qt::SortOrder order)
 {
     checkOpen();
     return countRuns<Vehicle>(
@@ -575,8 +565,8 @@ MemoryStore::getVehiclesWithCountSortedByName(QStringList const& trackLayoutName
 QList<JyxReference<TrackLayout>> MemoryStore::getUserTrackLayouts()
 {
     checkOpen();
-    return handles<TrackLayout, MemoryTrackLayout>(m_layouts, false,
-                                                   [](MemoryTrackLayout* layout) { return !layout->isOfficial(); });
+    return handles<TrackLayout, MemoryTrackLayout>(
+        m_layouts, false, [](MemoryTrackLayout* layout) { return !layout->isOfficial(); });
 }
 
 QList<JyxReference<TrackLayout>> MemoryStore::getTrackLayouts()
@@ -589,16 +579,15 @@ QList<JyxReference<TrackLayout>> MemoryStore::getTrackLayoutsForParserType(Parse
 {
     checkOpen();
     SimulatorPlatform const platform = getSimulatorPlatformFromParserType(parserType);
-    return handles<TrackLayout, MemoryTrackLayout>(m_layouts, false, [platform](MemoryTrackLayout* layout) {
-        return layout->getSimulatorPlatform() == platform;
-    });
+    return handles<TrackLayout, MemoryTrackLayout>(
+        m_layouts, false, [platform](MemoryTrackLayout* layout) { return layout->getSimulatorPlatform() == platform; });
 }
 
 QList<JyxReference<TrackLayout>> MemoryStore::getOfficialTrackLayouts()
 {
     checkOpen();
-    return handles<TrackLayout, MemoryTrackLayout>(m_layouts, false,
-                                                   [](MemoryTrackLayout* layout) { return layout->isOfficial(); });
+    return handles<TrackLayout, MemoryTrackLayout>(
+        m_layouts, false, [](MemoryTrackLayout* layout) { return layout->isOfficial(); });
 }
 
 QList<JyxReference<TrackLayout>> MemoryStore::getTrackLayoutsWithRuns()
@@ -625,9 +614,8 @@ JyxReference<TrackLayout> MemoryStore::getTrackLayoutById(int id)
 
 QList<JyxReference<TrackLayout>> MemoryStore::getLayoutsOfTrack(Track const* track)
 {
-    return handles<TrackLayout, MemoryTrackLayout>(m_layouts, false, [track](MemoryTrackLayout* layout) {
-        return layout->getTrack().data() == track;
-    });
+    return handles<TrackLayout, MemoryTrackLayout>(
+        m_layouts, false, [track](MemoryTrackLayout* layout) { return layout->getTrack().data() == track; });
 }
 
 JyxReference<TrackLayout> MemoryStore::createTrackLayout(JyxReference<Track> const& track)
@@ -688,8 +676,8 @@ QList<JyxReference<Team>> MemoryStore::getTeamsOfDriver(JyxReference<Driver> con
     checkOpen();
     if (!driver || driver->isRemoved())
         return QList<JyxReference<Team>>();
-    return handles<Team, MemoryTeam>(m_teams, false,
-                                     [&driver](MemoryTeam* team) { return team->getMembers().contains(driver); });
+    return handles<Team, MemoryTeam>(
+        m_teams, false, [&driver](MemoryTeam* team) { return team->getMembers().contains(driver); });
 }
 
 QList<JyxReference<Team>> MemoryStore::getTeams()
@@ -734,7 +722,8 @@ JyxReference<Share> MemoryStore::getShareById(int id)
     return JyxReference<Share>::null;
 }
 
-JyxReference<Share> MemoryStore::createShare(JyxReference<Run> const& source, JyxReference<JyxObject> const& destination)
+JyxReference<Share> MemoryStore::createShare(
+    JyxReference<Run> const& source, JyxReference<JyxObject> const& destination)
 {
     checkOpen();
     JyxReference<MemoryShare> const share(new MemoryShare(this, nextId(SHARE)));
@@ -815,8 +804,8 @@ QList<JyxReference<Data>> MemoryStore::getDataWithoutProperty(WithProperties::Pr
 RunList MemoryStore::getRunsWithoutProperty(WithProperties::PropertyKey const& key)
 {
     checkOpen();
-    return handles<Run, MemoryRun>(m_runs, true,
-                                   [key](MemoryRun* run) { return lacksProperty(run->getProperties(), key); });
+    return handles<Run, MemoryRun>(
+        m_runs, true, [key](MemoryRun* run) { return lacksProperty(run->getProperties(), key); });
 }
 
 RunList MemoryStore::getRunsWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
@@ -834,8 +823,7 @@ JyxReference<Track> MemoryStore::getTrackWithProperty(WithProperties::PropertyKe
     return withProperty<Track>(m_tracks, key, value);
 }
 
-JyxReference<Vehicle> MemoryStore::getVehicleWithProperty(WithProperties::PropertyKey const& key,
-                                                          QVariant const& value)
+JyxReference<Vehicle> MemoryStore::getVehicleWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
 {
     checkOpen();
     return withProperty<Vehicle>(m_vehicles, key, value);
@@ -847,8 +835,8 @@ JyxReference<Driver> MemoryStore::getDriverWithProperty(WithProperties::Property
     return withProperty<Driver>(m_drivers, key, value);
 }
 
-JyxReference<TrackLayout> MemoryStore::getTrackLayoutWithProperty(WithProperties::PropertyKey const& key,
-                                                                  QVariant const& value)
+JyxReference<TrackLayout> MemoryStore::getTrackLayoutWithProperty(
+    WithProperties::PropertyKey const& key, QVariant const& value)
 {
     checkOpen();
     return withProperty<TrackLayout>(m_layouts, key, value);
@@ -866,8 +854,8 @@ JyxReference<Team> MemoryStore::getTeamWithProperty(WithProperties::PropertyKey 
     return withProperty<Team>(m_teams, key, value);
 }
 
-JyxReference<Invitation> MemoryStore::getInvitationWithProperty(WithProperties::PropertyKey const& key,
-                                                                QVariant const& value)
+JyxReference<Invitation> MemoryStore::getInvitationWithProperty(
+    WithProperties::PropertyKey const& key, QVariant const& value)
 {
     checkOpen();
     return withProperty<Invitation>(m_invitations, key, value);

@@ -48,27 +48,27 @@ public:
     RunList getRunsOfAllParsers() override;
     RunList getRuns() override;
     RunList getTDVFilteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                               QSet<QString> const& vehicleNames) override;
+        QSet<QString> const& vehicleNames) override;
     RunList getRunsSortedByTrack(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                 QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByStartTime(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                     QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByBestLap(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                   QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByLapCount(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                    QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByOwner(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                 QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByDriver(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                  QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByVehicle(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                   QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByName(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedByTags(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     RunList getRunsSortedBySyncState(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                     QSet<QString> const& vehicleNames, bool ascending) override;
+        QSet<QString> const& vehicleNames, bool ascending) override;
     using Store::getRuns;
     RunList getRuns(JyxReference<TrackLayout> const& layout) override;
     RunList getRuns(QString const& checksum) override;
@@ -80,8 +80,8 @@ public:
     void setChannelMapping(ManualChannelMapping const& mapping) override;
     ManualChannelMapping getChannelMapping(ParserType parserType, QString header) override;
     void clearChannelMapping(ManualChannelMapping const& mapping) override;
-    void syncChannelMappings(QList<ManualChannelMapping> const& toSet,
-                             QList<ManualChannelMapping> const& toClear) override;
+    void syncChannelMappings(
+        QList<ManualChannelMapping> const& toSet, QList<ManualChannelMapping> const& toClear) override;
     QList<ManualChannelMapping> getAllStoredChannelMappings(ParserType parserType) override;
 
     QList<JyxReference<Track>> getTracksWithRemoved() override;
@@ -93,15 +93,12 @@ public:
     using Store::newTrack;
     JyxReference<Track> newTrack() override;
     QList<JyxReference<TrackLayout>> getTrackLayoutsWithRemoved() override;
-    QList<QPair<JyxReference<TrackLayout>, int>>
-    getTrackLayoutsWithCountSortedByName(QStringList const& driverNames, QStringList const& vehicleNames,
-                                         QString const& fallbackName, Qt::SortOrder order) override;
-    QList<QPair<JyxReference<Driver>, int>>
-    getDriversWithCountSortedByName(QStringList const& trackLayoutNames, QStringList const& vehicleNames,
-                                    QString const& fallbackName, Qt::SortOrder order) override;
-    QList<QPair<JyxReference<Vehicle>, int>>
-    getVehiclesWithCountSortedByName(QStringList const& trackLayoutNames, QStringList const& driverNames,
-                                     QString const& fallbackName, Qt::SortOrder order) override;
+    QList<QPair<JyxReference<TrackLayout>, int>> getTrackLayoutsWithCountSortedByName(QStringList const& driverNames,
+        QStringList const& vehicleNames, QString const& fallbackName, Qt::SortOrder order) override;
+    QList<QPair<JyxReference<Driver>, int>> getDriversWithCountSortedByName(QStringList const& trackLayoutNames,
+        QStringList const& vehicleNames, QString const& fallbackName, Qt::SortOrder order) override;
+    QList<QPair<JyxReference<Vehicle>, int>> getVehiclesWithCountSortedByName(QStringList const& trackLayoutNames,
+        QStringList const& driverNames, QString const& fallbackName, Qt::SortOrder order) override;
     using Store::getUserTrackLayouts;
     QList<JyxReference<TrackLayout>> getUserTrackLayouts() override;
     using Store::getTrackLayouts;
@@ -137,14 +134,15 @@ public:
     RunList getRunsWithoutProperty(WithProperties::PropertyKey const& key) override;
     RunList getRunsWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
     JyxReference<Track> getTrackWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
-    JyxReference<Vehicle> getVehicleWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Vehicle> getVehicleWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value) override;
     JyxReference<Driver> getDriverWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
-    JyxReference<TrackLayout> getTrackLayoutWithProperty(WithProperties::PropertyKey const& key,
-                                                         QVariant const& value) override;
+    JyxReference<TrackLayout> getTrackLayoutWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value) override;
     JyxReference<Share> getShareWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
     JyxReference<Team> getTeamWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
-    JyxReference<Invitation> getInvitationWithProperty(WithProperties::PropertyKey const& key,
-                                                       QVariant const& value) override;
+    JyxReference<Invitation> getInvitationWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value) override;
 
     // Nothing to make durable.
     void save() override;
@@ -167,8 +165,8 @@ public:
 
 private:
     void checkOpen() const;
-    RunList filteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                         QSet<QString> const& vehicleNames);
+    RunList filteredRuns(
+        QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames, QSet<QString> const& vehicleNames);
     // Matches the mapping's channel into this store (null when it cannot be matched).
     JyxReference<Channel> matchChannel(JyxReference<Channel> const& channel);
 

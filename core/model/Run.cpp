@@ -282,11 +282,23 @@ QList<JyxReference<Video>> Run::getDefaultVideos()
     return getSpecificVideos(Video::DEFAULT_SPECIFIER);
 }
 
+namespace {
+// QFileInfo's own equality holds for any two files that do not exist (their canonical paths are
+// both empty), which would make every missing file match the first video: compare the absolute
+// paths, and the canonical ones only for files that exist.
+bool samePath(QFileInfo const& a, QFileInfo const& b)
+{
+    if (a.absoluteFilePath() == b.absoluteFilePath())
+        return true;
+    return a.exists() && b.exists() && a == b;
+}
+} // namespace
+
 JyxReference<Video> Run::getVideoByPath(QFileInfo const& path)
 {
     VideoMultiMap const videos = getVideos();
     for (auto it = videos.constBegin(); it != videos.constEnd(); ++it) {
-        if (it.value() && it.value()->getPath() == path)
+        if (it.value() && samePath(it.value()->getPath(), path))
             return it.value();
     }
     return JyxReference<Video>::null;
@@ -295,7 +307,7 @@ JyxReference<Video> Run::getVideoByPath(QFileInfo const& path)
 // Sharing -------------------------------------------------------------------------------------
 
 JyxReference<Invitation> Run::inviteToShare(QString const& sourceIdentifier, QString const& destinationIdentifier,
-                                            QString const& destinationType, QString const& message)
+    QString const& destinationType, QString const& message)
 {
     JyxReference<Store> const store = getStore();
     if (!store)

@@ -181,16 +181,15 @@ public:
     virtual Location2D findPlausibleStartFinishPoint(bool useSpeed);
     virtual QList<qint64> getLocationHitTimes(Location2D const& location);
     virtual JyxReference<DataView> getSplitPointDataView(QList<Location2D> const& splitPoints, int index,
-                                                         JyxReference<Channel> const& channel, QColor const& color,
-                                                         bool withSplitSegments, bool smoothed,
-                                                         bool withDisplayBounds);
+        JyxReference<Channel> const& channel, QColor const& color, bool withSplitSegments, bool smoothed,
+        bool withDisplayBounds);
     // 70-77: data series and views.
     virtual JyxReference<Data> newData(JyxReference<Channel> const& channel, bool computed) = 0;
     virtual JyxReference<Data> getDataWithRemoved(JyxReference<Channel> const& channel) = 0;
     // Base: the in-memory series of a computable rate channel when `compute` is set, else null.
     virtual JyxReference<Data> getData(JyxReference<Channel> const& channel, bool compute);
     virtual JyxReference<DataView> getDataView(JyxReference<Channel> const& channel, QColor const& color,
-                                               bool withSplitSegments, bool smoothed, bool withDisplayBounds);
+        bool withSplitSegments, bool smoothed, bool withDisplayBounds);
     virtual QList<Location2D> getShape(JyxReference<Lap> const& lap);
     // The sum of the lap times before the lap (cached); TD_INVALID when it is not in the run.
     virtual qint64 getLapStartInRun(JyxReference<Lap> const& lap);
@@ -217,15 +216,14 @@ public:
     virtual QList<JyxReference<Driver>> getDriversSharedWith() = 0;
     virtual QList<JyxReference<Team>> getTeamsSharedWith() = 0;
     virtual JyxReference<Invitation> inviteToShare(QString const& sourceIdentifier,
-                                                   QString const& destinationIdentifier,
-                                                   QString const& destinationType, QString const& message);
+        QString const& destinationIdentifier, QString const& destinationType, QString const& message);
     virtual QList<JyxReference<Invitation>> getInvitations(QString const& sourceIdentifier);
     // 96
     virtual JyxReference<Store> getStore() = 0;
 
     // The exports of a run (all laps).
-    void exportRawDataToStream(QTextStream& stream, ChannelList const& channels, QString separator,
-                               double frequency) override;
+    void exportRawDataToStream(
+        QTextStream& stream, ChannelList const& channels, QString separator, double frequency) override;
     ExportablePackage getExportablePackage() override;
     void exportKMLPlacemarksToStream(QTextStream& stream, ChannelList const& channels) override;
     void exportRaceRenderToStream(QTextStream& stream, ChannelList const& channels, qint64 offset) override;

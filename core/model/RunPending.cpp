@@ -113,8 +113,8 @@ QList<qint64> Run::getLocationHitTimes(Location2D const&)
     throwNotAvailable("Run::getLocationHitTimes");
 }
 
-JyxReference<DataView> Run::getSplitPointDataView(QList<Location2D> const&, int, JyxReference<Channel> const&,
-                                                  QColor const&, bool, bool, bool)
+JyxReference<DataView> Run::getSplitPointDataView(
+    QList<Location2D> const&, int, JyxReference<Channel> const&, QColor const&, bool, bool, bool)
 {
     throwNotAvailable("Run::getSplitPointDataView");
 }
@@ -124,7 +124,7 @@ JyxReference<Data> Run::getData(JyxReference<Channel> const& channel, bool compu
     if (!compute || !channel)
         return JyxReference<Data>::null;
     switch (static_cast<int>(channel->getType())) {
-    case 62:  // Throttle Rate
+    case 62: // Throttle Rate
     case 222: // Brake Rate
     case 223: // Steering Rate
         throwNotAvailable("Run::getData of a rate channel");

@@ -2,8 +2,8 @@
 // One run shared with one driver or one team. Shares send no change values.
 // An interface: the store's share row supplies every operation and accepts only a run as source.
 
-#include "JyxReference.h"
 #include "Identifiable.h"
+#include "JyxReference.h"
 #include "JyxRemovableObject.h"
 #include "Syncable.h"
 
@@ -14,8 +14,9 @@ public:
     virtual JyxReference<JyxObject> getSource() = 0;
     // The driver or team.
     virtual JyxReference<JyxObject> getDestination() = 0;
-    virtual void setSourceAndDestination(JyxReference<JyxObject> const& source,
-                                         JyxReference<JyxObject> const& destination) = 0;
+    virtual void setSourceAndDestination(
+        JyxReference<JyxObject> const& source, JyxReference<JyxObject> const& destination)
+        = 0;
 
 protected:
     Share() = default;

@@ -20,8 +20,7 @@ bool stringsLessThanByCaseInsensitiveLocaleAware(QString const& a, QString const
 namespace {
 // Null handles sort after every object in the handle predicates below, so that a list with
 // nulls still has one consistent order.
-template <class T>
-bool nullsDecide(JyxReference<T> const& a, JyxReference<T> const& b, bool& result)
+template <class T> bool nullsDecide(JyxReference<T> const& a, JyxReference<T> const& b, bool& result)
 {
     if (a && b)
         return false;
@@ -51,8 +50,8 @@ bool runsLessThanByTrackLayoutsThenStart(JyxReference<Run> const& a, JyxReferenc
     if (layoutA != layoutB) {
         if (!layoutA || !layoutB)
             return static_cast<bool>(layoutA);
-        int const order = QString::localeAwareCompare(layoutA->getNormalizedName().toLower(),
-                                                      layoutB->getNormalizedName().toLower());
+        int const order = QString::localeAwareCompare(
+            layoutA->getNormalizedName().toLower(), layoutB->getNormalizedName().toLower());
         if (order != 0)
             return order < 0;
     }

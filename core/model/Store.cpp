@@ -99,8 +99,7 @@ int lapCountOf(RunList const& runs)
     return count;
 }
 
-template <class T>
-QSet<JyxReference<TrackLayout>> layoutsOf(RunList const& runs, bool userOnly)
+template <class T> QSet<JyxReference<TrackLayout>> layoutsOf(RunList const& runs, bool userOnly)
 {
     QSet<JyxReference<TrackLayout>> result;
     for (JyxReference<Run> const& run : runs) {
@@ -221,17 +220,16 @@ qint64 Store::getBestTime(JyxReference<TrackLayout> const& layout)
     return best;
 }
 
-JyxReference<Run> Store::getMostRecentSession(JyxReference<TrackLayout> const& layout,
-                                              JyxReference<Driver> const& driver, JyxReference<Run> const& run)
+JyxReference<Run> Store::getMostRecentSession(
+    JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver, JyxReference<Run> const& run)
 {
-    QDateTime const time = run ? run->getStartTime()
-                               : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), Qt::UTC);
+    QDateTime const time
+        = run ? run->getStartTime() : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), Qt::UTC);
     return getMostRecentSession(layout, driver, time, run);
 }
 
 JyxReference<Run> Store::getMostRecentSession(JyxReference<TrackLayout> const& layout,
-                                              JyxReference<Driver> const& driver, QDateTime const& time,
-                                              JyxReference<Run> const& run)
+    JyxReference<Driver> const& driver, QDateTime const& time, JyxReference<Run> const& run)
 {
     if (!layout)
         return JyxReference<Run>::null;

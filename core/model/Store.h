@@ -85,28 +85,39 @@ public:
     virtual JyxReference<Run> getRunWithRemoved(int id) = 0;
     virtual RunList getRunsOfAllParsers() = 0;
     virtual RunList getRuns() = 0;
-    virtual RunList getTDVFilteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                       QSet<QString> const& vehicleNames) = 0;
+    virtual RunList getTDVFilteredRuns(
+        QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames, QSet<QString> const& vehicleNames)
+        = 0;
     virtual RunList getRunsSortedByTrack(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                         QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByStartTime(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                             QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByBestLap(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                           QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByLapCount(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                            QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByOwner(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                         QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByDriver(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                          QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByVehicle(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                           QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByName(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                        QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedByTags(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                        QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     virtual RunList getRunsSortedBySyncState(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
-                                             QSet<QString> const& vehicleNames, bool ascending) = 0;
+        QSet<QString> const& vehicleNames, bool ascending)
+        = 0;
     // The runs of the layout; a null layout gives the runs without one.
     virtual RunList getRuns(JyxReference<TrackLayout> const& layout) = 0;
     // The runs of getRuns() whose driver is this one (a null driver: the runs without a driver).
@@ -125,14 +136,14 @@ public:
     virtual ChannelList getChannelsSortedByName(Qt::SortOrder const& order) = 0;
     virtual JyxReference<Channel> getChannelByName(QString const& name);
     virtual JyxReference<Channel> getChannelById(int id);
-    virtual JyxReference<Channel> getMostSimilarChannel(JyxReference<Channel> const& channel,
-                                                        ChannelSet const& excluded);
+    virtual JyxReference<Channel> getMostSimilarChannel(
+        JyxReference<Channel> const& channel, ChannelSet const& excluded);
     virtual bool channelExists(JyxReference<Channel> const& channel);
     // Every channel of getChannels() whose type is a distance type.
     virtual ChannelSet getDistanceChannels();
     virtual JyxReference<Channel> newChannel() = 0;
-    virtual JyxReference<Channel> createDeviceChannel(Channel::Type type, QString const& name,
-                                                      QString const& shortName);
+    virtual JyxReference<Channel> createDeviceChannel(
+        Channel::Type type, QString const& name, QString const& shortName);
     virtual JyxReference<Channel> getChannelByType(Channel::Type type);
     virtual JyxReference<Channel> createChannel(Channel::Type type);
     virtual JyxReference<Channel> getChannelByAIMId(int id, QString name);
@@ -191,8 +202,9 @@ public:
     virtual ManualChannelMapping getChannelMapping(ParserType parserType, QString header) = 0;
     virtual void clearChannelMapping(ManualChannelMapping const& mapping) = 0;
     // Sets every mapping of the first list, then clears every mapping of the second.
-    virtual void syncChannelMappings(QList<ManualChannelMapping> const& toSet,
-                                     QList<ManualChannelMapping> const& toClear) = 0;
+    virtual void syncChannelMappings(
+        QList<ManualChannelMapping> const& toSet, QList<ManualChannelMapping> const& toClear)
+        = 0;
     virtual QList<ManualChannelMapping> getAllStoredChannelMappings(ParserType parserType) = 0;
     virtual void importChannels(ChannelList const& channels);
 
@@ -209,15 +221,17 @@ public:
     virtual JyxReference<Track> getMostSimilarTrack(JyxReference<Track> const& track);
     virtual JyxReference<Track> newTrack(JyxReference<Track> const& other, QString const& name);
     virtual QList<JyxReference<TrackLayout>> getTrackLayoutsWithRemoved() = 0;
-    virtual QList<QPair<JyxReference<TrackLayout>, int>>
-    getTrackLayoutsWithCountSortedByName(QStringList const& driverNames, QStringList const& vehicleNames,
-                                         QString const& fallbackName, Qt::SortOrder order) = 0;
-    virtual QList<QPair<JyxReference<Driver>, int>>
-    getDriversWithCountSortedByName(QStringList const& trackLayoutNames, QStringList const& vehicleNames,
-                                    QString const& fallbackName, Qt::SortOrder order) = 0;
-    virtual QList<QPair<JyxReference<Vehicle>, int>>
-    getVehiclesWithCountSortedByName(QStringList const& trackLayoutNames, QStringList const& driverNames,
-                                     QString const& fallbackName, Qt::SortOrder order) = 0;
+    virtual QList<QPair<JyxReference<TrackLayout>, int>> getTrackLayoutsWithCountSortedByName(
+        QStringList const& driverNames, QStringList const& vehicleNames, QString const& fallbackName,
+        Qt::SortOrder order)
+        = 0;
+    virtual QList<QPair<JyxReference<Driver>, int>> getDriversWithCountSortedByName(QStringList const& trackLayoutNames,
+        QStringList const& vehicleNames, QString const& fallbackName, Qt::SortOrder order)
+        = 0;
+    virtual QList<QPair<JyxReference<Vehicle>, int>> getVehiclesWithCountSortedByName(
+        QStringList const& trackLayoutNames, QStringList const& driverNames, QString const& fallbackName,
+        Qt::SortOrder order)
+        = 0;
     virtual QList<JyxReference<TrackLayout>> getUserTrackLayouts() = 0;
     virtual QList<JyxReference<TrackLayout>> getTrackLayouts() = 0;
     virtual QList<JyxReference<TrackLayout>> getTrackLayoutsForParserType(ParserType parserType) = 0;
@@ -232,8 +246,8 @@ public:
     virtual QList<JyxReference<TrackLayout>> getTrackLayoutsByName(QString const& name);
     virtual QList<JyxReference<TrackLayout>> getTrackLayoutsWithRuns() = 0;
     virtual JyxReference<TrackLayout> getTrackLayoutById(int id) = 0;
-    virtual JyxReference<TrackLayout> getTrackLayoutByLocationAndParser(Location2D const& location,
-                                                                        ParserType parserType);
+    virtual JyxReference<TrackLayout> getTrackLayoutByLocationAndParser(
+        Location2D const& location, ParserType parserType);
     virtual JyxReference<TrackLayout> getMostSimilarTrackLayout(JyxReference<TrackLayout> const& layout);
     virtual bool trackLayoutExists(JyxReference<TrackLayout> const& layout);
     virtual int getRunCount(JyxReference<TrackLayout> const& layout);
@@ -285,28 +299,29 @@ public:
     virtual RunList getRunsWithoutProperty(WithProperties::PropertyKey const& key) = 0;
     virtual RunList getRunsWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) = 0;
     virtual JyxReference<Track> getTrackWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) = 0;
-    virtual JyxReference<Vehicle> getVehicleWithProperty(WithProperties::PropertyKey const& key,
-                                                         QVariant const& value) = 0;
-    virtual JyxReference<Driver> getDriverWithProperty(WithProperties::PropertyKey const& key,
-                                                       QVariant const& value) = 0;
-    virtual JyxReference<TrackLayout> getTrackLayoutWithProperty(WithProperties::PropertyKey const& key,
-                                                                 QVariant const& value) = 0;
+    virtual JyxReference<Vehicle> getVehicleWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+        = 0;
+    virtual JyxReference<Driver> getDriverWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+        = 0;
+    virtual JyxReference<TrackLayout> getTrackLayoutWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value)
+        = 0;
     virtual JyxReference<Share> getShareWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) = 0;
     virtual JyxReference<Team> getTeamWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) = 0;
-    virtual JyxReference<Invitation> getInvitationWithProperty(WithProperties::PropertyKey const& key,
-                                                               QVariant const& value) = 0;
+    virtual JyxReference<Invitation> getInvitationWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value)
+        = 0;
 
     // 166-169: best time and recent sessions.
     // The best lap time on the layout in ns, or -1. Times of 0 or less count as no time.
     virtual qint64 getBestTime(JyxReference<TrackLayout> const& layout);
     // The session on the layout driven last before `run` (any driver when `driver` is null).
-    virtual JyxReference<Run> getMostRecentSession(JyxReference<TrackLayout> const& layout,
-                                                   JyxReference<Driver> const& driver, JyxReference<Run> const& run);
+    virtual JyxReference<Run> getMostRecentSession(
+        JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver, JyxReference<Run> const& run);
     // The session on the layout driven last at or before `time` (any time when it is null),
     // never `run` itself; among equal start times the larger id.
     virtual JyxReference<Run> getMostRecentSession(JyxReference<TrackLayout> const& layout,
-                                                   JyxReference<Driver> const& driver, QDateTime const& time,
-                                                   JyxReference<Run> const& run);
+        JyxReference<Driver> const& driver, QDateTime const& time, JyxReference<Run> const& run);
     // The start time of the most recent session on the layout, or a null QDateTime.
     virtual QDateTime getMostRecentDriven(JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver);
 
@@ -315,7 +330,7 @@ public:
     virtual void clearCache() = 0;
     virtual void close() = 0;
     virtual JyxReference<Run> importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-                                        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver);
+        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver);
     virtual void addSampleData(int number) = 0;
     virtual UnitScheme getCurrentUnitScheme();
     virtual UnitScheme getUnitSchemeForChannelType(Channel::Type type);

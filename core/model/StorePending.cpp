@@ -312,7 +312,6 @@ QPair<QString, QString> Store::getNewChannelName(QString const&, QString const&)
     throwNotAvailable("Store::getNewChannelName");
 }
 
-
 // Matching library entities across stores ----------------------------------------------------
 QList<JyxReference<Track>> Store::getTracksByName(QString const&)
 {
@@ -399,9 +398,9 @@ JyxReference<Driver> Store::newDriver(JyxReference<Driver> const&)
     throwNotAvailable("Store::newDriver");
 }
 
-
 // Run import and transfer --------------------------------------------------------------------
-JyxReference<Run> Store::importRun(JyxReference<Run> const&, JyxReference<TrackLayout> const&, JyxReference<Vehicle> const&, JyxReference<Driver> const&)
+JyxReference<Run> Store::importRun(JyxReference<Run> const&, JyxReference<TrackLayout> const&,
+    JyxReference<Vehicle> const&, JyxReference<Driver> const&)
 {
     throwNotAvailable("Store::importRun");
 }

@@ -2,8 +2,8 @@
 // A team of the cloud service that runs can be shared with.
 // An interface: the store's team row supplies every operation.
 
-#include "JyxReference.h"
 #include "Identifiable.h"
+#include "JyxReference.h"
 #include "JyxRemovableObject.h"
 #include "Syncable.h"
 

@@ -2,11 +2,11 @@
 // A circuit of the user's library; its track layouts are the ways of driving it.
 // An interface: the store's track row supplies the stored fields.
 
+#include "Identifiable.h"
 #include "JyxExportableObject.h"
 #include "JyxReference.h"
-#include "Location2D.h"
-#include "Identifiable.h"
 #include "JyxRemovableObject.h"
+#include "Location2D.h"
 #include "Syncable.h"
 #include "WithAlternateNames.h"
 

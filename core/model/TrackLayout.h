@@ -2,14 +2,14 @@
 // One way of driving a track, with its start/finish line, split points and timing set-up.
 // An interface: the store's layout row supplies the stored fields.
 
+#include "Identifiable.h"
 #include "JyxExportableObject.h"
 #include "JyxReference.h"
-#include "Location2D.h"
-#include "Identifiable.h"
 #include "JyxRemovableObject.h"
-#include "Syncable.h"
+#include "Location2D.h"
 #include "ModelTypes.h"
 #include "SplitSource.h"
+#include "Syncable.h"
 
 #include <QList>
 #include <QMetaType>

@@ -2,9 +2,9 @@
 // A vehicle of the user's library with its current and named setups.
 // An interface: the store's vehicle row supplies the stored fields.
 
+#include "Identifiable.h"
 #include "JyxExportableObject.h"
 #include "JyxReference.h"
-#include "Identifiable.h"
 #include "JyxRemovableObject.h"
 #include "Syncable.h"
 #include "WithAlternateNames.h"

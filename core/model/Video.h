@@ -26,8 +26,8 @@ public:
     };
     using Specifier = QPair<QString, Quality>;
 
-    static QString const DEFAULT_ANGLE;        // "default"
-    static Specifier const DEFAULT_SPECIFIER;  // (DEFAULT_ANGLE, 0)
+    static QString const DEFAULT_ANGLE; // "default"
+    static Specifier const DEFAULT_SPECIFIER; // (DEFAULT_ANGLE, 0)
 
     virtual QFileInfo getPath() = 0;
     virtual void setPath(QFileInfo const& path) = 0;
@@ -69,7 +69,7 @@ struct WorkingVideo
 {
     QFileInfo path;
     qint64 duration = 0; // ns
-    qint64 offset = 0;   // ns
+    qint64 offset = 0; // ns
     QString angle;
     Video::Quality quality = Video::QUALITY_ORIGINAL;
 

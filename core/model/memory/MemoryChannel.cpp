@@ -8,8 +8,7 @@ MemoryChannel::MemoryChannel(MemoryStore* store, int id)
 {
 }
 
-template <class T>
-void MemoryChannel::assign(T& field, T const& value, Fields change)
+template <class T> void MemoryChannel::assign(T& field, T const& value, Fields change)
 {
     if (field == value)
         return;

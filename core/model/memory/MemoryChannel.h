@@ -42,9 +42,15 @@ public:
     // Whether a run of the store holds a non-removed series of this channel.
     bool hasData() const override;
 
-#define MEMORY_CHANNEL_LOGGER_ID(Family, Enumerator)                                            \
-    int get##Family##ChannelId() const override { return loggerId(Enumerator); }               \
-    void set##Family##ChannelId(int id) override { setLoggerId(Enumerator, id); }
+#define MEMORY_CHANNEL_LOGGER_ID(Family, Enumerator)                                                                   \
+    int get##Family##ChannelId() const override                                                                        \
+    {                                                                                                                  \
+        return loggerId(Enumerator);                                                                                   \
+    }                                                                                                                  \
+    void set##Family##ChannelId(int id) override                                                                       \
+    {                                                                                                                  \
+        setLoggerId(Enumerator, id);                                                                                   \
+    }
     MEMORY_CHANNEL_LOGGER_ID(Dramo, LOGGER_DRAMO)
     MEMORY_CHANNEL_LOGGER_ID(Harvel, LOGGER_HARVEL)
     MEMORY_CHANNEL_LOGGER_ID(AIM, LOGGER_AIM)
@@ -65,8 +71,7 @@ public:
 #undef MEMORY_CHANNEL_LOGGER_ID
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Fields change);
+    template <class T> void assign(T& field, T const& value, Fields change);
     int loggerId(LoggerFamily family) const;
     void setLoggerId(LoggerFamily family, int id);
 

@@ -2,8 +2,7 @@
 
 #include "MemoryRun.h"
 
-MemoryData::MemoryData(MemoryStore* store, int id, MemoryRun* run, JyxReference<Channel> const& channel,
-                       bool computed)
+MemoryData::MemoryData(MemoryStore* store, int id, MemoryRun* run, JyxReference<Channel> const& channel, bool computed)
     : MemoryEntity(store, id)
     , m_run(run)
     , m_channel(channel)
@@ -39,7 +38,7 @@ void MemoryData::setRawValues(QVector<Measurement> const& values)
 }
 
 void MemoryData::setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
-                                          QDateTime const& createdOn, bool removed, QDateTime const& updatedOn)
+    QDateTime const& createdOn, bool removed, QDateTime const& updatedOn)
 {
     for (auto const& property : properties)
         setProperty(property.first, property.second);

@@ -18,12 +18,12 @@ public:
     JyxReference<Channel> getChannel() const override { return m_channel; }
     JyxReference<Run> getRun() const override;
     bool isComputed() const override { return m_computed; }
-    void beginAddingMeasurements() override {}
-    void finishAddingMeasurements() override {}
+    void beginAddingMeasurements() override { }
+    void finishAddingMeasurements() override { }
     QVector<Measurement> getRawValues() const override { return m_values; }
     void setRawValues(QVector<Measurement> const& values) override;
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
-                                  QDateTime const& createdOn, bool removed, QDateTime const& updatedOn) override;
+        QDateTime const& createdOn, bool removed, QDateTime const& updatedOn) override;
 
     void detachFromRun() { m_run = nullptr; }
 

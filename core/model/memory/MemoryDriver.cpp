@@ -8,8 +8,7 @@ MemoryDriver::MemoryDriver(MemoryStore* store, int id)
 {
 }
 
-template <class T>
-void MemoryDriver::assign(T& field, T const& value, Driver::Fields change)
+template <class T> void MemoryDriver::assign(T& field, T const& value, Driver::Fields change)
 {
     if (assignAndTouch(field, value))
         callMonitors(QVariant(static_cast<int>(change)));

@@ -20,8 +20,7 @@ public:
     void writeToStream(JyxDataStream& stream) override;
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Driver::Fields change);
+    template <class T> void assign(T& field, T const& value, Driver::Fields change);
 
     bool m_removed = false;
     QString m_icon;

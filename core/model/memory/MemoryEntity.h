@@ -11,6 +11,7 @@
 // dirty flag back to "modified" without a value of its own) and then sends its field value.
 
 #include "Syncable.h"
+#include "WithAlternateNames.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -67,8 +68,7 @@ protected:
     // After a change of the row: updated-on is now (sends 1), dirty flag back to modified.
     void touch();
     // Stores a changed value and touches the row; false (and nothing done) when it is equal.
-    template <class T>
-    bool assignAndTouch(T& field, T const& value)
+    template <class T> bool assignAndTouch(T& field, T const& value)
     {
         if (field == value)
             return false;

@@ -9,8 +9,7 @@ MemoryLap::MemoryLap(MemoryStore* store, int id, MemoryRun* run)
 {
 }
 
-template <class T>
-void MemoryLap::assign(T& field, T const& value, Lap::Fields change)
+template <class T> void MemoryLap::assign(T& field, T const& value, Lap::Fields change)
 {
     if (field == value)
         return;

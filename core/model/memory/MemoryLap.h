@@ -43,8 +43,7 @@ public:
     void markRemovedWithRun() { m_removed = true; }
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Lap::Fields change);
+    template <class T> void assign(T& field, T const& value, Lap::Fields change);
 
     MemoryRun* m_run;
     bool m_removed = false;

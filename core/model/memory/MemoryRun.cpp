@@ -37,8 +37,7 @@ void MemoryRun::detachFromStoreAndRows()
         video->detachFromRun();
 }
 
-template <class T>
-void MemoryRun::assign(T& field, T const& value, Run::Fields change)
+template <class T> void MemoryRun::assign(T& field, T const& value, Run::Fields change)
 {
     if (field == value)
         return;

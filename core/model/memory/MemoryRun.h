@@ -2,8 +2,11 @@
 // A run of the in-memory store. It owns its laps, data series and videos (removed ones are kept,
 // flagged, as a stored run keeps its rows) and points back at its store.
 
+#include "Driver.h"
 #include "MemoryEntity.h"
 #include "Run.h"
+#include "TrackLayout.h"
+#include "Vehicle.h"
 
 #include <QList>
 #include <QMap>
@@ -79,8 +82,7 @@ public:
     void detachFromStoreAndRows();
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Run::Fields change);
+    template <class T> void assign(T& field, T const& value, Run::Fields change);
     JyxReference<Share> shareWithObject(JyxReference<JyxObject> const& destination);
     void stopSharingWithObject(JyxObject const* destination);
 

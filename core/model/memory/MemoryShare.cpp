@@ -15,8 +15,8 @@ void MemoryShare::setRemoved(bool removed)
     assignAndTouch(m_removed, removed);
 }
 
-void MemoryShare::setSourceAndDestination(JyxReference<JyxObject> const& source,
-                                          JyxReference<JyxObject> const& destination)
+void MemoryShare::setSourceAndDestination(
+    JyxReference<JyxObject> const& source, JyxReference<JyxObject> const& destination)
 {
     if (!source.dynamicCast<Run>())
         throw StoreException(QStringLiteral("The source of a share must be a run."));

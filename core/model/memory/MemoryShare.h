@@ -16,8 +16,8 @@ public:
     JyxReference<JyxObject> getSource() override { return m_source; }
     JyxReference<JyxObject> getDestination() override { return m_destination; }
     // The source must be a run (StoreException otherwise); the destination a driver or a team.
-    void setSourceAndDestination(JyxReference<JyxObject> const& source,
-                                 JyxReference<JyxObject> const& destination) override;
+    void setSourceAndDestination(
+        JyxReference<JyxObject> const& source, JyxReference<JyxObject> const& destination) override;
 
 private:
     bool m_removed = false;

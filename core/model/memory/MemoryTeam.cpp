@@ -8,8 +8,7 @@ MemoryTeam::MemoryTeam(MemoryStore* store, int id)
 {
 }
 
-template <class T>
-void MemoryTeam::assign(T& field, T const& value, Team::Fields change)
+template <class T> void MemoryTeam::assign(T& field, T const& value, Team::Fields change)
 {
     if (assignAndTouch(field, value))
         callMonitors(QVariant::fromValue(change));

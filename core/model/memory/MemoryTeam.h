@@ -24,8 +24,7 @@ public:
     QList<JyxReference<Run>> getRunsSharedWith() override;
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Team::Fields change);
+    template <class T> void assign(T& field, T const& value, Team::Fields change);
 
     bool m_removed = false;
     QString m_name;

@@ -11,8 +11,7 @@ MemoryTrack::MemoryTrack(MemoryStore* store, int id)
 {
 }
 
-template <class T>
-void MemoryTrack::assign(T& field, T const& value, Track::Fields change)
+template <class T> void MemoryTrack::assign(T& field, T const& value, Track::Fields change)
 {
     if (assignAndTouch(field, value))
         callMonitors(QVariant::fromValue(change));

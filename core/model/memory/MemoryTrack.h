@@ -26,8 +26,7 @@ public:
     void writeToStream(JyxDataStream& stream) override;
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Track::Fields change);
+    template <class T> void assign(T& field, T const& value, Track::Fields change);
 
     bool m_removed = false;
     bool m_official = false;

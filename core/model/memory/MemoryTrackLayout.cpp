@@ -8,8 +8,7 @@ MemoryTrackLayout::MemoryTrackLayout(MemoryStore* store, int id)
 {
 }
 
-template <class T>
-void MemoryTrackLayout::assign(T& field, T const& value, TrackLayout::Fields change)
+template <class T> void MemoryTrackLayout::assign(T& field, T const& value, TrackLayout::Fields change)
 {
     if (assignAndTouch(field, value))
         callMonitors(QVariant::fromValue(change));

@@ -50,8 +50,7 @@ public:
     void writeToStream(JyxDataStream& stream) override;
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, TrackLayout::Fields change);
+    template <class T> void assign(T& field, T const& value, TrackLayout::Fields change);
 
     bool m_removed = false;
     QString m_name;

@@ -7,8 +7,7 @@ MemoryVehicle::MemoryVehicle(MemoryStore* store, int id)
 {
 }
 
-template <class T>
-void MemoryVehicle::assign(T& field, T const& value, Vehicle::Fields change)
+template <class T> void MemoryVehicle::assign(T& field, T const& value, Vehicle::Fields change)
 {
     if (assignAndTouch(field, value))
         callMonitors(QVariant(static_cast<int>(change)));

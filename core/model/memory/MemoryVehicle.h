@@ -23,8 +23,7 @@ public:
     void writeToStream(JyxDataStream& stream) override;
 
 private:
-    template <class T>
-    void assign(T& field, T const& value, Vehicle::Fields change);
+    template <class T> void assign(T& field, T const& value, Vehicle::Fields change);
 
     bool m_removed = false;
     QMap<QString, QString> m_currentSetup;

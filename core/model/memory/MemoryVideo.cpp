@@ -8,8 +8,7 @@ MemoryVideo::MemoryVideo(MemoryStore* store, int id, MemoryRun* run)
 {
 }
 
-template <class T>
-void MemoryVideo::assign(T& field, T const& value)
+template <class T> void MemoryVideo::assign(T& field, T const& value)
 {
     if (assignAndTouch(field, value))
         callMonitors(QVariant());
@@ -22,8 +21,14 @@ void MemoryVideo::setRemoved(bool removed)
 
 void MemoryVideo::setPath(QFileInfo const& path)
 {
-    // Kept by absolute path, as a stored video is.
-    assign(m_path, QFileInfo(path.absoluteFilePath()));
+    // Kept by absolute path, as a stored video is; compared by that path (QFileInfo's equality
+    // holds for any two files that do not exist).
+    QString const absolute = path.absoluteFilePath();
+    if (absolute == m_path.absoluteFilePath() && !m_path.filePath().isEmpty())
+        return;
+    m_path = QFileInfo(absolute);
+    touch();
+    callMonitors(QVariant());
 }
 
 void MemoryVideo::setAngle(QString const& angle)

@@ -28,8 +28,7 @@ public:
     void detachFromRun() { m_run = nullptr; }
 
 private:
-    template <class T>
-    void assign(T& field, T const& value);
+    template <class T> void assign(T& field, T const& value);
 
     MemoryRun* m_run;
     bool m_removed = false;
