@@ -1,21 +1,11 @@
 #include "Channel.h"
 
 #include "Exception.h"
+#include "SortPredicates.h"
 
 #include <QtDebug>
 
 #include <algorithm>
-
-namespace {
-
-// Part 1.107's stringsLessThanByCaseInsensitiveLocaleAware: the lower-case forms compared
-// locale-aware.
-bool namesLessThan(QString const& a, QString const& b)
-{
-    return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
-}
-
-} // namespace
 
 Channel::~Channel() = default;
 
@@ -207,7 +197,7 @@ bool Channel::trySetChannelId(LoggerFamily family, int id)
 
 bool Channel::compareByName(JyxReference<Channel> const& a, JyxReference<Channel> const& b)
 {
-    return namesLessThan(a->getDisplayName(), b->getDisplayName());
+    return stringsLessThanByCaseInsensitiveLocaleAware(a->getDisplayName(), b->getDisplayName());
 }
 
 // ---- ChannelList ----

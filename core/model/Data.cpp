@@ -1,5 +1,6 @@
 #include "Data.h"
 
+#include "SortPredicates.h"
 #include "TextUtilities.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@ namespace {
 
 double const LARGEST = std::numeric_limits<double>::max();
 double const LOWEST = std::numeric_limits<double>::lowest();
-
-// Part 1.107's measurementsLessThanByValue (a NaN value is never less, nor anything less than it).
-bool lessThanByValue(Measurement const& a, Measurement const& b)
-{
-    return a.value < b.value;
-}
 
 } // namespace
 
@@ -217,9 +212,7 @@ void Data::normalizeTo5And95Percent()
     int const n = byValue.size();
     if (n < 2)
         return;
-    // A NaN value is unordered, so a sort with the Part's predicate is not a strict weak order;
-    // stable_sort keeps it well-defined (no out-of-range access) whatever the values.
-    std::stable_sort(byValue.begin(), byValue.end(), lessThanByValue);
+    std::sort(byValue.begin(), byValue.end(), measurementsLessThanByValue);
     int const low = int(0.05 * n);
     int const high = qMin(int(double(n) * 0.95), n - 1);
     normalizeByMinMax(byValue.at(low).value, byValue.at(high).value);
