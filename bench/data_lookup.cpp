@@ -64,8 +64,7 @@ std::vector<qint64> queries(QVector<Measurement> const& samples)
     return result;
 }
 
-template <QVector<Measurement> (*Make)()>
-void lowerBoundLookups(benchmark::State& state)
+template <QVector<Measurement> (*Make)()> void lowerBoundLookups(benchmark::State& state)
 {
     QVector<Measurement> const samples = Make();
     std::vector<qint64> const times = queries(samples);
@@ -76,8 +75,7 @@ void lowerBoundLookups(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-template <QVector<Measurement> (*Make)()>
-void upperBoundLookups(benchmark::State& state)
+template <QVector<Measurement> (*Make)()> void upperBoundLookups(benchmark::State& state)
 {
     QVector<Measurement> const samples = Make();
     std::vector<qint64> const times = queries(samples);
@@ -88,16 +86,15 @@ void upperBoundLookups(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-template <QVector<Measurement> (*Make)()>
-void binarySearchBaseline(benchmark::State& state)
+template <QVector<Measurement> (*Make)()> void binarySearchBaseline(benchmark::State& state)
 {
     QVector<Measurement> const samples = Make();
     std::vector<qint64> const times = queries(samples);
     std::size_t i = 0;
     for (auto _ : state) {
         qint64 const t = times[i++ & 4095];
-        benchmark::DoNotOptimize(std::lower_bound(samples.cbegin(), samples.cend(), t,
-            [](Measurement const& m, qint64 value) { return m.time < value; }));
+        benchmark::DoNotOptimize(std::lower_bound(
+            samples.cbegin(), samples.cend(), t, [](Measurement const& m, qint64 value) { return m.time < value; }));
     }
     state.SetItemsProcessed(state.iterations());
 }

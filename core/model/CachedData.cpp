@@ -85,9 +85,13 @@ void CachedData::clearProperty(WithProperties::PropertyKey const& key)
     m_properties.remove(key);
 }
 
-void CachedData::beginAddingMeasurements() { }
+void CachedData::beginAddingMeasurements()
+{
+}
 
-void CachedData::finishAddingMeasurements() { }
+void CachedData::finishAddingMeasurements()
+{
+}
 
 WithDirtyFlag::DirtyFlag CachedData::getDirtyFlag() const
 {

@@ -64,9 +64,9 @@ Channel::LoggerIdInfo Channel::getLoggerIdInfo(LoggerFamily family)
 
 QList<Channel::LoggerFamily> Channel::getLoggerFamiliesInCopyOrder()
 {
-    return {LOGGER_DRAMO, LOGGER_HARVEL, LOGGER_AIM, LOGGER_IRACING, LOGGER_MOTEC, LOGGER_ASSETTO_CORSA,
-        LOGGER_RACEPAK, LOGGER_TORVIX, LOGGER_PE, LOGGER_BOSCH_CSV, LOGGER_RACELOGIC_VBO, LOGGER_ASLABS,
-        LOGGER_TRAQMATE, LOGGER_APEXPRO, LOGGER_CMS_LAP_TIMER, LOGGER_RACE_TECHNOLOGY, LOGGER_GENERIC_TEXT_PARSER};
+    return {LOGGER_DRAMO, LOGGER_HARVEL, LOGGER_AIM, LOGGER_IRACING, LOGGER_MOTEC, LOGGER_ASSETTO_CORSA, LOGGER_RACEPAK,
+        LOGGER_TORVIX, LOGGER_PE, LOGGER_BOSCH_CSV, LOGGER_RACELOGIC_VBO, LOGGER_ASLABS, LOGGER_TRAQMATE,
+        LOGGER_APEXPRO, LOGGER_CMS_LAP_TIMER, LOGGER_RACE_TECHNOLOGY, LOGGER_GENERIC_TEXT_PARSER};
 }
 
 void Channel::setFrom(JyxReference<Channel> const& other)
@@ -108,16 +108,16 @@ bool Channel::isGPSChannel() const
     return getGPSTypes().contains(getType());
 }
 
-#define PELLWICK_CHANNEL_TRY_SET(Family)                                  \
-    bool Channel::trySet##Family##ChannelId(int id)                       \
-    {                                                                     \
-        try {                                                             \
-            set##Family##ChannelId(id);                                   \
-            return true;                                                  \
-        } catch (ChannelMappingConflictException const& exception) {      \
-            qInfo().noquote() << exception.getMessage();                  \
-            return false;                                                 \
-        }                                                                 \
+#define PELLWICK_CHANNEL_TRY_SET(Family)                                                                               \
+    bool Channel::trySet##Family##ChannelId(int id)                                                                    \
+    {                                                                                                                  \
+        try {                                                                                                          \
+            set##Family##ChannelId(id);                                                                                \
+            return true;                                                                                               \
+        } catch (ChannelMappingConflictException const& exception) {                                                   \
+            qInfo().noquote() << exception.getMessage();                                                               \
+            return false;                                                                                              \
+        }                                                                                                              \
     }
 PELLWICK_CHANNEL_TRY_SET(Dramo)
 PELLWICK_CHANNEL_TRY_SET(Harvel)
@@ -139,30 +139,30 @@ PELLWICK_CHANNEL_TRY_SET(ASLabs)
 #undef PELLWICK_CHANNEL_TRY_SET
 
 // The per-family dispatch of the by-family operations.
-#define PELLWICK_CHANNEL_FAMILIES(X)                                                                             \
-    X(LOGGER_DRAMO, Dramo)                                                                                      \
-    X(LOGGER_HARVEL, Harvel)                                                                                    \
-    X(LOGGER_AIM, AIM)                                                                                          \
-    X(LOGGER_IRACING, IRacing)                                                                                  \
-    X(LOGGER_MOTEC, Motec)                                                                                      \
-    X(LOGGER_ASSETTO_CORSA, AssettoCorsa)                                                                       \
-    X(LOGGER_RACEPAK, Racepak)                                                                                  \
-    X(LOGGER_TORVIX, Torvix)                                                                                    \
-    X(LOGGER_PE, PE)                                                                                            \
-    X(LOGGER_BOSCH_CSV, BoschCSV)                                                                               \
-    X(LOGGER_RACELOGIC_VBO, RaceLogicVBO)                                                                       \
-    X(LOGGER_TRAQMATE, Traqmate)                                                                                \
-    X(LOGGER_APEXPRO, ApexPro)                                                                                  \
-    X(LOGGER_CMS_LAP_TIMER, CmsLapTimer)                                                                        \
-    X(LOGGER_RACE_TECHNOLOGY, RaceTechnology)                                                                   \
-    X(LOGGER_GENERIC_TEXT_PARSER, GenericTextParser)                                                            \
+#define PELLWICK_CHANNEL_FAMILIES(X)                                                                                   \
+    X(LOGGER_DRAMO, Dramo)                                                                                             \
+    X(LOGGER_HARVEL, Harvel)                                                                                           \
+    X(LOGGER_AIM, AIM)                                                                                                 \
+    X(LOGGER_IRACING, IRacing)                                                                                         \
+    X(LOGGER_MOTEC, Motec)                                                                                             \
+    X(LOGGER_ASSETTO_CORSA, AssettoCorsa)                                                                              \
+    X(LOGGER_RACEPAK, Racepak)                                                                                         \
+    X(LOGGER_TORVIX, Torvix)                                                                                           \
+    X(LOGGER_PE, PE)                                                                                                   \
+    X(LOGGER_BOSCH_CSV, BoschCSV)                                                                                      \
+    X(LOGGER_RACELOGIC_VBO, RaceLogicVBO)                                                                              \
+    X(LOGGER_TRAQMATE, Traqmate)                                                                                       \
+    X(LOGGER_APEXPRO, ApexPro)                                                                                         \
+    X(LOGGER_CMS_LAP_TIMER, CmsLapTimer)                                                                               \
+    X(LOGGER_RACE_TECHNOLOGY, RaceTechnology)                                                                          \
+    X(LOGGER_GENERIC_TEXT_PARSER, GenericTextParser)                                                                   \
     X(LOGGER_ASLABS, ASLabs)
 
 int Channel::getChannelId(LoggerFamily family) const
 {
     switch (family) {
-#define X(Enumerator, Family) \
-    case Enumerator:          \
+#define X(Enumerator, Family)                                                                                          \
+    case Enumerator:                                                                                                   \
         return get##Family##ChannelId();
         PELLWICK_CHANNEL_FAMILIES(X)
 #undef X
@@ -173,9 +173,9 @@ int Channel::getChannelId(LoggerFamily family) const
 void Channel::setChannelId(LoggerFamily family, int id)
 {
     switch (family) {
-#define X(Enumerator, Family)       \
-    case Enumerator:                \
-        set##Family##ChannelId(id); \
+#define X(Enumerator, Family)                                                                                          \
+    case Enumerator:                                                                                                   \
+        set##Family##ChannelId(id);                                                                                    \
         return;
         PELLWICK_CHANNEL_FAMILIES(X)
 #undef X
@@ -185,8 +185,8 @@ void Channel::setChannelId(LoggerFamily family, int id)
 bool Channel::trySetChannelId(LoggerFamily family, int id)
 {
     switch (family) {
-#define X(Enumerator, Family) \
-    case Enumerator:          \
+#define X(Enumerator, Family)                                                                                          \
+    case Enumerator:                                                                                                   \
         return trySet##Family##ChannelId(id);
         PELLWICK_CHANNEL_FAMILIES(X)
 #undef X

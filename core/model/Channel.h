@@ -173,9 +173,9 @@ public:
     // Logger ids: get, set and trySet per family, in slot order. trySet calls set and returns
     // true; when the setter refuses the id with a ChannelMappingConflictException it logs the
     // message (information level) and returns false.
-#define PELLWICK_CHANNEL_LOGGER_ID(Family)                \
-    virtual int get##Family##ChannelId() const = 0;       \
-    virtual void set##Family##ChannelId(int id) = 0;      \
+#define PELLWICK_CHANNEL_LOGGER_ID(Family)                                                                             \
+    virtual int get##Family##ChannelId() const = 0;                                                                    \
+    virtual void set##Family##ChannelId(int id) = 0;                                                                   \
     virtual bool trySet##Family##ChannelId(int id);
     PELLWICK_CHANNEL_LOGGER_ID(Dramo)
     PELLWICK_CHANNEL_LOGGER_ID(Harvel)

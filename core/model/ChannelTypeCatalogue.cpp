@@ -45,8 +45,7 @@ bool inCatalogue(int type)
     return type >= 0 && type < Channel::TYPE_COUNT;
 }
 
-template <std::size_t N>
-QSet<Channel::Type> typeSet(int const (&types)[N])
+template <std::size_t N> QSet<Channel::Type> typeSet(int const (&types)[N])
 {
     QSet<Channel::Type> set;
     for (int type : types)
@@ -211,8 +210,8 @@ QSet<Channel::Type> Channel::getTempTypes()
 {
     // Part 7.101: 7, 22, 23, 30, 31, 32, 38 to 41, 83, 91, 92 to 95, 124 to 127, 137, 233 to 248.
     static QSet<Type> const types = [] {
-        QSet<Type> set{TYPE_TEMPERATURE, TYPE_INTERNAL_TEMPERATURE, TYPE_BAROMETRIC_TEMPERATURE,
-            TYPE_WATER_TEMPERATURE, TYPE_CYLINDER_TEMPERATURE, TYPE_EXHAUST_TEMPERATURE, TYPE_AIR_INTAKE_TEMPERATURE,
+        QSet<Type> set{TYPE_TEMPERATURE, TYPE_INTERNAL_TEMPERATURE, TYPE_BAROMETRIC_TEMPERATURE, TYPE_WATER_TEMPERATURE,
+            TYPE_CYLINDER_TEMPERATURE, TYPE_EXHAUST_TEMPERATURE, TYPE_AIR_INTAKE_TEMPERATURE,
             TYPE_TRANSMISSION_OIL_TEMPERATURE, TYPE_COCKPIT_TEMPERATURE};
         for (int type = TYPE_TIRE_TEMPERATURE_FRONT_RIGHT; type <= TYPE_TIRE_TEMPERATURE_REAR_LEFT; ++type)
             set.insert(static_cast<Type>(type));

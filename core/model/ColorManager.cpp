@@ -103,7 +103,7 @@ QIcon ColorManager::newIcon(QColor const& colour, QSize size)
 
 QColor ColorManager::randomColor()
 {
-    static std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(
-        QTime::currentTime().msecsSinceStartOfDay()));
+    static std::minstd_rand generator(
+        static_cast<std::minstd_rand::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
     return QColor::fromHsv(int(generator() % 256u), 255, 255, 255);
 }

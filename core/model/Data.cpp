@@ -197,9 +197,13 @@ int Data::count() const
     return getRawValues().size();
 }
 
-void Data::afterTransferOut() { }
+void Data::afterTransferOut()
+{
+}
 
-void Data::afterTransferIn() { }
+void Data::afterTransferIn()
+{
+}
 
 void Data::normalizeByAbsoluteMinMax()
 {

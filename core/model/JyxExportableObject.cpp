@@ -35,13 +35,15 @@ ExportablePackage& ExportablePackage::operator+=(ExportablePackage const& other)
     return *this;
 }
 
-ExportablePackage::Type const JyxExportableObject::EXPORT_TYPE_ORDER[7] = {ExportablePackage::CHANNEL,
-    ExportablePackage::DRIVER, ExportablePackage::VEHICLE, ExportablePackage::TRACK, ExportablePackage::TRACK_LAYOUT,
-    ExportablePackage::RUN, ExportablePackage::LAP};
+ExportablePackage::Type const JyxExportableObject::EXPORT_TYPE_ORDER[7]
+    = {ExportablePackage::CHANNEL, ExportablePackage::DRIVER, ExportablePackage::VEHICLE, ExportablePackage::TRACK,
+        ExportablePackage::TRACK_LAYOUT, ExportablePackage::RUN, ExportablePackage::LAP};
 
 JyxExportableObject::~JyxExportableObject() = default;
 
-void JyxExportableObject::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double) { }
+void JyxExportableObject::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
+{
+}
 
 ExportablePackage JyxExportableObject::getExportablePackage()
 {
@@ -53,11 +55,17 @@ bool JyxExportableObject::readFromStream(QDataStream&, ExportablePackage&, int)
     return false;
 }
 
-void JyxExportableObject::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&) { }
+void JyxExportableObject::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
+{
+}
 
-void JyxExportableObject::exportRaceRenderToStream(QTextStream&, ChannelList const&, qint64) { }
+void JyxExportableObject::exportRaceRenderToStream(QTextStream&, ChannelList const&, qint64)
+{
+}
 
-void JyxExportableObject::exportDashwareToStream(QTextStream&, ChannelList const&) { }
+void JyxExportableObject::exportDashwareToStream(QTextStream&, ChannelList const&)
+{
+}
 
 void JyxExportableObject::exportPackageToStream(ExportablePackage const& package, JyxDataStream& stream)
 {

@@ -59,9 +59,15 @@ public:
     void setSmoothing(double smoothing) override { set(m_smoothing, smoothing, FIELD_SMOOTHING); }
     bool hasData() const override { return false; }
 
-#define TEST_CHANNEL_ID(Family, Enumerator)                                                    \
-    int get##Family##ChannelId() const override { return getId(Enumerator); }                  \
-    void set##Family##ChannelId(int id) override { setId(Enumerator, id); }
+#define TEST_CHANNEL_ID(Family, Enumerator)                                                                            \
+    int get##Family##ChannelId() const override                                                                        \
+    {                                                                                                                  \
+        return getId(Enumerator);                                                                                      \
+    }                                                                                                                  \
+    void set##Family##ChannelId(int id) override                                                                       \
+    {                                                                                                                  \
+        setId(Enumerator, id);                                                                                         \
+    }
     TEST_CHANNEL_ID(Dramo, LOGGER_DRAMO)
     TEST_CHANNEL_ID(Harvel, LOGGER_HARVEL)
     TEST_CHANNEL_ID(AIM, LOGGER_AIM)
@@ -82,8 +88,7 @@ public:
 #undef TEST_CHANNEL_ID
 
 private:
-    template <class T>
-    void set(T& member, T const& value, Fields field)
+    template <class T> void set(T& member, T const& value, Fields field)
     {
         setterCalls.append(field);
         if (member == value)

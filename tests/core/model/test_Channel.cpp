@@ -1,5 +1,5 @@
-#include "Channel.h"
 #include "ChangeMonitor.h"
+#include "Channel.h"
 #include "support_TestChannel.h"
 
 #include "TestSupport.h"
@@ -106,7 +106,8 @@ TEST(Channel, TrySetReportsARefusedIdAndSetFromCarriesOn)
     target->setFrom(source);
     EXPECT_EQ(target->getAIMChannelId(), 0);
     EXPECT_EQ(target->getPEChannelId(), 9);
-    EXPECT_EQ(catcher.texts(QtInfoMsg), QStringList({QStringLiteral("id 5 is taken"), QStringLiteral("id 5 is taken")}));
+    EXPECT_EQ(
+        catcher.texts(QtInfoMsg), QStringList({QStringLiteral("id 5 is taken"), QStringLiteral("id 5 is taken")}));
 }
 
 TEST(Channel, LoggerIdsReadTheirNoneValueWhenUnset)
@@ -114,9 +115,9 @@ TEST(Channel, LoggerIdsReadTheirNoneValueWhenUnset)
     auto const c = channel(QStringLiteral("C"));
     for (int f = 0; f < Channel::LOGGER_FAMILY_COUNT; ++f) {
         auto const family = static_cast<Channel::LoggerFamily>(f);
-        int const none = family == Channel::LOGGER_DRAMO ? 136
+        int const none = family == Channel::LOGGER_DRAMO                                   ? 136
             : (family == Channel::LOGGER_MOTEC || family == Channel::LOGGER_ASSETTO_CORSA) ? -1
-                                                                                            : 0;
+                                                                                           : 0;
         EXPECT_EQ(Channel::getLoggerIdInfo(family).noneValue, none) << f;
         EXPECT_EQ(c->getChannelId(family), none) << f;
         c->setChannelId(family, 42);

@@ -31,8 +31,8 @@ public:
         ++writes;
         m_values = values;
     }
-    void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const&, QDateTime const&, bool,
-        QDateTime const&) override
+    void setPropertiesAndMetadata(
+        QList<QPair<WithProperties::PropertyKey, QString>> const&, QDateTime const&, bool, QDateTime const&) override
     {
     }
     void setRemoved(bool) override { }
@@ -174,8 +174,8 @@ TEST(Data, AddMeasurementKeepsDuplicatesNewAfterOld)
     auto const data = partSeries();
     data->addMeasurement(S, 5);
     data->addMeasurement(Measurement(S / 2, 15));
-    EXPECT_EQ(data->getRawValues(),
-        QVector<Measurement>({{0, 10}, {S / 2, 15}, {S, 20}, {S, 5}, {2 * S, 30}, {3 * S, 40}}));
+    EXPECT_EQ(
+        data->getRawValues(), QVector<Measurement>({{0, 10}, {S / 2, 15}, {S, 20}, {S, 5}, {2 * S, 30}, {3 * S, 40}}));
     EXPECT_EQ(data->writes, 2);
 }
 
@@ -183,8 +183,8 @@ TEST(Data, AddMeasurementsKeepsTheSmallerValueOfOneTime)
 {
     auto const data = partSeries();
     data->addMeasurements({{S, 5}, {S, 25}, {3 * S, 41}, {4 * S, 1}, {-S, 7}});
-    EXPECT_EQ(data->getRawValues(),
-        QVector<Measurement>({{-S, 7}, {0, 10}, {S, 5}, {2 * S, 30}, {3 * S, 40}, {4 * S, 1}}));
+    EXPECT_EQ(
+        data->getRawValues(), QVector<Measurement>({{-S, 7}, {0, 10}, {S, 5}, {2 * S, 30}, {3 * S, 40}, {4 * S, 1}}));
     EXPECT_EQ(data->writes, 1);
 }
 

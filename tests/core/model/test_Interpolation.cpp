@@ -93,9 +93,9 @@ TEST(Interpolation, NamesAndLookupByName)
 // before this rule hold (NULL) and names that match no method read as marks, as they always did.
 TEST(Interpolation, StoredNamesRoundTripAndLegacyValuesReadAsBefore)
 {
-    for (InterpolationMethod const* method : {InterpolationMethod::s_averagingMethod,
-             InterpolationMethod::s_marksMethod, InterpolationMethod::s_noMethod,
-             static_cast<InterpolationMethod const*>(nullptr)}) {
+    for (InterpolationMethod const* method :
+        {InterpolationMethod::s_averagingMethod, InterpolationMethod::s_marksMethod, InterpolationMethod::s_noMethod,
+            static_cast<InterpolationMethod const*>(nullptr)}) {
         QVariant const stored = InterpolationMethod::toStoredName(method);
         EXPECT_FALSE(stored.isNull());
         EXPECT_EQ(InterpolationMethod::fromStoredName(stored), method) << stored.toString().toStdString();

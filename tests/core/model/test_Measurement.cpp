@@ -63,16 +63,16 @@ QVector<Measurement> series(std::initializer_list<qint64> times)
 
 int referenceLower(QVector<Measurement> const& samples, qint64 t)
 {
-    return int(std::lower_bound(samples.cbegin(), samples.cend(), t,
-                   [](Measurement const& m, qint64 value) { return m.time < value; })
-        - samples.cbegin());
+    return int(std::lower_bound(samples.cbegin(), samples.cend(), t, [](Measurement const& m, qint64 value) {
+        return m.time < value;
+    }) - samples.cbegin());
 }
 
 int referenceUpper(QVector<Measurement> const& samples, qint64 t)
 {
-    return int(std::upper_bound(samples.cbegin(), samples.cend(), t,
-                   [](qint64 value, Measurement const& m) { return value < m.time; })
-        - samples.cbegin());
+    return int(std::upper_bound(samples.cbegin(), samples.cend(), t, [](qint64 value, Measurement const& m) {
+        return value < m.time;
+    }) - samples.cbegin());
 }
 
 } // namespace
