@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "Data.h"
+#include "Interpolation.h"
 #include "TimeConstants.h"
 #include "Units.h"
 
@@ -149,9 +150,24 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
         return result;
     }
     result.resize(n);
-    // Each x stands for its cell, from halfway to the previous x to halfway to
-    // the next one. An end, or a neighbour that is NaN, is mirrored from the
-    // other side.
+    if (!data) {
+        result.fill(NaN);
+        return result;
+    }
+    // The samples and the channel's method are fetched once for all cells; each cell gets what the
+    // series' getValue would give it.
+    QVector<Measurement> const samples = data->getRawValues();
+    JyxReference<Channel> const channel = data->getChannel();
+    InterpolationMethod const* method = channel ? channel->getInterpolationMethod() : nullptr;
+    auto cellValue = [&](double from, double to) {
+        if (std::isnan(from) || std::isnan(to))
+            return NaN;
+        qint64 const start = secondsToTime(from);
+        qint64 const end = secondsToTime(to);
+        return method ? method->getValue(samples, start, end) : data->getValue(start, end);
+    };
+    // Each x stands for its cell, from halfway to the previous x to halfway to the next one. An
+    // end, or a neighbour that is NaN, is mirrored from the other side.
     for (int i = 0; i < n; ++i) {
         double const x = xs[i];
         double left = i > 0 ? xs[i - 1] : NaN;
@@ -162,7 +178,7 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
             right = 2 * x - left;
         if (std::isnan(left) && std::isnan(right))
             left = right = x;
-        result[i] = getValue((left + x) / 2, (x + right) / 2);
+        result[i] = cellValue((left + x) / 2, (x + right) / 2);
     }
     return result;
 }

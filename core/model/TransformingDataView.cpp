@@ -73,13 +73,12 @@ QVector<double> TransformingDataView::getValues(QVector<double> xs)
 
 void TransformingDataView::ascendingOrder(QVector<double> const& xs, QVector<int>& order)
 {
+    auto const less = [](double x, double y) { return !std::isnan(x) && (std::isnan(y) || x < y); };
     order.resize(xs.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&xs](int a, int b) {
-        double const x = xs[a];
-        double const y = xs[b];
-        return !std::isnan(x) && (std::isnan(y) || x < y);
-    });
+    if (std::is_sorted(xs.begin(), xs.end(), less))
+        return;
+    std::stable_sort(order.begin(), order.end(), [&xs, &less](int a, int b) { return less(xs[a], xs[b]); });
 }
 
 QList<DataView::XSegment> TransformingDataView::getXSegments(bool flag)

@@ -3,6 +3,7 @@
 #include "CachedData.h"
 #include "ConstantDataView.h"
 #include "DataDataView.h"
+#include "Interpolation.h"
 #include "Run.h"
 #include "TimeDataView.h"
 
@@ -243,4 +244,25 @@ TEST(DataDataView, TemperatureDecimalsFollowThePeak)
     Series a = series({{0, 120}, {1, 20}}, type);
     Series b = series({{0, 130}, {1, 20}}, type);
     EXPECT_EQ(a.view->getFormatter(), b.view->getFormatter());
+}
+
+TEST(DataDataView, ValuesGoThroughTheChannelsInterpolationMethod)
+{
+    QVector<QPair<double, double>> samples;
+    for (int i = 0; i <= 40; ++i)
+        samples.append(qMakePair(i * 0.25, std::sin(i * 0.7) * 10));
+    Series s = series(samples);
+    QVector<double> const xs{0.1, 0.6, 1.3, 2.0, 3.9, 4.0, 7.7};
+    for (InterpolationMethod const* method :
+        {InterpolationMethod::s_noMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_marksMethod}) {
+        s.channel->setInterpolationMethod(method);
+        QVector<double> const values = s.view->getValues(xs);
+        ASSERT_EQ(values.size(), xs.size());
+        for (int i = 0; i < xs.size(); ++i) {
+            double const from = i == 0 ? xs[0] - (xs[1] - xs[0]) / 2 : (xs[i - 1] + xs[i]) / 2;
+            double const to = i + 1 == xs.size() ? xs[i] + (xs[i] - xs[i - 1]) / 2 : (xs[i] + xs[i + 1]) / 2;
+            EXPECT_EQ(values[i], s.data->getValue(DataView::secondsToTime(from), DataView::secondsToTime(to)))
+                << method->getName().toStdString() << " " << xs[i];
+        }
+    }
 }
