@@ -5,6 +5,14 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// The middle of two times without overflow, also when one of them is TD_INVALID or negative.
+qint64 midTime(qint64 a, qint64 b)
+{
+    return (a & b) + ((a ^ b) >> 1);
+}
+} // namespace
+
 AveragingInterpolationMethod const InterpolationMethod::s_averagingInstance{};
 MarksInterpolationMethod const InterpolationMethod::s_marksInstance{};
 NoInterpolationMethod const InterpolationMethod::s_noInstance{};
@@ -77,7 +85,7 @@ double AveragingInterpolationMethod::getValue(QVector<Measurement> const& sample
     bool const hasPrevious = previous.time >= 0;
     bool const hasNext = next.time >= 0;
     if (hasPrevious && hasNext) {
-        qint64 const mid = from + (to - from) / 2;
+        qint64 const mid = midTime(from, to);
         return previous.value
             + double(mid - previous.time) * (next.value - previous.value) / double(next.time - previous.time);
     }
@@ -124,7 +132,7 @@ double MarksInterpolationMethod::getValue(QVector<Measurement> const& samples, q
         return mx;
     if (dip && !peak)
         return mn;
-    qint64 const mid = (from + to) / 2;
+    qint64 const mid = midTime(from, to);
     if (mid <= left.time)
         return samples.at(0).value;
     if (mid >= right.time)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,6 +75,18 @@ TEST(Interpolation, FurtherCases)
     // Marks: neither peak nor dip interpolates at the middle.
     QVector<Measurement> const ramp{{0, 0}, {10, 1}, {20, 2}, {30, 3}};
     EXPECT_DOUBLE_EQ(marks->getValue(ramp, 5, 25), 1.5);
+}
+
+TEST(Interpolation, OpenEndedRangesDoNotOverflow)
+{
+    // A view asked up to "no time" (the largest qint64), from either side of zero.
+    qint64 const noTime = std::numeric_limits<qint64>::max();
+    QVector<Measurement> const ramp{{0, 0}, {10, 1}, {20, 2}, {30, 3}};
+    EXPECT_EQ(InterpolationMethod::s_marksMethod->getValue(ramp, 15, noTime), 2);
+    EXPECT_EQ(InterpolationMethod::s_marksMethod->getValue(ramp, 5, noTime), 3);
+    EXPECT_EQ(InterpolationMethod::s_averagingMethod->getValue(ramp, -15, noTime), 1.5);
+    QVector<Measurement> const gap{{0, 0}, {noTime - 1, 10}};
+    EXPECT_TRUE(std::isfinite(InterpolationMethod::s_averagingMethod->getValue(gap, -5, noTime - 2)));
 }
 
 TEST(Interpolation, NamesAndLookupByName)
