@@ -13,6 +13,18 @@
 
 #ifdef PELLWICK_TEST_GUI
 #include <QApplication>
+
+// Qt 5.15's offscreen platform plugin never frees the screen it creates, so LeakSanitizer
+// reports it when a GUI test program ends. Only allocations made inside the plugin are
+// suppressed; the full (slower) unwinding lets the suppression see the plugin's frames.
+extern "C" char const* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n";
+}
+extern "C" char const* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
 #else
 #include <QCoreApplication>
 #endif

@@ -1,4 +1,4 @@
-// Part 3.105: the progress dialog that the upgrade engine hands to its code steps, and a cancel
+// The progress dialog that the upgrade engine hands to its code steps, and a cancel
 // through it. A program of its own because it needs QApplication (the GUI test main).
 
 #include "Exception.h"
@@ -14,18 +14,6 @@
 using pellwick::test::expectThrows;
 using pellwick::test::ScopedConnection;
 using pellwick::test::Thrown;
-
-// Qt 5.15's offscreen platform plugin never frees the screen it creates, so LeakSanitizer
-// reports it when a GUI test program ends. Only allocations made inside the plugin are
-// suppressed; the full (slow) unwinding lets the suppression see the plugin's frames.
-extern "C" char const* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n";
-}
-extern "C" char const* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
 
 namespace {
 
