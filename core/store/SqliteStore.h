@@ -17,11 +17,14 @@
 // registration from Qt. Stores, their connections and their queries are used on the GUI thread
 // only; the query cache takes no lock.
 
+#include "SqliteBlobCodecs.h"
+#include "SqliteColumnCodecs.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 
-class SqliteStore
+class SqliteStore : public SqliteColumnCodecs, public SqliteBlobCodecs
 {
 public:
     class Query;
