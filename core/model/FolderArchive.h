@@ -1,0 +1,31 @@
+#pragma once
+// The folder archive: a run's folder of imported source files packed into one file for the
+// cloud, and unpacked again after a download.
+//
+// Layout (QDataStream, big-endian, stream version 17 = Qt 5.6): int32 magic 0xC3D46FD5, int32 version 1,
+// then one record per file until the end of the file: the path relative to the folder as a
+// QString ("/name", "/sub/name", ...) and the file's content compressed by qCompress as a
+// QByteArray. Folders have no records of their own; empty folders are not kept.
+//
+// Nothing here throws; failures are reported by the result. An archive comes from outside, so
+// unpacking checks all of it before writing anything: every path must stay inside the target
+// folder and every record must decompress to the size it announces.
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+// Packs the folder into the archive file (created or truncated). False when the folder is
+// missing, the archive cannot be written or a file cannot be read (records written before it
+// stay in the archive).
+bool compressFolder(QDir const& folder, QFile& archive);
+// Writes the records of the folder's subfolders (first, recursively) and files, with paths
+// beginning with the prefix. False when the folder is missing or a file cannot be read.
+bool compress(QDir const& folder, QString const& prefix, QDataStream& stream);
+// Unpacks an archive into the folder, creating it and the subfolders the paths name. False,
+// with nothing written, for a missing or unreadable archive, a wrong magic or version (logged),
+// a truncated or damaged record, or a path that is absolute beyond the leading slash, contains
+// "." or ".." components or would leave the folder. False also when a file cannot be written;
+// files written before it stay.
+bool decompressFolder(QFile& archive, QDir const& folder);
