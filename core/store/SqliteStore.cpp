@@ -24,10 +24,13 @@ SqliteStore::~SqliteStore()
     // Part 3.101 destructor, steps 1 and 2: the prepared queries go before the connection.
     m_queryCache.clear();
     QString const connectionName = m_connection.connectionName();
+    QString const databaseName = m_connection.databaseName();
     m_connection.close();
     m_connection = QSqlDatabase();
     if (!connectionName.isEmpty())
         QSqlDatabase::removeDatabase(connectionName);
+    // Step 3: a scratch store's temporary file goes with the store.
+    removeTemporaryFile(databaseName);
 }
 
 SqliteStore::Query SqliteStore::makeQuery(QString const& sql) const

@@ -17,17 +17,51 @@
 // registration from Qt. Stores, their connections and their queries are used on the GUI thread
 // only; the query cache takes no lock.
 
+#include "JyxObject.h"
+#include "JyxReference.h"
 #include "SqliteBlobCodecs.h"
 #include "SqliteColumnCodecs.h"
 
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
-class SqliteStore : public SqliteColumnCodecs, public SqliteBlobCodecs
+class QProgressDialog;
+
+class SqliteStore : public virtual JyxObject, public SqliteColumnCodecs, public SqliteBlobCodecs
 {
 public:
     class Query;
+
+    // Opening, start-up maintenance and closing (SqliteStoreOpening.cpp).
+
+    // One entity table: its property table (empty: none), the object type name of the cloud sync
+    // and whether its rows are synchronised (and carry a dirty flag, property key 16).
+    struct TableInfo
+    {
+        QString table;
+        QString propertyTable;
+        QString typeName;
+        bool syncable;
+    };
+    // The 12 entity tables in purge order: each before the tables its rows reference.
+    static QList<TableInfo> const TABLES;
+    // The 12 property tables in lower case.
+    static QStringList const PROPERTY_TABLE_NAMES;
+
+    // Opens (or creates) the store file: connection settings, schema upgrade (the dialog, may be
+    // null, is handed to the upgrade and stepped by the purge), schema check, start-up
+    // maintenance and the purge of removed rows (signedIn: keep removed syncable rows until the
+    // cloud knows of the removal). Throws StoreException; a failed open leaves no connection open.
+    static JyxReference<SqliteStore> getStore(QString const& fileName, QProgressDialog* dialog, bool signedIn);
+    // A scratch store: in memory (true) or in a temporary file that the store deletes (false).
+    static JyxReference<SqliteStore> getStore(bool inMemory);
+    // Closes every registered connection whose database name is the file name.
+    static void closeStore(QString const& fileName);
+    // True when both stores have the same tables with the same columns; false for a null handle.
+    bool compareSchema(JyxReference<SqliteStore> const& other) const;
 
     // The database name Qt's SQLite driver takes for a private in-memory database.
     static QString const MEMORY_STORE_FILENAME;
@@ -79,11 +113,20 @@ public:
     QSqlDatabase const& getConnection() const { return m_connection; }
 
 protected:
+    // The opening constructor, called only by getStore: runs the connection settings, the schema
+    // upgrade, the foreign-key check, the start-up script and the purge on the open connection.
+    // When it throws, nothing of the store remains; getStore closes the connection.
+    SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool signedIn);
+
     // Builds the members on an open named connection and runs no SQL (step 1 of the
     // Part 3.101 constructor). The store takes over the connection.
     explicit SqliteStore(QSqlDatabase const& connection);
 
 private:
+    void purgeRemovedRows(QProgressDialog* dialog, bool signedIn);
+    // Deletes the file when it is a scratch store's temporary file (called by the destructor).
+    static void removeTemporaryFile(QString const& fileName);
+
     QSqlDatabase m_connection;
     bool m_queryCacheEnabled = true;
     QHash<QString, Query> m_queryCache;

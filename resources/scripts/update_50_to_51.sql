@@ -1,0 +1,9 @@
+; Version 50 to 51.
+CREATE TABLE IF NOT EXISTS runProperties (objectId INTEGER NOT NULL REFERENCES runs (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+CREATE TABLE IF NOT EXISTS lapProperties (objectId INTEGER NOT NULL REFERENCES laps (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+CREATE TABLE IF NOT EXISTS trackProperties (objectId INTEGER NOT NULL REFERENCES tracks (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+CREATE TABLE IF NOT EXISTS vehicleProperties (objectId INTEGER NOT NULL REFERENCES vehicles (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+CREATE TABLE IF NOT EXISTS dataProperties (objectId INTEGER NOT NULL REFERENCES data (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+CREATE TABLE IF NOT EXISTS driverProperties (objectId INTEGER NOT NULL REFERENCES drivers (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+CREATE TABLE IF NOT EXISTS channelProperties (objectId INTEGER NOT NULL REFERENCES channels (id) ON DELETE CASCADE, key INTEGER NOT NULL, property BLOB, PRIMARY KEY (objectId, key));
+INSERT OR REPLACE INTO settings (key, value) VALUES ("version", 51);

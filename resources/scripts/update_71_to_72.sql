@@ -1,0 +1,3 @@
+; Version 71 to 72.
+; Nothing changes in the schema at this version.
+INSERT OR REPLACE INTO settings (key, value) VALUES ("version", 72);
