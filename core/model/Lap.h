@@ -16,6 +16,8 @@
 #include "JyxMonitorableObject.h"
 #include "JyxReference.h"
 #include "JyxRemovableObject.h"
+#include "Location2D.h"
+#include "ModelTypes.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -131,6 +133,11 @@ public:
     QList<qint64> getPreRoundedSplitTimes(qint64 resolution);
     // The sum of the pre-rounded splits, or getLapTime() when that sum is not above 0.
     qint64 getPreRoundedLapTime(qint64 resolution);
+    // The lap's GPS trace (the run's shape of this lap).
+    QList<Location2D> getShape();
+    // The distance driven from the lap start to the end of sector n (from 0); 0 sectors for a
+    // negative n, and the whole lap for an n at or beyond the lap's split count.
+    double getDistanceThroughSectorNumber(int sector);
 
 protected:
     Lap() = default;
@@ -154,6 +161,8 @@ public:
 
     // The union of the recorded channels of the laps' runs.
     ChannelSet getChannelsWithData() const;
+    // The union of the channels the laps' runs can show in the mode (each run asked once).
+    ChannelSet getChannelsWithDataView(Jyx::Mode mode) const;
     // True when some lap has another number of split times than the first; true for no laps.
     bool differentSplitCounts() const;
     // The laps' runs.

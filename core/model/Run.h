@@ -7,8 +7,9 @@
 // All times are qint64 nanoseconds, start times are QDateTime.
 //
 // Caches of the interface itself: the run time (TD_INVALID until computed; a store-backed run
-// resets it whenever one of its data series changes) and the lap start times (emptied only by
-// clearLapStartTimeCache(), which the store-backed run calls when a lap's split times change).
+// resets it whenever one of its data series changes), the lap start times (emptied only by
+// clearLapStartTimeCache(), which the store-backed run must call whenever laps are added or
+// removed or a lap's split times change) and the samples of the computed rate channels.
 //
 // Change values: a run row sends one `Run::Fields` value per change, after setting its own
 // updated-on time (which sends Syncable value 1). Sharing, data-series changes and invitations
@@ -17,6 +18,7 @@
 #include "Identifiable.h"
 #include "JyxRemovableObject.h"
 #include "Lap.h"
+#include "Measurement.h"
 #include "ModelTypes.h"
 #include "SplitSource.h"
 #include "Syncable.h"
@@ -41,6 +43,9 @@ class Store;
 class Team;
 class TrackLayout;
 class Vehicle;
+
+// How far GPS split timing searches a run for a pass before it gives up (90 minutes).
+constexpr qint64 TD_MAX_RUN_TIME_SEARCH_WITHOUT_HIT = 90 * TD_ONE_MINUTE;
 
 // Sector `split` of lap `lap` (an index into Run::getLaps()).
 struct LapSplitIndex
@@ -128,7 +133,8 @@ public:
     // The lap time of getBestLap(false); -1 when there is no best lap.
     virtual qint64 getBestTime();
     virtual qint64 getBestPreRoundedTime();
-    // The fastest lap (the earlier on equal times); the flag admits hidden laps.
+    // The fastest lap (the earlier on equal times); the flag admits hidden laps. Normal laps with
+    // a positive time come first, then out and in laps with one, then laps without time.
     virtual JyxReference<Lap> getBestLap(bool admitHidden);
     virtual JyxReference<Lap> getLastLap();
     virtual JyxReference<Lap> getFirstLap();
@@ -169,12 +175,21 @@ public:
     virtual ChannelSet getChannelsWithData() = 0;
     virtual bool getPreferGPSDistance() = 0;
     virtual void setPreferGPSDistance(bool prefer) = 0;
+    // The first channel of getChannelsWithDataView(0) of type GPS Distance, then Distance (the
+    // other way round when the run does not prefer GPS distance); null when neither.
     virtual JyxReference<Channel> getDistanceChannel();
+    // The store's Time channel.
     virtual JyxReference<Channel> getTimeChannel();
+    // As getDistanceChannel, with GPS Speed and Speed.
     virtual JyxReference<Channel> getSpeedChannel();
+    // Derives the wheel and GPS distance series that are missing from the speeds recorded.
     virtual void ensureValidDistanceChannel();
+    // True when the distance channel has a recorded, non-empty series.
     virtual bool timeDistanceConversionPossible();
+    // The time in seconds at which the run's distance reaches `distance` metres; NaN without a
+    // distance view.
     virtual double distanceToTime(double distance);
+    // The distance at a time in seconds; NaN without a distance view.
     virtual double timeToDistance(double seconds);
     virtual Location2D getLocationAt(qint64 from, qint64 to);
     virtual qint64 getTimeAt(Location2D const& location, qint64 startTime, int direction);
@@ -237,6 +252,27 @@ public:
     void removeMonitorFromLaps(ChangeMonitor* monitor);
     void clearLapStartTimeCache();
 
+    // The channels the run can show in an analysis mode: the recorded ones and the computed ones
+    // whose inputs it records (Wheel Spin only in the speedway mode). The store's channels of
+    // the computed types are created on first use, all in one store transaction.
+    ChannelSet getChannelsWithDataView(Jyx::Mode mode);
+    // Integrates the speed series (km/h) into a new recorded series of the distance channel (m),
+    // strictly increasing, stored in one store transaction; null when the run records that
+    // distance already or there is no usable speed.
+    JyxReference<Data> deriveDistanceFromSpeed(JyxReference<Channel> const& speedChannel,
+                                               JyxReference<Channel> const& distanceChannel);
+    // Multiplies the recorded wheel Distance and Speed series (not the GPS ones) by the factor
+    // and notifies the monitors once with an empty value.
+    void updateCircumference(double factor);
+    // The time (seconds) at which an increasing distance view reaches the distance, found by a
+    // false-position search that stops after a bounded number of steps; the view's first or
+    // last x outside its range; NaN for a null view or where the view gives no number.
+    static double distanceToTime(double distance, JyxReference<DataView> const& distanceView);
+    // The lap's GPS trace, sampled every 0.1 s; empty without latitude and longitude.
+    QList<Location2D> getShapeFromGPS(JyxReference<Lap> const& lap);
+    // Always empty: no trace is reconstructed from acceleration.
+    QList<Location2D> getShapeFromAcceleration(JyxReference<Lap> const& lap);
+
 protected:
     Run() = default;
 
@@ -249,6 +285,10 @@ private:
 
     qint64 m_runTime = TD_INVALID;
     QMap<JyxReference<Lap>, qint64> m_lapStartTimes;
+    // The samples of the rate channels computed by getData, computed once per channel. Only the
+    // samples are kept: a series object holds its run, and keeping it here would keep the run
+    // alive for ever.
+    QMap<JyxReference<Channel>, QVector<Measurement>> m_computedData;
 };
 
 JYX_DECLARE_REFERENCE(Run)

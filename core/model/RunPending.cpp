@@ -13,21 +13,6 @@
 
 // Run -----------------------------------------------------------------------------------------
 
-QList<LapSplitIndex> Run::getBestRollingLap(bool)
-{
-    throwNotAvailable("Run::getBestRollingLap");
-}
-
-QList<qint64> Run::getBestTheoreticalLap(bool, bool)
-{
-    throwNotAvailable("Run::getBestTheoreticalLap");
-}
-
-qint64 Run::computeRunTimeFromViews(ChannelSet const&)
-{
-    throwNotAvailable("Run::getRunTime");
-}
-
 void Run::recalculateSplitTimes()
 {
     throwNotAvailable("Run::recalculateSplitTimes");
@@ -58,41 +43,6 @@ QList<Location2D> Run::generateSplitPoints()
     throwNotAvailable("Run::generateSplitPoints");
 }
 
-JyxReference<Channel> Run::getDistanceChannel()
-{
-    throwNotAvailable("Run::getDistanceChannel");
-}
-
-JyxReference<Channel> Run::getTimeChannel()
-{
-    throwNotAvailable("Run::getTimeChannel");
-}
-
-JyxReference<Channel> Run::getSpeedChannel()
-{
-    throwNotAvailable("Run::getSpeedChannel");
-}
-
-void Run::ensureValidDistanceChannel()
-{
-    throwNotAvailable("Run::ensureValidDistanceChannel");
-}
-
-bool Run::timeDistanceConversionPossible()
-{
-    throwNotAvailable("Run::timeDistanceConversionPossible");
-}
-
-double Run::distanceToTime(double)
-{
-    throwNotAvailable("Run::distanceToTime");
-}
-
-double Run::timeToDistance(double)
-{
-    throwNotAvailable("Run::timeToDistance");
-}
-
 Location2D Run::getLocationAt(qint64, qint64)
 {
     throwNotAvailable("Run::getLocationAt");
@@ -117,30 +67,6 @@ JyxReference<DataView> Run::getSplitPointDataView(
     QList<Location2D> const&, int, JyxReference<Channel> const&, QColor const&, bool, bool, bool)
 {
     throwNotAvailable("Run::getSplitPointDataView");
-}
-
-JyxReference<Data> Run::getData(JyxReference<Channel> const& channel, bool compute)
-{
-    if (!compute || !channel)
-        return JyxReference<Data>::null;
-    switch (static_cast<int>(channel->getType())) {
-    case 62: // Throttle Rate
-    case 222: // Brake Rate
-    case 223: // Steering Rate
-        throwNotAvailable("Run::getData of a rate channel");
-    default:
-        return JyxReference<Data>::null;
-    }
-}
-
-JyxReference<DataView> Run::getDataView(JyxReference<Channel> const&, QColor const&, bool, bool, bool)
-{
-    throwNotAvailable("Run::getDataView");
-}
-
-QList<Location2D> Run::getShape(JyxReference<Lap> const&)
-{
-    throwNotAvailable("Run::getShape");
 }
 
 void Run::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
@@ -169,26 +95,6 @@ void Run::exportDashwareToStream(QTextStream&, ChannelList const&)
 }
 
 // Lap -----------------------------------------------------------------------------------------
-
-JyxReference<DataView> Lap::getDataView(JyxReference<Channel> const&, bool, bool, bool)
-{
-    throwNotAvailable("Lap::getDataView");
-}
-
-double Lap::timeToDistance(double)
-{
-    throwNotAvailable("Lap::timeToDistance");
-}
-
-double Lap::distanceToTime(double)
-{
-    throwNotAvailable("Lap::distanceToTime");
-}
-
-bool Lap::timeDistanceConversionPossible()
-{
-    throwNotAvailable("Lap::timeDistanceConversionPossible");
-}
 
 void Lap::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
 {

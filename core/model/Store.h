@@ -9,10 +9,11 @@
 //
 // The operations left pure are supplied by a store implementation (the SQLite store, the cloud
 // store, the in-memory store); the others are implemented here on top of them, and an
-// implementation may replace them with faster versions of the same answer. There are no
-// transaction operations: a caller that must change several things atomically uses the
-// implementation's own transactions. A Store is itself reference counted (StoreRef) and
-// observable; it declares no signals or slots of its own. GUI thread only.
+// implementation may replace them with faster versions of the same answer. The transaction
+// hooks (beginTransaction, commit, rollback) do nothing in the base; a store with transactions
+// replaces them, and a caller that must change several things atomically goes through them.
+// A Store is itself reference counted (StoreRef) and observable; it declares no signals or slots
+// of its own. GUI thread only.
 
 #include "Channel.h"
 #include "Driver.h"
@@ -342,6 +343,16 @@ public:
     void transferData(JyxReference<Run> const& source, JyxReference<Run> const& destination);
     void transferLaps(JyxReference<Run> const& source, JyxReference<Run> const& destination);
     void transferVideos(JyxReference<Run> const& source, JyxReference<Run> const& destination);
+
+    // Grouping of changes, for the model's own operations that change several rows while they
+    // answer a question (offering computed channels, storing a derived distance series): a store
+    // with transactions makes such a group all or nothing. The name is a code constant (letters,
+    // digits, '_' and ':'), the id the caller's current time in ms; groups may nest. The base
+    // versions do nothing: a store without transactions applies each change as it comes. Use
+    // inStoreTransaction (StoreTransaction.h) rather than calling these directly.
+    virtual void beginTransaction(QString const& name, long long id);
+    virtual void commit(QString const& name, long long id);
+    virtual void rollback(QString const& name, long long id);
 
     // Registers the QVariant type names of the entity handles and change values ("RunRef",
     // "Run::Fields", ...). Every store calls it on construction; calling it again is harmless.
