@@ -69,11 +69,6 @@ JyxReference<DataView> Run::getSplitPointDataView(
     throwNotAvailable("Run::getSplitPointDataView");
 }
 
-void Run::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
-{
-    throwNotAvailable("Run::exportRawDataToStream");
-}
-
 ExportablePackage Run::getExportablePackage()
 {
     throwNotAvailable("Run::getExportablePackage");
@@ -95,11 +90,6 @@ void Run::exportDashwareToStream(QTextStream&, ChannelList const&)
 }
 
 // Lap -----------------------------------------------------------------------------------------
-
-void Lap::exportRawDataToStream(QTextStream&, ChannelList const&, QString, double)
-{
-    throwNotAvailable("Lap::exportRawDataToStream");
-}
 
 ExportablePackage Lap::getExportablePackage()
 {
