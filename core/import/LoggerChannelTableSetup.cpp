@@ -1,0 +1,87 @@
+#include "LoggerChannelTableSetup.h"
+
+#include "AIMChannels.h"
+#include "ApexProChannels.h"
+#include "AssettoCorsaChannels.h"
+#include "AutoSportLabsChannels.h"
+#include "BoschCSVChannels.h"
+#include "CmsLapTimerChannels.h"
+#include "DramoChannels.h"
+#include "GenericTextParserChannels.h"
+#include "HarvelChannels.h"
+#include "IRacingChannels.h"
+#include "LoggerChannelTables.h"
+#include "MotecChannels.h"
+#include "PEChannels.h"
+#include "RaceLogicVBOChannels.h"
+#include "RaceTechnologyChannels.h"
+#include "TraqmateChannels.h"
+
+namespace {
+
+// The tables of the families whose lookups take the id as their own id type.
+#define PELLWICK_LOGGER_TABLE(Name, Namespace, IdType)                                                                 \
+    LoggerChannelTable const Name{                                                                                     \
+        [](int id) { return Namespace::getChannelType(static_cast<Namespace::IdType>(id)); },                          \
+        [](int id) { return Namespace::getDisplayName(static_cast<Namespace::IdType>(id)); },                          \
+        [](int id) { return Namespace::getShortDisplayName(static_cast<Namespace::IdType>(id)); },                     \
+    };
+
+PELLWICK_LOGGER_TABLE(AIM_TABLE, AIMChannels, AIMChannelId)
+PELLWICK_LOGGER_TABLE(IRACING_TABLE, IRacingChannels, IRacingChannelId)
+PELLWICK_LOGGER_TABLE(MOTEC_TABLE, MotecChannels, MotecChannelId)
+PELLWICK_LOGGER_TABLE(ASSETTO_CORSA_TABLE, AssettoCorsaChannels, AssettoCorsaChannelId)
+PELLWICK_LOGGER_TABLE(PE_TABLE, PEChannels, PEChannelId)
+PELLWICK_LOGGER_TABLE(BOSCH_CSV_TABLE, BoschCSVChannels, ChannelId)
+PELLWICK_LOGGER_TABLE(RACELOGIC_VBO_TABLE, RaceLogicVBOChannels, RaceLogicVBOChannelId)
+PELLWICK_LOGGER_TABLE(ASLABS_TABLE, AutoSportLabsChannels, AutoSportLabsChannelId)
+PELLWICK_LOGGER_TABLE(TRAQMATE_TABLE, TraqmateChannels, TraqmateChannelId)
+PELLWICK_LOGGER_TABLE(APEXPRO_TABLE, ApexProChannels, ApexProChannelId)
+PELLWICK_LOGGER_TABLE(CMS_LAP_TIMER_TABLE, CmsLapTimerChannels, CmsLapTimerChannelId)
+PELLWICK_LOGGER_TABLE(RACE_TECHNOLOGY_TABLE, RaceTechnologyChannels, RaceTechnologyChannelId)
+PELLWICK_LOGGER_TABLE(GENERIC_TEXT_TABLE, GenericTextParserChannels, GenericTextParserChannelId)
+#undef PELLWICK_LOGGER_TABLE
+
+LoggerChannelTable const DRAMO_TABLE{
+    [](int id) { return DramoChannels::getChannelType(id); },
+    [](int id) { return DramoChannels::getDisplayName(id); },
+    [](int id) { return DramoChannels::getShortDisplayName(id); },
+};
+
+// A Harvel id is a row index of the logger's channel list; any other number (it comes from a
+// file) names no channel.
+bool isHarvelRow(int id)
+{
+    return id >= 0 && id < int(HarvelChannels::CHANNELS.size());
+}
+
+LoggerChannelTable const HARVEL_TABLE{
+    [](int id) { return isHarvelRow(id) ? HarvelChannels::CHANNELS[std::size_t(id)].type : Channel::Type(0); },
+    [](int id) {
+        return isHarvelRow(id) ? HarvelChannels::getDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
+    },
+    [](int id) {
+        return isHarvelRow(id) ? HarvelChannels::getShortDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
+    },
+};
+
+} // namespace
+
+void installLoggerChannelTables()
+{
+    installLoggerChannelTable(Channel::LOGGER_AIM, &AIM_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_IRACING, &IRACING_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_MOTEC, &MOTEC_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_ASSETTO_CORSA, &ASSETTO_CORSA_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_DRAMO, &DRAMO_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_HARVEL, &HARVEL_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_PE, &PE_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_BOSCH_CSV, &BOSCH_CSV_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_RACELOGIC_VBO, &RACELOGIC_VBO_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_ASLABS, &ASLABS_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_TRAQMATE, &TRAQMATE_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_APEXPRO, &APEXPRO_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_CMS_LAP_TIMER, &CMS_LAP_TIMER_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_RACE_TECHNOLOGY, &RACE_TECHNOLOGY_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_GENERIC_TEXT_PARSER, &GENERIC_TEXT_TABLE);
+}

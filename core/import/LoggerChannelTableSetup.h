@@ -1,0 +1,6 @@
+#pragma once
+// Hands the channel tables of the logger families to the store's channel lookups (see
+// LoggerChannelTables.h in the model). Call once at start-up, before any store looks up a logger
+// channel; calling it again is harmless. Torvix ids are not among them yet.
+
+void installLoggerChannelTables();
