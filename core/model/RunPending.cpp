@@ -79,16 +79,6 @@ void Run::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
     throwNotAvailable("Run::exportKMLPlacemarksToStream");
 }
 
-void Run::exportRaceRenderToStream(QTextStream&, ChannelList const&, qint64)
-{
-    throwNotAvailable("Run::exportRaceRenderToStream");
-}
-
-void Run::exportDashwareToStream(QTextStream&, ChannelList const&)
-{
-    throwNotAvailable("Run::exportDashwareToStream");
-}
-
 // Lap -----------------------------------------------------------------------------------------
 
 ExportablePackage Lap::getExportablePackage()
@@ -99,16 +89,6 @@ ExportablePackage Lap::getExportablePackage()
 void Lap::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
 {
     throwNotAvailable("Lap::exportKMLPlacemarksToStream");
-}
-
-void Lap::exportRaceRenderToStream(QTextStream&, ChannelList const&, qint64)
-{
-    throwNotAvailable("Lap::exportRaceRenderToStream");
-}
-
-void Lap::exportDashwareToStream(QTextStream&, ChannelList const&)
-{
-    throwNotAvailable("Lap::exportDashwareToStream");
 }
 
 void Lap::addMissedSplit(int, qint64)

@@ -18,7 +18,15 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <ostream>
+
+// Readable texts in assertion messages.
+inline void PrintTo(QString const& text, std::ostream* os)
+{
+    *os << text.toStdString();
+}
 
 class ExportFixture : public ::testing::Test
 {
@@ -46,6 +54,9 @@ protected:
         channel->setDisplayName(name);
         channel->setType(type);
         channel->setInterpolationMethod(method);
+        // No display bounds: views show the values as recorded.
+        double const none = std::numeric_limits<double>::quiet_NaN();
+        channel->setDisplayBounds({none, none});
         return channel;
     }
 

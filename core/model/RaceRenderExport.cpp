@@ -1,0 +1,118 @@
+#include "RaceRenderExport.h"
+
+#include "Channel.h"
+#include "DataView.h"
+#include "Lap.h"
+#include "Run.h"
+#include "ValueFormatter.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+// True for the speed channel the run leaves out.
+bool isSkippedSpeed(JyxReference<Channel> const& channel, bool preferGPSDistance)
+{
+    if (!channel)
+        return false;
+    Channel::Type const type = channel->getType();
+    return (type == Channel::TYPE_SPEED && preferGPSDistance)
+        || (type == Channel::TYPE_GPS_SPEED && !preferGPSDistance);
+}
+
+QString timeCell(double seconds)
+{
+    return QStringLiteral("%1").arg(seconds, 0, 'g', -1);
+}
+
+struct Column
+{
+    bool skipped;
+    JyxReference<DataView> view;
+};
+
+} // namespace
+
+void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset)
+{
+    bool const preferGPS = run.getPreferGPSDistance();
+    QList<Column> columns;
+    columns.reserve(channels.size());
+    for (JyxReference<Channel> const& channel : channels) {
+        bool const skipped = isSkippedSpeed(channel, preferGPS);
+        columns.append({skipped,
+            (!skipped && channel) ? run.getDataView(channel, QColor(), false, true, true)
+                                  : JyxReference<DataView>::null});
+    }
+
+    qint64 a = 0;
+    for (JyxReference<Lap> const& lap : run.getLaps()) {
+        if (!lap)
+            continue;
+        qint64 const lapTime = lap->getLapTime();
+        for (qint64 t = 0; t < lapTime; t += PERIOD) {
+            stream << timeCell(double(t + a + offset) / 1e9);
+            double const from = double(t + a) / 1e9;
+            double const to = double(t + a + PERIOD) / 1e9;
+            for (Column const& column : columns) {
+                if (column.skipped)
+                    continue;
+                stream << ",";
+                if (column.view)
+                    stream << column.view->getValue(from, to);
+            }
+            stream << "\n";
+        }
+        stream << "# Lap " << QString::number(lap->getLapNumberInRun()) << ": " << formatTimeDelta(lapTime, true)
+               << "\n";
+        a += lapTime;
+    }
+}
+
+void RaceRenderExport::exportLapToStream(
+    QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap, qint64 offset)
+{
+    if (!lap)
+        return;
+    double const length = double(lap->getLapTime()) / 1e9;
+    if (!(length > 0))
+        return;
+    bool const preferGPS = run.getPreferGPSDistance();
+    QList<Column> columns;
+    columns.reserve(channels.size());
+    for (JyxReference<Channel> const& channel : channels) {
+        bool const skipped = isSkippedSpeed(channel, preferGPS);
+        columns.append({skipped,
+            (!skipped && channel) ? lap->getDataView(channel, false, true, true) : JyxReference<DataView>::null});
+    }
+
+    double const start = double(offset) / 1e9;
+    double x = 0.0;
+    do {
+        stream << timeCell(start + x);
+        double const to = std::min(x + 0.1, length);
+        for (Column const& column : columns) {
+            if (column.skipped)
+                continue;
+            stream << ",";
+            if (column.view)
+                stream << column.view->getValue(x, to);
+        }
+        stream << "\n";
+        x += 0.1;
+    } while (length > x);
+}
+
+void Run::exportRaceRenderToStream(QTextStream& stream, ChannelList const& channels, qint64 offset)
+{
+    RaceRenderExport::exportRunToStream(stream, *this, channels, offset);
+}
+
+void Lap::exportRaceRenderToStream(QTextStream& stream, ChannelList const& channels, qint64 offset)
+{
+    JyxReference<Run> const run = getRun();
+    if (run)
+        RaceRenderExport::exportLapToStream(stream, *run, channels, JyxReference<Lap>(this), offset);
+}
