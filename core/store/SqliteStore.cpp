@@ -99,10 +99,14 @@ void SqliteStore::throwError(QString const& detail) const
 void SqliteStore::clearCache()
 {
     m_queryCache.clear();
+    // Last: the objects released here may hold the last handles to this store.
+    m_objects.clearRecentlyUsed();
 }
 
 void SqliteStore::close()
 {
-    clearCache();
+    // The flag goes first, so that nothing touches the store after clearCache() has released
+    // the objects that may have been keeping it alive.
     m_queryCacheEnabled = false;
+    clearCache();
 }

@@ -19,6 +19,7 @@
 
 #include "JyxObject.h"
 #include "JyxReference.h"
+#include "ObjectCache.h"
 #include "SqliteBlobCodecs.h"
 #include "SqliteColumnCodecs.h"
 
@@ -34,6 +35,30 @@ class SqliteStore : public virtual JyxObject, public SqliteColumnCodecs, public 
 {
 public:
     class Query;
+    // Change-monitor base of the row objects (SqliteStoreCaching.h).
+    class Caching;
+
+    // Row objects (SqliteStoreObjects.h and .cpp): one live object per (type, id), the 512
+    // objects handed out last kept alive while the query cache is enabled, and registrations of
+    // row objects that watch other rows.
+
+    // The live object of T for the id, or a new one; runs no SQL and never returns null.
+    template <class T> JyxReference<T> getObject(int id);
+    // Inserts a new row through T::createObject, enters its object and tells the store's
+    // observers (once, with an empty value).
+    template <class T> JyxReference<T> newObject();
+    // The steps of newObject after the row creation, for the factories of rows with a parent.
+    template <class T> JyxReference<T> enterNewObject(JyxReference<T> const& object, bool notifyObservers);
+    // Registers the cache as a monitor of (type, id), attaching it at once to a live object.
+    void startMonitoring(Caching* cache, Store::ObjectType type, int id);
+    // Removes one such registration and detaches; an unknown registration changes nothing.
+    void stopMonitoring(Caching* cache, Store::ObjectType type, int id);
+    void stopMonitoring(Caching* cache, Store::ObjectType type, QList<int> const& ids);
+    // Removes every registration of the cache.
+    void stopMonitoring(Caching* cache);
+    // Called by a row object's destructor: removes its identity-map entry if it still points at it.
+    void forgetObject(Store::ObjectType type, int id, JyxMonitorableObject const* object);
+    ObjectCache const& getObjectCache() const { return m_objects; }
 
     // Opening, start-up maintenance and closing (SqliteStoreOpening.cpp).
 
@@ -126,10 +151,13 @@ private:
     void purgeRemovedRows(QProgressDialog* dialog, bool signedIn);
     // Deletes the file when it is a scratch store's temporary file (called by the destructor).
     static void removeTemporaryFile(QString const& fileName);
+    void notifyObjectCreated();
 
     QSqlDatabase m_connection;
     bool m_queryCacheEnabled = true;
     QHash<QString, Query> m_queryCache;
+    ObjectCache m_objects;
 };
 
 #include "SqliteStoreQuery.h"
+#include "SqliteStoreObjects.h"
