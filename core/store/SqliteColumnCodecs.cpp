@@ -1,5 +1,6 @@
 #include "SqliteColumnCodecs.h"
 
+#include "Countries.h"
 #include "Interpolation.h"
 #include "Units.h"
 
@@ -186,6 +187,16 @@ SessionVisibility SqliteColumnCodecs::parseVisibility(QVariant const& value)
     if (toUInt(value, visibility) && visibility <= MAX_VISIBILITY)
         return SessionVisibility(visibility);
     return DEFAULT_VISIBILITY;
+}
+
+QVariant SqliteColumnCodecs::formatCountry(QLocale::Country country)
+{
+    return QVariant(getCountryCode(country));
+}
+
+QLocale::Country SqliteColumnCodecs::parseCountry(QVariant const& value)
+{
+    return getCountryFromCode(value.toString());
 }
 
 QVariant SqliteColumnCodecs::formatProperties(QMap<WithProperties::PropertyKey, QVariant> const& properties)

@@ -19,6 +19,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QLocale>
 #include <QMap>
 #include <QVariant>
 
@@ -82,6 +83,12 @@ public:
     // uint; NULL or anything but 0 to 2 reads as 1.
     static QVariant formatVisibility(SessionVisibility visibility);
     static SessionVisibility parseVisibility(QVariant const& value);
+
+    // Text: the code of the first row of VALID_COUNTRIES with that country; a null text when the
+    // table lacks it.
+    static QVariant formatCountry(QLocale::Country country);
+    // The country of the first row whose code equals the text exactly; none: AnyCountry (0).
+    static QLocale::Country parseCountry(QVariant const& value);
 
     // A map QVariant: each property under its key number as unsigned decimal text.
     static QVariant formatProperties(QMap<WithProperties::PropertyKey, QVariant> const& properties);

@@ -2,6 +2,7 @@
 // records stream as they are) and what each parse function makes of NULL, text and values out
 // of range.
 
+#include "Countries.h"
 #include "Interpolation.h"
 #include "SqliteStore.h"
 #include "Units.h"
@@ -221,4 +222,30 @@ TEST(ColumnCodecs, Properties)
     EXPECT_EQ(
         SqliteStore::parseProperties(twice).value(WithProperties::PropertyKey(7)), QVariant(QStringLiteral("later")));
     EXPECT_TRUE(SqliteStore::parseProperties(QVariant()).isEmpty());
+}
+
+TEST(ColumnCodecs, Country)
+{
+    QVariant const germany = SqliteStore::formatCountry(QLocale::Germany);
+    EXPECT_EQ(germany.userType(), int(QMetaType::QString));
+    EXPECT_EQ(germany.toString(), QStringLiteral("DE"));
+    EXPECT_EQ(SqliteStore::parseCountry(germany), QLocale::Germany);
+
+    // A country the table lacks is a null text.
+    QLocale::Country missing = QLocale::AnyCountry;
+    for (int c = 1; c <= int(QLocale::LastCountry) && missing == QLocale::AnyCountry; ++c) {
+        bool listed = false;
+        for (ValidCountry const& row : VALID_COUNTRIES)
+            listed = listed || row.country == QLocale::Country(c);
+        if (!listed)
+            missing = QLocale::Country(c);
+    }
+    ASSERT_NE(missing, QLocale::AnyCountry);
+    QVariant const none = SqliteStore::formatCountry(missing);
+    EXPECT_EQ(none.userType(), int(QMetaType::QString));
+    EXPECT_TRUE(none.toString().isNull());
+
+    for (QVariant const& value :
+        QList<QVariant>{QStringLiteral("de"), QStringLiteral("XX"), QStringLiteral("")} + NULLS)
+        EXPECT_EQ(SqliteStore::parseCountry(value), QLocale::AnyCountry);
 }
