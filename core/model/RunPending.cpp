@@ -74,21 +74,11 @@ ExportablePackage Run::getExportablePackage()
     throwNotAvailable("Run::getExportablePackage");
 }
 
-void Run::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
-{
-    throwNotAvailable("Run::exportKMLPlacemarksToStream");
-}
-
 // Lap -----------------------------------------------------------------------------------------
 
 ExportablePackage Lap::getExportablePackage()
 {
     throwNotAvailable("Lap::getExportablePackage");
-}
-
-void Lap::exportKMLPlacemarksToStream(QTextStream&, ChannelList const&)
-{
-    throwNotAvailable("Lap::exportKMLPlacemarksToStream");
 }
 
 void Lap::addMissedSplit(int, qint64)
