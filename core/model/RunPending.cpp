@@ -69,17 +69,7 @@ JyxReference<DataView> Run::getSplitPointDataView(
     throwNotAvailable("Run::getSplitPointDataView");
 }
 
-ExportablePackage Run::getExportablePackage()
-{
-    throwNotAvailable("Run::getExportablePackage");
-}
-
 // Lap -----------------------------------------------------------------------------------------
-
-ExportablePackage Lap::getExportablePackage()
-{
-    throwNotAvailable("Lap::getExportablePackage");
-}
 
 void Lap::addMissedSplit(int, qint64)
 {
