@@ -146,8 +146,8 @@ TEST_F(Fixture, DataSeriesAndTheRunTimeCache)
     EXPECT_EQ(run->getData(speed, true), data);
     data->setProperty(WithProperties::CLOUD_ID, "d1");
     EXPECT_EQ(store->getDataWithProperty(WithProperties::CLOUD_ID, "d1"), data);
-    // The run time is computed from the channel views, which this build does not have yet.
-    EXPECT_THROW(run->getRunTime(), StoreException);
+    // The run time is the end of the longest channel view.
+    EXPECT_EQ(run->getRunTime(), TD_ONE_SECOND);
     run->remove(); // takes its data series with it
     EXPECT_TRUE(data->isRemoved());
     EXPECT_FALSE(speed->hasData());

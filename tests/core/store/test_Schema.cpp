@@ -114,9 +114,10 @@ TEST(Schema, NewStoreFileHasTheVersion95Schema)
     EXPECT_EQ(columnOf(db, QStringLiteral("SELECT key || '=' || value FROM settings")),
         QStringList{QStringLiteral("version=95")});
     for (QString const& table : TABLES_95) {
-        if (table != QLatin1String("settings") && table != QLatin1String("sqlite_sequence"))
+        if (table != QLatin1String("settings") && table != QLatin1String("sqlite_sequence")) {
             EXPECT_EQ(valueOnStore(store, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0)
                 << table.toStdString();
+        }
     }
 
     JyxReference<SqliteStore> fresh = SqliteStore::getStore(true);

@@ -128,7 +128,7 @@ TEST_F(StoreOpening, AFailingPurgeIsLoggedAndTheOpenCarriesOn)
 
 TEST_F(StoreOpening, ExtraColumnOrTableMakesTheStoreCorrupt)
 {
-    for (QString const sql :
+    for (QString const& sql :
         {QStringLiteral("ALTER TABLE runs ADD COLUMN extra TEXT"), QStringLiteral("CREATE TABLE extra (x INTEGER)")}) {
         QString const fileName
             = makeStoreFile(QStringLiteral("corrupt.store"), [&sql](ScopedConnection& db) { db.run(sql); });
