@@ -1,0 +1,170 @@
+// The exports of a whole run: 20 channels recorded at 100 Hz, laps of 90 s; 10, 20 and 40 laps
+// (15, 30 and 60 minutes). Each export writes into a stream that counts and drops the bytes, so
+// only the writers' own time and memory are measured.
+//
+//   ./build/bench/exports
+//   ./build/bench/exports --benchmark_filter='Raw/40'   (one export per process for its peak memory)
+//
+// Counters: rows (lines written), ns_per_row, and peak_rss_MB, the process's peak resident size
+// so far (it includes the recorded run, about 115 MB at 40 laps). Time per row should stay the
+// same from 10 to 40 laps: every writer is linear in the rows it writes.
+
+#include "Channel.h"
+#include "Data.h"
+#include "Interpolation.h"
+#include "Lap.h"
+#include "MemoryStore.h"
+#include "Run.h"
+#include "TimeConstants.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QIODevice>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int CHANNELS = 20;
+constexpr qint64 SAMPLE_STEP = 10 * TD_ONE_MSECOND; // 100 Hz
+constexpr qint64 LAP_TIME = 90 * TD_ONE_SECOND;
+
+// A device that keeps nothing: it counts bytes and line ends.
+class CountingSink : public QIODevice
+{
+public:
+    qint64 bytes = 0;
+    qint64 lines = 0;
+
+    CountingSink() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(char const* data, qint64 size) override
+    {
+        bytes += size;
+        for (qint64 i = 0; i < size; ++i)
+            lines += data[i] == '\n';
+        return size;
+    }
+};
+
+struct RecordedRun
+{
+    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<Run> run;
+    ChannelList channels;
+
+    explicit RecordedRun(int laps)
+    {
+        run = store->newRun();
+        run->setName(QStringLiteral("Benchmark"));
+        run->setStartTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        LapList const newLaps = run->newLaps(laps);
+        for (JyxReference<Lap> const& lap : newLaps)
+            lap->setSplitTimes({LAP_TIME / 3, LAP_TIME / 3, LAP_TIME - 2 * (LAP_TIME / 3)});
+        Channel::Type const types[]
+            = {Channel::TYPE_LATITUDE, Channel::TYPE_LONGITUDE, Channel::TYPE_ALTITUDE, Channel::TYPE_SPEED,
+                Channel::TYPE_GPS_SPEED, Channel::TYPE_RPM, Channel::TYPE_GEAR, Channel::TYPE_THROTTLE_POSITION,
+                Channel::TYPE_LONGITUDINAL_ACCELERATION, Channel::TYPE_LATERAL_ACCELERATION, Channel::TYPE_HEADING};
+        qint64 const end = laps * LAP_TIME;
+        double const none = std::numeric_limits<double>::quiet_NaN();
+        for (int c = 0; c < CHANNELS; ++c) {
+            JyxReference<Channel> const channel = store->newChannel();
+            channel->setDisplayName(QStringLiteral("Channel %1").arg(c));
+            channel->setType(c < int(sizeof(types) / sizeof(types[0])) ? types[c] : Channel::TYPE_TEMPERATURE);
+            channel->setInterpolationMethod(InterpolationMethod::s_averagingMethod);
+            channel->setDisplayBounds({none, none});
+            QVector<Measurement> samples;
+            samples.reserve(int(end / SAMPLE_STEP) + 1);
+            for (qint64 t = 0; t <= end; t += SAMPLE_STEP)
+                samples.append({t, 50.0 + 10.0 * std::sin(double(t) * 1e-9 * (0.1 + c * 0.01))});
+            JyxReference<Data> const data = run->newData(channel, false);
+            data->beginAddingMeasurements();
+            data->addMeasurements(samples);
+            data->finishAddingMeasurements();
+            channels.append(channel);
+        }
+    }
+};
+
+RecordedRun& recordedRun(int laps)
+{
+    static std::map<int, std::unique_ptr<RecordedRun>> s_runs;
+    std::unique_ptr<RecordedRun>& run = s_runs[laps];
+    if (!run)
+        run.reset(new RecordedRun(laps));
+    return *run;
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+template <class Export> void runExport(benchmark::State& state, Export const& write)
+{
+    RecordedRun& recorded = recordedRun(int(state.range(0)));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        QTextStream stream(&sink);
+        stream.setCodec("UTF-8");
+        stream.setRealNumberNotation(QTextStream::FixedNotation);
+        stream.setLocale(QLocale::c());
+        write(stream, recorded);
+        stream.flush();
+        rows = sink.lines;
+        benchmark::DoNotOptimize(sink.bytes);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["ns_per_row"] = benchmark::Counter(
+        double(rows) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.SetComplexityN(rows);
+}
+
+void Raw(benchmark::State& state)
+{
+    runExport(state,
+        [](QTextStream& s, RecordedRun& r) { r.run->exportRawDataToStream(s, r.channels, QStringLiteral("\t"), 0); });
+}
+
+void Grid20Hz(benchmark::State& state)
+{
+    runExport(state,
+        [](QTextStream& s, RecordedRun& r) { r.run->exportRawDataToStream(s, r.channels, QStringLiteral(","), 20); });
+}
+
+void DashWare(benchmark::State& state)
+{
+    runExport(state, [](QTextStream& s, RecordedRun& r) { r.run->exportDashwareToStream(s, r.channels); });
+}
+
+void RaceRender(benchmark::State& state)
+{
+    runExport(state, [](QTextStream& s, RecordedRun& r) { r.run->exportRaceRenderToStream(s, r.channels, 0); });
+}
+
+void Kml(benchmark::State& state)
+{
+    runExport(state, [](QTextStream& s, RecordedRun& r) { r.run->exportKMLPlacemarksToStream(s, r.channels); });
+}
+
+} // namespace
+
+BENCHMARK(Raw)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(Grid20Hz)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(DashWare)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(RaceRender)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(Kml)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+BENCHMARK_MAIN();
