@@ -4,6 +4,8 @@
 #include "DataView.h"
 #include "Lap.h"
 #include "Run.h"
+#include "Store.h"
+#include "TextUtilities.h"
 #include "ValueFormatter.h"
 
 #include <QTextStream>
@@ -34,6 +36,44 @@ struct Column
 };
 
 } // namespace
+
+ChannelList RaceRenderExport::exportRaceRenderHeaderToStream(
+    QTextStream& stream, Store& store, ChannelList const& selected)
+{
+    struct Column
+    {
+        char const* title;
+        QList<Channel::Type> types;
+    };
+    Column const columns[] = {
+        {"Longitude", {Channel::TYPE_LONGITUDE}},
+        {"Latitude", {Channel::TYPE_LATITUDE}},
+        {"Altitude", {Channel::TYPE_ALTITUDE}},
+        {"X", {Channel::TYPE_LONGITUDINAL_ACCELERATION}},
+        {"Y", {Channel::TYPE_LATERAL_ACCELERATION}},
+        {"KPH", {Channel::TYPE_SPEED, Channel::TYPE_GPS_SPEED}},
+        {"Heading", {Channel::TYPE_HEADING}},
+        {"RPM", {Channel::TYPE_RPM}},
+        {"Gear", {Channel::TYPE_GEAR}},
+        {"Throttle", {Channel::TYPE_THROTTLE_POSITION}},
+    };
+    ChannelList channels;
+    stream << "# RaceRender Data\n"
+           << "Time";
+    for (Column const& column : columns) {
+        stream << ", " << csvSanitize(QString::fromLatin1(column.title));
+        for (Channel::Type type : column.types)
+            channels.append(store.getChannelByType(type));
+    }
+    for (JyxReference<Channel> const& channel : selected) {
+        if (!channel || channels.contains(channel))
+            continue;
+        stream << ", " << csvSanitize(channel->getDisplayName());
+        channels.append(channel);
+    }
+    stream << "\n";
+    return channels;
+}
 
 void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset)
 {

@@ -103,3 +103,32 @@ TEST_F(OverlayExportTest, RaceRenderWritesNothingForEmptyLapsAndRuns)
     empty->exportRaceRenderToStream(out.stream, ChannelList{}, 0);
     EXPECT_TRUE(out.flushed().isEmpty());
 }
+
+// The title line and the fixed columns, with both speeds under "KPH": the rows leave one speed
+// out, so every row has as many cells as the header.
+TEST_F(OverlayExportTest, RaceRenderHeaderLinesUpWithTheRows)
+{
+    JyxReference<::Run> const run = makeRun({ms(300)});
+    JyxReference<Channel> const rpm = store->getChannelByType(Channel::TYPE_RPM);
+    double const none = std::numeric_limits<double>::quiet_NaN();
+    rpm->setDisplayBounds({none, none});
+    JyxReference<Channel> const oil = makeChannel(QStringLiteral("Oil \"T\""));
+    constant(run, rpm, 9000, 1);
+    TextOut out;
+    ChannelList const channels = RaceRenderExport::exportRaceRenderHeaderToStream(out.stream, *store, {rpm, oil});
+    ASSERT_EQ(channels.size(), 12);
+    EXPECT_EQ(channels.at(5)->getType(), Channel::TYPE_SPEED);
+    EXPECT_EQ(channels.at(6)->getType(), Channel::TYPE_GPS_SPEED);
+    EXPECT_EQ(channels.at(8), rpm);
+    EXPECT_EQ(channels.last(), oil);
+    run->exportRaceRenderToStream(out.stream, channels, 0);
+    QStringList const lines = out.flushed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines.at(0), QStringLiteral("# RaceRender Data"));
+    EXPECT_EQ(lines.at(1),
+        QStringLiteral("Time, \"Longitude\", \"Latitude\", \"Altitude\", \"X\", \"Y\", \"KPH\", \"Heading\", \"RPM\", "
+                       "\"Gear\", \"Throttle\", \"Oil 'T'\""));
+    EXPECT_EQ(lines.at(2), QStringLiteral("0,,,,,,,,9000.000000,,,"));
+    EXPECT_EQ(lines.at(5), QStringLiteral("# Lap 1: 00:00:00.300"));
+    EXPECT_EQ(lines.at(6), QString());
+}
