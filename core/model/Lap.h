@@ -145,6 +145,12 @@ protected:
 
 JYX_DECLARE_REFERENCE(Lap)
 
+// Merges split entry `sector` of the lap with the entry after it (the first entry of the next
+// lap for its last one); every later entry of the run moves one place earlier, laps left
+// without entries are removed, and a run left without laps too. Nothing changes when the entry
+// is not among the run's sectors.
+void pullSplit(JyxReference<Lap> const& lap, int sector);
+
 Q_DECLARE_METATYPE(Lap::Fields)
 Q_DECLARE_METATYPE(Lap::Type)
 

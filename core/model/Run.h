@@ -15,6 +15,7 @@
 // updated-on time (which sends Syncable value 1). Sharing, data-series changes and invitations
 // send an empty value.
 
+#include "Data.h"
 #include "Identifiable.h"
 #include "JyxRemovableObject.h"
 #include "Lap.h"
@@ -161,7 +162,10 @@ public:
     virtual void setName(QString const& name) = 0;
     virtual SplitSource getSplitSource() = 0;
     virtual void setSplitSource(SplitSource const& source) = 0;
-    virtual void recalculateSplitTimes();
+    // Rebuilds the laps from the split source's GPS points (nothing to do for other sources:
+    // true). False, with the laps unchanged, when the points' passes cannot be told; a failure
+    // of the store on the way leaves the old laps in place.
+    virtual bool recalculateSplitTimes();
     virtual QString getNotes() = 0;
     virtual void setNotes(QString const& notes) = 0;
     virtual QPair<int, qint64> findMissedSplitTime(JyxReference<Lap> const& lap, int sector);
@@ -191,10 +195,17 @@ public:
     virtual double distanceToTime(double distance);
     // The distance at a time in seconds; NaN without a distance view.
     virtual double timeToDistance(double seconds);
-    virtual Location2D getLocationAt(qint64 from, qint64 to);
-    virtual qint64 getTimeAt(Location2D const& location, qint64 startTime, int direction);
-    virtual Location2D findPlausibleStartFinishPoint(bool useSpeed);
-    virtual QList<qint64> getLocationHitTimes(Location2D const& location);
+    // The position at a time, each coordinate read over [time - window, time + window]; 0 for a
+    // coordinate the run does not record.
+    virtual Location2D getLocationAt(qint64 time, qint64 window);
+    // The (skip + 1)-th pass of the point at or after start (ns), refined between samples;
+    // TD_INVALID when there is none within 90 minutes of scanning.
+    virtual qint64 getTimeAt(Location2D const& point, qint64 start, int skip);
+    // A position of the trace to which the vehicle later comes back; (0, 0) when none. The flag
+    // selects the wider thresholds (speedway).
+    virtual Location2D findPlausibleStartFinishPoint(bool wide);
+    // 0 followed by every pass time of the point.
+    virtual QList<qint64> getLocationHitTimes(Location2D const& point);
     virtual JyxReference<DataView> getSplitPointDataView(QList<Location2D> const& splitPoints, int index,
         JyxReference<Channel> const& channel, QColor const& color, bool withSplitSegments, bool smoothed,
         bool withDisplayBounds);
@@ -252,6 +263,46 @@ public:
     void removeMonitorFromLaps(ChangeMonitor* monitor);
     void clearLapStartTimeCache();
 
+    // GPS positions. Between begin and end the latitude and longitude series are held, so that
+    // getLocationAt does not look them up for every sample.
+    void beginFetchingLocations();
+    void endFetchingLocations();
+    // Distance thresholds of GPS timing, by the type of the run's track layout (metres).
+    double getMaximumTrackLocationError(bool wide);
+    double getMinimumSplitSeparation(bool wide);
+    double getMinimumDistanceToPassPoint();
+    // One entry per crossing of the points in driving order, entry p standing for point
+    // p mod N, from 0 (the run's start, for point 0); missed crossings are estimated. Empty when
+    // no point is passed or on average a point or more is missed per lap.
+    QList<qint64> getGPSSplitTimes(QList<Location2D> const& points);
+    // Rebuilds the laps from the GPS points of the track layout and keeps them as the split
+    // source. False, with the run left as it was, when the layout is not GPS-timed or the
+    // timing fails.
+    bool recalculateLapsWithGPSTiming();
+    // Moves the magnet split assignment by to - from splits and keeps `to` as the delay.
+    void changeSplitDelay(int from, int to);
+    void moveSplitsForward();
+    void moveSplitsBackward();
+
+    // GPS quality and clean-up.
+    static bool isDOPChannel(JyxReference<Channel> const& channel);
+    bool hasDOPChannels();
+    // True when every recorded DOP series lies within [low, high]; true without DOP channels.
+    bool isAllDOPBetween(unsigned int low, unsigned int high);
+    bool isAllDOPLowerThan(unsigned int x);
+    bool isAllDOPHigherThan(unsigned int x);
+    // 0 for an unusable trace; larger is better (about the metres driven per unit of positional
+    // DOP); the largest double for a trace without any quality channel.
+    double getGPSQuality();
+    // The quality GPS timing needs in an analysis mode.
+    static double getMinimumViableGPSQuality(Jyx::Mode mode);
+    // Removes impossible coordinates and stray fixes from the recorded latitude and longitude.
+    void cleanGPS();
+    // The time-weighted mean position; (0, 0) without GPS.
+    Location2D getGPSMidpoint();
+    // The mean of the positions at the run's passes of the point; (NaN, NaN) when never passed.
+    Location2D getAverageLocation(Location2D const& point);
+
     // The channels the run can show in an analysis mode: the recorded ones and the computed ones
     // whose inputs it records (Wheel Spin only in the speedway mode). The store's channels of
     // the computed types are created on first use, all in one store transaction.
@@ -282,6 +333,9 @@ protected:
 private:
     // The largest x of the runs' channel views, in ns.
     qint64 computeRunTimeFromViews(ChannelSet const& channels);
+    // Replaces the laps by those of a split-time list of `pointCount` points (one lap of the
+    // whole run for none), all or nothing.
+    bool rebuildLapsFromSplitTimes(int pointCount, QList<qint64> const& times);
 
     qint64 m_runTime = TD_INVALID;
     QMap<JyxReference<Lap>, qint64> m_lapStartTimes;
@@ -289,6 +343,9 @@ private:
     // samples are kept: a series object holds its run, and keeping it here would keep the run
     // alive for ever.
     QMap<JyxReference<Channel>, QVector<Measurement>> m_computedData;
+    // The location cache: both null unless a fetch is in progress.
+    JyxReference<Data> m_fetchedLatitude;
+    JyxReference<Data> m_fetchedLongitude;
 };
 
 JYX_DECLARE_REFERENCE(Run)

@@ -539,18 +539,6 @@ TEST(RunInterface, RunTimeOfARunWithoutChannelsIsZeroAndTagsSortCaseInsensitivel
     EXPECT_EQ(run->getSortedTags(), (QStringList{"A", "b", "c"}));
 }
 
-TEST(RunInterface, OperationsNotBuiltYetSaySo)
-{
-    JyxReference<Store> const store(new MemoryStore);
-    RunRef const run = store->newRun();
-    try {
-        run->recalculateSplitTimes();
-        FAIL() << "no exception";
-    } catch (StoreException const& e) {
-        EXPECT_TRUE(e.getMessage().contains(QStringLiteral("not available")));
-    }
-}
-
 TEST(RunInterface, InvitationsAreMadeOnceAndNotifyOnce)
 {
     JyxReference<Store> const store(new MemoryStore);
