@@ -1,4 +1,4 @@
-// Lookups by time in a series of 1e6 samples (Part 2.107): lowerBound/upperBound start with an
+// Lookups by time in a series of 1e6 samples: lowerBound/upperBound start with an
 // interpolation guess and fall back to galloping and bisection, so even sampling costs a probe
 // or two and no sampling costs more than O(log n). std::lower_bound is the plain-binary baseline.
 //

@@ -1,5 +1,5 @@
 #pragma once
-// The data series of a computed channel (Part 2.108): samples derived in memory from other
+// The data series of a computed channel: samples derived in memory from other
 // channels of a run, never stored. The run creates one when asked for the data of a computed
 // channel and fills it once with setRawValues; it lives as long as a handle to it exists.
 //

@@ -1,8 +1,8 @@
 #pragma once
 // A channel: a named kind of measurement that many runs share ("Speed", "Water Temperature", a
 // logger's "RPM"), with the display settings of every series recorded for it and, per logger
-// family, the id by which that family's files name it (Part 2.104). Also the channel type
-// catalogue, all static (Part 2.103), and the two channel collections ChannelList and ChannelSet.
+// family, the id by which that family's files name it. Also the channel type
+// catalogue, all static, and the two channel collections ChannelList and ChannelSet.
 //
 // Channel is an interface: a store's channel row supplies the operations left pure below (the
 // stored settings and the logger ids). Every setter of a row that changes something notifies the
@@ -204,7 +204,7 @@ public:
     // Sorting channels by display name, ignoring case, locale-aware.
     static bool compareByName(JyxReference<Channel> const& a, JyxReference<Channel> const& b);
 
-    // ---- The channel type catalogue (Part 2.103) ----
+    // ---- The channel type catalogue ----
 
     // Long or short display name (translated); a null string for a type without a name.
     static QString getDisplayNameByType(Type type, bool shortName);
@@ -225,7 +225,7 @@ public:
     // A new formatter on every call; null for a type without one.
     static JyxReference<ValueFormatter> getNewFormatterByType(Type type);
     static InterpolationMethod const* getInterpolationMethodByType(Type type);
-    // Cloud category ids. The Part's table, plus one row each for the four valid types it has
+    // Cloud category ids. The published table, plus one row each for the four valid types it has
     // none for (203, 221, 225, 226), so that their data survive a round trip through the cloud;
     // a type without a row gives 2000, an id without a row gives type 0.
     static Quorvane::SubCategoryId getQuorvaneIdByType(Type type);
@@ -236,10 +236,10 @@ public:
     static QSet<Type> getDistanceTypes();
     static QSet<Type> getSpeedTypes();
     static QSet<Type> getGPSTypes();
-    // The 37 temperature types and the four tire-temperature-array types (Part 7.101).
+    // The 37 temperature types and the four tire-temperature-array types.
     static QSet<Type> getTempTypes();
     static QSet<Type> getArrayTempTypes();
-    // A type that may be stored: 1 to 255, not deprecated, not 249 to 254 (Part 21.108).
+    // A type that may be stored: 1 to 255, not deprecated, not 249 to 254.
     static bool isValidType(int type);
     // Retired types: {61}.
     static QSet<Type> getDeprecatedTypes();

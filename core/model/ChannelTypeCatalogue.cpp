@@ -1,7 +1,7 @@
-// The channel type catalogue (Part 2.103): static members of Channel that answer, for a channel
+// The channel type catalogue: static members of Channel that answer, for a channel
 // type, its names, units, colour, formatter, interpolation method, DashWare name and cloud
-// category id. The tables are generated from the Part's text (ChannelTypeCatalogueData.inc, by
-// scripts/gen_channel_catalogue.py); this file only looks them up.
+// category id. The tables themselves are data (ChannelTypeCatalogueData.inc); this file only
+// looks them up.
 
 #include "Channel.h"
 
@@ -26,7 +26,7 @@ struct QuorvaneRow
 
 #include "ChannelTypeCatalogueData.inc"
 
-// Cloud category rows that the Part's table lacks. The four valid types 203 (ABS Setting), 221
+// Cloud category rows that the published table lacks. The four valid types 203 (ABS Setting), 221
 // (Absolute Humidity), 225 (Mass Air Flow) and 226 (Intake Air Temperature) have no row there, so
 // they would upload as 2000, come back as type 249 and be refused as an invalid type: their data
 // would never reach another device. They get ids after the largest published one (2262), which
@@ -54,8 +54,8 @@ template <std::size_t N> QSet<Channel::Type> typeSet(int const (&types)[N])
 }
 
 // The two lookup maps of the cloud category table. In table order a later row with an equal key
-// wins (the Part inserts every row in front of the earlier ones with the same key and reads the
-// first), so plain hashes filled in table order give the same answers.
+// wins (as if every row were inserted in front of the earlier ones with the same key and the
+// first one read), so plain hashes filled in table order give the same answers.
 struct QuorvaneMaps
 {
     QHash<int, int> typeToId;
@@ -208,7 +208,7 @@ QSet<Channel::Type> Channel::getGPSTypes()
 
 QSet<Channel::Type> Channel::getTempTypes()
 {
-    // Part 7.101: 7, 22, 23, 30, 31, 32, 38 to 41, 83, 91, 92 to 95, 124 to 127, 137, 233 to 248.
+    // 7, 22, 23, 30, 31, 32, 38 to 41, 83, 91, 92 to 95, 124 to 127, 137, 233 to 248.
     static QSet<Type> const types = [] {
         QSet<Type> set{TYPE_TEMPERATURE, TYPE_INTERNAL_TEMPERATURE, TYPE_BAROMETRIC_TEMPERATURE, TYPE_WATER_TEMPERATURE,
             TYPE_CYLINDER_TEMPERATURE, TYPE_EXHAUST_TEMPERATURE, TYPE_AIR_INTAKE_TEMPERATURE,

@@ -30,7 +30,7 @@ int ColorManager::chooseHue(QList<int> hues)
                 break;
             }
             ++tries;
-            // The Part computes trunc(candidate - 221.8742 + 360) mod 359 in single precision, which
+            // The hue step, trunc(candidate - 221.8742 + 360) mod 359 in single precision,
             // is (candidate + 138) mod 359 for every hue 0 to 358.
             candidate = (candidate + HUE_STEP) % HUE_COUNT;
         }

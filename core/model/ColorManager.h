@@ -1,5 +1,5 @@
 #pragma once
-// Hands out colours that are far apart on the colour wheel (Part 2.106): one per selected lap,
+// Hands out colours that are far apart on the colour wheel: one per selected lap,
 // or one per placemark of a Google Earth export. The manager keeps the colours in use, in the
 // order they were handed out; a colour that is returned may be handed out again. It also paints
 // the small colour swatches shown next to channels, laps and sensors.

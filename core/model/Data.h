@@ -1,5 +1,5 @@
 #pragma once
-// The samples of one channel in one run: a data series (Part 2.107).
+// The samples of one channel in one run: a data series.
 //
 // Data is abstract and holds no members: the implementers (the stored series of a store, the
 // in-memory CachedData of a computed channel) decide where the samples live and when they are

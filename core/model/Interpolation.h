@@ -1,9 +1,9 @@
 #pragma once
-// Interpolation methods (Part 2.105): how one value is taken from a recorded series over a time
+// Interpolation methods: how one value is taken from a recorded series over a time
 // window [from, to]. There are exactly three methods, each a shared object that exists from
 // start-up to exit ("no", "averaging", "marks"); channels and the store hold plain pointers to
 // them and compare them by pointer. A channel may also have no method (null): its data series
-// then uses its own fallback (Part 2.107).
+// then uses its own fallback.
 //
 // The methods hold no state and may be called from any thread.
 
@@ -30,7 +30,7 @@ public:
     // when none matches.
     static InterpolationMethod const* getByName(QString const& name);
 
-    // The store's column form of a channel's method, and reading it back. Unlike the Part's
+    // The store's column form of a channel's method, and reading it back. Unlike the plain
     // "NULL or unknown reads as marks", these round-trip exactly: what a session stores is what
     // the next session reads.
     //  - a method is stored as its name; no method (null) is stored as NO_METHOD_STORED_NAME;

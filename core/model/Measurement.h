@@ -1,5 +1,5 @@
 #pragma once
-// One sample of a channel in a run (Part 2.107): a time in nanoseconds since the run's start and
+// One sample of a channel in a run: a time in nanoseconds since the run's start and
 // a value. A plain 16-byte record; the stored blob of a series writes these 16 bytes per sample
 // as they are, so the layout must not change.
 //
@@ -39,7 +39,7 @@ Q_DECLARE_TYPEINFO(Measurement, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(Measurement)
 Q_DECLARE_METATYPE(QVector<Measurement>)
 
-// Searches over samples sorted by ascending time (Part 2.107). lowerBound: the first sample whose
+// Searches over samples sorted by ascending time. lowerBound: the first sample whose
 // time is at least t; upperBound: the first sample whose time is greater than t; the end when
 // there is none. The first guess is proportional to t's place between the first and the last
 // sample, so evenly sampled series are answered in one or two steps; from the guess the search

@@ -263,9 +263,9 @@ double roundValue(double value, double step, bool up)
     double const quotient = up ? std::ceil(value / step) : std::floor(value / step);
     if (std::isnan(quotient))
         return quotient;
-    // The Part truncates the quotient to a 32-bit int. On axes with large numbers (nanosecond
-    // times, for example) the quotient does not fit; there the whole double quotient is used, as
-    // converting it to int would overflow. Within the int range the results are identical.
+    // The quotient is truncated to a 32-bit int. On axes with large numbers (nanosecond times, for
+    // example) it does not fit; there the whole double quotient is used, as converting it to int
+    // would overflow. Within the int range the results are identical.
     if (quotient >= double(INT_MIN) && quotient <= double(INT_MAX))
         return int(quotient) * step;
     return quotient * step;

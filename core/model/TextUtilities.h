@@ -1,5 +1,5 @@
 #pragma once
-// Text, number and name helpers (Part 1.108): name normalisation, free names, CSV quoting, text
+// Text, number and name helpers: name normalisation, free names, CSV quoting, text
 // eliding, NaN-tolerant min/max/clamp, rounded axis values, human-readable ages, the merge of
 // channel priority lists, numeric derivatives and the user-interface languages.
 //

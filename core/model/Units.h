@@ -1,5 +1,5 @@
 #pragma once
-// The fixed catalogue of the 59 physical units (Part 2.101).
+// The fixed catalogue of the 59 physical units.
 //
 // The table is built at compile time (constant initialisation), so it is usable from any
 // start-up code, including the static construction of the importers' channel tables. Units are

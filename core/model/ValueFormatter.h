@@ -1,5 +1,5 @@
 #pragma once
-// Value formatters and duration texts (Part 2.102).
+// Value formatters and duration texts.
 //
 // A formatter turns one numeric value into the text of tables, cursors, labels and exports. It
 // is shared through JyxReference<ValueFormatter> handles and is immutable after construction,

@@ -1,5 +1,5 @@
 #pragma once
-// The calling pattern of every multi-row writer (Part 3.103), written once:
+// The calling pattern of every multi-row writer, written once:
 //   id = now in ms; beginTransaction(name, id); work; commit(name, id);
 //   on any exception (also from commit): rollback(name, id) and throw the caught exception on.
 // A failing rollback throws its own StoreException instead. Works with any store type that

@@ -1,6 +1,6 @@
 #pragma once
 // SqliteStore::Query: the statement class through which every statement of the store runs at
-// ordinary run time (Part 3.102).
+// ordinary run time.
 //
 // A Query is Qt's QSqlQuery plus the file name of its connection and the error text to throw
 // when it fails. It is a value type: copies share Qt's prepared statement, its bound values and
@@ -64,6 +64,6 @@ private:
     QString m_preparedSql;
     Preparation m_preparation = Preparation::NotAsked;
     // Shared by the copies of a query held in the store's query cache, so that the cache can
-    // tell whether a copy it handed out is still held by a caller (Part 3.102, re-entrancy).
+    // tell whether a copy it handed out is still held by a caller.
     std::shared_ptr<void const> m_cacheLease;
 };

@@ -1,4 +1,4 @@
-// Savepoint transactions of SqliteStore (Part 3.103).
+// Savepoint transactions of SqliteStore.
 //
 // The savepoint name is written into SQL text, so the transaction name must be a code constant
 // such as "SqliteStore::importRun": never text that came from a user, a file or the cloud. A

@@ -179,7 +179,7 @@ void throwInitError(QString const& fileName, QString const& detail)
 
 void abortUpgrade(bool)
 {
-    // The exception's own message is "Canceled" with an empty detail (Part 1.105).
+    // The exception's own message is "Canceled" with an empty detail.
     throw StoreUpgradeAbortedException();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// UpgradeFunctions: the schema upgrade engine (Part 3.105).
+// UpgradeFunctions: the schema upgrade engine.
 //
 // A store file keeps its schema version in settings ('version'; missing row = 0). The engine
 // brings it to a target version one step at a time; step N (N -> N+1) runs, inside one
@@ -49,7 +49,7 @@ extern QString const SCRIPT_NAME_PATTERN;
 // Brings the store to the target version with the given step table and script pattern; returns
 // true when at least one step ran, false when the store was already at the target. The file name
 // is used only in error messages; the dialog is handed on to the code steps. Throws
-// StoreException or StoreUpgradeAbortedException (Part 3.105, Failure handling).
+// StoreException or StoreUpgradeAbortedException.
 bool upgradeToVersion(QSqlDatabase& connection, QString const& fileName, int targetVersion, QProgressDialog* dialog,
     UpgradeSteps const& steps, QString const& scriptNamePattern = SCRIPT_NAME_PATTERN);
 

@@ -16,7 +16,7 @@ Unit const* U(int specific)
     return Unit::getSpecificUnit(static_cast<Unit::Specific>(specific));
 }
 
-// Expected catalogue entries, written from the Part's text.
+// Expected catalogue entries, written by hand from the published catalogue.
 struct Entry
 {
     int type;
@@ -103,7 +103,7 @@ TEST(ChannelTypeCatalogue, TableOfEntries)
     }
 }
 
-TEST(ChannelTypeCatalogue, ThePartsEdgeCases)
+TEST(ChannelTypeCatalogue, EdgeCases)
 {
     EXPECT_TRUE(Channel::getDisplayNameByType(T(61), false).isNull());
     EXPECT_TRUE(Channel::getDisplayNameByType(T(256), true).isNull());
@@ -166,7 +166,7 @@ TEST(ChannelTypeCatalogue, ValidTypes)
     }
 }
 
-// Every row of the Part's cloud category table (generated from the Part's text).
+// Every row of the published cloud category table.
 TEST(ChannelTypeCatalogue, EveryCloudRowOfThePart)
 {
     EXPECT_EQ(std::size(kCloudIdRows), 249u);
@@ -185,7 +185,7 @@ TEST(ChannelTypeCatalogue, EveryCloudRowOfThePart)
     EXPECT_EQ(Channel::getQuorvaneIdByType(T(300)), 2000);
 }
 
-// The Part's table has no row for four valid types, so their data would never come back from
+// The published table has no row for four valid types, so their data would never come back from
 // the cloud; they get rows of their own, and every valid type keeps its type through a round trip,
 // except Time (82), whose published id is the shared 2000 that the encoder never uploads.
 TEST(ChannelTypeCatalogue, EveryValidTypeSurvivesACloudRoundTrip)

@@ -60,7 +60,7 @@ private:
 constexpr qint64 S = TD_ONE_SECOND;
 double const NaN = std::numeric_limits<double>::quiet_NaN();
 
-// The Part's series: times 0, 1, 2, 3 s with values 10, 20, 30, 40.
+// The reference series: times 0, 1, 2, 3 s with values 10, 20, 30, 40.
 JyxReference<TestData> partSeries(JyxReference<Channel> const& channel = JyxReference<Channel>())
 {
     JyxReference<TestData> data(new TestData(channel));

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The Part's series: times 0, 10, 20, 30 ns with values 1, 5, 2, 4.
+// The reference series: times 0, 10, 20, 30 ns with values 1, 5, 2, 4.
 QVector<Measurement> const kSeries{{0, 1}, {10, 5}, {20, 2}, {30, 4}};
 
 struct Case
@@ -20,7 +20,7 @@ struct Case
 
 } // namespace
 
-TEST(Interpolation, ThePartsFourSampleTable)
+TEST(Interpolation, FourSampleReferenceTable)
 {
     auto const no = InterpolationMethod::s_noMethod;
     auto const averaging = InterpolationMethod::s_averagingMethod;

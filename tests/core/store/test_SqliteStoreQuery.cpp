@@ -1,4 +1,4 @@
-// Part 3.102: query execution and store errors.
+// Query execution and store errors.
 
 #include "Exception.h"
 #include "SqliteStore.h"

@@ -1,4 +1,4 @@
-// Part 3.103: savepoint transactions.
+// Savepoint transactions.
 
 #include "Exception.h"
 #include "Savepoint.h"

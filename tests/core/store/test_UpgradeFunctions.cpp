@@ -1,4 +1,4 @@
-// Part 3.105: the schema upgrade engine, on test step tables and the test scripts of
+// The schema upgrade engine, on test step tables and the test scripts of
 // upgrade/upgrade_test.qrc (":/upgrade/<set>/update_N_to_M.sql"). The progress dialog's part is
 // in gui_UpgradeProgress.cpp.
 
