@@ -75,6 +75,9 @@ public:
         QString header;
         // The unit of the values in the file; never null when stored.
         Unit const* parserUnit = nullptr;
+        // True for a stored decision to ignore the column (stored without a channel); false for a
+        // header that was never decided.
+        bool ignored = false;
     };
 
     Store();

@@ -99,6 +99,8 @@ void SqliteStore::throwError(QString const& detail) const
 void SqliteStore::clearCache()
 {
     m_queryCache.clear();
+    m_channelCache.setComplete(false);
+    m_channelCache.clear();
     // Last: the objects released here may hold the last handles to this store.
     m_objects.clearRecentlyUsed();
 }

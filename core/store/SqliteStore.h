@@ -21,7 +21,9 @@
 #include "JyxReference.h"
 #include "ObjectCache.h"
 #include "SqliteBlobCodecs.h"
+#include "SqliteChannelCache.h"
 #include "SqliteColumnCodecs.h"
+#include "Store.h"
 
 #include <QHash>
 #include <QList>
@@ -31,10 +33,17 @@
 
 class QProgressDialog;
 
-class SqliteStore : public virtual JyxObject, public SqliteColumnCodecs, public SqliteBlobCodecs
+// Store operations of other parts that are not carried out yet are declared in
+// SqliteStorePendingOperations.inc and throw a "not available yet" StoreException.
+class SqliteStore : public Store, public SqliteColumnCodecs, public SqliteBlobCodecs
 {
 public:
     class Query;
+    // Row object bases (SqliteObject.h, SqliteSyncableObject.h,
+    // SqliteSyncableObjectWithAlternateNames.h).
+    class Object;
+    class SyncableObject;
+    class SyncableObjectWithAlternateNames;
     // Change-monitor base of the row objects (SqliteStoreCaching.h).
     class Caching;
 
@@ -59,6 +68,50 @@ public:
     // Called by a row object's destructor: removes its identity-map entry if it still points at it.
     void forgetObject(Store::ObjectType type, int id, JyxMonitorableObject const* object);
     ObjectCache const& getObjectCache() const { return m_objects; }
+
+    // Channel queries and device channel ids (SqliteStoreChannels.cpp).
+    using ChannelCache = SqliteChannelCache;
+    ChannelSet getChannels() override;
+    ChannelList getChannelsSortedByName(Qt::SortOrder const& order) override;
+    JyxReference<Channel> getChannelByName(QString const& name) override;
+    bool channelExists(JyxReference<Channel> const& channel) override;
+    JyxReference<Channel> newChannel() override;
+    // The channel, not removed, whose device channel id under the key equals the id; null when
+    // none. Served from a map of the key's ids, loaded on first use.
+    JyxReference<Channel> getChannelByDeviceChannelId(WithProperties::PropertyKey key, int deviceId);
+    // Forgets the device-id map of the key, or of every key.
+    void wipeCachedChannelMappings(WithProperties::PropertyKey key);
+    void wipeAllCachedChannelMappings();
+    // The per-logger lookups: the device-id map first, then the store's own lookup.
+    JyxReference<Channel> getChannelByDramoChannelId(DramoChannels::DramoChannelId id) override;
+    JyxReference<Channel> getChannelByHarvelChannelId(int id) override;
+    JyxReference<Channel> getChannelByPEId(int id, QString name) override;
+    JyxReference<Channel> getChannelByBoschCSVChannelId(int id, QString name) override;
+    JyxReference<Channel> getChannelByRaceLogicVBOId(int id, QString name) override;
+    JyxReference<Channel> getChannelByASLabsId(int id, QString name) override;
+    JyxReference<Channel> getChannelByAIMId(int id, QString name) override;
+    JyxReference<Channel> getChannelByMotecId(int id, QString name) override;
+    JyxReference<Channel> getChannelByIRacingId(int id) override;
+    ChannelCache const& getChannelCache() const { return m_channelCache; }
+
+    // Manual channel mappings (SqliteStoreChannelMappings.cpp).
+    void setChannelMapping(Store::ManualChannelMapping const& mapping) override;
+    Store::ManualChannelMapping getChannelMapping(ParserType parserType, QString header) override;
+    void clearChannelMapping(Store::ManualChannelMapping const& mapping) override;
+    void syncChannelMappings(QList<Store::ManualChannelMapping> const& toSet,
+        QList<Store::ManualChannelMapping> const& toClear) override;
+    QList<Store::ManualChannelMapping> getAllStoredChannelMappings(ParserType parserType) override;
+
+    // Bulk operations on property tables (SqliteStoreProperties.cpp), for the cloud sync: the
+    // objects of the type whose property under the key is one of the values (every value is
+    // bound, never written into the SQL), and setting the property of the listed objects to
+    // value where it equals filterValue.
+    QList<int> getIdsWithPropertyIn(
+        Store::ObjectType const& type, WithProperties::PropertyKey const& key, QStringList const& values);
+    void updatePropertiesForObjectsWithId(Store::ObjectType const& type, WithProperties::PropertyKey const& key,
+        QVariant const& value, QList<int> const& ids, QVariant const& filterValue);
+
+#include "SqliteStorePendingOperations.inc"
 
     // Opening, start-up maintenance and closing (SqliteStoreOpening.cpp).
 
@@ -157,6 +210,9 @@ private:
     bool m_queryCacheEnabled = true;
     QHash<QString, Query> m_queryCache;
     ObjectCache m_objects;
+    ChannelCache m_channelCache;
+    // Device channel id to channel row id, per property key; a key is absent until loaded.
+    QMap<WithProperties::PropertyKey, QMap<int, int>> m_deviceChannelIds;
 };
 
 #include "SqliteStoreQuery.h"
