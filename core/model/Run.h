@@ -313,7 +313,8 @@ public:
     JyxReference<Data> deriveDistanceFromSpeed(JyxReference<Channel> const& speedChannel,
                                                JyxReference<Channel> const& distanceChannel);
     // Multiplies the recorded wheel Distance and Speed series (not the GPS ones) by the factor
-    // and notifies the monitors once with an empty value.
+    // (new circumference / old one) and notifies the monitors once with an empty value. A factor
+    // that is not a positive number (an old circumference of 0) changes nothing.
     void updateCircumference(double factor);
     // The time (seconds) at which an increasing distance view reaches the distance, found by a
     // false-position search that stops after a bounded number of steps; the view's first or

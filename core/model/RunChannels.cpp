@@ -234,6 +234,10 @@ void Run::ensureValidDistanceChannel()
 
 void Run::updateCircumference(double factor)
 {
+    // A factor of 0 (no old circumference), a negative one or no number at all would destroy the
+    // recorded series rather than correct them: nothing is changed then.
+    if (!(factor > 0) || std::isinf(factor))
+        return;
     ChannelSet const recorded = getChannelsWithData();
     inStoreTransaction(getStore(), "updateCircumference", [&] {
         for (JyxReference<Channel> const& channel : recorded) {

@@ -221,6 +221,12 @@ TEST_F(RunChannels, WheelCircumferenceScalesWheelSeriesOnly)
     EXPECT_DOUBLE_EQ(run->getData(gpsDistance, false)->getRawValues().at(3).value, 30.0);
     EXPECT_DOUBLE_EQ(run->getData(gpsSpeed, false)->getRawValues().at(2).value, 36.0);
 
+    // Without an old circumference there is nothing to scale by: the series are kept.
+    for (double factor : {0.0, -1.0, NaN, std::numeric_limits<double>::infinity()}) {
+        run->updateCircumference(factor);
+        EXPECT_DOUBLE_EQ(run->getData(distance, false)->getRawValues().at(3).value, 33.0) << factor;
+    }
+
     // The correction itself notifies once (here nothing else changes).
     RunRef gpsOnly = store->newRun();
     record(gpsOnly, *store, Channel::TYPE_GPS_SPEED, constant(4, 36.0));
