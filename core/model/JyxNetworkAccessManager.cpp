@@ -1,7 +1,6 @@
 #include "JyxNetworkAccessManager.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -31,20 +30,8 @@ JyxNetworkAccessManager* getNetwork()
     return s_network;
 }
 
-QString serviceHostFor(QString const& environmentValue)
-{
-    static QRegularExpression const s_host(
-        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*"
-                       "(?::[0-9]{1,5})?$"));
-    QString const host = environmentValue.trimmed();
-    if (host.isEmpty() || host.size() > 253 || !s_host.match(host).hasMatch())
-        return DEFAULT_SERVICE_HOST;
-    return host;
-}
-
 QString getHost()
 {
-    static QString const s_host = QStringLiteral("https") + QStringLiteral("://")
-        + serviceHostFor(qEnvironmentVariable("PELLWICK_SERVICE_HOST"));
+    static QString const s_host = QStringLiteral("https") + QStringLiteral("://") + DEFAULT_SERVICE_HOST;
     return s_host;
 }

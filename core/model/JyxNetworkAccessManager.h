@@ -25,12 +25,7 @@ protected:
 
 JyxNetworkAccessManager* getNetwork();
 
-// The base address of the maker's web service: "https://" and the service's host name. The host
-// is the built-in one unless the environment variable PELLWICK_SERVICE_HOST names another valid
-// host (letters, digits, dots, hyphens and an optional port); it is read on the first call and
-// kept for the life of the program.
+// The base address of the maker's web service: "https://" and the service's host name, the same
+// in every cloud environment (the cloud client keeps its own, environment-dependent addresses).
+// Built on the first call and kept for the life of the program.
 QString getHost();
-
-// The host getHost() uses for a value of PELLWICK_SERVICE_HOST (the built-in host for an empty
-// or invalid value).
-QString serviceHostFor(QString const& environmentValue);

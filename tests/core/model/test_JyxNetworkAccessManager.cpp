@@ -25,21 +25,15 @@ TEST(Network, OneManagerForTheWholeProgram)
     EXPECT_EQ(network->thread(), QCoreApplication::instance()->thread());
 }
 
-TEST(Network, ServiceAddressFollowsTheEnvironment)
+TEST(Network, ServiceAddressIsBuiltOnceAndReadsNoEnvironment)
 {
-    qputenv("PELLWICK_SERVICE_HOST", "staging.example.net:8443");
-    EXPECT_EQ(getHost(), QStringLiteral("https://staging.example.net:8443"));
-    // Built once and kept.
-    qputenv("PELLWICK_SERVICE_HOST", "other.example.net");
-    EXPECT_EQ(getHost(), QStringLiteral("https://staging.example.net:8443"));
+    qputenv("PELLWICK_SERVICE_HOST", "elsewhere.example.net");
+    QString const host = getHost();
     qunsetenv("PELLWICK_SERVICE_HOST");
-
-    QString const builtIn = serviceHostFor(QString());
-    EXPECT_FALSE(builtIn.isEmpty());
-    char const* const refused[] = {"evil.example/path", "user@host", "host name", "http://x", "-bad.example", ".."};
-    for (char const* value : refused)
-        EXPECT_EQ(serviceHostFor(QString::fromLatin1(value)), builtIn) << value;
-    EXPECT_EQ(serviceHostFor(QStringLiteral(" api.example.org ")), QStringLiteral("api.example.org"));
+    EXPECT_TRUE(host.startsWith(QStringLiteral("https://")));
+    EXPECT_GT(host.size(), 8);
+    EXPECT_FALSE(host.contains(QStringLiteral("elsewhere")));
+    EXPECT_EQ(getHost(), host);
 }
 
 TEST(Network, IdentityConstants)
