@@ -76,6 +76,8 @@ QList<double> Lap::getSplitPoints(bool inTime)
         return result;
     }
     JyxReference<Run> const run = getRun();
+    if (!run)
+        return result;
     qint64 const start = getLapStartInRun();
     double const base = run->timeToDistance(static_cast<double>(start) / 1e9);
     qint64 cumulative = 0;

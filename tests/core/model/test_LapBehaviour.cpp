@@ -96,6 +96,27 @@ TEST_F(LapBehaviour, ShapeIsSampledEveryTenthOfASecond)
     EXPECT_TRUE(run->getShapeFromAcceleration(laps.at(0)).isEmpty());
 }
 
+TEST(LapWithoutRun, AnswersWithoutDistances)
+{
+    LapRef lap;
+    {
+        JyxReference<TestStore> store(new TestStore);
+        RunRef run = store->newRun();
+        record(run, *store, Channel::TYPE_DISTANCE, ramp(10, 0.0, 10.0));
+        lap = addLaps(run, {{2 * S, 3 * S}}).first();
+    }
+    // The run is gone with its store: the lap still answers, without distances.
+    EXPECT_FALSE(lap->getRun());
+    EXPECT_TRUE(lap->getSplitPoints(false).isEmpty());
+    EXPECT_EQ(lap->getSplitPoints(true), (QList<double>{2.0, 5.0}));
+    EXPECT_TRUE(std::isnan(lap->timeToDistance(1.0)));
+    EXPECT_TRUE(std::isnan(lap->distanceToTime(1.0)));
+    EXPECT_TRUE(std::isnan(lap->getDistanceThroughSectorNumber(0)));
+    EXPECT_FALSE(lap->timeDistanceConversionPossible());
+    EXPECT_FALSE(lap->getDataView(JyxReference<Channel>(), false, false, false));
+    EXPECT_TRUE(lap->getShape().isEmpty());
+}
+
 TEST_F(LapBehaviour, LapListHelpers)
 {
     EXPECT_TRUE(LapList().differentSplitCounts());
