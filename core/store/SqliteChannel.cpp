@@ -139,6 +139,8 @@ void SqliteChannel::setRemoved(bool removed)
     });
     if (m_data)
         m_data->removed = removed;
+    // The device-id maps leave removed channels out: they are built again on the next lookup.
+    store.wipeAllCachedChannelMappings();
     callMonitors(fieldValue(Channel::FIELD_REMOVED));
 }
 

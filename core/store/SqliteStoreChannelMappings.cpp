@@ -17,12 +17,9 @@ void SqliteStore::setChannelMapping(Store::ManualChannelMapping const& mapping)
         throw StoreException(
             QStringLiteral("Could not store the channel mapping of '%1': it has no unit.").arg(mapping.header));
     }
-    // A channel of this store stands for itself; a channel of another store (the scratch store of
-    // an import) is matched to the most similar channel here.
-    JyxReference<Channel> channel;
-    if (!mapping.channel.isNull())
-        channel
-            = channelExists(mapping.channel) ? mapping.channel : getMostSimilarChannel(mapping.channel, ChannelSet());
+    // The mapping's channel may belong to another store (the scratch store of an import): it is
+    // matched to the most similar channel of this one (itself when it is a listed channel here).
+    JyxReference<Channel> const channel = getMostSimilarChannel(mapping.channel, ChannelSet());
     if (!mapping.channel.isNull() && channel.isNull()) {
         // Storing it as ignored would silently drop the column at the next import.
         throw StoreException(QStringLiteral("Could not store the channel mapping of '%1': no channel of this store "
