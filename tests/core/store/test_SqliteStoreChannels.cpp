@@ -75,6 +75,16 @@ TEST_F(SqliteStoreChannelsTest, ListingIsCachedUntilAListedChannelChanges)
     EXPECT_EQ(store->getChannels().size(), 5);
 }
 
+TEST_F(SqliteStoreChannelsTest, AfterCloseEveryListingReadsTheTable)
+{
+    newChannel(QStringLiteral("Speed"));
+    store->close();
+    EXPECT_EQ(store->getChannels().size(), 1);
+    EXPECT_FALSE(store->getChannelCache().isComplete());
+    insertRow(QStringLiteral("Later"));
+    EXPECT_EQ(store->getChannels().size(), 2);
+}
+
 TEST_F(SqliteStoreChannelsTest, RemovedChannelLeavesAndComesBack)
 {
     JyxReference<Channel> const oil = newChannel(QStringLiteral("Oil"));
