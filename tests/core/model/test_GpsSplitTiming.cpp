@@ -113,6 +113,27 @@ TEST(GpsPasses, HitTimesOfAPointAreTheRunStartFollowedByEveryPass)
     EXPECT_TRUE(run->getLocationHitTimes(trace.pointAt(0.0, 500.0)).isEmpty());
 }
 
+TEST(GpsPasses, AVehicleStandingOnTheLineIsCountedOnce)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    // Reaches the start/finish at 10 s, stands there for 20 s, then laps on: passes at 10, 70
+    // and 110 s.
+    SyntheticTrace trace;
+    trace.laps = 2;
+    QVector<Measurement> latitude;
+    QVector<Measurement> longitude;
+    for (int i = 0; i <= 1150; ++i) {
+        double const t = i / 10.0;
+        Location2D const at = trace.positionAt(t < 10.0 ? t : t < 30.0 ? 10.0 : t - 20.0);
+        latitude.append(Measurement(qint64(i) * TD_ONE_SECOND / 10, at.latitude));
+        longitude.append(Measurement(qint64(i) * TD_ONE_SECOND / 10, at.longitude));
+    }
+    RunRef const run = store->newRun();
+    pellwick::test::addSeries(run, Channel::TYPE_LATITUDE, latitude);
+    pellwick::test::addSeries(run, Channel::TYPE_LONGITUDE, longitude);
+    expectTimesNear(run->getLocationHitTimes(trace.pointAt(0.0, 2.0)), {0.0, 10.0, 70.0, 110.0});
+}
+
 TEST(GpsPasses, ThresholdsFollowTheLayoutType)
 {
     JyxReference<Store> const store(new MemoryStore);

@@ -1,0 +1,4 @@
+pellwick_add_benchmark(gps ${CMAKE_CURRENT_LIST_DIR}/gps.cpp LINKS pellwick_model)
+# The synthetic lapping trace of the model tests.
+target_sources(gps PRIVATE ${PROJECT_SOURCE_DIR}/tests/core/model/support_SyntheticTrace.cpp)
+target_include_directories(gps PRIVATE ${PROJECT_SOURCE_DIR}/tests/core/model)
