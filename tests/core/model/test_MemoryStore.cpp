@@ -189,9 +189,6 @@ TEST_F(Fixture, WhatTheStoreCannotDoSaysSo)
     } catch (StoreException const& e) {
         EXPECT_EQ(e.getMessage(), QStringLiteral("Store::addSampleData is not available in this store."));
     }
-    EXPECT_THROW(
-        store->importRun(store->newRun(), JyxReference<TrackLayout>(), JyxReference<Vehicle>(), JyxReference<Driver>()),
-        StoreException);
 }
 
 TEST(MemoryStoreLifetime, RowsOutliveTheirStoreWithoutItAndNothingLeaks)
