@@ -254,6 +254,18 @@ TEST_F(StoreChannelLookups, EveryFamilyRefusesItsInvalidIdsNamesItsCustomIdAndAd
     }
 }
 
+TEST_F(StoreChannelLookups, UsedIdsLeaveOutTheNoneValues)
+{
+    JyxReference<Channel> const a = store->newChannel();
+    JyxReference<Channel> const b = store->newChannel();
+    a->setRacepakChannelId(3);
+    b->setRacepakChannelId(0);
+    a->setMotecChannelId(0); // a real MoTeC id: its none value is -1
+    EXPECT_EQ(QSet<int>({3}), store->getUsedRacepakChannelIds());
+    EXPECT_EQ(QSet<int>({0}), store->getUsedMotecChannelIds());
+    EXPECT_TRUE(store->getUsedDramoChannelIds().isEmpty());
+}
+
 TEST_F(StoreChannelLookups, EmptyHeadersOfCustomIdsAreNamedOtherWhereTheFamilyFallsBack)
 {
     JyxReference<Channel> const apex = store->createApexProChannel(14, QString());
