@@ -5,6 +5,8 @@
 #include "Channel.h"
 #include "MemoryEntity.h"
 
+#include <limits>
+
 class MemoryChannel : public Channel, public MemoryEntity
 {
 public:
@@ -76,7 +78,8 @@ private:
     void setLoggerId(LoggerFamily family, int id);
 
     bool m_removed = false;
-    QPair<double, double> m_bounds{0.0, 0.0};
+    // No display bounds until set (bounds of 0 to 0 would flatten every bounded view).
+    QPair<double, double> m_bounds{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     QString m_name;
     QString m_shortName;
     Unit const* m_unit = nullptr;

@@ -99,6 +99,27 @@ TEST_F(RunChannels, ComputedChannelsOfferedByInputs)
     }
 }
 
+TEST(RunChannelsOfTheMemoryStore, ComputedChannelsAreTheStoresOwn)
+{
+    JyxReference<Store> store(new MemoryStore);
+    RunRef run = store->newRun();
+    for (Channel::Type type : {Channel::TYPE_RPM, Channel::TYPE_SPEED}) {
+        JyxReference<Channel> const channel = store->getChannelByType(type);
+        run->newData(channel, false)->setRawValues({Measurement(0, 50.0), Measurement(TD_ONE_SECOND, 50.0)});
+    }
+    ChannelSet const offered = run->getChannelsWithDataView(Jyx::MODE_NONE);
+    EXPECT_EQ(
+        typesOf(offered), (QSet<int>{Channel::TYPE_RPM, Channel::TYPE_SPEED, Channel::TYPE_SLIP, Channel::TYPE_TIME}));
+    EXPECT_EQ(run->getChannelsWithDataView(Jyx::MODE_NONE), offered);
+    JyxReference<Channel> const slip = store->getChannelByType(Channel::TYPE_SLIP);
+    EXPECT_TRUE(offered.contains(slip));
+    // New channels have no display bounds: the bounded inputs keep their values.
+    EXPECT_TRUE(std::isnan(slip->getDisplayBounds().first));
+    JyxReference<DataView> const view = run->getDataView(slip, QColor(), true, true, true);
+    ASSERT_TRUE(view);
+    EXPECT_NEAR(view->getValue(0.5, 0.5), 1.0, 1e-9);
+}
+
 TEST_F(RunChannels, RecordedChannelOfAComputedTypeWins)
 {
     add(Channel::TYPE_RPM);
