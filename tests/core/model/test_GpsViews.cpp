@@ -228,6 +228,24 @@ TEST(SplitPointView, AMissedPassJoinsItsSectorToTheNextOne)
     expectSegments(view->getXSegments(false), {{0, 24, "Split 0"}, {24, 40, "Split 1"}}, 0.05);
 }
 
+TEST(SplitPointView, AStartFinishPassInTheLastSecondsOfTheStretchIsNotItsFirstTrigger)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    SyntheticTrace trace;
+    trace.laps = 2; // start/finish at 10 and 50 s, B at 34 s
+    RunRef const run = trace.makeRun(store, false);
+    JyxReference<DataView> const source
+        = run->getDataView(channelOfType(run, Channel::TYPE_LATITUDE), QColor(), false, false, false);
+    // The stretch 25 to 49.5 s searches up to 50.5 s: the pass at 50 s belongs to the next lap.
+    JyxReference<SplitPointDataView> const view(
+        new SplitPointDataView({trace.pointAt(0.0), trace.pointAt(0.6)}, source, run, 25.0, 49.5, false));
+    QList<qint64> const triggers = view->getTriggerTimes();
+    ASSERT_EQ(triggers.size(), 3);
+    EXPECT_EQ(triggers.at(0), TD_INVALID);
+    EXPECT_NEAR(triggers.at(1) / NS, 34.0, 0.05);
+    EXPECT_NEAR(triggers.at(2) / NS, 50.0, 0.05);
+}
+
 TEST(SplitPointView, WithoutPointsTheSegmentsAreTheSourcesOwn)
 {
     JyxReference<Store> const store(new MemoryStore);
