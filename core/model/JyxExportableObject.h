@@ -1,5 +1,5 @@
 #pragma once
-// The export interface of everything the user can export (Part 1.119): runs and laps from the
+// The export interface of everything the user can export: runs and laps from the
 // export menu; channels, drivers, vehicles, tracks and track layouts as the companions of a run
 // in the session package. The defaults write nothing; runs and laps provide the text, KML,
 // RaceRender and DashWare writers and their packages, and the store-backed classes the binary

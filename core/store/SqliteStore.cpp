@@ -21,7 +21,7 @@ SqliteStore::SqliteStore(QSqlDatabase const& connection)
 
 SqliteStore::~SqliteStore()
 {
-    // Part 3.101 destructor, steps 1 and 2: the prepared queries go before the connection.
+    // The prepared queries go before the connection.
     m_queryCache.clear();
     QString const connectionName = m_connection.connectionName();
     QString const databaseName = m_connection.databaseName();

@@ -1,17 +1,13 @@
 #pragma once
 // SqliteStore: the store on one SQLite database reached through Qt SQL's "QSQLITE" driver.
 //
-// Built so far: the statement layer (Part 3.102: Query, exec, execWithId, makeQuery,
-// makeCachedQuery, throwError), the savepoint transactions (Part 3.103, SqliteStoreSavepoints.cpp)
-// and the query-cache share of clearCache(), close() and the destructor (Part 3.101). The schema
-// upgrade engine is UpgradeFunctions (Part 3.105).
-//
-// Still to come, each with its own Parts: the base `Store` (with the JyxObject reference count, so
-// that stores are handed out as JyxReference<SqliteStore>), the opening constructor
-// SqliteStore(QSqlDatabase&, QProgressDialog*, bool) with getStore/closeStore, the schema and the
-// temporary-file bookkeeping (Part 3.101), the row caches (Parts 3.122, 3.140) and the queries.
-// The opening constructor delegates to the member-building constructor below and then runs the
-// Part 3.101 steps; clearCache() gains the channel and recently-used caches.
+// It is made of: the statement layer (Query, exec, execWithId, makeQuery, makeCachedQuery,
+// throwError), the savepoint transactions (SqliteStoreSavepoints.cpp), opening, start-up
+// maintenance and closing (SqliteStoreOpening.cpp; the schema upgrade engine is UpgradeFunctions),
+// the identity map and caches of row objects (ObjectCache, SqliteChannelCache) and the queries of
+// each entity (SqliteStoreChannels.cpp, SqliteStoreChannelMappings.cpp, SqliteStoreProperties.cpp).
+// Stores are handed out as JyxReference<SqliteStore>. The opening constructor delegates to the
+// member-building constructor below and then opens, upgrades and cleans the database.
 //
 // Ownership: the store owns its named connection; the destructor closes it and removes its
 // registration from Qt. Stores, their connections and their queries are used on the GUI thread
@@ -33,7 +29,7 @@
 
 class QProgressDialog;
 
-// Store operations of other parts that are not carried out yet are declared in
+// Store operations that this store does not carry out yet are declared in
 // SqliteStorePendingOperations.inc and throw a "not available yet" StoreException.
 class SqliteStore : public Store, public SqliteColumnCodecs, public SqliteBlobCodecs
 {
@@ -150,7 +146,7 @@ public:
     // Empties the query cache, closes the connection and removes its registration from Qt.
     virtual ~SqliteStore();
 
-    // Statement layer (Part 3.102). Every operation may throw StoreException; a closed
+    // Statement layer. Every operation may throw StoreException; a closed
     // connection throws StoreClosedException.
 
     // A new query on the store's connection, prepared with the SQL text; a failing prepare shows
@@ -171,7 +167,7 @@ public:
     // Throws the store's fixed apology with the given text as the detail.
     [[noreturn]] void throwError(QString const& detail) const;
 
-    // Savepoint transactions (Part 3.103). The name must be a code constant (letters, digits,
+    // Savepoint transactions. The name must be a code constant (letters, digits,
     // '_' and ':'): it is written into SQL text. The id is the caller's current time in ms.
     void beginTransaction(QString const& name, long long id);
     void commit(QString const& name, long long id);
@@ -196,8 +192,8 @@ protected:
     // When it throws, nothing of the store remains; getStore closes the connection.
     SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool signedIn);
 
-    // Builds the members on an open named connection and runs no SQL (step 1 of the
-    // Part 3.101 constructor). The store takes over the connection.
+    // Builds the members on an open named connection and runs no SQL (the first step of the
+    // opening constructor). The store takes over the connection.
     explicit SqliteStore(QSqlDatabase const& connection);
 
 private:

@@ -11,9 +11,9 @@
 // schema never disagree. The engine keeps no state between calls.
 //
 // The step table and the scripts are data, passed in: tests pass their own rows and a script
-// pattern of their own resources. The real table UPGRADE_STEPS (95 rows, Part 3.105) and the
-// Part's four-argument upgradeToVersion(connection, file name, target, dialog), which passes it
-// with SCRIPT_NAME_PATTERN, come with the schema and its scripts (resources/scripts/).
+// pattern of their own resources. The real table UPGRADE_STEPS (95 rows) and the four-argument
+// upgradeToVersion(connection, file name, target, dialog), which passes it with
+// SCRIPT_NAME_PATTERN, are in UpgradeSteps.h with the schema's scripts (resources/scripts/).
 //
 // Code steps run on the GUI thread and may keep the progress dialog alive with reportProgress,
 // which raises StoreUpgradeAbortedException when the user cancelled.

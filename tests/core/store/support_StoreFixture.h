@@ -17,7 +17,7 @@
 namespace pellwick::test {
 
 // A store on a connection of its own, built with the member-building constructor: no schema,
-// no connection settings (those belong to the opening constructor of Part 3.101).
+// no connection settings (those belong to the opening constructor).
 class TestStore : public SqliteStore
 {
 public:
