@@ -3,9 +3,14 @@
 // and a translator that shows which translation context, source text and disambiguation a name was
 // looked up with.
 
+#include "Channel.h"
+#include "Units.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTranslator>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -51,6 +56,34 @@ public:
 inline bool sameFactor(double a, double b)
 {
     return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// One id of a table and what every lookup of the id gives.
+struct SelectedRowCase
+{
+    int id;
+    int type;
+    double factor;
+    int unit;
+    char const* longName; // null: empty
+    char const* shortName;
+};
+
+// Compares type, division factor, unit and display names of every case's id.
+template <typename Id, typename Cases>
+void expectSelectedRows(Cases const& cases, Channel::Type (*typeOf)(Id), double (*factorOf)(Id),
+    Unit const* (*unitOf)(Id), QString (*longNameOf)(Id), QString (*shortNameOf)(Id))
+{
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.id);
+        Id const id = static_cast<Id>(c.id);
+        EXPECT_EQ(int(typeOf(id)), c.type);
+        EXPECT_TRUE(sameFactor(factorOf(id), c.factor));
+        ASSERT_NE(unitOf(id), nullptr);
+        EXPECT_EQ(int(unitOf(id)->specific), c.unit);
+        EXPECT_EQ(longNameOf(id), c.longName ? QString::fromLatin1(c.longName) : QString());
+        EXPECT_EQ(shortNameOf(id), c.shortName ? QString::fromLatin1(c.shortName) : QString());
+    }
 }
 
 } // namespace pellwick::test

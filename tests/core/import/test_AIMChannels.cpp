@@ -635,12 +635,7 @@ TEST(AIMChannels, TableHoldsTheDocumentedRowsInOrder)
 
 TEST(AIMChannels, EveryAliasInAnyCaseGivesItsRow)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        AIMChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(AIMChannels, XrkIndexesAndCsvIdsConvertToIds)
@@ -662,22 +657,12 @@ TEST(AIMChannels, XrkIndexesAndCsvIdsConvertToIds)
 
 TEST(AIMChannels, OwnDisplayNamesOverrideTheTypeNames)
 {
-    for (OwnName const& own : OWN_NAMES) {
-        SCOPED_TRACE(own.id);
-        EXPECT_EQ(getDisplayName(AIMChannelId(own.id)), QString::fromLatin1(own.longName));
-        EXPECT_EQ(getShortDisplayName(AIMChannelId(own.id)), QString::fromLatin1(own.shortName));
-    }
+    pellwick::test::expectOwnNames(OWN_NAMES, getDisplayName, getShortDisplayName);
 }
 
 TEST(AIMChannels, NameLookupEdgeCases)
 {
-    struct Case
-    {
-        QString name;
-        int id;
-        int type;
-    };
-    Case const cases[] = {
+    pellwick::test::LookupCase const cases[] = {
         {QStringLiteral("water temp"), 20, 30},
         {QStringLiteral("Water Temp"), 20, 30},
         {QStringLiteral("WATER TEMP"), 20, 30},
@@ -691,24 +676,12 @@ TEST(AIMChannels, NameLookupEdgeCases)
         {QStringLiteral("internal battery"), 2, 9},
         {QStringLiteral("internal batter"), 0, 0},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        AIMChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(AIMChannels, DisplayNameEdgeCases)
 {
-    struct Case
-    {
-        int id;
-        int type;
-        QString longName; // null: no name
-        QString shortName;
-    };
-    Case const cases[] = {
+    pellwick::test::DisplayCase const cases[] = {
         {0, 0, QString(), QString()},
         {18, 0, QString(), QString()},
         {61, 0, QString(), QString()},
@@ -720,15 +693,7 @@ TEST(AIMChannels, DisplayNameEdgeCases)
         {21, 37, QStringLiteral("Brake Pressure"), QStringLiteral("Brk P")},
         {1, 0, QStringLiteral("Time"), QStringLiteral("Time")},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.id);
-        AIMChannelId const id = AIMChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
 
 TEST(AIMChannels, XrkEdgeCases)

@@ -84,22 +84,12 @@ TEST(ApexProChannels, TableHoldsTheDocumentedRowsInOrder)
 
 TEST(ApexProChannels, EveryHeaderInAnyCaseGivesItsRow)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        ApexProChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(ApexProChannels, NameLookupEdgeCases)
 {
-    struct Case
-    {
-        QString header;
-        int id;
-    };
-    Case const cases[] = {
+    pellwick::test::HeaderCase const cases[] = {
         {QStringLiteral("apex (%)"), 4},
         {QStringLiteral("Apex (%)"), 4},
         {QStringLiteral("apex score"), 4},
@@ -110,19 +100,12 @@ TEST(ApexProChannels, NameLookupEdgeCases)
         {QString(), 0},
         {QStringLiteral(""), 0},
     };
-    for (Case const& c : cases)
-        EXPECT_EQ(int(getIdFromName(c.header)), c.id) << c.header.toStdString();
+    pellwick::test::expectHeaderIds(cases, getIdFromName);
 }
 
 TEST(ApexProChannels, ConvertValueOnlyChangesKnownUnitsOfTheStorageKind)
 {
-    struct Case
-    {
-        double value;
-        int id;
-        double expected;
-    };
-    Case const cases[] = {
+    pellwick::test::ConversionCase const cases[] = {
         {10, 12, 36},
         {1.5, 5, 1.5},
         {42, 7, 42},
@@ -137,20 +120,12 @@ TEST(ApexProChannels, ConvertValueOnlyChangesKnownUnitsOfTheStorageKind)
         {42, 13, 42},
         {42, -1, 42},
     };
-    for (Case const& c : cases)
-        EXPECT_EQ(convertValue(c.value, ApexProChannelId(c.id)), c.expected) << c.value << " with id " << c.id;
+    pellwick::test::expectConvertedValues(cases, convertValue);
 }
 
 TEST(ApexProChannels, TypeAndDisplayNameEdgeCases)
 {
-    struct Case
-    {
-        int id;
-        int type;
-        QString longName; // null: a null string; "": the empty, non-null string
-        QString shortName;
-    };
-    Case const cases[] = {
+    pellwick::test::DisplayCase const cases[] = {
         {7, 44, QStringLiteral("Accelerometer Z Axis"), QStringLiteral("Acc Z")},
         {14, 0, QStringLiteral(""), QStringLiteral("")},
         {15, 0, QStringLiteral(""), QStringLiteral("")},
@@ -161,13 +136,5 @@ TEST(ApexProChannels, TypeAndDisplayNameEdgeCases)
         {8, 0, QString(), QString()},
         {16, 0, QString(), QString()},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.id);
-        ApexProChannelId const id = ApexProChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }

@@ -187,38 +187,17 @@ TEST(AssettoCorsaChannels, TablesHoldTheDocumentedRowsInOrder)
 {
     pellwick::test::expectSameRows(channelRows(), EXPECTED_ROWS);
 
-    std::vector<UnitNameRow> const& units = unitRows();
-    ASSERT_EQ(units.size(), std::size(EXPECTED_UNITS));
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(units[i].unit, nullptr);
-        EXPECT_EQ(int(units[i].unit->specific), EXPECTED_UNITS[i].unit);
-        QStringList expected = pellwick::test::toStringList(EXPECTED_UNITS[i].names);
-        if (EXPECTED_UNITS[i].degreesPerSecond)
-            expected << QString(QChar(0x00B0)) + QLatin1String("/s");
-        EXPECT_EQ(units[i].names, expected);
-    }
+    pellwick::test::expectSameUnitRows(unitRows(), EXPECTED_UNITS);
 }
 
 TEST(AssettoCorsaChannels, EveryColumnNameMatchesOnlyAsWritten)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        AssettoCorsaChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(AssettoCorsaChannels, NameLookupEdgeCases)
 {
-    struct Case
-    {
-        QString name;
-        int id;
-        int type;
-    };
-    Case const cases[] = {
+    pellwick::test::LookupCase const cases[] = {
         {QString(), -1, 0},
         {QStringLiteral(""), -1, 0},
         {QStringLiteral("rpms"), 1, 4},
@@ -234,12 +213,7 @@ TEST(AssettoCorsaChannels, NameLookupEdgeCases)
         {QStringLiteral("pitch"), 9, 106},
         {QStringLiteral("roll"), 10, 108},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        AssettoCorsaChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(AssettoCorsaChannels, TypeAndDisplayNameEdgeCases)
@@ -273,12 +247,7 @@ TEST(AssettoCorsaChannels, TypeAndDisplayNameEdgeCases)
 
 TEST(AssettoCorsaChannels, UnitEdgeCases)
 {
-    struct Case
-    {
-        QString text;
-        int unit; // -1: null
-    };
-    Case const cases[] = {
+    pellwick::test::UnitCase const cases[] = {
         {QStringLiteral("MPH"), Unit::MILES_PER_HOUR},
         {QStringLiteral("Mile/H"), Unit::MILES_PER_HOUR},
         {QStringLiteral("la"), Unit::FRACTION},
@@ -295,16 +264,7 @@ TEST(AssettoCorsaChannels, UnitEdgeCases)
         {QStringLiteral(""), -1},
         {QStringLiteral("furlong"), -1},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        Unit const* unit = getUnitFromString(c.text);
-        if (c.unit < 0) {
-            EXPECT_EQ(unit, nullptr);
-        } else {
-            ASSERT_NE(unit, nullptr);
-            EXPECT_EQ(unit, Unit::getSpecificUnit(Unit::Specific(c.unit)));
-        }
-    }
+    pellwick::test::expectUnitLookups(cases, getUnitFromString);
 }
 
 TEST(AssettoCorsaChannels, CoordinateColumns)

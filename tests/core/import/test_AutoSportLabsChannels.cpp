@@ -156,31 +156,14 @@ TEST(AutoSportLabsChannels, HeaderLookups)
 
 TEST(AutoSportLabsChannels, RowsOfSelectedIds)
 {
-    struct Case
-    {
-        int id;
-        int type;
-        double factor;
-        int unit;
-        char const* longName; // null: empty
-        char const* shortName;
-    };
-    Case const cases[] = {
+    SelectedRowCase const cases[] = {
         {4, 255, 1, 25, "Other", "Other"},
         {40, 0, NaN, 0, nullptr, nullptr},
         {0, 0, NaN, 0, nullptr, nullptr},
         {41, 0, NaN, 0, nullptr, nullptr},
         {-1, 0, NaN, 0, nullptr, nullptr},
     };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(int(getChannelType(id(c.id))), c.type);
-        EXPECT_TRUE(sameFactor(getDivisionFactor(id(c.id)), c.factor));
-        ASSERT_NE(getDefaultUnit(id(c.id)), nullptr);
-        EXPECT_EQ(int(getDefaultUnit(id(c.id))->specific), c.unit);
-        EXPECT_EQ(getDisplayName(id(c.id)), c.longName ? QString::fromLatin1(c.longName) : QString());
-        EXPECT_EQ(getShortDisplayName(id(c.id)), c.shortName ? QString::fromLatin1(c.shortName) : QString());
-    }
+    expectSelectedRows(cases, getChannelType, getDivisionFactor, getDefaultUnit, getDisplayName, getShortDisplayName);
     EXPECT_EQ(getDefaultUnit(id(41)), Unit::getSpecificUnit(Unit::UNKNOWN));
     EXPECT_EQ(UNIT_SEEN_AT_START, Unit::getSpecificUnit(Unit::PSI));
 }

@@ -147,44 +147,6 @@ NameCase const NAME_CASES[] = {
     {"OBD2 SPARK ADVANCE", 33, 0},
 };
 
-struct LookupCase
-{
-    QString name;
-    int id;
-    int type;
-};
-
-struct DisplayCase
-{
-    int id;
-    int type;
-    QString longName; // null: a null string
-    QString shortName;
-};
-
-void expectLookups(std::vector<LookupCase> const& cases)
-{
-    for (LookupCase const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        CmsLapTimerChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
-}
-
-void expectDisplayNames(std::vector<DisplayCase> const& cases)
-{
-    for (DisplayCase const& c : cases) {
-        SCOPED_TRACE(c.id);
-        CmsLapTimerChannelId const id = CmsLapTimerChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
-}
-
 } // namespace
 
 TEST(CmsLapTimerChannels, TableHoldsTheDocumentedRowsInOrder)
@@ -194,17 +156,12 @@ TEST(CmsLapTimerChannels, TableHoldsTheDocumentedRowsInOrder)
 
 TEST(CmsLapTimerChannels, EveryNameInAnyCaseGivesTheFirstRowHoldingIt)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        CmsLapTimerChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(CmsLapTimerChannels, NameLookupEdgeCases)
 {
-    expectLookups({
+    pellwick::test::LookupCase const cases[] = {
         {QStringLiteral("obd2 rpm"), 29, 4},
         {QStringLiteral("OBD2 RPM"), 29, 4},
         {QStringLiteral("Obd2 Rpm"), 29, 4},
@@ -227,12 +184,13 @@ TEST(CmsLapTimerChannels, NameLookupEdgeCases)
         // Stored with a trailing blank that no header carries; matched without it.
         {QStringLiteral("gps segment count"), 17, 0},
         {QStringLiteral("gps segment count "), 0, 0},
-    });
+    };
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(CmsLapTimerChannels, TypeAndDisplayNameEdgeCases)
 {
-    expectDisplayNames({
+    pellwick::test::DisplayCase const cases[] = {
         {3, 0, QString(), QString()},
         {15, 0, QString(), QString()},
         {2, 0, QStringLiteral("Time"), QStringLiteral("Time")},
@@ -245,7 +203,8 @@ TEST(CmsLapTimerChannels, TypeAndDisplayNameEdgeCases)
         {39, 0, QString(), QString()},
         {40, 0, QString(), QString()},
         {-1, 0, QString(), QString()},
-    });
+    };
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
     // Ids 35 to 38 are named after their types.
     int const typesOf35To38[] = {12, 225, 226, 63};
     for (int i = 0; i < 4; ++i) {

@@ -75,44 +75,6 @@ NameCase const NAME_CASES[] = {
     {"DISTANCE", 8, 0},
 };
 
-struct LookupCase
-{
-    QString name;
-    int id;
-    int type;
-};
-
-struct DisplayCase
-{
-    int id;
-    int type;
-    QString longName; // null: a null string
-    QString shortName;
-};
-
-void expectLookups(std::vector<LookupCase> const& cases)
-{
-    for (LookupCase const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        GenericTextParserChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
-}
-
-void expectDisplayNames(std::vector<DisplayCase> const& cases)
-{
-    for (DisplayCase const& c : cases) {
-        SCOPED_TRACE(c.id);
-        GenericTextParserChannelId const id = GenericTextParserChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
-}
-
 } // namespace
 
 TEST(GenericTextParserChannels, TableHoldsTheDocumentedRowsInOrder)
@@ -122,17 +84,12 @@ TEST(GenericTextParserChannels, TableHoldsTheDocumentedRowsInOrder)
 
 TEST(GenericTextParserChannels, EveryNameInAnyCaseGivesTheFirstRowHoldingIt)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        GenericTextParserChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(GenericTextParserChannels, NameLookupEdgeCases)
 {
-    expectLookups({
+    pellwick::test::LookupCase const cases[] = {
         {QStringLiteral("SPEED KPH"), 3, 3},
         {QStringLiteral("speed"), 0, 0},
         {QStringLiteral("course"), 12, 17},
@@ -148,12 +105,13 @@ TEST(GenericTextParserChannels, NameLookupEdgeCases)
         {QStringLiteral("distance"), 8, 0},
         {QString(), 0, 0},
         {QStringLiteral(""), 0, 0},
-    });
+    };
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(GenericTextParserChannels, TypeAndDisplayNameEdgeCases)
 {
-    expectDisplayNames({
+    pellwick::test::DisplayCase const cases[] = {
         {3, 3, QStringLiteral("GPS Speed"), QStringLiteral("GPS Spd")},
         {12, 17, QStringLiteral("Heading"), QStringLiteral("Head")},
         {14, 24, QStringLiteral("Number of Satellites"), QStringLiteral("Num Sat")},
@@ -168,5 +126,6 @@ TEST(GenericTextParserChannels, TypeAndDisplayNameEdgeCases)
         {17, 0, QString(), QString()},
         {18, 0, QString(), QString()},
         {-1, 0, QString(), QString()},
-    });
+    };
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }

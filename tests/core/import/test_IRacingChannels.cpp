@@ -671,14 +671,7 @@ TEST(IRacingChannels, TablesHoldTheDocumentedRowsInOrder)
 {
     pellwick::test::expectSameRows(channelRows(), EXPECTED_ROWS);
 
-    std::vector<UnitNameRow> const& units = unitRows();
-    ASSERT_EQ(units.size(), std::size(EXPECTED_UNITS));
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(units[i].unit, nullptr);
-        EXPECT_EQ(int(units[i].unit->specific), EXPECTED_UNITS[i].unit);
-        EXPECT_EQ(units[i].names, pellwick::test::toStringList(EXPECTED_UNITS[i].names));
-    }
+    pellwick::test::expectSameUnitRows(unitRows(), EXPECTED_UNITS);
 }
 
 TEST(IRacingChannels, NoNameOrIdStandsInTwoRows)
@@ -718,13 +711,7 @@ TEST(IRacingChannels, EveryNameInAnyCaseGivesItsRow)
 
 TEST(IRacingChannels, NameLookupEdgeCases)
 {
-    struct Case
-    {
-        QString name;
-        int id;
-        int type;
-    };
-    Case const cases[] = {
+    pellwick::test::LookupCase const cases[] = {
         {QStringLiteral("SESSIONTIME"), 2, 0},
         {QStringLiteral("EngineWarnings"), 1, 0},
         {QStringLiteral("CpuUsageBG"), 1, 0},
@@ -742,12 +729,7 @@ TEST(IRacingChannels, NameLookupEdgeCases)
         {QStringLiteral("fuellevel"), 23, 104},
         {QStringLiteral("fuel remaining"), 47, 104},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        IRacingChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(IRacingChannels, DisplayNamesComeFromTheTypeOrAreNull)
@@ -764,12 +746,7 @@ TEST(IRacingChannels, DisplayNamesComeFromTheTypeOrAreNull)
 
 TEST(IRacingChannels, UnitLookupTriesTheTableThenExactShortNames)
 {
-    struct Case
-    {
-        QString text;
-        int unit; // -1: null
-    };
-    Case const cases[] = {
+    pellwick::test::UnitCase const cases[] = {
         {QStringLiteral("C"), Unit::CELSIUS},
         {QStringLiteral("c"), Unit::CELSIUS},
         {QStringLiteral("kpa"), Unit::KILOPASCAL},
@@ -786,14 +763,5 @@ TEST(IRacingChannels, UnitLookupTriesTheTableThenExactShortNames)
         {QStringLiteral(""), Unit::UNKNOWN},
         {QStringLiteral("no unit"), -1},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        Unit const* unit = getUnitFromString(c.text);
-        if (c.unit < 0) {
-            EXPECT_EQ(unit, nullptr);
-        } else {
-            ASSERT_NE(unit, nullptr);
-            EXPECT_EQ(unit, Unit::getSpecificUnit(Unit::Specific(c.unit)));
-        }
-    }
+    pellwick::test::expectUnitLookups(cases, getUnitFromString);
 }

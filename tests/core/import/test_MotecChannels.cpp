@@ -1021,29 +1021,13 @@ TEST(MotecChannels, TablesHoldTheDocumentedRowsInOrder)
     EXPECT_EQ(channelRows().size(), 168u);
     pellwick::test::expectSameRows(channelRows(), EXPECTED_ROWS);
 
-    std::vector<UnitNameRow> const& units = unitRows();
-    ASSERT_EQ(units.size(), 30u);
-    ASSERT_EQ(units.size(), std::size(EXPECTED_UNITS));
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        SCOPED_TRACE(i);
-        // Never null, whatever the order in which the program's statics were built.
-        ASSERT_NE(units[i].unit, nullptr);
-        EXPECT_EQ(int(units[i].unit->specific), EXPECTED_UNITS[i].unit);
-        QStringList expected = pellwick::test::toStringList(EXPECTED_UNITS[i].names);
-        if (EXPECTED_UNITS[i].degreesPerSecond)
-            expected << QString(QChar(0x00B0)) + QLatin1String("/s");
-        EXPECT_EQ(units[i].names, expected);
-    }
+    ASSERT_EQ(unitRows().size(), 30u);
+    pellwick::test::expectSameUnitRows(unitRows(), EXPECTED_UNITS);
 }
 
 TEST(MotecChannels, EveryAliasInAnyCaseGivesItsRow)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        MotecChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(MotecChannels, RowIdsAndHardwareOnlyIdsAreAsDocumented)
@@ -1080,22 +1064,12 @@ TEST(MotecChannels, EveryHardwareIdGivesItsChannelId)
 
 TEST(MotecChannels, OwnDisplayNamesOverrideTheTypeNames)
 {
-    for (OwnName const& own : OWN_NAMES) {
-        SCOPED_TRACE(own.id);
-        EXPECT_EQ(getDisplayName(MotecChannelId(own.id)), QString::fromLatin1(own.longName));
-        EXPECT_EQ(getShortDisplayName(MotecChannelId(own.id)), QString::fromLatin1(own.shortName));
-    }
+    pellwick::test::expectOwnNames(OWN_NAMES, getDisplayName, getShortDisplayName);
 }
 
 TEST(MotecChannels, NameLookupEdgeCases)
 {
-    struct Case
-    {
-        QString name;
-        int id;
-        int type;
-    };
-    Case const cases[] = {
+    pellwick::test::LookupCase const cases[] = {
         {QString(), -1, 0},
         {QStringLiteral(""), -1, 0},
         {QStringLiteral("no such channel"), 0, 0},
@@ -1111,24 +1085,12 @@ TEST(MotecChannels, NameLookupEdgeCases)
         {QStringLiteral("dcbrakebias"), 133, 90},
         {QStringLiteral("brake bias setting"), 133, 90},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        MotecChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(MotecChannels, TypeAndDisplayNameEdgeCases)
 {
-    struct Case
-    {
-        int id;
-        int type;
-        QString longName; // null: no name
-        QString shortName;
-    };
-    Case const cases[] = {
+    pellwick::test::DisplayCase const cases[] = {
         {-1, 0, QString(), QString()},
         {0, 0, QString(), QString()},
         {8, 0, QString(), QString()},
@@ -1137,25 +1099,12 @@ TEST(MotecChannels, TypeAndDisplayNameEdgeCases)
         {182, 10, QStringLiteral("Gearbox Position Raw"), QStringLiteral("Gear Raw")},
         {123, 136, QStringLiteral("Wheel Slip Percent"), QStringLiteral("W Slip %")},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.id);
-        MotecChannelId const id = MotecChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
 
 TEST(MotecChannels, UnitEdgeCases)
 {
-    struct Case
-    {
-        QString text;
-        int unit; // -1: null
-    };
-    Case const cases[] = {
+    pellwick::test::UnitCase const cases[] = {
         {QStringLiteral("kpa"), Unit::KILOPASCAL},
         {QStringLiteral("KPa"), Unit::KILOPASCAL},
         {QStringLiteral("KPA"), Unit::KILOPASCAL},
@@ -1172,16 +1121,7 @@ TEST(MotecChannels, UnitEdgeCases)
         {QString::fromUtf8(u8"°/s"), Unit::DEG_PER_SECOND},
         {QString::fromUtf8("\xC2\xB0/S"), Unit::DEG_PER_SECOND},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        Unit const* unit = getUnitFromString(c.text);
-        if (c.unit < 0) {
-            EXPECT_EQ(unit, nullptr);
-        } else {
-            ASSERT_NE(unit, nullptr);
-            EXPECT_EQ(unit, Unit::getSpecificUnit(Unit::Specific(c.unit)));
-        }
-    }
+    pellwick::test::expectUnitLookups(cases, getUnitFromString);
 }
 
 TEST(MotecChannels, HardwareIdEdgeCases)

@@ -192,16 +192,7 @@ TEST(PEChannels, HeadersMatchExactly)
 
 TEST(PEChannels, RowsOfSelectedIds)
 {
-    struct Case
-    {
-        int id;
-        int type;
-        double factor;
-        int unit;
-        char const* longName; // null: empty
-        char const* shortName;
-    };
-    Case const cases[] = {
+    SelectedRowCase const cases[] = {
         {7, 63, 0.001, 7, "Manifold Absolute Pressure", "MAP"},
         {10, 64, 1000, 32, "Fuel Open Time", "F Open T"},
         {3, 23, 1, 2, "Barometric Temperature", "Bar Temp"},
@@ -211,15 +202,7 @@ TEST(PEChannels, RowsOfSelectedIds)
         {43, 0, NaN, 0, nullptr, nullptr},
         {-1, 0, NaN, 0, nullptr, nullptr},
     };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(int(getChannelType(id(c.id))), c.type);
-        EXPECT_TRUE(sameFactor(getDivisionFactor(id(c.id)), c.factor));
-        ASSERT_NE(getUnit(id(c.id)), nullptr);
-        EXPECT_EQ(int(getUnit(id(c.id))->specific), c.unit);
-        EXPECT_EQ(getDisplayName(id(c.id)), c.longName ? QString::fromLatin1(c.longName) : QString());
-        EXPECT_EQ(getShortDisplayName(id(c.id)), c.shortName ? QString::fromLatin1(c.shortName) : QString());
-    }
+    expectSelectedRows(cases, getChannelType, getDivisionFactor, getUnit, getDisplayName, getShortDisplayName);
 }
 
 TEST(PEChannels, UnitsAreTheSharedEntriesOfTheUnitTable)

@@ -78,44 +78,6 @@ NameCase const NAME_CASES[] = {
     {"OIL PRESSURE", 31, 75},
 };
 
-struct LookupCase
-{
-    QString name;
-    int id;
-    int type;
-};
-
-struct DisplayCase
-{
-    int id;
-    int type;
-    QString longName; // null: a null string
-    QString shortName;
-};
-
-void expectLookups(std::vector<LookupCase> const& cases)
-{
-    for (LookupCase const& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        RaceTechnologyChannelId const id = getIdFromName(c.name);
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
-}
-
-void expectDisplayNames(std::vector<DisplayCase> const& cases)
-{
-    for (DisplayCase const& c : cases) {
-        SCOPED_TRACE(c.id);
-        RaceTechnologyChannelId const id = RaceTechnologyChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
-}
-
 } // namespace
 
 TEST(RaceTechnologyChannels, TableHoldsTheDocumentedRowsInOrder)
@@ -125,17 +87,12 @@ TEST(RaceTechnologyChannels, TableHoldsTheDocumentedRowsInOrder)
 
 TEST(RaceTechnologyChannels, EveryNameInAnyCaseGivesTheFirstRowHoldingIt)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        RaceTechnologyChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(RaceTechnologyChannels, NameLookupEdgeCases)
 {
-    expectLookups({
+    pellwick::test::LookupCase const cases[] = {
         {QStringLiteral("Speed"), 8, 3},
         {QStringLiteral("GPS LAT"), 27, 14},
         {QStringLiteral("gps latitude"), 0, 0},
@@ -149,12 +106,13 @@ TEST(RaceTechnologyChannels, NameLookupEdgeCases)
         {QStringLiteral("water temperature"), 0, 0},
         {QString(), 0, 0},
         {QStringLiteral(""), 0, 0},
-    });
+    };
+    pellwick::test::expectNameLookups(cases, getIdFromName, getChannelType);
 }
 
 TEST(RaceTechnologyChannels, TypeAndDisplayNameEdgeCases)
 {
-    expectDisplayNames({
+    pellwick::test::DisplayCase const cases[] = {
         {8, 3, QStringLiteral("GPS Speed"), QStringLiteral("GPS Spd")},
         {2, 0, QStringLiteral("Time"), QStringLiteral("Time")},
         {3, 0, QString(), QString()},
@@ -166,5 +124,6 @@ TEST(RaceTechnologyChannels, TypeAndDisplayNameEdgeCases)
         {35, 0, QString(), QString()},
         {36, 0, QString(), QString()},
         {-1, 0, QString(), QString()},
-    });
+    };
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }

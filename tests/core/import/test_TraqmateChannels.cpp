@@ -91,22 +91,12 @@ TEST(TraqmateChannels, TableHoldsTheDocumentedRowsInOrder)
 
 TEST(TraqmateChannels, EveryHeaderInAnyCaseGivesItsRow)
 {
-    for (NameCase const& c : NAME_CASES) {
-        SCOPED_TRACE(c.name);
-        TraqmateChannelId const id = getIdFromName(QString::fromLatin1(c.name));
-        EXPECT_EQ(int(id), c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-    }
+    pellwick::test::expectNameLookups(NAME_CASES, getIdFromName, getChannelType);
 }
 
 TEST(TraqmateChannels, NameLookupEdgeCases)
 {
-    struct Case
-    {
-        QString header;
-        int id;
-    };
-    Case const cases[] = {
+    pellwick::test::HeaderCase const cases[] = {
         {QStringLiteral("RPMS"), 3},
         {QStringLiteral("velocity (mph)"), 9},
         {QStringLiteral("Velocity (MPH)"), 9},
@@ -117,19 +107,12 @@ TEST(TraqmateChannels, NameLookupEdgeCases)
         {QString(), 0},
         {QStringLiteral(""), 0},
     };
-    for (Case const& c : cases)
-        EXPECT_EQ(int(getIdFromName(c.header)), c.id) << c.header.toStdString();
+    pellwick::test::expectHeaderIds(cases, getIdFromName);
 }
 
 TEST(TraqmateChannels, ConvertValueIsExact)
 {
-    struct Case
-    {
-        double value;
-        int id;
-        double expected;
-    };
-    Case const cases[] = {
+    pellwick::test::ConversionCase const cases[] = {
         {212, 8, 100},
         {50, 8, 10},
         {328.1, 7, 100},
@@ -140,20 +123,12 @@ TEST(TraqmateChannels, ConvertValueIsExact)
         {42, 1, 42},
         {42, 22, 42},
     };
-    for (Case const& c : cases)
-        EXPECT_EQ(convertValue(c.value, TraqmateChannelId(c.id)), c.expected) << c.value << " with id " << c.id;
+    pellwick::test::expectConvertedValues(cases, convertValue);
 }
 
 TEST(TraqmateChannels, TypeAndDisplayNameEdgeCases)
 {
-    struct Case
-    {
-        int id;
-        int type;
-        QString longName; // null: a null string; "": the empty, non-null string
-        QString shortName;
-    };
-    Case const cases[] = {
+    pellwick::test::DisplayCase const cases[] = {
         {17, 6, QStringLiteral("Lateral Acceleration"), QStringLiteral("Lat Acc")},
         {0, 0, QStringLiteral(""), QStringLiteral("")},
         {1, 0, QStringLiteral(""), QStringLiteral("")},
@@ -164,13 +139,5 @@ TEST(TraqmateChannels, TypeAndDisplayNameEdgeCases)
         {23, 0, QString(), QString()},
         {-1, 0, QString(), QString()},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.id);
-        TraqmateChannelId const id = TraqmateChannelId(c.id);
-        EXPECT_EQ(int(getChannelType(id)), c.type);
-        EXPECT_EQ(getDisplayName(id), c.longName);
-        EXPECT_EQ(getShortDisplayName(id), c.shortName);
-        EXPECT_EQ(getDisplayName(id).isNull(), c.longName.isNull());
-        EXPECT_EQ(getShortDisplayName(id).isNull(), c.shortName.isNull());
-    }
+    pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
