@@ -1,27 +1,17 @@
 #pragma once
 // The curvature of the path driven, in 1/m, from the speed and the lateral
-// acceleration: lateral acceleration / speed², without limit.
+// acceleration: lateral acceleration / speed², without limit. Labels, units and
+// colour are those of the corner radius view; only the value and its unit differ.
 
-#include "SimpleFromTwoDataView.h"
+#include "CornerRadiusDataView.h"
 
-class InverseCornerRadiusDataView : public SimpleFromTwoDataView
+class InverseCornerRadiusDataView : public CornerRadiusDataView
 {
 public:
     InverseCornerRadiusDataView(JyxReference<DataView> const& speed, JyxReference<DataView> const& lateralAcceleration,
         QString const& yLabel, Unit const* displayYUnit, QColor const& colour);
     ~InverseCornerRadiusDataView() override;
 
-    QString getXLabel() override;
-    QString getYLabel() override;
-    Unit const* getXUnit() override;
-    Unit const* getDisplayXUnit() override;
     Unit const* getYUnit() override;
-    Unit const* getDisplayYUnit() override;
-    QColor getColor() override;
     double getValueFromTwo(double a, double b) override;
-
-private:
-    QString yLabel;
-    Unit const* displayYUnit;
-    QColor colour;
 };
