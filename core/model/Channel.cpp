@@ -252,6 +252,21 @@ bool ChannelSet::containsChannelsWithType(Channel::Type type) const
     return std::any_of(cbegin(), cend(), [type](JyxReference<Channel> const& c) { return c->getType() == type; });
 }
 
+JyxReference<Channel> ChannelSet::getFirstChannelWithType(Channel::Type type) const
+{
+    for (JyxReference<Channel> const& channel : *this) {
+        if (channel && channel->getType() == type)
+            return channel;
+    }
+    return JyxReference<Channel>::null;
+}
+
+JyxReference<Channel> ChannelSet::getFirstChannelWithType(Channel::Type first, Channel::Type second) const
+{
+    JyxReference<Channel> const channel = getFirstChannelWithType(first);
+    return channel ? channel : getFirstChannelWithType(second);
+}
+
 JyxReference<Channel> ChannelSet::getChannelMappedToDramo(int id) const
 {
     for (JyxReference<Channel> const& channel : *this) {

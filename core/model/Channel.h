@@ -288,6 +288,10 @@ public:
 
     ChannelSet getChannelsWithType(Channel::Type type) const;
     bool containsChannelsWithType(Channel::Type type) const;
+    // The first non-null member, in iteration order, of the type; null when none is.
+    JyxReference<Channel> getFirstChannelWithType(Channel::Type type) const;
+    // The first member of the first type, else the first of the second type; null when neither is.
+    JyxReference<Channel> getFirstChannelWithType(Channel::Type first, Channel::Type second) const;
     // The first member, in iteration order, whose Dramo id equals id; null when none does.
     JyxReference<Channel> getChannelMappedToDramo(int id) const;
     // The members sorted with Channel::compareByName (equal names in no defined order).

@@ -62,21 +62,6 @@ QList<DataView::XSegment> splitSegments(QList<qint64> const& splitTimes)
     return segments;
 }
 
-JyxReference<Channel> firstOfType(ChannelSet const& channels, Channel::Type type)
-{
-    for (JyxReference<Channel> const& channel : channels) {
-        if (channel && channel->getType() == type)
-            return channel;
-    }
-    return JyxReference<Channel>::null;
-}
-
-JyxReference<Channel> firstOfTypes(ChannelSet const& channels, Channel::Type first, Channel::Type second)
-{
-    JyxReference<Channel> const channel = firstOfType(channels, first);
-    return channel ? channel : firstOfType(channels, second);
-}
-
 bool isPercentUnit(Unit const* unit)
 {
     return unit && (unit->specific == Unit::PERCENT || unit->specific == Unit::PERCENT_PER_SECOND);
@@ -112,7 +97,7 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
         case Channel::TYPE_GPS_DISTANCE: {
             Channel::Type const speedType
                 = channel->getType() == Channel::TYPE_DISTANCE ? Channel::TYPE_SPEED : Channel::TYPE_GPS_SPEED;
-            JyxReference<Channel> const speed = firstOfType(recorded, speedType);
+            JyxReference<Channel> const speed = recorded.getFirstChannelWithType(speedType);
             if (!speed)
                 return View::null;
             series = deriveDistanceFromSpeed(speed, channel);
@@ -121,7 +106,7 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
             break;
         }
         case Channel::TYPE_SLIP: {
-            JyxReference<Channel> const rpmChannel = firstOfType(recorded, Channel::TYPE_RPM);
+            JyxReference<Channel> const rpmChannel = recorded.getFirstChannelWithType(Channel::TYPE_RPM);
             JyxReference<Channel> const speedChannel = getSpeedChannel();
             View const rpm = input(rpmChannel, true, true, true);
             View const speed = input(speedChannel, true, true, true);
@@ -138,8 +123,8 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
             view = View(new TimeDataView(double(getRunTime()) / double(TD_ONE_SECOND), color));
             break;
         case Channel::TYPE_WHEEL_SPIN: {
-            View const speed = input(firstOfType(recorded, Channel::TYPE_SPEED), true, false, false);
-            View const gpsSpeed = input(firstOfType(recorded, Channel::TYPE_GPS_SPEED), true, false, false);
+            View const speed = input(recorded.getFirstChannelWithType(Channel::TYPE_SPEED), true, false, false);
+            View const gpsSpeed = input(recorded.getFirstChannelWithType(Channel::TYPE_GPS_SPEED), true, false, false);
             if (!speed || !gpsSpeed)
                 return View::null;
             view = View(new SubtractionDataView(speed, gpsSpeed, QStringLiteral("Wheel Spin"), color));
@@ -147,8 +132,8 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
         }
         case Channel::TYPE_INVERSE_CORNER_RADIUS:
         case Channel::TYPE_CORNER_RADIUS: {
-            JyxReference<Channel> const lateralChannel
-                = firstOfTypes(recorded, Channel::TYPE_LATERAL_ACCELERATION, Channel::TYPE_ACCELEROMETER_Y_AXIS);
+            JyxReference<Channel> const lateralChannel = recorded.getFirstChannelWithType(
+                Channel::TYPE_LATERAL_ACCELERATION, Channel::TYPE_ACCELEROMETER_Y_AXIS);
             JyxReference<Channel> const speedChannel = getSpeedChannel();
             View const speed = input(speedChannel, true, false, false);
             View const lateral = input(lateralChannel, true, false, false);
@@ -163,11 +148,12 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
             break;
         }
         case Channel::TYPE_AIR_DENSITY: {
-            View const temperature = input(
-                firstOfTypes(recorded, Channel::TYPE_BAROMETRIC_TEMPERATURE, Channel::TYPE_INTERNAL_TEMPERATURE), true,
-                false, false);
-            View const pressure = input(
-                firstOfTypes(recorded, Channel::TYPE_BAROMETRIC_PRESSURE, Channel::TYPE_PRESSURE), true, false, false);
+            View const temperature = input(recorded.getFirstChannelWithType(Channel::TYPE_BAROMETRIC_TEMPERATURE,
+                                               Channel::TYPE_INTERNAL_TEMPERATURE),
+                true, false, false);
+            View const pressure
+                = input(recorded.getFirstChannelWithType(Channel::TYPE_BAROMETRIC_PRESSURE, Channel::TYPE_PRESSURE),
+                    true, false, false);
             if (!temperature || !pressure)
                 return View::null;
             view = View(new ADDataView(
@@ -175,11 +161,11 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
             break;
         }
         case Channel::TYPE_TOTAL_ACCELERATION: {
-            JyxReference<Channel> first = firstOfType(recorded, Channel::TYPE_LATERAL_ACCELERATION);
-            JyxReference<Channel> second = firstOfType(recorded, Channel::TYPE_LONGITUDINAL_ACCELERATION);
+            JyxReference<Channel> first = recorded.getFirstChannelWithType(Channel::TYPE_LATERAL_ACCELERATION);
+            JyxReference<Channel> second = recorded.getFirstChannelWithType(Channel::TYPE_LONGITUDINAL_ACCELERATION);
             if (!first || !second) {
-                first = firstOfType(recorded, Channel::TYPE_ACCELEROMETER_Y_AXIS);
-                second = firstOfType(recorded, Channel::TYPE_ACCELEROMETER_Z_AXIS);
+                first = recorded.getFirstChannelWithType(Channel::TYPE_ACCELEROMETER_Y_AXIS);
+                second = recorded.getFirstChannelWithType(Channel::TYPE_ACCELEROMETER_Z_AXIS);
             }
             View const a = input(first, true, false, false);
             View const b = input(second, true, false, false);
@@ -191,9 +177,9 @@ JyxReference<DataView> Run::getDataView(JyxReference<Channel> const& channel, QC
         }
         case Channel::TYPE_GPS_TOTAL_ACCELERATION: {
             View const lateral
-                = input(firstOfType(recorded, Channel::TYPE_GPS_LATERAL_ACCELERATION), true, false, false);
-            View const longitudinal
-                = input(firstOfType(recorded, Channel::TYPE_GPS_LONGITUDINAL_ACCELERATION), true, false, false);
+                = input(recorded.getFirstChannelWithType(Channel::TYPE_GPS_LATERAL_ACCELERATION), true, false, false);
+            View const longitudinal = input(
+                recorded.getFirstChannelWithType(Channel::TYPE_GPS_LONGITUDINAL_ACCELERATION), true, false, false);
             if (!lateral || !longitudinal)
                 return View::null;
             view = View(new TotalAccelerationDataView(

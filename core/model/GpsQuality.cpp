@@ -33,15 +33,6 @@ constexpr double OUTLIER_RADIUS = 5000.0;
 // than this speed (m/s); time gaps shorter than a second count as a second.
 constexpr double MAXIMUM_PLAUSIBLE_SPEED = 150.0;
 
-JyxReference<Channel> firstChannelOfType(ChannelSet const& channels, Channel::Type type)
-{
-    for (JyxReference<Channel> const& channel : channels) {
-        if (channel && channel->getType() == type)
-            return channel;
-    }
-    return JyxReference<Channel>::null;
-}
-
 // The samples whose value lies within [-limit, limit]; NaN values are dropped.
 QVector<Measurement> withinRange(QVector<Measurement> const& samples, double limit)
 {
@@ -142,12 +133,12 @@ double Run::getGPSQuality()
     JyxReference<Run> const self(this);
     ChannelSet const channels = getChannelsWithData();
 
-    if (JyxReference<Channel> const gpsDistance = firstChannelOfType(channels, Channel::TYPE_GPS_DISTANCE)) {
+    if (JyxReference<Channel> const gpsDistance = channels.getFirstChannelWithType(Channel::TYPE_GPS_DISTANCE)) {
         JyxReference<DataView> const view = getDataView(gpsDistance, QColor(), true, true, true);
         if (view && MINIMUM_GPS_DISTANCE > std::abs(view->getMaxY(true) - view->getMinY(true)))
             return 0.0;
     }
-    if (JyxReference<Channel> const pdop = firstChannelOfType(channels, Channel::TYPE_POSITIONAL_DOP)) {
+    if (JyxReference<Channel> const pdop = channels.getFirstChannelWithType(Channel::TYPE_POSITIONAL_DOP)) {
         if (JyxReference<DataView> const view = getDataView(pdop, QColor(), false, true, true)) {
             JyxReference<DataView> const inverse(new InverseDataView(view, QString(), nullptr, nullptr, QColor()));
             double const integral = integrateOverDistance(inverse, self);
@@ -155,7 +146,7 @@ double Run::getGPSQuality()
                 return integral + 1.0;
         }
     }
-    if (JyxReference<Channel> const satellites = firstChannelOfType(channels, Channel::TYPE_NUMBER_OF_SATELLITES)) {
+    if (JyxReference<Channel> const satellites = channels.getFirstChannelWithType(Channel::TYPE_NUMBER_OF_SATELLITES)) {
         if (JyxReference<DataView> const view = getDataView(satellites, QColor(), false, true, true)) {
             double const integral = integrateOverDistance(view, self);
             if (!std::isnan(integral))
@@ -171,8 +162,8 @@ double Run::getGPSQuality()
 void Run::cleanGPS()
 {
     ChannelSet const channels = getChannelsWithData();
-    JyxReference<Channel> const latitudeChannel = firstChannelOfType(channels, Channel::TYPE_LATITUDE);
-    JyxReference<Channel> const longitudeChannel = firstChannelOfType(channels, Channel::TYPE_LONGITUDE);
+    JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
+    JyxReference<Channel> const longitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);
     if (!latitudeChannel || !longitudeChannel)
         return;
     JyxReference<Data> const latitudeData = getData(latitudeChannel, false);
@@ -278,8 +269,8 @@ void Run::cleanGPS()
 Location2D Run::getGPSMidpoint()
 {
     ChannelSet const channels = getChannelsWithData();
-    JyxReference<Channel> const latitudeChannel = firstChannelOfType(channels, Channel::TYPE_LATITUDE);
-    JyxReference<Channel> const longitudeChannel = firstChannelOfType(channels, Channel::TYPE_LONGITUDE);
+    JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
+    JyxReference<Channel> const longitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);
     if (!latitudeChannel || !longitudeChannel)
         return Location2D();
     JyxReference<Data> const latitude = getData(latitudeChannel, false);

@@ -36,15 +36,6 @@ static_assert(DELTA_START_T % DELTA_T == 0, "candidates lie on the scan grid");
 
 constexpr double LARGEST = std::numeric_limits<double>::max();
 
-JyxReference<Channel> firstChannelOfType(ChannelSet const& channels, Channel::Type type)
-{
-    for (JyxReference<Channel> const& channel : channels) {
-        if (channel && channel->getType() == type)
-            return channel;
-    }
-    return JyxReference<Channel>::null;
-}
-
 // Layouts of kart and speedway type have tighter thresholds; types 4 and 5, unknown ones and no
 // layout are treated like cars.
 bool isTightLayout(JyxReference<TrackLayout> const& layout)
@@ -207,8 +198,8 @@ private:
 void Run::beginFetchingLocations()
 {
     ChannelSet const channels = getChannelsWithData();
-    JyxReference<Channel> const latitude = firstChannelOfType(channels, Channel::TYPE_LATITUDE);
-    JyxReference<Channel> const longitude = firstChannelOfType(channels, Channel::TYPE_LONGITUDE);
+    JyxReference<Channel> const latitude = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
+    JyxReference<Channel> const longitude = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);
     if (latitude)
         m_fetchedLatitude = getData(latitude, false);
     if (longitude)

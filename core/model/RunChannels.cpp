@@ -29,21 +29,6 @@ constexpr double KMH_SECONDS_TO_METRES = 0.2777777777777778;
 // curves on which the search cannot converge.
 constexpr int MAXIMUM_SEARCH_STEPS = 1000;
 
-JyxReference<Channel> firstOfType(ChannelSet const& channels, Channel::Type type)
-{
-    for (JyxReference<Channel> const& channel : channels) {
-        if (channel && channel->getType() == type)
-            return channel;
-    }
-    return JyxReference<Channel>::null;
-}
-
-JyxReference<Channel> firstOfTypes(ChannelSet const& channels, Channel::Type first, Channel::Type second)
-{
-    JyxReference<Channel> const channel = firstOfType(channels, first);
-    return channel ? channel : firstOfType(channels, second);
-}
-
 // The computed types offered for the recorded types, in the order in which they are added.
 QList<Channel::Type> offeredComputedTypes(QSet<int> const& recorded, Jyx::Mode mode)
 {
@@ -111,20 +96,21 @@ ChannelSet Run::getChannelsWithDataView(Jyx::Mode mode)
 JyxReference<Channel> Run::getDistanceChannel()
 {
     ChannelSet const channels = getChannelsWithDataView(Jyx::MODE_NONE);
-    return getPreferGPSDistance() ? firstOfTypes(channels, Channel::TYPE_GPS_DISTANCE, Channel::TYPE_DISTANCE)
-                                  : firstOfTypes(channels, Channel::TYPE_DISTANCE, Channel::TYPE_GPS_DISTANCE);
+    return getPreferGPSDistance()
+        ? channels.getFirstChannelWithType(Channel::TYPE_GPS_DISTANCE, Channel::TYPE_DISTANCE)
+        : channels.getFirstChannelWithType(Channel::TYPE_DISTANCE, Channel::TYPE_GPS_DISTANCE);
 }
 
 JyxReference<Channel> Run::getSpeedChannel()
 {
     ChannelSet const channels = getChannelsWithDataView(Jyx::MODE_NONE);
-    return getPreferGPSDistance() ? firstOfTypes(channels, Channel::TYPE_GPS_SPEED, Channel::TYPE_SPEED)
-                                  : firstOfTypes(channels, Channel::TYPE_SPEED, Channel::TYPE_GPS_SPEED);
+    return getPreferGPSDistance() ? channels.getFirstChannelWithType(Channel::TYPE_GPS_SPEED, Channel::TYPE_SPEED)
+                                  : channels.getFirstChannelWithType(Channel::TYPE_SPEED, Channel::TYPE_GPS_SPEED);
 }
 
 JyxReference<Channel> Run::getTimeChannel()
 {
-    return firstOfType(getChannelsWithDataView(Jyx::MODE_NONE), Channel::TYPE_TIME);
+    return getChannelsWithDataView(Jyx::MODE_NONE).getFirstChannelWithType(Channel::TYPE_TIME);
 }
 
 JyxReference<Data> Run::getData(JyxReference<Channel> const& channel, bool compute)
@@ -146,13 +132,14 @@ JyxReference<Data> Run::getData(JyxReference<Channel> const& channel, bool compu
     JyxReference<Channel> source;
     switch (type) {
     case Channel::TYPE_THROTTLE_RATE:
-        source = firstOfTypes(recorded, Channel::TYPE_THROTTLE_POSITION, Channel::TYPE_THROTTLE_BODY_POSITION);
+        source
+            = recorded.getFirstChannelWithType(Channel::TYPE_THROTTLE_POSITION, Channel::TYPE_THROTTLE_BODY_POSITION);
         break;
     case Channel::TYPE_BRAKE_RATE:
-        source = firstOfTypes(recorded, Channel::TYPE_BRAKE, Channel::TYPE_BRAKE_PRESSURE);
+        source = recorded.getFirstChannelWithType(Channel::TYPE_BRAKE, Channel::TYPE_BRAKE_PRESSURE);
         break;
     case Channel::TYPE_STEERING_RATE:
-        source = firstOfTypes(recorded, Channel::TYPE_STEERING, Channel::TYPE_STEERING_ANGLE);
+        source = recorded.getFirstChannelWithType(Channel::TYPE_STEERING, Channel::TYPE_STEERING_ANGLE);
         break;
     default:
         return JyxReference<Data>::null;
@@ -222,12 +209,12 @@ void Run::ensureValidDistanceChannel()
         if (recorded.containsChannelsWithType(Channel::TYPE_SPEED)
             && !recorded.containsChannelsWithType(Channel::TYPE_DISTANCE)) {
             deriveDistanceFromSpeed(
-                firstOfType(recorded, Channel::TYPE_SPEED), store->getChannelByType(Channel::TYPE_DISTANCE));
+                recorded.getFirstChannelWithType(Channel::TYPE_SPEED), store->getChannelByType(Channel::TYPE_DISTANCE));
         }
         if (recorded.containsChannelsWithType(Channel::TYPE_GPS_SPEED)
             && !recorded.containsChannelsWithType(Channel::TYPE_GPS_DISTANCE)) {
-            deriveDistanceFromSpeed(
-                firstOfType(recorded, Channel::TYPE_GPS_SPEED), store->getChannelByType(Channel::TYPE_GPS_DISTANCE));
+            deriveDistanceFromSpeed(recorded.getFirstChannelWithType(Channel::TYPE_GPS_SPEED),
+                store->getChannelByType(Channel::TYPE_GPS_DISTANCE));
         }
     });
 }

@@ -22,15 +22,6 @@ struct LocationSum
     }
 };
 
-JyxReference<Channel> firstChannelOfType(ChannelSet const& channels, Channel::Type type)
-{
-    for (JyxReference<Channel> const& channel : channels) {
-        if (channel && channel->getType() == type)
-            return channel;
-    }
-    return JyxReference<Channel>::null;
-}
-
 // Boundaries are read as the mean over this share of their sector's length on either side.
 constexpr double WINDOW_SHARE = 0.01;
 
@@ -40,8 +31,8 @@ QList<Location2D> Run::generateSplitPoints()
 {
     QList<Location2D> result;
     ChannelSet const channels = getChannelsWithData();
-    JyxReference<Channel> const latitudeChannel = firstChannelOfType(channels, Channel::TYPE_LATITUDE);
-    JyxReference<Channel> const longitudeChannel = firstChannelOfType(channels, Channel::TYPE_LONGITUDE);
+    JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
+    JyxReference<Channel> const longitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);
     if (!latitudeChannel || !longitudeChannel)
         return result;
     JyxReference<DataView> const longitude = getDataView(longitudeChannel, QColor(), true, false, false);
