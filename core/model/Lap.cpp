@@ -213,9 +213,9 @@ qint64 Lap::getPreRoundedLapTime(qint64 resolution)
 
 // Lists and sets ------------------------------------------------------------------------------
 
-ChannelSet LapList::getChannelsWithData() const
+RunList LapList::getDistinctRuns() const
 {
-    ChannelSet result;
+    RunList runs;
     QSet<JyxReference<Run>> visited;
     for (JyxReference<Lap> const& lap : *this) {
         if (!lap)
@@ -224,8 +224,16 @@ ChannelSet LapList::getChannelsWithData() const
         if (!run || visited.contains(run))
             continue;
         visited.insert(run);
-        result.unite(run->getChannelsWithData());
+        runs.append(run);
     }
+    return runs;
+}
+
+ChannelSet LapList::getChannelsWithData() const
+{
+    ChannelSet result;
+    for (JyxReference<Run> const& run : getDistinctRuns())
+        result.unite(run->getChannelsWithData());
     return result;
 }
 

@@ -31,6 +31,7 @@
 class DataView;
 class QTextStream;
 class Run;
+class RunList;
 class RunSet;
 
 class Lap : public virtual JyxMonitorableObject,
@@ -176,6 +177,10 @@ public:
     // The lap with the smallest lap time, the first among equal times; null handles are
     // skipped, hidden laps are not; null for an empty list.
     JyxReference<Lap> getBestLap() const;
+
+private:
+    // The laps' runs in lap order, each once; null laps and runs are skipped.
+    RunList getDistinctRuns() const;
 };
 
 class LapSet : public QSet<JyxReference<Lap>>

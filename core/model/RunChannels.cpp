@@ -318,15 +318,7 @@ double Run::distanceToTime(double distance, JyxReference<DataView> const& view)
 ChannelSet LapList::getChannelsWithDataView(Jyx::Mode mode) const
 {
     ChannelSet result;
-    QSet<JyxReference<Run>> visited;
-    for (JyxReference<Lap> const& lap : *this) {
-        if (!lap)
-            continue;
-        JyxReference<Run> const run = lap->getRun();
-        if (!run || visited.contains(run))
-            continue;
-        visited.insert(run);
+    for (JyxReference<Run> const& run : getDistinctRuns())
         result.unite(run->getChannelsWithDataView(mode));
-    }
     return result;
 }
