@@ -35,6 +35,30 @@ struct Column
     JyxReference<DataView> view;
 };
 
+// A column for every channel; viewOf gives the view of a channel that is neither skipped nor null.
+template <typename ViewOf> QList<Column> columnsOf(ChannelList const& channels, bool preferGPS, ViewOf viewOf)
+{
+    QList<Column> columns;
+    columns.reserve(channels.size());
+    for (JyxReference<Channel> const& channel : channels) {
+        bool const skipped = isSkippedSpeed(channel, preferGPS);
+        columns.append({skipped, (!skipped && channel) ? viewOf(channel) : JyxReference<DataView>::null});
+    }
+    return columns;
+}
+
+// The value cells of a row: the columns' values over [from, to], skipped columns left out.
+void writeValueCells(QTextStream& stream, QList<Column> const& columns, double from, double to)
+{
+    for (Column const& column : columns) {
+        if (column.skipped)
+            continue;
+        stream << ",";
+        if (column.view)
+            stream << column.view->getValue(from, to);
+    }
+}
+
 } // namespace
 
 ChannelList RaceRenderExport::exportRaceRenderHeaderToStream(
@@ -77,15 +101,8 @@ ChannelList RaceRenderExport::exportRaceRenderHeaderToStream(
 
 void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset)
 {
-    bool const preferGPS = run.getPreferGPSDistance();
-    QList<Column> columns;
-    columns.reserve(channels.size());
-    for (JyxReference<Channel> const& channel : channels) {
-        bool const skipped = isSkippedSpeed(channel, preferGPS);
-        columns.append({skipped,
-            (!skipped && channel) ? run.getDataView(channel, QColor(), false, true, true)
-                                  : JyxReference<DataView>::null});
-    }
+    QList<Column> const columns = columnsOf(channels, run.getPreferGPSDistance(),
+        [&run](JyxReference<Channel> const& channel) { return run.getDataView(channel, QColor(), false, true, true); });
 
     qint64 a = 0;
     for (JyxReference<Lap> const& lap : run.getLaps()) {
@@ -96,13 +113,7 @@ void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelL
             stream << timeCell(double(t + a + offset) / 1e9);
             double const from = double(t + a) / 1e9;
             double const to = double(t + a + PERIOD) / 1e9;
-            for (Column const& column : columns) {
-                if (column.skipped)
-                    continue;
-                stream << ",";
-                if (column.view)
-                    stream << column.view->getValue(from, to);
-            }
+            writeValueCells(stream, columns, from, to);
             stream << "\n";
         }
         stream << "# Lap " << QString::number(lap->getLapNumberInRun()) << ": " << formatTimeDelta(lapTime, true)
@@ -119,27 +130,15 @@ void RaceRenderExport::exportLapToStream(
     double const length = double(lap->getLapTime()) / 1e9;
     if (!(length > 0))
         return;
-    bool const preferGPS = run.getPreferGPSDistance();
-    QList<Column> columns;
-    columns.reserve(channels.size());
-    for (JyxReference<Channel> const& channel : channels) {
-        bool const skipped = isSkippedSpeed(channel, preferGPS);
-        columns.append({skipped,
-            (!skipped && channel) ? lap->getDataView(channel, false, true, true) : JyxReference<DataView>::null});
-    }
+    QList<Column> const columns = columnsOf(channels, run.getPreferGPSDistance(),
+        [&lap](JyxReference<Channel> const& channel) { return lap->getDataView(channel, false, true, true); });
 
     double const start = double(offset) / 1e9;
     double x = 0.0;
     do {
         stream << timeCell(start + x);
         double const to = std::min(x + 0.1, length);
-        for (Column const& column : columns) {
-            if (column.skipped)
-                continue;
-            stream << ",";
-            if (column.view)
-                stream << column.view->getValue(x, to);
-        }
+        writeValueCells(stream, columns, x, to);
         stream << "\n";
         x += 0.1;
     } while (length > x);
