@@ -1,5 +1,6 @@
 #include "AutoSportLabsChannels.h"
 
+#include "ChannelNameTable.h"
 #include "Units.h"
 
 #include <cmath>
@@ -92,8 +93,7 @@ std::vector<AutoSportLabsChannelInfo> const& channels()
 
 AutoSportLabsChannelInfo const* row(AutoSportLabsChannelId id)
 {
-    auto const& table = channels();
-    return quint32(id) < table.size() ? &table[quint32(id)] : nullptr;
+    return ChannelNameTable::rowAtIndex(channels(), id);
 }
 
 QString getName(AutoSportLabsChannelId id, bool shortName)

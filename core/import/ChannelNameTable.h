@@ -11,7 +11,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
+#include <iterator>
 #include <vector>
 
 template <typename Id> struct ChannelNameRow
@@ -40,14 +42,22 @@ template <typename Row> Row const* findByName(std::vector<Row> const& rows, QStr
     return nullptr;
 }
 
-// The first row with the id, or null.
-template <typename Row, typename Id> Row const* findById(std::vector<Row> const& rows, Id const& id)
+// The first row with the id, or null. Any table that can be walked in order will do.
+template <typename Rows, typename Id> auto findById(Rows const& rows, Id const& id) -> decltype(&*std::begin(rows))
 {
-    for (Row const& row : rows) {
+    for (auto const& row : rows) {
         if (row.id == id)
             return &row;
     }
     return nullptr;
+}
+
+// The row at index `id` of a table that holds the row of id i at index i; null for an id outside
+// the table.
+template <typename Rows, typename Id> auto rowAtIndex(Rows const& rows, Id const& id) -> decltype(&*std::begin(rows))
+{
+    qint64 const index = qint64(id);
+    return index >= 0 && index < qint64(std::size(rows)) ? &*(std::begin(rows) + index) : nullptr;
 }
 
 // The id of the first row whose names hold `name` exactly, or `notFound`.

@@ -1,5 +1,6 @@
 #include "DramoChannels.h"
 
+#include "ChannelNameTable.h"
 #include "JyxDataStream.h"
 
 #include <QCoreApplication>
@@ -152,7 +153,7 @@ constexpr DramoChannelId TEMP_CHANNEL_IDS[] = {
 
 DramoChannelInfo const* row(int id)
 {
-    return id >= 0 && id < CHANNEL_COUNT ? &CHANNELS[id] : nullptr;
+    return ChannelNameTable::rowAtIndex(CHANNELS, id);
 }
 
 // Reads an integer of the field's width in the stream's byte order; the read is checked and counted

@@ -1,5 +1,6 @@
 #include "PEChannels.h"
 
+#include "ChannelNameTable.h"
 #include "Units.h"
 
 #include <cmath>
@@ -107,8 +108,7 @@ constexpr OwnName OWN_NAMES[] = {
 
 PEChannelInfo const* row(PEChannelId id)
 {
-    auto const& table = channels();
-    return quint32(id) < table.size() ? &table[quint32(id)] : nullptr;
+    return ChannelNameTable::rowAtIndex(channels(), id);
 }
 
 QString getName(PEChannelId id, bool shortName)

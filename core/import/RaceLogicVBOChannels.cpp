@@ -1,5 +1,7 @@
 #include "RaceLogicVBOChannels.h"
 
+#include "ChannelNameTable.h"
+
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -67,11 +69,7 @@ constexpr RaceLogicVBOChannelInfo CHANNELS[] = {
 
 RaceLogicVBOChannelInfo const* findId(RaceLogicVBOChannelId id)
 {
-    for (auto const& info : CHANNELS) {
-        if (info.id == id)
-            return &info;
-    }
-    return nullptr;
+    return ChannelNameTable::findById(CHANNELS, id);
 }
 
 QString getName(RaceLogicVBOChannelId id, bool shortName)

@@ -1,5 +1,7 @@
 #include "RacepakChannels.h"
 
+#include "ChannelNameTable.h"
+
 #include <iterator>
 
 namespace RacepakChannels {
@@ -142,11 +144,7 @@ static_assert(CHANNEL_COUNT == 682, "682 Racepak channels");
 
 RacepakChannelInfo const* findId(int id)
 {
-    for (auto const& info : channelInfo) {
-        if (info.id == id)
-            return &info;
-    }
-    return nullptr;
+    return ChannelNameTable::findById(channelInfo, id);
 }
 
 } // namespace
