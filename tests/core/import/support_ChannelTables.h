@@ -38,6 +38,31 @@ void expectSameRows(std::vector<Row> const& rows, Expected const (&expected)[N])
     }
 }
 
+// A documented row of a name table: id, channel type and names, in order.
+struct TableRow
+{
+    int id;
+    int type;
+    std::vector<char const*> names;
+};
+
+// A name of a table with the id and channel type of the first row holding it.
+struct NameCase
+{
+    char const* name;
+    int id;
+    int type;
+};
+
+// A row's own display names, with the disambiguation they are translated with.
+struct OwnName
+{
+    int id;
+    char const* longName;
+    char const* shortName;
+    char const* disambiguation;
+};
+
 // A name to look up, with the id and channel type of the row it should give.
 struct LookupCase
 {

@@ -7,12 +7,7 @@ using namespace AIMChannels;
 
 namespace {
 
-struct ExpectedRow
-{
-    int id;
-    int type;
-    std::vector<char const*> names;
-};
+using ExpectedRow = pellwick::test::TableRow;
 
 // The documented table, in order.
 ExpectedRow const EXPECTED_ROWS[] = {
@@ -104,12 +99,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
     {67, 150, {"clutch_pos"}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 // Every alias, and its upper-case form, with the id and type of the first row holding it.
 NameCase const NAME_CASES[] = {
@@ -547,13 +537,7 @@ NameCase const NAME_CASES[] = {
     {"CLUTCH_POS", 67, 150},
 };
 
-struct OwnName
-{
-    int id;
-    char const* longName;
-    char const* shortName;
-    char const* disambiguation;
-};
+using pellwick::test::OwnName;
 
 OwnName const OWN_NAMES[] = {
     {1, "Time", "Time", nullptr},

@@ -33,12 +33,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
     {13, 17, 21, {"heading (deg)"}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 NameCase const NAME_CASES[] = {
     {"time (s)", 1, 0},

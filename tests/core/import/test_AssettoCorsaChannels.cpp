@@ -7,12 +7,7 @@ using namespace AssettoCorsaChannels;
 
 namespace {
 
-struct ExpectedRow
-{
-    int id;
-    int type;
-    std::vector<char const*> names;
-};
+using ExpectedRow = pellwick::test::TableRow;
 
 // The documented table, in order.
 ExpectedRow const EXPECTED_ROWS[] = {
@@ -48,12 +43,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
             "carDamage1", "carDamage2", "carDamage3", "carDamage4", "carDamage5"}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 // Every column name as written, and its upper-case form, which no row holds.
 NameCase const NAME_CASES[] = {

@@ -7,12 +7,7 @@ using namespace GenericTextParserChannels;
 
 namespace {
 
-struct ExpectedRow
-{
-    int id;
-    int type;
-    std::vector<char const*> names;
-};
+using ExpectedRow = pellwick::test::TableRow;
 
 // The documented table, in order, duplicates included.
 ExpectedRow const EXPECTED_ROWS[] = {
@@ -34,12 +29,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
     {8, 1, {"distance"}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 // Every name, and its upper-case form, with the id and type of the first row holding it.
 NameCase const NAME_CASES[] = {

@@ -9,12 +9,7 @@ using namespace IRacingChannels;
 
 namespace {
 
-struct ExpectedRow
-{
-    int id;
-    int type;
-    std::vector<char const*> names;
-};
+using ExpectedRow = pellwick::test::TableRow;
 
 // The documented table, in order.
 ExpectedRow const EXPECTED_ROWS[] = {
@@ -161,12 +156,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
             "steeringwheelpctdamper", "steeringwheelanglemax"}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 // Every variable name, and its upper-case form, with the id and type of its row.
 NameCase const NAME_CASES[] = {

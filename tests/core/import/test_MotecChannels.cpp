@@ -9,12 +9,7 @@ using namespace MotecChannels;
 
 namespace {
 
-struct ExpectedRow
-{
-    int id;
-    int type;
-    std::vector<char const*> names;
-};
+using ExpectedRow = pellwick::test::TableRow;
 
 // The documented table, in order, with the leading rows of -1 and 0.
 ExpectedRow const EXPECTED_ROWS[] = {
@@ -188,12 +183,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
     {2, 1, {"distance"}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 // Every alias, and its upper-case form, with the id and type of the first row holding it.
 NameCase const NAME_CASES[] = {
@@ -986,13 +976,7 @@ int const IDS_ONLY_FROM_HARDWARE[] = {8, 15, 17, 19, 20, 21, 22, 23, 24, 25, 26,
     107, 108, 111, 112, 114, 121, 122, 124, 139, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155,
     156, 157, 167, 168, 176};
 
-struct OwnName
-{
-    int id;
-    char const* longName;
-    char const* shortName;
-    char const* disambiguation;
-};
+using pellwick::test::OwnName;
 
 OwnName const OWN_NAMES[] = {
     {40, "Drive Speed", "Drv Spd", "drive speed"},

@@ -40,12 +40,7 @@ ExpectedRow const EXPECTED_ROWS[] = {
     {21, 9, 1.0, {}},
 };
 
-struct NameCase
-{
-    char const* name;
-    int id;
-    int type;
-};
+using pellwick::test::NameCase;
 
 NameCase const NAME_CASES[] = {
     {"elapsed time", 2, 0},
