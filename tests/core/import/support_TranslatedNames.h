@@ -7,6 +7,7 @@
 #include "Units.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QString>
 #include <QTranslator>
 
@@ -83,6 +84,18 @@ void expectSelectedRows(Cases const& cases, Channel::Type (*typeOf)(Id), double 
         EXPECT_EQ(int(unitOf(id)->specific), c.unit);
         EXPECT_EQ(longNameOf(id), c.longName ? QString::fromLatin1(c.longName) : QString());
         EXPECT_EQ(shortNameOf(id), c.shortName ? QString::fromLatin1(c.shortName) : QString());
+    }
+}
+
+// Every header, as stored (lower case) and in upper case, gives the id of the first row listing it.
+template <typename IdFromHeader>
+void expectHeadersGiveTheirFirstIds(QHash<QString, int> const& firstIdOfHeader, IdFromHeader idFromHeader)
+{
+    for (auto it = firstIdOfHeader.cbegin(); it != firstIdOfHeader.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(it.key(), it.key().toLower());
+        EXPECT_EQ(int(idFromHeader(it.key())), it.value());
+        EXPECT_EQ(int(idFromHeader(it.key().toUpper())), it.value());
     }
 }
 

@@ -91,12 +91,7 @@ TEST(RaceLogicVBOChannels, EveryHeaderGivesTheFirstRowListingIt)
                 firstIdOfHeader.insert(QString::fromLatin1(header), row.id);
         }
     }
-    for (auto it = firstIdOfHeader.cbegin(); it != firstIdOfHeader.cend(); ++it) {
-        SCOPED_TRACE(it.key().toStdString());
-        EXPECT_EQ(it.key(), it.key().toLower());
-        EXPECT_EQ(int(getIdFromHeader(it.key())), it.value());
-        EXPECT_EQ(int(getIdFromHeader(it.key().toUpper())), it.value());
-    }
+    expectHeadersGiveTheirFirstIds(firstIdOfHeader, getIdFromHeader);
 }
 
 TEST(RaceLogicVBOChannels, EveryIdAnswersFromItsFirstRow)
