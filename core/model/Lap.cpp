@@ -259,18 +259,38 @@ RunSet LapList::getRuns() const
     return result;
 }
 
+namespace {
+enum BestLapRank { NO_TIME, PIT_LAP, REAL_LAP };
+
+BestLapRank bestLapRank(JyxReference<Lap> const& lap, qint64 time)
+{
+    if (time <= 0)
+        return NO_TIME;
+    return lap->getLapType() == Lap::NORMAL_LAP ? REAL_LAP : PIT_LAP;
+}
+} // namespace
+
+bool isBetterBestLap(JyxReference<Lap> const& candidate, JyxReference<Lap> const& best)
+{
+    if (!candidate)
+        return false;
+    if (!best)
+        return true;
+    qint64 const candidateTime = candidate->getLapTime();
+    qint64 const bestTime = best->getLapTime();
+    BestLapRank const candidateRank = bestLapRank(candidate, candidateTime);
+    BestLapRank const rank = bestLapRank(best, bestTime);
+    if (candidateRank != rank)
+        return candidateRank > rank;
+    return candidateRank != NO_TIME && candidateTime < bestTime;
+}
+
 JyxReference<Lap> LapList::getBestLap() const
 {
     JyxReference<Lap> best;
-    qint64 bestTime = 0;
     for (JyxReference<Lap> const& lap : *this) {
-        if (!lap)
-            continue;
-        qint64 const time = lap->getLapTime();
-        if (!best || time < bestTime) {
+        if (isBetterBestLap(lap, best))
             best = lap;
-            bestTime = time;
-        }
     }
     return best;
 }

@@ -155,6 +155,12 @@ void pullSplit(JyxReference<Lap> const& lap, int sector);
 Q_DECLARE_METATYPE(Lap::Fields)
 Q_DECLARE_METATYPE(Lap::Type)
 
+// Whether `candidate` is a better best lap than `best` (which may be null). A short out or in lap,
+// or a lap without time, would beat every real lap on time alone, so laps rank first by kind:
+// normal laps with a time, then out and in laps with a time, then laps without time; within a
+// kind the shorter time wins, and on equal terms the earlier lap (`best`) stays.
+bool isBetterBestLap(JyxReference<Lap> const& candidate, JyxReference<Lap> const& best);
+
 // The laps of one or more runs, in the order given.
 class LapList : public QList<JyxReference<Lap>>
 {
@@ -174,8 +180,8 @@ public:
     bool differentSplitCounts() const;
     // The laps' runs.
     RunSet getRuns() const;
-    // The lap with the smallest lap time, the first among equal times; null handles are
-    // skipped, hidden laps are not; null for an empty list.
+    // The best lap by isBetterBestLap, the first among equals; null handles are skipped, hidden
+    // laps are not; null for an empty list.
     JyxReference<Lap> getBestLap() const;
 
 private:

@@ -129,23 +129,11 @@ qint64 Run::getBestPreRoundedTime()
 
 JyxReference<Lap> Run::getBestLap(bool admitHidden)
 {
-    // A short out or in lap, or a lap without time, would beat every real lap: the best lap is
-    // the fastest normal lap with a time, else the fastest lap with a time, else the first lap.
-    // On equal times the earlier lap stays.
-    enum Rank { NO_TIME, PIT_LAP, REAL_LAP };
+    // The fastest normal lap with a time, else the fastest lap with a time, else the first lap.
     JyxReference<Lap> best;
-    Rank bestRank = NO_TIME;
-    qint64 bestTime = 0;
     for (JyxReference<Lap> const& lap : getLaps()) {
-        if (!admitHidden && lap->isHidden())
-            continue;
-        qint64 const time = lap->getLapTime();
-        Rank const rank = time <= 0 ? NO_TIME : lap->getLapType() == Lap::NORMAL_LAP ? REAL_LAP : PIT_LAP;
-        if (!best || rank > bestRank || (rank == bestRank && rank != NO_TIME && time < bestTime)) {
+        if ((admitHidden || !lap->isHidden()) && isBetterBestLap(lap, best))
             best = lap;
-            bestRank = rank;
-            bestTime = time;
-        }
     }
     return best;
 }

@@ -85,6 +85,11 @@ TEST_F(RunLaps, OutInAndEmptyLapsDoNotHideTheRealLaps)
     pit.at(1)->setLapType(Lap::OUT_LAP);
     pit.at(2)->setLapType(Lap::IN_LAP);
     EXPECT_EQ(pitOnly->getBestLap(false), pit.at(2));
+
+    // Laps selected across runs rank the same way.
+    EXPECT_EQ(LapList({laps.at(0), laps.at(1), pit.at(2), laps.at(3)}).getBestLap(), laps.at(3));
+    EXPECT_EQ(LapList({laps.at(1), pit.at(2), laps.at(4)}).getBestLap(), laps.at(4));
+    EXPECT_EQ(LapList({JyxReference<Lap>(), laps.at(1)}).getBestLap(), laps.at(1));
 }
 
 TEST_F(RunLaps, LapNumbersLookupsAndNewLaps)
