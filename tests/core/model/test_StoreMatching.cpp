@@ -175,3 +175,43 @@ TEST_F(StoreMatching, CopiesOfTracksVehiclesAndDrivers)
 }
 
 } // namespace
+
+TEST_F(StoreMatching, NameLookupsIgnoreCaseAndAccentsButNeverMatchPartOfAName)
+{
+    JyxReference<Track> const accented
+        = store->newTrack(JyxReference<Track>::null, QString::fromUtf8("Zolder Pétanque"));
+    JyxReference<Track> const plain = store->newTrack(JyxReference<Track>::null, "ZOLDER PETANQUE");
+    store->newTrack(JyxReference<Track>::null, "Zolder");
+    JyxReference<Vehicle> const vehicle = store->newVehicle();
+    vehicle->setName(QString::fromUtf8("Kärt"));
+    JyxReference<Driver> const driver = store->newDriver();
+    driver->setName("Ann");
+
+    struct Case
+    {
+        char const* searched;
+        int tracks;
+    } const cases[] = {
+        {"zolder petanque", 2},
+        {"Zolder Pétanque", 2},
+        {"ZOLDER", 1},
+        {"Zolder Pétanque Circuit", 0},
+        {"Zold", 0},
+        {"", 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.searched);
+        EXPECT_EQ(c.tracks, store->getTracksByName(QString::fromUtf8(c.searched)).size());
+    }
+    // In the order of getTracks().
+    QList<JyxReference<Track>> const found = store->getTracksByName("zolder petanque");
+    ASSERT_EQ(2, found.size());
+    EXPECT_EQ(store->getTracks().indexOf(found.at(0)) < store->getTracks().indexOf(found.at(1)), true);
+    EXPECT_TRUE(found.contains(accented));
+    EXPECT_TRUE(found.contains(plain));
+
+    EXPECT_EQ(QList<JyxReference<Vehicle>>({vehicle}), store->getVehiclesByName("KART"));
+    EXPECT_TRUE(store->getVehiclesByName("Kar").isEmpty());
+    EXPECT_EQ(QList<JyxReference<Driver>>({driver}), store->getDriversByName(QString::fromUtf8("ÄNN")));
+    EXPECT_TRUE(store->getDriversByName("An").isEmpty());
+}
