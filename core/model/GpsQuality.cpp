@@ -7,6 +7,7 @@
 #include "InverseDataView.h"
 #include "Run.h"
 #include "SortPredicates.h"
+#include "StoreTransaction.h"
 #include "TimeConstants.h"
 #include "Units.h"
 
@@ -172,14 +173,26 @@ void Run::cleanGPS()
         return;
 
     // Impossible coordinates and NaN go first, whatever the size of the trace.
+    // Both series are written in one transaction of the store, and only when they change: a
+    // failure never leaves one coordinate cleaned and the other not.
     QVector<Measurement> const latitudes = withinRange(latitudeData->getRawValues(), 90.0);
-    if (latitudes.size() != latitudeData->count())
-        latitudeData->setRawValues(latitudes);
     QVector<Measurement> const longitudes = withinRange(longitudeData->getRawValues(), 180.0);
-    if (longitudes.size() != longitudeData->count())
-        longitudeData->setRawValues(longitudes);
-    if (latitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS || longitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS)
+    auto write = [&](QVector<Measurement> const& keptLatitudes, QVector<Measurement> const& keptLongitudes) {
+        bool const latitudesChange = keptLatitudes.size() != latitudeData->count();
+        bool const longitudesChange = keptLongitudes.size() != longitudeData->count();
+        if (!latitudesChange && !longitudesChange)
+            return;
+        inStoreTransaction(getStore(), "cleanGPS", [&] {
+            if (latitudesChange)
+                latitudeData->setRawValues(keptLatitudes);
+            if (longitudesChange)
+                longitudeData->setRawValues(keptLongitudes);
+        });
+    };
+    if (latitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS || longitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS) {
+        write(latitudes, longitudes);
         return;
+    }
 
     Location2D const centre(percentileCentre(latitudes), percentileCentre(longitudes));
 
@@ -260,10 +273,7 @@ void Run::cleanGPS()
         if (fixes.at(k).longitude >= 0)
             keptLongitudes.append(longitudes.at(fixes.at(k).longitude));
     }
-    if (keptLatitudes.size() != latitudes.size())
-        latitudeData->setRawValues(keptLatitudes);
-    if (keptLongitudes.size() != longitudes.size())
-        longitudeData->setRawValues(keptLongitudes);
+    write(keptLatitudes, keptLongitudes);
 }
 
 Location2D Run::getGPSMidpoint()

@@ -1,6 +1,9 @@
 // GPS quality figures, DOP checks, the clean-up of impossible and stray fixes, and the mean
 // positions of a run.
 
+#include "ChangeMonitor.h"
+#include "Data.h"
+#include "Exception.h"
 #include "MemoryStore.h"
 #include "Run.h"
 #include "TimeConstants.h"
@@ -37,6 +40,26 @@ QVector<Measurement> series(RunRef const& run, Channel::Type type)
     }
     return {};
 }
+
+// Records the store's transaction calls.
+class RecordingStore : public MemoryStore
+{
+public:
+    QStringList calls;
+    void beginTransaction(QString const& name, long long) override { calls << "begin " + name; }
+    void commit(QString const& name, long long) override { calls << "commit " + name; }
+    void rollback(QString const& name, long long) override { calls << "rollback " + name; }
+};
+
+// Fails the store's work when the series it watches is written.
+class FailingWrite : public ChangeMonitor
+{
+public:
+    void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const&) override
+    {
+        throw StoreException(QStringLiteral("disk full"));
+    }
+};
 
 } // namespace
 
@@ -210,4 +233,46 @@ TEST(GpsPositions, MidpointAndAverageLocationAtAPoint)
     Location2D const never = passing->getAverageLocation(trace.pointAt(0.25, 300.0));
     EXPECT_TRUE(std::isnan(never.latitude));
     EXPECT_TRUE(std::isnan(never.longitude));
+}
+
+TEST(GpsCleanUp, BothCoordinatesAreWrittenInOneTransactionOrNotAtAll)
+{
+    JyxReference<RecordingStore> const recording(new RecordingStore);
+    JyxReference<Store> const store(recording);
+    struct Case
+    {
+        char const* name;
+        QVector<Measurement> latitudes;
+        QVector<Measurement> longitudes;
+        QStringList calls;
+    } const cases[] = {
+        {"nothing to clean", {Measurement(0, 45.0), Measurement(1, 45.1)}, {Measurement(0, 7.0), Measurement(1, 7.1)},
+            {}},
+        {"latitude only", {Measurement(0, 45.0), Measurement(1, 91.0)}, {Measurement(0, 7.0), Measurement(1, 7.1)},
+            {"begin cleanGPS", "commit cleanGPS"}},
+        {"both", {Measurement(0, 45.0), Measurement(1, NaN)}, {Measurement(0, 7.0), Measurement(1, 181.0)},
+            {"begin cleanGPS", "commit cleanGPS"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRef const run = store->newRun();
+        addSeries(run, Channel::TYPE_LATITUDE, c.latitudes);
+        addSeries(run, Channel::TYPE_LONGITUDE, c.longitudes);
+        recording->calls.clear();
+        run->cleanGPS();
+        EXPECT_EQ(recording->calls, c.calls);
+    }
+
+    // A write that fails rolls the transaction back and says so.
+    RunRef const run = store->newRun();
+    addSeries(run, Channel::TYPE_LATITUDE, {Measurement(0, 45.0), Measurement(1, 91.0)});
+    addSeries(run, Channel::TYPE_LONGITUDE, {Measurement(0, 7.0), Measurement(1, 181.0)});
+    JyxReference<Data> const longitude
+        = run->getData(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_LONGITUDE), false);
+    FailingWrite failing;
+    longitude->addMonitor(&failing);
+    recording->calls.clear();
+    EXPECT_THROW(run->cleanGPS(), StoreException);
+    longitude->removeMonitor(&failing);
+    EXPECT_EQ(recording->calls, (QStringList{"begin cleanGPS", "rollback cleanGPS"}));
 }
