@@ -91,7 +91,9 @@ double DataHistogramView::getValue(int i)
 QVector<double> DataHistogramView::getValues(double start, double width, int count)
 {
     QVector<double> result;
-    if (width == 0 || count < 1 || count > std::numeric_limits<int>::max() / SAMPLES_PER_CONTAINER)
+    // No containers for a zero width, and none beyond the most a histogram has
+    // (each container costs SAMPLES_PER_CONTAINER samples of the source).
+    if (width == 0 || count < 1 || count > MAX_CONTAINER_COUNT)
         return result;
     result.fill(0.0, count);
     double const minX = source->getMinX();

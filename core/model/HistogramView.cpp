@@ -14,7 +14,7 @@ int HistogramView::getContainerCount()
     // A zero width or an infinite edge gives one container, not an endless row.
     if (!std::isfinite(n))
         return 1;
-    return n < double(std::numeric_limits<int>::max()) ? int(n) : std::numeric_limits<int>::max();
+    return n < double(MAX_CONTAINER_COUNT) ? int(n) : MAX_CONTAINER_COUNT;
 }
 
 double HistogramView::getConvertedMinValue()

@@ -16,6 +16,10 @@ class Unit;
 class HistogramView : public virtual JyxMonitorableObject
 {
 public:
+    // The most containers a histogram has: a width tiny against the range (a
+    // typing slip, a bad setting) must not build millions of containers.
+    static constexpr int MAX_CONTAINER_COUNT = 100000;
+
     ~HistogramView() override;
 
     // Lower edge of container 0.
@@ -23,7 +27,7 @@ public:
     // Upper end of the containers.
     virtual double getContainerEnd() = 0;
     virtual double getContainerWidth() = 0;
-    // trunc((end - start) / width), at least 1.
+    // trunc((end - start) / width), at least 1 and at most MAX_CONTAINER_COUNT.
     virtual int getContainerCount();
     virtual double getMinValue() = 0;
     virtual double getConvertedMinValue();

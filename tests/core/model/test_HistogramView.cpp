@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace pellwick::test;
 
 namespace {
@@ -35,6 +37,40 @@ TEST(DataHistogramView, ContainerLayout)
     EXPECT_EQ(histogram(source, 0, 10, 5)->getContainerCount(), 1);
     EXPECT_EQ(histogram(source, 0, 0, 100)->getContainerCount(), 1); // no endless row for a zero width
     EXPECT_EQ(histogram(source, 0, 3, 10)->getContainerCount(), 3);
+}
+
+// A width tiny against the range (a slip of the user, a bad stored setting) must
+// not build millions of containers, nor millions of middles to label them.
+TEST(DataHistogramView, TinyWidthsAreBoundedToTheMostContainers)
+{
+    auto source = functionView([](double) { return 42.0; }, 0, 60);
+    struct Case
+    {
+        double start, width, end;
+        int count;
+    };
+    Case const cases[] = {
+        {0, 0.001, 100, HistogramView::MAX_CONTAINER_COUNT},
+        {0, 1e-12, 100, HistogramView::MAX_CONTAINER_COUNT},
+        {-1e300, 1, 1e300, HistogramView::MAX_CONTAINER_COUNT},
+        {0, 100.0 / HistogramView::MAX_CONTAINER_COUNT * 2, 100, HistogramView::MAX_CONTAINER_COUNT / 2},
+    };
+    for (Case const& c : cases) {
+        auto view = histogram(source, c.start, c.width, c.end);
+        EXPECT_EQ(view->getContainerCount(), c.count) << c.width;
+        EXPECT_EQ(view->getRangeValues().size(), c.count) << c.width;
+    }
+    // The capped row still holds every sample: 42 lies beyond the last container.
+    auto fine = histogram(source, 0, 1e-6, 100);
+    QVector<double> const values = fine->getValues();
+    ASSERT_EQ(values.size(), HistogramView::MAX_CONTAINER_COUNT);
+    EXPECT_NEAR(values.last(), 60, 1e-6);
+    EXPECT_NEAR(sum(values), 60, 1e-6);
+    // Asked for more containers than a histogram has: none, and the source is not sampled.
+    source->requests.clear();
+    EXPECT_TRUE(fine->getValues(0, 1, HistogramView::MAX_CONTAINER_COUNT + 1).isEmpty());
+    EXPECT_TRUE(fine->getValues(0, 1, std::numeric_limits<int>::max()).isEmpty());
+    EXPECT_TRUE(source->requests.isEmpty());
 }
 
 TEST(DataHistogramView, TimeSpentPerBand)
