@@ -84,9 +84,12 @@ QVector<double> Data::getValues(qint64 from, qint64 to, int n) const
     if (n < 1)
         return values;
     values.reserve(n);
-    qint64 const span = to - from;
+    // The cell bounds lie between from and to, but the span and its products need
+    // more than 64 bits when the range is wide (TD_INVALID as an open end).
+    __int128 const span = __int128(to) - __int128(from);
+    auto const bound = [from, span, n](int i) { return qint64(__int128(from) + __int128(i) * span / n); };
     for (int i = 0; i < n; ++i)
-        values.append(getValue(from + qint64(i) * span / n, from + qint64(i + 1) * span / n));
+        values.append(getValue(bound(i), bound(i + 1)));
     return values;
 }
 

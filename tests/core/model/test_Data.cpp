@@ -169,6 +169,49 @@ TEST(Data, ValuesThroughTheChannelsInterpolationMethod)
     EXPECT_EQ(data->getValue(S, 2 * S), 10);
 }
 
+namespace {
+
+// A series that records the ranges its values are asked for.
+class RangeRecordingData : public TestData
+{
+public:
+    double getValue(qint64 from, qint64 to) const override
+    {
+        ranges.append(qMakePair(from, to));
+        return 0.0;
+    }
+    mutable QVector<QPair<qint64, qint64>> ranges;
+};
+
+} // namespace
+
+// n values stand for n cells whose bounds are from + i * (to - from) / n in
+// truncating integer arithmetic, also for ranges too wide for 64-bit products.
+TEST(Data, ValuesAskForCellsThatTileTheRange)
+{
+    using Range = QPair<qint64, qint64>;
+    qint64 const lowest = std::numeric_limits<qint64>::min();
+    struct Case
+    {
+        qint64 from, to;
+        int n;
+        QVector<Range> cells;
+    };
+    Case const cases[] = {
+        {0, 10, 3, {{0, 3}, {3, 6}, {6, 10}}},
+        {-10, 0, 3, {{-10, -7}, {-7, -4}, {-4, 0}}},
+        {10, 0, 2, {{10, 5}, {5, 0}}},
+        {0, TD_INVALID, 2, {{0, TD_INVALID / 2}, {TD_INVALID / 2, TD_INVALID}}},
+        {lowest, TD_INVALID, 2, {{lowest, -1}, {-1, TD_INVALID}}},
+        {TD_INVALID, lowest, 1, {{TD_INVALID, lowest}}},
+    };
+    for (Case const& c : cases) {
+        JyxReference<RangeRecordingData> data(new RangeRecordingData);
+        EXPECT_EQ(data->getValues(c.from, c.to, c.n).size(), c.n);
+        EXPECT_EQ(data->ranges, c.cells) << c.from << " .. " << c.to;
+    }
+}
+
 TEST(Data, AddMeasurementKeepsDuplicatesNewAfterOld)
 {
     auto const data = partSeries();
