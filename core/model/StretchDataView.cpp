@@ -89,7 +89,9 @@ StretchDataView::StretchPointMap StretchDataView::getSegmentStretchPoints(DataVi
             for (int i = 0; i < segments.size(); ++i) {
                 if (i >= largestEnds.size())
                     largestEnds.append(segments[i].endX);
-                else if (segments[i].endX > largestEnds[i])
+                else if (segments[i].endX > largestEnds[i] || std::isnan(largestEnds[i]))
+                    // A NaN end (a missed split) never becomes the common end, also when
+                    // its lap happens to be walked first.
                     largestEnds[i] = segments[i].endX;
             }
             segmentsByKey.append(qMakePair(qMakePair(lap, channel), segments));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <limits>
 
 using namespace pellwick::test;
 
@@ -172,5 +173,35 @@ TEST(StretchDataView, AlignBySplits)
         EXPECT_DOUBLE_EQ(segments[2].endX, 97);
         EXPECT_EQ(segments[2].name, QStringLiteral("Split 3"));
         EXPECT_EQ(segments[2].shortName, QStringLiteral("S3"));
+    }
+}
+
+// A lap whose split was missed has a NaN sector end: it leaves the common ends
+// alone, whichever lap is walked first, so the other laps still align there.
+TEST(StretchDataView, AMissedSplitDoesNotHideTheCommonSectorEnd)
+{
+    MemoryStore store;
+    LapList const laps = store.newRun()->newLaps(2);
+    JyxReference<Channel> const channel(new TestChannel(QStringLiteral("Speed")));
+    double const NaN = std::numeric_limits<double>::quiet_NaN();
+    for (bool missedFirst : {true, false}) {
+        DataViewMap order;
+        order.insert(laps[0], channel, endingAt(1));
+        order.insert(laps[1], channel, endingAt(1));
+        JyxReference<Lap> const first = order.getLaps().first();
+        JyxReference<Lap> const second = order.getLaps().last();
+        JyxReference<Lap> const missed = missedFirst ? first : second;
+        JyxReference<Lap> const whole = missedFirst ? second : first;
+        DataViewMap map;
+        map.insert(missed, channel, sectors({30, NaN, 95}));
+        map.insert(whole, channel, sectors({31, 60, 97}));
+        StretchDataView::StretchPointMap const points = StretchDataView::getSegmentStretchPoints(map);
+        EXPECT_EQ(points.value(qMakePair(whole, channel)), (Points{{0, 0}, {31, 31}, {60, 60}, {97, 97}}))
+            << missedFirst;
+        Points const missedPoints = points.value(qMakePair(missed, channel));
+        ASSERT_EQ(missedPoints.size(), 4);
+        EXPECT_EQ(missedPoints[1], qMakePair(30.0, 31.0));
+        EXPECT_EQ(missedPoints[2].second, 60);
+        EXPECT_EQ(missedPoints[3], qMakePair(95.0, 97.0));
     }
 }
