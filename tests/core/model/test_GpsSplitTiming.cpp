@@ -192,6 +192,30 @@ TEST(GpsSplitTimes, AMissedPassIsEstimatedFromTheTypicalSectorLengthOrElseHalfwa
     expectTimesNear(withoutDistance->getGPSSplitTimes(circuit.points), {0, 0, 0, 10, 18, 34, 50, 62, 74, 90}, 0.1);
 }
 
+TEST(GpsSplitTimes, ARepeatedPassOfALaterPointIsIgnoredButARepeatedStartFinishIsALap)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    struct Case
+    {
+        char const* name;
+        QPair<double, double> dropout;
+        QList<double> times;
+    } const cases[] = {
+        // Points 0 and 1 of the second lap unseen: point 2 follows point 2 and is ignored.
+        {"point 2 twice", {45.0, 62.0}, {0, 0, 0, 10, 18, 34, 90}},
+        // Points 1 and 2 of the second lap unseen: point 0 follows point 0, and the two missed
+        // points are placed evenly between its passes.
+        {"point 0 twice", {54.0, 86.0}, {0, 0, 0, 10, 18, 34, 50, 50 + 40.0 / 3, 50 + 80.0 / 3, 90}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreePointCircuit circuit;
+        circuit.trace.dropouts = {c.dropout};
+        RunRef const run = circuit.trace.makeRun(store, false);
+        expectTimesNear(run->getGPSSplitTimes(circuit.points), c.times, 0.1);
+    }
+}
+
 TEST(GpsSplitTimes, TooManyMissedPassesGiveNoTimes)
 {
     JyxReference<Store> const store(new MemoryStore);
