@@ -113,9 +113,17 @@ void SqliteChannel::setRemoved(bool removed)
         return;
     SqliteStore& store = getStore();
     int const id = getId();
+    // The data rows this removal marks removed, or that this restoration brings back.
+    QList<int> dataIds = store.getDataRemovedWithChannel(id);
     inSavepoint(store, QStringLiteral("SqliteChannel::setRemoved"), [&] {
         bool wasRemoved = false;
-        if (!removed) {
+        if (removed) {
+            SqliteStore::Query live
+                = store.execWithId(QStringLiteral("SELECT id FROM data WHERE channelId = ? AND removed = 0"), id,
+                    QStringLiteral("Could not fetch data for channel with id %1.").arg(id));
+            while (live.next())
+                dataIds.append(live.value(0).toInt());
+        } else {
             SqliteStore::Query current = store.execWithId(QStringLiteral("SELECT removed FROM channels WHERE id = ?"),
                 id, QStringLiteral("Could not retrieve channel with id %1.").arg(id));
             wasRemoved = current.next() && current.value(0).toInt() != 0;
@@ -127,16 +135,25 @@ void SqliteChannel::setRemoved(bool removed)
         query.setErrorText(QStringLiteral("Could not remove channel with id %1.").arg(id));
         query.exec();
         // The removal trigger marked the channel's data rows removed; restoring the channel brings
-        // back those whose run is still there.
-        if (wasRemoved) {
+        // back those rows whose run is still there. Rows that had been removed on their own
+        // before (a replaced series, say) stay removed.
+        if (wasRemoved && !dataIds.isEmpty()) {
+            QVariantList ids;
+            QVariantList channelIds;
+            for (int const dataId : qAsConst(dataIds)) {
+                ids.append(dataId);
+                channelIds.append(id);
+            }
             SqliteStore::Query restore
-                = store.makeQuery(QStringLiteral("UPDATE data SET removed = 0 WHERE channelId = :id AND removed != 0 "
-                                                 "AND runId IN (SELECT id FROM runs WHERE removed = 0)"));
-            restore.bindValue(QStringLiteral(":id"), id);
+                = store.makeQuery(QStringLiteral("UPDATE data SET removed = 0 WHERE id = ? AND channelId = ? AND "
+                                                 "removed != 0 AND runId IN (SELECT id FROM runs WHERE removed = 0)"));
+            restore.addBindValue(ids);
+            restore.addBindValue(channelIds);
             restore.setErrorText(QStringLiteral("Could not restore the data of channel with id %1.").arg(id));
-            restore.exec();
+            restore.execBatch();
         }
     });
+    store.setDataRemovedWithChannel(id, removed ? dataIds : QList<int>());
     if (m_data)
         m_data->removed = removed;
     // The device-id maps leave removed channels out: they are built again on the next lookup.

@@ -89,6 +89,12 @@ public:
     JyxReference<Channel> getChannelByMotecId(int id, QString name) override;
     JyxReference<Channel> getChannelByIRacingId(int id) override;
     ChannelCache const& getChannelCache() const { return m_channelCache; }
+    // The data rows that removing a channel marked removed (ids), kept while the store is open so
+    // that restoring the channel brings back exactly those rows and never a row that had been
+    // removed on its own before. A removed channel is purged at the next opening, so the record
+    // never has to outlive the store. An empty list forgets the channel's record.
+    QList<int> getDataRemovedWithChannel(int channelId) const { return m_dataRemovedWithChannel.value(channelId); }
+    void setDataRemovedWithChannel(int channelId, QList<int> const& dataIds);
 
     // Manual channel mappings (SqliteStoreChannelMappings.cpp).
     void setChannelMapping(Store::ManualChannelMapping const& mapping) override;
@@ -209,6 +215,8 @@ private:
     ChannelCache m_channelCache;
     // Device channel id to channel row id, per property key; a key is absent until loaded.
     QMap<WithProperties::PropertyKey, QMap<int, int>> m_deviceChannelIds;
+    // Channel row id to the ids of the data rows its removal marked removed.
+    QHash<int, QList<int>> m_dataRemovedWithChannel;
 };
 
 #include "SqliteStoreQuery.h"

@@ -100,6 +100,14 @@ void SqliteStore::wipeAllCachedChannelMappings()
     m_deviceChannelIds.clear();
 }
 
+void SqliteStore::setDataRemovedWithChannel(int channelId, QList<int> const& dataIds)
+{
+    if (dataIds.isEmpty())
+        m_dataRemovedWithChannel.remove(channelId);
+    else
+        m_dataRemovedWithChannel.insert(channelId, dataIds);
+}
+
 JyxReference<Channel> SqliteStore::getChannelByDramoChannelId(DramoChannels::DramoChannelId id)
 {
     JyxReference<Channel> const channel = getChannelByDeviceChannelId(WithProperties::DRAMO_CHANNEL_ID, int(id));

@@ -283,6 +283,35 @@ TEST_F(SqliteChannelTest, RestoringAChannelNeverRemovedLeavesDataAlone)
     EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data")).toInt(), 1);
 }
 
+TEST_F(SqliteChannelTest, RestorationBringsBackOnlyTheDataRowsTheRemovalTook)
+{
+    JyxReference<SqliteChannel> const channel = newChannel();
+    JyxReference<SqliteChannel> const other = newChannel();
+    store->exec(QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+    // Row 1 was replaced (removed on its own) before the channel went; row 2 is its live series;
+    // row 3 belongs to another channel and was removed on its own too.
+    store->exec(QStringLiteral("INSERT INTO data (runId, channelId, removed) VALUES (1, %1, 1), (1, %1, 0), (1, %2, 1)")
+                    .arg(channel->getId())
+                    .arg(other->getId()));
+    QString const states = QStringLiteral("SELECT group_concat(removed) FROM (SELECT removed FROM data ORDER BY id)");
+
+    channel->remove();
+    EXPECT_EQ(value(states).toString(), QStringLiteral("1,1,1"));
+    // Restored through another object for the row: the store, not the object, knows what was taken.
+    freshObject(channel->getId())->setRemoved(false);
+    EXPECT_EQ(value(states).toString(), QStringLiteral("1,0,1"));
+
+    // A second round takes and gives back the same row, and only it.
+    channel->remove();
+    channel->setRemoved(false);
+    EXPECT_EQ(value(states).toString(), QStringLiteral("1,0,1"));
+    // Nothing is left to bring back once the channel is restored.
+    store->exec(QStringLiteral("UPDATE data SET removed = 1 WHERE id = 2"));
+    store->exec(QStringLiteral("UPDATE channels SET removed = 1 WHERE id = %1").arg(channel->getId()));
+    freshObject(channel->getId())->setRemoved(false);
+    EXPECT_EQ(value(states).toString(), QStringLiteral("1,1,1"));
+}
+
 // ---- Package records --------------------------------------------------------------------
 
 class ChannelRecordTest : public SqliteChannelTest
