@@ -93,6 +93,22 @@ TEST_F(SqliteObjectTest, SetBeforeAnyReadThenGetReturnsEverything)
     EXPECT_EQ(row->getProperties().size(), 2);
 }
 
+TEST_F(SqliteObjectTest, AnObjectWithoutPropertiesReadsTheTableOnEveryCall)
+{
+    JyxReference<BaseRow> const row = newRow();
+    EXPECT_TRUE(row->getProperties().isEmpty());
+    EXPECT_TRUE(row->getProperties().isEmpty());
+    // Nothing was kept from the empty reads: a row written behind the object's back is seen.
+    store->exec(QStringLiteral("INSERT INTO driverProperties VALUES (%1, 17, 3)").arg(row->getId()));
+    EXPECT_EQ(row->getProperties().value(WithProperties::ROW_VERSION).toInt(), 3);
+    // A closed connection shows at the next read rather than being hidden behind an empty copy.
+    JyxReference<BaseRow> const empty = newRow();
+    EXPECT_TRUE(empty->getProperties().isEmpty());
+    QSqlDatabase connection = store->getConnection();
+    connection.close();
+    EXPECT_THROW(empty->getProperties(), StoreClosedException);
+}
+
 TEST_F(SqliteObjectTest, NullValueDeletesAndSendsANullPair)
 {
     JyxReference<BaseRow> const row = newRow();
