@@ -40,7 +40,7 @@ int storedDigits(QRegularExpression const& pattern, QString const& text)
     return ok ? digits : -1;
 }
 
-// The patterns of the Part, matched with Unicode blanks and digits as classic Qt regular
+// The stored formatter patterns, matched with Unicode blanks and digits as classic Qt regular
 // expressions did. QRegularExpression matching is const and thread-safe.
 QRegularExpression const& precisionPattern()
 {
