@@ -6,7 +6,7 @@
 //
 // items_per_second is lookups per second.
 
-#include "Measurement.h"
+#include "model/values/Measurement.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,16 +7,16 @@
 // smoothing; CopySourceRange: a plain copy of the lap's 60000 samples, the baseline the two are
 // compared with. The series' channel uses the marks method (the store's default) or averaging.
 
-#include "TimeConstants.h"
+#include "model/foundation/TimeConstants.h"
 
-#include "CachedData.h"
-#include "Channel.h"
-#include "DataDataView.h"
-#include "Interpolation.h"
-#include "LapDataView.h"
-#include "MemoryStore.h"
-#include "Run.h"
-#include "SmoothingDataView.h"
+#include "model/values/CachedData.h"
+#include "model/channels/Channel.h"
+#include "model/views/DataDataView.h"
+#include "model/values/Interpolation.h"
+#include "model/views/LapDataView.h"
+#include "model/storage/MemoryStore.h"
+#include "model/entities/Run.h"
+#include "model/views/SmoothingDataView.h"
 
 #include <benchmark/benchmark.h>
 

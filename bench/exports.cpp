@@ -9,13 +9,13 @@
 // so far (it includes the recorded run, about 115 MB at 40 laps). Time per row should stay the
 // same from 10 to 40 laps: every writer is linear in the rows it writes.
 
-#include "Channel.h"
-#include "Data.h"
-#include "Interpolation.h"
-#include "Lap.h"
-#include "MemoryStore.h"
-#include "Run.h"
-#include "TimeConstants.h"
+#include "model/channels/Channel.h"
+#include "model/values/Data.h"
+#include "model/values/Interpolation.h"
+#include "model/entities/Lap.h"
+#include "model/storage/MemoryStore.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
 
 #include <benchmark/benchmark.h>
 

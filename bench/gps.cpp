@@ -12,12 +12,12 @@
 // PlainStartFinishSearch: the parked case at 10 Hz scanned candidate by candidate, for
 // comparison.
 
-#include "Lap.h"
-#include "MemoryStore.h"
-#include "Run.h"
-#include "TimeConstants.h"
-#include "Track.h"
-#include "TrackLayout.h"
+#include "model/entities/Lap.h"
+#include "model/storage/MemoryStore.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
 #include "support_SyntheticTrace.h"
 
 #include <benchmark/benchmark.h>

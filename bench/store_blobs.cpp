@@ -3,9 +3,9 @@
 // of 100,000 points, and 1,000,000 object lookups through the identity map and the
 // recently-used cache.
 
-#include "JyxDataStream.h"
-#include "SqliteStore.h"
-#include "SqliteStoreCaching.h"
+#include "model/foundation/JyxDataStream.h"
+#include "store/engine/SqliteStore.h"
+#include "store/engine/SqliteStoreCaching.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

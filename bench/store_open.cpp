@@ -2,7 +2,7 @@
 //
 //   ./build/bench/store_open
 
-#include "SqliteStore.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -10,6 +10,8 @@ set(PELLWICK_PCH_HEADERS
 # Builds every .cpp/.h/.qrc of the calling folder (recursively) into one static library.
 function(pellwick_add_library target)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    # Headers are included by their path below the top folder: "model/views/DataView.h".
+    get_filename_component(include_root "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
          "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc" "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
@@ -19,22 +21,23 @@ function(pellwick_add_library target)
     if(NOT compiled)
         # A folder that has no sources yet still offers its headers.
         add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
+        target_include_directories(${target} INTERFACE "${include_root}")
         target_link_libraries(${target} INTERFACE ${ARG_LINKS})
         return()
     endif()
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_include_directories(${target} PUBLIC "${include_root}")
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
     target_precompile_headers(${target} PRIVATE ${PELLWICK_PCH_HEADERS})
 endfunction()
 
 # pellwick_add_tests(LINKS <libs...> [GUI])
-# Every test_*.cpp of the calling folder becomes its own test program linked with the given
-# libraries and the test main (which isolates HOME and the data folders in a temporary folder).
+# Every test_*.cpp of the calling folder and its subfolders becomes its own test program linked
+# with the given libraries and the test main (which isolates HOME and the data folders in a
+# temporary folder). The support_* files of the calling folder are built into each of them.
 function(pellwick_add_tests)
     cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
-    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
     file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp"
                                         "${CMAKE_CURRENT_SOURCE_DIR}/support_*.h")
     if(ARG_GUI)
@@ -44,7 +47,8 @@ function(pellwick_add_tests)
     endif()
     foreach(test_source ${tests})
         get_filename_component(name "${test_source}" NAME_WE)
-        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+        get_filename_component(test_dir "${test_source}" DIRECTORY)
+        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${test_dir}")
         string(REPLACE "/" "_" prefix "${rel}")
         set(target "${prefix}_${name}")
         add_executable(${target} ${test_source} ${helpers})

@@ -2,7 +2,7 @@
 // Helpers of the channel-table tests: the expected tables are transcribed from the tables' own
 // documentation and compared row by row, in order, duplicates included.
 
-#include "ChannelNameTable.h"
+#include "import/channels/ChannelNameTable.h"
 
 #include <QChar>
 #include <QLatin1String>

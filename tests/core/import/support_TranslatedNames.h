@@ -3,8 +3,8 @@
 // and a translator that shows which translation context, source text and disambiguation a name was
 // looked up with.
 
-#include "Channel.h"
-#include "Units.h"
+#include "model/channels/Channel.h"
+#include "model/values/Units.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -3,9 +3,9 @@
 // range, recording every request so that tests can see what a derived view
 // asked its source.
 
-#include "DataView.h"
-#include "TimeConstants.h"
-#include "Units.h"
+#include "model/views/DataView.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Units.h"
 
 #include <QColor>
 #include <QPair>

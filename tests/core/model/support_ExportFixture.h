@@ -3,14 +3,14 @@
 // on 2024-05-01 at 10:00:00, channels with recorded samples, and a text stream set up the way
 // the export of the main window sets it up.
 
-#include "Channel.h"
-#include "Data.h"
-#include "Interpolation.h"
-#include "Lap.h"
-#include "MemoryStore.h"
-#include "Run.h"
+#include "model/channels/Channel.h"
+#include "model/values/Data.h"
+#include "model/values/Interpolation.h"
+#include "model/entities/Lap.h"
+#include "model/storage/MemoryStore.h"
+#include "model/entities/Run.h"
 #include "TestSupport.h"
-#include "TimeConstants.h"
+#include "model/foundation/TimeConstants.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // records the transactions it is asked for (and can be made to fail a channel creation), and
 // shortcuts for runs with laps and recorded series.
 
-#include "Channel.h"
-#include "Data.h"
-#include "Exception.h"
-#include "Lap.h"
-#include "Measurement.h"
-#include "MemoryStore.h"
-#include "Run.h"
-#include "TimeConstants.h"
+#include "model/channels/Channel.h"
+#include "model/values/Data.h"
+#include "model/foundation/Exception.h"
+#include "model/entities/Lap.h"
+#include "model/values/Measurement.h"
+#include "model/storage/MemoryStore.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
 
 #include <QStringList>
 #include <QVector>

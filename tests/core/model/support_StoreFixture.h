@@ -2,13 +2,13 @@
 // Helpers of the entity and store tests: a monitor that records every change value it receives,
 // and shortcuts for building runs with laps in a MemoryStore.
 
-#include "ChangeMonitor.h"
-#include "Data.h"
-#include "Exception.h"
-#include "JyxMonitorableObject.h"
-#include "MemoryStore.h"
-#include "TimeConstants.h"
-#include "WithProperties.h"
+#include "model/foundation/ChangeMonitor.h"
+#include "model/values/Data.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/JyxMonitorableObject.h"
+#include "model/storage/MemoryStore.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/entities/WithProperties.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "support_SyntheticTrace.h"
 
-#include "Data.h"
-#include "TimeConstants.h"
+#include "model/values/Data.h"
+#include "model/foundation/TimeConstants.h"
 
 #include <cmath>
 #include <random>

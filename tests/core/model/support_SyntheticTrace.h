@@ -5,10 +5,10 @@
 // position on the circuit is named by its fraction of the lap from there, in driving order
 // (anticlockwise).
 
-#include "Location2D.h"
-#include "Measurement.h"
-#include "Run.h"
-#include "Store.h"
+#include "model/values/Location2D.h"
+#include "model/values/Measurement.h"
+#include "model/entities/Run.h"
+#include "model/storage/Store.h"
 
 #include <QList>
 #include <QPair>

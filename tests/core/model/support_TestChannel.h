@@ -3,8 +3,8 @@
 // and notifies the monitors with the Channel::Fields value of what changed, as a store's row does;
 // logger ids live in the properties under their keys, absent when "none".
 
-#include "Channel.h"
-#include "Exception.h"
+#include "model/channels/Channel.h"
+#include "model/foundation/Exception.h"
 
 #include <QMap>
 

@@ -2,7 +2,7 @@
 
 #include "support_StoreFixture.h"
 
-#include "UpgradeSteps.h"
+#include "store/schema/UpgradeSteps.h"
 
 #include <QSqlQuery>
 #include <QUuid>

@@ -2,7 +2,7 @@
 // Helpers of the schema and opening tests: store files in a private temporary folder, bare
 // connections brought to a given schema version, and statements on a store's connection.
 
-#include "SqliteStore.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QSqlDatabase>
 #include <QString>

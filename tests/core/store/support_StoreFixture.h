@@ -2,7 +2,7 @@
 // Helpers of the store tests: stores and bare connections on private SQLite databases
 // (":memory:" or a file in a temporary folder), never on the user's folders.
 
-#include "SqliteStore.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QSqlDatabase>
 #include <QString>

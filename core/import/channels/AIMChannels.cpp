@@ -1,0 +1,241 @@
+#include "import/channels/AIMChannels.h"
+
+#include <QCoreApplication>
+
+#include <array>
+
+namespace AIMChannels {
+
+std::vector<ChannelRow> const& channelRows()
+{
+    // Aliases are lower case; several were cut off at 14 characters by the loggers and are
+    // matched letter for letter as they are.
+    static std::vector<ChannelRow> const rows = {
+        {AIMChannelId(0), Channel::Type(0), {}},
+        {AIMChannelId(1), Channel::Type(0), {QStringLiteral("time")}},
+        {AIMChannelId(2), Channel::Type(9),
+            {QStringLiteral("internal batte"), QStringLiteral("int batt voltage"), QStringLiteral("ff_v_batt"),
+                QStringLiteral("internal battery")}},
+        {AIMChannelId(3), Channel::Type(9),
+            {QStringLiteral("battery"), QStringLiteral("external voltage"), QStringLiteral("external batte"),
+                QStringLiteral("toyo_battery")}},
+        {AIMChannelId(4), Channel::Type(4),
+            {QStringLiteral("engine"), QStringLiteral("rpm"), QStringLiteral("toyo_rpm"), QStringLiteral("rpm_eng"),
+                QStringLiteral("mx5_rpm"), QStringLiteral("p997_rpm"), QStringLiteral("z4m_rpm"),
+                QStringLiteral("cu_rpm"), QStringLiteral("ff_rpm"), QStringLiteral("enginespeed")}},
+        {AIMChannelId(5), Channel::Type(2),
+            {QStringLiteral("speed"), QStringLiteral("toyo_speed_veh"), QStringLiteral("speed1"),
+                QStringLiteral("speed_1"), QStringLiteral("cu_speed"), QStringLiteral("gps speed")}},
+        {AIMChannelId(6), Channel::Type(10),
+            {QStringLiteral("gear"), QStringLiteral("calculated_gear"), QStringLiteral("toyo_gear"),
+                QStringLiteral("calculated_gea"), QStringLiteral("gearindicator"), QStringLiteral("gear_pos_dem")}},
+        {AIMChannelId(7), Channel::Type(24),
+            {QStringLiteral("gps_nsat"), QStringLiteral("gps nsat"), QStringLiteral("n satellites")}},
+        {AIMChannelId(8), Channel::Type(3), {QStringLiteral("gps_speed")}},
+        {AIMChannelId(9), Channel::Type(12),
+            {QStringLiteral("throttle"), QStringLiteral("tps"), QStringLiteral("toyo_throttle"),
+                QStringLiteral("throttle_posit"), QStringLiteral("mx5_tps"), QStringLiteral("ff_throttle"),
+                QStringLiteral("accel_pos")}},
+        {AIMChannelId(52), Channel::Type(89),
+            {QStringLiteral("obd2_tps"), QStringLiteral("toyo_tps1"), QStringLiteral("throttle_pos")}},
+        {AIMChannelId(10), Channel::Type(7), {QStringLiteral("temperature")}},
+        {AIMChannelId(11), Channel::Type(22),
+            {QStringLiteral("loggertmp"), QStringLiteral("logger temperature"), QStringLiteral("datalogger_tem")}},
+        {AIMChannelId(12), Channel::Type(6),
+            {QStringLiteral("lateral_acc"), QStringLiteral("latacc"), QStringLiteral("acc_laterale"),
+                QStringLiteral("latg"), QStringLiteral("lateralacc")}},
+        {AIMChannelId(13), Channel::Type(5),
+            {QStringLiteral("longitudinal_a"), QStringLiteral("acc_longitudin"), QStringLiteral("long_g"),
+                QStringLiteral("lonacc"), QStringLiteral("longg"), QStringLiteral("inlineacc")}},
+        {AIMChannelId(53), Channel::Type(146), {QStringLiteral("gps_latacc"), QStringLiteral("gps latacc")}},
+        {AIMChannelId(54), Channel::Type(145),
+            {QStringLiteral("gps_lonacc"), QStringLiteral("gps_longacc"), QStringLiteral("gps lonacc")}},
+        {AIMChannelId(14), Channel::Type(17), {QStringLiteral("gps_heading"), QStringLiteral("gps heading")}},
+        {AIMChannelId(15), Channel::Type(14), {QStringLiteral("gps_latitude"), QStringLiteral("gps latitude")}},
+        {AIMChannelId(16), Channel::Type(15), {QStringLiteral("gps_longitude"), QStringLiteral("gps longitude")}},
+        {AIMChannelId(17), Channel::Type(16),
+            {QStringLiteral("gps_elevation"), QStringLiteral("gps_altitude"), QStringLiteral("gps altitude")}},
+        {AIMChannelId(47), Channel::Type(0), {QStringLiteral("ecef position_x")}},
+        {AIMChannelId(48), Channel::Type(0), {QStringLiteral("ecef position_y")}},
+        {AIMChannelId(49), Channel::Type(0), {QStringLiteral("ecef position_z")}},
+        {AIMChannelId(57), Channel::Type(0), {QStringLiteral("ecef velocity_x")}},
+        {AIMChannelId(58), Channel::Type(0), {QStringLiteral("ecef velocity_y")}},
+        {AIMChannelId(59), Channel::Type(0), {QStringLiteral("ecef velocity_z")}},
+        {AIMChannelId(18), Channel::Type(0), {}},
+        {AIMChannelId(19), Channel::Type(0), {QStringLiteral("distance")}},
+        {AIMChannelId(20), Channel::Type(30),
+            {QStringLiteral("water temp"), QStringLiteral("t_eng_water"), QStringLiteral("water_temp"),
+                QStringLiteral("coolant_temp"), QStringLiteral("mx5_water_temp"), QStringLiteral("z4m_water_temp"),
+                QStringLiteral("cu_engt"), QStringLiteral("toyo_ect"), QStringLiteral("ff_water_temp"),
+                QStringLiteral("watertemp"), QStringLiteral("coolant_temp_01")}},
+        {AIMChannelId(21), Channel::Type(37),
+            {QStringLiteral("brake p"), QStringLiteral("toyo_brake_pre"), QStringLiteral("brake_pressure"),
+                QStringLiteral("brkpsi"), QStringLiteral("mx5_brake_pres"), QStringLiteral("z4m_brake_pr"),
+                QStringLiteral("brakepressure"), QStringLiteral("brake_press")}},
+        {AIMChannelId(22), Channel::Type(42), {QStringLiteral("accelerometerx")}},
+        {AIMChannelId(23), Channel::Type(43), {QStringLiteral("accelerometery")}},
+        {AIMChannelId(24), Channel::Type(44), {QStringLiteral("accelerometerz")}},
+        {AIMChannelId(25), Channel::Type(45), {QStringLiteral("gyrox")}},
+        {AIMChannelId(26), Channel::Type(46), {QStringLiteral("gyroy")}},
+        {AIMChannelId(27), Channel::Type(47), {QStringLiteral("gyroz")}},
+        {AIMChannelId(28), Channel::Type(11),
+            {QStringLiteral("steering"), QStringLiteral("toyo_steer_ang"), QStringLiteral("a_ste"),
+                QStringLiteral("steering_posit"), QStringLiteral("p997_steer_ang"), QStringLiteral("z4m_steer_ang"),
+                QStringLiteral("steer_angle"), QStringLiteral("steeringangle"), QStringLiteral("steerang"),
+                QStringLiteral("steeringwheelang")}},
+        {AIMChannelId(29), Channel::Type(75),
+            {QStringLiteral("oil pressure"), QStringLiteral("oil_press"), QStringLiteral("oil_pressure"),
+                QStringLiteral("ff_oil_pr"), QStringLiteral("oilpressure"), QStringLiteral("oilp"),
+                QStringLiteral("oil_pres")}},
+        {AIMChannelId(30), Channel::Type(77), {QStringLiteral("lf t")}},
+        {AIMChannelId(31), Channel::Type(76), {QStringLiteral("rf t")}},
+        {AIMChannelId(32), Channel::Type(79), {QStringLiteral("lr t")}},
+        {AIMChannelId(33), Channel::Type(78), {QStringLiteral("rr t")}},
+        {AIMChannelId(34), Channel::Type(34),
+            {QStringLiteral("lcc0_lambda"), QStringLiteral("toyo_lambda"), QStringLiteral("lambda"),
+                QStringLiteral("lc_lambda"), QStringLiteral("mx5_lambda")}},
+        {AIMChannelId(35), Channel::Type(35),
+            {QStringLiteral("lcc0_lmdtmp"), QStringLiteral("lambda_temp"), QStringLiteral("lc_lamtmp")}},
+        {AIMChannelId(36), Channel::Type(36), {QStringLiteral("lcc0_diagn")}},
+        {AIMChannelId(37), Channel::Type(80),
+            {QStringLiteral("afr"), QStringLiteral("lc_afr"), QStringLiteral("lcc0_afr")}},
+        {AIMChannelId(38), Channel::Type(74),
+            {QStringLiteral("toyo_oil_t"), QStringLiteral("t_eng_oil"), QStringLiteral("oil_temp"),
+                QStringLiteral("z4m_oil_temp"), QStringLiteral("ff_oil_temp"), QStringLiteral("engine_oil_temp"),
+                QStringLiteral("oilt"), QStringLiteral("oil_temperature")}},
+        {AIMChannelId(39), Channel::Type(8), {QStringLiteral("toyo_baro"), QStringLiteral("baro_pres")}},
+        {AIMChannelId(40), Channel::Type(27),
+            {QStringLiteral("toyo_whe_fl"), QStringLiteral("v_whl_fl"), QStringLiteral("fl_wheelspeed"),
+                QStringLiteral("mx5_spd_fl"), QStringLiteral("p997_speedfl"), QStringLiteral("z4m_wh_fl"),
+                QStringLiteral("toyo_speed_fl"), QStringLiteral("wheel_sp_fl"), QStringLiteral("speedfl"),
+                QStringLiteral("wheelspeed_fl")}},
+        {AIMChannelId(41), Channel::Type(26),
+            {QStringLiteral("toyo_whe_fr"), QStringLiteral("v_whl_fr"), QStringLiteral("fr_wheelspeed"),
+                QStringLiteral("mx5_spd_fr"), QStringLiteral("p997_speedfr"), QStringLiteral("z4m_wh_fr"),
+                QStringLiteral("toyo_speed_fr"), QStringLiteral("wheel_sp_fr"), QStringLiteral("speedfr"),
+                QStringLiteral("wheelspeed_fr")}},
+        {AIMChannelId(42), Channel::Type(28),
+            {QStringLiteral("toyo_whe_rl"), QStringLiteral("v_whl_rl"), QStringLiteral("rl_wheelspeed"),
+                QStringLiteral("mx5_spd_rl"), QStringLiteral("p997_speedrl"), QStringLiteral("z4m_wh_rl"),
+                QStringLiteral("toyo_speed_rl"), QStringLiteral("wheel_sp_rl"), QStringLiteral("speedrl"),
+                QStringLiteral("wheelspeed_rl")}},
+        {AIMChannelId(43), Channel::Type(29),
+            {QStringLiteral("toyo_whe_rr"), QStringLiteral("v_whl_rr"), QStringLiteral("rr_wheelspeed"),
+                QStringLiteral("mx5_spd_rr"), QStringLiteral("p997_speedrr"), QStringLiteral("z4m_wh_rr"),
+                QStringLiteral("toyo_speed_rr"), QStringLiteral("wheel_sp_rr"), QStringLiteral("speedrr"),
+                QStringLiteral("wheelspeed_rr")}},
+        {AIMChannelId(44), Channel::Type(73), {QStringLiteral("front_brake_pr"), QStringLiteral("p_brk_front")}},
+        {AIMChannelId(45), Channel::Type(81), {QStringLiteral("rear_brake_pre"), QStringLiteral("p_brk_rear")}},
+        {AIMChannelId(46), Channel::Type(32), {QStringLiteral("exhaust temp")}},
+        {AIMChannelId(50), Channel::Type(83),
+            {QStringLiteral("airbox_temp"), QStringLiteral("mx5_intake_air"), QStringLiteral("toyo_iat"),
+                QStringLiteral("z4m_air_temp"), QStringLiteral("obd2_iat"), QStringLiteral("ff_in_air_temp"),
+                QStringLiteral("intk_air_temp"), QStringLiteral("iat")}},
+        {AIMChannelId(55), Channel::Type(88), {QStringLiteral("vertical_acc"), QStringLiteral("verticalacc")}},
+        {AIMChannelId(51), Channel::Type(84),
+            {QStringLiteral("fuel_pressure"), QStringLiteral("ff_fuel_pr"), QStringLiteral("fuelpressure")}},
+        {AIMChannelId(56), Channel::Type(144), {QStringLiteral("ff_airbox_pr"), QStringLiteral("manifold_press")}},
+        {AIMChannelId(64), Channel::Type(86), {QStringLiteral("yawrate")}},
+        {AIMChannelId(63), Channel::Type(85), {QStringLiteral("rollrate")}},
+        {AIMChannelId(62), Channel::Type(87), {QStringLiteral("pitchrate")}},
+        {AIMChannelId(60), Channel::Type(138), {QStringLiteral("boost")}},
+        {AIMChannelId(65), Channel::Type(225), {QStringLiteral("mass_air_flow")}},
+        {AIMChannelId(66), Channel::Type(223), {QStringLiteral("steeringwheelspd")}},
+        {AIMChannelId(67), Channel::Type(150), {QStringLiteral("clutch_pos")}},
+    };
+    return rows;
+}
+
+namespace {
+
+// AiM channel ids by XRK channel index; index 0 is never read.
+constexpr std::array<int, 53> XRK_INDEXED_IDS
+    = {0, 8, 7, 12, 13, 0, 14, 0, 17, 0, 0, 0, 0, 0, 11, 3, 4, 29, 9, 20, 38, 0, 21, 30, 31, 32, 33, 22, 23, 24, 25, 26,
+        27, 0, 34, 37, 35, 36, 28, 46, 2, 6, 44, 45, 40, 41, 42, 43, 15, 16, 47, 48, 49};
+
+QString getName(AIMChannelId const& id, bool shortName)
+{
+    switch (int(id)) {
+    case AIM_UNKNOWN:
+    case AIM_NAMED_BY_CALLER:
+    case AIM_ID_END:
+        return QString();
+    case 1:
+        return shortName ? QCoreApplication::translate("QObject", "Time")
+                         : QCoreApplication::translate("QObject", "Time");
+    case 2:
+        return shortName ? QCoreApplication::translate("QObject", "Int Batt", "internal battery")
+                         : QCoreApplication::translate("QObject", "Internal Battery");
+    case 3:
+        return shortName ? QCoreApplication::translate("QObject", "Batt", "battery")
+                         : QCoreApplication::translate("QObject", "Battery");
+    case 11:
+        return shortName ? QCoreApplication::translate("QObject", "Log Temp", "logger temperature")
+                         : QCoreApplication::translate("QObject", "Logger Temperature");
+    case 19:
+        return shortName ? QCoreApplication::translate("QObject", "Dist", "distance")
+                         : QCoreApplication::translate("QObject", "Distance");
+    case 21:
+        return shortName ? QCoreApplication::translate("QObject", "Brk P", "brake pressure")
+                         : QCoreApplication::translate("QObject", "Brake Pressure");
+    case 39:
+        return shortName ? QCoreApplication::translate("QObject", "Baro P", "barometric pressure")
+                         : QCoreApplication::translate("QObject", "Barometric Pressure");
+    case 47:
+        return shortName ? QCoreApplication::translate("QObject", "ECEF X", "earth-center earth-fixed X")
+                         : QCoreApplication::translate("QObject", "Earth-Center Earth-Fixed X");
+    case 48:
+        return shortName ? QCoreApplication::translate("QObject", "ECEF Y", "earth-center earth-fixed Y")
+                         : QCoreApplication::translate("QObject", "Earth-Center Earth-Fixed Y");
+    case 49:
+        return shortName ? QCoreApplication::translate("QObject", "ECEF Z", "earth-center earth-fixed Z")
+                         : QCoreApplication::translate("QObject", "Earth-Center Earth-Fixed Z");
+    case 57:
+        return shortName ? QCoreApplication::translate("QObject", "ECEF speed X", "earth-center earth-fixed X speed")
+                         : QCoreApplication::translate("QObject", "Earth-Center Earth-Fixed X speed");
+    case 58:
+        return shortName ? QCoreApplication::translate("QObject", "ECEF speed Y", "earth-center earth-fixed Y speed")
+                         : QCoreApplication::translate("QObject", "Earth-Center Earth-Fixed Y speed");
+    case 59:
+        return shortName ? QCoreApplication::translate("QObject", "ECEF speed Z", "earth-center earth-fixed Z speed")
+                         : QCoreApplication::translate("QObject", "Earth-Center Earth-Fixed Z speed");
+    default:
+        return Channel::getDisplayNameByType(getChannelType(id), shortName);
+    }
+}
+
+} // namespace
+
+AIMChannelId getIdFromName(QString const& name)
+{
+    return ChannelNameTable::idFromName(channelRows(), name.toLower(), AIM_UNKNOWN);
+}
+
+Channel::Type getChannelType(AIMChannelId const& id)
+{
+    return ChannelNameTable::typeOfId(channelRows(), id);
+}
+
+QString getDisplayName(AIMChannelId const& id)
+{
+    return getName(id, false);
+}
+
+QString getShortDisplayName(AIMChannelId const& id)
+{
+    return getName(id, true);
+}
+
+AIMChannelId getIdFromXRKChannelId(int index)
+{
+    if (index < 1 || index >= int(XRK_INDEXED_IDS.size()))
+        return AIM_UNKNOWN;
+    return AIMChannelId(XRK_INDEXED_IDS[std::size_t(index)]);
+}
+
+AIMChannelId getIdFromCSVChannelId(int csvId)
+{
+    return csvId >= 1 && csvId <= 46 ? AIMChannelId(csvId) : AIM_UNKNOWN;
+}
+
+} // namespace AIMChannels

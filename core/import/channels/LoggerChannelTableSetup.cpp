@@ -1,0 +1,87 @@
+#include "import/channels/LoggerChannelTableSetup.h"
+
+#include "import/channels/AIMChannels.h"
+#include "import/channels/ApexProChannels.h"
+#include "import/channels/AssettoCorsaChannels.h"
+#include "import/channels/AutoSportLabsChannels.h"
+#include "import/channels/BoschCSVChannels.h"
+#include "import/channels/CmsLapTimerChannels.h"
+#include "import/channels/DramoChannels.h"
+#include "import/channels/GenericTextParserChannels.h"
+#include "import/channels/HarvelChannels.h"
+#include "import/channels/IRacingChannels.h"
+#include "model/channels/LoggerChannelTables.h"
+#include "import/channels/MotecChannels.h"
+#include "import/channels/PEChannels.h"
+#include "import/channels/RaceLogicVBOChannels.h"
+#include "import/channels/RaceTechnologyChannels.h"
+#include "import/channels/TraqmateChannels.h"
+
+namespace {
+
+// The tables of the families whose lookups take the id as their own id type.
+#define PELLWICK_LOGGER_TABLE(Name, Namespace, IdType)                                                                 \
+    LoggerChannelTable const Name{                                                                                     \
+        [](int id) { return Namespace::getChannelType(static_cast<Namespace::IdType>(id)); },                          \
+        [](int id) { return Namespace::getDisplayName(static_cast<Namespace::IdType>(id)); },                          \
+        [](int id) { return Namespace::getShortDisplayName(static_cast<Namespace::IdType>(id)); },                     \
+    };
+
+PELLWICK_LOGGER_TABLE(AIM_TABLE, AIMChannels, AIMChannelId)
+PELLWICK_LOGGER_TABLE(IRACING_TABLE, IRacingChannels, IRacingChannelId)
+PELLWICK_LOGGER_TABLE(MOTEC_TABLE, MotecChannels, MotecChannelId)
+PELLWICK_LOGGER_TABLE(ASSETTO_CORSA_TABLE, AssettoCorsaChannels, AssettoCorsaChannelId)
+PELLWICK_LOGGER_TABLE(PE_TABLE, PEChannels, PEChannelId)
+PELLWICK_LOGGER_TABLE(BOSCH_CSV_TABLE, BoschCSVChannels, ChannelId)
+PELLWICK_LOGGER_TABLE(RACELOGIC_VBO_TABLE, RaceLogicVBOChannels, RaceLogicVBOChannelId)
+PELLWICK_LOGGER_TABLE(ASLABS_TABLE, AutoSportLabsChannels, AutoSportLabsChannelId)
+PELLWICK_LOGGER_TABLE(TRAQMATE_TABLE, TraqmateChannels, TraqmateChannelId)
+PELLWICK_LOGGER_TABLE(APEXPRO_TABLE, ApexProChannels, ApexProChannelId)
+PELLWICK_LOGGER_TABLE(CMS_LAP_TIMER_TABLE, CmsLapTimerChannels, CmsLapTimerChannelId)
+PELLWICK_LOGGER_TABLE(RACE_TECHNOLOGY_TABLE, RaceTechnologyChannels, RaceTechnologyChannelId)
+PELLWICK_LOGGER_TABLE(GENERIC_TEXT_TABLE, GenericTextParserChannels, GenericTextParserChannelId)
+#undef PELLWICK_LOGGER_TABLE
+
+LoggerChannelTable const DRAMO_TABLE{
+    [](int id) { return DramoChannels::getChannelType(id); },
+    [](int id) { return DramoChannels::getDisplayName(id); },
+    [](int id) { return DramoChannels::getShortDisplayName(id); },
+};
+
+// A Harvel id is a row index of the logger's channel list; any other number (it comes from a
+// file) names no channel.
+bool isHarvelRow(int id)
+{
+    return id >= 0 && id < int(HarvelChannels::CHANNELS.size());
+}
+
+LoggerChannelTable const HARVEL_TABLE{
+    [](int id) { return isHarvelRow(id) ? HarvelChannels::CHANNELS[std::size_t(id)].type : Channel::Type(0); },
+    [](int id) {
+        return isHarvelRow(id) ? HarvelChannels::getDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
+    },
+    [](int id) {
+        return isHarvelRow(id) ? HarvelChannels::getShortDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
+    },
+};
+
+} // namespace
+
+void installLoggerChannelTables()
+{
+    installLoggerChannelTable(Channel::LOGGER_AIM, &AIM_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_IRACING, &IRACING_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_MOTEC, &MOTEC_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_ASSETTO_CORSA, &ASSETTO_CORSA_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_DRAMO, &DRAMO_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_HARVEL, &HARVEL_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_PE, &PE_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_BOSCH_CSV, &BOSCH_CSV_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_RACELOGIC_VBO, &RACELOGIC_VBO_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_ASLABS, &ASLABS_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_TRAQMATE, &TRAQMATE_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_APEXPRO, &APEXPRO_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_CMS_LAP_TIMER, &CMS_LAP_TIMER_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_RACE_TECHNOLOGY, &RACE_TECHNOLOGY_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_GENERIC_TEXT_PARSER, &GENERIC_TEXT_TABLE);
+}

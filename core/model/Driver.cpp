@@ -1,8 +1,0 @@
-#include "Driver.h"
-
-#include "TextUtilities.h"
-
-QString Driver::getNormalizedName()
-{
-    return normalize(getName());
-}

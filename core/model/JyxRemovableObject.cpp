@@ -1,8 +1,0 @@
-#include "JyxRemovableObject.h"
-
-void JyxRemovableObject::remove()
-{
-    setRemoved(true);
-}
-
-JyxRemovableObject::~JyxRemovableObject() = default;

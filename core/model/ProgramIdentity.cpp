@@ -1,7 +1,0 @@
-#include "ProgramIdentity.h"
-
-QString const ORGANIZATION_NAME = QStringLiteral("Pellwick");
-QString const PROGRAM_NAME = QStringLiteral("Pellwick");
-QString const ORGANIZATION_DOMAIN = QStringLiteral("pellwick.com");
-QString const SUPPORT_EMAIL = QStringLiteral("support@pellwick.com");
-QString const EDITION_NAME = QStringLiteral("TORVIX");

@@ -1,8 +1,0 @@
-#include "SimpleChangeMonitor.h"
-
-#include "JyxMonitorableObject.h"
-
-void SimpleChangeMonitor::objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const&)
-{
-    objectChanged(object);
-}

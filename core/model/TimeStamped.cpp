@@ -1,3 +1,0 @@
-#include "TimeStamped.h"
-
-TimeStamped::~TimeStamped() = default;

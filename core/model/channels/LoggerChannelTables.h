@@ -1,0 +1,28 @@
+#pragma once
+// What the store's logger-channel lookups need to know of one logger family's channel table: the
+// channel type of an id (0 when the id has no row, 255 for an id that stands for an unspecified
+// channel of another kind) and its long and short display names.
+//
+// The tables themselves live with the importers, which build on this library; they are handed
+// to the model through installLoggerChannelTable once at start-up (the importers' library offers
+// installLoggerChannelTables() for all of its families). A lookup of a family whose table was
+// never installed throws StoreException saying so: it never guesses.
+//
+// Threads: installing and reading are safe from any thread; the tables must outlive every use
+// (they are static constants of the importers).
+
+#include "model/channels/Channel.h"
+
+#include <QString>
+
+struct LoggerChannelTable
+{
+    Channel::Type (*channelType)(int id);
+    QString (*displayName)(int id);
+    QString (*shortDisplayName)(int id);
+};
+
+// Installs (or, with null, removes) the table of a family.
+void installLoggerChannelTable(Channel::LoggerFamily family, LoggerChannelTable const* table);
+// The installed table of the family, or null.
+LoggerChannelTable const* findLoggerChannelTable(Channel::LoggerFamily family);

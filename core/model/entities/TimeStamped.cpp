@@ -1,0 +1,3 @@
+#include "model/entities/TimeStamped.h"
+
+TimeStamped::~TimeStamped() = default;

@@ -1,0 +1,79 @@
+#pragma once
+// A clip of a run's video, placed on the run's time line by its offset, and the value types in
+// which a run's videos are handled. Videos are grouped by their specifier (angle, quality);
+// one specifier may hold several clips (chapters).
+// An interface: the store's video row supplies the stored fields; its setters send an empty
+// change value.
+
+#include "model/foundation/JyxReference.h"
+#include "model/foundation/JyxRemovableObject.h"
+#include "model/entities/Syncable.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+class Run;
+
+class Video : public virtual JyxRemovableObject, public virtual Syncable
+{
+public:
+    // 0 is the recorded file; 1 and 2 are the other valid qualities.
+    enum Quality : int {
+        QUALITY_ORIGINAL = 0,
+    };
+    using Specifier = QPair<QString, Quality>;
+
+    static QString const DEFAULT_ANGLE; // "default"
+    static Specifier const DEFAULT_SPECIFIER; // (DEFAULT_ANGLE, 0)
+
+    virtual QFileInfo getPath() = 0;
+    virtual void setPath(QFileInfo const& path) = 0;
+    virtual QString getAngle() = 0;
+    virtual void setAngle(QString const& angle) = 0;
+    virtual qint64 getDuration() = 0; // ns
+    virtual void setDuration(qint64 const& duration) = 0;
+    virtual qint64 getOffset() = 0; // ns
+    virtual void setOffset(qint64 const& offset) = 0;
+    virtual Quality getQuality() = 0;
+    virtual void setQuality(Quality const& quality) = 0;
+    // setAngle(first), then setQuality(second).
+    virtual void setSpecifier(QPair<QString, Quality> const& specifier);
+    // (getAngle(), getQuality()).
+    virtual QPair<QString, Quality> getSpecifier();
+    virtual JyxReference<Run> getRun() = 0;
+
+protected:
+    Video() = default;
+};
+
+JYX_DECLARE_REFERENCE(Video)
+
+// A run's videos keyed by specifier, several per specifier, specifiers in ascending order.
+class VideoMultiMap : public QMultiMap<QPair<QString, Video::Quality>, JyxReference<Video>>
+{
+public:
+    using QMultiMap<QPair<QString, Video::Quality>, JyxReference<Video>>::insert;
+    // Adds one more entry under (angle, quality).
+    void insert(QString const& angle, Video::Quality quality, JyxReference<Video> const& video);
+    // Every video under the specifier.
+    QList<JyxReference<Video>> getVideos(QPair<QString, Video::Quality> const& specifier) const;
+    // A video under the specifier, or null.
+    JyxReference<Video> first(QPair<QString, Video::Quality> const& specifier) const;
+};
+
+// An editable value copy of a video, as the alignment and properties windows handle it.
+struct WorkingVideo
+{
+    QFileInfo path;
+    qint64 duration = 0; // ns
+    qint64 offset = 0; // ns
+    QString angle;
+    Video::Quality quality = Video::QUALITY_ORIGINAL;
+
+    WorkingVideo() = default;
+    // Reads path, duration, offset, angle and quality of the video.
+    explicit WorkingVideo(JyxReference<Video> const& video);
+};

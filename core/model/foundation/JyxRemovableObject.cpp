@@ -1,0 +1,8 @@
+#include "model/foundation/JyxRemovableObject.h"
+
+void JyxRemovableObject::remove()
+{
+    setRemoved(true);
+}
+
+JyxRemovableObject::~JyxRemovableObject() = default;

@@ -1,6 +1,0 @@
-#include "MemoryInvitation.h"
-
-MemoryInvitation::MemoryInvitation(MemoryStore* store, int id)
-    : MemoryEntity(store, id)
-{
-}

@@ -1,0 +1,7 @@
+#include "model/platform/ProgramIdentity.h"
+
+QString const ORGANIZATION_NAME = QStringLiteral("Pellwick");
+QString const PROGRAM_NAME = QStringLiteral("Pellwick");
+QString const ORGANIZATION_DOMAIN = QStringLiteral("pellwick.com");
+QString const SUPPORT_EMAIL = QStringLiteral("support@pellwick.com");
+QString const EDITION_NAME = QStringLiteral("TORVIX");

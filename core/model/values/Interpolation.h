@@ -1,0 +1,97 @@
+#pragma once
+// Interpolation methods: how one value is taken from a recorded series over a time
+// window [from, to]. There are exactly three methods, each a shared object that exists from
+// start-up to exit ("no", "averaging", "marks"); channels and the store hold plain pointers to
+// them and compare them by pointer. A channel may also have no method (null): its data series
+// then uses its own fallback.
+//
+// The methods hold no state and may be called from any thread.
+
+#include "model/values/Measurement.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class AveragingInterpolationMethod;
+class MarksInterpolationMethod;
+class NoInterpolationMethod;
+
+class InterpolationMethod
+{
+public:
+    virtual ~InterpolationMethod() = default;
+
+    virtual QString getName() const = 0;
+    // The value over [from, to] (nanoseconds) of samples sorted by time.
+    virtual double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const = 0;
+
+    // The method of that exact (case-sensitive) name, in the order averaging, marks, no; null
+    // when none matches.
+    static InterpolationMethod const* getByName(QString const& name);
+
+    // The store's column form of a channel's method, and reading it back. Unlike the plain
+    // "NULL or unknown reads as marks", these round-trip exactly: what a session stores is what
+    // the next session reads.
+    //  - a method is stored as its name; no method (null) is stored as NO_METHOD_STORED_NAME;
+    //  - reading: a method's name gives that method, NO_METHOD_STORED_NAME gives null;
+    //  - a NULL value (every channel without a method that a store written before this rule
+    //    holds) and a name that matches no method still read as the marks method, as they
+    //    always have, so stored data goes on reading the same.
+    static QVariant toStoredName(InterpolationMethod const* method);
+    static InterpolationMethod const* fromStoredName(QVariant const& stored);
+    static constexpr char const NO_METHOD_STORED_NAME[] = "none";
+
+    static InterpolationMethod const* const s_averagingMethod;
+    static InterpolationMethod const* const s_marksMethod;
+    static InterpolationMethod const* const s_noMethod;
+
+protected:
+    constexpr InterpolationMethod() = default;
+    InterpolationMethod(InterpolationMethod const&) = delete;
+    InterpolationMethod& operator=(InterpolationMethod const&) = delete;
+
+private:
+    // The only instances; constant-initialised, so they are there before any static constructor runs.
+    static AveragingInterpolationMethod const s_averagingInstance;
+    static MarksInterpolationMethod const s_marksInstance;
+    static NoInterpolationMethod const s_noInstance;
+};
+
+// Holds the last value: the value of the last sample strictly before `from`; the first sample's
+// value when there is none; NaN when no sample lies at or after `from`. `to` is not used.
+class NoInterpolationMethod : public InterpolationMethod
+{
+public:
+    QString getName() const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+
+private:
+    friend class InterpolationMethod;
+    constexpr NoInterpolationMethod() = default;
+};
+
+// The mean of the samples inside the window; without one, the linear interpolation of the
+// neighbours at the window's middle.
+class AveragingInterpolationMethod : public InterpolationMethod
+{
+public:
+    QString getName() const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+
+private:
+    friend class InterpolationMethod;
+    constexpr AveragingInterpolationMethod() = default;
+};
+
+// Keeps a peak or a dip of the window.
+class MarksInterpolationMethod : public InterpolationMethod
+{
+public:
+    QString getName() const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+
+private:
+    friend class InterpolationMethod;
+    constexpr MarksInterpolationMethod() = default;
+};

@@ -1,0 +1,194 @@
+#include "model/views/DataDataView.h"
+
+#include "model/channels/Channel.h"
+#include "model/values/Data.h"
+#include "model/values/Interpolation.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Units.h"
+
+#include <QObject>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+Unit const* seconds()
+{
+    return Unit::getSpecificUnit(Unit::Specific(32));
+}
+
+} // namespace
+
+DataDataView::DataDataView(JyxReference<Data> const& data)
+    : data(data)
+{
+    if (data) {
+        JyxReference<Channel> const channel = data->getChannel();
+        if (channel)
+            color = channel->getColor();
+    }
+}
+
+DataDataView::DataDataView(JyxReference<Data> const& data, QColor const& color)
+    : data(data)
+    , color(color)
+{
+}
+
+DataDataView::~DataDataView() = default;
+
+double DataDataView::getMinX() const
+{
+    return 0.0;
+}
+
+double DataDataView::getMaxX()
+{
+    return data ? double(data->getEnd()) / double(TD_ONE_SECOND) : 0.0;
+}
+
+double DataDataView::getMinY(double from, double to, bool skipNaN)
+{
+    if (!data || std::isnan(from) || std::isnan(to))
+        return NaN;
+    return data->getMinValue(secondsToTime(from), secondsToTime(to), skipNaN);
+}
+
+double DataDataView::getAvgY(double from, double to)
+{
+    if (!data || std::isnan(from) || std::isnan(to))
+        return NaN;
+    return data->getAvgValue(secondsToTime(from), secondsToTime(to));
+}
+
+double DataDataView::getMaxY(double from, double to, bool skipNaN)
+{
+    if (!data || std::isnan(from) || std::isnan(to))
+        return NaN;
+    return data->getMaxValue(secondsToTime(from), secondsToTime(to), skipNaN);
+}
+
+QString DataDataView::getXLabel()
+{
+    return QObject::tr("Time");
+}
+
+QString DataDataView::getYLabel()
+{
+    JyxReference<Channel> const channel = data ? data->getChannel() : JyxReference<Channel>();
+    return channel ? channel->getDisplayName() : QString();
+}
+
+Unit const* DataDataView::getXUnit()
+{
+    return seconds();
+}
+
+Unit const* DataDataView::getDisplayXUnit()
+{
+    return seconds();
+}
+
+Unit const* DataDataView::getYUnit()
+{
+    JyxReference<Channel> const channel = data ? data->getChannel() : JyxReference<Channel>();
+    return channel ? channel->getUnit() : nullptr;
+}
+
+Unit const* DataDataView::getDisplayYUnit()
+{
+    JyxReference<Channel> const channel = data ? data->getChannel() : JyxReference<Channel>();
+    return channel ? channel->getDisplayUnit() : nullptr;
+}
+
+JyxReference<ValueFormatter> DataDataView::getFormatter()
+{
+    JyxReference<ValueFormatter> formatter = PrecisionValueFormatter::s_precisionTwo;
+    JyxReference<Channel> const channel = data ? data->getChannel() : JyxReference<Channel>();
+    if (!channel)
+        return formatter;
+    formatter = channel->getFormatter();
+    if (Channel::getTempTypes().contains(channel->getType())) {
+        // Shared by every temperature view, made on first use.
+        static JyxReference<ValueFormatter> const over100Formatter(new TemperatureValueFormatter(0));
+        static JyxReference<ValueFormatter> const under100Formatter(new TemperatureValueFormatter(1));
+        formatter = getMaxY(getMinX(), getMaxX(), false) > 100 ? over100Formatter : under100Formatter;
+    }
+    return formatter;
+}
+
+qint64 DataDataView::getTimeForX(double x) const
+{
+    return secondsToTime(x);
+}
+
+double DataDataView::getXForTime(qint64 t) const
+{
+    if (t == TD_INVALID)
+        return std::numeric_limits<double>::quiet_NaN();
+    return double(t) / double(TD_ONE_SECOND);
+}
+
+double DataDataView::getValue(double from, double to)
+{
+    if (!data || std::isnan(from) || std::isnan(to))
+        return NaN;
+    return data->getValue(secondsToTime(from), secondsToTime(to));
+}
+
+QVector<double> DataDataView::getValues(QVector<double> xs)
+{
+    int const n = xs.size();
+    QVector<double> result;
+    if (n == 0)
+        return result;
+    if (n == 1) {
+        result.append(getValue(xs[0], xs[0]));
+        return result;
+    }
+    result.resize(n);
+    if (!data) {
+        result.fill(NaN);
+        return result;
+    }
+    // The samples and the channel's method are fetched once for all cells; each cell gets what the
+    // series' getValue would give it.
+    QVector<Measurement> const samples = data->getRawValues();
+    JyxReference<Channel> const channel = data->getChannel();
+    InterpolationMethod const* method = channel ? channel->getInterpolationMethod() : nullptr;
+    auto cellValue = [&](double from, double to) {
+        if (std::isnan(from) || std::isnan(to))
+            return NaN;
+        qint64 const start = secondsToTime(from);
+        qint64 const end = secondsToTime(to);
+        return method ? method->getValue(samples, start, end) : data->getValue(start, end);
+    };
+    // Each x stands for its cell, from halfway to the previous x to halfway to the next one. An
+    // end, or a neighbour that is NaN, is mirrored from the other side.
+    for (int i = 0; i < n; ++i) {
+        double const x = xs[i];
+        double left = i > 0 ? xs[i - 1] : NaN;
+        double right = i + 1 < n ? xs[i + 1] : NaN;
+        if (std::isnan(left))
+            left = 2 * x - right;
+        if (std::isnan(right))
+            right = 2 * x - left;
+        if (std::isnan(left) && std::isnan(right))
+            left = right = x;
+        result[i] = cellValue((left + x) / 2, (x + right) / 2);
+    }
+    return result;
+}
+
+QColor DataDataView::getColor()
+{
+    return color;
+}
+
+QList<DataView::XSegment> DataDataView::getXSegments(bool)
+{
+    return segments;
+}

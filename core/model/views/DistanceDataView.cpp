@@ -1,0 +1,92 @@
+#include "model/views/DistanceDataView.h"
+
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Units.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+DistanceDataView::DistanceDataView(
+    JyxReference<DataView> const& view, JyxReference<Run> const& run, Unit const* displayUnit)
+    : TransformingXAxisDataView(view)
+    , m_run(run)
+    , m_displayUnit(displayUnit)
+{
+    if (source) {
+        qint64 const start = source->getTimeForX(source->getMinX());
+        m_startTime = start == TD_INVALID ? std::nan("") : double(start) / double(TD_ONE_SECOND);
+    }
+    if (m_run) {
+        m_startDistance = m_run->timeToDistance(m_startTime);
+        m_run->addMonitor(this);
+    }
+}
+
+DistanceDataView::~DistanceDataView()
+{
+    if (m_run)
+        m_run->removeMonitor(this);
+}
+
+double DistanceDataView::getMinX() const
+{
+    return 0.0;
+}
+
+QString DistanceDataView::getXLabel()
+{
+    return QCoreApplication::translate("QObject", "Distance");
+}
+
+Unit const* DistanceDataView::getXUnit()
+{
+    return Unit::getSpecificUnit(Unit::METERS);
+}
+
+Unit const* DistanceDataView::getDisplayXUnit()
+{
+    return m_displayUnit;
+}
+
+QList<DataView::XSegment> DistanceDataView::getXSegments(bool flag)
+{
+    QList<XSegment> segments;
+    if (!m_run || !source)
+        return segments;
+    for (XSegment segment : source->getXSegments(flag)) {
+        segment.startX = getNewX(segment.startX);
+        segment.endX = getNewX(segment.endX);
+        segments.append(segment);
+    }
+    return segments;
+}
+
+double DistanceDataView::getNewX(double x) const
+{
+    if (!m_run)
+        return 0.0;
+    if (std::isnan(x))
+        return x;
+    qint64 const time = source ? source->getTimeForX(x) : TD_INVALID;
+    if (time == TD_INVALID)
+        return std::nan("");
+    return m_run->timeToDistance(double(time) / double(TD_ONE_SECOND)) - m_startDistance;
+}
+
+double DistanceDataView::getOriginalX(double distance) const
+{
+    if (!m_run)
+        return 0.0;
+    if (std::isnan(distance))
+        return distance;
+    return m_run->distanceToTime(distance + m_startDistance) - m_startTime;
+}
+
+void DistanceDataView::objectChanged(JyxReference<JyxMonitorableObject> const& object)
+{
+    if (!m_run || object.data() != static_cast<JyxMonitorableObject*>(m_run.data()) || !m_run->isRemoved())
+        return;
+    m_run->removeMonitor(this);
+    m_run = JyxReference<Run>::null;
+}

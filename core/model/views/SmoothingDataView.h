@@ -1,0 +1,55 @@
+#pragma once
+// A centred moving average over a window of time, computed on a uniform grid
+// laid over exactly the part of the source that is asked for: independent of
+// how densely the source was sampled, and costing work only for what is drawn.
+// x is not transformed.
+//
+// The grid has `sampleCount` points per window and starts one window before the
+// first requested x. Each averaged point is the mean of the window of grid
+// values before it; the requested x are interpolated between neighbouring
+// averaged points. Grid values that are not numbers (gaps) count as missing:
+// the mean is over the values present, and a window without any is a gap. Only
+// the stretches of grid around the requested x are sampled, so sparse requests
+// over a long source stay cheap whatever the window.
+//
+// The range statistics are the unsmoothed source's: axes and tables show the
+// raw extremes.
+
+#include "model/views/TransformingDataView.h"
+
+class SmoothingDataView : public TransformingDataView
+{
+public:
+    // Windows below this are taken as this (nanoseconds).
+    static constexpr qint64 MIN_WINDOW = 1000000;
+    // Grid points per window are kept within these bounds.
+    static constexpr int MIN_SAMPLE_COUNT = 1;
+    static constexpr int MAX_SAMPLE_COUNT = 1000;
+
+    // window in nanoseconds; sampleCount grid points per window.
+    SmoothingDataView(JyxReference<DataView> const& source, qint64 window, int sampleCount);
+    ~SmoothingDataView() override;
+
+    using DataView::getValues;
+
+    double getMinY(double from, double to, bool skipNaN) override;
+    double getMinY(bool skipNaN) override;
+    double getAvgY(double from, double to) override;
+    double getMaxY(double from, double to, bool skipNaN) override;
+    double getMaxY(bool skipNaN) override;
+    // The smoothed value at from + (to - from) / 3 (at from when both are equal).
+    double getValue(double from, double to) override;
+    QVector<double> getValues(QVector<double> xs) override;
+    QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
+
+    qint64 getWindow() const { return window; }
+    int getSampleCount() const { return sampleCount; }
+
+private:
+    // The smoothed values at the source xs; false when no grid can be laid (no
+    // usable window).
+    bool smooth(QVector<double> const& xs, QVector<double>& result);
+
+    qint64 window;
+    int sampleCount;
+};

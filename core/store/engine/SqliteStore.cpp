@@ -1,0 +1,114 @@
+#include "store/engine/SqliteStore.h"
+
+#include "model/foundation/Exception.h"
+
+#include <QSqlDriver>
+
+QString const SqliteStore::MEMORY_STORE_FILENAME = QStringLiteral(":memory:");
+
+namespace {
+// Held by the copy in the query cache and shared with every copy handed out from it.
+std::shared_ptr<void const> makeCacheLease()
+{
+    return std::make_shared<char const>('\0');
+}
+} // namespace
+
+SqliteStore::SqliteStore(QSqlDatabase const& connection)
+    : m_connection(connection)
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    // The prepared queries go before the connection.
+    m_queryCache.clear();
+    QString const connectionName = m_connection.connectionName();
+    QString const databaseName = m_connection.databaseName();
+    m_connection.close();
+    m_connection = QSqlDatabase();
+    if (!connectionName.isEmpty())
+        QSqlDatabase::removeDatabase(connectionName);
+    // Step 3: a scratch store's temporary file goes with the store.
+    removeTemporaryFile(databaseName);
+}
+
+SqliteStore::Query SqliteStore::makeQuery(QString const& sql) const
+{
+    Query query(m_connection);
+    query.prepare(sql);
+    return query;
+}
+
+SqliteStore::Query SqliteStore::exec(QString const& sql, QString const& errorText) const
+{
+    Query query = makeQuery(sql);
+    query.setErrorText(errorText);
+    query.exec();
+    return query;
+}
+
+SqliteStore::Query SqliteStore::exec(QString const& sql) const
+{
+    return exec(sql, QString());
+}
+
+SqliteStore::Query SqliteStore::execWithId(QString const& sql, int id, QString const& errorText) const
+{
+    Query query = makeQuery(sql);
+    query.bindValue(0, QVariant(id), QSql::In);
+    query.setErrorText(errorText);
+    query.exec();
+    return query;
+}
+
+SqliteStore::Query SqliteStore::execWithId(QString const& sql, int id) const
+{
+    return execWithId(sql, id, QString());
+}
+
+SqliteStore::Query SqliteStore::makeCachedQuery(QString const& sql)
+{
+    if (m_queryCacheEnabled) {
+        auto const found = m_queryCache.constFind(sql);
+        if (found != m_queryCache.constEnd()) {
+            // Only the cache holds the lease: no caller is still using the statement.
+            if (found->m_cacheLease.use_count() == 1)
+                return *found;
+            return makeQuery(sql);
+        }
+    }
+    Query query = makeQuery(sql);
+    // A statement whose prepare failed is not kept, so that a later request prepares it again.
+    if (m_queryCacheEnabled && query.m_preparation == Query::Preparation::Prepared) {
+        query.m_cacheLease = makeCacheLease();
+        m_queryCache.insert(sql, query);
+    }
+    return query;
+}
+
+void SqliteStore::throwError(QString const& detail) const
+{
+    if (m_connection.databaseName() == MEMORY_STORE_FILENAME)
+        throw StoreException(QStringLiteral("I'm sorry. There was a problem accessing the store."), detail);
+    throw StoreException(
+        QStringLiteral("I'm sorry. There was a problem accessing the file at %1.").arg(m_connection.databaseName()),
+        detail);
+}
+
+void SqliteStore::clearCache()
+{
+    m_queryCache.clear();
+    m_channelCache.setComplete(false);
+    m_channelCache.clear();
+    // Last: the objects released here may hold the last handles to this store.
+    m_objects.clearRecentlyUsed();
+}
+
+void SqliteStore::close()
+{
+    // The flag goes first, so that nothing touches the store after clearCache() has released
+    // the objects that may have been keeping it alive.
+    m_queryCacheEnabled = false;
+    clearCache();
+}

@@ -1,0 +1,223 @@
+#pragma once
+// SqliteStore: the store on one SQLite database reached through Qt SQL's "QSQLITE" driver.
+//
+// It is made of: the statement layer (Query, exec, execWithId, makeQuery, makeCachedQuery,
+// throwError), the savepoint transactions (SqliteStoreSavepoints.cpp), opening, start-up
+// maintenance and closing (SqliteStoreOpening.cpp; the schema upgrade engine is UpgradeFunctions),
+// the identity map and caches of row objects (ObjectCache, SqliteChannelCache) and the queries of
+// each entity (SqliteStoreChannels.cpp, SqliteStoreChannelMappings.cpp, SqliteStoreProperties.cpp).
+// Stores are handed out as JyxReference<SqliteStore>. The opening constructor delegates to the
+// member-building constructor below and then opens, upgrades and cleans the database.
+//
+// Ownership: the store owns its named connection; the destructor closes it and removes its
+// registration from Qt. Stores, their connections and their queries are used on the GUI thread
+// only; the query cache takes no lock.
+
+#include "model/foundation/JyxObject.h"
+#include "model/foundation/JyxReference.h"
+#include "store/engine/ObjectCache.h"
+#include "store/codecs/SqliteBlobCodecs.h"
+#include "store/rows/SqliteChannelCache.h"
+#include "store/codecs/SqliteColumnCodecs.h"
+#include "model/storage/Store.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+class QProgressDialog;
+
+// Store operations that this store does not carry out yet are declared in
+// SqliteStorePendingOperations.inc and throw a "not available yet" StoreException.
+class SqliteStore : public Store, public SqliteColumnCodecs, public SqliteBlobCodecs
+{
+public:
+    class Query;
+    // Row object bases (SqliteObject.h, SqliteSyncableObject.h,
+    // SqliteSyncableObjectWithAlternateNames.h).
+    class Object;
+    class SyncableObject;
+    class SyncableObjectWithAlternateNames;
+    // Change-monitor base of the row objects (SqliteStoreCaching.h).
+    class Caching;
+
+    // Row objects (SqliteStoreObjects.h and .cpp): one live object per (type, id), the 512
+    // objects handed out last kept alive while the query cache is enabled, and registrations of
+    // row objects that watch other rows.
+
+    // The live object of T for the id, or a new one; runs no SQL and never returns null.
+    template <class T> JyxReference<T> getObject(int id);
+    // Inserts a new row through T::createObject, enters its object and tells the store's
+    // observers (once, with an empty value).
+    template <class T> JyxReference<T> newObject();
+    // The steps of newObject after the row creation, for the factories of rows with a parent.
+    template <class T> JyxReference<T> enterNewObject(JyxReference<T> const& object, bool notifyObservers);
+    // Registers the cache as a monitor of (type, id), attaching it at once to a live object.
+    void startMonitoring(Caching* cache, Store::ObjectType type, int id);
+    // Removes one such registration and detaches; an unknown registration changes nothing.
+    void stopMonitoring(Caching* cache, Store::ObjectType type, int id);
+    void stopMonitoring(Caching* cache, Store::ObjectType type, QList<int> const& ids);
+    // Removes every registration of the cache.
+    void stopMonitoring(Caching* cache);
+    // Called by a row object's destructor: removes its identity-map entry if it still points at it.
+    void forgetObject(Store::ObjectType type, int id, JyxMonitorableObject const* object);
+    ObjectCache const& getObjectCache() const { return m_objects; }
+
+    // Channel queries and device channel ids (SqliteStoreChannels.cpp).
+    using ChannelCache = SqliteChannelCache;
+    ChannelSet getChannels() override;
+    ChannelList getChannelsSortedByName(Qt::SortOrder const& order) override;
+    JyxReference<Channel> getChannelByName(QString const& name) override;
+    bool channelExists(JyxReference<Channel> const& channel) override;
+    JyxReference<Channel> newChannel() override;
+    // The channel, not removed, whose device channel id under the key equals the id; null when
+    // none. Served from a map of the key's ids, loaded on first use.
+    JyxReference<Channel> getChannelByDeviceChannelId(WithProperties::PropertyKey key, int deviceId);
+    // Forgets the device-id map of the key, or of every key.
+    void wipeCachedChannelMappings(WithProperties::PropertyKey key);
+    void wipeAllCachedChannelMappings();
+    // The per-logger lookups: the device-id map first, then the store's own lookup.
+    JyxReference<Channel> getChannelByDramoChannelId(DramoChannels::DramoChannelId id) override;
+    JyxReference<Channel> getChannelByHarvelChannelId(int id) override;
+    JyxReference<Channel> getChannelByPEId(int id, QString name) override;
+    JyxReference<Channel> getChannelByBoschCSVChannelId(int id, QString name) override;
+    JyxReference<Channel> getChannelByRaceLogicVBOId(int id, QString name) override;
+    JyxReference<Channel> getChannelByASLabsId(int id, QString name) override;
+    JyxReference<Channel> getChannelByAIMId(int id, QString name) override;
+    JyxReference<Channel> getChannelByMotecId(int id, QString name) override;
+    JyxReference<Channel> getChannelByIRacingId(int id) override;
+    ChannelCache const& getChannelCache() const { return m_channelCache; }
+    // The data rows that removing a channel marked removed (ids), kept while the store is open so
+    // that restoring the channel brings back exactly those rows and never a row that had been
+    // removed on its own before. A removed channel is purged at the next opening, so the record
+    // never has to outlive the store. An empty list forgets the channel's record.
+    QList<int> getDataRemovedWithChannel(int channelId) const { return m_dataRemovedWithChannel.value(channelId); }
+    void setDataRemovedWithChannel(int channelId, QList<int> const& dataIds);
+
+    // Manual channel mappings (SqliteStoreChannelMappings.cpp).
+    void setChannelMapping(Store::ManualChannelMapping const& mapping) override;
+    Store::ManualChannelMapping getChannelMapping(ParserType parserType, QString header) override;
+    void clearChannelMapping(Store::ManualChannelMapping const& mapping) override;
+    void syncChannelMappings(QList<Store::ManualChannelMapping> const& toSet,
+        QList<Store::ManualChannelMapping> const& toClear) override;
+    QList<Store::ManualChannelMapping> getAllStoredChannelMappings(ParserType parserType) override;
+
+    // Bulk operations on property tables (SqliteStoreProperties.cpp), for the cloud sync: the
+    // objects of the type whose property under the key is one of the values (every value is
+    // bound, never written into the SQL), and setting the property of the listed objects to
+    // value where it equals filterValue.
+    QList<int> getIdsWithPropertyIn(
+        Store::ObjectType const& type, WithProperties::PropertyKey const& key, QStringList const& values);
+    void updatePropertiesForObjectsWithId(Store::ObjectType const& type, WithProperties::PropertyKey const& key,
+        QVariant const& value, QList<int> const& ids, QVariant const& filterValue);
+
+#include "store/engine/internal/SqliteStorePendingOperations.inc"
+
+    // Opening, start-up maintenance and closing (SqliteStoreOpening.cpp).
+
+    // One entity table: its property table (empty: none), the object type name of the cloud sync
+    // and whether its rows are synchronised (and carry a dirty flag, property key 16).
+    struct TableInfo
+    {
+        QString table;
+        QString propertyTable;
+        QString typeName;
+        bool syncable;
+    };
+    // The 12 entity tables in purge order: each before the tables its rows reference.
+    static QList<TableInfo> const TABLES;
+    // The 12 property tables in lower case.
+    static QStringList const PROPERTY_TABLE_NAMES;
+
+    // Opens (or creates) the store file: connection settings, schema upgrade (the dialog, may be
+    // null, is handed to the upgrade and stepped by the purge), schema check, start-up
+    // maintenance and the purge of removed rows (signedIn: keep removed syncable rows until the
+    // cloud knows of the removal). Throws StoreException; a failed open leaves no connection open.
+    static JyxReference<SqliteStore> getStore(QString const& fileName, QProgressDialog* dialog, bool signedIn);
+    // A scratch store: in memory (true) or in a temporary file that the store deletes (false).
+    static JyxReference<SqliteStore> getStore(bool inMemory);
+    // Closes every registered connection whose database name is the file name.
+    static void closeStore(QString const& fileName);
+    // True when both stores have the same tables with the same columns; false for a null handle.
+    bool compareSchema(JyxReference<SqliteStore> const& other) const;
+
+    // The database name Qt's SQLite driver takes for a private in-memory database.
+    static QString const MEMORY_STORE_FILENAME;
+
+    SqliteStore(SqliteStore const&) = delete;
+    SqliteStore& operator=(SqliteStore const&) = delete;
+
+    // Empties the query cache, closes the connection and removes its registration from Qt.
+    virtual ~SqliteStore();
+
+    // Statement layer. Every operation may throw StoreException; a closed
+    // connection throws StoreClosedException.
+
+    // A new query on the store's connection, prepared with the SQL text; a failing prepare shows
+    // at the first run.
+    Query makeQuery(QString const& sql) const;
+    // makeQuery, set the error text, run it; returns the executed query.
+    Query exec(QString const& sql, QString const& errorText) const;
+    Query exec(QString const& sql) const;
+    // makeQuery, bind the id (int) to the first placeholder, set the error text, run it.
+    Query execWithId(QString const& sql, int id, QString const& errorText) const;
+    Query execWithId(QString const& sql, int id) const;
+    // A prepared query for the SQL text from the query cache; the caller binds and runs it.
+    // While the cache is enabled, every caller gets a copy of one shared prepared statement. A
+    // caller that asks while a copy handed out earlier is still held (re-entrant use, such as a
+    // row loader that loads another row of the same kind while it reads) gets a fresh statement
+    // instead, so that the outer reader's bound values and result position stay intact.
+    Query makeCachedQuery(QString const& sql);
+    // Throws the store's fixed apology with the given text as the detail.
+    [[noreturn]] void throwError(QString const& detail) const;
+
+    // Savepoint transactions. The name must be a code constant (letters, digits,
+    // '_' and ':'): it is written into SQL text. The id is the caller's current time in ms.
+    void beginTransaction(QString const& name, long long id);
+    void commit(QString const& name, long long id);
+    void rollback(QString const& name, long long id);
+    static QString makeSavepointName(QString const& name, long long id);
+    // True when the name may be used as a transaction name (see above).
+    static bool isValidTransactionName(QString const& name);
+
+    // Forgets the store's caches (so far: the query cache).
+    virtual void clearCache();
+    // clearCache(), then disables the query cache: later queries are prepared each time and
+    // never kept. The connection stays open until the store is destroyed.
+    virtual void close();
+
+    bool isQueryCacheEnabled() const { return m_queryCacheEnabled; }
+    int getQueryCacheSize() const { return m_queryCache.size(); }
+    QSqlDatabase const& getConnection() const { return m_connection; }
+
+protected:
+    // The opening constructor, called only by getStore: runs the connection settings, the schema
+    // upgrade, the foreign-key check, the start-up script and the purge on the open connection.
+    // When it throws, nothing of the store remains; getStore closes the connection.
+    SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool signedIn);
+
+    // Builds the members on an open named connection and runs no SQL (the first step of the
+    // opening constructor). The store takes over the connection.
+    explicit SqliteStore(QSqlDatabase const& connection);
+
+private:
+    void purgeRemovedRows(QProgressDialog* dialog, bool signedIn);
+    // Deletes the file when it is a scratch store's temporary file (called by the destructor).
+    static void removeTemporaryFile(QString const& fileName);
+    void notifyObjectCreated();
+
+    QSqlDatabase m_connection;
+    bool m_queryCacheEnabled = true;
+    QHash<QString, Query> m_queryCache;
+    ObjectCache m_objects;
+    ChannelCache m_channelCache;
+    // Device channel id to channel row id, per property key; a key is absent until loaded.
+    QMap<WithProperties::PropertyKey, QMap<int, int>> m_deviceChannelIds;
+    // Channel row id to the ids of the data rows its removal marked removed.
+    QHash<int, QList<int>> m_dataRemovedWithChannel;
+};
+
+#include "store/engine/SqliteStoreQuery.h"
+#include "store/engine/SqliteStoreObjects.h"

@@ -1,0 +1,216 @@
+// SqliteStore: opening and creating store files and scratch stores, start-up maintenance, the
+// purge of removed rows, the schema check and the scratch stores' temporary files.
+
+#include "store/engine/SqliteStore.h"
+
+#include "model/foundation/Exception.h"
+#include "store/schema/SchemaCheck.h"
+#include "store/schema/UpgradeFunctions.h"
+#include "store/schema/UpgradeSteps.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QUuid>
+
+namespace {
+
+// The program's name in store messages.
+QString programName()
+{
+    return QStringLiteral("Pellwick");
+}
+
+QString translate(char const* text)
+{
+    return QCoreApplication::translate("SqliteStore", text);
+}
+
+// Full names of the temporary files of file-backed scratch stores that are still open. GUI thread.
+QSet<QString>& temporaryStoreNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+// Closes the connection and removes its registration. No copy of it may be held any more.
+void dropConnection(QString const& connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QString const BASE_PURGE_TEMPLATE = QStringLiteral("DELETE FROM %1 WHERE removed = 1");
+QString const DIRTY_FLAG_PURGE_TEMPLATE
+    = BASE_PURGE_TEMPLATE + QStringLiteral(" AND id IN (SELECT objectId FROM %2 WHERE key = 16 AND property = 2)");
+
+} // namespace
+
+QList<SqliteStore::TableInfo> const SqliteStore::TABLES = {
+    {QStringLiteral("shares"), QStringLiteral("shareProperties"), QStringLiteral("share"), true},
+    {QStringLiteral("trackLayouts"), QStringLiteral("trackLayoutProperties"), QStringLiteral("layout"), true},
+    {QStringLiteral("teams"), QStringLiteral("teamProperties"), QStringLiteral("team"), true},
+    {QStringLiteral("data"), QStringLiteral("dataProperties"), QStringLiteral("data"), true},
+    {QStringLiteral("laps"), QStringLiteral("lapProperties"), QStringLiteral("lap"), false},
+    {QStringLiteral("videos"), QString(), QStringLiteral("video"), false},
+    {QStringLiteral("runs"), QStringLiteral("runProperties"), QStringLiteral("run"), true},
+    {QStringLiteral("vehicles"), QStringLiteral("vehicleProperties"), QStringLiteral("vehicle"), true},
+    {QStringLiteral("tracks"), QStringLiteral("trackProperties"), QStringLiteral("track"), true},
+    {QStringLiteral("drivers"), QStringLiteral("driverProperties"), QStringLiteral("driver"), true},
+    {QStringLiteral("channels"), QStringLiteral("channelProperties"), QStringLiteral("channel"), false},
+    {QStringLiteral("invitations"), QStringLiteral("invitationProperties"), QStringLiteral("invitation"), false},
+};
+
+QStringList const SqliteStore::PROPERTY_TABLE_NAMES
+    = {QStringLiteral("runproperties"), QStringLiteral("lapproperties"), QStringLiteral("trackproperties"),
+        QStringLiteral("tracklayoutproperties"), QStringLiteral("vehicleproperties"), QStringLiteral("dataproperties"),
+        QStringLiteral("driverproperties"), QStringLiteral("channelproperties"), QStringLiteral("videoproperties"),
+        QStringLiteral("teamproperties"), QStringLiteral("shareproperties"), QStringLiteral("invitationproperties")};
+
+JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgressDialog* dialog, bool signedIn)
+{
+    QString const connectionName = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setHostName(QStringLiteral("localhost"));
+        db.setDatabaseName(fileName);
+        if (!db.open()) {
+            QString const error = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            UpgradeFunctions::throwInitError(fileName, error);
+        }
+    }
+
+    JyxReference<SqliteStore> store;
+    try {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        store = new SqliteStore(db, dialog, signedIn);
+    } catch (...) {
+        // The half-built store is gone: close the connection so that the file is not kept locked
+        // (exclusive locking mode) and no connection stays registered.
+        dropConnection(connectionName);
+        throw;
+    }
+
+    if (fileName != MEMORY_STORE_FILENAME) {
+        // The same answer as comparing with a fresh in-memory store, without building one per open.
+        if (SchemaCheck::of(store->m_connection) != SchemaCheck::reference()) {
+            store = nullptr; // the destructor closes the connection
+            throw StoreException(QStringLiteral("Store at %1 is corrupt.").arg(fileName), QString());
+        }
+    }
+
+    QSqlQuery count = store->m_connection.exec(QStringLiteral("SELECT COUNT(*) FROM runs WHERE removed = 0"));
+    int const runs = count.next() ? count.value(0).toInt() : 0;
+    count.finish();
+    qInfo().noquote() << "Loaded store with" << runs << "runs";
+    return store;
+}
+
+JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
+{
+    QString fileName = MEMORY_STORE_FILENAME;
+    if (!inMemory) {
+        QTemporaryFile file;
+        file.setAutoRemove(false);
+        if (file.open()) {
+            fileName = file.fileName();
+            temporaryStoreNames().insert(fileName);
+            file.close();
+        }
+    }
+    try {
+        return getStore(fileName, nullptr, false);
+    } catch (...) {
+        removeTemporaryFile(fileName);
+        throw;
+    }
+}
+
+void SqliteStore::closeStore(QString const& fileName)
+{
+    for (QString const& name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.databaseName() == fileName)
+            db.close();
+    }
+}
+
+bool SqliteStore::compareSchema(JyxReference<SqliteStore> const& other) const
+{
+    if (!other)
+        return false;
+    return SchemaCheck::of(m_connection) == SchemaCheck::of(other->m_connection);
+}
+
+SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool signedIn)
+    : m_connection(connection)
+{
+    static char const* const SETTINGS[][2] = {
+        {"PRAGMA foreign_keys = ON", "Could not turn on foreign keys."},
+        {"PRAGMA SYNCHRONOUS = NORMAL", "Couldn't set synchronous to normal."},
+        {"PRAGMA JOURNAL_MODE = PERSIST", "Couldn't set persistent journal mode."},
+        {"PRAGMA LOCKING_MODE = EXCLUSIVE", "Couldn't set exclusive locking mode."},
+        {"CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT)",
+            "Could not create settings table."},
+    };
+    for (auto const& setting : SETTINGS)
+        exec(QString::fromLatin1(setting[0]), QString::fromLatin1(setting[1]));
+
+    UpgradeFunctions::registerScripts();
+    // A brand-new database gets the schema that the full chain of steps builds, in one go.
+    SchemaCheck::createIfNew(m_connection);
+    UpgradeFunctions::upgradeToVersion(
+        m_connection, m_connection.databaseName(), UpgradeFunctions::STORE_SCHEMA_VERSION, dialog);
+
+    {
+        Query foreignKeys
+            = exec(QStringLiteral("PRAGMA foreign_keys"), QStringLiteral("Could not verify that foeign keys are on."));
+        if (!foreignKeys.next() || foreignKeys.value(0).toInt() != 1) {
+            throw StoreException(QStringLiteral("Unfortunately, %1 upgrade has failed.").arg(programName()),
+                QStringLiteral("After upgrading, foreign keys are turned off."));
+        }
+    }
+
+    UpgradeFunctions::runScript(QStringLiteral(":/startup_maintenance.sql"), m_connection);
+    purgeRemovedRows(dialog, signedIn);
+}
+
+void SqliteStore::purgeRemovedRows(QProgressDialog* dialog, bool signedIn)
+{
+    if (dialog) {
+        dialog->setMinimum(0);
+        dialog->setMaximum(TABLES.size());
+        dialog->setValue(0);
+    }
+    for (TableInfo const& info : TABLES) {
+        QString const statement = (info.syncable && signedIn)
+            ? DIRTY_FLAG_PURGE_TEMPLATE.arg(info.table, info.propertyTable)
+            : BASE_PURGE_TEMPLATE.arg(info.table);
+        {
+            QSqlQuery query = m_connection.exec(statement);
+            if (query.lastError().isValid())
+                qCritical().noquote() << "Error with" << statement << "-" << query.lastError().text();
+        }
+        if (dialog) {
+            dialog->setValue(dialog->value() + 1);
+            if (dialog->wasCanceled()) {
+                throw StoreException(translate("Upgrade aborted"),
+                    translate("Unfortunately, %1 cannot continue without performing the upgrade.").arg(programName()));
+            }
+        }
+    }
+}
+
+void SqliteStore::removeTemporaryFile(QString const& fileName)
+{
+    if (temporaryStoreNames().remove(fileName))
+        QFile::remove(fileName);
+}

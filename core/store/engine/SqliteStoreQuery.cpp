@@ -1,0 +1,121 @@
+#include "store/engine/SqliteStore.h"
+
+#include "model/foundation/Exception.h"
+
+#include <QDebug>
+#include <QSqlDriver>
+#include <QSqlError>
+
+SqliteStore::Query::Query() = default;
+
+SqliteStore::Query::Query(QSqlDatabase const& connection)
+    : QSqlQuery(connection)
+    , m_databaseName(connection.databaseName())
+{
+}
+
+bool SqliteStore::Query::prepare(QString const& sql)
+{
+    m_preparedSql = sql;
+    QSqlDriver const* const connectionDriver = driver();
+    if (!connectionDriver || !connectionDriver->isOpen()) {
+        // Qt would warn "database not open"; the first run throws StoreClosedException instead.
+        m_preparation = Preparation::Deferred;
+        return false;
+    }
+    bool const prepared = QSqlQuery::prepare(sql);
+    m_preparation = prepared ? Preparation::Prepared : Preparation::Failed;
+    return prepared;
+}
+
+void SqliteStore::Query::checkConnection() const
+{
+    QSqlDriver const* const connectionDriver = driver();
+    if (!connectionDriver || !connectionDriver->isOpen())
+        throw StoreClosedException();
+}
+
+bool SqliteStore::Query::ensurePrepared()
+{
+    switch (m_preparation) {
+    case Preparation::Prepared:
+    case Preparation::NotAsked: // Qt runs (or refuses) what it holds: nothing, or the last direct SQL.
+        return true;
+    case Preparation::Failed:
+        // The query's last error is still the one of the prepare.
+        return false;
+    case Preparation::Deferred:
+        return prepare(m_preparedSql);
+    }
+    return false;
+}
+
+bool SqliteStore::Query::exec(QString const& sql, QString const& errorText)
+{
+    checkConnection();
+    m_errorText = errorText;
+    // From here on the query holds this statement; exec() runs it again.
+    m_preparation = Preparation::NotAsked;
+    m_preparedSql = sql;
+    bool succeeded = false;
+    try {
+        succeeded = QSqlQuery::exec(sql);
+    } catch (...) {
+        succeeded = false;
+    }
+    if (!succeeded)
+        throwException();
+    return true;
+}
+
+bool SqliteStore::Query::exec(QString const& sql)
+{
+    return exec(sql, QString());
+}
+
+bool SqliteStore::Query::exec()
+{
+    checkConnection();
+    bool succeeded = false;
+    try {
+        succeeded = ensurePrepared() && QSqlQuery::exec();
+    } catch (...) {
+        succeeded = false;
+    }
+    if (!succeeded)
+        throwException();
+    return true;
+}
+
+bool SqliteStore::Query::execBatch(QSqlQuery::BatchExecutionMode mode)
+{
+    checkConnection();
+    bool succeeded = false;
+    try {
+        succeeded = ensurePrepared() && QSqlQuery::execBatch(mode);
+    } catch (...) {
+        succeeded = false;
+    }
+    if (!succeeded)
+        throwException();
+    return true;
+}
+
+void SqliteStore::Query::throwException() const
+{
+    QString const driverText = lastError().text();
+    qWarning().noquote() << "SqliteStore::Query error:" << driverText;
+    QString const sql = lastQuery().isEmpty() ? m_preparedSql : lastQuery();
+    {
+        QDebug line = qWarning();
+        line.noquote() << sql + QLatin1Char(':');
+        line.quote() << boundValues();
+    }
+
+    if (!m_errorText.isEmpty())
+        throw StoreException(m_errorText, QString());
+    if (m_databaseName == MEMORY_STORE_FILENAME)
+        throw StoreException(QStringLiteral("I'm sorry. There was a problem accessing the store."), driverText);
+    throw StoreException(
+        QStringLiteral("I'm sorry. There was a problem accessing the file at %1.").arg(m_databaseName), driverText);
+}

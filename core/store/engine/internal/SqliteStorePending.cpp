@@ -1,0 +1,334 @@
+// Store operations the SQLite store does not carry out yet: each throws a StoreException naming
+// itself instead of giving a made-up answer. Their declarations are in
+// SqliteStorePendingOperations.inc; the real implementations replace both.
+
+#include "model/foundation/NotAvailable.h"
+#include "store/engine/SqliteStore.h"
+
+int SqliteStore::getRunCount(QString)
+{
+    throwNotAvailable("SqliteStore::getRunCount");
+}
+
+RunList SqliteStore::getRunsWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getRunsWithRemoved");
+}
+
+JyxReference<Run> SqliteStore::getRunWithRemoved(int)
+{
+    throwNotAvailable("SqliteStore::getRunWithRemoved");
+}
+
+RunList SqliteStore::getRunsOfAllParsers()
+{
+    throwNotAvailable("SqliteStore::getRunsOfAllParsers");
+}
+
+RunList SqliteStore::getRuns()
+{
+    throwNotAvailable("SqliteStore::getRuns");
+}
+
+RunList SqliteStore::getTDVFilteredRuns(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&)
+{
+    throwNotAvailable("SqliteStore::getTDVFilteredRuns");
+}
+
+RunList SqliteStore::getRunsSortedByTrack(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByTrack");
+}
+
+RunList SqliteStore::getRunsSortedByStartTime(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByStartTime");
+}
+
+RunList SqliteStore::getRunsSortedByBestLap(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByBestLap");
+}
+
+RunList SqliteStore::getRunsSortedByLapCount(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByLapCount");
+}
+
+RunList SqliteStore::getRunsSortedByOwner(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByOwner");
+}
+
+RunList SqliteStore::getRunsSortedByDriver(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByDriver");
+}
+
+RunList SqliteStore::getRunsSortedByVehicle(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByVehicle");
+}
+
+RunList SqliteStore::getRunsSortedByName(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByName");
+}
+
+RunList SqliteStore::getRunsSortedByTags(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedByTags");
+}
+
+RunList SqliteStore::getRunsSortedBySyncState(QSet<QString> const&, QSet<QString> const&, QSet<QString> const&, bool)
+{
+    throwNotAvailable("SqliteStore::getRunsSortedBySyncState");
+}
+
+RunList SqliteStore::getRuns(JyxReference<TrackLayout> const&)
+{
+    throwNotAvailable("SqliteStore::getRuns");
+}
+
+RunList SqliteStore::getRuns(QString const&)
+{
+    throwNotAvailable("SqliteStore::getRuns");
+}
+
+JyxReference<Run> SqliteStore::newRun()
+{
+    throwNotAvailable("SqliteStore::newRun");
+}
+
+QList<JyxReference<Track>> SqliteStore::getTracksWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getTracksWithRemoved");
+}
+
+QList<JyxReference<Track>> SqliteStore::getUserTracksWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getUserTracksWithRemoved");
+}
+
+QList<JyxReference<Track>> SqliteStore::getOfficialTracksWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getOfficialTracksWithRemoved");
+}
+
+QList<JyxReference<Track>> SqliteStore::getUserTracks()
+{
+    throwNotAvailable("SqliteStore::getUserTracks");
+}
+
+QList<JyxReference<Track>> SqliteStore::getTracks()
+{
+    throwNotAvailable("SqliteStore::getTracks");
+}
+
+QList<JyxReference<Track>> SqliteStore::getOfficialTracks()
+{
+    throwNotAvailable("SqliteStore::getOfficialTracks");
+}
+
+JyxReference<Track> SqliteStore::newTrack()
+{
+    throwNotAvailable("SqliteStore::newTrack");
+}
+
+QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayoutsWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getTrackLayoutsWithRemoved");
+}
+
+QList<QPair<JyxReference<TrackLayout>, int>> SqliteStore::getTrackLayoutsWithCountSortedByName(
+    QStringList const&, QStringList const&, QString const&, Qt::SortOrder)
+{
+    throwNotAvailable("SqliteStore::getTrackLayoutsWithCountSortedByName");
+}
+
+QList<QPair<JyxReference<Driver>, int>> SqliteStore::getDriversWithCountSortedByName(
+    QStringList const&, QStringList const&, QString const&, Qt::SortOrder)
+{
+    throwNotAvailable("SqliteStore::getDriversWithCountSortedByName");
+}
+
+QList<QPair<JyxReference<Vehicle>, int>> SqliteStore::getVehiclesWithCountSortedByName(
+    QStringList const&, QStringList const&, QString const&, Qt::SortOrder)
+{
+    throwNotAvailable("SqliteStore::getVehiclesWithCountSortedByName");
+}
+
+QList<JyxReference<TrackLayout>> SqliteStore::getUserTrackLayouts()
+{
+    throwNotAvailable("SqliteStore::getUserTrackLayouts");
+}
+
+QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayouts()
+{
+    throwNotAvailable("SqliteStore::getTrackLayouts");
+}
+
+QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayoutsForParserType(ParserType)
+{
+    throwNotAvailable("SqliteStore::getTrackLayoutsForParserType");
+}
+
+QList<JyxReference<TrackLayout>> SqliteStore::getOfficialTrackLayouts()
+{
+    throwNotAvailable("SqliteStore::getOfficialTrackLayouts");
+}
+
+QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayoutsWithRuns()
+{
+    throwNotAvailable("SqliteStore::getTrackLayoutsWithRuns");
+}
+
+JyxReference<TrackLayout> SqliteStore::getTrackLayoutById(int)
+{
+    throwNotAvailable("SqliteStore::getTrackLayoutById");
+}
+
+QList<JyxReference<Vehicle>> SqliteStore::getVehiclesWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getVehiclesWithRemoved");
+}
+
+QList<JyxReference<Vehicle>> SqliteStore::getVehicles()
+{
+    throwNotAvailable("SqliteStore::getVehicles");
+}
+
+JyxReference<Vehicle> SqliteStore::newVehicle()
+{
+    throwNotAvailable("SqliteStore::newVehicle");
+}
+
+QList<JyxReference<Driver>> SqliteStore::getDrivers()
+{
+    throwNotAvailable("SqliteStore::getDrivers");
+}
+
+QList<JyxReference<Driver>> SqliteStore::getDriversWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getDriversWithRemoved");
+}
+
+JyxReference<Driver> SqliteStore::newDriver()
+{
+    throwNotAvailable("SqliteStore::newDriver");
+}
+
+QList<JyxReference<Team>> SqliteStore::getTeamsOfDriver(JyxReference<Driver> const&)
+{
+    throwNotAvailable("SqliteStore::getTeamsOfDriver");
+}
+
+QList<JyxReference<Team>> SqliteStore::getTeams()
+{
+    throwNotAvailable("SqliteStore::getTeams");
+}
+
+QList<JyxReference<Team>> SqliteStore::getTeamsWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getTeamsWithRemoved");
+}
+
+JyxReference<Team> SqliteStore::newTeam()
+{
+    throwNotAvailable("SqliteStore::newTeam");
+}
+
+QList<JyxReference<Share>> SqliteStore::getShares()
+{
+    throwNotAvailable("SqliteStore::getShares");
+}
+
+QList<JyxReference<Share>> SqliteStore::getSharesWithRemoved()
+{
+    throwNotAvailable("SqliteStore::getSharesWithRemoved");
+}
+
+JyxReference<Share> SqliteStore::getShareById(int)
+{
+    throwNotAvailable("SqliteStore::getShareById");
+}
+
+QList<JyxReference<Invitation>> SqliteStore::getInvitations()
+{
+    throwNotAvailable("SqliteStore::getInvitations");
+}
+
+JyxReference<Invitation> SqliteStore::newInvitation()
+{
+    throwNotAvailable("SqliteStore::newInvitation");
+}
+
+QList<JyxReference<Data>> SqliteStore::getData(JyxReference<Channel> const&)
+{
+    throwNotAvailable("SqliteStore::getData");
+}
+
+JyxReference<Data> SqliteStore::getDataWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getDataWithProperty");
+}
+
+QList<JyxReference<Data>> SqliteStore::getDataWithoutProperty(WithProperties::PropertyKey const&)
+{
+    throwNotAvailable("SqliteStore::getDataWithoutProperty");
+}
+
+RunList SqliteStore::getRunsWithoutProperty(WithProperties::PropertyKey const&)
+{
+    throwNotAvailable("SqliteStore::getRunsWithoutProperty");
+}
+
+RunList SqliteStore::getRunsWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getRunsWithProperty");
+}
+
+JyxReference<Track> SqliteStore::getTrackWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getTrackWithProperty");
+}
+
+JyxReference<Vehicle> SqliteStore::getVehicleWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getVehicleWithProperty");
+}
+
+JyxReference<Driver> SqliteStore::getDriverWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getDriverWithProperty");
+}
+
+JyxReference<TrackLayout> SqliteStore::getTrackLayoutWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getTrackLayoutWithProperty");
+}
+
+JyxReference<Share> SqliteStore::getShareWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getShareWithProperty");
+}
+
+JyxReference<Team> SqliteStore::getTeamWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getTeamWithProperty");
+}
+
+JyxReference<Invitation> SqliteStore::getInvitationWithProperty(WithProperties::PropertyKey const&, QVariant const&)
+{
+    throwNotAvailable("SqliteStore::getInvitationWithProperty");
+}
+
+void SqliteStore::save()
+{
+    throwNotAvailable("SqliteStore::save");
+}
+
+void SqliteStore::addSampleData(int)
+{
+    throwNotAvailable("SqliteStore::addSampleData");
+}

@@ -1,0 +1,214 @@
+#include "model/export/FolderArchive.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using pellwick::test::MessageCatcher;
+
+namespace {
+
+void writeFile(QString const& path, QByteArray const& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(QString const& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+// The big-endian bytes of an int32.
+QByteArray int32Bytes(quint32 value)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xFF));
+    return bytes;
+}
+
+// A record written out by hand: uint32 byte count and UTF-16BE path, uint32 byte count and data.
+QByteArray record(QString const& path, QByteArray const& data)
+{
+    QByteArray bytes = int32Bytes(quint32(path.size() * 2));
+    for (QChar const c : path) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xFF));
+    }
+    bytes += int32Bytes(quint32(data.size()));
+    bytes += data;
+    return bytes;
+}
+
+QByteArray const HEADER = QByteArray::fromHex("C3D46FD500000001");
+
+class FolderArchiveTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir temp;
+    QString path(QString const& relative) const { return temp.path() + QLatin1Char('/') + relative; }
+
+    // Unpacks hand-made archive bytes into "out".
+    bool unpack(QByteArray const& bytes)
+    {
+        writeFile(path("in.archive"), bytes);
+        QFile archive(path("in.archive"));
+        return decompressFolder(archive, QDir(path("out")));
+    }
+    bool outIsEmpty() const
+    {
+        QDir const out(path("out"));
+        return !out.exists() || out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(FolderArchiveTest, EmptyFolderIsTheHeaderAlone)
+{
+    QDir().mkpath(path("empty"));
+    QFile archive(path("empty.archive"));
+    ASSERT_TRUE(compressFolder(QDir(path("empty")), archive));
+    EXPECT_EQ(readFile(archive.fileName()), HEADER);
+}
+
+TEST_F(FolderArchiveTest, RecordsFollowTheLayoutAndRoundTrip)
+{
+    writeFile(path("src/a.txt"), "alpha");
+    writeFile(path("src/sub/b.txt"), "bravo bravo bravo");
+    writeFile(path("src/empty.bin"), QByteArray());
+    QFile archive(path("src.archive"));
+    ASSERT_TRUE(compressFolder(QDir(path("src")), archive));
+
+    // Subfolders first, then the folder's own files by name, ignoring case.
+    QByteArray const expected = HEADER + record("/sub/b.txt", qCompress(QByteArray("bravo bravo bravo")))
+        + record("/a.txt", qCompress(QByteArray("alpha"))) + record("/empty.bin", qCompress(QByteArray()));
+    EXPECT_EQ(readFile(archive.fileName()).toHex(), expected.toHex());
+
+    QFile packed(path("src.archive"));
+    ASSERT_TRUE(decompressFolder(packed, QDir(path("out/deeper"))));
+    EXPECT_EQ(readFile(path("out/deeper/a.txt")), QByteArray("alpha"));
+    EXPECT_EQ(readFile(path("out/deeper/sub/b.txt")), QByteArray("bravo bravo bravo"));
+    EXPECT_EQ(readFile(path("out/deeper/empty.bin")), QByteArray());
+}
+
+TEST_F(FolderArchiveTest, HandWrittenArchiveUnpacks)
+{
+    QByteArray const bytes = HEADER + record("/a.txt", qCompress(QByteArray("one")))
+        + record("/sub/deep/c.txt", qCompress(QByteArray(5000, 'x')));
+    ASSERT_TRUE(unpack(bytes));
+    EXPECT_EQ(readFile(path("out/a.txt")), QByteArray("one"));
+    EXPECT_EQ(readFile(path("out/sub/deep/c.txt")), QByteArray(5000, 'x'));
+}
+
+TEST_F(FolderArchiveTest, BadHeaderIsRefusedAndNothingWritten)
+{
+    struct Case
+    {
+        char const* name;
+        QByteArray header;
+        char const* warning;
+    };
+    Case const cases[] = {
+        {"magic", QByteArray::fromHex("C3D46FD600000001"),
+            "Decompressing src file error: unexpected magic -1009487914 or version 1"},
+        {"version", QByteArray::fromHex("C3D46FD500000002"),
+            "Decompressing src file error: unexpected magic -1009487915 or version 2"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCatcher catcher;
+        EXPECT_FALSE(unpack(c.header + record("/a.txt", qCompress(QByteArray("one")))));
+        EXPECT_EQ(catcher.texts(QtWarningMsg), QStringList{QString::fromLatin1(c.warning)});
+        EXPECT_TRUE(outIsEmpty());
+    }
+}
+
+TEST_F(FolderArchiveTest, PathsLeavingTheFolderAreRefusedAndNothingWritten)
+{
+    QByteArray const good = record("/a.txt", qCompress(QByteArray("one")));
+    char const* const paths[] = {
+        "/../x",
+        "/sub/../../x",
+        "../x",
+        "x",
+        "/",
+        "//etc/passwd",
+        "/sub//x",
+        "/./x",
+        "/sub/..",
+        "/a\\..\\..\\x",
+    };
+    for (char const* bad : paths) {
+        SCOPED_TRACE(bad);
+        MessageCatcher catcher;
+        // The valid record comes first: nothing may be written before the bad one is found.
+        EXPECT_FALSE(unpack(HEADER + good + record(QString::fromLatin1(bad), qCompress(QByteArray("evil")))));
+        EXPECT_FALSE(catcher.problems().isEmpty());
+        EXPECT_TRUE(outIsEmpty());
+        EXPECT_FALSE(QFile::exists(path("x")));
+    }
+}
+
+TEST_F(FolderArchiveTest, DamagedOrTruncatedDataFailsAndNothingWritten)
+{
+    QByteArray const good = record("/a.txt", qCompress(QByteArray("one")));
+    QByteArray corrupt = qCompress(QByteArray(1000, 'z'));
+    for (int i = 6; i < corrupt.size(); ++i)
+        corrupt[i] = char(corrupt[i] ^ 0x5A);
+    QByteArray const full = HEADER + good + record("/b.txt", qCompress(QByteArray("two")));
+    struct Case
+    {
+        char const* name;
+        QByteArray bytes;
+    };
+    Case const cases[] = {
+        {"corrupt zlib stream", HEADER + good + record("/b.txt", corrupt)},
+        {"size claim too large", HEADER + good + record("/b.txt", int32Bytes(0x7FFFFFFF) + corrupt.mid(4))},
+        {"shorter than the size", HEADER + good + record("/b.txt", int32Bytes(1001) + qCompress("z").mid(4))},
+        {"data under four bytes", HEADER + good + record("/b.txt", QByteArray("ab"))},
+        {"truncated record", full.left(full.size() - 3)},
+        {"truncated path", HEADER + good + int32Bytes(400) + "ab"},
+        {"odd path length", HEADER + good + int32Bytes(3) + "abc"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCatcher catcher;
+        EXPECT_FALSE(unpack(c.bytes));
+        EXPECT_FALSE(catcher.problems().isEmpty());
+        EXPECT_TRUE(outIsEmpty());
+    }
+}
+
+TEST_F(FolderArchiveTest, MissingInputsFail)
+{
+    QFile archive(path("none.archive"));
+    EXPECT_FALSE(compressFolder(QDir(path("missing")), archive));
+    EXPECT_FALSE(decompressFolder(archive, QDir(path("out"))));
+    EXPECT_FALSE(QFile::exists(path("out")));
+}
+
+TEST_F(FolderArchiveTest, UnreadableFileFailsAndKeepsEarlierRecords)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the superuser";
+    writeFile(path("src/a.txt"), "alpha");
+    writeFile(path("src/b.txt"), "bravo");
+    QFile(path("src/b.txt")).setPermissions(QFileDevice::Permissions());
+    QFile archive(path("src.archive"));
+    EXPECT_FALSE(compressFolder(QDir(path("src")), archive));
+    EXPECT_EQ(readFile(archive.fileName()), HEADER + record("/a.txt", qCompress(QByteArray("alpha"))));
+}

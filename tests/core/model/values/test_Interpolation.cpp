@@ -1,0 +1,121 @@
+#include "model/values/Interpolation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The reference series: times 0, 10, 20, 30 ns with values 1, 5, 2, 4.
+QVector<Measurement> const kSeries{{0, 1}, {10, 5}, {20, 2}, {30, 4}};
+
+struct Case
+{
+    InterpolationMethod const* method;
+    qint64 from;
+    qint64 to;
+    double expected; // NaN: NaN expected
+};
+
+} // namespace
+
+TEST(Interpolation, FourSampleReferenceTable)
+{
+    auto const no = InterpolationMethod::s_noMethod;
+    auto const averaging = InterpolationMethod::s_averagingMethod;
+    auto const marks = InterpolationMethod::s_marksMethod;
+    double const nan = std::nan("");
+    Case const cases[] = {
+        {no, 10, 20, 1},
+        {no, 0, 5, 1},
+        {no, 31, 40, nan},
+        {averaging, 10, 20, 3.5},
+        {averaging, 11, 19, 3.5},
+        {averaging, 31, 40, 4},
+        {marks, 0, 20, 5},
+        {marks, 0, 30, 5},
+        {marks, -10, -5, 1},
+        {marks, 35, 40, 4},
+    };
+    for (auto const& c : cases) {
+        double const value = c.method->getValue(kSeries, c.from, c.to);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(value)) << c.method->getName().toStdString() << " " << c.from << " " << c.to;
+        else
+            EXPECT_DOUBLE_EQ(value, c.expected) << c.method->getName().toStdString() << " " << c.from << " " << c.to;
+    }
+}
+
+TEST(Interpolation, FurtherCases)
+{
+    auto const no = InterpolationMethod::s_noMethod;
+    auto const averaging = InterpolationMethod::s_averagingMethod;
+    auto const marks = InterpolationMethod::s_marksMethod;
+    QVector<Measurement> const empty;
+    double const nan = std::nan("");
+    Case const emptyCases[] = {{no, 0, 10, nan}, {averaging, 0, 10, 0}, {marks, 0, 10, 0}};
+    for (auto const& c : emptyCases) {
+        double const value = c.method->getValue(empty, c.from, c.to);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(value));
+        else
+            EXPECT_EQ(value, c.expected) << c.method->getName().toStdString();
+    }
+    // "no" takes the sample before `from` even when one lies exactly at `from`.
+    EXPECT_EQ(no->getValue(kSeries, 20, 25), 5);
+    // Averaging before the first sample: only the next neighbour.
+    EXPECT_EQ(averaging->getValue(kSeries, -10, -5), 1);
+    // Averaging with a NaN inside the window is NaN.
+    QVector<Measurement> const withNaN{{0, 1}, {10, nan}, {20, 2}};
+    EXPECT_TRUE(std::isnan(averaging->getValue(withNaN, 0, 20)));
+    // Marks: a dip below both ends is kept.
+    QVector<Measurement> const dip{{0, 5}, {10, 1}, {20, 3}, {30, 6}};
+    EXPECT_EQ(marks->getValue(dip, 0, 30), 1);
+    // Marks: neither peak nor dip interpolates at the middle.
+    QVector<Measurement> const ramp{{0, 0}, {10, 1}, {20, 2}, {30, 3}};
+    EXPECT_DOUBLE_EQ(marks->getValue(ramp, 5, 25), 1.5);
+}
+
+TEST(Interpolation, OpenEndedRangesDoNotOverflow)
+{
+    // A view asked up to "no time" (the largest qint64), from either side of zero.
+    qint64 const noTime = std::numeric_limits<qint64>::max();
+    QVector<Measurement> const ramp{{0, 0}, {10, 1}, {20, 2}, {30, 3}};
+    EXPECT_EQ(InterpolationMethod::s_marksMethod->getValue(ramp, 15, noTime), 2);
+    EXPECT_EQ(InterpolationMethod::s_marksMethod->getValue(ramp, 5, noTime), 3);
+    EXPECT_EQ(InterpolationMethod::s_averagingMethod->getValue(ramp, -15, noTime), 1.5);
+    QVector<Measurement> const gap{{0, 0}, {noTime - 1, 10}};
+    EXPECT_TRUE(std::isfinite(InterpolationMethod::s_averagingMethod->getValue(gap, -5, noTime - 2)));
+}
+
+TEST(Interpolation, NamesAndLookupByName)
+{
+    EXPECT_EQ(InterpolationMethod::s_noMethod->getName(), QStringLiteral("no"));
+    EXPECT_EQ(InterpolationMethod::s_averagingMethod->getName(), QStringLiteral("averaging"));
+    EXPECT_EQ(InterpolationMethod::s_marksMethod->getName(), QStringLiteral("marks"));
+    EXPECT_EQ(InterpolationMethod::getByName(QStringLiteral("averaging")), InterpolationMethod::s_averagingMethod);
+    EXPECT_EQ(InterpolationMethod::getByName(QStringLiteral("marks")), InterpolationMethod::s_marksMethod);
+    EXPECT_EQ(InterpolationMethod::getByName(QStringLiteral("no")), InterpolationMethod::s_noMethod);
+    EXPECT_EQ(InterpolationMethod::getByName(QStringLiteral("Averaging")), nullptr);
+    EXPECT_EQ(InterpolationMethod::getByName(QString()), nullptr);
+    EXPECT_EQ(InterpolationMethod::getByName(QStringLiteral("")), nullptr);
+}
+
+// The store's column form round-trips every choice, including "no method"; what stores written
+// before this rule hold (NULL) and names that match no method read as marks, as they always did.
+TEST(Interpolation, StoredNamesRoundTripAndLegacyValuesReadAsBefore)
+{
+    for (InterpolationMethod const* method :
+        {InterpolationMethod::s_averagingMethod, InterpolationMethod::s_marksMethod, InterpolationMethod::s_noMethod,
+            static_cast<InterpolationMethod const*>(nullptr)}) {
+        QVariant const stored = InterpolationMethod::toStoredName(method);
+        EXPECT_FALSE(stored.isNull());
+        EXPECT_EQ(InterpolationMethod::fromStoredName(stored), method) << stored.toString().toStdString();
+    }
+    EXPECT_EQ(InterpolationMethod::toStoredName(nullptr).toString(), QStringLiteral("none"));
+    EXPECT_EQ(InterpolationMethod::fromStoredName(QVariant()), InterpolationMethod::s_marksMethod);
+    EXPECT_EQ(InterpolationMethod::fromStoredName(QVariant(QVariant::String)), InterpolationMethod::s_marksMethod);
+    EXPECT_EQ(InterpolationMethod::fromStoredName(QStringLiteral("spline")), InterpolationMethod::s_marksMethod);
+    EXPECT_EQ(InterpolationMethod::fromStoredName(QStringLiteral("")), InterpolationMethod::s_marksMethod);
+}

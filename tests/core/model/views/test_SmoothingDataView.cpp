@@ -1,0 +1,199 @@
+#include "model/views/SmoothingDataView.h"
+
+#include "support_DataViewFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace pellwick::test;
+
+namespace {
+
+JyxReference<DataView> smoothed(JyxReference<FunctionView> const& source, qint64 window, int n = 60)
+{
+    return JyxReference<DataView>(new SmoothingDataView(JyxReference<DataView>(source), window, n));
+}
+
+// The smoothing written out plainly: one grid over the whole request, window means over the grid
+// values that are numbers, straight lines between the averaged points.
+QVector<double> reference(FunctionView& source, QVector<double> const& xs, double width, int n)
+{
+    double const step = width / n;
+    double const start = xs.first() - width;
+    int const count = int((xs.last() + width - start) / step) + 2;
+    QVector<double> grid(count);
+    for (int i = 0; i < count; ++i)
+        grid[i] = start + i * step;
+    QVector<double> const values = source.getValues(grid);
+    QVector<double> px, pv;
+    for (int i = n; i < count; ++i) {
+        double sum = 0;
+        int present = 0;
+        for (int j = i - n; j < i; ++j) {
+            if (std::isfinite(values[j])) {
+                sum += values[j];
+                ++present;
+            }
+        }
+        px.append(grid[i - n / 2]);
+        pv.append(present ? sum / present : NaN);
+    }
+    QVector<double> result;
+    for (double x : xs) {
+        int const k = int(std::upper_bound(px.begin(), px.end(), x) - px.begin());
+        if (k == 0 || k == px.size())
+            result.append(NaN);
+        else
+            result.append(pv[k - 1] + (x - px[k - 1]) * (pv[k] - pv[k - 1]) / (px[k] - px[k - 1]));
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(SmoothingDataView, ConstantStaysConstant)
+{
+    auto source = functionView([](double) { return 5.0; }, 0, 100);
+    auto view = smoothed(source, 500 * TD_ONE_MSECOND);
+    QVector<double> xs;
+    for (int i = 0; i <= 200; ++i)
+        xs.append(i * 0.5);
+    for (double v : view->getValues(xs))
+        EXPECT_NEAR(v, 5.0, 1e-12);
+}
+
+TEST(SmoothingDataView, UnitStepRisesLinearlyOverTheWindow)
+{
+    auto source = functionView([](double x) { return x < 10 ? 0.0 : 1.0; }, 0, 20);
+    auto view = smoothed(source, TD_ONE_SECOND);
+    QVector<double> xs;
+    for (int i = 0; i <= 400; ++i)
+        xs.append(i * 0.05);
+    QVector<double> const values = view->getValues(xs);
+    ASSERT_EQ(values.size(), xs.size());
+    // One grid step is 1/60 s: the ramp is exact to within a step or two.
+    double const tolerance = 2.0 / 60;
+    for (int i = 0; i < xs.size(); ++i) {
+        double const x = xs[i];
+        double const expected = x <= 9.5 ? 0.0 : (x >= 10.5 ? 1.0 : x - 9.5);
+        EXPECT_NEAR(values[i], expected, tolerance) << x;
+    }
+    EXPECT_NEAR(view->getValue(10, 10), 0.5, tolerance);
+}
+
+TEST(SmoothingDataView, StatisticsAreTheRawSource)
+{
+    auto source = functionView([](double x) { return std::fmod(x, 1.0) < 0.5 ? -1.0 : 1.0; }, 0, 20);
+    auto view = smoothed(source, 2 * TD_ONE_SECOND);
+    EXPECT_EQ(view->getMinY(2, 8, false), -1);
+    EXPECT_EQ(view->getMaxY(false), 1);
+    EXPECT_EQ(view->getAvgY(2, 8), source->getAvgY(2, 8));
+    EXPECT_EQ(view->getMinY(true), source->getMinY(true));
+    for (double v : view->getValues(QVector<double>{5, 5.25, 7.6}))
+        EXPECT_GT(v, -0.5);
+    EXPECT_EQ(view->getMinX(), 0);
+    EXPECT_EQ(view->getMaxX(), 20);
+}
+
+TEST(SmoothingDataView, ValueIsAThirdIntoTheRange)
+{
+    auto source = functionView([](double x) { return x * x; }, 0, 20);
+    auto view = smoothed(source, 100 * TD_ONE_MSECOND);
+    double const at1 = view->getValues(QVector<double>{0, 1, 2})[1];
+    double const at3 = view->getValues(QVector<double>{3, 3, 3})[1];
+    EXPECT_EQ(view->getValue(0, 3), at1);
+    EXPECT_EQ(view->getValue(3, 3), at3);
+    EXPECT_NEAR(at3, 9, 0.01);
+    EXPECT_EQ(view->getValues(QVector<double>{3}).size(), 1);
+}
+
+TEST(SmoothingDataView, GapsDoNotPullTheMeanTowardsZero)
+{
+    // 100 with a gap from 10 s to 12 s.
+    auto source = functionView([](double x) { return x >= 10 && x < 12 ? NaN : 100.0; }, 0, 20);
+    auto view = smoothed(source, TD_ONE_SECOND);
+    QVector<double> const values = view->getValues(QVector<double>{9.7, 9.9, 10.2, 11, 11.8, 12.1, 12.4});
+    EXPECT_NEAR(values[0], 100, 1e-9);
+    EXPECT_NEAR(values[1], 100, 1e-9);
+    EXPECT_NEAR(values[2], 100, 1e-9);
+    EXPECT_TRUE(std::isnan(values[3])); // a whole window of gap stays a gap
+    EXPECT_NEAR(values[4], 100, 1e-9);
+    EXPECT_NEAR(values[5], 100, 1e-9);
+    EXPECT_NEAR(values[6], 100, 1e-9);
+}
+
+TEST(SmoothingDataView, TinyOrZeroWindowsAreRaisedToTheMinimum)
+{
+    auto source = functionView([](double x) { return x; }, 0, 3600);
+    for (qint64 window : {qint64(0), qint64(-5), qint64(1)}) {
+        JyxReference<SmoothingDataView> view(new SmoothingDataView(JyxReference<DataView>(source), window, 60));
+        EXPECT_EQ(view->getWindow(), SmoothingDataView::MIN_WINDOW);
+        QVector<double> const values = view->getValues(10000);
+        ASSERT_EQ(values.size(), 10000);
+        // A linear source stays linear (the averaged points lag by half a grid step).
+        EXPECT_NEAR(values[5000], 1800, 1e-3);
+    }
+    JyxReference<SmoothingDataView> zeroCount(new SmoothingDataView(JyxReference<DataView>(source), TD_ONE_SECOND, 0));
+    EXPECT_EQ(zeroCount->getSampleCount(), 1);
+    EXPECT_EQ(zeroCount->getValues(QVector<double>{5, 6}).size(), 2);
+}
+
+TEST(SmoothingDataView, SparseRequestsSampleOnlyAroundTheirXs)
+{
+    // A ten-hour source, 2000 xs, a 50 ms window: the grid must not cover the ten hours.
+    auto source = functionView([](double x) { return std::sin(x); }, 0, 36000);
+    auto view = smoothed(source, 50 * TD_ONE_MSECOND);
+    QVector<double> const values = view->getValues(2000);
+    ASSERT_EQ(values.size(), 2000);
+    qint64 asked = 0;
+    for (auto const& request : source->requests)
+        asked += request.size();
+    EXPECT_LT(asked, 2000 * 122);
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_NEAR(values[i], std::sin(i * 18.0), 2e-3);
+}
+
+TEST(SmoothingDataView, AgreesWithThePlainComputation)
+{
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    QVector<double> samples(20001);
+    for (double& s : samples)
+        s = noise(random);
+    for (int i = 7000; i < 7040; ++i)
+        samples[i] = NaN;
+    // Piecewise constant over 1 ms steps, 0 to 20 s.
+    auto source = functionView([samples](double x) { return x < 0 || x > 20 ? NaN : samples[int(x * 1000)]; }, 0, 20);
+    auto view = smoothed(source, 50 * TD_ONE_MSECOND);
+
+    // Dense (one grid), sparse (a grid per x), unsorted and with NaN.
+    QVector<QVector<double>> const requests{
+        DataView::evenXs(1, 19, 2000),
+        DataView::evenXs(1, 19, 37),
+        {7.02, 3.3, 12.0001, NaN, 3.31},
+    };
+    for (QVector<double> const& xs : requests) {
+        QVector<double> const values = view->getValues(xs);
+        ASSERT_EQ(values.size(), xs.size());
+        // The plain computation over the same request: its xs in ascending order.
+        QVector<double> sorted;
+        for (double x : xs)
+            if (!std::isnan(x))
+                sorted.append(x);
+        std::sort(sorted.begin(), sorted.end());
+        QVector<double> const plain = reference(*source, sorted, 0.05, 60);
+        for (int i = 0; i < xs.size(); ++i) {
+            if (std::isnan(xs[i])) {
+                EXPECT_TRUE(std::isnan(values[i]));
+                continue;
+            }
+            double const expected = plain[int(std::find(sorted.begin(), sorted.end(), xs[i]) - sorted.begin())];
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(values[i])) << xs[i];
+            else
+                EXPECT_NEAR(values[i], expected, 1e-9) << xs[i];
+        }
+    }
+}

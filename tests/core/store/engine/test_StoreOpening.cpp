@@ -1,0 +1,250 @@
+// Opening store files and scratch stores, start-up maintenance, the purge and closing.
+
+#include "support_SchemaFixture.h"
+#include "support_StoreFixture.h"
+
+#include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellwick::test;
+
+namespace {
+
+class StoreOpening : public testing::Test
+{
+protected:
+    QString path(QString const& name) const { return m_dir.filePath(name); }
+
+    // A store file at version 95 whose rows the callable writes on a bare connection.
+    template <class F> QString makeStoreFile(QString const& name, F&& fill)
+    {
+        QString const fileName = path(name);
+        SqliteStore::getStore(fileName, nullptr, false); // creates the schema, then is released
+        ScopedConnection db(fileName);
+        db.run(QStringLiteral("PRAGMA foreign_keys = ON"));
+        fill(db);
+        return fileName;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QString countsOf(QString const& fileName, QStringList const& tables)
+{
+    ScopedConnection db(fileName);
+    QStringList counts;
+    for (QString const& table : tables)
+        counts << QStringLiteral("%1=%2").arg(
+            table, db.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toString());
+    return counts.join(QLatin1Char(' '));
+}
+
+// Rows of every kind, some removed: run 1 is removed (flag 2, no data), run 2 removed (flag 0),
+// run 3 removed (no flag), run 4 kept with a removed lap; a removed channel, invitation and video.
+void fillRemovedRows(ScopedConnection& db)
+{
+    db.run(QStringLiteral("INSERT INTO runs (removed) VALUES (1), (1), (1), (0)"));
+    db.run(QStringLiteral("INSERT INTO runProperties VALUES (1, 16, 2), (2, 16, 0)"));
+    db.run(QStringLiteral("INSERT INTO laps (runId, removed) VALUES (4, 1), (4, 0)"));
+    db.run(QStringLiteral("INSERT INTO channels (removed) VALUES (1)"));
+    db.run(QStringLiteral("INSERT INTO invitations (removed) VALUES (1)"));
+    db.run(QStringLiteral("INSERT INTO videos (runId, removed) VALUES (4, 1)"));
+}
+
+QStringList const PURGED_TABLES = {"runs", "laps", "channels", "invitations", "videos"};
+
+} // namespace
+
+TEST_F(StoreOpening, GuestStorePurgesEveryRemovedRow)
+{
+    QString const fileName = makeStoreFile(QStringLiteral("guest.store"), fillRemovedRows);
+    EXPECT_EQ(countsOf(fileName, PURGED_TABLES), "runs=4 laps=2 channels=1 invitations=1 videos=1");
+    {
+        SqliteStore::getStore(fileName, nullptr, false);
+    }
+    EXPECT_EQ(countsOf(fileName, PURGED_TABLES), "runs=1 laps=1 channels=0 invitations=0 videos=0");
+}
+
+TEST_F(StoreOpening, SignedInStoreKeepsRemovedRowsTheCloudDoesNotKnowOf)
+{
+    QString const fileName = makeStoreFile(QStringLiteral("user.store"), fillRemovedRows);
+    {
+        SqliteStore::getStore(fileName, nullptr, true);
+    }
+    EXPECT_EQ(countsOf(fileName, PURGED_TABLES), "runs=3 laps=1 channels=0 invitations=0 videos=0");
+    ScopedConnection db(fileName);
+    EXPECT_EQ(columnOf(db.db(), QStringLiteral("SELECT id FROM runs ORDER BY id")), (QStringList{"2", "3", "4"}));
+}
+
+TEST_F(StoreOpening, GuestStoreRemovesARemovedRunsLapsDataAndVideosInOneOpen)
+{
+    QString const fileName = makeStoreFile(QStringLiteral("run.store"), [](ScopedConnection& db) {
+        db.run(QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+        db.run(QStringLiteral("INSERT INTO channels DEFAULT VALUES"));
+        db.run(QStringLiteral("INSERT INTO laps (runId) VALUES (1), (1)"));
+        db.run(QStringLiteral("INSERT INTO data (runId, channelId) VALUES (1, 1)"));
+        db.run(QStringLiteral("INSERT INTO videos (runId) VALUES (1)"));
+        db.run(QStringLiteral("INSERT INTO runTags VALUES (1, 'wet')"));
+        // Marked removed without the triggers' help, as an older release could leave it.
+        db.run(QStringLiteral("PRAGMA recursive_triggers = OFF"));
+        db.run(QStringLiteral("DROP TRIGGER runRemovedTrigger"));
+        db.run(QStringLiteral("UPDATE runs SET removed = 1"));
+    });
+    {
+        SqliteStore::getStore(fileName, nullptr, false);
+    }
+    EXPECT_EQ(countsOf(fileName, {"runs", "laps", "data", "videos", "runTags", "channels"}),
+        "runs=0 laps=0 data=0 videos=0 runTags=0 channels=1");
+}
+
+TEST_F(StoreOpening, AFailingPurgeIsLoggedAndTheOpenCarriesOn)
+{
+    // A signed-in store: the run may go (flag 2) but its series still waits for the cloud.
+    QString const fileName = makeStoreFile(QStringLiteral("blocked.store"), [](ScopedConnection& db) {
+        db.run(QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+        db.run(QStringLiteral("INSERT INTO channels DEFAULT VALUES"));
+        db.run(QStringLiteral("INSERT INTO data (runId, channelId) VALUES (1, 1)"));
+        db.run(QStringLiteral("INSERT INTO runProperties VALUES (1, 16, 2)"));
+        db.run(QStringLiteral("UPDATE runs SET removed = 1"));
+        db.run(QStringLiteral("UPDATE runProperties SET property = 2"));
+    });
+    MessageCatcher catcher;
+    JyxReference<SqliteStore> store = SqliteStore::getStore(fileName, nullptr, true);
+    ASSERT_TRUE(store);
+    QStringList const critical = catcher.texts(QtCriticalMsg);
+    ASSERT_EQ(critical.size(), 1);
+    EXPECT_TRUE(critical.first().startsWith(QStringLiteral("Error with DELETE FROM runs WHERE removed = 1 AND id IN")))
+        << critical.first().toStdString();
+    EXPECT_EQ(valueOnStore(store, QStringLiteral("SELECT COUNT(*) FROM runs")).toInt(), 1);
+}
+
+TEST_F(StoreOpening, ExtraColumnOrTableMakesTheStoreCorrupt)
+{
+    for (QString const& sql :
+        {QStringLiteral("ALTER TABLE runs ADD COLUMN extra TEXT"), QStringLiteral("CREATE TABLE extra (x INTEGER)")}) {
+        QString const fileName
+            = makeStoreFile(QStringLiteral("corrupt.store"), [&sql](ScopedConnection& db) { db.run(sql); });
+        int const connections = QSqlDatabase::connectionNames().size();
+        Thrown const thrown = expectThrows<StoreException>([&] { SqliteStore::getStore(fileName, nullptr, false); });
+        EXPECT_EQ(thrown.message, QStringLiteral("Store at %1 is corrupt.").arg(fileName));
+        EXPECT_EQ(thrown.detail, QString());
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
+        EXPECT_TRUE(canWriteFile(fileName));
+        QFile::remove(fileName);
+    }
+}
+
+TEST_F(StoreOpening, NewerStoreIsRefusedUnchangedAndReleased)
+{
+    QString const fileName = makeStoreFile(QStringLiteral("newer.store"), [](ScopedConnection& db) {
+        db.run(QStringLiteral("UPDATE settings SET value = '96' WHERE key = 'version'"));
+        db.run(QStringLiteral("INSERT INTO runs (removed) VALUES (1)"));
+    });
+    int const connections = QSqlDatabase::connectionNames().size();
+    Thrown const thrown = expectThrows<StoreException>([&] { SqliteStore::getStore(fileName, nullptr, false); });
+    EXPECT_EQ(thrown.message, QStringLiteral("I'm sorry. I was unable to initialize the file at %1.").arg(fileName));
+    EXPECT_EQ(thrown.detail, QStringLiteral("Could not update store to version 95. Current store version is 96."));
+    // No connection is left behind and the file is not kept locked.
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
+    EXPECT_TRUE(canWriteFile(fileName));
+    EXPECT_EQ(countsOf(fileName, {"runs"}), "runs=1");
+}
+
+TEST_F(StoreOpening, FileThatIsNotADatabaseIsRefusedAndLeftAlone)
+{
+    QString const fileName = path(QStringLiteral("text.store"));
+    QByteArray const content(4096, 'x');
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    int const connections = QSqlDatabase::connectionNames().size();
+    {
+        MessageCatcher catcher;
+        Thrown const thrown = expectThrows<StoreException>([&] { SqliteStore::getStore(fileName, nullptr, false); });
+        EXPECT_FALSE(thrown.message.isEmpty());
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), connections);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
+}
+
+TEST_F(StoreOpening, ScratchStores)
+{
+    QString fileName;
+    {
+        JyxReference<SqliteStore> store = SqliteStore::getStore(false);
+        fileName = store->getConnection().databaseName();
+        EXPECT_NE(fileName, SqliteStore::MEMORY_STORE_FILENAME);
+        EXPECT_TRUE(QFileInfo(fileName).isAbsolute());
+        EXPECT_TRUE(QFile::exists(fileName));
+        runOnStore(store, QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+    }
+    EXPECT_FALSE(QFile::exists(fileName));
+
+    JyxReference<SqliteStore> memory = SqliteStore::getStore(true);
+    EXPECT_EQ(memory->getConnection().databaseName(), SqliteStore::MEMORY_STORE_FILENAME);
+    EXPECT_EQ(
+        valueOnStore(memory, QStringLiteral("SELECT value FROM settings WHERE key = 'version'")).toString(), "95");
+    // Each in-memory store is its own database.
+    runOnStore(memory, QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+    EXPECT_EQ(valueOnStore(SqliteStore::getStore(true), QStringLiteral("SELECT COUNT(*) FROM runs")).toInt(), 0);
+}
+
+TEST_F(StoreOpening, ReopeningRunsNoStepAndKeepsRows)
+{
+    QString const fileName = path(QStringLiteral("again.store"));
+    {
+        JyxReference<SqliteStore> store = SqliteStore::getStore(fileName, nullptr, false);
+        runOnStore(store, QStringLiteral("INSERT INTO runs (name) VALUES ('one')"));
+    }
+    MessageCatcher catcher;
+    JyxReference<SqliteStore> store = SqliteStore::getStore(fileName, nullptr, false);
+    EXPECT_EQ(catcher.texts(QtInfoMsg), QStringList{QStringLiteral("Loaded store with 1 runs")});
+    EXPECT_EQ(valueOnStore(store, QStringLiteral("SELECT name FROM runs")).toString(), "one");
+    EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    // The open store keeps the file locked (exclusive locking mode).
+    EXPECT_FALSE(canWriteFile(fileName));
+}
+
+TEST_F(StoreOpening, CloseStoreReleasesTheFile)
+{
+    QString const fileName = path(QStringLiteral("locked.store"));
+    QString const connectionName = QStringLiteral("stale");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(fileName);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE t (x)")));
+    }
+    EXPECT_FALSE(canWriteFile(fileName));
+    SqliteStore::closeStore(path(QStringLiteral("other.store")));
+    EXPECT_TRUE(QSqlDatabase::database(connectionName, false).isOpen());
+    SqliteStore::closeStore(fileName);
+    EXPECT_FALSE(QSqlDatabase::database(connectionName, false).isOpen());
+    EXPECT_TRUE(canWriteFile(fileName));
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+TEST_F(StoreOpening, StoreTablesInPurgeOrder)
+{
+    QStringList tables;
+    for (SqliteStore::TableInfo const& info : SqliteStore::TABLES)
+        tables << info.table;
+    EXPECT_EQ(tables,
+        (QStringList{"shares", "trackLayouts", "teams", "data", "laps", "videos", "runs", "vehicles", "tracks",
+            "drivers", "channels", "invitations"}));
+    EXPECT_EQ(SqliteStore::PROPERTY_TABLE_NAMES.size(), 12);
+}
