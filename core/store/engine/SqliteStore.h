@@ -11,15 +11,17 @@
 //
 // Ownership: the store owns its named connection; the destructor closes it and removes its
 // registration from Qt. Stores, their connections and their queries are used on the GUI thread
-// only; the query cache takes no lock.
+// only; the query cache takes no lock. Handles of a store and of its rows may still be dropped on
+// a worker thread: both are bound to the store's thread, so a last release there is posted to
+// the store's thread and the destructor runs on it (see JyxObject).
 
 #include "model/foundation/JyxObject.h"
 #include "model/foundation/JyxReference.h"
-#include "store/engine/ObjectCache.h"
-#include "store/codecs/SqliteBlobCodecs.h"
-#include "store/rows/SqliteChannelCache.h"
-#include "store/codecs/SqliteColumnCodecs.h"
 #include "model/storage/Store.h"
+#include "store/codecs/SqliteBlobCodecs.h"
+#include "store/codecs/SqliteColumnCodecs.h"
+#include "store/engine/ObjectCache.h"
+#include "store/rows/SqliteChannelCache.h"
 
 #include <QHash>
 #include <QList>
@@ -103,8 +105,8 @@ public:
     void setChannelMapping(Store::ManualChannelMapping const& mapping) override;
     Store::ManualChannelMapping getChannelMapping(ParserType parserType, QString header) override;
     void clearChannelMapping(Store::ManualChannelMapping const& mapping) override;
-    void syncChannelMappings(QList<Store::ManualChannelMapping> const& toSet,
-        QList<Store::ManualChannelMapping> const& toClear) override;
+    void syncChannelMappings(
+        QList<Store::ManualChannelMapping> const& toSet, QList<Store::ManualChannelMapping> const& toClear) override;
     QList<Store::ManualChannelMapping> getAllStoredChannelMappings(ParserType parserType) override;
 
     // Bulk operations on property tables (SqliteStoreProperties.cpp), for the cloud sync: the
@@ -263,9 +265,18 @@ public:
     // never kept. The connection stays open until the store is destroyed.
     virtual void close();
 
-    bool isQueryCacheEnabled() const { return m_queryCacheEnabled; }
-    int getQueryCacheSize() const { return m_queryCache.size(); }
-    QSqlDatabase const& getConnection() const { return m_connection; }
+    bool isQueryCacheEnabled() const
+    {
+        return m_queryCacheEnabled;
+    }
+    int getQueryCacheSize() const
+    {
+        return m_queryCache.size();
+    }
+    QSqlDatabase const& getConnection() const
+    {
+        return m_connection;
+    }
 
 protected:
     // The opening constructor, called only by getStore: runs the connection settings, the schema
@@ -301,5 +312,5 @@ private:
     QHash<int, QList<int>> m_layoutsRemovedWithTrack;
 };
 
-#include "store/engine/SqliteStoreQuery.h"
 #include "store/engine/SqliteStoreObjects.h"
+#include "store/engine/SqliteStoreQuery.h"
