@@ -231,7 +231,13 @@ int WithChangesProxyModel::rowCount(QModelIndex const& parent) const
 int WithChangesProxyModel::columnCount(QModelIndex const& parent) const
 {
     QAbstractItemModel const* source = sourceModel();
-    return source ? source->columnCount(mapToSource(parent)) : 0;
+    if (!source)
+        return 0;
+    int const columns = source->columnCount(mapToSource(parent));
+    // Rows inserted beneath a cell without children need a column to be shown in.
+    if (columns == 0 && parent.isValid() && rowCount(parent) > 0)
+        return 1;
+    return columns;
 }
 
 bool WithChangesProxyModel::hasChildren(QModelIndex const& parent) const

@@ -8,6 +8,14 @@
 
 #include <functional>
 
+#include <ostream>
+
+// Readable texts in test failure messages.
+inline void PrintTo(QString const& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace pellwick::test {
 
 inline QList<QStandardItem*> makeRow(QString const& text, int columns)
