@@ -53,12 +53,15 @@ void ClickableLabel::showIcon(QIcon const& icon, int size, QIcon const& fallback
 {
     QIcon const* chosen = !icon.isNull() ? &icon : !fallback.isNull() ? &fallback : nullptr;
     int const chosenSize = !icon.isNull() ? size : fallbackSize;
+    // Showing a pixmap clears the label's text: keep it to put it back when the icon goes.
+    bool const showingIcon = !pixmap(Qt::ReturnByValue).isNull();
     if (chosen) {
+        if (!showingIcon)
+            m_keptText = text();
         setPixmap(chosen->pixmap(chosenSize, chosenSize, QIcon::Normal, QIcon::Off));
         return;
     }
-    // Clearing the pixmap also clears the text: put the text back.
-    QString const keptText = text();
+    QString const keptText = showingIcon ? m_keptText : text();
     setPixmap(QPixmap());
     setText(keptText);
 }

@@ -64,6 +64,7 @@ private:
     bool m_hoverHighlight = true;
     int m_highlightAlpha = 0;
     QTimer m_hoverFadeTimer;
+    QString m_keptText;
 };
 
 class CloseLabel : public ClickableLabel
