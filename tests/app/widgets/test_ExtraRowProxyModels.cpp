@@ -295,4 +295,21 @@ TEST(DisabledProxyModel, DisablesListedValuesAndRunsByIdentity)
     EXPECT_EQ(proxy.flags(proxy.index(1, 0)) & off, Qt::ItemFlags());
 }
 
+TEST(DisabledProxyModel, CleanUnderTheModelTesterWhileTheSourceChanges)
+{
+    QStandardItemModel source;
+    fillFlat(source, 6, 2);
+    DisabledProxyModel proxy;
+    proxy.setSourceModel(&source);
+    proxy.setDisabledItems({"r2/0", "new1/0"});
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Warning);
+    pellwick::test::churnFlat(source, [&] {
+        for (int r = 0; r < proxy.rowCount(); ++r) {
+            QModelIndex const index = proxy.index(r, 0);
+            bool const listed = index.data() == "r2/0" || index.data() == "new1/0";
+            ASSERT_EQ(bool(proxy.flags(index) & Qt::ItemIsEnabled), !listed) << r;
+        }
+    });
+}
+
 } // namespace

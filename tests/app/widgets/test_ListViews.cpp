@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -148,18 +149,22 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
-    // Renames row 0 to `text` by typing into the in-place editor and pressing Return.
-    void rename(QString const& text)
+    // Renames row 0 to `text` by typing into the in-place editor and pressing Return; returns
+    // the editor's text once the view is done with it.
+    QString rename(QString const& text)
     {
         QModelIndex const index = source.index(0, 0);
         view.setCurrentIndex(index);
         view.edit(index);
-        auto* editor = view.findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr);
+        QPointer<QLineEdit> editor = view.findChild<QLineEdit*>();
+        if (!editor)
+            return "(no editor)";
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents(); // the delegate commits from the event loop
+        QString const left = editor ? editor->text() : QString("(editor gone)");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return left;
     }
 
     RecordingModel source;
@@ -187,14 +192,14 @@ TEST_F(Renaming, UnchangedRejectedAndVetoedTextsWriteNothing)
     QRegularExpressionValidator letters(QRegularExpression("[a-z]+"));
     view.setValidator(&letters);
     QSignalSpy failed(&view, &NonSubmittingListView::validationFailed);
-    rename("no spaces");
+    EXPECT_EQ(rename("no spaces"), "alpha") << "the old text is put back";
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.first().first().toString(), "no spaces");
     EXPECT_EQ(about.count(), 0);
     EXPECT_TRUE(source.writtenRoles.isEmpty()) << "rejected";
 
     QObject::connect(&view, &NonSubmittingListView::aboutToCommit, [&] { view.cancelCommit(); });
-    rename("vetoed");
+    EXPECT_EQ(rename("vetoed"), "alpha") << "the old text is put back";
     EXPECT_EQ(about.count(), 1);
     EXPECT_TRUE(source.writtenRoles.isEmpty()) << "vetoed";
     EXPECT_EQ(source.index(0, 0).data().toString(), "alpha");
