@@ -78,6 +78,14 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
+qint64 saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 // Progress of a step with a dialog: minimum 0, the given maximum, value 0.
 void startProgress(QProgressDialog* dialog, int maximum)
 {
@@ -503,23 +511,24 @@ void upgrade25_26preSql(QSqlDatabase& db, QProgressDialog* dialog)
             int total = 0;
             for (OldDataInfo const& info : kept)
                 total += info.measurements.size();
-            QVector<Measurement> merged;
-            merged.reserve(total);
+            QVector<Measurement> merged(total);
+            Measurement* out = merged.data();
             qint64 timeOffset = 0;
             double valueOffset = 0.0;
             for (int i = 0; i < kept.size(); ++i) {
                 QVector<Measurement> const& series = kept.at(i).measurements;
                 for (Measurement const& m : series)
-                    merged.append(Measurement(saturatingAdd(m.time, timeOffset), m.value + valueOffset));
+                    *out++ = Measurement(saturatingAdd(m.time, timeOffset), m.value + valueOffset);
+                Measurement const& last = *(out - 1);
                 qint64 const lapLength = keptLapLengths.at(i);
                 // A lap that ends more than a second after its last sample leaves a gap of the
                 // lap's length; otherwise the next lap follows straight after the last sample.
-                if (saturatingAdd(lapLength, -series.last().time) > ONE_SECOND_NS)
+                if (saturatingSubtract(lapLength, series.last().time) > ONE_SECOND_NS)
                     timeOffset = saturatingAdd(timeOffset, lapLength);
                 else
-                    timeOffset = merged.last().time;
+                    timeOffset = last.time;
                 if (isDistance)
-                    valueOffset = merged.last().value;
+                    valueOffset = last.value;
             }
 
             insert.bindValue(0, runId);
@@ -705,8 +714,9 @@ void upgrade52_53postSql(QSqlDatabase& db, QProgressDialog*)
 }
 
 // Creation times of the rows that existed before time stamps. The rows of a table are written in
-// batches of 50 in id order; each batch is found from the last id of the one before, so every
-// batch costs the same however far into the table it lies.
+// batches of 50 in id order; each batch is the id range from the end of the one before to its
+// 50th row, found through the primary key, so every batch costs the same however far into the
+// table it lies (skipping rows by OFFSET from the start of the table made the step quadratic).
 void upgrade53_54postSql(QSqlDatabase& db, QProgressDialog* dialog)
 {
     int const version = 54;
@@ -734,35 +744,31 @@ void upgrade53_54postSql(QSqlDatabase& db, QProgressDialog* dialog)
             dialog->setMaximum(maximum);
         }
 
-        QSqlQuery first(db);
-        prepareChecked(first, QStringLiteral("SELECT id FROM %1 ORDER BY id LIMIT %2").arg(table).arg(CREATED_ON_BATCH_SIZE),
-            version);
-        QSqlQuery next(db);
-        prepareChecked(next,
-            QStringLiteral("SELECT id FROM %1 WHERE id > ? ORDER BY id LIMIT %2").arg(table).arg(CREATED_ON_BATCH_SIZE),
+        // The last id of the batch that starts at `from` (none for a batch of fewer than 50 rows).
+        QSqlQuery boundary(db);
+        prepareChecked(boundary,
+            QStringLiteral("SELECT id FROM %1 WHERE id >= ? ORDER BY id LIMIT 1 OFFSET %2")
+                .arg(table)
+                .arg(CREATED_ON_BATCH_SIZE - 1),
             version);
         QSqlQuery update(db);
         prepareChecked(update, QStringLiteral("UPDATE %1 SET createdOn = ? WHERE id >= ? AND id <= ?").arg(table), version);
 
-        qint64 lastId = 0;
+        qint64 from = std::numeric_limits<qint64>::min();
         for (qint64 batch = 0; batch < batches; ++batch) {
-            QSqlQuery& select = batch == 0 ? first : next;
-            if (batch > 0)
-                select.bindValue(0, lastId);
-            execChecked(select, version);
-            if (!select.next())
-                break;
-            qint64 const firstId = select.value(0).toLongLong();
-            lastId = firstId;
-            while (select.next())
-                lastId = select.value(0).toLongLong();
-            select.finish();
+            boundary.bindValue(0, from);
+            execChecked(boundary, version);
+            qint64 const to = boundary.next() ? boundary.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+            boundary.finish();
 
             update.bindValue(0, now);
-            update.bindValue(1, firstId);
-            update.bindValue(2, lastId);
+            update.bindValue(1, from);
+            update.bindValue(2, to);
             execChecked(update, version);
             reportProgress(dialog, ++value);
+            if (to == std::numeric_limits<qint64>::max())
+                break;
+            from = to + 1;
         }
     }
 }

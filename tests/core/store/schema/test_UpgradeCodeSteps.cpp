@@ -467,7 +467,13 @@ TEST_F(UpgradeCodeStepsTest, ChannelIdColumnsBecomeChannelProperties)
     run(QStringLiteral("INSERT INTO tracks (id, name, normalizedName) VALUES (1, 'T', 't')"));
     run(QStringLiteral("INSERT INTO runs (id) VALUES (1)"));
     run(QStringLiteral("INSERT INTO laps (id, runId) VALUES (1, 1)"));
-    for (char const* table : {"trackProperties", "channelProperties", "runProperties", "lapProperties"}) {
+    run(QStringLiteral("INSERT INTO drivers (id, name, normalizedName) VALUES (1, 'D', 'd')"));
+    run(QStringLiteral("INSERT INTO vehicles (id, name, normalizedName) VALUES (1, 'V', 'v')"));
+    run(QStringLiteral("INSERT INTO data (id, runId, channelId) VALUES (1, 1, 1)"));
+    run(QStringLiteral("INSERT INTO videos (id, runId, path) VALUES (1, 1, 'a.mp4')"));
+    QStringList const propertyTables = {"trackProperties", "driverProperties", "vehicleProperties", "dataProperties",
+        "runProperties", "videoProperties"};
+    for (QString const& table : propertyTables + QStringList{"channelProperties", "lapProperties"}) {
         run(QStringLiteral("INSERT INTO %1 (objectId, key, property) VALUES (1, 1, 'a'), (1, 2, 'b'), (1, 3, 'c'), "
                            "(1, 4, 'd')")
                 .arg(table));
@@ -476,8 +482,8 @@ TEST_F(UpgradeCodeStepsTest, ChannelIdColumnsBecomeChannelProperties)
     EXPECT_EQ(column(QStringLiteral("SELECT objectId || ' ' || key || ' ' || property FROM channelProperties ORDER BY "
                                     "objectId, key")),
         (QStringList{"1 2 b", "1 5 3", "1 11 7", "2 10 3342340", "2 15 12"}));
-    for (char const* table : {"trackProperties", "runProperties"})
-        EXPECT_EQ(column(QStringLiteral("SELECT key FROM %1 ORDER BY key").arg(table)), QStringList{"2"}) << table;
+    for (QString const& table : propertyTables)
+        EXPECT_EQ(column(QStringLiteral("SELECT key FROM %1 ORDER BY key").arg(table)), QStringList{"2"}) << table.toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM lapProperties ORDER BY key")), (QStringList{"1", "2", "3", "4"}));
     finishUpgrade();
 }
