@@ -178,14 +178,16 @@ void timeUpgrade(benchmark::State& state, QString const& templateFile, int targe
 
 QString lapSeriesStore(int runs, int version)
 {
-    return storeFile(QStringLiteral("laps%1_v%2").arg(runs).arg(version), 24,
-        [runs](QSqlDatabase& db) { fillLapSeries(db, runs); }, version);
+    return storeFile(
+        QStringLiteral("laps%1_v%2").arg(runs).arg(version), 24, [runs](QSqlDatabase& db) { fillLapSeries(db, runs); },
+        version);
 }
 
 QString dataRowStore(int rows, int version)
 {
-    return storeFile(QStringLiteral("rows%1_v%2").arg(rows).arg(version), 52,
-        [rows](QSqlDatabase& db) { fillDataRows(db, rows); }, version);
+    return storeFile(
+        QStringLiteral("rows%1_v%2").arg(rows).arg(version), 52, [rows](QSqlDatabase& db) { fillDataRows(db, rows); },
+        version);
 }
 
 void BM_UpgradeLapSeriesStoreFrom24(benchmark::State& state)
@@ -259,7 +261,11 @@ BENCHMARK(BM_UpgradeDataRowStoreFrom52)->Arg(100000)->Arg(200000)->Unit(benchmar
 BENCHMARK(BM_CreationTimes53To54)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IntegerTimeStampRebuild56To57)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChannelIdProperties65To66)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CreationTimesByOffsetForComparison)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CreationTimesByOffsetForComparison)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

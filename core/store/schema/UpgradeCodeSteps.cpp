@@ -111,8 +111,8 @@ void normalizeNamesFor(QString const& table, QSqlDatabase& db)
 
     QStringList taken;
     QSqlQuery update(db);
-    prepareChecked(update, QStringLiteral("UPDATE %1 SET name = :name, normalizedName = :normName WHERE id = :id").arg(table),
-        16);
+    prepareChecked(
+        update, QStringLiteral("UPDATE %1 SET name = :name, normalizedName = :normName WHERE id = :id").arg(table), 16);
     for (auto const& row : rows) {
         QString const name = nonNullText(getAvailableName(row.second, taken));
         update.bindValue(QStringLiteral(":name"), name);
@@ -193,120 +193,120 @@ struct TorvixChannelMapRow
 {
     int highPart;
     quint16 lowPart;
-    int type; // Channel::Type; 0 rows are skipped
+    Channel::Type type; // rows without a type are skipped
     int rank; // number of earlier rows of the same type
 };
 
 constexpr TorvixChannelMapRow s_TorvixChannelMap[] = {
-    {31, 0, 0, 0},
+    {31, 0, Channel::TYPE_NONE, 0},
     // RPM
-    {41, 1, 4, 0},
-    {42, 1, 4, 1},
+    {41, 1, Channel::TYPE_RPM, 0},
+    {42, 1, Channel::TYPE_RPM, 1},
     // GPS Speed
-    {46, 2, 3, 0},
+    {46, 2, Channel::TYPE_GPS_SPEED, 0},
     // Temperature
-    {51, 3, 7, 0},
-    {51, 4, 7, 1},
-    {51, 13, 7, 2},
-    {51, 14, 7, 3},
-    {58, 3, 7, 4},
-    {58, 4, 7, 5},
-    {58, 13, 7, 6},
-    {58, 14, 7, 7},
-    {71, 3, 7, 8},
-    {71, 4, 7, 9},
-    {71, 13, 7, 10},
-    {71, 14, 7, 11},
-    {79, 3, 7, 12},
-    {79, 4, 7, 13},
-    {79, 13, 7, 14},
-    {79, 14, 7, 15},
+    {51, 3, Channel::TYPE_TEMPERATURE, 0},
+    {51, 4, Channel::TYPE_TEMPERATURE, 1},
+    {51, 13, Channel::TYPE_TEMPERATURE, 2},
+    {51, 14, Channel::TYPE_TEMPERATURE, 3},
+    {58, 3, Channel::TYPE_TEMPERATURE, 4},
+    {58, 4, Channel::TYPE_TEMPERATURE, 5},
+    {58, 13, Channel::TYPE_TEMPERATURE, 6},
+    {58, 14, Channel::TYPE_TEMPERATURE, 7},
+    {71, 3, Channel::TYPE_TEMPERATURE, 8},
+    {71, 4, Channel::TYPE_TEMPERATURE, 9},
+    {71, 13, Channel::TYPE_TEMPERATURE, 10},
+    {71, 14, Channel::TYPE_TEMPERATURE, 11},
+    {79, 3, Channel::TYPE_TEMPERATURE, 12},
+    {79, 4, Channel::TYPE_TEMPERATURE, 13},
+    {79, 13, Channel::TYPE_TEMPERATURE, 14},
+    {79, 14, Channel::TYPE_TEMPERATURE, 15},
     // Lambda
-    {116, 4, 34, 0},
-    {116, 14, 34, 1},
-    {118, 4, 34, 2},
-    {118, 14, 34, 3},
+    {116, 4, Channel::TYPE_LAMBDA, 0},
+    {116, 14, Channel::TYPE_LAMBDA, 1},
+    {118, 4, Channel::TYPE_LAMBDA, 2},
+    {118, 14, Channel::TYPE_LAMBDA, 3},
     // Pressure
-    {91, 5, 8, 0},
-    {91, 11, 8, 1},
-    {92, 5, 8, 2},
-    {92, 11, 8, 3},
-    {93, 5, 8, 4},
-    {93, 11, 8, 5},
-    {101, 5, 8, 6},
-    {101, 11, 8, 7},
-    {102, 5, 8, 8},
-    {102, 11, 8, 9},
-    {103, 5, 8, 10},
-    {103, 11, 8, 11},
+    {91, 5, Channel::TYPE_PRESSURE, 0},
+    {91, 11, Channel::TYPE_PRESSURE, 1},
+    {92, 5, Channel::TYPE_PRESSURE, 2},
+    {92, 11, Channel::TYPE_PRESSURE, 3},
+    {93, 5, Channel::TYPE_PRESSURE, 4},
+    {93, 11, Channel::TYPE_PRESSURE, 5},
+    {101, 5, Channel::TYPE_PRESSURE, 6},
+    {101, 11, Channel::TYPE_PRESSURE, 7},
+    {102, 5, Channel::TYPE_PRESSURE, 8},
+    {102, 11, Channel::TYPE_PRESSURE, 9},
+    {103, 5, Channel::TYPE_PRESSURE, 10},
+    {103, 11, Channel::TYPE_PRESSURE, 11},
     // Accelerometer X, Y, Z axis
-    {200, 6, 42, 0},
-    {200, 7, 43, 0},
-    {200, 8, 44, 0},
-    {111, 29, 42, 1},
-    {111, 30, 43, 1},
-    {111, 31, 44, 1},
+    {200, 6, Channel::TYPE_ACCELEROMETER_X_AXIS, 0},
+    {200, 7, Channel::TYPE_ACCELEROMETER_Y_AXIS, 0},
+    {200, 8, Channel::TYPE_ACCELEROMETER_Z_AXIS, 0},
+    {111, 29, Channel::TYPE_ACCELEROMETER_X_AXIS, 1},
+    {111, 30, Channel::TYPE_ACCELEROMETER_Y_AXIS, 1},
+    {111, 31, Channel::TYPE_ACCELEROMETER_Z_AXIS, 1},
     // Speed
-    {48, 27, 2, 0},
-    {48, 9, 2, 1},
-    {47, 28, 2, 2},
+    {48, 27, Channel::TYPE_SPEED, 0},
+    {48, 9, Channel::TYPE_SPEED, 1},
+    {47, 28, Channel::TYPE_SPEED, 2},
     // Ratio
-    {141, 10, 60, 0},
-    {141, 12, 60, 1},
-    {141, 15, 60, 2},
-    {141, 16, 60, 3},
-    {141, 17, 60, 4},
-    {141, 18, 60, 5},
-    {141, 19, 60, 6},
-    {141, 20, 60, 7},
-    {141, 21, 60, 8},
-    {141, 22, 60, 9},
-    {142, 10, 60, 10},
-    {142, 12, 60, 11},
-    {142, 15, 60, 12},
-    {142, 16, 60, 13},
-    {142, 17, 60, 14},
-    {142, 18, 60, 15},
-    {142, 19, 60, 16},
-    {142, 20, 60, 17},
-    {142, 21, 60, 18},
-    {142, 22, 60, 19},
-    {161, 10, 60, 20},
-    {161, 12, 60, 21},
-    {161, 15, 60, 22},
-    {161, 16, 60, 23},
-    {161, 17, 60, 24},
-    {161, 18, 60, 25},
-    {161, 19, 60, 26},
-    {161, 20, 60, 27},
-    {161, 21, 60, 28},
-    {161, 22, 60, 29},
-    {162, 10, 60, 30},
-    {162, 12, 60, 31},
-    {162, 15, 60, 32},
-    {162, 16, 60, 33},
-    {162, 17, 60, 34},
-    {162, 18, 60, 35},
-    {162, 19, 60, 36},
-    {162, 20, 60, 37},
-    {162, 21, 60, 38},
-    {162, 22, 60, 39},
+    {141, 10, Channel::TYPE_RATIO, 0},
+    {141, 12, Channel::TYPE_RATIO, 1},
+    {141, 15, Channel::TYPE_RATIO, 2},
+    {141, 16, Channel::TYPE_RATIO, 3},
+    {141, 17, Channel::TYPE_RATIO, 4},
+    {141, 18, Channel::TYPE_RATIO, 5},
+    {141, 19, Channel::TYPE_RATIO, 6},
+    {141, 20, Channel::TYPE_RATIO, 7},
+    {141, 21, Channel::TYPE_RATIO, 8},
+    {141, 22, Channel::TYPE_RATIO, 9},
+    {142, 10, Channel::TYPE_RATIO, 10},
+    {142, 12, Channel::TYPE_RATIO, 11},
+    {142, 15, Channel::TYPE_RATIO, 12},
+    {142, 16, Channel::TYPE_RATIO, 13},
+    {142, 17, Channel::TYPE_RATIO, 14},
+    {142, 18, Channel::TYPE_RATIO, 15},
+    {142, 19, Channel::TYPE_RATIO, 16},
+    {142, 20, Channel::TYPE_RATIO, 17},
+    {142, 21, Channel::TYPE_RATIO, 18},
+    {142, 22, Channel::TYPE_RATIO, 19},
+    {161, 10, Channel::TYPE_RATIO, 20},
+    {161, 12, Channel::TYPE_RATIO, 21},
+    {161, 15, Channel::TYPE_RATIO, 22},
+    {161, 16, Channel::TYPE_RATIO, 23},
+    {161, 17, Channel::TYPE_RATIO, 24},
+    {161, 18, Channel::TYPE_RATIO, 25},
+    {161, 19, Channel::TYPE_RATIO, 26},
+    {161, 20, Channel::TYPE_RATIO, 27},
+    {161, 21, Channel::TYPE_RATIO, 28},
+    {161, 22, Channel::TYPE_RATIO, 29},
+    {162, 10, Channel::TYPE_RATIO, 30},
+    {162, 12, Channel::TYPE_RATIO, 31},
+    {162, 15, Channel::TYPE_RATIO, 32},
+    {162, 16, Channel::TYPE_RATIO, 33},
+    {162, 17, Channel::TYPE_RATIO, 34},
+    {162, 18, Channel::TYPE_RATIO, 35},
+    {162, 19, Channel::TYPE_RATIO, 36},
+    {162, 20, Channel::TYPE_RATIO, 37},
+    {162, 21, Channel::TYPE_RATIO, 38},
+    {162, 22, Channel::TYPE_RATIO, 39},
     // Gear, Power Valve, Longitudinal Acceleration
-    {201, 23, 10, 0},
-    {257, 24, 33, 0},
-    {257, 25, 5, 0},
+    {201, 23, Channel::TYPE_GEAR, 0},
+    {257, 24, Channel::TYPE_POWER_VALVE, 0},
+    {257, 25, Channel::TYPE_LONGITUDINAL_ACCELERATION, 0},
     // No type
-    {131, 26, 0, 1},
-    {132, 26, 0, 2},
-    {210, 62, 0, 3},
-    {211, 62, 0, 4},
-    {212, 62, 0, 5},
-    {213, 62, 0, 6},
-    {214, 62, 0, 7},
+    {131, 26, Channel::TYPE_NONE, 1},
+    {132, 26, Channel::TYPE_NONE, 2},
+    {210, 62, Channel::TYPE_NONE, 3},
+    {211, 62, Channel::TYPE_NONE, 4},
+    {212, 62, Channel::TYPE_NONE, 5},
+    {213, 62, Channel::TYPE_NONE, 6},
+    {214, 62, Channel::TYPE_NONE, 7},
     // Latitude, Longitude, Altitude
-    {258, 66, 14, 0},
-    {259, 67, 15, 0},
-    {260, 68, 16, 0},
+    {258, 66, Channel::TYPE_LATITUDE, 0},
+    {259, 67, Channel::TYPE_LONGITUDE, 0},
+    {260, 68, Channel::TYPE_ALTITUDE, 0},
 };
 
 constexpr std::size_t TORVIX_CHANNEL_MAP_SIZE = std::size(s_TorvixChannelMap);
@@ -335,9 +335,9 @@ constexpr uint torvixId(int highPart, int lowPart)
 
 QStringList const& tablesWithTimestamp()
 {
-    static QStringList const TABLES_WITH_TIMESTAMP = {QStringLiteral("tracks"), QStringLiteral("drivers"),
-        QStringLiteral("vehicles"), QStringLiteral("runs"), QStringLiteral("laps"), QStringLiteral("data"),
-        QStringLiteral("channels")};
+    static QStringList const TABLES_WITH_TIMESTAMP
+        = {QStringLiteral("tracks"), QStringLiteral("drivers"), QStringLiteral("vehicles"), QStringLiteral("runs"),
+            QStringLiteral("laps"), QStringLiteral("data"), QStringLiteral("channels")};
     return TABLES_WITH_TIMESTAMP;
 }
 
@@ -366,7 +366,8 @@ struct PropertyEntry
 template <class Convert> void rewriteChannelProperty(QSqlDatabase& db, int key, int version, Convert convert)
 {
     QSqlQuery select(db);
-    prepareChecked(select, QStringLiteral("SELECT objectId, property FROM channelProperties WHERE key = :key"), version);
+    prepareChecked(
+        select, QStringLiteral("SELECT objectId, property FROM channelProperties WHERE key = :key"), version);
     select.bindValue(QStringLiteral(":key"), key);
     execChecked(select, version);
     QList<QPair<int, QVariant>> rows;
@@ -376,7 +377,8 @@ template <class Convert> void rewriteChannelProperty(QSqlDatabase& db, int key, 
 
     QSqlQuery update(db);
     prepareChecked(update,
-        QStringLiteral("UPDATE channelProperties SET property = :property WHERE objectId = :id AND key = :key"), version);
+        QStringLiteral("UPDATE channelProperties SET property = :property WHERE objectId = :id AND key = :key"),
+        version);
     for (auto const& row : rows) {
         update.bindValue(QStringLiteral(":property"), convert(row.second));
         update.bindValue(QStringLiteral(":id"), row.first);
@@ -444,8 +446,8 @@ void upgrade25_26preSql(QSqlDatabase& db, QProgressDialog* dialog)
 {
     int const version = 26;
     QList<int> const runIds = selectIdsChecked(db, QStringLiteral("SELECT id FROM runs WHERE removed = 0"), version);
-    QList<int> const channelIds =
-        selectIdsChecked(db, QStringLiteral("SELECT id FROM channels WHERE removed = 0"), version);
+    QList<int> const channelIds
+        = selectIdsChecked(db, QStringLiteral("SELECT id FROM channels WHERE removed = 0"), version);
     startProgress(dialog, runIds.size());
 
     QSqlQuery typeQuery(db);
@@ -461,8 +463,8 @@ void upgrade25_26preSql(QSqlDatabase& db, QProgressDialog* dialog)
     QSqlQuery lapQuery(db);
     prepareChecked(lapQuery, QStringLiteral("SELECT id, splitTimes FROM laps WHERE runId = ? ORDER BY id"), version);
     QSqlQuery dataQuery(db);
-    prepareChecked(
-        dataQuery, QStringLiteral("SELECT data, removed, isComputed FROM lapData WHERE lapId = ? AND channelId = ?"), version);
+    prepareChecked(dataQuery,
+        QStringLiteral("SELECT data, removed, isComputed FROM lapData WHERE lapId = ? AND channelId = ?"), version);
     QSqlQuery insert(db);
     prepareChecked(
         insert, QStringLiteral("INSERT INTO data (runId, channelId, isComputed, data) VALUES (?, ?, ?, ?)"), version);
@@ -564,8 +566,8 @@ void upgrade36_37postSql(QSqlDatabase& db, QProgressDialog*)
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE channels SET unit = ?, displayUnit = ? WHERE id = ?"));
     for (auto it = types.cbegin(); it != types.cend(); ++it) {
-        QVariant const unit =
-            SqliteColumnCodecs::formatUnit(Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_METRIC, it.value()));
+        QVariant const unit
+            = SqliteColumnCodecs::formatUnit(Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_METRIC, it.value()));
         update.bindValue(0, unit);
         update.bindValue(1, unit);
         update.bindValue(2, it.key());
@@ -675,15 +677,16 @@ void upgrade44_45postSql(QSqlDatabase& db, QProgressDialog*)
 {
     int const version = 45;
     QSqlQuery update(db);
-    prepareChecked(update, QStringLiteral("UPDATE channels SET torvixChannelId = :torvixChannelId WHERE id = :id"), version);
+    prepareChecked(
+        update, QStringLiteral("UPDATE channels SET torvixChannelId = :torvixChannelId WHERE id = :id"), version);
     QSqlQuery select(db);
     prepareChecked(select,
         QStringLiteral("SELECT id FROM channels WHERE type = :type ORDER BY displayName, id LIMIT 1 OFFSET :offset"),
         version);
     for (TorvixChannelMapRow const& row : s_TorvixChannelMap) {
-        if (row.type == 0)
+        if (row.type == Channel::TYPE_NONE)
             continue;
-        select.bindValue(QStringLiteral(":type"), row.type);
+        select.bindValue(QStringLiteral(":type"), int(row.type));
         select.bindValue(QStringLiteral(":offset"), row.rank);
         execChecked(select, version);
         if (!select.next())
@@ -698,7 +701,8 @@ void upgrade44_45postSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade46_47postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<PEChannels::PEChannelId>(db,
+    assignLoggerIdsByType<PEChannels::PEChannelId>(
+        db,
         QStringLiteral("UPDATE channels SET peChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? ORDER "
                        "BY id LIMIT 1)"),
         QString(), QString(), 42, [](PEChannels::PEChannelId id) { return PEChannels::getChannelType(id); }, 47);
@@ -706,7 +710,8 @@ void upgrade46_47postSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade52_53postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<BoschCSVChannels::ChannelId>(db,
+    assignLoggerIdsByType<BoschCSVChannels::ChannelId>(
+        db,
         QStringLiteral("UPDATE channels SET boschCSVChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? "
                        "ORDER BY id LIMIT 1)"),
         QString(), QString(), 54, [](BoschCSVChannels::ChannelId id) { return BoschCSVChannels::getChannelType(id); },
@@ -752,7 +757,8 @@ void upgrade53_54postSql(QSqlDatabase& db, QProgressDialog* dialog)
                 .arg(CREATED_ON_BATCH_SIZE - 1),
             version);
         QSqlQuery update(db);
-        prepareChecked(update, QStringLiteral("UPDATE %1 SET createdOn = ? WHERE id >= ? AND id <= ?").arg(table), version);
+        prepareChecked(
+            update, QStringLiteral("UPDATE %1 SET createdOn = ? WHERE id >= ? AND id <= ?").arg(table), version);
 
         qint64 from = std::numeric_limits<qint64>::min();
         for (qint64 batch = 0; batch < batches; ++batch) {
@@ -787,7 +793,8 @@ void upgrade56_57preSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade58_59postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<RaceLogicVBOChannels::RaceLogicVBOChannelId>(db,
+    assignLoggerIdsByType<RaceLogicVBOChannels::RaceLogicVBOChannelId>(
+        db,
         QStringLiteral("UPDATE channels SET raceLogicVBOChannelId = :chId WHERE id IN (SELECT id FROM channels WHERE "
                        "type = :type ORDER BY id LIMIT 1)"),
         QStringLiteral(":chId"), QStringLiteral(":type"), 46,
@@ -796,12 +803,12 @@ void upgrade58_59postSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade59_60postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<AutoSportLabsChannels::AutoSportLabsChannelId>(db,
+    assignLoggerIdsByType<AutoSportLabsChannels::AutoSportLabsChannelId>(
+        db,
         QStringLiteral("UPDATE channels SET asLabsChannelId = :aslChId WHERE id IN (SELECT id FROM channels WHERE type "
                        "= :chType ORDER BY id LIMIT 1)"),
         QStringLiteral(":aslChId"), QStringLiteral(":chType"), 40,
-        [](AutoSportLabsChannels::AutoSportLabsChannelId id) { return AutoSportLabsChannels::getChannelType(id); },
-        60);
+        [](AutoSportLabsChannels::AutoSportLabsChannelId id) { return AutoSportLabsChannels::getChannelType(id); }, 60);
 }
 
 void upgrade61_62preSql(QSqlDatabase& db, QProgressDialog*)
@@ -820,12 +827,11 @@ void upgrade61_62preSql(QSqlDatabase& db, QProgressDialog*)
 
     QSqlQuery move(db);
     prepareChecked(move,
-        QStringLiteral(
-            "UPDATE channels SET torvixChannelId = :chId WHERE id IN (SELECT id FROM channels WHERE type = :type LIMIT 1)"),
+        QStringLiteral("UPDATE channels SET torvixChannelId = :chId WHERE id IN (SELECT id FROM channels WHERE type = "
+                       ":type LIMIT 1)"),
         version);
-    for (auto const& [chId, type] :
-        {qMakePair(lateral, int(Channel::TYPE_LATERAL_ACCELERATION)),
-            qMakePair(longitudinal, int(Channel::TYPE_LONGITUDINAL_ACCELERATION))}) {
+    for (auto const& [chId, type] : {qMakePair(lateral, int(Channel::TYPE_LATERAL_ACCELERATION)),
+             qMakePair(longitudinal, int(Channel::TYPE_LONGITUDINAL_ACCELERATION))}) {
         move.bindValue(QStringLiteral(":chId"), chId);
         move.bindValue(QStringLiteral(":type"), type);
         execChecked(move, version);
@@ -835,23 +841,23 @@ void upgrade61_62preSql(QSqlDatabase& db, QProgressDialog*)
 void upgrade65_66preSql(QSqlDatabase& db, QProgressDialog*)
 {
     int const version = 66;
-    static QList<QPair<QString, int>> const COLUMNS = {{QStringLiteral("dramoChannelId"), 5},
-        {QStringLiteral("harvelChannelId"), 6}, {QStringLiteral("aimCSVChannelId"), 8},
-        {QStringLiteral("racepakChannelId"), 9}, {QStringLiteral("torvixChannelId"), 10},
-        {QStringLiteral("peChannelId"), 11}, {QStringLiteral("boschCSVChannelId"), 12},
-        {QStringLiteral("raceLogicVBOChannelId"), 13}, {QStringLiteral("asLabsChannelId"), 14},
-        {QStringLiteral("aimXRKChannelId"), 15}};
+    static QList<QPair<QString, int>> const COLUMNS
+        = {{QStringLiteral("dramoChannelId"), 5}, {QStringLiteral("harvelChannelId"), 6},
+            {QStringLiteral("aimCSVChannelId"), 8}, {QStringLiteral("racepakChannelId"), 9},
+            {QStringLiteral("torvixChannelId"), 10}, {QStringLiteral("peChannelId"), 11},
+            {QStringLiteral("boschCSVChannelId"), 12}, {QStringLiteral("raceLogicVBOChannelId"), 13},
+            {QStringLiteral("asLabsChannelId"), 14}, {QStringLiteral("aimXRKChannelId"), 15}};
     static QStringList const PROPERTY_TABLE_NAMES = {QStringLiteral("trackProperties"),
         QStringLiteral("driverProperties"), QStringLiteral("vehicleProperties"), QStringLiteral("channelProperties"),
         QStringLiteral("dataProperties"), QStringLiteral("runProperties"), QStringLiteral("videoProperties")};
-    static QString const queryStringTemplate =
-        QStringLiteral("DELETE FROM %4 WHERE key IN (%1, %2, %3)").arg(1).arg(4).arg(3);
+    static QString const queryStringTemplate
+        = QStringLiteral("DELETE FROM %4 WHERE key IN (%1, %2, %3)").arg(1).arg(4).arg(3);
 
     QList<PropertyEntry> entries;
     for (auto const& column : COLUMNS) {
         QSqlQuery select(db);
-        prepareChecked(select, QStringLiteral("SELECT id, %1 FROM channels WHERE %1 IS NOT NULL").arg(column.first),
-            version);
+        prepareChecked(
+            select, QStringLiteral("SELECT id, %1 FROM channels WHERE %1 IS NOT NULL").arg(column.first), version);
         execChecked(select, version);
         while (select.next())
             entries << PropertyEntry{select.value(0).toInt(), column.second, select.value(1).toInt()};
@@ -884,10 +890,11 @@ void upgrade68_69postSql(QSqlDatabase& db, QProgressDialog*)
                        "WHERE type = :type ORDER BY id LIMIT 1"),
         version);
     QSqlQuery remove(db);
-    prepareChecked(remove, QStringLiteral("DELETE FROM channelProperties WHERE key = :key AND property = :chId"), version);
+    prepareChecked(
+        remove, QStringLiteral("DELETE FROM channelProperties WHERE key = :key AND property = :chId"), version);
     for (int id : {16, 17, 7, 18}) {
-        int const type =
-            static_cast<int>(RaceLogicVBOChannels::getChannelType(static_cast<RaceLogicVBOChannels::RaceLogicVBOChannelId>(id)));
+        int const type = static_cast<int>(
+            RaceLogicVBOChannels::getChannelType(static_cast<RaceLogicVBOChannels::RaceLogicVBOChannelId>(id)));
         remove.bindValue(QStringLiteral(":chId"), id);
         remove.bindValue(QStringLiteral(":key"), key);
         execChecked(remove, version);
@@ -904,8 +911,8 @@ void upgrade70_71preSql(QSqlDatabase& db, QProgressDialog*)
 {
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE channels SET unit = :unit, displayUnit = :displayUnit WHERE type = :type"));
-    update.bindValue(QStringLiteral(":unit"), 48);
-    update.bindValue(QStringLiteral(":displayUnit"), 48);
+    update.bindValue(QStringLiteral(":unit"), int(Unit::INVERSE_METER));
+    update.bindValue(QStringLiteral(":displayUnit"), int(Unit::INVERSE_METER));
     update.bindValue(QStringLiteral(":type"), int(Channel::TYPE_INVERSE_CORNER_RADIUS));
     if (!update.exec()) {
         // The wording of this message is kept as stored releases have always reported it.
@@ -943,11 +950,11 @@ void upgrade71_72preSql(QSqlDatabase& db, QProgressDialog*)
     }
 
     // Ids of the older AiM families win over the match by type: CSV ids last, so they win over XRK ids.
-    for (auto const& family : {qMakePair(15, &AIMChannels::getIdFromXRKChannelId),
-             qMakePair(8, &AIMChannels::getIdFromCSVChannelId)}) {
+    for (auto const& family :
+        {qMakePair(15, &AIMChannels::getIdFromXRKChannelId), qMakePair(8, &AIMChannels::getIdFromCSVChannelId)}) {
         QSqlQuery properties(db);
-        prepareChecked(properties, QStringLiteral("SELECT objectId, property FROM channelProperties WHERE key = :key"),
-            version);
+        prepareChecked(
+            properties, QStringLiteral("SELECT objectId, property FROM channelProperties WHERE key = :key"), version);
         properties.bindValue(QStringLiteral(":key"), family.first);
         execChecked(properties, version);
         QList<QPair<int, int>> rows;

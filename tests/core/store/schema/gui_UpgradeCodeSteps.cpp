@@ -50,7 +50,10 @@ protected:
         }
     }
 
-    void upgradeTo(int version) { UpgradeFunctions::upgradeToVersion(db.db(), db.db().databaseName(), version, &dialog); }
+    void upgradeTo(int version)
+    {
+        UpgradeFunctions::upgradeToVersion(db.db(), db.db().databaseName(), version, &dialog);
+    }
 
     ScopedConnection db;
     QProgressDialog dialog;
@@ -112,6 +115,6 @@ TEST_F(UpgradeCodeStepProgressTest, ACancelDuringCreationTimesRollsTheStepBack)
     cancelAt = 2;
     expectThrows<StoreUpgradeAbortedException>([&] { upgradeTo(54); });
     EXPECT_EQ(UpgradeFunctions::getVersionNumber(db.db()), 53);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('runs') WHERE name = 'createdOn'")).toInt(),
-        0);
+    EXPECT_EQ(
+        db.value(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('runs') WHERE name = 'createdOn'")).toInt(), 0);
 }

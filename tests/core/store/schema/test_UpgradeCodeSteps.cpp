@@ -136,7 +136,8 @@ TEST_F(UpgradeCodeStepsTest, NamesBecomeUniqueUnderTheirNormalisedForm)
     EXPECT_EQ(column(names.arg("drivers")), (QStringList{"[]/[]", "[ 1]/[ 1]", "[Ann]/[ann]"}));
     EXPECT_EQ(column(names.arg("vehicles")), (QStringList{"[Rotax]/[rotax]", "[rotax 1]/[rotax 1]"}));
 
-    QStringList const before = column(names.arg("tracks")) + column(names.arg("drivers")) + column(names.arg("vehicles"));
+    QStringList const before
+        = column(names.arg("tracks")) + column(names.arg("drivers")) + column(names.arg("vehicles"));
     upgradeTo(16);
     EXPECT_EQ(column(names.arg("tracks")) + column(names.arg("drivers")) + column(names.arg("vehicles")), before);
     finishUpgrade();
@@ -151,8 +152,8 @@ TEST_F(UpgradeCodeStepsTest, TextStartTimesBecomeMillisecondsOfLocalTime)
     upgradeTo(17);
     EXPECT_EQ(column(QStringLiteral("SELECT id || ' ' || typeof(startTime) || ' ' || ifnull(startTime, '-') FROM "
                                     "runs ORDER BY id")),
-        (QStringList{"1 integer 1433145600000", "2 null -", "3 integer 1433145600123", "4 null -",
-            "5 integer 1433152800000"}));
+        (QStringList{
+            "1 integer 1433145600000", "2 null -", "3 integer 1433145600123", "4 null -", "5 integer 1433152800000"}));
     finishUpgrade();
 }
 
@@ -291,7 +292,8 @@ TEST_F(UpgradeCodeStepsTest, ChannelsGetMetricUnitsAndUnitsForMissingOnes)
     QString const units = QStringLiteral("SELECT id || ' ' || ifnull(unit, '-') || ' ' || ifnull(displayUnit, '-') "
                                          "FROM channels ORDER BY id");
     QStringList const metric = column(units);
-    int const kmh = static_cast<int>(Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_METRIC, Channel::TYPE_SPEED)->specific);
+    int const kmh
+        = static_cast<int>(Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_METRIC, Channel::TYPE_SPEED)->specific);
     EXPECT_EQ(metric.at(0), QStringLiteral("1 %1 %1").arg(kmh));
     EXPECT_EQ(metric.at(3), QStringLiteral("4 - -"));
 
@@ -312,7 +314,9 @@ TEST_F(UpgradeCodeStepsTest, TemperatureChannelsGetTemperatureFormatters)
     QList<int> const tenths = {30, 31};
     int id = 0;
     for (int type : wholeDegrees + tenths + QList<int>{2, 34})
-        run(QStringLiteral("INSERT INTO channels (id, type, formatter) VALUES (%1, %2, 'prec(2)')").arg(++id).arg(type));
+        run(QStringLiteral("INSERT INTO channels (id, type, formatter) VALUES (%1, %2, 'prec(2)')")
+                .arg(++id)
+                .arg(type));
     run(QStringLiteral("INSERT INTO channels (id, type, formatter, removed) VALUES (100, 7, 'prec(2)', 1)"));
     upgradeTo(42);
     QStringList expected;
@@ -350,7 +354,8 @@ TEST_F(UpgradeCodeStepsTest, TorvixIdsGoToChannelsByTypeAndDisplayName)
     upgradeTo(83);
     EXPECT_EQ(column(QStringLiteral("SELECT objectId || ' ' || printf('0x%X', property) FROM channelProperties WHERE "
                                     "key = 10 ORDER BY objectId")),
-        (QStringList{"1 0x2A0100", "2 0x290100", "3 0x330D00", "4 0x330300", "5 0x330400", "7 0x330400", "8 0xC80600"}));
+        (QStringList{
+            "1 0x2A0100", "2 0x290100", "3 0x330D00", "4 0x330300", "5 0x330400", "7 0x330400", "8 0xC80600"}));
     EXPECT_EQ(channelProperty(5, 16).toInt(), 2);
     finishUpgrade();
 }
@@ -406,8 +411,8 @@ TEST_F(UpgradeCodeStepsTest, LoggerIdsGoToTheFirstChannelOfTheirType)
         store.run(QStringLiteral("INSERT INTO channels (id, type, removed) VALUES (5, %1, 1), (9, %1, 0), (3, 9999, 0)")
                       .arg(sharedType));
         upgradeBare(store.db(), c.version);
-        EXPECT_EQ(columnOf(store.db(), QStringLiteral("SELECT id || ' ' || ifnull(%1, '-') FROM channels ORDER BY id")
-                                           .arg(c.column)),
+        EXPECT_EQ(columnOf(store.db(),
+                      QStringLiteral("SELECT id || ' ' || ifnull(%1, '-') FROM channels ORDER BY id").arg(c.column)),
             (QStringList{"3 -", QStringLiteral("5 %1").arg(idsByType[sharedType].last()), "9 -"}));
     }
 }
@@ -446,8 +451,8 @@ TEST_F(UpgradeCodeStepsTest, EveryOldRowGetsOneCreationTime)
                                    "SELECT createdOn FROM drivers)"))
                   .toInt(),
         1);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM runs WHERE createdOn IS NULL OR updatedOn IS NOT NULL")).toInt(),
-        0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) FROM runs WHERE createdOn IS NULL OR updatedOn IS NOT NULL")).toInt(), 0);
     qint64 const created = value(QStringLiteral("SELECT createdOn FROM drivers")).toLongLong();
     EXPECT_GE(created, before);
     EXPECT_LE(created, after);
@@ -483,7 +488,8 @@ TEST_F(UpgradeCodeStepsTest, ChannelIdColumnsBecomeChannelProperties)
                                     "objectId, key")),
         (QStringList{"1 2 b", "1 5 3", "1 11 7", "2 10 3342340", "2 15 12"}));
     for (QString const& table : propertyTables)
-        EXPECT_EQ(column(QStringLiteral("SELECT key FROM %1 ORDER BY key").arg(table)), QStringList{"2"}) << table.toStdString();
+        EXPECT_EQ(column(QStringLiteral("SELECT key FROM %1 ORDER BY key").arg(table)), QStringList{"2"})
+            << table.toStdString();
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM lapProperties ORDER BY key")), (QStringList{"1", "2", "3", "4"}));
     finishUpgrade();
 }
@@ -508,7 +514,8 @@ TEST_F(UpgradeCodeStepsTest, RaceLogicIdsMoveToTheFirstChannelOfTheirTableType)
     EXPECT_EQ(channelProperty(1, 16).toInt(), 16);
     EXPECT_EQ(channelProperty(3, 13).toInt(), 16);
     EXPECT_EQ(channelProperty(4, 13).toInt(), 5); // other ids stay
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM channelProperties WHERE key = 13 AND property = 7")).toInt(), 0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) FROM channelProperties WHERE key = 13 AND property = 7")).toInt(), 0);
     finishUpgrade();
 }
 
@@ -583,7 +590,8 @@ TEST_F(UpgradeCodeStepsTest, RunsBecomePrivateAndDirty)
 {
     upgradeTo(78);
     run(QStringLiteral("INSERT INTO runs (id, visibility, updatedOn) VALUES (1, 1, 5), (2, 2, 5)"));
-    run(QStringLiteral("INSERT INTO runProperties (objectId, key, property) VALUES (1, 16, 2), (2, 16, 1), (2, 17, 9)"));
+    run(QStringLiteral(
+        "INSERT INTO runProperties (objectId, key, property) VALUES (1, 16, 2), (2, 16, 1), (2, 17, 9)"));
     qint64 const before = QDateTime::currentMSecsSinceEpoch();
     upgradeTo(79);
     EXPECT_EQ(column(QStringLiteral("SELECT visibility FROM runs ORDER BY id")), (QStringList{"0", "0"}));
@@ -627,30 +635,37 @@ TEST_F(UpgradeCodeStepsTest, FailingStepsReportTheirVersionAndChangeNothing)
         char const* message;
     };
     Case const cases[] = {
-        {14, "INSERT INTO drivers (name) VALUES ('Ann')|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON drivers BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {14,
+            "INSERT INTO drivers (name) VALUES ('Ann')|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON drivers BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 16."},
         {16, "ALTER TABLE runs RENAME COLUMN startTime TO began", "Unable to update store to version 17."},
-        {30, "INSERT INTO runs (id) VALUES (1)|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON runs BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {30,
+            "INSERT INTO runs (id) VALUES (1)|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON runs BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 31."},
-        {44, "INSERT INTO channels (id, type) VALUES (1, 4)|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON channels BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {44,
+            "INSERT INTO channels (id, type) VALUES (1, 4)|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON channels BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 45."},
-        {53, "INSERT INTO tracks (name) VALUES ('T')|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {53,
+            "INSERT INTO tracks (name) VALUES ('T')|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 54."},
         {65, "ALTER TABLE channels RENAME COLUMN peChannelId TO pe", "Unable to update store to version 66."},
         {70, "ALTER TABLE channels RENAME COLUMN unit TO u", "Unable to update sore to version 71."},
         {71, "ALTER TABLE channels RENAME COLUMN displayName TO dn", "Unable to update store to version 72."},
-        {78, "INSERT INTO runs (id) VALUES (1)|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON runs BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {78,
+            "INSERT INTO runs (id) VALUES (1)|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON runs BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 79."},
-        {82, "INSERT INTO channels (id) VALUES (1)| INSERT INTO channelProperties VALUES (1, 10, 5)|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON channelProperties BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {82,
+            "INSERT INTO channels (id) VALUES (1)| INSERT INTO channelProperties VALUES (1, 10, 5)|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON channelProperties BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 83."},
-        {83, "INSERT INTO channels (id) VALUES (1)| INSERT INTO channelProperties VALUES (1, 22, 5)|"
-             "CREATE TRIGGER refuse BEFORE UPDATE ON channelProperties BEGIN SELECT RAISE(ABORT, 'no'); END",
+        {83,
+            "INSERT INTO channels (id) VALUES (1)| INSERT INTO channelProperties VALUES (1, 22, 5)|"
+            "CREATE TRIGGER refuse BEFORE UPDATE ON channelProperties BEGIN SELECT RAISE(ABORT, 'no'); END",
             "Unable to update store to version 84."},
     };
     for (Case const& c : cases) {
