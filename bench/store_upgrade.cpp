@@ -2,7 +2,8 @@
 // (many data rows) to the newest version, and the heavy single steps 25->26 (lap series merged
 // into run series), 53->54 (creation times), 56->57 (rebuild with integer time stamps) and 65->66
 // (channel ids into properties). Each size is measured twice over, so that the time per row can
-// be compared. Every iteration upgrades a fresh copy of a synthetic store file built once.
+// be compared. Every iteration upgrades a fresh copy of a synthetic store file built once; the
+// files lie in a temporary folder (the largest, 200 runs of lap series, needs about 8 GB there).
 //
 //   ./build/bench/store_upgrade
 
@@ -256,7 +257,10 @@ void BM_CreationTimesByOffsetForComparison(benchmark::State& state)
 }
 
 BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The full size: 200 runs, 120,000 series, about 2 GB of samples (minutes; filter it out when in a hurry).
+BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MergeLapSeries25To26)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MergeLapSeries25To26)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UpgradeDataRowStoreFrom52)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CreationTimes53To54)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IntegerTimeStampRebuild56To57)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
