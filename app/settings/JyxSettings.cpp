@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -33,9 +34,11 @@ int constexpr PASS_CODE_LENGTH = 6;
 // Deepest group level below its start at which copy() still copies keys.
 int constexpr MAX_COPY_DEPTH = 4;
 
-QString editionGroup()
+QString const CURRENT_EDITION_STRING = QStringLiteral("%1%2").arg(EDITION_PREFIX_STRING).arg(EDITION_NUMBER);
+
+QString const& editionGroup()
 {
-    return QStringLiteral("%1%2").arg(EDITION_PREFIX_STRING).arg(EDITION_NUMBER);
+    return CURRENT_EDITION_STRING;
 }
 
 QDateTime epochLocal()
@@ -241,16 +244,32 @@ uint qHash(JyxSettings::User const& user, uint seed)
     return user.id.isEmpty() ? 0 : qHash(user.id, seed);
 }
 
-JyxSettings::JyxSettings(QObject* parent)
-    : QSettings(parent)
+QString JyxSettings::settingsFileName()
 {
-    QString const edition = editionGroup();
+    QString organization = QCoreApplication::organizationName();
+    if (organization.isEmpty())
+        organization = QStringLiteral("Unknown Organization");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + organization
+        + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral(".conf");
+}
+
+JyxSettings::JyxSettings(QObject* parent)
+    : QSettings(settingsFileName(), QSettings::IniFormat, parent)
+{
+    QString const& edition = editionGroup();
+    // The common case, checked without listing the file's groups: the edition group is in the
+    // current layout.
+    if (value(edition + QLatin1Char('/') + JYX_SETTINGS_VERSION, 0).toInt() >= SETTINGS_VERSION) {
+        beginGroup(edition);
+        return;
+    }
+
     bool const editionExisted = childGroups().contains(edition);
     beginGroup(edition);
 
     if (!editionExisted) {
         // Flat keys of earlier versions; other editions' groups stay where they are.
-        QSettings top;
+        QSettings top(settingsFileName(), QSettings::IniFormat);
         for (QString const& key : top.allKeys()) {
             if (!key.startsWith(EDITION_PREFIX_STRING) && !isSecretKey(key))
                 setValue(key, top.value(key));
@@ -262,7 +281,7 @@ JyxSettings::JyxSettings(QObject* parent)
 
     // The token of the single-user layout is removed wherever earlier versions put it.
     {
-        QSettings top;
+        QSettings top(settingsFileName(), QSettings::IniFormat);
         top.remove(QUORVANE_REFRESH_TOKEN);
         remove(QUORVANE_REFRESH_TOKEN);
         remove(GUEST_GROUP + QStringLiteral("/") + QUORVANE_REFRESH_TOKEN);
@@ -270,9 +289,9 @@ JyxSettings::JyxSettings(QObject* parent)
 
     if (value(JYX_SETTINGS_VERSION, 0).toInt() < 1) {
         // The whole edition group becomes the guest user's group.
-        QSettings from;
+        QSettings from(settingsFileName(), QSettings::IniFormat);
         from.beginGroup(edition);
-        QSettings to;
+        QSettings to(settingsFileName(), QSettings::IniFormat);
         to.beginGroup(edition);
         to.beginGroup(GUEST_GROUP);
         safeCopy(from, to);

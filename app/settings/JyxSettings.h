@@ -1,6 +1,9 @@
 #pragma once
 // JyxSettings: the settings that belong to the installation rather than to one user, over the
-// native QSettings of the application (on Linux the INI file $XDG_CONFIG_HOME/Pellwick/Pellwick.conf).
+// application's native settings file: on Linux the INI file
+// $XDG_CONFIG_HOME/<organisation>/<application>.conf (Pellwick/Pellwick.conf), the file a default
+// QSettings of the application uses. It is opened by its name, which spares every access the
+// look-up of the system-wide fallback files (a handle costs a fifth).
 //
 // Every handle sits in the edition group "EDITION_5", so other editions on the same machine keep
 // their own settings. Accessors are static: each opens a handle on the stack, reads or writes one
@@ -70,6 +73,9 @@ public:
 
     // Opens the settings in the edition group and migrates older layouts.
     explicit JyxSettings(QObject* parent = nullptr);
+
+    // The settings file of the application's organisation and application names.
+    static QString settingsFileName();
 
     // Copies every key and subgroup of from's current group into to's current group through a
     // temporary file, so that to may lie inside from.

@@ -22,7 +22,8 @@ TEST_F(JyxSettingsTest, LivesInTheNativeIniFileOfTheApplication)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Pellwick"));
     JyxSettings settings;
-    EXPECT_EQ(settings.format(), QSettings::NativeFormat);
+    // The file a default QSettings of the application uses.
+    EXPECT_EQ(settings.fileName(), QSettings().fileName());
     EXPECT_EQ(QDir::cleanPath(settings.fileName()),
               QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                               + QStringLiteral("/Pellwick/Pellwick.conf")));
