@@ -6,18 +6,37 @@ set(PELLWICK_PCH_HEADERS
     <QtCore/QVariant> <QtCore/QObject> <QtCore/QDateTime> <QtCore/QByteArray> <QtCore/QDataStream>
     <QtCore/QDebug> <QtCore/QPair> <QtCore/QStringList> <cmath> <limits> <memory> <vector> <algorithm>)
 
-# pellwick_add_library(<target> LINKS <libs...> [PRIVATE_LINKS <libs...>])
+# pellwick_add_library(<target> [INCLUDE_ROOT <dir>] LINKS <libs...> [PRIVATE_LINKS <libs...>])
 # Builds every .cpp/.h/.qrc of the calling folder (recursively) into one static library.
+# Subfolders with a CMakeLists.txt of their own build their own library and are left out.
 # LINKS are the libraries its headers need (handed on to every user); PRIVATE_LINKS those only
 # its sources use.
+# Headers are included by their path below the include root, by default the parent of the
+# calling folder ("model/views/DataView.h" for core/model); the application passes its own folder
+# ("settings/JyxSettings.h" for app/settings).
 function(pellwick_add_library target)
-    cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
-    # Headers are included by their path below the top folder: "model/views/DataView.h".
-    get_filename_component(include_root "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "LINKS;PRIVATE_LINKS" ${ARGN})
+    if(ARG_INCLUDE_ROOT)
+        get_filename_component(include_root "${ARG_INCLUDE_ROOT}" ABSOLUTE)
+    else()
+        get_filename_component(include_root "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
          "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc" "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
     list(FILTER sources EXCLUDE REGEX "/(build|build-[^/]*)/")
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+    foreach(list_file ${own_lists})
+        get_filename_component(sub_dir "${list_file}" DIRECTORY)
+        set(kept "")
+        foreach(source ${sources})
+            string(FIND "${source}" "${sub_dir}/" at)
+            if(NOT at EQUAL 0)
+                list(APPEND kept "${source}")
+            endif()
+        endforeach()
+        set(sources ${kept})
+    endforeach()
     set(compiled ${sources})
     list(FILTER compiled INCLUDE REGEX "\\.cpp$")
     if(NOT compiled)
