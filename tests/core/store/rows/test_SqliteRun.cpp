@@ -4,6 +4,11 @@
 
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
+#include "model/storage/MemoryStore.h"
+#include "model/entities/Driver.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -301,6 +306,54 @@ TEST_F(SqliteRunTest, ClearingAReferenceWritesNullAndMovesTheWatch)
     EXPECT_EQ(registrations(loaded.data(), Store::VEHICLE), 0);
     loaded->forgetData();
     EXPECT_EQ(registrations(loaded.data(), Store::DRIVER), 0);
+}
+
+TEST_F(SqliteRunTest, ReactsToChangesOfWhatItRefersTo)
+{
+    // Rows of another store stand in for the referenced rows: only their kind and their change
+    // values matter to the run.
+    JyxReference<MemoryStore> const memory(new MemoryStore);
+    JyxReference<Driver> const driver = memory->newDriver();
+    JyxReference<Vehicle> const vehicle = memory->newVehicle();
+    JyxReference<TrackLayout> const layout = memory->newTrack()->newTrackLayout();
+    store->exec(QStringLiteral("INSERT INTO drivers DEFAULT VALUES"));
+    store->exec(QStringLiteral("INSERT INTO vehicles DEFAULT VALUES"));
+    store->exec(QStringLiteral("INSERT INTO tracks DEFAULT VALUES"));
+    store->exec(QStringLiteral("INSERT INTO trackLayouts (trackId) VALUES (1)"));
+    JyxReference<SqliteRun> const run = newRun();
+    store->exec(QStringLiteral("UPDATE runs SET driverId = 1, vehicleId = 1, trackLayoutId = 1"));
+
+    struct Case
+    {
+        char const* what;
+        JyxMonitorableObject* source;
+        std::function<void()> change;
+        QList<int> expected;
+        bool forgetsColumns;
+    };
+    Case const cases[] = {
+        {"driver renamed", driver.data(), [&] { driver->setName(QStringLiteral("Ann")); }, {1}, false},
+        {"driver icon", driver.data(), [&] { driver->setIcon(QStringLiteral("helmet")); }, {1}, false},
+        {"vehicle setup", vehicle.data(), [&] { vehicle->setCurrentSetup({{QStringLiteral("a"), QStringLiteral("b")}}); },
+            {}, false},
+        {"vehicle renamed", vehicle.data(), [&] { vehicle->setName(QStringLiteral("Kart")); }, {1}, false},
+        {"layout renamed", layout.data(), [&] { layout->setName(QStringLiteral("Short")); }, {}, false},
+        {"driver removed", driver.data(), [&] { driver->setRemoved(true); }, {1, 0}, true},
+        {"vehicle removed", vehicle.data(), [&] { vehicle->setRemoved(true); }, {1, 0}, true},
+        {"layout removed", layout.data(), [&] { layout->setRemoved(true); }, {1, 0}, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        run->ensureData();
+        c.source->addMonitor(run.data());
+        Recorder recorder;
+        run->addMonitor(&recorder);
+        c.change();
+        EXPECT_EQ(recorder.fields(), c.expected);
+        EXPECT_EQ(run->isDataLoaded(), !c.forgetsColumns);
+        run->removeMonitor(&recorder);
+        c.source->removeMonitor(run.data());
+    }
 }
 
 TEST_F(SqliteRunTest, PreferGPSDistanceResetsTheDistanceChannelEvenUnloaded)
