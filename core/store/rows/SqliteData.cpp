@@ -203,10 +203,12 @@ void SqliteData::setRawValues(QVector<Measurement> const& values)
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
     query.exec();
-    setUpdatedOn(QDateTime::currentDateTime());
+    // The new series is in place before anybody hears of the change: an observer that reads
+    // other series (and so evicts this one) leaves the row consistently unloaded.
     m_values = result;
     if (m_data)
         m_data->isEmpty = result.isEmpty();
+    setUpdatedOn(QDateTime::currentDateTime());
     callMonitors(QVariant());
 }
 
