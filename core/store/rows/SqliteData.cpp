@@ -263,8 +263,8 @@ void SqliteData::storeAddedMeasurementsOnDestruction() noexcept
                 all = SqliteStore::parseMeasurements(stored.value(0));
         }
         all += m_addedMeasurements;
-        SqliteStore::Query query = store.makeQuery(
-            QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
+        SqliteStore::Query query
+            = store.makeQuery(QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
         query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(sortedWithoutEqualTimes(all)));
         query.bindValue(QStringLiteral(":updatedOn"), SqliteStore::formatDateTime(QDateTime::currentDateTime()));
         query.bindValue(QStringLiteral(":id"), getId());

@@ -8,6 +8,9 @@
 #include "store/engine/Savepoint.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
+#include "store/rows/SqliteDriver.h"
+#include "store/rows/SqliteTrackLayout.h"
+#include "store/rows/SqliteVehicle.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -66,8 +69,8 @@ SqliteRun::~SqliteRun()
 
 JyxReference<SqliteRun> SqliteRun::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query
-        = store->exec(QStringLiteral("INSERT INTO runs DEFAULT VALUES"), QStringLiteral("Could not create run object."));
+    SqliteStore::Query query = store->exec(
+        QStringLiteral("INSERT INTO runs DEFAULT VALUES"), QStringLiteral("Could not create run object."));
     JyxReference<SqliteRun> const run(new SqliteRun(store, query.lastInsertId().toInt()));
     query.finish();
     run->setUpdatedOn(QDateTime::currentDateTime());
@@ -268,7 +271,9 @@ void SqliteRun::setPreferGPSDistance(bool prefer)
     writeColumn(
         QStringLiteral("UPDATE runs SET preferGPSDistance = :preferGPS WHERE id = :id"), QStringLiteral(":preferGPS"),
         prefer ? 1 : 0,
-        QStringLiteral("Could not set prefer gps distance flag on run with id %1 to %2.").arg(getId()).arg(prefer ? 1 : 0),
+        QStringLiteral("Could not set prefer gps distance flag on run with id %1 to %2.")
+            .arg(getId())
+            .arg(prefer ? 1 : 0),
         Run::PREFER_GPS_DISTANCE, [&](RunData& data) { data.preferGPSDistance = prefer; },
         [this] { resetDistanceChannel(); });
 }
@@ -317,8 +322,8 @@ void SqliteRun::setSourceFileChecksum(QString const& checksum)
         return;
     writeColumn(QStringLiteral("UPDATE runs SET sourceFileChecksum = :checksum WHERE id = :id"),
         QStringLiteral(":checksum"), checksum,
-        QStringLiteral("Could not set source file checksum on run with id %1.").arg(getId()),
-        Run::SOURCE_FILE_CHECKSUM, [&](RunData& data) { data.sourceFileChecksum = checksum; });
+        QStringLiteral("Could not set source file checksum on run with id %1.").arg(getId()), Run::SOURCE_FILE_CHECKSUM,
+        [&](RunData& data) { data.sourceFileChecksum = checksum; });
 }
 
 ParserType SqliteRun::getParserType()
@@ -378,7 +383,7 @@ JyxReference<Driver> SqliteRun::getDriver()
     ensureData();
     if (m_data->driverId < 0)
         return JyxReference<Driver>::null;
-    throwNotAvailable("SqliteRun::getDriver");
+    return JyxReference<Driver>(store().getObject<SqliteDriver>(m_data->driverId));
 }
 
 JyxReference<Vehicle> SqliteRun::getVehicle()
@@ -386,7 +391,7 @@ JyxReference<Vehicle> SqliteRun::getVehicle()
     ensureData();
     if (m_data->vehicleId < 0)
         return JyxReference<Vehicle>::null;
-    throwNotAvailable("SqliteRun::getVehicle");
+    return JyxReference<Vehicle>(store().getObject<SqliteVehicle>(m_data->vehicleId));
 }
 
 JyxReference<TrackLayout> SqliteRun::getTrackLayout()
@@ -394,7 +399,7 @@ JyxReference<TrackLayout> SqliteRun::getTrackLayout()
     ensureData();
     if (m_data->trackLayoutId < 0)
         return JyxReference<TrackLayout>::null;
-    throwNotAvailable("SqliteRun::getTrackLayout");
+    return JyxReference<TrackLayout>(store().getObject<SqliteTrackLayout>(m_data->trackLayoutId));
 }
 
 void SqliteRun::setReference(ReferenceColumn const& column, JyxObject* object)
@@ -406,8 +411,7 @@ void SqliteRun::setReference(ReferenceColumn const& column, JyxObject* object)
     JyxMonitorableObject* const observable = dynamic_cast<JyxMonitorableObject*>(object);
     if (!object && heldId < 0)
         return;
-    if (object && heldId >= 0 && observable
-        && store().getObjectCache().findLive(column.type, heldId) == observable)
+    if (object && heldId >= 0 && observable && store().getObjectCache().findLive(column.type, heldId) == observable)
         return;
     int newId = -1;
     if (!object) {
@@ -473,8 +477,8 @@ void SqliteRun::setRemoved(bool removed)
             // back exactly these and never a row that had been removed on its own.
             taken.lapIds += selectIds(store, QStringLiteral("SELECT id FROM laps WHERE runId = ? AND removed = 0"), id,
                 QStringLiteral("Could not fetch lap ids on run with id %1.").arg(id));
-            taken.dataIds += selectIds(store, QStringLiteral("SELECT id FROM data WHERE runId = ? AND removed = 0"),
-                id, QStringLiteral("Could not select channels with data on run with id %1.").arg(id));
+            taken.dataIds += selectIds(store, QStringLiteral("SELECT id FROM data WHERE runId = ? AND removed = 0"), id,
+                QStringLiteral("Could not select channels with data on run with id %1.").arg(id));
         }
         SqliteStore::Query query = store.makeQuery(QStringLiteral("UPDATE runs SET removed = :removed WHERE id = :id"));
         query.bindValue(QStringLiteral(":removed"), removed);

@@ -2,13 +2,13 @@
 // the add brackets (also when the last handle goes inside one), removal and the reaction to the
 // removal of the run or the channel, the cloud metadata write, and the store's data queries.
 
+#include "TestSupport.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteRun.h"
-#include "TestSupport.h"
 #include "support_StoreFixture.h"
 
 #include <QDateTime>
@@ -382,8 +382,8 @@ TEST_F(SqliteDataTest, PropertiesAndMetadataAreWrittenTogetherOrNotAtAll)
     EXPECT_TRUE(data->isRemoved());
     EXPECT_EQ(value(QStringLiteral("SELECT createdOn FROM data")).toLongLong(), 1500000000000LL);
     EXPECT_EQ(value(QStringLiteral("SELECT updatedOn FROM data")).toLongLong(), 1600000000000LL);
-    EXPECT_EQ(value(QStringLiteral("SELECT property FROM dataProperties WHERE key = 17")).toString(),
-        QStringLiteral("42"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT property FROM dataProperties WHERE key = 17")).toString(), QStringLiteral("42"));
     EXPECT_EQ(value(QStringLiteral("SELECT typeof(property) FROM dataProperties WHERE key = 17")).toString(),
         QStringLiteral("text"));
 

@@ -2,18 +2,19 @@
 // watches, removal and restoration with the rows the removal took, a damaged split source, and
 // the run's channel data (map, data lookups, new series, watches of the map).
 
-#include "model/foundation/ChangeMonitor.h"
-#include "model/foundation/Exception.h"
-#include "model/storage/MemoryStore.h"
+#include "TestSupport.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
+#include "model/foundation/ChangeMonitor.h"
+#include "model/foundation/Exception.h"
+#include "model/storage/MemoryStore.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteRun.h"
-#include "TestSupport.h"
+#include "store/rows/SqliteTrack.h"
 #include "support_StoreFixture.h"
 
 #include <QDateTime>
@@ -65,8 +66,8 @@ protected:
     // A data row of the run written by SQL, with a series of one sample or none.
     int insertData(int runId, int channelId, bool withSample, bool removed = false)
     {
-        SqliteStore::Query query = store->makeQuery(
-            QStringLiteral("INSERT INTO data (runId, channelId, removed, data) VALUES (:run, :channel, :removed, :data)"));
+        SqliteStore::Query query = store->makeQuery(QStringLiteral(
+            "INSERT INTO data (runId, channelId, removed, data) VALUES (:run, :channel, :removed, :data)"));
         query.bindValue(QStringLiteral(":run"), runId);
         query.bindValue(QStringLiteral(":channel"), channelId);
         query.bindValue(QStringLiteral(":removed"), removed ? 1 : 0);
@@ -184,16 +185,22 @@ TEST_F(SqliteRunTest, SettersNotifyTheirFieldOnlyWhenLoaded)
     source.type = 2;
     source.info.magnetCount = 3;
     Case const cases[] = {
-        {"name", [](SqliteRun& r) { r.setName(QStringLiteral("Heat 1")); }, "name", QStringLiteral("Heat 1"), 14, "name = NULL"},
-        {"setup name", [](SqliteRun& r) { r.setSetupName(QStringLiteral("Wet")); }, "setupName",
-            QStringLiteral("Wet"), 11, "setupName = NULL"},
-        {"notes", [](SqliteRun& r) { r.setNotes(QStringLiteral("oil")); }, "notes", QStringLiteral("oil"), 19, "notes = NULL"},
+        {"name", [](SqliteRun& r) { r.setName(QStringLiteral("Heat 1")); }, "name", QStringLiteral("Heat 1"), 14,
+            "name = NULL"},
+        {"setup name", [](SqliteRun& r) { r.setSetupName(QStringLiteral("Wet")); }, "setupName", QStringLiteral("Wet"),
+            11, "setupName = NULL"},
+        {"notes", [](SqliteRun& r) { r.setNotes(QStringLiteral("oil")); }, "notes", QStringLiteral("oil"), 19,
+            "notes = NULL"},
         {"checksum", [](SqliteRun& r) { r.setSourceFileChecksum(QStringLiteral("abc")); }, "sourceFileChecksum",
             QStringLiteral("abc"), 21, "sourceFileChecksum = NULL"},
         {"parser type", [](SqliteRun& r) { r.setParserType(ParserType(5)); }, "parserType", 5, 22, "parserType = 0"},
-        {"visibility", [](SqliteRun& r) { r.setVisibility(SessionVisibility(1)); }, "visibility", 1, 24, "visibility = 0"},
-        {"setup", [](SqliteRun& r) { r.setSetup({{QStringLiteral("tyre"), QStringLiteral("soft")}}); }, nullptr, {},
-            10, "setup = NULL"},
+        {"visibility", [](SqliteRun& r) { r.setVisibility(SessionVisibility(1)); }, "visibility", 1, 24,
+            "visibility = 0"},
+        {"setup",
+            [](SqliteRun& r) {
+                r.setSetup({{QStringLiteral("tyre"), QStringLiteral("soft")}});
+            },
+            nullptr, {}, 10, "setup = NULL"},
         {"split source", [&](SqliteRun& r) { r.setSplitSource(source); }, nullptr, {}, 18, "splitSource = NULL"},
     };
     for (Case const& c : cases) {
@@ -334,7 +341,10 @@ TEST_F(SqliteRunTest, ReactsToChangesOfWhatItRefersTo)
     Case const cases[] = {
         {"driver renamed", driver.data(), [&] { driver->setName(QStringLiteral("Ann")); }, {1}, false},
         {"driver icon", driver.data(), [&] { driver->setIcon(QStringLiteral("helmet")); }, {1}, false},
-        {"vehicle setup", vehicle.data(), [&] { vehicle->setCurrentSetup({{QStringLiteral("a"), QStringLiteral("b")}}); },
+        {"vehicle setup", vehicle.data(),
+            [&] {
+                vehicle->setCurrentSetup({{QStringLiteral("a"), QStringLiteral("b")}});
+            },
             {}, false},
         {"vehicle renamed", vehicle.data(), [&] { vehicle->setName(QStringLiteral("Kart")); }, {1}, false},
         {"layout renamed", layout.data(), [&] { layout->setName(QStringLiteral("Short")); }, {}, false},
@@ -354,6 +364,83 @@ TEST_F(SqliteRunTest, ReactsToChangesOfWhatItRefersTo)
         run->removeMonitor(&recorder);
         c.source->removeMonitor(run.data());
     }
+}
+
+TEST_F(SqliteRunTest, ReferenceSettersCompareObjectsAndMoveTheWatch)
+{
+    JyxReference<SqliteTrack> const track(store->newTrack());
+    struct Case
+    {
+        char const* column;
+        Store::ObjectType type;
+        std::function<JyxReference<JyxObject>()> make;
+        std::function<void(SqliteRun&, JyxReference<JyxObject> const&)> set;
+        std::function<JyxObject*(SqliteRun&)> get;
+        int field;
+    };
+    Case const cases[] = {
+        {"driverId", Store::DRIVER, [&] { return JyxReference<JyxObject>(store->newDriver()); },
+            [](SqliteRun& r, JyxReference<JyxObject> const& o) { r.setDriver(JyxReference<Driver>(o)); },
+            [](SqliteRun& r) -> JyxObject* { return r.getDriver().data(); }, 8},
+        {"vehicleId", Store::VEHICLE, [&] { return JyxReference<JyxObject>(store->newVehicle()); },
+            [](SqliteRun& r, JyxReference<JyxObject> const& o) { r.setVehicle(JyxReference<Vehicle>(o)); },
+            [](SqliteRun& r) -> JyxObject* { return r.getVehicle().data(); }, 9},
+        {"trackLayoutId", Store::TRACK_LAYOUT, [&] { return JyxReference<JyxObject>(track->newTrackLayout()); },
+            [](SqliteRun& r, JyxReference<JyxObject> const& o) { r.setTrackLayout(JyxReference<TrackLayout>(o)); },
+            [](SqliteRun& r) -> JyxObject* { return r.getTrackLayout().data(); }, 12},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.column);
+        JyxReference<SqliteRun> const run = newRun();
+        JyxReference<JyxObject> const first = c.make();
+        JyxReference<JyxObject> const second = c.make();
+        QString const select
+            = QStringLiteral("SELECT %1 FROM runs WHERE id = %2").arg(QLatin1String(c.column)).arg(run->getId());
+        Recorder recorder;
+        run->addMonitor(&recorder);
+
+        // Null on a run without one: nothing.
+        c.set(*run, JyxReference<JyxObject>());
+        EXPECT_TRUE(recorder.values.isEmpty());
+
+        c.set(*run, first);
+        EXPECT_EQ(recorder.fields(), QList<int>({1, c.field}));
+        EXPECT_EQ(c.get(*run), first.data());
+        EXPECT_EQ(registrations(run.data(), c.type), 1);
+
+        // The same object again writes nothing (a column changed behind its back stays).
+        store->exec(QStringLiteral("UPDATE runs SET %1 = NULL").arg(QLatin1String(c.column)));
+        recorder.values.clear();
+        c.set(*run, first);
+        EXPECT_TRUE(recorder.values.isEmpty());
+        EXPECT_TRUE(value(select).isNull());
+
+        c.set(*run, second);
+        EXPECT_EQ(recorder.fields(), QList<int>({1, c.field}));
+        EXPECT_EQ(c.get(*run), second.data());
+        EXPECT_EQ(store->getObjectCache()
+                      .getRegistrations(run.data())
+                      .count(ObjectCache::Key(c.type, dynamic_cast<Identifiable*>(second.data())->getId())),
+            1);
+        EXPECT_EQ(registrations(run.data(), c.type), 1);
+        EXPECT_EQ(c.get(*freshObject(run->getId())), second.data());
+        run->removeMonitor(&recorder);
+    }
+}
+
+TEST_F(SqliteRunTest, RemovedDriverIsDroppedFromTheRun)
+{
+    JyxReference<Driver> const driver = store->newDriver();
+    JyxReference<SqliteRun> const run = newRun();
+    run->setDriver(driver);
+    Recorder recorder;
+    run->addMonitor(&recorder);
+    driver->setRemoved(true);
+    EXPECT_FALSE(run->isDataLoaded());
+    EXPECT_EQ(recorder.fields().last(), 0);
+    // The schema's trigger cleared the reference.
+    EXPECT_FALSE(run->getDriver());
+    run->removeMonitor(&recorder);
 }
 
 TEST_F(SqliteRunTest, PreferGPSDistanceResetsTheDistanceChannelEvenUnloaded)
@@ -449,8 +536,8 @@ TEST_F(SqliteRunTest, RemovalTakesTheLiveRowsAndRestorationBringsBackExactlyThos
     for (int dataId : {liveData, otherData})
         EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data WHERE id = %1").arg(dataId)).toInt(), 0) << dataId;
     EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data WHERE id = %1").arg(removedBefore)).toInt(), 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(removed) FROM laps ORDER BY id")).toString(),
-        QStringLiteral("0,1"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT group_concat(removed) FROM laps ORDER BY id")).toString(), QStringLiteral("0,1"));
     EXPECT_EQ(value(QStringLiteral("SELECT removed FROM shares")).toInt(), 1);
     EXPECT_FALSE(data->isRemoved());
     EXPECT_EQ(run->getChannelsWithData().size(), 2);
