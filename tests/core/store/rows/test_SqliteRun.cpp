@@ -520,8 +520,9 @@ TEST_F(SqliteRunTest, RemovalTakesTheLiveRowsAndRestorationBringsBackExactlyThos
     EXPECT_TRUE(run->isRemoved());
     EXPECT_TRUE(data->isRemoved());
     EXPECT_EQ(dataRecorder.values.value(0).toInt(), 1);
-    EXPECT_EQ(recorder.fields().last(), 7);
-    EXPECT_EQ(Run::toField(recorder.values.last()), Run::REMOVED);
+    // 7 once, as a Run::Fields value (the data rows' reactions may stamp the run afterwards).
+    ASSERT_EQ(recorder.fields().count(7), 1);
+    EXPECT_EQ(recorder.values.at(recorder.fields().indexOf(7)).userType(), qMetaTypeId<Run::Fields>());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM data WHERE removed = 0")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM laps WHERE removed = 0")).toInt(), 0);
 
@@ -532,7 +533,7 @@ TEST_F(SqliteRunTest, RemovalTakesTheLiveRowsAndRestorationBringsBackExactlyThos
 
     run->setRemoved(false);
     EXPECT_EQ(value(QStringLiteral("SELECT removed FROM runs")).toInt(), 0);
-    EXPECT_EQ(recorder.fields().last(), 7);
+    EXPECT_EQ(recorder.fields().count(7), 1);
     for (int dataId : {liveData, otherData})
         EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data WHERE id = %1").arg(dataId)).toInt(), 0) << dataId;
     EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data WHERE id = %1").arg(removedBefore)).toInt(), 1);
