@@ -30,6 +30,9 @@
 #include <QString>
 
 class QProgressDialog;
+class SqliteChannel;
+class SqliteData;
+class SqliteRun;
 class SqliteTrack;
 class SqliteTrackLayout;
 class SqliteVideo;
@@ -100,6 +103,24 @@ public:
     // never has to outlive the store. An empty list forgets the channel's record.
     QList<int> getDataRemovedWithChannel(int channelId) const { return m_dataRemovedWithChannel.value(channelId); }
     void setDataRemovedWithChannel(int channelId, QList<int> const& dataIds);
+
+    // Runs and their series (SqliteStoreRunObjects.cpp).
+    JyxReference<Run> newRun() override;
+    // Inserts a data row of the run for the channel; the store's observers are not told.
+    JyxReference<SqliteData> newDataObject(
+        JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
+    // The live data rows of the channel, in no particular order.
+    QList<JyxReference<Data>> getData(JyxReference<Channel> const& channel) override;
+    // The laps and data rows that removing a run marked removed (ids), kept while the store is
+    // open so that restoring the run brings back exactly those rows. An empty record forgets the
+    // run's entry.
+    struct RowsRemovedWithRun
+    {
+        QList<int> lapIds;
+        QList<int> dataIds;
+    };
+    RowsRemovedWithRun getRowsRemovedWithRun(int runId) const { return m_rowsRemovedWithRun.value(runId); }
+    void setRowsRemovedWithRun(int runId, RowsRemovedWithRun const& rows);
 
     // Manual channel mappings (SqliteStoreChannelMappings.cpp).
     void setChannelMapping(Store::ManualChannelMapping const& mapping) override;
@@ -308,6 +329,8 @@ private:
     QMap<WithProperties::PropertyKey, QMap<int, int>> m_deviceChannelIds;
     // Channel row id to the ids of the data rows its removal marked removed.
     QHash<int, QList<int>> m_dataRemovedWithChannel;
+    // Run row id to the laps and data rows its removal marked removed.
+    QHash<int, RowsRemovedWithRun> m_rowsRemovedWithRun;
     // Track row id to the ids of the layouts its removal marked removed.
     QHash<int, QList<int>> m_layoutsRemovedWithTrack;
 };

@@ -95,11 +95,6 @@ RunList SqliteStore::getRuns(QString const&)
     throwNotAvailable("SqliteStore::getRuns");
 }
 
-JyxReference<Run> SqliteStore::newRun()
-{
-    throwNotAvailable("SqliteStore::newRun");
-}
-
 QList<JyxReference<Team>> SqliteStore::getTeamsOfDriver(JyxReference<Driver> const&)
 {
     throwNotAvailable("SqliteStore::getTeamsOfDriver");
@@ -143,11 +138,6 @@ QList<JyxReference<Invitation>> SqliteStore::getInvitations()
 JyxReference<Invitation> SqliteStore::newInvitation()
 {
     throwNotAvailable("SqliteStore::newInvitation");
-}
-
-QList<JyxReference<Data>> SqliteStore::getData(JyxReference<Channel> const&)
-{
-    throwNotAvailable("SqliteStore::getData");
 }
 
 JyxReference<Data> SqliteStore::getDataWithProperty(WithProperties::PropertyKey const&, QVariant const&)

@@ -1,0 +1,361 @@
+#include "store/rows/SqliteData.h"
+
+#include "model/foundation/Exception.h"
+#include "store/engine/Savepoint.h"
+#include "store/rows/SqliteChannel.h"
+#include "store/rows/SqliteRun.h"
+
+#include <QDateTime>
+#include <QtDebug>
+
+#include <algorithm>
+
+QQueue<SqliteData*> SqliteData::s_dataWithValues;
+
+QVariant const& SqliteData::emptyValues()
+{
+    static QVariant const empty = SqliteStore::formatMeasurements(QVector<Measurement>());
+    return empty;
+}
+
+SqliteData::SqliteData(JyxReference<SqliteStore> const& store, int id)
+    : SyncableObject(store, id)
+{
+}
+
+SqliteData::~SqliteData()
+{
+    storeAddedMeasurementsOnDestruction();
+    s_dataWithValues.removeAll(this);
+    getStore().forgetObject(s_objectType, getId(), this);
+    m_channel.clear();
+    m_values.clear();
+    m_addedMeasurements.clear();
+    m_data.reset();
+}
+
+JyxReference<SqliteData> SqliteData::createObject(JyxReference<SqliteStore> const& store,
+    JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed)
+{
+    SqliteStore::Query query = store->makeCachedQuery(
+        QStringLiteral("INSERT INTO data (runId, channelId, isComputed) VALUES (:runId, :channelId, :isComputed)"));
+    query.bindValue(QStringLiteral(":runId"), run->getId());
+    query.bindValue(QStringLiteral(":channelId"), channel->getId());
+    query.bindValue(QStringLiteral(":isComputed"), isComputed);
+    query.setErrorText(QStringLiteral("Could not create SqliteData object."));
+    query.exec();
+    JyxReference<SqliteData> const data(new SqliteData(store, query.lastInsertId().toInt()));
+    query.finish();
+    data->setUpdatedOn(QDateTime::currentDateTime());
+    return data;
+}
+
+QString SqliteData::getObjectTypeName() const
+{
+    return QStringLiteral("data");
+}
+
+QString SqliteData::getTableName() const
+{
+    return QStringLiteral("data");
+}
+
+// ---- Metadata ---------------------------------------------------------------------------
+
+void SqliteData::ensureData() const
+{
+    if (m_data)
+        return;
+    SqliteStore& store = getStore();
+    QString const errorText = QStringLiteral("Could not retrieve data with id %1.").arg(getId());
+    SqliteStore::Query query = store.makeCachedQuery(
+        QStringLiteral("SELECT removed, runId, channelId, isComputed, CASE WHEN data=:empty OR data IS NULL THEN 1 "
+                       "ELSE 0 END AS isEmpty FROM data WHERE id=:id"));
+    query.bindValue(QStringLiteral(":empty"), emptyValues());
+    query.bindValue(QStringLiteral(":id"), getId());
+    query.setErrorText(errorText);
+    query.exec();
+    if (!query.next()) {
+        query.finish();
+        store.throwError(errorText);
+    }
+    QScopedPointer<DataData> data(new DataData);
+    data->removed = query.value(0).toBool();
+    data->runId = query.value(1).toInt();
+    data->channelId = query.value(2).toInt();
+    data->isComputed = query.value(3).toBool();
+    data->isEmpty = query.value(4).toBool();
+    query.finish();
+    // Replacing loaded metadata (never the case here) would leave its watches behind.
+    m_data.swap(data);
+    SqliteData* const self = const_cast<SqliteData*>(this);
+    store.startMonitoring(self, SqliteRun::s_objectType, m_data->runId);
+    store.startMonitoring(self, SqliteChannel::s_objectType, m_data->channelId);
+}
+
+void SqliteData::forgetData()
+{
+    if (!m_data)
+        return;
+    getStore().stopMonitoring(this, SqliteRun::s_objectType, m_data->runId);
+    getStore().stopMonitoring(this, SqliteChannel::s_objectType, m_data->channelId);
+    m_data.reset();
+}
+
+bool SqliteData::isRemoved() const
+{
+    ensureData();
+    return m_data->removed;
+}
+
+bool SqliteData::isComputed() const
+{
+    ensureData();
+    return m_data->isComputed;
+}
+
+bool SqliteData::isEmpty() const
+{
+    if (!m_addedMeasurements.isEmpty())
+        return false;
+    ensureData();
+    return m_data->isEmpty;
+}
+
+JyxReference<Run> SqliteData::getRun() const
+{
+    ensureData();
+    if (m_data->runId < 0)
+        return JyxReference<Run>::null;
+    return JyxReference<Run>(getStore().getObject<SqliteRun>(m_data->runId));
+}
+
+JyxReference<Channel> SqliteData::getChannel() const
+{
+    if (m_channel)
+        return m_channel;
+    ensureData();
+    if (m_data->channelId < 0)
+        return JyxReference<Channel>::null;
+    m_channel = JyxReference<Channel>(getStore().getObject<SqliteChannel>(m_data->channelId));
+    return m_channel;
+}
+
+// ---- Values -----------------------------------------------------------------------------
+
+void SqliteData::ensureValues() const
+{
+    if (!m_values.isEmpty())
+        return;
+    QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
+    SqliteStore::Query query
+        = getStore().execWithId(QStringLiteral("SELECT data FROM data WHERE id=?"), getId(), errorText);
+    if (!query.next())
+        getStore().throwError(errorText);
+    QVector<Measurement> const values = SqliteStore::parseMeasurements(query.value(0));
+    query.finish();
+    // The bound: drop the values of the oldest rows (every entry of each) before this load
+    // stands in the queue. An earlier entry of this row itself (an empty series) goes the same
+    // way, without touching the values just read.
+    while (s_dataWithValues.size() >= MAX_ROWS_WITH_VALUES) {
+        SqliteData* const oldest = s_dataWithValues.head();
+        s_dataWithValues.removeAll(oldest);
+        oldest->m_values.clear();
+    }
+    m_values = values;
+    s_dataWithValues.enqueue(const_cast<SqliteData*>(this));
+}
+
+void SqliteData::forgetValues()
+{
+    s_dataWithValues.removeAll(this);
+    m_values.clear();
+}
+
+QVector<Measurement> SqliteData::getRawValues() const
+{
+    ensureValues();
+    const_cast<SqliteData*>(this)->flushAddedMeasurementCache();
+    return m_values;
+}
+
+QVector<Measurement> SqliteData::sortedWithoutEqualTimes(QVector<Measurement> values)
+{
+    std::sort(values.begin(), values.end());
+    QVector<Measurement> kept;
+    kept.reserve(values.size());
+    for (Measurement const& m : qAsConst(values)) {
+        if (kept.isEmpty() || kept.constLast().time != m.time)
+            kept.append(m);
+    }
+    return kept;
+}
+
+void SqliteData::setRawValues(QVector<Measurement> const& values)
+{
+    m_addedMeasurements.clear();
+    ensureValues();
+    if (values == m_values)
+        return;
+    QVector<Measurement> const result = sortedWithoutEqualTimes(values);
+    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE data SET data = :data WHERE id = :id"));
+    query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(result));
+    query.bindValue(QStringLiteral(":id"), getId());
+    query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
+    query.exec();
+    // The new series is in place before anybody hears of the change: an observer that reads
+    // other series (and so evicts this one) leaves the row consistently unloaded.
+    m_values = result;
+    if (m_data)
+        m_data->isEmpty = result.isEmpty();
+    setUpdatedOn(QDateTime::currentDateTime());
+    callMonitors(QVariant());
+}
+
+// ---- Adding measurements ----------------------------------------------------------------
+
+void SqliteData::beginAddingMeasurements()
+{
+    if (m_addDepth == 0)
+        m_addedMeasurements.clear();
+    ++m_addDepth;
+}
+
+void SqliteData::addMeasurement(Measurement const& measurement)
+{
+    beginAddingMeasurements();
+    m_addedMeasurements.append(measurement);
+    finishAddingMeasurements();
+}
+
+void SqliteData::finishAddingMeasurements()
+{
+    int const depth = m_addDepth--;
+    if (depth > 1)
+        return;
+    m_addDepth = 0;
+    flushAddedMeasurementCache();
+    callMonitors(QVariant());
+}
+
+void SqliteData::flushAddedMeasurementCache()
+{
+    if (m_addedMeasurements.isEmpty())
+        return;
+    ensureValues();
+    QVector<Measurement> all = m_values;
+    all += m_addedMeasurements;
+    setRawValues(all);
+    m_addedMeasurements.clear();
+}
+
+void SqliteData::storeAddedMeasurementsOnDestruction() noexcept
+{
+    if (m_addedMeasurements.isEmpty())
+        return;
+    try {
+        SqliteStore& store = getStore();
+        QVector<Measurement> all = m_values;
+        if (all.isEmpty()) {
+            SqliteStore::Query stored = store.execWithId(QStringLiteral("SELECT data FROM data WHERE id=?"), getId(),
+                QStringLiteral("Could not retrieve data values with id %1.").arg(getId()));
+            if (stored.next())
+                all = SqliteStore::parseMeasurements(stored.value(0));
+        }
+        all += m_addedMeasurements;
+        SqliteStore::Query query
+            = store.makeQuery(QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
+        query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(sortedWithoutEqualTimes(all)));
+        query.bindValue(QStringLiteral(":updatedOn"), SqliteStore::formatDateTime(QDateTime::currentDateTime()));
+        query.bindValue(QStringLiteral(":id"), getId());
+        query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
+        query.exec();
+    } catch (Exception const& e) {
+        qWarning().noquote() << QStringLiteral("Measurements added to data with id %1 were not stored: %2")
+                                    .arg(getId())
+                                    .arg(e.getMessage());
+    } catch (std::exception const& e) {
+        qWarning().noquote() << QStringLiteral("Measurements added to data with id %1 were not stored: %2")
+                                    .arg(getId())
+                                    .arg(QString::fromLocal8Bit(e.what()));
+    }
+    m_addedMeasurements.clear();
+}
+
+// ---- Removal and metadata ---------------------------------------------------------------
+
+void SqliteData::setRemoved(bool removed)
+{
+    if (m_data && m_data->removed == removed)
+        return;
+    SqliteStore::Query query
+        = getStore().makeQuery(QStringLiteral("UPDATE data SET removed = :removed WHERE id = :id"));
+    query.bindValue(QStringLiteral(":removed"), removed);
+    query.bindValue(QStringLiteral(":id"), getId());
+    query.setErrorText(
+        QStringLiteral("Could not set remove to %1 on data with id %2.").arg(removed ? 1 : 0).arg(getId()));
+    query.exec();
+    setUpdatedOn(QDateTime::currentDateTime());
+    if (m_data)
+        m_data->removed = removed;
+    callMonitors(QVariant());
+}
+
+void SqliteData::setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
+    QDateTime const& createdOn, bool removed, QDateTime const& updatedOn)
+{
+    SqliteStore& store = getStore();
+    inSavepoint(store, QStringLiteral("SqliteData::propertiesAndMetadata"), [&] {
+        for (auto const& property : properties) {
+            SqliteStore::Query query = store.makeCachedQuery(QStringLiteral(
+                "INSERT OR REPLACE INTO dataProperties (objectId, key, property) VALUES (:objectId, :key, :prop)"));
+            query.bindValue(QStringLiteral(":objectId"), getId());
+            query.bindValue(QStringLiteral(":key"), int(property.first));
+            query.bindValue(QStringLiteral(":prop"), property.second);
+            query.exec();
+            query.finish();
+        }
+        SqliteStore::Query query = store.makeCachedQuery(QStringLiteral(
+            "UPDATE data SET createdOn = :createdOn, updatedOn = :updatedOn, removed = :removed WHERE id = :id"));
+        query.bindValue(QStringLiteral(":updatedOn"), SqliteStore::formatDateTime(updatedOn));
+        query.bindValue(QStringLiteral(":createdOn"), SqliteStore::formatDateTime(createdOn));
+        query.bindValue(QStringLiteral(":removed"), removed);
+        query.bindValue(QStringLiteral(":id"), getId());
+        query.exec();
+        query.finish();
+    });
+    if (m_data)
+        m_data->removed = removed;
+}
+
+void SqliteData::afterTransferOut()
+{
+    getStore().clearCache();
+}
+
+void SqliteData::afterTransferIn()
+{
+    getStore().clearCache();
+}
+
+// ---- Watching run and channel -----------------------------------------------------------
+
+void SqliteData::objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value)
+{
+    if (!value.isValid())
+        return;
+    JyxMonitorableObject* const changed = object.data();
+    bool const runRemoved = dynamic_cast<Run*>(changed) && Run::toField(value) == Run::REMOVED;
+    bool const channelRemoved
+        = !runRemoved && dynamic_cast<Channel*>(changed) && Channel::toField(value) == Channel::FIELD_REMOVED;
+    if (!runRemoved && !channelRemoved)
+        return;
+    forgetData();
+    forgetValues();
+    callMonitors(QVariant());
+}
+
+void SqliteData::objectChanged(JyxReference<JyxMonitorableObject> const& object)
+{
+    objectChanged(object, QVariant());
+}

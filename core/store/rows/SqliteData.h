@@ -1,0 +1,120 @@
+#pragma once
+// SqliteData: the series of one channel in one run, one object per row of the table data.
+//
+// The row keeps two things apart. The metadata (removed flag, run, channel, computed flag and
+// whether the stored series is empty) comes with one short SELECT that never reads the blob;
+// SQLite compares the blob with the empty-series encoding itself. The values (the series) are
+// read only when somebody asks for them.
+//
+// Loaded values are bounded process-wide: s_dataWithValues queues the rows whose values are
+// loaded, oldest load first, shared by every store of the program (the user's store and the
+// scratch stores of parsers). A load that finds MAX_ROWS_WITH_VALUES entries drops the values of
+// the oldest rows first; such a row keeps its metadata and its waiting measurements and reads its
+// blob again when next asked. An empty series counts as not loaded: it is read again on every
+// use and stands in the queue once more each time. The queue holds plain pointers; a row takes
+// itself out in its destructor.
+//
+// Measurements added between beginAddingMeasurements and the outermost finishAddingMeasurements
+// wait in memory and are stored with one write. A row destroyed inside an open bracket still
+// stores them, with one plain UPDATE and without telling anybody (nobody may take a handle to
+// an object that is being destroyed).
+//
+// While its metadata is loaded the row watches its run and its channel: removing either (the
+// schema's trigger flags the data rows in the file) makes it drop metadata and values.
+//
+// Change values: a null QVariant for the row's own changes, 1 from the update time stamp.
+// GUI thread only; the queue is not locked.
+
+#include "model/values/Data.h"
+#include "store/rows/SqliteSyncableObject.h"
+
+#include <QQueue>
+#include <QScopedPointer>
+#include <QVariant>
+#include <QVector>
+
+class SqliteChannel;
+class SqliteRun;
+
+class SqliteData : public SqliteStore::SyncableObject, public virtual Data
+{
+public:
+    static constexpr Store::ObjectType s_objectType = Store::DATA;
+
+    // The most entries s_dataWithValues holds after a load.
+    static constexpr int MAX_ROWS_WITH_VALUES = 65;
+
+    // The rows whose values are loaded, oldest load first (a row may stand more than once).
+    static QQueue<SqliteData*> s_dataWithValues;
+    // The blob of an empty series in the current encoding, made on first use.
+    static QVariant const& emptyValues();
+
+    // A row object for an existing row; nothing is read.
+    SqliteData(JyxReference<SqliteStore> const& store, int id);
+    ~SqliteData() override;
+
+    // Inserts a row for the run and the channel and returns its object (the store's
+    // newDataObject enters it into the identity map).
+    static JyxReference<SqliteData> createObject(JyxReference<SqliteStore> const& store,
+        JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
+
+    QString getObjectTypeName() const override;
+    QString getTableName() const override;
+
+    void setRemoved(bool removed) override;
+    bool isRemoved() const override;
+    JyxReference<Channel> getChannel() const override;
+    JyxReference<Run> getRun() const override;
+    bool isComputed() const override;
+    bool isEmpty() const override;
+    using Data::addMeasurement;
+    void addMeasurement(Measurement const& measurement) override;
+    QVector<Measurement> getRawValues() const override;
+    // Sorts the series, keeps the first (smallest) value of equal times and stores it, unless it
+    // equals the loaded series. Discards waiting added measurements.
+    void setRawValues(QVector<Measurement> const& values) override;
+    // Writes the properties, time stamps and removed flag in one savepoint; a failure rolls the
+    // savepoint back and is thrown on.
+    void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
+        QDateTime const& createdOn, bool removed, QDateTime const& updatedOn) override;
+    void beginAddingMeasurements() override;
+    void finishAddingMeasurements() override;
+    // Both make the store drop its prepared queries, channel cache and recently-used objects.
+    void afterTransferOut() override;
+    void afterTransferIn() override;
+
+    // Reacts to the removal of the watched run or channel.
+    void objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value) override;
+    void objectChanged(JyxReference<JyxMonitorableObject> const& object) override;
+
+    void ensureData() const;
+    void forgetData();
+    void ensureValues() const;
+    void forgetValues();
+    void flushAddedMeasurementCache();
+
+    bool isDataLoaded() const { return !m_data.isNull(); }
+    bool areValuesLoaded() const { return !m_values.isEmpty(); }
+    int getAddDepth() const { return m_addDepth; }
+
+private:
+    struct DataData
+    {
+        bool removed = false;
+        int runId = -1;
+        int channelId = -1;
+        bool isComputed = false;
+        bool isEmpty = true;
+    };
+
+    // Stores waiting measurements from the destructor: one UPDATE, no notification, no throw.
+    void storeAddedMeasurementsOnDestruction() noexcept;
+    // Sorted by (time, value); of equal times the first stays.
+    static QVector<Measurement> sortedWithoutEqualTimes(QVector<Measurement> values);
+
+    int m_addDepth = 0;
+    mutable QScopedPointer<DataData> m_data;
+    mutable QVector<Measurement> m_values;
+    QVector<Measurement> m_addedMeasurements;
+    mutable JyxReference<Channel> m_channel;
+};

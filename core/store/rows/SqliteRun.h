@@ -1,0 +1,182 @@
+#pragma once
+// SqliteRun: a recorded run, one object per row of the table runs.
+//
+// Made for a row id, the object holds nothing else. The row's columns (RunData) are loaded
+// together on the first getter and kept; each setter writes its column at once (no save step),
+// stamps the update time and, when the columns are loaded, keeps the new value and sends its
+// Run::Fields value. Before anything was loaded a setter writes and sends only the update-time
+// value 1: nobody can have seen the old value. The driver, vehicle and track layout setters
+// compare with the held reference and so always load first. A missing reference is NULL in the
+// file and -1 in memory.
+//
+// While the columns are loaded the run watches the driver, vehicle and layout it refers to. Its
+// channel data map (channel id to data row id, removed rows included; of several rows of one
+// channel the one read last) is loaded on first use; while loaded, the run watches every channel
+// and data row met in it, and forgetting the map stops those watches again. The distance channel
+// is chosen when the map loads and kept with it.
+//
+// Removal is soft. The schema's trigger flags the run's laps and data rows; the store remembers
+// which were live, so that restoring the run brings exactly those back (shares stay revoked).
+//
+// GUI thread only; nothing here locks.
+
+#include "model/entities/Run.h"
+#include "store/rows/SqliteSyncableObject.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QScopedPointer>
+
+class SqliteData;
+
+class SqliteRun : public SqliteStore::SyncableObject, public virtual Run
+{
+public:
+    static constexpr Store::ObjectType s_objectType = Store::RUN;
+
+    static constexpr int MAX_NAME_LENGTH = 256;
+    static constexpr int MAX_NOTES_LENGTH = 0x80000;
+
+    // A row object for an existing row; nothing is read.
+    SqliteRun(JyxReference<SqliteStore> const& store, int id);
+    ~SqliteRun() override;
+
+    // Inserts a row with every column at its default, stamps its update time and returns its
+    // object (the store's newObject enters it into the identity map).
+    static JyxReference<SqliteRun> createObject(JyxReference<SqliteStore> const& store);
+
+    QString getObjectTypeName() const override;
+    QString getTableName() const override;
+
+    // Loads the columns unless loaded; throws when the row does not exist.
+    void ensureData() const;
+    // Drops the loaded columns and stops watching driver, vehicle and layout.
+    void forgetData();
+    bool isDataLoaded() const { return !m_data.isNull(); }
+
+    void setRemoved(bool removed) override;
+    bool isRemoved() const override;
+
+    SessionVisibility getVisibility() override;
+    void setVisibility(SessionVisibility const& visibility) override;
+    JyxReference<Driver> getDriver() override;
+    void setDriver(JyxReference<Driver> const& driver) override;
+    JyxReference<Vehicle> getVehicle() override;
+    void setVehicle(JyxReference<Vehicle> const& vehicle) override;
+    QMap<QString, QString> getSetup() override;
+    void setSetup(QMap<QString, QString> const& setup) override;
+    QString getSetupName() override;
+    void setSetupName(QString const& name) override;
+    JyxReference<TrackLayout> getTrackLayout() override;
+    void setTrackLayout(JyxReference<TrackLayout> const& layout) override;
+    QDateTime getStartTime() override;
+    void setStartTime(QDateTime const& startTime) override;
+    QString getName() override;
+    void setName(QString const& name) override;
+    bool getPreferGPSDistance() override;
+    void setPreferGPSDistance(bool prefer) override;
+    SplitSource getSplitSource() override;
+    void setSplitSource(SplitSource const& source) override;
+    QString getNotes() override;
+    void setNotes(QString const& notes) override;
+    QString getSourceFileChecksum() override;
+    void setSourceFileChecksum(QString const& checksum) override;
+    ParserType getParserType() override;
+    void setParserType(ParserType type) override;
+
+    // The stored ids of the references; -1 for none.
+    int getDriverId();
+    int getVehicleId();
+    int getTrackLayoutId();
+
+    // Channel data.
+    ChannelSet getChannelsWithDataWithRemoved() override;
+    ChannelSet getChannelsWithData() override;
+    JyxReference<Data> getDataWithRemoved(JyxReference<Channel> const& channel) override;
+    JyxReference<Data> getData(JyxReference<Channel> const& channel, bool compute) override;
+    JyxReference<Data> newData(JyxReference<Channel> const& channel, bool computed) override;
+    JyxReference<Channel> getDistanceChannel() override;
+    void resetDistanceChannel() override;
+    void ensureDataMap();
+    void forgetDataMap();
+    bool isDataMapLoaded() const { return !m_dataMap.isNull(); }
+
+    // Laps, videos, tags, sharing and the package record are not carried by this row yet.
+    LapList getLaps() override;
+    LapList newLaps(int count) override;
+    int getLapCount() override;
+    JyxReference<Lap> getFirstLap() override;
+    JyxReference<Lap> getLastLap() override;
+    JyxReference<Lap> getLapAt(int index) override;
+    using Run::getLapAt;
+    QSet<QString> getTags() override;
+    void setTags(QSet<QString> const& tags) override;
+    void addTag(QString const& tag) override;
+    VideoMultiMap getVideos() override;
+    JyxReference<Video> newVideo() override;
+    JyxReference<Share> shareWith(JyxReference<Driver> const& driver) override;
+    void stopSharingWith(JyxReference<Driver> const& driver) override;
+    JyxReference<Share> shareWith(JyxReference<Team> const& team) override;
+    void stopSharingWith(JyxReference<Team> const& team) override;
+    QList<JyxReference<Driver>> getDriversSharedWith() override;
+    QList<JyxReference<Team>> getTeamsSharedWith() override;
+    void writeToStream(JyxDataStream& stream) override;
+    bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
+
+    JyxReference<Store> getStore() override;
+
+    // Reactions to the rows it watches.
+    void objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value) override;
+    void objectChanged(JyxReference<JyxMonitorableObject> const& object) override;
+
+private:
+    struct RunData
+    {
+        bool removed = false;
+        int driverId = -1;
+        int vehicleId = -1;
+        QMap<QString, QString> setup;
+        QString setupName;
+        int trackLayoutId = -1;
+        QDateTime startTime;
+        QString name;
+        bool preferGPSDistance = false;
+        SplitSource splitSource;
+        QString notes;
+        QString sourceFileChecksum;
+        ParserType parserType = ParserType(0);
+        SessionVisibility visibility = SessionVisibility(0);
+    };
+
+    SqliteStore& store() const { return *getStoreReference(); }
+    // One column UPDATE with the value under the placeholder and the id under ":id"; stamps the
+    // update time, runs the extra step and, when the columns are loaded, applies the value and
+    // sends the change value.
+    template <class Apply, class Extra>
+    void writeColumn(QString const& sql, QString const& placeholder, QVariant const& value, QString const& errorText,
+        Run::Fields field, Apply&& apply, Extra&& extra);
+    template <class Apply>
+    void writeColumn(QString const& sql, QString const& placeholder, QVariant const& value, QString const& errorText,
+        Run::Fields field, Apply&& apply);
+    // The reference setters: the object's identity decides equality; null writes NULL.
+    struct ReferenceColumn
+    {
+        Store::ObjectType type;
+        int RunData::*id;
+        char const* column;
+        char const* clearError;
+        char const* setError;
+        Run::Fields field;
+    };
+    void setReference(ReferenceColumn const& column, JyxObject* object);
+    void watchReferences(RunData const& data);
+    void unwatchReferences(RunData const& data);
+
+    mutable QScopedPointer<RunData> m_data;
+    // Channel id to data row id; null when not loaded.
+    QScopedPointer<QMap<int, int>> m_dataMap;
+    // The watches started by loading the data map: (channel id, data row id) per row read.
+    QList<QPair<int, int>> m_dataMapWatches;
+    JyxReference<Channel> m_distanceChannel;
+};

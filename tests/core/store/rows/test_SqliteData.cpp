@@ -1,0 +1,441 @@
+// The channel data row: the process-wide bound of loaded series, write-through of whole series,
+// the add brackets (also when the last handle goes inside one), removal and the reaction to the
+// removal of the run or the channel, the cloud metadata write, and the store's data queries.
+
+#include "TestSupport.h"
+#include "model/foundation/ChangeMonitor.h"
+#include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteChannel.h"
+#include "store/rows/SqliteData.h"
+#include "store/rows/SqliteRun.h"
+#include "support_StoreFixture.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace pellwick::test;
+
+namespace {
+
+qint64 const SECOND = 1000000000LL;
+
+struct Recorder : ChangeMonitor
+{
+    QList<QVariant> values;
+    void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
+    {
+        values.append(value);
+    }
+    // 1 for the update stamp, 0 for a null value, -1 for anything else.
+    QList<int> kinds() const
+    {
+        QList<int> result;
+        for (QVariant const& value : values) {
+            if (!value.isValid())
+                result.append(0);
+            else if (value.userType() == QMetaType::Int && value.toInt() == Syncable::SYNC_UPDATED_ON)
+                result.append(1);
+            else
+                result.append(-1);
+        }
+        return result;
+    }
+};
+
+QVector<Measurement> series(std::initializer_list<std::pair<double, double>> samples)
+{
+    QVector<Measurement> result;
+    for (auto const& sample : samples)
+        result.append(Measurement(qint64(sample.first * SECOND), sample.second));
+    return result;
+}
+
+class SqliteDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SqliteData::s_dataWithValues.isEmpty());
+        store = SqliteStore::getStore(true);
+        run = JyxReference<SqliteRun>(store->newRun());
+        channel = JyxReference<SqliteChannel>(store->newChannel());
+    }
+    void TearDown() override
+    {
+        run.clear();
+        channel.clear();
+        store->close();
+        store.clear();
+        EXPECT_TRUE(SqliteData::s_dataWithValues.isEmpty());
+    }
+
+    JyxReference<SqliteData> newData(JyxReference<SqliteStore> const& in, JyxReference<SqliteRun> const& owner,
+        JyxReference<SqliteChannel> const& of)
+    {
+        return in->newDataObject(owner, of, false);
+    }
+    JyxReference<SqliteData> newData() { return newData(store, run, channel); }
+    // A second object for the same row, with nothing loaded.
+    JyxReference<SqliteData> freshObject(int id) { return JyxReference<SqliteData>(new SqliteData(store, id)); }
+    QVariant value(QString const& sql)
+    {
+        SqliteStore::Query query = store->exec(sql);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    QVector<Measurement> stored(int id)
+    {
+        return SqliteStore::parseMeasurements(value(QStringLiteral("SELECT data FROM data WHERE id = %1").arg(id)));
+    }
+    void storeBehindItsBack(int id, QVector<Measurement> const& values)
+    {
+        SqliteStore::Query query = store->makeQuery(QStringLiteral("UPDATE data SET data = :data WHERE id = :id"));
+        query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(values));
+        query.bindValue(QStringLiteral(":id"), id);
+        query.exec();
+    }
+
+    JyxReference<SqliteStore> store;
+    JyxReference<SqliteRun> run;
+    JyxReference<SqliteChannel> channel;
+};
+
+TEST_F(SqliteDataTest, LoadedValuesAreBoundedAcrossStores)
+{
+    // 40 rows in this store and 26 in a second one: one queue for both.
+    JyxReference<SqliteStore> other = SqliteStore::getStore(true);
+    JyxReference<SqliteRun> const otherRun(other->newRun());
+    JyxReference<SqliteChannel> const otherChannel(other->newChannel());
+    QList<JyxReference<SqliteData>> rows;
+    for (int i = 0; i < 66; ++i) {
+        JyxReference<SqliteData> const data = i < 40 ? newData() : newData(other, otherRun, otherChannel);
+        data->setRawValues(series({{1.0, double(i)}}));
+        data->forgetValues();
+        rows.append(data);
+    }
+    ASSERT_TRUE(SqliteData::s_dataWithValues.isEmpty());
+
+    // The first row loaded has metadata and a measurement waiting in an open bracket.
+    JyxReference<SqliteData> const first = rows.first();
+    EXPECT_FALSE(first->isEmpty());
+    EXPECT_EQ(first->getRawValues(), series({{1.0, 0.0}}));
+    first->beginAddingMeasurements();
+    first->addMeasurement(Measurement(2 * SECOND, 7.0));
+
+    for (JyxReference<SqliteData> const& data : rows.mid(1))
+        data->getRawValues();
+    EXPECT_EQ(SqliteData::s_dataWithValues.size(), SqliteData::MAX_ROWS_WITH_VALUES);
+    EXPECT_FALSE(SqliteData::s_dataWithValues.contains(first.data()));
+    EXPECT_FALSE(first->areValuesLoaded());
+    EXPECT_TRUE(rows[1]->areValuesLoaded());
+    EXPECT_TRUE(rows.last()->areValuesLoaded());
+
+    // Eviction kept the metadata and the waiting measurement; the blob is read again.
+    EXPECT_TRUE(first->isDataLoaded());
+    EXPECT_FALSE(first->isEmpty());
+    storeBehindItsBack(first->getId(), series({{1.0, 100.0}}));
+    first->finishAddingMeasurements();
+    EXPECT_EQ(stored(first->getId()), series({{1.0, 100.0}, {2.0, 7.0}}));
+    EXPECT_EQ(SqliteData::s_dataWithValues.size(), SqliteData::MAX_ROWS_WITH_VALUES);
+    EXPECT_FALSE(rows[1]->areValuesLoaded());
+
+    // A second load of a loaded row costs nothing and does not move it.
+    EXPECT_EQ(rows.last()->getRawValues(), series({{1.0, 65.0}}));
+    EXPECT_EQ(SqliteData::s_dataWithValues.last(), first.data());
+
+    rows.clear();
+    other->close();
+}
+
+TEST_F(SqliteDataTest, EmptySeriesIsReadAgainOnEveryUse)
+{
+    JyxReference<SqliteData> const data = newData();
+    EXPECT_TRUE(data->getRawValues().isEmpty());
+    EXPECT_TRUE(data->getRawValues().isEmpty());
+    EXPECT_EQ(SqliteData::s_dataWithValues.count(data.data()), 2);
+
+    storeBehindItsBack(data->getId(), series({{1.0, 2.0}}));
+    EXPECT_EQ(data->getRawValues(), series({{1.0, 2.0}}));
+    EXPECT_EQ(SqliteData::s_dataWithValues.count(data.data()), 3);
+
+    data->forgetValues();
+    EXPECT_FALSE(SqliteData::s_dataWithValues.contains(data.data()));
+}
+
+TEST_F(SqliteDataTest, SetRawValuesSortsDropsEqualTimesAndSkipsAnEqualSeries)
+{
+    JyxReference<SqliteData> const data = newData();
+    EXPECT_TRUE(data->isEmpty());
+    Recorder recorder;
+    data->addMonitor(&recorder);
+    int const id = data->getId();
+    QVector<Measurement> const unsorted = series({{2.0, 5.0}, {1.0, 3.0}, {2.0, 4.0}});
+    QVector<Measurement> const sorted = series({{1.0, 3.0}, {2.0, 4.0}});
+    QVector<Measurement> const sentinel = series({{9.0, 9.0}});
+
+    struct Step
+    {
+        char const* what;
+        QVector<Measurement> input;
+        bool writes;
+        QVector<Measurement> result;
+    };
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    QVector<Measurement> const withNaN{Measurement(SECOND, nan)};
+    Step const steps[] = {
+        {"unsorted input", unsorted, true, sorted},
+        {"the same sorted series", sorted, false, sorted},
+        {"the unsorted input again", unsorted, true, sorted},
+        {"a NaN value", withNaN, true, {}},
+        {"the NaN series again (never equal)", withNaN, true, {}},
+        {"an empty series", {}, true, {}},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.what);
+        // Any write replaces the sentinel; a skipped write leaves it.
+        storeBehindItsBack(id, sentinel);
+        recorder.values.clear();
+        data->setRawValues(step.input);
+        if (step.writes) {
+            EXPECT_EQ(recorder.kinds(), QList<int>({1, 0}));
+            if (!step.result.isEmpty()) {
+                EXPECT_EQ(stored(id), step.result);
+            }
+        } else {
+            EXPECT_TRUE(recorder.values.isEmpty());
+            EXPECT_EQ(stored(id), sentinel);
+        }
+    }
+    // The empty series is stored in the current empty encoding and counts as empty.
+    EXPECT_EQ(value(QStringLiteral("SELECT data FROM data WHERE id = %1").arg(id)).toByteArray(),
+        SqliteData::emptyValues().toByteArray());
+    EXPECT_TRUE(data->isEmpty());
+    EXPECT_TRUE(freshObject(id)->isEmpty());
+    data->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteDataTest, BracketsStoreOnceAtTheOutermostFinish)
+{
+    JyxReference<SqliteData> const data = newData();
+    EXPECT_TRUE(data->isEmpty());
+    Recorder recorder;
+    data->addMonitor(&recorder);
+
+    data->beginAddingMeasurements();
+    data->beginAddingMeasurements();
+    data->addMeasurement(Measurement(3 * SECOND, 3.0));
+    data->addMeasurement(Measurement(1 * SECOND, 1.0));
+    data->addMeasurement(2 * SECOND, 2.0);
+    data->finishAddingMeasurements();
+    EXPECT_TRUE(recorder.values.isEmpty());
+    EXPECT_TRUE(value(QStringLiteral("SELECT data FROM data")).isNull());
+    EXPECT_FALSE(data->isEmpty());
+    EXPECT_EQ(data->getAddDepth(), 1);
+
+    data->finishAddingMeasurements();
+    EXPECT_EQ(recorder.kinds(), QList<int>({1, 0, 0}));
+    EXPECT_EQ(stored(data->getId()), series({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
+    EXPECT_EQ(data->getAddDepth(), 0);
+
+    // A single addition outside a bracket stores at once; reading inside a bracket stores what
+    // waits.
+    recorder.values.clear();
+    data->addMeasurement(Measurement(4 * SECOND, 4.0));
+    EXPECT_EQ(recorder.kinds(), QList<int>({1, 0, 0}));
+    data->beginAddingMeasurements();
+    data->addMeasurement(Measurement(5 * SECOND, 5.0));
+    EXPECT_EQ(data->getRawValues().size(), 5);
+    EXPECT_EQ(stored(data->getId()).size(), 5);
+    data->finishAddingMeasurements();
+    data->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteDataTest, LastHandleGoingInsideABracketStoresTheMeasurements)
+{
+    int id = 0;
+    Recorder recorder;
+    {
+        JyxReference<SqliteData> data = newData();
+        id = data->getId();
+        data->setRawValues(series({{1.0, 1.0}}));
+        data->forgetValues();
+        data->addMonitor(&recorder);
+        data->beginAddingMeasurements();
+        data->addMeasurement(Measurement(3 * SECOND, 3.0));
+        data->addMeasurement(Measurement(2 * SECOND, 2.0));
+    }
+    // The recently-used cache holds the last handle.
+    store->clearCache();
+    EXPECT_EQ(store->getObjectCache().countEntries(Store::DATA), 0);
+    EXPECT_TRUE(recorder.values.isEmpty());
+    EXPECT_EQ(stored(id), series({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
+    EXPECT_FALSE(value(QStringLiteral("SELECT updatedOn FROM data WHERE id = %1").arg(id)).isNull());
+}
+
+TEST_F(SqliteDataTest, FailedStoreOnDestructionIsLoggedNotThrown)
+{
+    {
+        JyxReference<SqliteData> const data = newData();
+        data->beginAddingMeasurements();
+        data->addMeasurement(Measurement(SECOND, 1.0));
+    }
+    store->exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF data ON data BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    MessageCatcher catcher;
+    store->clearCache();
+    EXPECT_EQ(store->getObjectCache().countEntries(Store::DATA), 0);
+    QStringList const problems = catcher.problems();
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.last().contains(QStringLiteral("were not stored"))) << problems.join('\n').toStdString();
+    EXPECT_TRUE(value(QStringLiteral("SELECT data FROM data")).isNull());
+}
+
+TEST_F(SqliteDataTest, SetRemovedSkipsOnlyALoadedEqualFlag)
+{
+    JyxReference<SqliteData> const data = newData();
+    int const id = data->getId();
+    Recorder recorder;
+    data->addMonitor(&recorder);
+    data->setRemoved(true);
+    EXPECT_EQ(recorder.kinds(), QList<int>({1, 0}));
+    EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data")).toInt(), 1);
+
+    // Loaded and equal: nothing is written (the column changed behind its back stays).
+    EXPECT_TRUE(data->isRemoved());
+    store->exec(QStringLiteral("UPDATE data SET removed = 0"));
+    recorder.values.clear();
+    data->setRemoved(true);
+    EXPECT_TRUE(recorder.values.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data")).toInt(), 0);
+
+    // Not loaded: always written.
+    JyxReference<SqliteData> const fresh = freshObject(id);
+    fresh->setRemoved(false);
+    store->exec(QStringLiteral("UPDATE data SET removed = 1"));
+    freshObject(id)->setRemoved(false);
+    EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data")).toInt(), 0);
+    data->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteDataTest, RemovalOfRunOrChannelDropsWhatWasLoaded)
+{
+    struct Case
+    {
+        char const* what;
+        bool byRun;
+    };
+    for (Case const& c : {Case{"run removed", true}, Case{"channel removed", false}}) {
+        SCOPED_TRACE(c.what);
+        JyxReference<SqliteRun> const owner(store->newRun());
+        JyxReference<SqliteChannel> const of(store->newChannel());
+        JyxReference<SqliteData> const data = newData(store, owner, of);
+        data->setRawValues(series({{1.0, 1.0}}));
+        EXPECT_FALSE(data->isRemoved());
+        EXPECT_TRUE(data->areValuesLoaded());
+        Recorder recorder;
+        data->addMonitor(&recorder);
+
+        // Other changes of the watched rows are ignored.
+        owner->callMonitors(QVariant::fromValue(Run::NAME));
+        of->callMonitors(QVariant::fromValue(Channel::Fields(1)));
+        EXPECT_TRUE(recorder.values.isEmpty());
+        EXPECT_TRUE(data->isDataLoaded());
+
+        if (c.byRun) {
+            // The removal trigger flags the data row; the run then tells its watchers.
+            store->exec(QStringLiteral("UPDATE runs SET removed = 1 WHERE id = %1").arg(owner->getId()));
+            owner->callMonitors(QVariant::fromValue(Run::REMOVED));
+        } else {
+            of->setRemoved(true);
+        }
+        EXPECT_EQ(recorder.kinds(), QList<int>({0}));
+        EXPECT_FALSE(data->isDataLoaded());
+        EXPECT_FALSE(data->areValuesLoaded());
+        EXPECT_FALSE(SqliteData::s_dataWithValues.contains(data.data()));
+        EXPECT_TRUE(data->isRemoved());
+        // The channel handle stays; the next reads load again.
+        EXPECT_EQ(data->getChannel().data(), static_cast<Channel*>(of.data()));
+        EXPECT_EQ(data->getRawValues(), series({{1.0, 1.0}}));
+        data->removeMonitor(&recorder);
+    }
+}
+
+TEST_F(SqliteDataTest, PropertiesAndMetadataAreWrittenTogetherOrNotAtAll)
+{
+    JyxReference<SqliteData> const data = newData();
+    int const id = data->getId();
+    EXPECT_FALSE(data->isRemoved());
+    QDateTime const created = QDateTime::fromMSecsSinceEpoch(1500000000000LL);
+    QDateTime const updated = QDateTime::fromMSecsSinceEpoch(1600000000000LL);
+    QList<QPair<WithProperties::PropertyKey, QString>> const properties{
+        {WithProperties::PropertyKey(0), QStringLiteral("cloud-1")},
+        {WithProperties::PropertyKey(17), QStringLiteral("42")},
+    };
+    Recorder recorder;
+    data->addMonitor(&recorder);
+    data->setPropertiesAndMetadata(properties, created, true, updated);
+    EXPECT_TRUE(recorder.values.isEmpty());
+    EXPECT_TRUE(data->isRemoved());
+    EXPECT_EQ(value(QStringLiteral("SELECT createdOn FROM data")).toLongLong(), 1500000000000LL);
+    EXPECT_EQ(value(QStringLiteral("SELECT updatedOn FROM data")).toLongLong(), 1600000000000LL);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT property FROM dataProperties WHERE key = 17")).toString(), QStringLiteral("42"));
+    EXPECT_EQ(value(QStringLiteral("SELECT typeof(property) FROM dataProperties WHERE key = 17")).toString(),
+        QStringLiteral("text"));
+
+    // A failing column update takes the properties written before it back with it, and the
+    // caller hears of it.
+    store->exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF createdOn ON data BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    MessageCatcher catcher;
+    expectThrows<StoreException>([&] {
+        data->setPropertiesAndMetadata({{WithProperties::PropertyKey(20), QStringLiteral("owner")}},
+            QDateTime::fromMSecsSinceEpoch(1), false, QDateTime::fromMSecsSinceEpoch(2));
+    });
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM dataProperties WHERE key = 20")).isValid());
+    EXPECT_EQ(value(QStringLiteral("SELECT createdOn FROM data")).toLongLong(), 1500000000000LL);
+    EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data WHERE id = %1").arg(id)).toInt(), 1);
+    EXPECT_TRUE(data->isRemoved());
+    data->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteDataTest, NewRowAndTheStoreQueryOfAChannel)
+{
+    JyxReference<Data> const data = run->newData(JyxReference<Channel>(channel), true);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->isComputed());
+    EXPECT_TRUE(data->isEmpty());
+    EXPECT_FALSE(value(QStringLiteral("SELECT updatedOn FROM data")).isNull());
+    EXPECT_EQ(data->getRun().data(), static_cast<::Run*>(run.data()));
+    EXPECT_EQ(data->getChannel().data(), static_cast<Channel*>(channel.data()));
+    EXPECT_EQ(static_cast<JyxObject*>(store->getObject<SqliteData>(JyxReference<SqliteData>(data)->getId()).data()),
+        static_cast<JyxObject*>(data.data()));
+
+    JyxReference<Data> const removed = run->newData(JyxReference<Channel>(channel), false);
+    removed->setRemoved(true);
+    JyxReference<SqliteChannel> const otherChannel(store->newChannel());
+    run->newData(JyxReference<Channel>(otherChannel), false);
+
+    QList<JyxReference<Data>> const listed = store->getData(JyxReference<Channel>(channel));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().data(), data.data());
+    EXPECT_TRUE(store->getData(JyxReference<Channel>(store->newChannel())).isEmpty());
+}
+
+TEST_F(SqliteDataTest, MissingRowFailsOnFirstRead)
+{
+    JyxReference<SqliteData> const data = freshObject(999);
+    MessageCatcher catcher;
+    EXPECT_EQ(expectThrows<StoreException>([&] { data->isRemoved(); }).getDetail(),
+        QStringLiteral("Could not retrieve data with id 999."));
+    EXPECT_EQ(expectThrows<StoreException>([&] { data->getRawValues(); }).getDetail(),
+        QStringLiteral("Could not retrieve data values with id 999."));
+    EXPECT_FALSE(data->isDataLoaded());
+    EXPECT_TRUE(SqliteData::s_dataWithValues.isEmpty());
+}
+
+} // namespace
