@@ -30,4 +30,10 @@ status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
 done_at=$(date +%s)
 echo "Build: $((built - start)) s, tests: $((done_at - built)) s"
+# CPU time (user + system) of everything this script ran: compilers, linkers and tests.
+times | tail -n 1 | awk '{
+    split($0, t, " ");
+    for (i = 1; i <= 2; i++) { split(t[i], p, "m"); sub("s", "", p[2]); cpu[i] = p[1] * 60 + p[2] }
+    printf "CPU time: %.0f s (user %.0f s, system %.0f s)\n", cpu[1] + cpu[2], cpu[1], cpu[2]
+}'
 exit $status

@@ -6,6 +6,18 @@ set(PELLWICK_PCH_HEADERS
     <QtCore/QVariant> <QtCore/QObject> <QtCore/QDateTime> <QtCore/QByteArray> <QtCore/QDataStream>
     <QtCore/QDebug> <QtCore/QPair> <QtCore/QStringList> <cmath> <limits> <memory> <vector> <algorithm>)
 
+# The test build links about a hundred test programs against the core libraries: shared libraries
+# make each of those links cheap. Release builds keep static libraries.
+if(NOT DEFINED PELLWICK_SHARED_LIBS)
+    set(PELLWICK_SHARED_LIBS ${PELLWICK_SANITIZE})
+endif()
+set(PELLWICK_SHARED_LIBS ${PELLWICK_SHARED_LIBS} CACHE BOOL "Build the core libraries as shared libraries")
+
+# The headers nearly every test includes, compiled once for all test programs (see
+# pellwick_test_pch in tests/support).
+set(PELLWICK_TEST_PCH_HEADERS ${PELLWICK_PCH_HEADERS} <QtCore/QCoreApplication> <QtCore/QFile> <QtCore/QDir>
+    <gtest/gtest.h> <gmock/gmock.h>)
+
 # pellwick_add_library(<target> [INCLUDE_ROOT <dir>] LINKS <libs...> [PRIVATE_LINKS <libs...>])
 # Builds every .cpp/.h/.qrc of the calling folder (recursively) into one static library.
 # Subfolders with a CMakeLists.txt of their own build their own library and are left out.
@@ -46,7 +58,11 @@ function(pellwick_add_library target)
         target_link_libraries(${target} INTERFACE ${ARG_LINKS})
         return()
     endif()
-    add_library(${target} STATIC ${sources})
+    if(PELLWICK_SHARED_LIBS)
+        add_library(${target} SHARED ${sources})
+    else()
+        add_library(${target} STATIC ${sources})
+    endif()
     target_include_directories(${target} PUBLIC "${include_root}")
     target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     target_precompile_headers(${target} PRIVATE ${PELLWICK_PCH_HEADERS})
@@ -55,7 +71,8 @@ endfunction()
 # pellwick_add_tests(LINKS <libs...> [GUI])
 # Every test_*.cpp of the calling folder and its subfolders becomes its own test program linked
 # with the given libraries and the test main (which isolates HOME and the data folders in a
-# temporary folder). The support_* files of the calling folder are built into each of them.
+# temporary folder). The support_* files of the calling folder are built once, into a library
+# every one of those programs links. The programs share one precompiled header.
 function(pellwick_add_tests)
     cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
@@ -66,19 +83,38 @@ function(pellwick_add_tests)
     else()
         set(main pellwick_test_main)
     endif()
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REPLACE "/" "_" folder "${folder}")
+    set(helper_sources ${helpers})
+    list(FILTER helper_sources INCLUDE REGEX "\\.cpp$")
+    set(support "")
+    if(helper_sources)
+        set(support "${folder}_test_support")
+        add_library(${support} STATIC ${helpers})
+        target_include_directories(${support} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+        target_link_libraries(${support} PUBLIC ${ARG_LINKS} ${main})
+        target_precompile_headers(${support} REUSE_FROM pellwick_test_pch)
+    endif()
     foreach(test_source ${tests})
         get_filename_component(name "${test_source}" NAME_WE)
         get_filename_component(test_dir "${test_source}" DIRECTORY)
         file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${test_dir}")
         string(REPLACE "/" "_" prefix "${rel}")
         set(target "${prefix}_${name}")
-        add_executable(${target} ${test_source} ${helpers})
+        add_executable(${target} ${test_source})
         target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-        target_link_libraries(${target} PRIVATE ${ARG_LINKS} ${main})
-        gtest_discover_tests(${target}
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLWICK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+        target_link_libraries(${target} PRIVATE ${support} ${ARG_LINKS} ${main})
+        target_precompile_headers(${target} REUSE_FROM pellwick_test_pch)
+        pellwick_discover_tests(${target})
     endforeach()
+endfunction()
+
+# pellwick_discover_tests(<target>): lists every test of a GoogleTest program in CTest by name,
+# with the environment the tests expect.
+function(pellwick_discover_tests target)
+    gtest_discover_tests(${target}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLWICK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
 # pellwick_add_benchmark(<name> <source> LINKS <libs...>)

@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -157,6 +158,8 @@ bool SqliteStore::compareSchema(JyxReference<SqliteStore> const& other) const
 SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool signedIn)
     : m_connection(connection)
 {
+    // The connection and the caches belong to this thread, and so does the destructor.
+    bindToThread(QThread::currentThread());
     static char const* const SETTINGS[][2] = {
         {"PRAGMA foreign_keys = ON", "Could not turn on foreign keys."},
         {"PRAGMA SYNCHRONOUS = NORMAL", "Couldn't set synchronous to normal."},

@@ -42,11 +42,23 @@ template <class T> void dropOnWorker(JyxReference<T>& handle)
     std::thread([held = std::move(handle)]() mutable { held.clear(); }).join();
 }
 
+// A store with rows: closing it lets go of the rows it keeps handed out.
+class StoreThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override { store = SqliteStore::getStore(true); }
+    void TearDown() override
+    {
+        store->close();
+        store.clear();
+    }
+    JyxReference<SqliteStore> store;
+};
+
 } // namespace
 
-TEST(StoreThreads, ARowsLastHandleDroppedOnAWorkerIsReleasedOnTheStoresThread)
+TEST_F(StoreThreads, ARowsLastHandleDroppedOnAWorkerIsReleasedOnTheStoresThread)
 {
-    JyxReference<SqliteStore> const store = SqliteStore::getStore(true);
     int const id = store->newChannel()->getId();
     QThread* destroyedOn = nullptr;
     int destructions = 0;
@@ -66,9 +78,8 @@ TEST(StoreThreads, ARowsLastHandleDroppedOnAWorkerIsReleasedOnTheStoresThread)
     EXPECT_EQ(store->getChannelById(id)->getDisplayName(), QStringLiteral("Oil Temp"));
 }
 
-TEST(StoreThreads, RowCopiesDroppedOnManyWorkersDestroyTheRowOnceOnTheStoresThread)
+TEST_F(StoreThreads, RowCopiesDroppedOnManyWorkersDestroyTheRowOnceOnTheStoresThread)
 {
-    JyxReference<SqliteStore> const store = SqliteStore::getStore(true);
     int const id = store->newChannel()->getId();
     QThread* destroyedOn = nullptr;
     int destructions = 0;
@@ -89,7 +100,8 @@ TEST(StoreThreads, RowCopiesDroppedOnManyWorkersDestroyTheRowOnceOnTheStoresThre
     EXPECT_EQ(destroyedOn, QThread::currentThread());
 }
 
-TEST(StoreThreads, TheStoresLastHandleDroppedOnAWorkerClosesItOnItsThread)
+// No rows hold this store: the worker's handle is its last.
+TEST(StoreThreadsWithoutRows, TheStoresLastHandleDroppedOnAWorkerClosesItOnItsThread)
 {
     JyxReference<SqliteStore> store = SqliteStore::getStore(true);
     QString const connection = store->getConnection().connectionName();
