@@ -14,6 +14,7 @@
 #include "import/channels/PEChannels.h"
 #include "import/channels/RaceLogicVBOChannels.h"
 #include "import/channels/RaceTechnologyChannels.h"
+#include "import/channels/RacepakChannels.h"
 #include "import/channels/TraqmateChannels.h"
 #include "model/channels/LoggerChannelTables.h"
 
@@ -41,33 +42,45 @@ int motecFromLegacyId(LegacyChannelNumbering numbering, int id)
 }
 
 // The tables of the families whose lookups take the id as their own id type.
-#define PELLWICK_LOGGER_TABLE(Name, Namespace, IdType, FromLegacyId)                                                   \
+#define PELLWICK_LOGGER_TABLE(Name, Namespace, IdType, FromLegacyId, ...)                                              \
     LoggerChannelTable const Name{                                                                                     \
         [](int id) { return Namespace::getChannelType(static_cast<Namespace::IdType>(id)); },                          \
         [](int id) { return Namespace::getDisplayName(static_cast<Namespace::IdType>(id)); },                          \
         [](int id) { return Namespace::getShortDisplayName(static_cast<Namespace::IdType>(id)); },                     \
         FromLegacyId,                                                                                                  \
+        __VA_ARGS__                                                                                                    \
     };
 
-PELLWICK_LOGGER_TABLE(AIM_TABLE, AIMChannels, AIMChannelId, aimFromLegacyId)
-PELLWICK_LOGGER_TABLE(IRACING_TABLE, IRacingChannels, IRacingChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(MOTEC_TABLE, MotecChannels, MotecChannelId, motecFromLegacyId)
-PELLWICK_LOGGER_TABLE(ASSETTO_CORSA_TABLE, AssettoCorsaChannels, AssettoCorsaChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(PE_TABLE, PEChannels, PEChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(BOSCH_CSV_TABLE, BoschCSVChannels, ChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(RACELOGIC_VBO_TABLE, RaceLogicVBOChannels, RaceLogicVBOChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(ASLABS_TABLE, AutoSportLabsChannels, AutoSportLabsChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(TRAQMATE_TABLE, TraqmateChannels, TraqmateChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(APEXPRO_TABLE, ApexProChannels, ApexProChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(CMS_LAP_TIMER_TABLE, CmsLapTimerChannels, CmsLapTimerChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(RACE_TECHNOLOGY_TABLE, RaceTechnologyChannels, RaceTechnologyChannelId, nullptr)
-PELLWICK_LOGGER_TABLE(GENERIC_TEXT_TABLE, GenericTextParserChannels, GenericTextParserChannelId, nullptr)
+// The AIM rows are walked by id, every id below the end.
+PELLWICK_LOGGER_TABLE(AIM_TABLE, AIMChannels, AIMChannelId, aimFromLegacyId,
+    [] { return int(AIMChannels::AIM_ID_END); }, [](int row) { return row; },
+    [](int row) { return AIMChannels::getChannelType(static_cast<AIMChannels::AIMChannelId>(row)); })
+// The Racepak rows are walked in the table's own order.
+PELLWICK_LOGGER_TABLE(RACEPAK_TABLE, RacepakChannels, RacepakChannelId, nullptr,
+    [] { return RacepakChannels::getChannelCount(); },
+    [](int row) { return int(RacepakChannels::getChannelId(static_cast<std::size_t>(row))); },
+    [](int row) { return RacepakChannels::getChannelType(static_cast<std::size_t>(row)); })
+PELLWICK_LOGGER_TABLE(IRACING_TABLE, IRacingChannels, IRacingChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(MOTEC_TABLE, MotecChannels, MotecChannelId, motecFromLegacyId, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(ASSETTO_CORSA_TABLE, AssettoCorsaChannels, AssettoCorsaChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(PE_TABLE, PEChannels, PEChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(BOSCH_CSV_TABLE, BoschCSVChannels, ChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(RACELOGIC_VBO_TABLE, RaceLogicVBOChannels, RaceLogicVBOChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(ASLABS_TABLE, AutoSportLabsChannels, AutoSportLabsChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(TRAQMATE_TABLE, TraqmateChannels, TraqmateChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(APEXPRO_TABLE, ApexProChannels, ApexProChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(CMS_LAP_TIMER_TABLE, CmsLapTimerChannels, CmsLapTimerChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(RACE_TECHNOLOGY_TABLE, RaceTechnologyChannels, RaceTechnologyChannelId, nullptr, nullptr, nullptr, nullptr)
+PELLWICK_LOGGER_TABLE(GENERIC_TEXT_TABLE, GenericTextParserChannels, GenericTextParserChannelId, nullptr, nullptr, nullptr, nullptr)
 #undef PELLWICK_LOGGER_TABLE
 
 LoggerChannelTable const DRAMO_TABLE{
     [](int id) { return DramoChannels::getChannelType(id); },
     [](int id) { return DramoChannels::getDisplayName(id); },
     [](int id) { return DramoChannels::getShortDisplayName(id); },
+    nullptr,
+    nullptr,
+    nullptr,
     nullptr,
 };
 
@@ -87,6 +100,9 @@ LoggerChannelTable const HARVEL_TABLE{
         return isHarvelRow(id) ? HarvelChannels::getShortDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
     },
     nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 } // namespace
@@ -97,6 +113,7 @@ void installLoggerChannelTables()
     installLoggerChannelTable(Channel::LOGGER_IRACING, &IRACING_TABLE);
     installLoggerChannelTable(Channel::LOGGER_MOTEC, &MOTEC_TABLE);
     installLoggerChannelTable(Channel::LOGGER_ASSETTO_CORSA, &ASSETTO_CORSA_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_RACEPAK, &RACEPAK_TABLE);
     installLoggerChannelTable(Channel::LOGGER_DRAMO, &DRAMO_TABLE);
     installLoggerChannelTable(Channel::LOGGER_HARVEL, &HARVEL_TABLE);
     installLoggerChannelTable(Channel::LOGGER_PE, &PE_TABLE);

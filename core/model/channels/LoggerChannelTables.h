@@ -31,7 +31,13 @@ struct LoggerChannelTable
     // The family's id for an id of an older numbering (the family's "none" id when it names no
     // channel); null for a family that never stored another numbering.
     int (*fromLegacyId)(LegacyChannelNumbering numbering, int id);
+    // The rows of the table in their own order (the store's upgrades walk them): how many, and the
+    // id and channel type of a row. Null for a family whose rows are not walked.
+    int (*rowCount)();
+    int (*rowId)(int row);
+    Channel::Type (*rowType)(int row);
 };
+
 
 // Installs (or, with null, removes) the table of a family.
 void installLoggerChannelTable(Channel::LoggerFamily family, LoggerChannelTable const* table);

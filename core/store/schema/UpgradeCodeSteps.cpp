@@ -1,13 +1,7 @@
 #include "store/schema/UpgradeCodeSteps.h"
 
-#include "import/channels/AIMChannels.h"
-#include "import/channels/AutoSportLabsChannels.h"
-#include "import/channels/BoschCSVChannels.h"
-#include "import/channels/MotecChannels.h"
-#include "import/channels/PEChannels.h"
-#include "import/channels/RaceLogicVBOChannels.h"
-#include "import/channels/RacepakChannels.h"
 #include "model/channels/Channel.h"
+#include "model/channels/LoggerChannelTables.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/values/Measurement.h"
@@ -168,6 +162,16 @@ qint64 const ONE_SECOND_NS = 1000000000;
 
 // Logger channel ids by channel type: for each id the first channel of the id's type (lowest row
 // id, removed ones included) gets the id; later ids of the same type overwrite earlier ones.
+// The channel table of a logger family, which the importers install at start-up.
+LoggerChannelTable const& loggerTable(Channel::LoggerFamily family, char const* familyName)
+{
+    LoggerChannelTable const* table = findLoggerChannelTable(family);
+    if (!table)
+        throw StoreException(
+            QStringLiteral("The channel table of %1 files is not installed.").arg(QLatin1String(familyName)));
+    return *table;
+}
+
 template <class Id, class TypeOf>
 void assignLoggerIdsByType(QSqlDatabase& db, QString const& sql, QString const& idName, QString const& typeName,
     int lastId, TypeOf typeOf, int version)
@@ -585,13 +589,14 @@ void upgrade37_38postSql(QSqlDatabase& db, QProgressDialog*)
         QStringLiteral("UPDATE channels SET racepakChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? "
                        "ORDER BY id LIMIT 1)"),
         38);
-    int const count = RacepakChannels::getChannelCount();
+    LoggerChannelTable const& racepak = loggerTable(Channel::LOGGER_RACEPAK, "Racepak");
+    int const count = racepak.rowCount();
     for (int index = 0; index < count; ++index) {
-        int const id = RacepakChannels::getChannelId(static_cast<std::size_t>(index));
+        int const id = racepak.rowId(index);
         if (id == 0)
             continue;
         update.bindValue(0, id);
-        update.bindValue(1, static_cast<int>(RacepakChannels::getChannelType(static_cast<std::size_t>(index))));
+        update.bindValue(1, static_cast<int>(racepak.rowType(index)));
         execChecked(update, 38);
     }
 }
@@ -701,20 +706,20 @@ void upgrade44_45postSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade46_47postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<PEChannels::PEChannelId>(
+    assignLoggerIdsByType<int>(
         db,
         QStringLiteral("UPDATE channels SET peChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? ORDER "
                        "BY id LIMIT 1)"),
-        QString(), QString(), 42, [](PEChannels::PEChannelId id) { return PEChannels::getChannelType(id); }, 47);
+        QString(), QString(), 42, loggerTable(Channel::LOGGER_PE, "PE").channelType, 47);
 }
 
 void upgrade52_53postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<BoschCSVChannels::ChannelId>(
+    assignLoggerIdsByType<int>(
         db,
         QStringLiteral("UPDATE channels SET boschCSVChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? "
                        "ORDER BY id LIMIT 1)"),
-        QString(), QString(), 54, [](BoschCSVChannels::ChannelId id) { return BoschCSVChannels::getChannelType(id); },
+        QString(), QString(), 54, loggerTable(Channel::LOGGER_BOSCH_CSV, "Bosch CSV").channelType,
         53);
 }
 
@@ -793,22 +798,22 @@ void upgrade56_57preSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade58_59postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<RaceLogicVBOChannels::RaceLogicVBOChannelId>(
+    assignLoggerIdsByType<int>(
         db,
         QStringLiteral("UPDATE channels SET raceLogicVBOChannelId = :chId WHERE id IN (SELECT id FROM channels WHERE "
                        "type = :type ORDER BY id LIMIT 1)"),
         QStringLiteral(":chId"), QStringLiteral(":type"), 46,
-        [](RaceLogicVBOChannels::RaceLogicVBOChannelId id) { return RaceLogicVBOChannels::getChannelType(id); }, 59);
+        loggerTable(Channel::LOGGER_RACELOGIC_VBO, "RaceLogic VBO").channelType, 59);
 }
 
 void upgrade59_60postSql(QSqlDatabase& db, QProgressDialog*)
 {
-    assignLoggerIdsByType<AutoSportLabsChannels::AutoSportLabsChannelId>(
+    assignLoggerIdsByType<int>(
         db,
         QStringLiteral("UPDATE channels SET asLabsChannelId = :aslChId WHERE id IN (SELECT id FROM channels WHERE type "
                        "= :chType ORDER BY id LIMIT 1)"),
         QStringLiteral(":aslChId"), QStringLiteral(":chType"), 40,
-        [](AutoSportLabsChannels::AutoSportLabsChannelId id) { return AutoSportLabsChannels::getChannelType(id); }, 60);
+        loggerTable(Channel::LOGGER_ASLABS, "AutoSportLabs").channelType, 60);
 }
 
 void upgrade61_62preSql(QSqlDatabase& db, QProgressDialog*)
@@ -892,9 +897,9 @@ void upgrade68_69postSql(QSqlDatabase& db, QProgressDialog*)
     QSqlQuery remove(db);
     prepareChecked(
         remove, QStringLiteral("DELETE FROM channelProperties WHERE key = :key AND property = :chId"), version);
+    LoggerChannelTable const& vbo = loggerTable(Channel::LOGGER_RACELOGIC_VBO, "RaceLogic VBO");
     for (int id : {16, 17, 7, 18}) {
-        int const type = static_cast<int>(
-            RaceLogicVBOChannels::getChannelType(static_cast<RaceLogicVBOChannels::RaceLogicVBOChannelId>(id)));
+        int const type = static_cast<int>(vbo.channelType(id));
         remove.bindValue(QStringLiteral(":chId"), id);
         remove.bindValue(QStringLiteral(":key"), key);
         execChecked(remove, version);
@@ -930,9 +935,11 @@ void upgrade71_72preSql(QSqlDatabase& db, QProgressDialog*)
         channelsByType[select.value(2).toInt()] << qMakePair(select.value(0).toInt(), select.value(1).toString());
     select.finish();
 
-    for (int aimId = 0; aimId < AIMChannels::AIM_ID_END; ++aimId) {
-        auto const id = static_cast<AIMChannels::AIMChannelId>(aimId);
-        int const type = static_cast<int>(AIMChannels::getChannelType(id));
+    LoggerChannelTable const& aim = loggerTable(Channel::LOGGER_AIM, "AIM");
+    int const aimRows = aim.rowCount();
+    for (int row = 0; row < aimRows; ++row) {
+        int const aimId = aim.rowId(row);
+        int const type = static_cast<int>(aim.rowType(row));
         if (type == 0)
             continue;
         auto const found = channelsByType.constFind(type);
@@ -942,7 +949,7 @@ void upgrade71_72preSql(QSqlDatabase& db, QProgressDialog*)
             mapAIMChannel(db, found->first().first, aimId);
             continue;
         }
-        QString const aimName = normalize(AIMChannels::getDisplayName(id));
+        QString const aimName = normalize(aim.displayName(aimId));
         for (auto const& channel : *found) {
             if (normalize(channel.second) == aimName)
                 mapAIMChannel(db, channel.first, aimId);
@@ -951,7 +958,7 @@ void upgrade71_72preSql(QSqlDatabase& db, QProgressDialog*)
 
     // Ids of the older AiM families win over the match by type: CSV ids last, so they win over XRK ids.
     for (auto const& family :
-        {qMakePair(15, &AIMChannels::getIdFromXRKChannelId), qMakePair(8, &AIMChannels::getIdFromCSVChannelId)}) {
+        {qMakePair(15, LegacyChannelNumbering::AIM_XRK), qMakePair(8, LegacyChannelNumbering::AIM_CSV)}) {
         QSqlQuery properties(db);
         prepareChecked(
             properties, QStringLiteral("SELECT objectId, property FROM channelProperties WHERE key = :key"), version);
@@ -962,7 +969,7 @@ void upgrade71_72preSql(QSqlDatabase& db, QProgressDialog*)
             rows << qMakePair(properties.value(0).toInt(), properties.value(1).toInt());
         properties.finish();
         for (auto const& row : rows) {
-            int const aimId = family.second(row.second);
+            int const aimId = aim.fromLegacyId(family.second, row.second);
             if (aimId != 0)
                 mapAIMChannel(db, row.first, aimId);
         }
@@ -988,8 +995,9 @@ void upgrade82_83preSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade83_84preSql(QSqlDatabase& db, QProgressDialog*)
 {
-    rewriteChannelProperty(db, 22, 84, [](QVariant const& property) {
-        return QVariant(static_cast<int>(MotecChannels::getIdFromHardwareId(property.toInt())));
+    LoggerChannelTable const& motec = loggerTable(Channel::LOGGER_MOTEC, "MoTeC");
+    rewriteChannelProperty(db, 22, 84, [&motec](QVariant const& property) {
+        return QVariant(motec.fromLegacyId(LegacyChannelNumbering::MOTEC_HARDWARE, property.toInt()));
     });
 }
 
