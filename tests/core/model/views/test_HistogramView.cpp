@@ -194,7 +194,7 @@ TEST(DataHistogramView, ContainersAreComputedOncePerChange)
 TEST(DataHistogramView, FollowsARewriteOfTheRecordedSeries)
 {
     MemoryStore store;
-    JyxReference<Run> const run = store.newRun();
+    JyxReference<::Run> const run = store.newRun();
     LapList const laps = run->newLaps(2);
     laps[0]->setSplitTimes({10 * TD_ONE_SECOND});
     laps[1]->setSplitTimes({20 * TD_ONE_SECOND});
@@ -247,7 +247,7 @@ TEST(DataHistogramView, FollowsARewriteOfTheRecordedSeries)
 TEST(DataHistogramView, ContentRevisionFollowsTheSeries)
 {
     MemoryStore store;
-    JyxReference<Run> const run = store.newRun();
+    JyxReference<::Run> const run = store.newRun();
     JyxReference<Channel> const channel = store.newChannel();
     channel->setInterpolationMethod(InterpolationMethod::s_marksMethod);
     // A square wave: 0 and 100 alternating every 50 ms.

@@ -230,7 +230,7 @@ public:
 TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
 {
     MemoryStore store;
-    JyxReference<Run> const run = store.newRun();
+    JyxReference<::Run> const run = store.newRun();
     std::mt19937 random(3);
     std::normal_distribution<double> noise(0, 1);
     QVector<Measurement> samples;
