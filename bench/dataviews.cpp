@@ -6,6 +6,7 @@
 // Lap/Smoothed: LapDataView(SmoothingDataView(50 ms, DataDataView)); Lap/Raw: the same without
 // smoothing; CopySourceRange: a plain copy of the lap's 60000 samples, the baseline the two are
 // compared with. The series' channel uses the marks method (the store's default) or averaging.
+// GraphsRebuild: 200 smoothed lap views, the data part of one graphs-view rebuild.
 
 #include "model/foundation/TimeConstants.h"
 
@@ -96,6 +97,32 @@ void LapRaw(benchmark::State& state)
     redraw(state, JyxReference<DataView>(new LapDataView(s.lap, raw, false)));
 }
 
+// The data part of a graphs-view rebuild: 10 laps of 20 channels, each a smoothed lap view
+// asked for its 2000 values and its three range statistics. The laps are the same 60 s of the
+// series and the channels the same series, each through views of its own, as the graphs
+// view keeps them.
+void GraphsRebuild(benchmark::State& state)
+{
+    Setup& s = setup(0);
+    std::vector<JyxReference<DataView>> views;
+    for (int channel = 0; channel < 20; ++channel) {
+        JyxReference<DataView> const raw(new DataDataView(s.data));
+        JyxReference<DataView> const smoothed(new SmoothingDataView(raw, 50 * TD_ONE_MSECOND, 60));
+        for (int lap = 0; lap < 10; ++lap)
+            views.push_back(JyxReference<DataView>(new LapDataView(s.lap, smoothed, false)));
+    }
+    for (auto _ : state) {
+        for (JyxReference<DataView> const& view : views) {
+            QVector<double> const values = view->getValues(0.0, 60.0, POINTS);
+            benchmark::DoNotOptimize(values.constData());
+            benchmark::DoNotOptimize(view->getMinY(0, 60, false));
+            benchmark::DoNotOptimize(view->getMaxY(0, 60, false));
+            benchmark::DoNotOptimize(view->getAvgY(0, 60));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * POINTS * qint64(views.size()));
+}
+
 void CopySourceRange(benchmark::State& state)
 {
     Setup& s = setup(0);
@@ -114,5 +141,6 @@ void CopySourceRange(benchmark::State& state)
 BENCHMARK(LapSmoothed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LapRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopySourceRange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GraphsRebuild)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

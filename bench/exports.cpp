@@ -5,6 +5,9 @@
 //   ./build/bench/exports
 //   ./build/bench/exports --benchmark_filter='Raw/40'   (one export per process for its peak memory)
 //
+// ToCharsBaseline writes rows of the same shape (leading cells and 20 values) with std::to_chars
+// into a buffer: the floor the text exports are measured against, row for row.
+//
 // Counters: rows (lines written), ns_per_row, and peak_rss_MB, the process's peak resident size
 // so far (it includes the recorded run, about 115 MB at 40 laps). Time per row should stay the
 // same from 10 to 40 laps: every writer is linear in the rows it writes.
@@ -24,8 +27,11 @@
 
 #include <sys/resource.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 #include <map>
 #include <memory>
 
@@ -154,6 +160,51 @@ void RaceRender(benchmark::State& state)
     runExport(state, [](QTextStream& s, RecordedRun& r) { r.run->exportRaceRenderToStream(s, r.channels, 0); });
 }
 
+// The floor the text exports are compared with: one row per sample time of the run, the same
+// leading cells and 20 values per row, formatted with std::to_chars into a buffer that goes to the
+// same kind of device in 16 KB pieces. No lookup, no interpolation, no text stream.
+void ToCharsBaseline(benchmark::State& state)
+{
+    RecordedRun& recorded = recordedRun(int(state.range(0)));
+    QVector<QVector<Measurement>> series;
+    for (JyxReference<Channel> const& channel : recorded.channels)
+        series.append(recorded.run->getData(channel, false)->getRawValues());
+    std::string const leading = "2024-05-01\t10:00:00\t1\t";
+    qint64 rows = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        std::vector<char> buffer;
+        buffer.reserve(20000);
+        int const count = series.first().size();
+        for (int i = 0; i < count; ++i) {
+            buffer.insert(buffer.end(), leading.begin(), leading.end());
+            char cell[64];
+            qint64 const time = series.first()[i].time;
+            char* end = std::to_chars(cell, cell + sizeof cell, time).ptr;
+            buffer.insert(buffer.end(), cell, end);
+            buffer.push_back('\t');
+            end = std::to_chars(cell, cell + sizeof cell, time % LAP_TIME).ptr;
+            buffer.insert(buffer.end(), cell, end);
+            for (QVector<Measurement> const& samples : qAsConst(series)) {
+                buffer.push_back('\t');
+                end = std::to_chars(cell, cell + sizeof cell, samples[i].value, std::chars_format::fixed, 6).ptr;
+                buffer.insert(buffer.end(), cell, end);
+            }
+            buffer.push_back('\n');
+            if (buffer.size() >= 16384) {
+                sink.write(buffer.data(), qint64(buffer.size()));
+                buffer.clear();
+            }
+        }
+        sink.write(buffer.data(), qint64(buffer.size()));
+        rows = sink.lines;
+        benchmark::DoNotOptimize(sink.bytes);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["ns_per_row"] = benchmark::Counter(
+        double(rows) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Kml(benchmark::State& state)
 {
     runExport(state, [](QTextStream& s, RecordedRun& r) { r.run->exportKMLPlacemarksToStream(s, r.channels); });
@@ -165,6 +216,7 @@ BENCHMARK(Raw)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Comple
 BENCHMARK(Grid20Hz)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(DashWare)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(RaceRender)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(ToCharsBaseline)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kml)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

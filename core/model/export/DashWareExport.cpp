@@ -4,6 +4,7 @@
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
+#include "model/export/ExportRow.h"
 #include "model/export/TextExport.h"
 #include "model/foundation/TimeConstants.h"
 
@@ -42,6 +43,7 @@ void DashWareExport::exportDashwareToStream(
     qint64 t = currentStart;
     if (!lap)
         t = 0;
+    ExportRow row(stream);
     while (!(runTime < t) && !(lastTime < t)) {
         // Move on to the lap the time is in; past the last lap the export ends.
         while (currentEnd < t) {
@@ -54,16 +56,21 @@ void DashWareExport::exportDashwareToStream(
             if (currentStart == TD_INVALID || currentEnd == TD_INVALID)
                 return;
         }
-        stream << leading << currentNumber << ", " << QString::number(double(t) / 1e9, 'f', 3) << ", "
-               << QString::number(double(t - currentStart) / 1e9, 'f', 3);
+        row.text(leading);
+        row.text(currentNumber);
+        row.text(", ");
+        row.fixed(double(t) / 1e9, 3);
+        row.text(", ");
+        row.fixed(double(t - currentStart) / 1e9, 3);
         double const from = double(t) / 1e9;
         double const to = double(t + PERIOD) / 1e9;
         for (JyxReference<DataView> const& view : views) {
-            stream << ",";
+            row.text(",");
             if (view)
-                stream << view->getValue(from, to);
+                row.real(view->getValue(from, to));
         }
-        stream << "\n";
+        row.text("\n");
+        row.lineDone();
         t = (t < currentEnd && currentEnd < t + PERIOD) ? currentEnd : t + PERIOD;
     }
 }

@@ -1,5 +1,7 @@
 #include "model/export/RaceRenderExport.h"
 
+#include "model/export/ExportRow.h"
+
 #include "model/channels/Channel.h"
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
@@ -48,14 +50,14 @@ template <typename ViewOf> QList<Column> columnsOf(ChannelList const& channels, 
 }
 
 // The value cells of a row: the columns' values over [from, to], skipped columns left out.
-void writeValueCells(QTextStream& stream, QList<Column> const& columns, double from, double to)
+void writeValueCells(ExportRow& row, QList<Column> const& columns, double from, double to)
 {
     for (Column const& column : columns) {
         if (column.skipped)
             continue;
-        stream << ",";
+        row.text(",");
         if (column.view)
-            stream << column.view->getValue(from, to);
+            row.real(column.view->getValue(from, to));
     }
 }
 
@@ -109,12 +111,16 @@ void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelL
         if (!lap)
             continue;
         qint64 const lapTime = lap->getLapTime();
-        for (qint64 t = 0; t < lapTime; t += PERIOD) {
-            stream << timeCell(double(t + a + offset) / 1e9);
-            double const from = double(t + a) / 1e9;
-            double const to = double(t + a + PERIOD) / 1e9;
-            writeValueCells(stream, columns, from, to);
-            stream << "\n";
+        {
+            ExportRow row(stream);
+            for (qint64 t = 0; t < lapTime; t += PERIOD) {
+                row.text(timeCell(double(t + a + offset) / 1e9));
+                double const from = double(t + a) / 1e9;
+                double const to = double(t + a + PERIOD) / 1e9;
+                writeValueCells(row, columns, from, to);
+                row.text("\n");
+                row.lineDone();
+            }
         }
         stream << "# Lap " << QString::number(lap->getLapNumberInRun()) << ": " << formatTimeDelta(lapTime, true)
                << "\n";
@@ -135,11 +141,13 @@ void RaceRenderExport::exportLapToStream(
 
     double const start = double(offset) / 1e9;
     double x = 0.0;
+    ExportRow row(stream);
     do {
-        stream << timeCell(start + x);
+        row.text(timeCell(start + x));
         double const to = std::min(x + 0.1, length);
-        writeValueCells(stream, columns, x, to);
-        stream << "\n";
+        writeValueCells(row, columns, x, to);
+        row.text("\n");
+        row.lineDone();
         x += 0.1;
     } while (length > x);
 }

@@ -2,8 +2,10 @@
 
 #include "model/channels/Channel.h"
 #include "model/values/Data.h"
+#include "model/values/Interpolation.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
+#include "model/export/ExportRow.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/ValueFormatter.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The fixed cells of one lap's rows, worked out once per lap.
 class TextExport::LapRows
@@ -36,18 +39,29 @@ public:
 
     void writeHeader(QTextStream& stream, qint64 time) const
     {
-        stream << m_leading;
+        ExportRow row(stream);
+        writeHeader(row, time);
+    }
+
+    void writeHeader(ExportRow& row, qint64 time) const
+    {
+        row.text(m_leading);
         qint64 const lapTime = time - m_start;
         switch (m_mode) {
         case NANOSECONDS:
-            stream << QString::number(time) << m_separator << QString::number(lapTime);
+            row.integer(time);
+            row.text(m_separator);
+            row.integer(lapTime);
             break;
         case SECONDS:
-            stream << QString::number(double(time) / 1e9, 'f', 3) << m_separator
-                   << QString::number(double(lapTime) / 1e9, 'f', 3);
+            row.fixed(double(time) / 1e9, 3);
+            row.text(m_separator);
+            row.fixed(double(lapTime) / 1e9, 3);
             break;
         case DURATION_TEXT:
-            stream << formatTimeDelta(time, false) << m_separator << formatTimeDelta(lapTime, false);
+            row.text(formatTimeDelta(time, false));
+            row.text(m_separator);
+            row.text(formatTimeDelta(lapTime, false));
             break;
         }
     }
@@ -120,8 +134,9 @@ void writeRawRows(
 {
     qint64 const start = rows.start();
     qint64 const end = rows.end();
-    rows.writeHeader(stream, start);
-    stream << "\n";
+    ExportRow row(stream);
+    rows.writeHeader(row, start);
+    row.text("\n");
 
     // Samples before the lap start are passed over: each cursor begins at its series' first
     // sample at or after the start.
@@ -146,19 +161,20 @@ void writeRawRows(
         }
         if (!any || time > end)
             break;
-        rows.writeHeader(stream, time);
+        rows.writeHeader(row, time);
         for (int i = 0; i < count; ++i) {
-            stream << separator;
+            row.text(separator);
             if (cursors.at(i) < samples.at(i).size() && samples.at(i).at(cursors.at(i)).time == time) {
-                stream << samples.at(i).at(cursors.at(i)).value;
+                row.real(samples.at(i).at(cursors.at(i)).value);
                 ++cursors[i];
             }
         }
-        stream << "\n";
+        row.text("\n");
+        row.lineDone();
     }
 
-    rows.writeHeader(stream, end);
-    stream << "\n";
+    rows.writeHeader(row, end);
+    row.text("\n");
 }
 
 } // namespace
@@ -183,22 +199,49 @@ qint64 TextExport::writeInterpolatedDataToStream(QTextStream& stream, Lap& lap, 
     qint64 const lapStart = rows.start();
     qint64 const lapEnd = rows.end();
 
-    rows.writeHeader(stream, lapStart);
-    stream << "\n";
+    // Each series' value over a window, as its getValue gives it: the samples and the channel's
+    // method are fetched once, and each window's search starts where the previous one ended.
+    struct Reader
+    {
+        JyxReference<Data> data;
+        QVector<Measurement> samples;
+        InterpolationMethod const* method = nullptr;
+        InterpolationMethod::SearchHints hints;
+    };
+    std::vector<Reader> readers(size_t(series.size()));
+    for (int i = 0; i < series.size(); ++i) {
+        Reader& reader = readers[size_t(i)];
+        reader.data = series.at(i);
+        if (!reader.data)
+            continue;
+        JyxReference<Channel> const channel = reader.data->getChannel();
+        reader.method = channel ? channel->getInterpolationMethod() : nullptr;
+        if (reader.method)
+            reader.samples = reader.data->getRawValues();
+    }
+
+    ExportRow row(stream);
+    rows.writeHeader(row, lapStart);
+    row.text("\n");
     qint64 t = start;
     if (start == TD_INVALID || start == lapStart)
         t = lapStart + step;
     for (; t < lapEnd; t += step) {
-        rows.writeHeader(stream, t);
-        for (JyxReference<Data> const& data : series) {
-            stream << separator;
-            if (data)
-                stream << data->getValue(std::max<qint64>(0, t - half), t + half);
+        rows.writeHeader(row, t);
+        qint64 const from = std::max<qint64>(0, t - half);
+        qint64 const to = t + half;
+        for (Reader& reader : readers) {
+            row.text(separator);
+            if (!reader.data)
+                continue;
+            row.real(reader.method ? reader.method->getValue(reader.samples, from, to, reader.hints)
+                                   : reader.data->getValue(from, to));
         }
-        stream << "\n";
+        row.text("\n");
+        row.lineDone();
     }
-    rows.writeHeader(stream, lapEnd);
-    stream << "\n";
+    rows.writeHeader(row, lapEnd);
+    row.text("\n");
     return t;
 }
 

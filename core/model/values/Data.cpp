@@ -98,7 +98,7 @@ double Data::getMinValue(bool skipNaN) const
     return getMinValue(0, getEnd(), skipNaN);
 }
 
-double Data::getMinValue(qint64 from, qint64 to, bool skipNaN) const
+double Data::getMinValue(qint64 from, qint64 to, bool /*skipNaN*/) const
 {
     if (from == to)
         return 0.0;
@@ -106,12 +106,13 @@ double Data::getMinValue(qint64 from, qint64 to, bool skipNaN) const
     QPair<int, int> const range = getMeasurementRange(samples, from, to);
     if (range.first >= range.second)
         return 0.0;
+    // The running minimum starts as a number and a NaN value never replaces it, with or
+    // without skipNaN.
+    Measurement const* const data = samples.constData();
     double minimum = LARGEST;
     for (int i = range.first; i < range.second; ++i) {
-        double const value = samples.at(i).value;
-        if (skipNaN && std::isnan(value))
-            continue;
-        minimum = nanSafeMin(minimum, value);
+        double const value = data[i].value;
+        minimum = value < minimum ? value : minimum;
     }
     return minimum;
 }
@@ -130,17 +131,20 @@ double Data::getAvgValue(qint64 from, qint64 to) const
     if (range.second - range.first == 1)
         return samples.at(range.first).value;
     int const n = samples.size();
+    Measurement const* const data = samples.constData();
     double sum = 0.0;
     qint64 weights = 0;
+    // The cell of a sample: half the gap to the previous sample (from time 0 for the first
+    // sample of the series) plus half the gap to the next one, each truncated to nanoseconds.
+    // The half gap after one sample is the half gap before the next.
+    auto const halfGap = [data](int i) { return qint64(double(data[i + 1].time - data[i].time) * 0.5); };
+    qint64 before = range.first == 0 ? data[0].time : halfGap(range.first - 1);
     for (int i = range.first; i < range.second; ++i) {
-        qint64 const t = samples.at(i).time;
-        // The cell of a sample: half the gap to the previous sample (from time 0 for the first
-        // sample of the series) plus half the gap to the next one, each truncated to nanoseconds.
-        qint64 const before = i == 0 ? t : qint64(double(t - samples.at(i - 1).time) * 0.5);
-        qint64 const after = i + 1 < n ? qint64(double(samples.at(i + 1).time - t) * 0.5) : 0;
+        qint64 const after = i + 1 < n ? halfGap(i) : 0;
         qint64 const weight = before + after;
         weights += weight;
-        sum += double(weight) * samples.at(i).value;
+        sum += double(weight) * data[i].value;
+        before = after;
     }
     if (weights == 0)
         return 0.0;
@@ -162,9 +166,10 @@ double Data::getMaxValue(qint64 from, qint64 to, bool skipNaN) const
     QPair<int, int> const range = getMeasurementRange(samples, from, to);
     if (range.first >= range.second)
         return 0.0;
+    Measurement const* const data = samples.constData();
     double maximum = LOWEST;
     for (int i = range.first; i < range.second; ++i) {
-        double const value = samples.at(i).value;
+        double const value = data[i].value;
         if (skipNaN) {
             if (!std::isnan(value))
                 maximum = std::max(maximum, value);

@@ -11,6 +11,146 @@ qint64 midTime(qint64 a, qint64 b)
 {
     return (a & b) + ((a ^ b) >> 1);
 }
+
+// The first index whose time is at least t (strict false) or greater than t (strict true), by a
+// search of the whole series; the answer becomes the next hint.
+int searchFrom(QVector<Measurement> const& samples, qint64 t, bool strict, int& hint);
+
+// The same, answering at once when the answer is the hint or the sample after it (a window
+// that moved on by at most one sample).
+inline int searchNear(QVector<Measurement> const& samples, qint64 t, bool strict, int& hint)
+{
+    int const h = hint;
+    int const n = samples.size();
+    if (h >= 0 && h <= n) {
+        Measurement const* const data = samples.constData();
+        auto const past = [data, t, strict](int i) { return strict ? data[i].time > t : data[i].time >= t; };
+        if (h == 0 || !past(h - 1)) {
+            if (h == n || past(h))
+                return h;
+            if (h + 1 == n || past(h + 1)) {
+                hint = h + 1;
+                return h + 1;
+            }
+        }
+    }
+    return searchFrom(samples, t, strict, hint);
+}
+
+int searchFrom(QVector<Measurement> const& samples, qint64 t, bool strict, int& hint)
+{
+    // Farther than one sample from the hint: the search of the whole series, whose first guess
+    // lands next to the answer on evenly sampled series.
+    hint = strict ? upperBoundIndex(samples, t) : lowerBoundIndex(samples, t);
+    return hint;
+}
+
+// The two searches the methods make, each remembering where it ended.
+struct HintedSearch
+{
+    QVector<Measurement> const& samples;
+    InterpolationMethod::SearchHints& hints;
+    int lowerFirst(qint64 t) { return searchNear(samples, t, false, hints.first); }
+    int upperFirst(qint64 t) { return searchNear(samples, t, true, hints.first); }
+    int lowerSecond(qint64 t) { return searchNear(samples, t, false, hints.second); }
+    int upperSecond(qint64 t) { return searchNear(samples, t, true, hints.second); }
+};
+
+// Searches of the whole series.
+struct FullSearch
+{
+    QVector<Measurement> const& samples;
+    int lowerFirst(qint64 t) { return lowerBoundIndex(samples, t); }
+    int upperFirst(qint64 t) { return upperBoundIndex(samples, t); }
+    int lowerSecond(qint64 t) { return lowerBoundIndex(samples, t); }
+    int upperSecond(qint64 t) { return upperBoundIndex(samples, t); }
+};
+
+template <class Search> double noValue(QVector<Measurement> const& samples, qint64 from, Search search)
+{
+    int const p = search.lowerFirst(from);
+    if (p == samples.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    if (p == 0)
+        return samples.at(0).value;
+    return samples.at(p - 1).value;
+}
+
+template <class Search>
+double averagingValue(QVector<Measurement> const& samples, qint64 from, qint64 to, Search search)
+{
+    int const n = samples.size();
+    int const lo = search.lowerFirst(from);
+    int const hi = search.upperSecond(to);
+    if (hi > lo) {
+        Measurement const* const data = samples.constData();
+        double sum = 0.0;
+        for (int i = lo; i < hi; ++i)
+            sum += data[i].value;
+        return sum / double(hi - lo);
+    }
+    // A missing neighbour counts as time -1 and value 0; a neighbour before time 0 counts as missing.
+    Measurement const none(-1, 0.0);
+    Measurement const previous = lo > 0 ? samples.at(lo - 1) : none;
+    Measurement const next = hi < n ? samples.at(hi) : none;
+    bool const hasPrevious = previous.time >= 0;
+    bool const hasNext = next.time >= 0;
+    if (hasPrevious && hasNext) {
+        qint64 const mid = midTime(from, to);
+        return previous.value
+            + double(mid - previous.time) * (next.value - previous.value) / double(next.time - previous.time);
+    }
+    if (hasPrevious)
+        return previous.value;
+    if (hasNext)
+        return next.value;
+    return 0.0;
+}
+
+template <class Search>
+double marksValue(QVector<Measurement> const& samples, qint64 from, qint64 to, Search search)
+{
+    int const n = samples.size();
+    if (n == 0)
+        return 0.0;
+    int const atOrAfterTo = search.lowerSecond(to);
+    if (atOrAfterTo == 0)
+        return samples.at(0).value;
+    int const afterFrom = search.upperFirst(from);
+    if (afterFrom == n)
+        return samples.at(n - 1).value;
+    Measurement const* const data = samples.constData();
+    int const leftIndex = afterFrom > 0 ? afterFrom - 1 : 0;
+    int const rightIndex = atOrAfterTo < n ? atOrAfterTo : n - 1;
+    Measurement const left = data[leftIndex];
+    Measurement const right = data[rightIndex];
+    if (rightIndex == leftIndex + 2)
+        return data[leftIndex + 1].value;
+    if (left.time == right.time)
+        return left.value;
+    // The NaN-safe minimum and maximum of the samples between: the running values start as
+    // numbers and a NaN sample never replaces them.
+    double mn = std::numeric_limits<double>::max();
+    double mx = std::numeric_limits<double>::lowest();
+    for (int i = leftIndex + 1; i < rightIndex; ++i) {
+        double const v = data[i].value;
+        mn = v < mn ? v : mn;
+        mx = mx < v ? v : mx;
+    }
+    bool const peak = mx > left.value && mx > right.value;
+    bool const dip = mn < left.value && mn < right.value;
+    if (peak && !dip)
+        return mx;
+    if (dip && !peak)
+        return mn;
+    qint64 const mid = midTime(from, to);
+    if (mid <= left.time)
+        return samples.at(0).value;
+    if (mid >= right.time)
+        return samples.at(n - 1).value;
+    return left.value + double(mid - left.time) * (right.value - left.value) / double(right.time - left.time);
+}
+
 } // namespace
 
 AveragingInterpolationMethod const InterpolationMethod::s_averagingInstance{};
@@ -54,12 +194,13 @@ QString NoInterpolationMethod::getName() const
 
 double NoInterpolationMethod::getValue(QVector<Measurement> const& samples, qint64 from, qint64) const
 {
-    int const p = lowerBoundIndex(samples, from);
-    if (p == samples.size())
-        return std::numeric_limits<double>::quiet_NaN();
-    if (p == 0)
-        return samples.at(0).value;
-    return samples.at(p - 1).value;
+    return noValue(samples, from, FullSearch{samples});
+}
+
+double NoInterpolationMethod::getValue(
+    QVector<Measurement> const& samples, qint64 from, qint64, SearchHints& hints) const
+{
+    return noValue(samples, from, HintedSearch{samples, hints});
 }
 
 QString AveragingInterpolationMethod::getName() const
@@ -69,31 +210,13 @@ QString AveragingInterpolationMethod::getName() const
 
 double AveragingInterpolationMethod::getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const
 {
-    int const n = samples.size();
-    int const lo = lowerBoundIndex(samples, from);
-    int const hi = upperBoundIndex(samples, to);
-    if (hi > lo) {
-        double sum = 0.0;
-        for (int i = lo; i < hi; ++i)
-            sum += samples.at(i).value;
-        return sum / double(hi - lo);
-    }
-    // A missing neighbour counts as time -1 and value 0; a neighbour before time 0 counts as missing.
-    Measurement const none(-1, 0.0);
-    Measurement const previous = lo > 0 ? samples.at(lo - 1) : none;
-    Measurement const next = hi < n ? samples.at(hi) : none;
-    bool const hasPrevious = previous.time >= 0;
-    bool const hasNext = next.time >= 0;
-    if (hasPrevious && hasNext) {
-        qint64 const mid = midTime(from, to);
-        return previous.value
-            + double(mid - previous.time) * (next.value - previous.value) / double(next.time - previous.time);
-    }
-    if (hasPrevious)
-        return previous.value;
-    if (hasNext)
-        return next.value;
-    return 0.0;
+    return averagingValue(samples, from, to, FullSearch{samples});
+}
+
+double AveragingInterpolationMethod::getValue(
+    QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const
+{
+    return averagingValue(samples, from, to, HintedSearch{samples, hints});
 }
 
 QString MarksInterpolationMethod::getName() const
@@ -103,39 +226,11 @@ QString MarksInterpolationMethod::getName() const
 
 double MarksInterpolationMethod::getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const
 {
-    int const n = samples.size();
-    if (n == 0)
-        return 0.0;
-    int const atOrAfterTo = lowerBoundIndex(samples, to);
-    if (atOrAfterTo == 0)
-        return samples.at(0).value;
-    int const afterFrom = upperBoundIndex(samples, from);
-    if (afterFrom == n)
-        return samples.at(n - 1).value;
-    int const leftIndex = afterFrom > 0 ? afterFrom - 1 : 0;
-    int const rightIndex = atOrAfterTo < n ? atOrAfterTo : n - 1;
-    Measurement const left = samples.at(leftIndex);
-    Measurement const right = samples.at(rightIndex);
-    if (rightIndex == leftIndex + 2)
-        return samples.at(leftIndex + 1).value;
-    if (left.time == right.time)
-        return left.value;
-    double mn = std::numeric_limits<double>::max();
-    double mx = std::numeric_limits<double>::lowest();
-    for (int i = leftIndex + 1; i < rightIndex; ++i) {
-        mn = nanSafeMin(mn, samples.at(i).value);
-        mx = nanSafeMax(mx, samples.at(i).value);
-    }
-    bool const peak = mx > left.value && mx > right.value;
-    bool const dip = mn < left.value && mn < right.value;
-    if (peak && !dip)
-        return mx;
-    if (dip && !peak)
-        return mn;
-    qint64 const mid = midTime(from, to);
-    if (mid <= left.time)
-        return samples.at(0).value;
-    if (mid >= right.time)
-        return samples.at(n - 1).value;
-    return left.value + double(mid - left.time) * (right.value - left.value) / double(right.time - left.time);
+    return marksValue(samples, from, to, FullSearch{samples});
+}
+
+double MarksInterpolationMethod::getValue(
+    QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const
+{
+    return marksValue(samples, from, to, HintedSearch{samples, hints});
 }

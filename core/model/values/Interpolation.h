@@ -22,9 +22,22 @@ class InterpolationMethod
 public:
     virtual ~InterpolationMethod() = default;
 
+    // Where the searches of the last window ended: the next window starts its searches there
+    // and walks from them instead of searching the whole series again. A fresh value searches
+    // the whole series. Hints only change how fast an answer comes, never the answer.
+    struct SearchHints
+    {
+        int first = -1;
+        int second = -1;
+    };
+
     virtual QString getName() const = 0;
     // The value over [from, to] (nanoseconds) of samples sorted by time.
     virtual double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const = 0;
+    // The same, for one of a sequence of windows over the same samples: windows that move
+    // forward in small steps cost a step or two of search each.
+    virtual double getValue(
+        QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const = 0;
 
     // The method of that exact (case-sensitive) name, in the order averaging, marks, no; null
     // when none matches.
@@ -65,6 +78,7 @@ class NoInterpolationMethod : public InterpolationMethod
 public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
 
 private:
     friend class InterpolationMethod;
@@ -78,6 +92,7 @@ class AveragingInterpolationMethod : public InterpolationMethod
 public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
 
 private:
     friend class InterpolationMethod;
@@ -90,6 +105,7 @@ class MarksInterpolationMethod : public InterpolationMethod
 public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
 
 private:
     friend class InterpolationMethod;

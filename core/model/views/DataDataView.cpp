@@ -14,6 +14,8 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Range answers remembered per view: the three statistics of a few ranges.
+constexpr int RANGE_ANSWERS = 12;
 
 Unit const* seconds()
 {
@@ -52,23 +54,62 @@ double DataDataView::getMaxX()
 
 double DataDataView::getMinY(double from, double to, bool skipNaN)
 {
-    if (!data || std::isnan(from) || std::isnan(to))
-        return NaN;
-    return data->getMinValue(secondsToTime(from), secondsToTime(to), skipNaN);
+    return rangeAnswer(RANGE_MIN, from, to, skipNaN);
 }
 
 double DataDataView::getAvgY(double from, double to)
 {
-    if (!data || std::isnan(from) || std::isnan(to))
-        return NaN;
-    return data->getAvgValue(secondsToTime(from), secondsToTime(to));
+    return rangeAnswer(RANGE_AVG, from, to, false);
 }
 
 double DataDataView::getMaxY(double from, double to, bool skipNaN)
 {
+    return rangeAnswer(RANGE_MAX, from, to, skipNaN);
+}
+
+double DataDataView::rangeAnswer(RangeKind kind, double from, double to, bool skipNaN)
+{
     if (!data || std::isnan(from) || std::isnan(to))
         return NaN;
-    return data->getMaxValue(secondsToTime(from), secondsToTime(to), skipNaN);
+    qint64 const start = secondsToTime(from);
+    qint64 const end = secondsToTime(to);
+    QVector<Measurement> const samples = data->getRawValues();
+    {
+        std::lock_guard<std::mutex> const lock(rangeLock);
+        if (samples.isSharedWith(rangeSamples)) {
+            for (RangeAnswer const& answer : qAsConst(rangeAnswers)) {
+                if (answer.kind == kind && answer.from == start && answer.to == end
+                    && (kind == RANGE_AVG || answer.skipNaN == skipNaN))
+                    return answer.value;
+            }
+        }
+    }
+    double value = NaN;
+    switch (kind) {
+    case RANGE_MIN:
+        value = data->getMinValue(start, end, skipNaN);
+        break;
+    case RANGE_MAX:
+        value = data->getMaxValue(start, end, skipNaN);
+        break;
+    case RANGE_AVG:
+        value = data->getAvgValue(start, end);
+        break;
+    }
+    std::lock_guard<std::mutex> const lock(rangeLock);
+    if (!samples.isSharedWith(rangeSamples)) {
+        rangeSamples = samples;
+        rangeAnswers.clear();
+        nextRangeAnswer = 0;
+    }
+    RangeAnswer const answer{kind, start, end, skipNaN, value};
+    if (rangeAnswers.size() < RANGE_ANSWERS) {
+        rangeAnswers.append(answer);
+    } else {
+        rangeAnswers[nextRangeAnswer] = answer;
+        nextRangeAnswer = (nextRangeAnswer + 1) % RANGE_ANSWERS;
+    }
+    return value;
 }
 
 QString DataDataView::getXLabel()
@@ -159,12 +200,14 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
     QVector<Measurement> const samples = data->getRawValues();
     JyxReference<Channel> const channel = data->getChannel();
     InterpolationMethod const* method = channel ? channel->getInterpolationMethod() : nullptr;
+    // Neighbouring cells are found from where the previous cell's searches ended.
+    InterpolationMethod::SearchHints hints;
     auto cellValue = [&](double from, double to) {
         if (std::isnan(from) || std::isnan(to))
             return NaN;
         qint64 const start = secondsToTime(from);
         qint64 const end = secondsToTime(to);
-        return method ? method->getValue(samples, start, end) : data->getValue(start, end);
+        return method ? method->getValue(samples, start, end, hints) : data->getValue(start, end);
     };
     // Each x stands for its cell, from halfway to the previous x to halfway to the next one. An
     // end, or a neighbour that is NaN, is mirrored from the other side.
@@ -181,6 +224,26 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
         result[i] = cellValue((left + x) / 2, (x + right) / 2);
     }
     return result;
+}
+
+quint64 DataDataView::getContentRevision()
+{
+    if (!data)
+        return 0;
+    QVector<Measurement> const samples = data->getRawValues();
+    JyxReference<Channel> const channel = data->getChannel();
+    InterpolationMethod const* const method = channel ? channel->getInterpolationMethod() : nullptr;
+    if (revision == 0 || !samples.isSharedWith(seenSamples) || method != seenMethod) {
+        seenSamples = samples;
+        seenMethod = method;
+        revision = newContentRevision();
+    }
+    return revision;
+}
+
+bool DataDataView::answersEachXLocally()
+{
+    return true;
 }
 
 QColor DataDataView::getColor()

@@ -3,9 +3,13 @@
 // series and its channel on every call, so a renamed channel or a change of
 // units shows at once.
 
+#include "model/values/Measurement.h"
 #include "model/views/DataView.h"
 
+#include <mutex>
+
 class Data;
+class InterpolationMethod;
 
 class DataDataView : public virtual DataView
 {
@@ -38,6 +42,12 @@ public:
     QVector<double> getValues(QVector<double> xs) override;
     QColor getColor() override;
     QList<XSegment> getXSegments(bool flag) override;
+    // True: each x stands for the cell halfway to its neighbours.
+    bool answersEachXLocally() override;
+    // A new number whenever the series hands out other samples than last time or its
+    // channel another interpolation method. The samples last seen are held, so their
+    // storage cannot be reused for other samples unnoticed.
+    quint64 getContentRevision() override;
 
     JyxReference<Data> getData() const { return data; }
 
@@ -45,4 +55,26 @@ private:
     JyxReference<Data> data;
     QColor color;
     QList<XSegment> segments;
+    // The minimum, maximum or average over a range in nanoseconds, from the series or, when
+    // asked before while the series hands out the same samples, as it was then.
+    enum RangeKind { RANGE_MIN, RANGE_MAX, RANGE_AVG };
+    double rangeAnswer(RangeKind kind, double from, double to, bool skipNaN);
+    struct RangeAnswer
+    {
+        RangeKind kind;
+        qint64 from;
+        qint64 to;
+        bool skipNaN;
+        double value;
+    };
+    // The last answers (views may be read from worker threads, hence the lock) and the samples
+    // they were worked out from, held so that their storage cannot be reused unnoticed.
+    std::mutex rangeLock;
+    QVector<Measurement> rangeSamples;
+    QVector<RangeAnswer> rangeAnswers;
+    int nextRangeAnswer = 0;
+    // What getContentRevision saw last.
+    QVector<Measurement> seenSamples;
+    InterpolationMethod const* seenMethod = nullptr;
+    quint64 revision = 0;
 };

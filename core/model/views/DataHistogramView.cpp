@@ -117,6 +117,7 @@ QVector<double> DataHistogramView::getValues()
         computedMinX = source->getMinX();
         computedMaxX = source->getMaxX();
         computedUnit = source->getDisplayYUnit();
+        computedRevision = source->getContentRevision();
         containers = getValues(getContainerStart(), getContainerWidth(), getContainerCount());
         computed = true;
     }
@@ -140,5 +141,5 @@ bool DataHistogramView::containersValid()
         return false;
     auto const same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     return same(computedMinX, source->getMinX()) && same(computedMaxX, source->getMaxX())
-        && computedUnit == source->getDisplayYUnit();
+        && computedUnit == source->getDisplayYUnit() && computedRevision == source->getContentRevision();
 }

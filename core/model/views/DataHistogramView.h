@@ -8,7 +8,8 @@
 //
 // The containers of the view's own settings are kept after they are computed,
 // so that reading them one by one (getValue, getMaxValue) samples the source
-// once. They are computed again when the source reports a change or its x
+// once. They are computed again when the source reports a change, when the
+// samples it reads were rewritten (its content revision moved on), or when its x
 // range or display unit differs from the one they were computed for.
 
 #include "model/views/DataView.h"
@@ -67,4 +68,5 @@ private:
     double computedMinX = 0.0;
     double computedMaxX = 0.0;
     Unit const* computedUnit = nullptr;
+    quint64 computedRevision = 0;
 };

@@ -4,6 +4,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Units.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -177,6 +178,22 @@ QList<DataView::XSegment> DataView::getConvertedXSegments(bool flag)
     for (XSegment const& segment : getXSegments(flag))
         result.append(segment.convertTo(unit, display));
     return result;
+}
+
+quint64 DataView::getContentRevision()
+{
+    return 0;
+}
+
+quint64 DataView::newContentRevision()
+{
+    static std::atomic<quint64> s_last{0};
+    return ++s_last;
+}
+
+bool DataView::answersEachXLocally()
+{
+    return false;
 }
 
 double DataView::getMinLimitedPeriod(double from, double to)

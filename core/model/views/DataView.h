@@ -99,6 +99,18 @@ public:
     virtual QList<XSegment> getConvertedXSegments(bool flag);
     virtual double getMinLimitedPeriod(double from, double to);
 
+    // True when getValues(xs) answers each x from that x and its two neighbours in xs
+    // alone, so that a long request may be asked in pieces that overlap by one x and
+    // give the same answers. False here: a view says so only when it holds.
+    virtual bool answersEachXLocally();
+    // A number that changes whenever the recorded samples this view reads change (a series
+    // rewritten, a channel given another interpolation method), for the caches built on a
+    // view: equal numbers mean the same samples. Views on several sources give the largest
+    // of their sources' numbers; new numbers only grow. 0 here: a view that reads no series.
+    virtual quint64 getContentRevision();
+    // A number never handed out before, for getContentRevision.
+    static quint64 newContentRevision();
+
     // One value from getYUnit() to getDisplayYUnit(); unchanged when either is
     // null.
     double convert(double v);

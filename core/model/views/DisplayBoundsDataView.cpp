@@ -29,3 +29,8 @@ QVector<double> DisplayBoundsDataView::transformValues(QVector<double>, QVector<
         v = (v - sourceMin) / sourceRange * boundsRange + boundsMin;
     return values;
 }
+
+bool DisplayBoundsDataView::answersEachXLocally()
+{
+    return source->answersEachXLocally();
+}

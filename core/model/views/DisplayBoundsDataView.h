@@ -14,6 +14,8 @@ public:
     ~DisplayBoundsDataView() override;
 
     QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
+    // The source's: x maps one to one and values change one by one.
+    bool answersEachXLocally() override;
 
 private:
     double sourceMin;

@@ -85,3 +85,10 @@ double FromTwoDataView::getXForTime(qint64 t) const
     double const x = first->getXForTime(t);
     return !std::isnan(x) ? x : second->getXForTime(t);
 }
+
+quint64 FromTwoDataView::getContentRevision()
+{
+    quint64 const a = first ? first->getContentRevision() : 0;
+    quint64 const b = second ? second->getContentRevision() : 0;
+    return a > b ? a : b;
+}

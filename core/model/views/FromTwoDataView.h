@@ -34,6 +34,8 @@ public:
     JyxReference<ValueFormatter> getFormatter() override;
     qint64 getTimeForX(double x) const override;
     double getXForTime(qint64 t) const override;
+    // The larger of the two sources'.
+    quint64 getContentRevision() override;
 
     JyxReference<DataView> getFirst() const { return first; }
     JyxReference<DataView> getSecond() const { return second; }

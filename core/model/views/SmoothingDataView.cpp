@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -13,6 +14,76 @@ constexpr qint64 RESUM_INTERVAL = 1024;
 // The most grid points sampled in one source request; a longer stretch is
 // split.
 constexpr qint64 MAX_STRETCH = qint64(1) << 22;
+// Grid points asked of a source that answers each x locally, per request: small enough that
+// the buffers of a request stay well below what the allocator hands back to the system.
+constexpr qint64 PIECE = 1024;
+
+// The source's values at the grid points low ... high (grid point i at start + i * step), as
+// one request of all of them. A source that answers each x from its neighbours alone is asked
+// piece by piece instead, each piece with the neighbouring grid points on both sides, so that
+// it answers every point as the whole request would while only a few pieces are held.
+class GridValues
+{
+public:
+    GridValues(DataView& source, double start, double step, qint64 low, qint64 high)
+        : m_source(source)
+        , m_start(start)
+        , m_step(step)
+        , m_low(low)
+        , m_high(high)
+        , m_inPieces(source.answersEachXLocally())
+        , m_first(low)
+        , m_end(low)
+    {
+        if (m_inPieces)
+            m_values.reserve(size_t(2 * PIECE + 2));
+    }
+
+    // Makes the values up to index `last` available; those below `keep` may go.
+    void require(qint64 last, qint64 keep)
+    {
+        while (m_end <= last)
+            fetch(keep);
+    }
+    double at(qint64 i) const { return m_values[size_t(i - m_first)]; }
+
+private:
+    double x(qint64 i) const { return m_start + double(i) * m_step; }
+
+    void fetch(qint64 keep)
+    {
+        qint64 const next = m_end;
+        qint64 const last = m_inPieces ? std::min(m_high, next + PIECE - 1) : m_high;
+        qint64 const askFrom = next > m_low ? next - 1 : next;
+        qint64 const askTo = last < m_high ? last + 1 : last;
+        m_xs.resize(int(askTo - askFrom + 1));
+        for (qint64 i = askFrom; i <= askTo; ++i)
+            m_xs[int(i - askFrom)] = x(i);
+        QVector<double> values = m_source.getValues(m_xs);
+        if (values.size() != m_xs.size())
+            values.resize(m_xs.size());
+        if (keep > m_first) {
+            qint64 const drop = std::min(keep, m_end) - m_first;
+            m_values.erase(m_values.begin(), m_values.begin() + drop);
+            m_first += drop;
+        }
+        double const* const answers = values.constData() + (next - askFrom);
+        m_values.insert(m_values.end(), answers, answers + (last - next + 1));
+        m_end = last + 1;
+    }
+
+    DataView& m_source;
+    double m_start;
+    double m_step;
+    qint64 m_low;
+    qint64 m_high;
+    bool m_inPieces;
+    // Values of the grid points m_first ... m_end - 1.
+    qint64 m_first;
+    qint64 m_end;
+    std::vector<double> m_values;
+    QVector<double> m_xs;
+};
 
 } // namespace
 
@@ -140,44 +211,59 @@ bool SmoothingDataView::smooth(QVector<double> const& xs, QVector<double>& resul
             high = std::max(high, lastPoint[end] + half);
             ++end;
         }
-
-        int const count = int(high - low + 1);
-        QVector<double> grid(count);
-        for (int i = 0; i < count; ++i)
-            grid[i] = gridX(low + i);
-        QVector<double> gridValues = source->getValues(grid);
-        if (gridValues.size() != count)
-            gridValues.resize(count);
+        GridValues grid(*source, start, step, low, high);
 
         // The averaged points of this stretch, by a running sum over the values
-        // that are numbers.
+        // that are numbers; each requested x is answered as soon as the averaged
+        // point after it is known.
         qint64 const firstPoint = low + N - half;
         qint64 const lastPointOfStretch = high - half + 1;
-        QVector<double> averaged(int(lastPointOfStretch - firstPoint + 1));
         double sum = 0.0;
         int present = 0;
-        auto windowStart = [&](qint64 p) { return int(p + half - N - low); };
+        // Averaged point p is the mean of the grid values windowStart(p) ... windowStart(p) + N - 1.
+        auto windowStart = [&](qint64 p) { return p + half - N; };
         auto resum = [&](qint64 p) {
+            grid.require(windowStart(p) + N - 1, windowStart(p));
             sum = 0.0;
             present = 0;
-            for (int i = windowStart(p); i < windowStart(p) + N; ++i) {
-                if (std::isfinite(gridValues[i])) {
-                    sum += gridValues[i];
+            for (qint64 i = windowStart(p); i < windowStart(p) + N; ++i) {
+                double const value = grid.at(i);
+                if (std::isfinite(value)) {
+                    sum += value;
                     ++present;
                 }
             }
         };
         resum(firstPoint);
+        // The mean is only worked out for the averaged points next to a requested x:
+        // the sum and count of the point before are kept for it.
+        auto mean = [](double total, int count) { return count > 0 ? total / count : NaN; };
+        double previousSum = 0.0;
+        int previousPresent = 0;
         for (qint64 p = firstPoint;; ++p) {
-            averaged[int(p - firstPoint)] = present > 0 ? sum / present : NaN;
-            if (p == lastPointOfStretch)
+            // Straight-line interpolation between the averaged points around each
+            // requested x.
+            if (j < end && lastPoint[j] == p - 1) {
+                double const previous = mean(previousSum, previousPresent);
+                double const averaged = mean(sum, present);
+                double const xa = gridX(p - 1);
+                double const xb = gridX(p);
+                for (; j < end && lastPoint[j] == p - 1; ++j) {
+                    double const x = xs[order[j]];
+                    result[order[j]] = previous + (x - xa) * (averaged - previous) / (xb - xa);
+                }
+            }
+            if (j == end || p == lastPointOfStretch)
                 break;
+            previousSum = sum;
+            previousPresent = present;
             if ((p + 1 - firstPoint) % RESUM_INTERVAL == 0) {
                 resum(p + 1);
                 continue;
             }
-            double const leaving = gridValues[windowStart(p)];
-            double const entering = gridValues[windowStart(p) + N];
+            grid.require(windowStart(p) + N, windowStart(p));
+            double const leaving = grid.at(windowStart(p));
+            double const entering = grid.at(windowStart(p) + N);
             if (std::isfinite(leaving)) {
                 sum -= leaving;
                 --present;
@@ -187,18 +273,7 @@ bool SmoothingDataView::smooth(QVector<double> const& xs, QVector<double>& resul
                 ++present;
             }
         }
-
-        // Straight-line interpolation between the averaged points around each
-        // requested x.
-        for (; j < end; ++j) {
-            qint64 const m = lastPoint[j];
-            double const x = xs[order[j]];
-            double const a = averaged[int(m - firstPoint)];
-            double const b = averaged[int(m + 1 - firstPoint)];
-            double const xa = gridX(m);
-            double const xb = gridX(m + 1);
-            result[order[j]] = a + (x - xa) * (b - a) / (xb - xa);
-        }
+        j = end;
     }
     return true;
 }

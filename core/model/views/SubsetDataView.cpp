@@ -41,3 +41,8 @@ QVector<double> SubsetDataView::transformValues(QVector<double>, QVector<double>
     }
     return values;
 }
+
+bool SubsetDataView::answersEachXLocally()
+{
+    return source->answersEachXLocally();
+}

@@ -17,6 +17,8 @@ public:
     double getOriginalX(double x) const override;
     double getNewX(double x) const override;
     QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
+    // The source's: x maps one to one and values change one by one.
+    bool answersEachXLocally() override;
 
     double getStartX() const { return startX; }
     double getEndX() const { return endX; }

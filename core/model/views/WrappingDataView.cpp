@@ -51,3 +51,8 @@ JyxReference<DataView> WrappingDataView::getOriginalDataView() const
 {
     return source;
 }
+
+quint64 WrappingDataView::getContentRevision()
+{
+    return source ? source->getContentRevision() : 0;
+}

@@ -18,6 +18,8 @@ public:
     Unit const* getDisplayYUnit() override;
     JyxReference<ValueFormatter> getFormatter() override;
     QColor getColor() override;
+    // The source's.
+    quint64 getContentRevision() override;
 
     // The wrapped view.
     virtual JyxReference<DataView> getOriginalDataView() const;

@@ -4,6 +4,7 @@
 #include "model/foundation/JyxDataStream.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QtDebug>
 
 #include <algorithm>
@@ -25,6 +26,9 @@ qint32 const SPLIT_SOURCE_VERSION_1 = 1;
 int const SAMPLE_SIZE = int(sizeof(Measurement));
 int const STORED_PAIR_SIZE = 16; // int64 time and double value
 int const LOCATION_RECORD_SIZE = 20; // two int16 words and two doubles
+// The two words that lead each point as a position writes itself into a stream.
+qint16 const LOCATION_WORD = 0x102D;
+qint16 const LOCATION_WORD_VERSION = 1;
 int const PAIR_OF_DOUBLES_SIZE = 16;
 int const MEASUREMENTS_HEADER_SIZE = 12;
 int const LOCATION_LIST_MIN_SIZE = 9;
@@ -38,6 +42,50 @@ QByteArray blobBytes(QVariant const& value)
     if (value.isNull())
         return QByteArray();
     return value.toByteArray();
+}
+
+// Big-endian fields read from and written to raw bytes, exactly as the data stream reads and
+// writes them (a double as its IEEE 754 bits).
+qint32 bigEndianInt32(char const* bytes)
+{
+    return qFromBigEndian<qint32>(bytes);
+}
+
+double bigEndianDouble(char const* bytes)
+{
+    quint64 const bits = qFromBigEndian<quint64>(bytes);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void putBigEndianInt32(char* bytes, qint32 value)
+{
+    qToBigEndian<qint32>(value, bytes);
+}
+
+void putBigEndianInt16(char* bytes, qint16 value)
+{
+    qToBigEndian<qint16>(value, bytes);
+}
+
+void putBigEndianDouble(char* bytes, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToBigEndian<quint64>(bits, bytes);
+}
+
+// A series of count samples whose bytes are about to be copied in: allocated once, not
+// cleared first.
+QVector<Measurement> uninitializedSamples(int count)
+{
+    if (count <= 0)
+        return QVector<Measurement>();
+    QTypedArrayData<Measurement>* const data = QTypedArrayData<Measurement>::allocate(size_t(count));
+    Q_CHECK_PTR(data);
+    data->size = count;
+    return QVector<Measurement>(QArrayDataPointerRef<Measurement>{data});
 }
 
 // A reader over a blob whose counts are checked against the bytes that follow them.
@@ -206,8 +254,9 @@ QVector<Measurement> readMeasurements(BlobReader& reader, qint32 version)
     }
     default: {
         int const count = readSampleCount(reader, SAMPLE_SIZE);
-        QVector<Measurement> samples(count);
-        reader.readRawData(reinterpret_cast<char*>(samples.data()), count * SAMPLE_SIZE);
+        QVector<Measurement> samples = uninitializedSamples(count);
+        if (count > 0)
+            reader.readRawData(reinterpret_cast<char*>(samples.data()), count * SAMPLE_SIZE);
         return samples;
     }
     }
@@ -221,13 +270,14 @@ QList<Location2D> readLocations(BlobReader& reader)
     QList<Location2D> locations;
     if (reader.status() != QDataStream::Ok || !reader.holds(count, LOCATION_RECORD_SIZE))
         return locations;
+    // The records are there in full: read them straight from the blob's bytes.
+    QByteArray records(int(count) * LOCATION_RECORD_SIZE, Qt::Uninitialized);
+    if (count > 0 && reader.readRawData(records.data(), records.size()) != records.size())
+        return locations;
     locations.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i) {
-        reader.skipRawData(4);
-        double const latitude = reader.readDouble();
-        double const longitude = reader.readDouble();
-        locations.append(Location2D(latitude, longitude));
-    }
+    char const* record = records.constData();
+    for (quint32 i = 0; i < count; ++i, record += LOCATION_RECORD_SIZE)
+        locations.append(Location2D(bigEndianDouble(record + 4), bigEndianDouble(record + 12)));
     return locations;
 }
 
@@ -266,14 +316,15 @@ QPair<double, double> notANumberPair()
 
 QVariant SqliteBlobCodecs::formatMeasurements(QVector<Measurement> const& measurements)
 {
+    // The header as the data stream writes it, then the samples as one block.
     qint64 const bodySize = qint64(measurements.size()) * SAMPLE_SIZE;
-    QByteArray bytes;
-    bytes.reserve(int(MEASUREMENTS_HEADER_SIZE + bodySize));
-    {
-        JyxDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << MEASUREMENTS_MAGIC << MEASUREMENTS_VERSION << qint32(measurements.size());
-    }
-    bytes.append(reinterpret_cast<char const*>(measurements.constData()), int(bodySize));
+    QByteArray bytes(int(MEASUREMENTS_HEADER_SIZE + bodySize), Qt::Uninitialized);
+    char* const out = bytes.data();
+    putBigEndianInt32(out, MEASUREMENTS_MAGIC);
+    putBigEndianInt32(out + 4, MEASUREMENTS_VERSION);
+    putBigEndianInt32(out + 8, qint32(measurements.size()));
+    if (bodySize > 0)
+        std::memcpy(out + MEASUREMENTS_HEADER_SIZE, measurements.constData(), size_t(bodySize));
     return QVariant(bytes);
 }
 
@@ -282,6 +333,17 @@ QVector<Measurement> SqliteBlobCodecs::parseMeasurements(QVariant const& value)
     QByteArray const bytes = blobBytes(value);
     if (bytes.isEmpty())
         return QVector<Measurement>();
+    // The written version with a count its bytes hold: one block copy.
+    if (bytes.size() >= MEASUREMENTS_HEADER_SIZE && bigEndianInt32(bytes.constData()) == MEASUREMENTS_MAGIC
+        && bigEndianInt32(bytes.constData() + 4) == MEASUREMENTS_VERSION) {
+        qint32 const count = bigEndianInt32(bytes.constData() + 8);
+        if (count >= 0 && qint64(count) * SAMPLE_SIZE <= qint64(bytes.size()) - MEASUREMENTS_HEADER_SIZE) {
+            QVector<Measurement> samples = uninitializedSamples(count);
+            if (count > 0)
+                std::memcpy(samples.data(), bytes.constData() + MEASUREMENTS_HEADER_SIZE, size_t(count) * SAMPLE_SIZE);
+            return samples;
+        }
+    }
     try {
         BlobReader reader(bytes);
         if (reader.readInt32() != MEASUREMENTS_MAGIC)
@@ -298,12 +360,21 @@ QVector<Measurement> SqliteBlobCodecs::parseMeasurements(QVariant const& value)
 
 QVariant SqliteBlobCodecs::formatLocationList(QList<Location2D> const& locations)
 {
-    BlobWriter writer(12 + LOCATION_RECORD_SIZE * locations.size());
-    writer.writeHeader(LOCATION_LIST_MAGIC, LOCATION_LIST_VERSION);
-    writer.stream() << quint32(locations.size());
-    for (Location2D const& location : locations)
-        writer.stream() << location;
-    return QVariant(writer.take());
+    // Every field as the data stream writes it, straight into the blob's bytes.
+    QByteArray bytes(12 + LOCATION_RECORD_SIZE * locations.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    putBigEndianInt32(out, LOCATION_LIST_MAGIC);
+    putBigEndianInt32(out + 4, LOCATION_LIST_VERSION);
+    putBigEndianInt32(out + 8, qint32(locations.size()));
+    out += 12;
+    for (Location2D const& location : locations) {
+        putBigEndianInt16(out, LOCATION_WORD);
+        putBigEndianInt16(out + 2, LOCATION_WORD_VERSION);
+        putBigEndianDouble(out + 4, location.latitude);
+        putBigEndianDouble(out + 12, location.longitude);
+        out += LOCATION_RECORD_SIZE;
+    }
+    return QVariant(bytes);
 }
 
 QList<Location2D> SqliteBlobCodecs::parseLocationList(QVariant const& value)

@@ -1,8 +1,16 @@
 #include "model/export/TextExport.h"
 
+#include "model/export/ExportRow.h"
+
 #include "support_ExportFixture.h"
 
+#include <QTextStream>
+
+#include <cmath>
 #include <limits>
+#include <functional>
+#include <random>
+#include <vector>
 
 namespace {
 QString const TAB = QStringLiteral("\t");
@@ -154,4 +162,127 @@ TEST_F(TextExportTest, ChannelWithoutDataAndRunWithoutLaps)
     empty->exportRawDataToStream(none.stream, ChannelList{a}, TAB, 0);
     empty->exportRawDataToStream(none.stream, ChannelList{a}, TAB, 10);
     EXPECT_TRUE(none.flushed().isEmpty());
+}
+
+namespace {
+
+// What `stream << value` writes on a stream set up by `setUp`.
+template <class SetUp> QString streamed(double value, SetUp setUp)
+{
+    QString text;
+    QTextStream stream(&text);
+    setUp(stream);
+    stream << value;
+    stream.flush();
+    return text;
+}
+
+// What ExportRow writes for the same value on the same stream.
+template <class SetUp> QString rowWritten(double value, SetUp setUp)
+{
+    QString text;
+    QTextStream stream(&text);
+    setUp(stream);
+    {
+        ExportRow row(stream);
+        row.text("<");
+        row.real(value);
+        row.text(">");
+    }
+    stream.flush();
+    return text;
+}
+
+QVector<double> awkwardValues()
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    QVector<double> values{0.0, -0.0, -1e-9, -4e-7, 5e-7, -5e-7, 0.0078125, -0.0078125, 0.0625, -0.0625, 0.5,
+        2.5, -2.5, 1.0 / 1024, 123456.7890125, 1234.5678, 0.1, 1e-300, 5e-324, 2.0000000000000004, 999999.9999995,
+        1e14 + 0.3, 999999999999999.9, 1e15, -1e15, 1e16, 1e300, nan, -nan, inf, -inf, 12.3456, -273.15};
+    // Random values over many magnitudes, and multiples of small powers of two (halfway cases).
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 50);
+    for (int i = 0; i < 4000; ++i)
+        values.append(std::ldexp(mantissa(random), exponent(random)));
+    std::uniform_int_distribution<int> whole(-100000, 100000);
+    for (int i = 0; i < 2000; ++i)
+        values.append(std::ldexp(double(whole(random)), -(i % 12)));
+    return values;
+}
+
+} // namespace
+
+// Cells written through a row come out exactly as the stream or QString::number writes them:
+// signs of zero, halfway cases, NaN and infinities, every precision and stream setting.
+TEST(ExportRow, NumbersMatchWhatQtWrites)
+{
+    QVector<double> const values = awkwardValues();
+    for (int precision : {6, 3, 0, 2, 9}) {
+        auto const exportStream = [precision](QTextStream& stream) {
+            stream.setRealNumberNotation(QTextStream::FixedNotation);
+            stream.setRealNumberPrecision(precision);
+            stream.setLocale(QLocale::c());
+        };
+        for (double v : values) {
+            ASSERT_EQ(rowWritten(v, exportStream), "<" + streamed(v, exportStream) + ">")
+                << precision << " " << qPrintable(QString::number(v, 'g', 17));
+            QString fixedText;
+            {
+                QTextStream stream(&fixedText);
+                {
+                    ExportRow row(stream);
+                    row.fixed(v, precision);
+                }
+                stream.flush();
+            }
+            ASSERT_EQ(fixedText, QString::number(v, 'f', precision))
+                << precision << " " << qPrintable(QString::number(v, 'g', 17));
+        }
+    }
+    // Streams set up otherwise write through Qt itself.
+    std::vector<std::function<void(QTextStream&)>> const others{
+        [](QTextStream& stream) { stream.setRealNumberNotation(QTextStream::ScientificNotation); },
+        [](QTextStream& stream) {
+            stream.setRealNumberNotation(QTextStream::FixedNotation);
+            stream.setNumberFlags(QTextStream::ForceSign);
+        },
+        [](QTextStream& stream) {
+            stream.setRealNumberNotation(QTextStream::FixedNotation);
+            stream.setLocale(QLocale(QLocale::German));
+        },
+        [](QTextStream& stream) {
+            stream.setRealNumberNotation(QTextStream::FixedNotation);
+            stream.setFieldWidth(12);
+        },
+    };
+    for (auto const& setUp : others) {
+        for (double v : {1234.5678, -0.0078125, 0.0, 1e20}) {
+            QString const expected = streamed(v, setUp);
+            QString const written = rowWritten(v, setUp);
+            EXPECT_TRUE(written.contains(expected)) << qPrintable(written) << " " << qPrintable(expected);
+        }
+    }
+}
+
+// Text that is not plain ASCII keeps its place between the cells.
+TEST(ExportRow, KeepsTheOrderOfCellsAroundOtherText)
+{
+    QString text;
+    QTextStream stream(&text);
+    stream.setRealNumberNotation(QTextStream::FixedNotation);
+    stream.setLocale(QLocale::c());
+    {
+        ExportRow row(stream);
+        row.integer(-42);
+        row.text(QStringLiteral("\t\u00e9t\u00e9\t"));
+        row.real(1.5);
+        row.text(",");
+        row.fixed(2.25, 1);
+        row.lineDone();
+        row.text("\n");
+    }
+    stream.flush();
+    EXPECT_EQ(text, QStringLiteral("-42\t\u00e9t\u00e9\t1.500000,2.3\n"));
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,4 +122,48 @@ TEST(Interpolation, StoredNamesRoundTripAndLegacyValuesReadAsBefore)
     EXPECT_EQ(InterpolationMethod::fromStoredName(QVariant(QVariant::String)), InterpolationMethod::s_marksMethod);
     EXPECT_EQ(InterpolationMethod::fromStoredName(QStringLiteral("spline")), InterpolationMethod::s_marksMethod);
     EXPECT_EQ(InterpolationMethod::fromStoredName(QStringLiteral("")), InterpolationMethod::s_marksMethod);
+}
+
+// A sequence of windows answered with search hints gives, bit for bit, what each window gives
+// on its own: windows moving forward in small and large steps, going back, empty, outside the
+// samples, over repeated times and NaN values, and over an empty series.
+TEST(Interpolation, HintedWindowsAnswerAsSingleOnes)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> gap(0, 3); // 0: a repeated time
+    std::uniform_real_distribution<double> value(-10, 10);
+    QVector<Measurement> samples;
+    qint64 t = 1000;
+    for (int i = 0; i < 3000; ++i) {
+        t += gap(random) * 250;
+        samples.append(Measurement(t, i % 97 == 5 ? std::numeric_limits<double>::quiet_NaN() : value(random)));
+    }
+    qint64 const end = samples.constLast().time;
+
+    std::vector<std::pair<qint64, qint64>> windows;
+    for (qint64 from = -500; from < end + 1000; from += 137)
+        windows.emplace_back(from, from + 137); // small steps forward
+    for (qint64 from = 0; from < end; from += 40000)
+        windows.emplace_back(from, from + 9000); // large steps
+    std::uniform_int_distribution<qint64> anywhere(-2000, end + 2000);
+    for (int i = 0; i < 3000; ++i) {
+        qint64 const a = anywhere(random);
+        windows.emplace_back(a, a + std::uniform_int_distribution<qint64>(-300, 3000)(random)); // jumps, reversed
+    }
+    windows.emplace_back(end, end);
+    windows.emplace_back(samples[10].time, samples[10].time);
+
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (InterpolationMethod const* method :
+        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod}) {
+        for (QVector<Measurement> const& series : {samples, QVector<Measurement>()}) {
+            InterpolationMethod::SearchHints hints;
+            for (auto const& window : windows) {
+                double const single = method->getValue(series, window.first, window.second);
+                double const hinted = method->getValue(series, window.first, window.second, hints);
+                ASSERT_TRUE(same(single, hinted)) << qPrintable(method->getName()) << " " << window.first << " "
+                                                  << window.second << ": " << single << " " << hinted;
+            }
+        }
+    }
 }

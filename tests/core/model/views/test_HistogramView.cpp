@@ -1,11 +1,23 @@
 #include "model/views/DataHistogramView.h"
 
+#include "model/channels/Channel.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/CachedData.h"
+#include "model/values/Interpolation.h"
 #include "model/values/Units.h"
+#include "model/views/DataDataView.h"
+#include "model/views/LapDataView.h"
+#include "model/views/SubsetDataView.h"
 #include "support_DataViewFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace pellwick::test;
 
@@ -174,4 +186,98 @@ TEST(DataHistogramView, ContainersAreComputedOncePerChange)
     source->displayYUnit = Unit::getSpecificUnit(Unit::KM_PER_HOUR); // 12 m/s = 43.2 km/h
     EXPECT_NEAR(view->getValue(4), 30, 1e-9);
     EXPECT_EQ(source->requests.size(), 4);
+}
+
+// A histogram of a lap of a recorded series must follow a rewrite of that series, even when the
+// rewrite keeps the time range and no view in between announces anything: its containers are
+// keyed on the samples the series hands out.
+TEST(DataHistogramView, FollowsARewriteOfTheRecordedSeries)
+{
+    MemoryStore store;
+    JyxReference<::Run> const run = store.newRun();
+    LapList const laps = run->newLaps(2);
+    laps[0]->setSplitTimes({10 * TD_ONE_SECOND});
+    laps[1]->setSplitTimes({20 * TD_ONE_SECOND});
+    JyxReference<Channel> const channel = store.newChannel();
+    channel->setInterpolationMethod(InterpolationMethod::s_marksMethod);
+
+    // Samples every 100 ms over 40 s; the second lap (10 s to 30 s) is the one shown.
+    auto samplesOf = [](std::function<double(qint64)> const& value) {
+        QVector<Measurement> samples;
+        for (qint64 t = 0; t <= 40 * TD_ONE_SECOND; t += 100 * TD_ONE_MSECOND)
+            samples.append(Measurement(t, value(t)));
+        return samples;
+    };
+    struct Case
+    {
+        char const* name;
+        bool recorded; // a series of the store, or one of a computed channel that announces nothing
+        std::function<void(Data&)> rewrite;
+        int container; // where the whole lap ends up after the rewrite
+    };
+    std::vector<Case> const cases{
+        {"values replaced", true,
+            [&](Data& data) { data.setRawValues(samplesOf([](qint64) { return 7000.0; })); }, 7},
+        {"offset", true, [](Data& data) { data.offset(3000); }, 7},
+        {"computed series replaced", false,
+            [&](Data& data) { data.setRawValues(samplesOf([](qint64) { return 9500.0; })); }, 9},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        JyxReference<Data> const data = c.recorded ? run->newData(channel, false)
+                                                   : JyxReference<Data>(new CachedData(run, channel));
+        data->setRawValues(samplesOf([](qint64) { return 4000.0; }));
+        JyxReference<DataView> const lapView(
+            new LapDataView(laps[1], JyxReference<DataView>(new DataDataView(data)), false));
+        JyxReference<DataHistogramView> const view(
+            new DataHistogramView(lapView, 0, 1000, 10000, QColor(1, 2, 3)));
+        EXPECT_NEAR(view->getValue(4), 20, 1e-9);
+        EXPECT_NEAR(view->getMaxValue(), 20, 1e-9);
+
+        c.rewrite(*data);
+        EXPECT_NEAR(view->getValue(4), 0, 1e-9);
+        EXPECT_NEAR(view->getValue(c.container), 20, 1e-9);
+        EXPECT_NEAR(view->getMaxValue(), 20, 1e-9);
+    }
+}
+
+// The number the caches are keyed on: unchanged samples keep it; other samples or another
+// interpolation method of the channel give a larger one, which wrapping views pass on. The
+// range statistics a view remembers follow a rewrite as well.
+TEST(DataHistogramView, ContentRevisionFollowsTheSeries)
+{
+    MemoryStore store;
+    JyxReference<::Run> const run = store.newRun();
+    JyxReference<Channel> const channel = store.newChannel();
+    channel->setInterpolationMethod(InterpolationMethod::s_marksMethod);
+    // A square wave: 0 and 100 alternating every 50 ms.
+    QVector<Measurement> samples;
+    for (int i = 0; i <= 200; ++i)
+        samples.append(Measurement(i * 50 * TD_ONE_MSECOND, (i % 2) * 100.0));
+    JyxReference<Data> const data = run->newData(channel, false);
+    data->setRawValues(samples);
+    JyxReference<DataView> const raw(new DataDataView(data));
+    EXPECT_EQ(raw->getMaxY(0, 10, false), 100);
+    EXPECT_EQ(raw->getMinY(0, 10, true), 0);
+    double const average = raw->getAvgY(0, 10);
+    quint64 const revision = raw->getContentRevision();
+    EXPECT_NE(revision, 0u);
+    EXPECT_EQ(raw->getContentRevision(), revision);
+    data->setRawValues(data->getRawValues()); // the same samples again
+    EXPECT_EQ(raw->getContentRevision(), revision);
+
+    channel->setInterpolationMethod(InterpolationMethod::s_averagingMethod);
+    quint64 const afterMethod = raw->getContentRevision();
+    EXPECT_GT(afterMethod, revision);
+    JyxReference<DataView> const lap(new SubsetDataView(raw, false, 1, 5));
+    EXPECT_EQ(lap->getContentRevision(), afterMethod);
+    QVector<Measurement> changed = samples;
+    changed[3].value = 500;
+    changed[4].value = -5;
+    data->setRawValues(changed);
+    EXPECT_GT(lap->getContentRevision(), afterMethod);
+    // The range statistics the view remembers follow the new samples too.
+    EXPECT_EQ(raw->getMaxY(0, 10, false), 500);
+    EXPECT_EQ(raw->getMinY(0, 10, true), -5);
+    EXPECT_NE(raw->getAvgY(0, 10), average);
 }

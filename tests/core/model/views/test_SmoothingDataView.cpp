@@ -1,10 +1,20 @@
 #include "model/views/SmoothingDataView.h"
 
+#include "model/channels/Channel.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/CachedData.h"
+#include "model/values/Interpolation.h"
+#include "model/entities/Run.h"
+#include "model/views/DataDataView.h"
+#include "model/views/TransformingDataView.h"
+
 #include "support_DataViewFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 using namespace pellwick::test;
@@ -194,6 +204,67 @@ TEST(SmoothingDataView, AgreesWithThePlainComputation)
                 EXPECT_TRUE(std::isnan(values[i])) << xs[i];
             else
                 EXPECT_NEAR(values[i], expected, 1e-9) << xs[i];
+        }
+    }
+}
+
+namespace {
+
+// Its source's values, but without saying that each x is answered locally: the smoothing then
+// asks for each stretch of grid in one request.
+class WholeRequests : public TransformingDataView
+{
+public:
+    explicit WholeRequests(JyxReference<DataView> const& source)
+        : TransformingDataView(source)
+    {
+    }
+    QVector<double> transformValues(QVector<double>, QVector<double> values) override { return values; }
+};
+
+} // namespace
+
+// Over a recorded series the grid is asked for piece by piece; the answers must be bit for bit
+// those of one request per stretch: long stretches over many pieces, sparse and unsorted
+// requests, gaps in the series, both methods that look at neighbouring samples.
+TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
+{
+    MemoryStore store;
+    JyxReference<::Run> const run = store.newRun();
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 1);
+    QVector<Measurement> samples;
+    for (int i = 0; i < 200000; ++i) {
+        // 1 kHz with a jittered clock and a gap of NaN values.
+        qint64 const t = qint64(i) * TD_ONE_MSECOND + (i % 7) * 1000;
+        samples.append(Measurement(t, i >= 50000 && i < 50300 ? NaN : std::sin(i * 0.002) + noise(random)));
+    }
+    QVector<QVector<double>> const requests{
+        DataView::evenXs(0, 200, 2000),
+        DataView::evenXs(60, 120, 2000),
+        DataView::evenXs(1, 199, 17),
+        {150.01, 3.3, 49.9, NaN, 50.2, 3.31, 120},
+    };
+    for (InterpolationMethod const* method : {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod}) {
+        JyxReference<Channel> const channel = store.newChannel();
+        channel->setInterpolationMethod(method);
+        JyxReference<CachedData> const data(new CachedData(run, channel));
+        data->setRawValues(samples);
+        JyxReference<DataView> const raw(new DataDataView(JyxReference<Data>(data)));
+        ASSERT_TRUE(raw->answersEachXLocally());
+        for (qint64 window : {50 * TD_ONE_MSECOND, 7 * TD_ONE_SECOND}) {
+            JyxReference<DataView> const pieces(new SmoothingDataView(raw, window, 60));
+            JyxReference<DataView> const whole(
+                new SmoothingDataView(JyxReference<DataView>(new WholeRequests(raw)), window, 60));
+            for (QVector<double> const& xs : requests) {
+                QVector<double> const a = pieces->getValues(xs);
+                QVector<double> const b = whole->getValues(xs);
+                ASSERT_EQ(a.size(), xs.size());
+                ASSERT_EQ(b.size(), xs.size());
+                for (int i = 0; i < xs.size(); ++i)
+                    ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0)
+                        << qPrintable(method->getName()) << " " << window << " " << xs[i] << ": " << a[i] << " " << b[i];
+            }
         }
     }
 }
