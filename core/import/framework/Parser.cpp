@@ -1,5 +1,7 @@
 #include "import/framework/Parser.h"
 
+#include "import/framework/Sha256.h"
+
 #include "model/entities/Driver.h"
 #include "model/entities/Track.h"
 #include "model/entities/Vehicle.h"
@@ -7,7 +9,6 @@
 #include "model/values/Data.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QMetaObject>
 
 namespace {
@@ -117,7 +118,7 @@ QString Parser::predictChecksum(QString const& fileName) const
 
 QString Parser::computeChecksum(QList<QFile*> const& files)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray block;
     for (QFile* file : files) {
         qint64 const position = file->pos();
@@ -134,11 +135,11 @@ QString Parser::computeChecksum(QList<QFile*> const& files)
             }
             if (count == 0)
                 break;
-            hash.addData(block.constData(), int(count));
+            hash.addData(block.constData(), count);
         }
         file->seek(position);
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hexResult();
 }
 
 void Parser::setChecksums(QList<QFile*> const& files, JyxReference<Store> const& store)
