@@ -83,8 +83,8 @@ bool Sha256::accelerated()
 #endif
 }
 
-Sha256::Sha256()
-    : m_accelerated(accelerated())
+Sha256::Sha256(bool useAccelerated)
+    : m_accelerated(useAccelerated && accelerated())
     , m_fallback(QCryptographicHash::Sha256)
     , m_state(INITIAL_STATE)
 {

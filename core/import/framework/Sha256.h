@@ -13,7 +13,8 @@
 class Sha256
 {
 public:
-    Sha256();
+    // With useAccelerated false, Qt's implementation even where the instructions exist.
+    explicit Sha256(bool useAccelerated = true);
 
     void addData(char const* data, qint64 length);
     // The digest as 64 lower-case hexadecimal characters; the object is spent afterwards.

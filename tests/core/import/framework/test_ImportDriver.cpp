@@ -533,6 +533,16 @@ TEST_F(ImportDriverTest, ACompressedFileImportsAsThePlainFileDoes)
     EXPECT_NE(copy.absolutePath(), m_dir.path());
     EXPECT_FALSE(copy.exists());
     EXPECT_TRUE(leftovers().isEmpty());
+
+    // A compressed companion is inflated beside the copy too.
+    QFile::remove(m_dir.filePath("session.cmp"));
+    QString const packedCompanion = write("session.cmp.gz", gzip("packed companion"));
+    sources.clear();
+    store = parse({&parser}, compressed);
+    EXPECT_EQ(companion, "packed companion");
+    EXPECT_EQ(sources, (QList<QString>{compressed, packedCompanion}));
+    store->close();
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(ImportDriverTest, CompressedFailuresLeaveNoTemporaryFiles)
@@ -583,6 +593,9 @@ TEST_F(ImportDriverTest, IsFileNewComparesPredictedChecksums)
     EXPECT_FALSE(driver.isFileNew(file, store));
     EXPECT_TRUE(driver.isFileNew(write("session.other", "recorded"), store));
     EXPECT_TRUE(driver.isFileNew(write("session.FAK", "recorded"), store)); // letter case as written
+    // A file that cannot be read has no checksum, and is not taken for a run without one.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.fak"));
+    EXPECT_TRUE(driver.isFileNew(m_dir.filePath("folder.fak"), store));
     try {
         driver.isFileNew(m_dir.filePath("gone.fak"), store);
         FAIL() << "no exception";

@@ -13,9 +13,9 @@ QString reference(QByteArray const& data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-QString digest(QByteArray const& data, QList<int> const& chunks = {})
+QString digest(QByteArray const& data, QList<int> const& chunks = {}, bool accelerated = true)
 {
-    Sha256 hash;
+    Sha256 hash(accelerated);
     int offset = 0;
     for (int chunk : chunks) {
         hash.addData(data.constData() + offset, std::min(chunk, data.size() - offset));
@@ -56,6 +56,7 @@ TEST(Sha256, AnyChunkingGivesOneDigest)
         for (int i = 0; i < 200; ++i)
             chunks.append(random.bounded(1, round == 0 ? 64 : 70000));
         EXPECT_EQ(digest(data, chunks), expected) << round;
+        EXPECT_EQ(digest(data, chunks, false), expected) << round;
     }
 }
 
