@@ -73,8 +73,8 @@ void makeFiles()
                 random = random * 1664525u + 1013904223u;
                 block += QByteArray::number(double(row) / 100.0, 'f', 2) + ','
                     + QByteArray::number(80.0 + (random >> 20) / 100.0, 'f', 2) + ','
-                    + QByteArray::number(std::sin(row / 50.0), 'f', 3) + ','
-                    + QByteArray::number(9000 + (random >> 24)) + '\n';
+                    + QByteArray::number(std::sin(row / 50.0), 'f', 3) + ',' + QByteArray::number(9000 + (random >> 24))
+                    + '\n';
                 ++row;
             }
             block.truncate(int(std::min<qint64>(block.size(), PLAIN_SIZE - written)));
@@ -215,8 +215,8 @@ void PostProcess60Minutes(benchmark::State& state)
         QMap<QString, QStringList> warnings;
         QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
         state.ResumeTiming();
-        JyxReference<Store> const store
-            = ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+        JyxReference<Store> const store = ImportDriver({&parser}).parseFile(
+            file, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
         state.PauseTiming();
         store->close();
         parser.prepared = JyxReference<Store>();

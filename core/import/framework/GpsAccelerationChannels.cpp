@@ -50,8 +50,8 @@ JyxReference<DataView> viewOf(JyxReference<Run> const& run, JyxReference<Channel
 }
 
 // The values as a new series of the store's channel of the type, k-th at k x 0.1 s.
-void storeSeries(JyxReference<Store> const& store, JyxReference<Run> const& run, Channel::Type type,
-    QVector<double> const& values)
+void storeSeries(
+    JyxReference<Store> const& store, JyxReference<Run> const& run, Channel::Type type, QVector<double> const& values)
 {
     JyxReference<Channel> const channel = store->getChannelByType(type);
     if (!channel)
@@ -115,7 +115,7 @@ void ensureValidGPSAccelerationChannels(JyxReference<Store> const& store, JyxRef
                 value = metresPerSecondSquared->convertTo(gravity, value);
             storeSeries(store, run, Channel::TYPE_GPS_LONGITUDINAL_ACCELERATION, accelerations);
         } else if (JyxReference<Channel> const longitudinal
-                   = firstOfType(channels, Channel::TYPE_LONGITUDINAL_ACCELERATION)) {
+            = firstOfType(channels, Channel::TYPE_LONGITUDINAL_ACCELERATION)) {
             copySeries(store, run, longitudinal, Channel::TYPE_GPS_LONGITUDINAL_ACCELERATION);
         }
     }

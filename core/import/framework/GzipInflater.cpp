@@ -65,12 +65,10 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, qin
             return;
         if (written + count > limit) {
             throwReadError(source,
-                tr("It inflates to more than %1 MB, the most this program imports.")
-                    .arg(limit / (1024 * 1024)));
+                tr("It inflates to more than %1 MB, the most this program imports.").arg(limit / (1024 * 1024)));
         }
         if (output.write(reinterpret_cast<char const*>(out.get()), count) != count) {
-            throw DataException(
-                tr("Could not write uncompressed file at '%1'. %2").arg(target, output.errorString()));
+            throw DataException(tr("Could not write uncompressed file at '%1'. %2").arg(target, output.errorString()));
         }
         written += count;
     };
@@ -94,8 +92,8 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, qin
             z.stream.avail_out = uInt(BLOCK_SIZE);
             int const result = inflate(&z.stream, Z_NO_FLUSH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-                throwReadError(source,
-                    QString::fromLatin1(z.stream.msg ? z.stream.msg : "The compressed data are damaged."));
+                throwReadError(
+                    source, QString::fromLatin1(z.stream.msg ? z.stream.msg : "The compressed data are damaged."));
             }
             flush(BLOCK_SIZE - qint64(z.stream.avail_out));
             if (result == Z_STREAM_END)
@@ -107,8 +105,8 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, qin
             z.stream.avail_out = uInt(BLOCK_SIZE);
             int const result = inflate(&z.stream, Z_NO_FLUSH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-                throwReadError(source,
-                    QString::fromLatin1(z.stream.msg ? z.stream.msg : "The compressed data are damaged."));
+                throwReadError(
+                    source, QString::fromLatin1(z.stream.msg ? z.stream.msg : "The compressed data are damaged."));
             }
             qint64 const produced = BLOCK_SIZE - qint64(z.stream.avail_out);
             flush(produced);

@@ -143,8 +143,7 @@ JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QStri
     if (!QFileInfo::exists(fileName))
         throw DataException(tr("File '%1' does not exist.").arg(fileName), 6);
     if (fileName.endsWith(QLatin1String(".gz"))) {
-        return parseCompressed(
-            fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+        return parseCompressed(fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
     }
     return parsePlain(fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
 }
@@ -205,9 +204,9 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
             QMap<int, JyxReference<Channel>> const channelMap = parser->getChannelMap(channels);
             JyxReference<Store> scratch;
             if (parser->getType() == PARSER_TYPE_ASSETTO_CORSA) {
-                QList<JyxReference<TrackLayout>> const layouts
-                    = store ? store->getTrackLayoutsForParserType(PARSER_TYPE_ASSETTO_CORSA)
-                            : QList<JyxReference<TrackLayout>>();
+                QList<JyxReference<TrackLayout>> const layouts = store
+                    ? store->getTrackLayoutsForParserType(PARSER_TYPE_ASSETTO_CORSA)
+                    : QList<JyxReference<TrackLayout>>();
                 scratch = parser->parseFileWithLayouts(fileName, sourceFiles, channelMap, warnings, unmappedData,
                     layouts, progressReceiver, progressMember);
             } else {

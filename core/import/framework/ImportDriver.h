@@ -12,9 +12,10 @@
 // temporary file is left and the user's store is untouched (it is only read).
 //
 // A ".gz" file is inflated into a private (0700) temporary folder under the file's own name
-// without ".gz", never a name from the gzip header; the plain companion files beside the
-// original (same base name) are linked into that folder so that a parser finds them. Warnings
-// and source files come back under the original paths. The folder is deleted on every exit.
+// without ".gz", never a name from the gzip header; the companion files beside the original
+// (same base name) are linked into that folder, or inflated there when they are compressed too,
+// so that a parser finds them. Warnings and source files come back under the original paths.
+// The folder is deleted on every exit.
 // Inflated data are bounded by inflateLimit() (setting "EDITION_5/maximumInflatedImportSize",
 // default 4 GiB). GUI thread only; the progress receiver is called directly.
 

@@ -66,6 +66,7 @@ public:
         // A null receiver or member: no reports.
         FileWithProgressReport(QString const& fileName, QObject* receiver, char const* member);
 
+        using QFile::open;
         bool open(OpenMode mode) override;
         bool seek(qint64 position) override;
         void reportProgress();

@@ -9,6 +9,7 @@
 
 namespace {
 
+// clang-format off
 constexpr std::uint32_t K256[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
@@ -19,6 +20,7 @@ constexpr std::uint32_t K256[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
+// clang-format on
 
 constexpr std::array<std::uint32_t, 8> INITIAL_STATE
     = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
@@ -42,14 +44,15 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressSha(
         for (int group = 0; group < 16; ++group) {
             __m128i& current = w[group & 3];
             if (group < 4) {
-                current = _mm_shuffle_epi8(
-                    _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + 16 * group)), byteSwap);
+                current
+                    = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(data + 16 * group)), byteSwap);
             } else {
                 __m128i const& minus1 = w[(group - 1) & 3];
                 __m128i const& minus2 = w[(group - 2) & 3];
                 __m128i const& minus3 = w[(group - 3) & 3];
                 // current still holds the words of group - 4.
-                __m128i const x = _mm_add_epi32(_mm_sha256msg1_epu32(current, minus3), _mm_alignr_epi8(minus1, minus2, 4));
+                __m128i const x
+                    = _mm_add_epi32(_mm_sha256msg1_epu32(current, minus3), _mm_alignr_epi8(minus1, minus2, 4));
                 current = _mm_sha256msg2_epu32(x, minus1);
             }
             __m128i msg = _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<__m128i const*>(K256 + 4 * group)));
@@ -75,8 +78,8 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressSha(
 bool Sha256::accelerated()
 {
 #ifdef PELLWICK_SHA_X86
-    static bool const supported = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1")
-        && __builtin_cpu_supports("ssse3");
+    static bool const supported
+        = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
     return supported;
 #else
     return false;

@@ -118,7 +118,8 @@ TEST_F(GzipInflaterTest, StopsAtTheLimitBeforeWritingMore)
     QString const bomb = write("bomb.gz", gzip(QByteArray(64 << 20, '\0')));
     qint64 const limit = 20 << 20;
     EXPECT_EQ(failure(bomb, limit),
-        QString("Could not read compressed file at '%1'. It inflates to more than 20 MB, the most this program imports.")
+        QString(
+            "Could not read compressed file at '%1'. It inflates to more than 20 MB, the most this program imports.")
             .arg(bomb));
     EXPECT_LE(QFileInfo(m_dir.filePath("out")).size(), limit);
 

@@ -55,8 +55,7 @@ FakeParser::Behaviour returning(std::function<JyxReference<Store>()> make)
     };
 }
 
-template <typename E>
-FakeParser::Behaviour throwing(E const& exception, bool recognise = false)
+template <typename E> FakeParser::Behaviour throwing(E const& exception, bool recognise = false)
 {
     return [exception, recognise](Call&) -> JyxReference<Store> {
         if (recognise)
@@ -105,7 +104,10 @@ protected:
         file.write(content);
         return path;
     }
-    QStringList leftovers() const { return QDir(m_dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList leftovers() const
+    {
+        return QDir(m_dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 
     JyxReference<Store> parse(QList<Parser const*> const& parsers, QString const& fileName,
         JyxReference<Store> const& store = JyxReference<Store>())
@@ -134,7 +136,8 @@ protected:
 
 TEST_F(ImportDriverTest, ErrorsOfTheDriver)
 {
-    FakeParser empty(PARSER_TYPE_AIM_DRK, {{".empty", "x"}}, returning([] { return JyxReference<Store>(new MemoryStore); }));
+    FakeParser empty(
+        PARSER_TYPE_AIM_DRK, {{".empty", "x"}}, returning([] { return JyxReference<Store>(new MemoryStore); }));
     FakeParser lapless(PARSER_TYPE_AIM_DRK, {{".nolaps", "x"}}, returning([] { return storeWithRun({}, 5 * S); }));
     FakeParser torvix(PARSER_TYPE_TORVIX, {{".tvx", "x"}}, throwing(TorvixDataException("Broken block", 12)));
     FakeParser plain(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
@@ -276,8 +279,9 @@ TEST_F(ImportDriverTest, TheLastLapRunsToTheEndOfTheData)
     };
     QString const file = write("session.fak");
     for (Case const& c : cases) {
-        FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}},
-            returning([&] { return storeWithRun({{10 * S}, {4 * S, 6 * S}}, c.dataEnd); }));
+        FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([&] {
+            return storeWithRun({{10 * S}, {4 * S, 6 * S}}, c.dataEnd);
+        }));
         JyxReference<Store> const store = parse({&parser}, file);
         RunRef const run = store->getRunsOfAllParsers().first();
         EXPECT_EQ(run->getLastLap()->getSplitTimes(), c.lastLap) << c.dataEnd;
@@ -289,8 +293,8 @@ TEST_F(ImportDriverTest, TheLastLapRunsToTheEndOfTheData)
 TEST_F(ImportDriverTest, OutLapsGetZeroSplitsInFront)
 {
     FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] {
-        JyxReference<Store> const store = storeWithRun(
-            {{5 * S}, {3 * S, 3 * S, 4 * S}, {S, S, S, S, S}, {0, 0, 0, 0, 0, 0}, {2 * S, 2 * S}});
+        JyxReference<Store> const store
+            = storeWithRun({{5 * S}, {3 * S, 3 * S, 4 * S}, {S, S, S, S, S}, {0, 0, 0, 0, 0, 0}, {2 * S, 2 * S}});
         LapList const laps = store->getRunsOfAllParsers().first()->getLaps();
         laps.at(0)->setLapType(Lap::OUT_LAP);
         laps.at(2)->setHidden(true); // hidden laps and laps of no time do not count

@@ -23,8 +23,9 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
     QList<ParserType> order;
     for (ParserSlot const& slot : registry)
         order.append(slot.type);
-    EXPECT_EQ(order, (QList<ParserType>{PARSER_TYPE_JYX, PARSER_TYPE_AIM_CSV, PARSER_TYPE_AIM_DRK,
-                         PARSER_TYPE_TORVIX, PARSER_TYPE_TORVIX_CSV, PARSER_TYPE_TVX}));
+    EXPECT_EQ(order,
+        (QList<ParserType>{PARSER_TYPE_JYX, PARSER_TYPE_AIM_CSV, PARSER_TYPE_AIM_DRK, PARSER_TYPE_TORVIX,
+            PARSER_TYPE_TORVIX_CSV, PARSER_TYPE_TVX}));
 }
 
 TEST(ParserRegistry, NoSlotWithoutParserTakesAFile)
@@ -77,8 +78,8 @@ TEST(ParserRegistry, FileNameFilters)
     // Lines sorted by code unit (capitals first); one extension of two parsers is one line,
     // the description added last first.
     EXPECT_EQ(getFileNameFilters(parsers, {PARSER_TYPE_AIM_DRK, PARSER_TYPE_AIM_CSV, PARSER_TYPE_JYX}, false),
-        (QStringList{"AIM DRK file(*.drk)", "Capital(*.B)", "Other CSV, AIM CSV file(*.csv)",
-            "All Formats (*.B *.csv *.drk)"}));
+        (QStringList{
+            "AIM DRK file(*.drk)", "Capital(*.B)", "Other CSV, AIM CSV file(*.csv)", "All Formats (*.B *.csv *.drk)"}));
 }
 
 } // namespace
