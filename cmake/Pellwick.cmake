@@ -6,10 +6,12 @@ set(PELLWICK_PCH_HEADERS
     <QtCore/QVariant> <QtCore/QObject> <QtCore/QDateTime> <QtCore/QByteArray> <QtCore/QDataStream>
     <QtCore/QDebug> <QtCore/QPair> <QtCore/QStringList> <cmath> <limits> <memory> <vector> <algorithm>)
 
-# pellwick_add_library(<target> LINKS <libs...>)
+# pellwick_add_library(<target> LINKS <libs...> [PRIVATE_LINKS <libs...>])
 # Builds every .cpp/.h/.qrc of the calling folder (recursively) into one static library.
+# LINKS are the libraries its headers need (handed on to every user); PRIVATE_LINKS those only
+# its sources use.
 function(pellwick_add_library target)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
     # Headers are included by their path below the top folder: "model/views/DataView.h".
     get_filename_component(include_root "${CMAKE_CURRENT_SOURCE_DIR}/.." ABSOLUTE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -27,7 +29,7 @@ function(pellwick_add_library target)
     endif()
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${include_root}")
-    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     target_precompile_headers(${target} PRIVATE ${PELLWICK_PCH_HEADERS})
 endfunction()
 

@@ -9,28 +9,31 @@ std::vector<ChannelRow> const& channelRows()
     // Id 10 precedes id 9. "gz (deg/s)" is a rotation rate but has long been stored with the
     // accelerometer's type; stored channels rely on it.
     static std::vector<ChannelRow> const rows = {
-        {ApexProChannelId(0), Channel::Type(0), Unit::getSpecificUnit(Unit::Specific(0)), {}},
-        {ApexProChannelId(1), Channel::Type(0), Unit::getSpecificUnit(Unit::Specific(32)),
+        {ApexProChannelId(0), Channel::TYPE_NONE, Unit::getSpecificUnit(Unit::Specific(0)), {}},
+        {ApexProChannelId(1), Channel::TYPE_NONE, Unit::getSpecificUnit(Unit::Specific(32)),
             {QStringLiteral("time (s)")}},
-        {ApexProChannelId(2), Channel::Type(1), Unit::getSpecificUnit(Unit::Specific(9)),
+        {ApexProChannelId(2), Channel::TYPE_DISTANCE, Unit::getSpecificUnit(Unit::Specific(9)),
             {QStringLiteral("distance (m)")}},
-        {ApexProChannelId(3), Channel::Type(0), Unit::getSpecificUnit(Unit::Specific(41)), {QStringLiteral("lap #")}},
-        {ApexProChannelId(4), Channel::Type(148), Unit::getSpecificUnit(Unit::Specific(25)),
+        {ApexProChannelId(3), Channel::TYPE_NONE, Unit::getSpecificUnit(Unit::Specific(41)), {QStringLiteral("lap #")}},
+        {ApexProChannelId(4), Channel::TYPE_APEX_SCORE, Unit::getSpecificUnit(Unit::Specific(25)),
             {QStringLiteral("apex score"), QStringLiteral("apex (%)")}},
-        {ApexProChannelId(5), Channel::Type(5), Unit::getSpecificUnit(Unit::Specific(40)), {QStringLiteral("ax (g)")}},
-        {ApexProChannelId(6), Channel::Type(6), Unit::getSpecificUnit(Unit::Specific(40)), {QStringLiteral("ay (g)")}},
-        {ApexProChannelId(7), Channel::Type(44), Unit::getSpecificUnit(Unit::Specific(0)),
+        {ApexProChannelId(5), Channel::TYPE_LONGITUDINAL_ACCELERATION, Unit::getSpecificUnit(Unit::Specific(40)),
+            {QStringLiteral("ax (g)")}},
+        {ApexProChannelId(6), Channel::TYPE_LATERAL_ACCELERATION, Unit::getSpecificUnit(Unit::Specific(40)),
+            {QStringLiteral("ay (g)")}},
+        {ApexProChannelId(7), Channel::TYPE_ACCELEROMETER_Z_AXIS, Unit::getSpecificUnit(Unit::Specific(0)),
             {QStringLiteral("gz (deg/s)")}},
-        {ApexProChannelId(8), Channel::Type(0), Unit::getSpecificUnit(Unit::Specific(0)), {QStringLiteral("fixtype")}},
-        {ApexProChannelId(10), Channel::Type(15), Unit::getSpecificUnit(Unit::Specific(21)),
+        {ApexProChannelId(8), Channel::TYPE_NONE, Unit::getSpecificUnit(Unit::Specific(0)),
+            {QStringLiteral("fixtype")}},
+        {ApexProChannelId(10), Channel::TYPE_LONGITUDE, Unit::getSpecificUnit(Unit::Specific(21)),
             {QStringLiteral("lon (deg)")}},
-        {ApexProChannelId(9), Channel::Type(14), Unit::getSpecificUnit(Unit::Specific(21)),
+        {ApexProChannelId(9), Channel::TYPE_LATITUDE, Unit::getSpecificUnit(Unit::Specific(21)),
             {QStringLiteral("lat (deg)")}},
-        {ApexProChannelId(11), Channel::Type(16), Unit::getSpecificUnit(Unit::Specific(9)),
+        {ApexProChannelId(11), Channel::TYPE_ALTITUDE, Unit::getSpecificUnit(Unit::Specific(9)),
             {QStringLiteral("height (m)")}},
-        {ApexProChannelId(12), Channel::Type(3), Unit::getSpecificUnit(Unit::Specific(18)),
+        {ApexProChannelId(12), Channel::TYPE_GPS_SPEED, Unit::getSpecificUnit(Unit::Specific(18)),
             {QStringLiteral("speed (m/s)")}},
-        {ApexProChannelId(13), Channel::Type(17), Unit::getSpecificUnit(Unit::Specific(21)),
+        {ApexProChannelId(13), Channel::TYPE_HEADING, Unit::getSpecificUnit(Unit::Specific(21)),
             {QStringLiteral("heading (deg)")}},
     };
     return rows;
@@ -62,7 +65,7 @@ ApexProChannelId getIdFromName(QString const& header)
 double convertValue(double value, ApexProChannelId const& id)
 {
     ChannelRow const* row = ChannelNameTable::findById(channelRows(), id);
-    if (!row || row->type == Channel::Type(0))
+    if (!row || row->type == Channel::TYPE_NONE)
         return value;
     if (!row->unit || row->unit->specific == Unit::UNKNOWN || row->unit->specific == Unit::UNITLESS)
         return value;

@@ -7,36 +7,43 @@ std::vector<ChannelRow> const& channelRows()
     // The plug-in's names for the acceleration and rotation columns are swapped ("accG lon" is
     // the vertical acceleration, "pitch" the roll); stored channels rely on these ids and types.
     static std::vector<ChannelRow> const rows = {
-        {AssettoCorsaChannelId(0), Channel::Type(0), {}},
-        {AssettoCorsaChannelId(1), Channel::Type(4), {QStringLiteral("rpms")}},
-        {AssettoCorsaChannelId(2), Channel::Type(3), {QStringLiteral("speedKmh")}},
-        {AssettoCorsaChannelId(3), Channel::Type(6), {QStringLiteral("accG lat")}},
-        {AssettoCorsaChannelId(4), Channel::Type(5), {QStringLiteral("accG vert")}},
-        {AssettoCorsaChannelId(5), Channel::Type(88), {QStringLiteral("accG lon")}},
-        {AssettoCorsaChannelId(6), Channel::Type(25), {QStringLiteral("brake")}},
-        {AssettoCorsaChannelId(7), Channel::Type(104), {QStringLiteral("fuel")}},
-        {AssettoCorsaChannelId(8), Channel::Type(10), {QStringLiteral("gear")}},
-        {AssettoCorsaChannelId(9), Channel::Type(106), {QStringLiteral("pitch")}},
-        {AssettoCorsaChannelId(10), Channel::Type(108), {QStringLiteral("roll")}},
-        {AssettoCorsaChannelId(11), Channel::Type(77), {QStringLiteral("suspensionTravel fl")}},
-        {AssettoCorsaChannelId(12), Channel::Type(76), {QStringLiteral("suspensionTravel fr")}},
-        {AssettoCorsaChannelId(13), Channel::Type(79), {QStringLiteral("suspensionTravel bl")}},
-        {AssettoCorsaChannelId(14), Channel::Type(78), {QStringLiteral("suspensionTravel br")}},
-        {AssettoCorsaChannelId(15), Channel::Type(39), {QStringLiteral("tyreCoreTemperature fl")}},
-        {AssettoCorsaChannelId(16), Channel::Type(38), {QStringLiteral("tyreCoreTemperature fr")}},
-        {AssettoCorsaChannelId(17), Channel::Type(41), {QStringLiteral("tyreCoreTemperature bl")}},
-        {AssettoCorsaChannelId(18), Channel::Type(40), {QStringLiteral("tyreCoreTemperature br")}},
-        {AssettoCorsaChannelId(19), Channel::Type(12), {QStringLiteral("gas")}},
-        {AssettoCorsaChannelId(20), Channel::Type(11), {QStringLiteral("steerAngle")}},
-        {AssettoCorsaChannelId(21), Channel::Type(15),
+        {AssettoCorsaChannelId(0), Channel::TYPE_NONE, {}},
+        {AssettoCorsaChannelId(1), Channel::TYPE_RPM, {QStringLiteral("rpms")}},
+        {AssettoCorsaChannelId(2), Channel::TYPE_GPS_SPEED, {QStringLiteral("speedKmh")}},
+        {AssettoCorsaChannelId(3), Channel::TYPE_LATERAL_ACCELERATION, {QStringLiteral("accG lat")}},
+        {AssettoCorsaChannelId(4), Channel::TYPE_LONGITUDINAL_ACCELERATION, {QStringLiteral("accG vert")}},
+        {AssettoCorsaChannelId(5), Channel::TYPE_VERTICAL_ACCELERATION, {QStringLiteral("accG lon")}},
+        {AssettoCorsaChannelId(6), Channel::TYPE_BRAKE, {QStringLiteral("brake")}},
+        {AssettoCorsaChannelId(7), Channel::TYPE_FUEL_LEVEL, {QStringLiteral("fuel")}},
+        {AssettoCorsaChannelId(8), Channel::TYPE_GEAR, {QStringLiteral("gear")}},
+        {AssettoCorsaChannelId(9), Channel::TYPE_ROLL, {QStringLiteral("pitch")}},
+        {AssettoCorsaChannelId(10), Channel::TYPE_PITCH, {QStringLiteral("roll")}},
+        {AssettoCorsaChannelId(11), Channel::TYPE_SUSPENSION_TRAVEL_FRONT_LEFT,
+            {QStringLiteral("suspensionTravel fl")}},
+        {AssettoCorsaChannelId(12), Channel::TYPE_SUSPENSION_TRAVEL_FRONT_RIGHT,
+            {QStringLiteral("suspensionTravel fr")}},
+        {AssettoCorsaChannelId(13), Channel::TYPE_SUSPENSION_TRAVEL_REAR_LEFT, {QStringLiteral("suspensionTravel bl")}},
+        {AssettoCorsaChannelId(14), Channel::TYPE_SUSPENSION_TRAVEL_REAR_RIGHT,
+            {QStringLiteral("suspensionTravel br")}},
+        {AssettoCorsaChannelId(15), Channel::TYPE_TIRE_TEMPERATURE_FRONT_LEFT,
+            {QStringLiteral("tyreCoreTemperature fl")}},
+        {AssettoCorsaChannelId(16), Channel::TYPE_TIRE_TEMPERATURE_FRONT_RIGHT,
+            {QStringLiteral("tyreCoreTemperature fr")}},
+        {AssettoCorsaChannelId(17), Channel::TYPE_TIRE_TEMPERATURE_REAR_LEFT,
+            {QStringLiteral("tyreCoreTemperature bl")}},
+        {AssettoCorsaChannelId(18), Channel::TYPE_TIRE_TEMPERATURE_REAR_RIGHT,
+            {QStringLiteral("tyreCoreTemperature br")}},
+        {AssettoCorsaChannelId(19), Channel::TYPE_THROTTLE_POSITION, {QStringLiteral("gas")}},
+        {AssettoCorsaChannelId(20), Channel::TYPE_STEERING_ANGLE, {QStringLiteral("steerAngle")}},
+        {AssettoCorsaChannelId(21), Channel::TYPE_LONGITUDE,
             {QStringLiteral("carCoordinates z"), QStringLiteral("Longitude")}},
-        {AssettoCorsaChannelId(22), Channel::Type(14),
+        {AssettoCorsaChannelId(22), Channel::TYPE_LATITUDE,
             {QStringLiteral("carCoordinates x"), QStringLiteral("Latitude")}},
-        {AssettoCorsaChannelId(23), Channel::Type(21), {QStringLiteral("distanceTraveled")}},
-        {AssettoCorsaChannelId(24), Channel::Type(17), {QStringLiteral("heading")}},
-        {AssettoCorsaChannelId(25), Channel::Type(224), {QStringLiteral("completedLaps")}},
-        {AssettoCorsaChannelId(26), Channel::Type(82), {QStringLiteral("iCurrentTime")}},
-        {AssettoCorsaChannelId(-1), Channel::Type(0),
+        {AssettoCorsaChannelId(23), Channel::TYPE_GPS_DISTANCE, {QStringLiteral("distanceTraveled")}},
+        {AssettoCorsaChannelId(24), Channel::TYPE_HEADING, {QStringLiteral("heading")}},
+        {AssettoCorsaChannelId(25), Channel::TYPE_LAP_NUMBER, {QStringLiteral("completedLaps")}},
+        {AssettoCorsaChannelId(26), Channel::TYPE_TIME, {QStringLiteral("iCurrentTime")}},
+        {AssettoCorsaChannelId(-1), Channel::TYPE_NONE,
             {QStringLiteral("numberOfTyresOut"), QStringLiteral("currentSectorIndex"), QStringLiteral("lastSectorTime"),
                 QStringLiteral("numberOfLaps"), QStringLiteral("replayTimeMultiplier"), QStringLiteral("carDamage1"),
                 QStringLiteral("carDamage2"), QStringLiteral("carDamage3"), QStringLiteral("carDamage4"),
@@ -85,7 +92,7 @@ namespace {
 QString getName(AssettoCorsaChannelId const& id, bool shortName)
 {
     Channel::Type const type = getChannelType(id);
-    if (type == Channel::Type(0))
+    if (type == Channel::TYPE_NONE)
         return QStringLiteral("");
     return Channel::getDisplayNameByType(type, shortName);
 }
@@ -102,9 +109,9 @@ AssettoCorsaChannelId getIdFromName(QString const& name)
 Channel::Type getChannelType(AssettoCorsaChannelId const& id)
 {
     if (id == AC_IGNORED || id == AC_UNKNOWN)
-        return Channel::Type(0);
+        return Channel::TYPE_NONE;
     ChannelRow const* row = ChannelNameTable::findById(channelRows(), id);
-    return row ? row->type : Channel::Type(255);
+    return row ? row->type : Channel::TYPE_OTHER;
 }
 
 QString getDisplayName(AssettoCorsaChannelId const& id)

@@ -12,11 +12,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr Channel::Type T(int type)
-{
-    return static_cast<Channel::Type>(type);
-}
-
 struct BoschCSVChannelInfo
 {
     char const* header; // matched exactly; empty: never matched
@@ -28,21 +23,34 @@ struct BoschCSVChannelInfo
 // a yaw rate; channels already hold that type under this id, so the row stays as it is.
 constexpr BoschCSVChannelInfo CHANNELS[] = {
     // --- rows ---
-    {"", NaN, T(0)}, {"xtime", NaN, T(0)}, {"", 1, T(255)}, {"gpsTime", NaN, T(0)},
-    {"Laptrigger_outcnt_dls", NaN, T(0)}, {"Laptrigger_laptimeold_dls", NaN, T(0)},
-    {"Laptrigger_lapctr_dls", NaN, T(0)}, {"Laptrigger_lapcurr_dls", NaN, T(0)}, {"Laptrigger_laptime_dls", NaN, T(0)},
-    {"Laptrigger_laptimeseg_dls", NaN, T(0)}, {"Laptrigger_laptimevalid_dls", NaN, T(0)},
-    {"Laptrigger_maintrig_dls", NaN, T(0)}, {"Laptrigger_signal_dls", NaN, T(0)},
-    {"Laptrigger_lapsegctr_dls", NaN, T(0)}, {"Laptrigger_maintrigsig_dls", NaN, T(0)}, {"time_year", NaN, T(0)},
-    {"time_mon", NaN, T(0)}, {"time_day", NaN, T(0)}, {"time_hour", NaN, T(0)}, {"time_min", NaN, T(0)},
-    {"time_sec", NaN, T(0)}, {"xdist", 1, T(1)}, {"lapdist", NaN, T(0)}, {"accv", 1, T(5)}, {"accx", 1, T(5)},
-    {"accy", 1, T(6)}, {"ath", 100, T(12)}, {"ath2", 100, T(12)}, {"gpsAltitude", 1, T(16)}, {"gpsLatitude", 1, T(14)},
-    {"gpsLongitude", 1, T(15)}, {"gpsSpeed", 1, T(3)}, {"gear", 1, T(10)}, {"lambda", 100, T(34)},
-    {"lambda2", 100, T(34)}, {"lsuh_out", 1, T(35)}, {"lsuh_out2", 1, T(35)}, {"nmot", 1, T(4)}, {"speed", 1, T(2)},
-    {"steer", 1, T(11)}, {"t_tyre_fl", 1, T(39)}, {"t_tyre_fr", 1, T(38)}, {"t_tyre_rl", 1, T(41)},
-    {"t_tyre_rr", 1, T(40)}, {"t_water", 1, T(30)}, {"texh", 1, T(32)}, {"texh2", 1, T(32)}, {"ub", 1, T(9)},
-    {"vwheel_fl", 1, T(27)}, {"vwheel_fr", 1, T(26)}, {"vwheel_rl", 1, T(28)}, {"vwheel_rr", 1, T(29)},
-    {"yaw", 1, T(45)}, {"pbrake_f", 1, T(73)}, {"toil", 1, T(74)},
+    {"", NaN, Channel::TYPE_NONE}, {"xtime", NaN, Channel::TYPE_NONE}, {"", 1, Channel::TYPE_OTHER},
+    {"gpsTime", NaN, Channel::TYPE_NONE}, {"Laptrigger_outcnt_dls", NaN, Channel::TYPE_NONE},
+    {"Laptrigger_laptimeold_dls", NaN, Channel::TYPE_NONE}, {"Laptrigger_lapctr_dls", NaN, Channel::TYPE_NONE},
+    {"Laptrigger_lapcurr_dls", NaN, Channel::TYPE_NONE}, {"Laptrigger_laptime_dls", NaN, Channel::TYPE_NONE},
+    {"Laptrigger_laptimeseg_dls", NaN, Channel::TYPE_NONE}, {"Laptrigger_laptimevalid_dls", NaN, Channel::TYPE_NONE},
+    {"Laptrigger_maintrig_dls", NaN, Channel::TYPE_NONE}, {"Laptrigger_signal_dls", NaN, Channel::TYPE_NONE},
+    {"Laptrigger_lapsegctr_dls", NaN, Channel::TYPE_NONE}, {"Laptrigger_maintrigsig_dls", NaN, Channel::TYPE_NONE},
+    {"time_year", NaN, Channel::TYPE_NONE}, {"time_mon", NaN, Channel::TYPE_NONE},
+    {"time_day", NaN, Channel::TYPE_NONE}, {"time_hour", NaN, Channel::TYPE_NONE},
+    {"time_min", NaN, Channel::TYPE_NONE}, {"time_sec", NaN, Channel::TYPE_NONE}, {"xdist", 1, Channel::TYPE_DISTANCE},
+    {"lapdist", NaN, Channel::TYPE_NONE}, {"accv", 1, Channel::TYPE_LONGITUDINAL_ACCELERATION},
+    {"accx", 1, Channel::TYPE_LONGITUDINAL_ACCELERATION}, {"accy", 1, Channel::TYPE_LATERAL_ACCELERATION},
+    {"ath", 100, Channel::TYPE_THROTTLE_POSITION}, {"ath2", 100, Channel::TYPE_THROTTLE_POSITION},
+    {"gpsAltitude", 1, Channel::TYPE_ALTITUDE}, {"gpsLatitude", 1, Channel::TYPE_LATITUDE},
+    {"gpsLongitude", 1, Channel::TYPE_LONGITUDE}, {"gpsSpeed", 1, Channel::TYPE_GPS_SPEED},
+    {"gear", 1, Channel::TYPE_GEAR}, {"lambda", 100, Channel::TYPE_LAMBDA}, {"lambda2", 100, Channel::TYPE_LAMBDA},
+    {"lsuh_out", 1, Channel::TYPE_LAMBDA_HEATING_ELEMENT_TEMPERATURE},
+    {"lsuh_out2", 1, Channel::TYPE_LAMBDA_HEATING_ELEMENT_TEMPERATURE}, {"nmot", 1, Channel::TYPE_RPM},
+    {"speed", 1, Channel::TYPE_SPEED}, {"steer", 1, Channel::TYPE_STEERING_ANGLE},
+    {"t_tyre_fl", 1, Channel::TYPE_TIRE_TEMPERATURE_FRONT_LEFT},
+    {"t_tyre_fr", 1, Channel::TYPE_TIRE_TEMPERATURE_FRONT_RIGHT},
+    {"t_tyre_rl", 1, Channel::TYPE_TIRE_TEMPERATURE_REAR_LEFT},
+    {"t_tyre_rr", 1, Channel::TYPE_TIRE_TEMPERATURE_REAR_RIGHT}, {"t_water", 1, Channel::TYPE_WATER_TEMPERATURE},
+    {"texh", 1, Channel::TYPE_EXHAUST_TEMPERATURE}, {"texh2", 1, Channel::TYPE_EXHAUST_TEMPERATURE},
+    {"ub", 1, Channel::TYPE_BATTERY_VOLTAGE}, {"vwheel_fl", 1, Channel::TYPE_SPEED_FRONT_LEFT},
+    {"vwheel_fr", 1, Channel::TYPE_SPEED_FRONT_RIGHT}, {"vwheel_rl", 1, Channel::TYPE_SPEED_REAR_LEFT},
+    {"vwheel_rr", 1, Channel::TYPE_SPEED_REAR_RIGHT}, {"yaw", 1, Channel::TYPE_GYROSCOPE_X_AXIS},
+    {"pbrake_f", 1, Channel::TYPE_FRONT_BRAKE_PRESSURE}, {"toil", 1, Channel::TYPE_OIL_TEMPERATURE},
     // --- end of rows ---
 };
 
@@ -169,7 +177,7 @@ ChannelId getBoschCSVChannelId(QString const& header)
 
 Channel::Type getChannelType(ChannelId id)
 {
-    return quint32(id) < CHANNEL_COUNT ? CHANNELS[quint32(id)].type : T(0);
+    return quint32(id) < CHANNEL_COUNT ? CHANNELS[quint32(id)].type : Channel::TYPE_NONE;
 }
 
 double getDivisionFactor(ChannelId id)

@@ -71,7 +71,7 @@ template <typename Row> auto idFromName(std::vector<Row> const& rows, QString co
 template <typename Row, typename Id> Channel::Type typeOfId(std::vector<Row> const& rows, Id const& id)
 {
     Row const* row = findById(rows, id);
-    return row ? row->type : Channel::Type(0);
+    return row ? row->type : Channel::TYPE_NONE;
 }
 
 // The unit of the first row whose names hold `text` exactly, or null.

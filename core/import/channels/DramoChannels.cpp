@@ -15,11 +15,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr Channel::Type T(int type)
-{
-    return static_cast<Channel::Type>(type);
-}
-
 constexpr DramoChannelId D(int id)
 {
     return static_cast<DramoChannelId>(id);
@@ -40,44 +35,74 @@ struct DramoChannelInfo
 // their ids even where they look redundant (ids 72 and 73 share one type).
 constexpr DramoChannelInfo CHANNELS[] = {
     // --- rows ---
-    {D(0), T(0), false, -1, false, 3, false}, {D(1), T(1), true, 1000, false, 3, false},
-    {D(2), T(9), true, 100, true, 2, false}, {D(3), T(22), true, 100, false, 2, false},
-    {D(4), T(4), true, 1, true, 2, false}, {D(5), T(2), true, 100, true, 2, false},
-    {D(6), T(7), true, 100, true, 6, false}, {D(7), T(7), true, 100, true, 6, false},
-    {D(8), T(8), true, 0.1, true, 2, false}, {D(9), T(23), false, 100, false, 2, false},
-    {D(10), T(10), true, 1, false, 1, false}, {D(11), T(0), false, -1, false, 19, false},
-    {D(12), T(0), false, -1, false, 6, false}, {D(13), T(0), false, -1, false, 6, false},
-    {D(14), T(14), true, 1e7, false, 6, false}, {D(15), T(15), true, 1e7, false, 6, false},
-    {D(16), T(16), true, 1000, false, 6, false}, {D(17), T(3), true, 100, false, 3, false},
-    {D(18), T(17), true, 100000, false, 3, false}, {D(19), T(18), true, 100, false, 2, false},
-    {D(20), T(19), true, 100, false, 2, false}, {D(21), T(20), true, 100, false, 2, false},
-    {D(22), T(0), false, -1, false, 2, false}, {D(23), T(0), false, -1, false, 3, false},
-    {D(24), T(26), true, 100, false, 2, false}, {D(25), T(27), true, 100, false, 2, false},
-    {D(26), T(28), true, 100, false, 2, false}, {D(27), T(29), true, 100, false, 2, false},
-    {D(28), T(30), true, 100, false, 6, false}, {D(29), T(31), true, 100, false, 6, false},
-    {D(30), T(32), true, 100, false, 6, false}, {D(31), T(12), true, 1, false, 6, true},
-    {D(32), T(25), true, 1, false, 6, true}, {D(33), T(11), true, 10, false, 6, false},
-    {D(34), T(33), true, 1, false, 6, true}, {D(35), T(34), true, 100, false, 1, false},
-    {D(36), T(37), true, 1, false, 6, false}, {D(37), T(7), true, 100, false, 6, false},
-    {D(38), T(7), true, 100, false, 6, false}, {D(39), T(7), true, 100, false, 6, false},
-    {D(40), T(7), true, 100, false, 6, false}, {D(41), T(0), false, -1, false, 0, false},
-    {D(42), T(35), true, 1, false, 2, false}, {D(43), T(36), true, 1, false, 2, false},
-    {D(44), T(42), true, 1000, false, 5, false}, {D(45), T(43), true, 1000, false, 5, false},
-    {D(46), T(44), true, 1000, false, 5, false}, {D(47), T(45), true, 1000, false, 6, false},
-    {D(48), T(46), true, 1000, false, 6, false}, {D(49), T(47), true, 1000, false, 6, false},
-    {D(50), T(7), true, 100, false, 6, false}, {D(51), T(7), true, 100, false, 6, false},
-    {D(52), T(7), true, 100, false, 6, false}, {D(53), T(38), true, 100, false, 6, false},
-    {D(54), T(39), true, 100, false, 6, false}, {D(55), T(40), true, 100, false, 6, false},
-    {D(56), T(41), true, 100, false, 6, false}, {D(57), T(53), true, 1, false, 39, false},
-    {D(58), T(54), true, 1, false, 39, false}, {D(59), T(55), true, 1, false, 39, false},
-    {D(60), T(56), true, 1, false, 39, false}, {D(61), T(0), false, 1, false, 6, false},
-    {D(62), T(0), false, 1, false, 6, false}, {D(63), T(48), false, 1, false, 6, false},
-    {D(64), T(49), false, 1, false, 6, false}, {D(65), T(50), false, 1, false, 6, false},
-    {D(66), T(0), false, 1, false, 6, false}, {D(67), T(0), false, 1, false, 6, false},
-    {D(68), T(0), false, 1, false, 6, false}, {D(69), T(52), false, 1, false, 6, false},
-    {D(70), T(0), false, 1, false, 6, false}, {D(71), T(0), false, -1, false, 0, false},
-    {D(72), T(57), true, 1, false, 5, false}, {D(73), T(57), true, 1, false, 5, false},
-    {D(74), T(0), false, 1, false, 5, false}, {D(75), T(201), false, 1000, false, 5, false},
+    {D(0), Channel::TYPE_NONE, false, -1, false, 3, false}, {D(1), Channel::TYPE_DISTANCE, true, 1000, false, 3, false},
+    {D(2), Channel::TYPE_BATTERY_VOLTAGE, true, 100, true, 2, false},
+    {D(3), Channel::TYPE_INTERNAL_TEMPERATURE, true, 100, false, 2, false},
+    {D(4), Channel::TYPE_RPM, true, 1, true, 2, false}, {D(5), Channel::TYPE_SPEED, true, 100, true, 2, false},
+    {D(6), Channel::TYPE_TEMPERATURE, true, 100, true, 6, false},
+    {D(7), Channel::TYPE_TEMPERATURE, true, 100, true, 6, false},
+    {D(8), Channel::TYPE_PRESSURE, true, 0.1, true, 2, false},
+    {D(9), Channel::TYPE_BAROMETRIC_TEMPERATURE, false, 100, false, 2, false},
+    {D(10), Channel::TYPE_GEAR, true, 1, false, 1, false}, {D(11), Channel::TYPE_NONE, false, -1, false, 19, false},
+    {D(12), Channel::TYPE_NONE, false, -1, false, 6, false}, {D(13), Channel::TYPE_NONE, false, -1, false, 6, false},
+    {D(14), Channel::TYPE_LATITUDE, true, 1e7, false, 6, false},
+    {D(15), Channel::TYPE_LONGITUDE, true, 1e7, false, 6, false},
+    {D(16), Channel::TYPE_ALTITUDE, true, 1000, false, 6, false},
+    {D(17), Channel::TYPE_GPS_SPEED, true, 100, false, 3, false},
+    {D(18), Channel::TYPE_HEADING, true, 100000, false, 3, false},
+    {D(19), Channel::TYPE_POSITIONAL_DOP, true, 100, false, 2, false},
+    {D(20), Channel::TYPE_HORIZONTAL_DOP, true, 100, false, 2, false},
+    {D(21), Channel::TYPE_VERTICAL_DOP, true, 100, false, 2, false},
+    {D(22), Channel::TYPE_NONE, false, -1, false, 2, false}, {D(23), Channel::TYPE_NONE, false, -1, false, 3, false},
+    {D(24), Channel::TYPE_SPEED_FRONT_RIGHT, true, 100, false, 2, false},
+    {D(25), Channel::TYPE_SPEED_FRONT_LEFT, true, 100, false, 2, false},
+    {D(26), Channel::TYPE_SPEED_REAR_LEFT, true, 100, false, 2, false},
+    {D(27), Channel::TYPE_SPEED_REAR_RIGHT, true, 100, false, 2, false},
+    {D(28), Channel::TYPE_WATER_TEMPERATURE, true, 100, false, 6, false},
+    {D(29), Channel::TYPE_CYLINDER_TEMPERATURE, true, 100, false, 6, false},
+    {D(30), Channel::TYPE_EXHAUST_TEMPERATURE, true, 100, false, 6, false},
+    {D(31), Channel::TYPE_THROTTLE_POSITION, true, 1, false, 6, true},
+    {D(32), Channel::TYPE_BRAKE, true, 1, false, 6, true},
+    {D(33), Channel::TYPE_STEERING_ANGLE, true, 10, false, 6, false},
+    {D(34), Channel::TYPE_POWER_VALVE, true, 1, false, 6, true},
+    {D(35), Channel::TYPE_LAMBDA, true, 100, false, 1, false},
+    {D(36), Channel::TYPE_BRAKE_PRESSURE, true, 1, false, 6, false},
+    {D(37), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(38), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(39), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(40), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(41), Channel::TYPE_NONE, false, -1, false, 0, false},
+    {D(42), Channel::TYPE_LAMBDA_HEATING_ELEMENT_TEMPERATURE, true, 1, false, 2, false},
+    {D(43), Channel::TYPE_LAMBDA_STATUS, true, 1, false, 2, false},
+    {D(44), Channel::TYPE_ACCELEROMETER_X_AXIS, true, 1000, false, 5, false},
+    {D(45), Channel::TYPE_ACCELEROMETER_Y_AXIS, true, 1000, false, 5, false},
+    {D(46), Channel::TYPE_ACCELEROMETER_Z_AXIS, true, 1000, false, 5, false},
+    {D(47), Channel::TYPE_GYROSCOPE_X_AXIS, true, 1000, false, 6, false},
+    {D(48), Channel::TYPE_GYROSCOPE_Y_AXIS, true, 1000, false, 6, false},
+    {D(49), Channel::TYPE_GYROSCOPE_Z_AXIS, true, 1000, false, 6, false},
+    {D(50), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(51), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(52), Channel::TYPE_TEMPERATURE, true, 100, false, 6, false},
+    {D(53), Channel::TYPE_TIRE_TEMPERATURE_FRONT_RIGHT, true, 100, false, 6, false},
+    {D(54), Channel::TYPE_TIRE_TEMPERATURE_FRONT_LEFT, true, 100, false, 6, false},
+    {D(55), Channel::TYPE_TIRE_TEMPERATURE_REAR_RIGHT, true, 100, false, 6, false},
+    {D(56), Channel::TYPE_TIRE_TEMPERATURE_REAR_LEFT, true, 100, false, 6, false},
+    {D(57), Channel::TYPE_TIRE_TEMPERATURE_ARRAY_FRONT_RIGHT, true, 1, false, 39, false},
+    {D(58), Channel::TYPE_TIRE_TEMPERATURE_ARRAY_FRONT_LEFT, true, 1, false, 39, false},
+    {D(59), Channel::TYPE_TIRE_TEMPERATURE_ARRAY_REAR_RIGHT, true, 1, false, 39, false},
+    {D(60), Channel::TYPE_TIRE_TEMPERATURE_ARRAY_REAR_LEFT, true, 1, false, 39, false},
+    {D(61), Channel::TYPE_NONE, false, 1, false, 6, false}, {D(62), Channel::TYPE_NONE, false, 1, false, 6, false},
+    {D(63), Channel::TYPE_POSITION, false, 1, false, 6, false},
+    {D(64), Channel::TYPE_GAP_FRONT, false, 1, false, 6, false},
+    {D(65), Channel::TYPE_GAP_BEHIND, false, 1, false, 6, false},
+    {D(66), Channel::TYPE_NONE, false, 1, false, 6, false}, {D(67), Channel::TYPE_NONE, false, 1, false, 6, false},
+    {D(68), Channel::TYPE_NONE, false, 1, false, 6, false},
+    {D(69), Channel::TYPE_TIME_TO_GO, false, 1, false, 6, false},
+    {D(70), Channel::TYPE_NONE, false, 1, false, 6, false}, {D(71), Channel::TYPE_NONE, false, -1, false, 0, false},
+    {D(72), Channel::TYPE_AIRSPEED_PRESSURE, true, 1, false, 5, false},
+    {D(73), Channel::TYPE_AIRSPEED_PRESSURE, true, 1, false, 5, false},
+    {D(74), Channel::TYPE_NONE, false, 1, false, 5, false},
+    {D(75), Channel::TYPE_RELATIVE_HUMIDITY, false, 1000, false, 5, false},
     // --- end of rows ---
 };
 
@@ -186,7 +211,7 @@ QString getName(DramoChannelId id, bool shortName)
     if (id == DRAMO_CHANNEL_NONE)
         return translated(QT_TRANSLATE_NOOP("QObject", "None"), nullptr);
     DramoChannelInfo const* info = row(id);
-    return Channel::getDisplayNameByType(info ? info->type : T(0), shortName);
+    return Channel::getDisplayNameByType(info ? info->type : Channel::TYPE_NONE, shortName);
 }
 
 } // namespace
@@ -206,7 +231,7 @@ DramoChannelId getChannelId(int id)
 Channel::Type getChannelType(int id)
 {
     DramoChannelInfo const* info = row(id);
-    return info ? info->type : T(0);
+    return info ? info->type : Channel::TYPE_NONE;
 }
 
 bool channelIsSelectable(int id)

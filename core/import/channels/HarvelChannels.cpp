@@ -7,11 +7,6 @@
 namespace HarvelChannels {
 namespace {
 
-constexpr Channel::Type T(int type)
-{
-    return static_cast<Channel::Type>(type);
-}
-
 constexpr HarvelChannelId H(int id)
 {
     return static_cast<HarvelChannelId>(id);
@@ -70,9 +65,13 @@ QString getName(HarvelChannelId id, bool shortName)
 // Row i holds id i; the store reads the rows by index.
 std::array<HarvelChannelInfo, 20> const CHANNELS = {{
     // --- rows ---
-    {H(0), T(0)}, {H(1), T(1)}, {H(2), T(4)}, {H(3), T(2)}, {H(4), T(7)}, {H(5), T(7)}, {H(6), T(7)}, {H(7), T(7)},
-    {H(8), T(7)}, {H(9), T(7)}, {H(10), T(7)}, {H(11), T(7)}, {H(12), T(7)}, {H(13), T(9)}, {H(14), T(25)},
-    {H(15), T(8)}, {H(16), T(11)}, {H(17), T(12)}, {H(18), T(6)}, {H(19), T(5)},
+    {H(0), Channel::TYPE_NONE}, {H(1), Channel::TYPE_DISTANCE}, {H(2), Channel::TYPE_RPM}, {H(3), Channel::TYPE_SPEED},
+    {H(4), Channel::TYPE_TEMPERATURE}, {H(5), Channel::TYPE_TEMPERATURE}, {H(6), Channel::TYPE_TEMPERATURE},
+    {H(7), Channel::TYPE_TEMPERATURE}, {H(8), Channel::TYPE_TEMPERATURE}, {H(9), Channel::TYPE_TEMPERATURE},
+    {H(10), Channel::TYPE_TEMPERATURE}, {H(11), Channel::TYPE_TEMPERATURE}, {H(12), Channel::TYPE_TEMPERATURE},
+    {H(13), Channel::TYPE_BATTERY_VOLTAGE}, {H(14), Channel::TYPE_BRAKE}, {H(15), Channel::TYPE_PRESSURE},
+    {H(16), Channel::TYPE_STEERING_ANGLE}, {H(17), Channel::TYPE_THROTTLE_POSITION},
+    {H(18), Channel::TYPE_LATERAL_ACCELERATION}, {H(19), Channel::TYPE_LONGITUDINAL_ACCELERATION},
     // --- end of rows ---
 }};
 

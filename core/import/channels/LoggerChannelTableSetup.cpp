@@ -10,42 +10,65 @@
 #include "import/channels/GenericTextParserChannels.h"
 #include "import/channels/HarvelChannels.h"
 #include "import/channels/IRacingChannels.h"
-#include "model/channels/LoggerChannelTables.h"
 #include "import/channels/MotecChannels.h"
 #include "import/channels/PEChannels.h"
 #include "import/channels/RaceLogicVBOChannels.h"
 #include "import/channels/RaceTechnologyChannels.h"
 #include "import/channels/TraqmateChannels.h"
+#include "model/channels/LoggerChannelTables.h"
 
 namespace {
 
+// The ids AIM stores kept before version 24: CSV ids, and for stores 20 to 23 XRK indexes.
+int aimFromLegacyId(LegacyChannelNumbering numbering, int id)
+{
+    switch (numbering) {
+    case LegacyChannelNumbering::AIM_CSV:
+        return int(AIMChannels::getIdFromCSVChannelId(id));
+    case LegacyChannelNumbering::AIM_XRK:
+        return int(AIMChannels::getIdFromXRKChannelId(id));
+    case LegacyChannelNumbering::MOTEC_HARDWARE:
+        break;
+    }
+    return int(AIMChannels::AIM_UNKNOWN);
+}
+
+// The MoTeC hardware ids of stores up to version 30.
+int motecFromLegacyId(LegacyChannelNumbering numbering, int id)
+{
+    return numbering == LegacyChannelNumbering::MOTEC_HARDWARE ? int(MotecChannels::getIdFromHardwareId(id))
+                                                               : int(MotecChannels::MOTEC_NONE);
+}
+
 // The tables of the families whose lookups take the id as their own id type.
-#define PELLWICK_LOGGER_TABLE(Name, Namespace, IdType)                                                                 \
+#define PELLWICK_LOGGER_TABLE(Name, Namespace, IdType, FromLegacyId)                                                   \
     LoggerChannelTable const Name{                                                                                     \
         [](int id) { return Namespace::getChannelType(static_cast<Namespace::IdType>(id)); },                          \
         [](int id) { return Namespace::getDisplayName(static_cast<Namespace::IdType>(id)); },                          \
         [](int id) { return Namespace::getShortDisplayName(static_cast<Namespace::IdType>(id)); },                     \
+        FromLegacyId,                                                                                                  \
     };
 
-PELLWICK_LOGGER_TABLE(AIM_TABLE, AIMChannels, AIMChannelId)
-PELLWICK_LOGGER_TABLE(IRACING_TABLE, IRacingChannels, IRacingChannelId)
-PELLWICK_LOGGER_TABLE(MOTEC_TABLE, MotecChannels, MotecChannelId)
-PELLWICK_LOGGER_TABLE(ASSETTO_CORSA_TABLE, AssettoCorsaChannels, AssettoCorsaChannelId)
-PELLWICK_LOGGER_TABLE(PE_TABLE, PEChannels, PEChannelId)
-PELLWICK_LOGGER_TABLE(BOSCH_CSV_TABLE, BoschCSVChannels, ChannelId)
-PELLWICK_LOGGER_TABLE(RACELOGIC_VBO_TABLE, RaceLogicVBOChannels, RaceLogicVBOChannelId)
-PELLWICK_LOGGER_TABLE(ASLABS_TABLE, AutoSportLabsChannels, AutoSportLabsChannelId)
-PELLWICK_LOGGER_TABLE(TRAQMATE_TABLE, TraqmateChannels, TraqmateChannelId)
-PELLWICK_LOGGER_TABLE(APEXPRO_TABLE, ApexProChannels, ApexProChannelId)
-PELLWICK_LOGGER_TABLE(CMS_LAP_TIMER_TABLE, CmsLapTimerChannels, CmsLapTimerChannelId)
-PELLWICK_LOGGER_TABLE(RACE_TECHNOLOGY_TABLE, RaceTechnologyChannels, RaceTechnologyChannelId)
-PELLWICK_LOGGER_TABLE(GENERIC_TEXT_TABLE, GenericTextParserChannels, GenericTextParserChannelId)
+PELLWICK_LOGGER_TABLE(AIM_TABLE, AIMChannels, AIMChannelId, aimFromLegacyId)
+PELLWICK_LOGGER_TABLE(IRACING_TABLE, IRacingChannels, IRacingChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(MOTEC_TABLE, MotecChannels, MotecChannelId, motecFromLegacyId)
+PELLWICK_LOGGER_TABLE(ASSETTO_CORSA_TABLE, AssettoCorsaChannels, AssettoCorsaChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(PE_TABLE, PEChannels, PEChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(BOSCH_CSV_TABLE, BoschCSVChannels, ChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(RACELOGIC_VBO_TABLE, RaceLogicVBOChannels, RaceLogicVBOChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(ASLABS_TABLE, AutoSportLabsChannels, AutoSportLabsChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(TRAQMATE_TABLE, TraqmateChannels, TraqmateChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(APEXPRO_TABLE, ApexProChannels, ApexProChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(CMS_LAP_TIMER_TABLE, CmsLapTimerChannels, CmsLapTimerChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(RACE_TECHNOLOGY_TABLE, RaceTechnologyChannels, RaceTechnologyChannelId, nullptr)
+PELLWICK_LOGGER_TABLE(GENERIC_TEXT_TABLE, GenericTextParserChannels, GenericTextParserChannelId, nullptr)
 #undef PELLWICK_LOGGER_TABLE
 
 LoggerChannelTable const DRAMO_TABLE{
     [](int id) { return DramoChannels::getChannelType(id); },
     [](int id) { return DramoChannels::getDisplayName(id); },
     [](int id) { return DramoChannels::getShortDisplayName(id); },
+    nullptr,
 };
 
 // A Harvel id is a row index of the logger's channel list; any other number (it comes from a
@@ -56,13 +79,14 @@ bool isHarvelRow(int id)
 }
 
 LoggerChannelTable const HARVEL_TABLE{
-    [](int id) { return isHarvelRow(id) ? HarvelChannels::CHANNELS[std::size_t(id)].type : Channel::Type(0); },
+    [](int id) { return isHarvelRow(id) ? HarvelChannels::CHANNELS[std::size_t(id)].type : Channel::TYPE_NONE; },
     [](int id) {
         return isHarvelRow(id) ? HarvelChannels::getDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
     },
     [](int id) {
         return isHarvelRow(id) ? HarvelChannels::getShortDisplayName(HarvelChannels::HarvelChannelId(id)) : QString();
     },
+    nullptr,
 };
 
 } // namespace

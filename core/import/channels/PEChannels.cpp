@@ -13,11 +13,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr Channel::Type T(int type)
-{
-    return static_cast<Channel::Type>(type);
-}
-
 constexpr PEChannelId P(int id)
 {
     return static_cast<PEChannelId>(id);
@@ -44,31 +39,48 @@ std::vector<PEChannelInfo> const& channels()
 {
     static std::vector<PEChannelInfo> const CHANNELS = {
         // --- rows ---
-        {P(0), T(0), "", NaN, unit(0)}, {P(1), T(0), "Time (sec)", 1, unit(32)}, {P(2), T(4), "RPM", 1, unit(39)},
-        {P(3), T(23), "Air Temp (F)", 1, unit(2)}, {P(4), T(30), "Coolant Temp (F)", 1, unit(2)},
-        {P(5), T(12), "TPS (%)", 100, unit(25)}, {P(6), T(62), "TPS Rate (%/sec)", 100, unit(43)},
-        {P(7), T(63), "MAP (kPa)", 0.001, unit(7)}, {P(8), T(8), "Barometer (kPa)", 0.001, unit(7)},
-        {P(9), T(9), "Battery Volt", 1, unit(27)}, {P(10), T(64), "Fuel Open Time (ms)", 1000, unit(32)},
-        {P(11), T(0), "Accel Compensation - Fuel (%)", 100, unit(25)},
-        {P(12), T(0), "Starting Compensation - Fuel (%)", 100, unit(25)},
-        {P(13), T(0), "Air Temp Compensation - Fuel (%)", 100, unit(25)},
-        {P(14), T(0), "Coolant Temp Compensation - Fuel (%)", 100, unit(25)},
-        {P(15), T(0), "Barometer Compensation - Fuel (%)", 100, unit(25)},
-        {P(16), T(0), "Map Compensation - Fuel (%)", 100, unit(25)},
-        {P(17), T(65), "Ignition Angle (DBTDC)", 1, unit(21)},
-        {P(18), T(0), "Coolant Temp Compensation - Ignition (deg)", 1, unit(21)},
-        {P(19), T(66), "Injector Over Current #1", 1, unit(0)}, {P(20), T(66), "Injector Over Current #2", 1, unit(0)},
-        {P(21), T(66), "Injector Over Current #3", 1, unit(0)}, {P(22), T(66), "Injector Over Current #4", 1, unit(0)},
-        {P(23), T(66), "Injector Over Current #5", 1, unit(0)}, {P(24), T(66), "Injector Over Current #6", 1, unit(0)},
-        {P(25), T(66), "Injector Over Current #7", 1, unit(0)}, {P(26), T(66), "Injector Over Current #8", 1, unit(0)},
-        {P(27), T(67), "Coil Over Current #1", 1, unit(0)}, {P(28), T(67), "Coil Over Current #2", 1, unit(0)},
-        {P(29), T(67), "Coil Over Current #3", 1, unit(0)}, {P(30), T(67), "Coil Over Current #4", 1, unit(0)},
-        {P(31), T(67), "Coil Over Current #5", 1, unit(0)}, {P(32), T(67), "Coil Over Current #6", 1, unit(0)},
-        {P(33), T(67), "Coil Over Current #7", 1, unit(0)}, {P(34), T(67), "Coil Over Current #8", 1, unit(0)},
-        {P(35), T(22), "System Temperature (F)", 1, unit(2)}, {P(36), T(68), "Open Time Clip", 1, unit(0)},
-        {P(37), T(69), "Charge Time Clip", 1, unit(0)}, {P(38), T(34), "Measured Lambda #1", 100, unit(25)},
-        {P(39), T(34), "Target Lambda", 100, unit(25)}, {P(40), T(0), "Lambda/AFR STF #1 (%)", 100, unit(25)},
-        {P(41), T(0), "Accel Base Comp (%)", 100, unit(25)}, {P(42), T(255), "", NaN, unit(0)},
+        {P(0), Channel::TYPE_NONE, "", NaN, unit(0)}, {P(1), Channel::TYPE_NONE, "Time (sec)", 1, unit(32)},
+        {P(2), Channel::TYPE_RPM, "RPM", 1, unit(39)},
+        {P(3), Channel::TYPE_BAROMETRIC_TEMPERATURE, "Air Temp (F)", 1, unit(2)},
+        {P(4), Channel::TYPE_WATER_TEMPERATURE, "Coolant Temp (F)", 1, unit(2)},
+        {P(5), Channel::TYPE_THROTTLE_POSITION, "TPS (%)", 100, unit(25)},
+        {P(6), Channel::TYPE_THROTTLE_RATE, "TPS Rate (%/sec)", 100, unit(43)},
+        {P(7), Channel::TYPE_MANIFOLD_ABSOLUTE_PRESSURE, "MAP (kPa)", 0.001, unit(7)},
+        {P(8), Channel::TYPE_PRESSURE, "Barometer (kPa)", 0.001, unit(7)},
+        {P(9), Channel::TYPE_BATTERY_VOLTAGE, "Battery Volt", 1, unit(27)},
+        {P(10), Channel::TYPE_FUEL_OPEN_TIME, "Fuel Open Time (ms)", 1000, unit(32)},
+        {P(11), Channel::TYPE_NONE, "Accel Compensation - Fuel (%)", 100, unit(25)},
+        {P(12), Channel::TYPE_NONE, "Starting Compensation - Fuel (%)", 100, unit(25)},
+        {P(13), Channel::TYPE_NONE, "Air Temp Compensation - Fuel (%)", 100, unit(25)},
+        {P(14), Channel::TYPE_NONE, "Coolant Temp Compensation - Fuel (%)", 100, unit(25)},
+        {P(15), Channel::TYPE_NONE, "Barometer Compensation - Fuel (%)", 100, unit(25)},
+        {P(16), Channel::TYPE_NONE, "Map Compensation - Fuel (%)", 100, unit(25)},
+        {P(17), Channel::TYPE_IGNITION_ANGLE, "Ignition Angle (DBTDC)", 1, unit(21)},
+        {P(18), Channel::TYPE_NONE, "Coolant Temp Compensation - Ignition (deg)", 1, unit(21)},
+        {P(19), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #1", 1, unit(0)},
+        {P(20), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #2", 1, unit(0)},
+        {P(21), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #3", 1, unit(0)},
+        {P(22), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #4", 1, unit(0)},
+        {P(23), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #5", 1, unit(0)},
+        {P(24), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #6", 1, unit(0)},
+        {P(25), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #7", 1, unit(0)},
+        {P(26), Channel::TYPE_INJECTOR_OVER_CURRENT, "Injector Over Current #8", 1, unit(0)},
+        {P(27), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #1", 1, unit(0)},
+        {P(28), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #2", 1, unit(0)},
+        {P(29), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #3", 1, unit(0)},
+        {P(30), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #4", 1, unit(0)},
+        {P(31), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #5", 1, unit(0)},
+        {P(32), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #6", 1, unit(0)},
+        {P(33), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #7", 1, unit(0)},
+        {P(34), Channel::TYPE_COIL_OVER_CURRENT, "Coil Over Current #8", 1, unit(0)},
+        {P(35), Channel::TYPE_INTERNAL_TEMPERATURE, "System Temperature (F)", 1, unit(2)},
+        {P(36), Channel::TYPE_OPEN_TIME_CLIP, "Open Time Clip", 1, unit(0)},
+        {P(37), Channel::TYPE_CHARGE_TIME_CLIP, "Charge Time Clip", 1, unit(0)},
+        {P(38), Channel::TYPE_LAMBDA, "Measured Lambda #1", 100, unit(25)},
+        {P(39), Channel::TYPE_LAMBDA, "Target Lambda", 100, unit(25)},
+        {P(40), Channel::TYPE_NONE, "Lambda/AFR STF #1 (%)", 100, unit(25)},
+        {P(41), Channel::TYPE_NONE, "Accel Base Comp (%)", 100, unit(25)},
+        {P(42), Channel::TYPE_OTHER, "", NaN, unit(0)},
         // --- end of rows ---
     };
     return CHANNELS;
@@ -120,7 +132,7 @@ QString getName(PEChannelId id, bool shortName)
     if (id == PE_CHANNEL_UNNAMED)
         return QString();
     PEChannelInfo const* info = row(id);
-    return Channel::getDisplayNameByType(info ? info->type : T(0), shortName);
+    return Channel::getDisplayNameByType(info ? info->type : Channel::TYPE_NONE, shortName);
 }
 
 } // namespace
@@ -137,7 +149,7 @@ PEChannelId getIdFromHeader(QString const& header)
 Channel::Type getChannelType(PEChannelId id)
 {
     PEChannelInfo const* info = row(id);
-    return info ? info->type : T(0);
+    return info ? info->type : Channel::TYPE_NONE;
 }
 
 double getDivisionFactor(PEChannelId id)

@@ -1,7 +1,8 @@
 #pragma once
 // What the store's logger-channel lookups need to know of one logger family's channel table: the
 // channel type of an id (0 when the id has no row, 255 for an id that stands for an unspecified
-// channel of another kind) and its long and short display names.
+// channel of another kind), its long and short display names, and for the families whose ids were
+// once stored in another numbering, the conversion of such an old id.
 //
 // The tables themselves live with the importers, which build on this library; they are handed
 // to the model through installLoggerChannelTable once at start-up (the importers' library offers
@@ -15,11 +16,21 @@
 
 #include <QString>
 
+// Numberings older stores kept channel ids in before the family's own ids.
+enum class LegacyChannelNumbering {
+    AIM_CSV, // AIM ids of stores up to version 23
+    AIM_XRK, // AIM XRK channel indexes of stores 20 to 23
+    MOTEC_HARDWARE, // MoTeC hardware ids of stores up to version 30
+};
+
 struct LoggerChannelTable
 {
     Channel::Type (*channelType)(int id);
     QString (*displayName)(int id);
     QString (*shortDisplayName)(int id);
+    // The family's id for an id of an older numbering (the family's "none" id when it names no
+    // channel); null for a family that never stored another numbering.
+    int (*fromLegacyId)(LegacyChannelNumbering numbering, int id);
 };
 
 // Installs (or, with null, removes) the table of a family.

@@ -58,9 +58,9 @@ public:
     using QMultiMap<QPair<QString, Video::Quality>, JyxReference<Video>>::insert;
     // Adds one more entry under (angle, quality).
     void insert(QString const& angle, Video::Quality quality, JyxReference<Video> const& video);
-    // Every video under the specifier.
+    // Every video under the specifier, by ascending offset (null handles last).
     QList<JyxReference<Video>> getVideos(QPair<QString, Video::Quality> const& specifier) const;
-    // A video under the specifier, or null.
+    // The first of getVideos, or null.
     JyxReference<Video> first(QPair<QString, Video::Quality> const& specifier) const;
 };
 
@@ -76,4 +76,21 @@ struct WorkingVideo
     WorkingVideo() = default;
     // Reads path, duration, offset, angle and quality of the video.
     explicit WorkingVideo(JyxReference<Video> const& video);
+};
+
+// Working copies of a run's videos keyed by their (angle, quality), several per key.
+class WorkingVideoMultiMap : public QMultiMap<QPair<QString, Video::Quality>, WorkingVideo>
+{
+public:
+    using QMultiMap<QPair<QString, Video::Quality>, WorkingVideo>::insert;
+    // Adds one more entry under the video's (angle, quality).
+    void insert(WorkingVideo const& video);
+    // The working videos under the specifier, by ascending offset.
+    QList<WorkingVideo> getSpecificVideos(QPair<QString, Video::Quality> const& specifier) const;
+    // Writes the working videos of the default specifier back into the run; other specifiers are
+    // left alone. A stored video whose (absolute path, offset) is in the map is updated, one
+    // whose path only one stored and one working video share is updated too (its offset was
+    // edited: the row keeps its identity), every other stored one is removed, and the working
+    // videos left get new rows, in order of path and offset. One write at a time, no transaction.
+    void applyToRun(JyxReference<Run> const& run) const;
 };

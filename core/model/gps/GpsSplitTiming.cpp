@@ -3,14 +3,15 @@
 // plausible start/finish point, the rebuilding of laps from those times and the magnet split
 // delay.
 
-#include "model/values/Data.h"
-#include "model/foundation/Exception.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
 #include "model/storage/Store.h"
 #include "model/storage/StoreTransaction.h"
-#include "model/foundation/TimeConstants.h"
-#include "model/entities/TrackLayout.h"
+#include "model/values/Data.h"
+#include "model/values/Location2D.h"
 
 #include <QMap>
 #include <QSet>
@@ -150,8 +151,8 @@ private:
             cosineRange(c, low, high);
             double const dLat = std::max(std::abs(c.latitude - minLat), std::abs(c.latitude - maxLat));
             double const dLon = std::max(std::abs(c.longitude - minLon), std::abs(c.longitude - maxLon));
-            double const y = 111111.0 * dLat;
-            double const x = 111111.0 * dLon * std::abs(high);
+            double const y = Location2D::METRES_PER_DEGREE * dLat;
+            double const x = Location2D::METRES_PER_DEGREE * dLon * std::abs(high);
             return std::sqrt(x * x + y * y) * (1.0 + 1e-9) + 1e-6;
         }
         double minDistanceBound(Location2D const& c) const
@@ -162,8 +163,8 @@ private:
             cosineRange(c, low, high);
             double const dLat = std::max({0.0, minLat - c.latitude, c.latitude - maxLat});
             double const dLon = std::max({0.0, minLon - c.longitude, c.longitude - maxLon});
-            double const y = 111111.0 * dLat;
-            double const x = 111111.0 * dLon * std::max(0.0, low);
+            double const y = Location2D::METRES_PER_DEGREE * dLat;
+            double const x = Location2D::METRES_PER_DEGREE * dLon * std::max(0.0, low);
             return std::max(0.0, std::sqrt(x * x + y * y) * (1.0 - 1e-9) - 1e-6);
         }
     };

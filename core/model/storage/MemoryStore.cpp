@@ -1,9 +1,8 @@
 #include "model/storage/MemoryStore.h"
 
-#include "model/values/Data.h"
+#include "model/entities/SortPredicates.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/NotAvailable.h"
-#include "model/entities/SortPredicates.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/storage/memory/MemoryChannel.h"
 #include "model/storage/memory/MemoryData.h"
@@ -16,6 +15,7 @@
 #include "model/storage/memory/MemoryTrack.h"
 #include "model/storage/memory/MemoryTrackLayout.h"
 #include "model/storage/memory/MemoryVehicle.h"
+#include "model/values/Data.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -117,7 +117,8 @@ MemoryStore::~MemoryStore()
 
 QSet<int> MemoryStore::validParserTypes()
 {
-    return {0, 1, 6, 8, 10, 14, 15, 21};
+    return {PARSER_TYPE_NONE, PARSER_TYPE_JYX, PARSER_TYPE_AIM_CSV, PARSER_TYPE_TORVIX, PARSER_TYPE_TVX,
+        PARSER_TYPE_AIM_XRK, PARSER_TYPE_AIM_DRK, PARSER_TYPE_TORVIX_CSV};
 }
 
 void MemoryStore::checkOpen() const

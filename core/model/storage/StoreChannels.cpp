@@ -8,8 +8,8 @@
 // the hash order of the channel set.
 
 #include "model/channels/ChannelOrder.h"
-#include "model/foundation/Exception.h"
 #include "model/channels/LoggerChannelTables.h"
+#include "model/foundation/Exception.h"
 #include "model/storage/Store.h"
 
 namespace {
@@ -97,7 +97,7 @@ JyxReference<Channel> createLoggerChannel(Store& store, FamilyRules const& rules
     LoggerChannelTable const& table = tableOf(rules);
     Channel::Type const type = table.channelType(id);
     // A Harvel id indexes the logger's channel list; one outside it names no channel.
-    if (rules.family == Channel::LOGGER_HARVEL && type == Channel::Type(0))
+    if (rules.family == Channel::LOGGER_HARVEL && type == Channel::TYPE_NONE)
         return JyxReference<Channel>::null;
     QString name;
     QString shortName;
@@ -129,11 +129,11 @@ JyxReference<Channel> lookUpLoggerChannel(Store& store, FamilyRules const& rules
     }
 
     Channel::Type const type = table.channelType(id);
-    if (type == Channel::Type(0))
+    if (type == Channel::TYPE_NONE)
         return JyxReference<Channel>::null;
     ChannelList const same = channels.getChannelsWithType(type);
     int const n = same.size();
-    bool const other = type == Channel::Type(255);
+    bool const other = type == Channel::TYPE_OTHER;
     int const none = noneValue(rules.family);
 
     auto adoptOrCreate = [&](JyxReference<Channel> const& channel) {
@@ -237,7 +237,7 @@ bool Store::channelExists(JyxReference<Channel> const& channel)
 
 JyxReference<Channel> Store::getChannelByType(Channel::Type type)
 {
-    if (type == Channel::Type(0) || !Channel::isValidType(type))
+    if (type == Channel::TYPE_NONE || !Channel::isValidType(type))
         return JyxReference<Channel>::null;
     ChannelList const same = channelsInIdOrder(getChannels()).getChannelsWithType(type);
     if (!same.isEmpty())

@@ -4,7 +4,6 @@
 #include <cmath>
 
 namespace {
-constexpr double METRES_PER_DEGREE = 111111.0;
 constexpr qint16 LOCATION_MAGIC = 4141;
 constexpr qint16 LOCATION_VERSION = 1;
 } // namespace

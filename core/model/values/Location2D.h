@@ -8,6 +8,10 @@ class QDataStream;
 // A GPS position in degrees (positive north and east). Value-initialised it is (0, 0).
 struct Location2D
 {
+    // The flat projection every distance on a circuit is measured with: metres per degree of
+    // latitude, and of longitude times the cosine of the latitude.
+    static constexpr double METRES_PER_DEGREE = 111111.0;
+
     double latitude = 0.0;
     double longitude = 0.0;
 
@@ -18,7 +22,7 @@ struct Location2D
     {
     }
 
-    // Distance in metres on a flat projection with 111111 m per degree: exact enough within a circuit.
+    // Distance in metres on the flat projection (METRES_PER_DEGREE): exact enough within a circuit.
     double distanceTo(Location2D const& other) const;
     // "(lat, lon)" with nine decimals each.
     QString format() const;

@@ -3,6 +3,7 @@
 #include "model/foundation/Exception.h"
 
 #include <QSqlDriver>
+#include <QThread>
 
 QString const SqliteStore::MEMORY_STORE_FILENAME = QStringLiteral(":memory:");
 
@@ -17,6 +18,8 @@ std::shared_ptr<void const> makeCacheLease()
 SqliteStore::SqliteStore(QSqlDatabase const& connection)
     : m_connection(connection)
 {
+    // The connection and the caches belong to this thread, and so does the destructor.
+    bindToThread(QThread::currentThread());
 }
 
 SqliteStore::~SqliteStore()

@@ -11,15 +11,17 @@
 //
 // Ownership: the store owns its named connection; the destructor closes it and removes its
 // registration from Qt. Stores, their connections and their queries are used on the GUI thread
-// only; the query cache takes no lock.
+// only; the query cache takes no lock. Handles of a store and of its rows may still be dropped on
+// a worker thread: both are bound to the store's thread, so a last release there is posted to
+// the store's thread and the destructor runs on it (see JyxObject).
 
 #include "model/foundation/JyxObject.h"
 #include "model/foundation/JyxReference.h"
-#include "store/engine/ObjectCache.h"
-#include "store/codecs/SqliteBlobCodecs.h"
-#include "store/rows/SqliteChannelCache.h"
-#include "store/codecs/SqliteColumnCodecs.h"
 #include "model/storage/Store.h"
+#include "store/codecs/SqliteBlobCodecs.h"
+#include "store/codecs/SqliteColumnCodecs.h"
+#include "store/engine/ObjectCache.h"
+#include "store/rows/SqliteChannelCache.h"
 
 #include <QHash>
 #include <QList>
@@ -28,6 +30,9 @@
 #include <QString>
 
 class QProgressDialog;
+class SqliteTrack;
+class SqliteTrackLayout;
+class SqliteVideo;
 
 // Store operations that this store does not carry out yet are declared in
 // SqliteStorePendingOperations.inc and throw a "not available yet" StoreException.
@@ -100,8 +105,8 @@ public:
     void setChannelMapping(Store::ManualChannelMapping const& mapping) override;
     Store::ManualChannelMapping getChannelMapping(ParserType parserType, QString header) override;
     void clearChannelMapping(Store::ManualChannelMapping const& mapping) override;
-    void syncChannelMappings(QList<Store::ManualChannelMapping> const& toSet,
-        QList<Store::ManualChannelMapping> const& toClear) override;
+    void syncChannelMappings(
+        QList<Store::ManualChannelMapping> const& toSet, QList<Store::ManualChannelMapping> const& toClear) override;
     QList<Store::ManualChannelMapping> getAllStoredChannelMappings(ParserType parserType) override;
 
     // Bulk operations on property tables (SqliteStoreProperties.cpp), for the cloud sync: the
@@ -112,6 +117,78 @@ public:
         Store::ObjectType const& type, WithProperties::PropertyKey const& key, QStringList const& values);
     void updatePropertiesForObjectsWithId(Store::ObjectType const& type, WithProperties::PropertyKey const& key,
         QVariant const& value, QList<int> const& ids, QVariant const& filterValue);
+
+    // Library entity queries (SqliteStoreLibrary.cpp): tracks, vehicles and drivers. Lists run
+    // one statement and hand out the rows' live objects without reading their columns.
+    QList<JyxReference<Track>> getTracksWithRemoved() override;
+    QList<JyxReference<Track>> getUserTracksWithRemoved() override;
+    QList<JyxReference<Track>> getOfficialTracksWithRemoved() override;
+    QList<JyxReference<Track>> getUserTracks() override;
+    QList<JyxReference<Track>> getTracks() override;
+    QList<JyxReference<Track>> getOfficialTracks() override;
+    // User tracks, removed ones included, whose normalised name equals the normalised name.
+    QList<JyxReference<Track>> getUserTracksByName(QString const& name);
+    JyxReference<Track> newTrack() override;
+    using Store::newTrack;
+    QList<JyxReference<Vehicle>> getVehiclesWithRemoved() override;
+    QList<JyxReference<Vehicle>> getVehicles() override;
+    using Store::getVehicles;
+    JyxReference<Vehicle> newVehicle() override;
+    using Store::newVehicle;
+    // The base rule first; then a vehicle (driver) holding the normalised name among its
+    // alternate names, unless that one is removed.
+    JyxReference<Vehicle> getMostSimilarVehicle(JyxReference<Vehicle> const& vehicle) override;
+    // True exactly for a vehicle (driver) row object of this store; false for null.
+    bool vehicleExists(JyxReference<Vehicle> const& vehicle) override;
+    QList<JyxReference<Driver>> getDrivers() override;
+    using Store::getDrivers;
+    QList<JyxReference<Driver>> getDriversWithRemoved() override;
+    // Drivers, removed ones included, whose normalised name equals the normalised name.
+    QList<JyxReference<Driver>> getDriversByName(QString const& name) override;
+    JyxReference<Driver> newDriver() override;
+    using Store::newDriver;
+    JyxReference<Driver> getMostSimilarDriver(JyxReference<Driver> const& driver) override;
+    bool driverExists(JyxReference<Driver> const& driver) override;
+    // Run counts per vehicle (driver) for the run browser's filters: live runs of the valid parser
+    // types whose track layout and driver (vehicle) names pass the lists (an empty list passes
+    // everything; the fallback name stands for a missing or unnamed entity). Runs without a
+    // vehicle (driver) give a pair with a null handle. Ordered by normalised name.
+    QList<QPair<JyxReference<Vehicle>, int>> getVehiclesWithCountSortedByName(QStringList const& trackLayoutNames,
+        QStringList const& driverNames, QString const& fallbackName, Qt::SortOrder order) override;
+    QList<QPair<JyxReference<Driver>, int>> getDriversWithCountSortedByName(QStringList const& trackLayoutNames,
+        QStringList const& vehicleNames, QString const& fallbackName, Qt::SortOrder order) override;
+    // Track layouts (SqliteStoreLibrary.cpp).
+    QList<JyxReference<TrackLayout>> getTrackLayoutsWithRemoved() override;
+    QList<JyxReference<TrackLayout>> getUserTrackLayouts() override;
+    QList<JyxReference<TrackLayout>> getTrackLayouts() override;
+    using Store::getTrackLayouts;
+    using Store::getUserTrackLayouts;
+    // Live layouts of the parser type's simulator platform (a real-world type: platform 0 or NULL).
+    QList<JyxReference<TrackLayout>> getTrackLayoutsForParserType(ParserType parserType) override;
+    QList<JyxReference<TrackLayout>> getOfficialTrackLayouts() override;
+    // Live layouts with at least one live run (of any parser type).
+    QList<JyxReference<TrackLayout>> getTrackLayoutsWithRuns() override;
+    // The live object for the id, without looking at the table.
+    JyxReference<TrackLayout> getTrackLayoutById(int id) override;
+    // User layouts, removed ones included, whose normalised name equals the normalised name.
+    QList<JyxReference<TrackLayout>> getTrackLayoutsByName(QString const& name) override;
+    // The base rule first; then the first of getTrackLayoutsByName of the layout's name.
+    JyxReference<TrackLayout> getMostSimilarTrackLayout(JyxReference<TrackLayout> const& layout) override;
+    // True for null and for a layout row object of this store.
+    bool trackLayoutExists(JyxReference<TrackLayout> const& layout) override;
+    // Run counts per layout, as getVehiclesWithCountSortedByName.
+    QList<QPair<JyxReference<TrackLayout>, int>> getTrackLayoutsWithCountSortedByName(QStringList const& driverNames,
+        QStringList const& vehicleNames, QString const& fallbackName, Qt::SortOrder order) override;
+    // A new layout row under the track, entered and announced like newObject; null for a null
+    // track.
+    JyxReference<SqliteTrackLayout> newTrackLayoutObject(JyxReference<SqliteTrack> const& track);
+    // A new video row of the run, entered and announced like newObject.
+    JyxReference<SqliteVideo> newVideoObject(JyxReference<Run> const& run);
+
+    // The layouts that removing the track marked removed (ids), kept while the store is open so
+    // that restoring the track brings back exactly those. An empty list forgets the record.
+    QList<int> getLayoutsRemovedWithTrack(int trackId) const { return m_layoutsRemovedWithTrack.value(trackId); }
+    void setLayoutsRemovedWithTrack(int trackId, QList<int> const& layoutIds);
 
 #include "store/engine/internal/SqliteStorePendingOperations.inc"
 
@@ -188,9 +265,18 @@ public:
     // never kept. The connection stays open until the store is destroyed.
     virtual void close();
 
-    bool isQueryCacheEnabled() const { return m_queryCacheEnabled; }
-    int getQueryCacheSize() const { return m_queryCache.size(); }
-    QSqlDatabase const& getConnection() const { return m_connection; }
+    bool isQueryCacheEnabled() const
+    {
+        return m_queryCacheEnabled;
+    }
+    int getQueryCacheSize() const
+    {
+        return m_queryCache.size();
+    }
+    QSqlDatabase const& getConnection() const
+    {
+        return m_connection;
+    }
 
 protected:
     // The opening constructor, called only by getStore: runs the connection settings, the schema
@@ -207,6 +293,11 @@ private:
     // Deletes the file when it is a scratch store's temporary file (called by the destructor).
     static void removeTemporaryFile(QString const& fileName);
     void notifyObjectCreated();
+    QList<JyxReference<Track>> getTrackList(QString const& where, QString const& errorText);
+    // The prepared run-count statement of the filter lists (see getVehiclesWithCountSortedByName).
+    Query makeGetTDVWithCountSortedByNameQuery(QString const& mainTable, QString const& mainColumn,
+        QString const& tableA, QString const& columnA, QStringList const& namesA, QString const& tableB,
+        QString const& columnB, QStringList const& namesB, QString const& fallbackName, Qt::SortOrder order);
 
     QSqlDatabase m_connection;
     bool m_queryCacheEnabled = true;
@@ -217,7 +308,9 @@ private:
     QMap<WithProperties::PropertyKey, QMap<int, int>> m_deviceChannelIds;
     // Channel row id to the ids of the data rows its removal marked removed.
     QHash<int, QList<int>> m_dataRemovedWithChannel;
+    // Track row id to the ids of the layouts its removal marked removed.
+    QHash<int, QList<int>> m_layoutsRemovedWithTrack;
 };
 
-#include "store/engine/SqliteStoreQuery.h"
 #include "store/engine/SqliteStoreObjects.h"
+#include "store/engine/SqliteStoreQuery.h"

@@ -3,6 +3,8 @@
 
 #include "store/engine/SqliteStore.h"
 
+#include "model/entities/WithDirtyFlag.h"
+#include "model/entities/WithProperties.h"
 #include "model/foundation/Exception.h"
 #include "store/schema/SchemaCheck.h"
 #include "store/schema/UpgradeFunctions.h"
@@ -47,8 +49,10 @@ void dropConnection(QString const& connectionName)
 }
 
 QString const BASE_PURGE_TEMPLATE = QStringLiteral("DELETE FROM %1 WHERE removed = 1");
-QString const DIRTY_FLAG_PURGE_TEMPLATE
-    = BASE_PURGE_TEMPLATE + QStringLiteral(" AND id IN (SELECT objectId FROM %2 WHERE key = 16 AND property = 2)");
+// Removed syncable rows go only once the cloud has them (their dirty flag is clean).
+QString const DIRTY_FLAG_PURGE_TEMPLATE = BASE_PURGE_TEMPLATE
+    + QStringLiteral(" AND id IN (SELECT objectId FROM %2 WHERE key = ") + QString::number(WithProperties::DIRTY_FLAG)
+    + QStringLiteral(" AND property = ") + QString::number(WithDirtyFlag::CLEAN) + QStringLiteral(")");
 
 } // namespace
 

@@ -1,9 +1,8 @@
 #include "store/rows/SqliteChannel.h"
 
-#include "import/channels/AIMChannels.h"
+#include "model/channels/LoggerChannelTables.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
-#include "import/channels/MotecChannels.h"
 #include "store/engine/Savepoint.h"
 
 #include <QCoreApplication>
@@ -27,6 +26,17 @@ QString translated(QString const& text)
 QVariant fieldValue(Channel::Fields field)
 {
     return QVariant::fromValue(field);
+}
+
+// An id an older record kept in another numbering, converted by the family's installed table.
+// Without the table the record cannot be read faithfully: it fails rather than guessing.
+int fromLegacyId(Channel::LoggerFamily family, char const* familyName, LegacyChannelNumbering numbering, int id)
+{
+    LoggerChannelTable const* table = findLoggerChannelTable(family);
+    if (!table || !table->fromLegacyId)
+        throw StoreException(
+            QStringLiteral("The channel table of %1 files is not installed.").arg(QLatin1String(familyName)));
+    return table->fromLegacyId(numbering, id);
 }
 
 } // namespace
@@ -486,12 +496,14 @@ bool SqliteChannel::readFromStream(QDataStream& stream, ExportablePackage&, int 
     Channel::Type type = SqliteStore::parseChannelType(storedType);
     if (version <= 25) {
         // The retired coolant temperature type became Water Temperature.
+        int const retiredCoolantTemperature = 61;
         bool isInt = false;
-        if (storedType.toInt(&isInt) == 61 && isInt)
-            type = Channel::Type(30);
+        if (storedType.toInt(&isInt) == retiredCoolantTemperature && isInt)
+            type = Channel::TYPE_WATER_TEMPERATURE;
     }
     setType(type);
-    if (version <= 25 && int(type) == 37 && getDisplayName() == translated(QStringLiteral("Brake Fluid Pressure")))
+    if (version <= 25 && type == Channel::TYPE_BRAKE_PRESSURE
+        && getDisplayName() == translated(QStringLiteral("Brake Fluid Pressure")))
         setDisplayName(translated(QStringLiteral("Brake Pressure")));
     if (version <= 7) {
         Unit const* const unit = Channel::getUnitByType(type);
@@ -512,7 +524,8 @@ bool SqliteChannel::readFromStream(QDataStream& stream, ExportablePackage&, int 
         setHarvelChannelId(readInt());
         readInt(); // retired
         int const aim = readInt();
-        setAIMChannelId(version <= 23 ? int(AIMChannels::getIdFromCSVChannelId(aim)) : aim);
+        setAIMChannelId(
+            version <= 23 ? fromLegacyId(Channel::LOGGER_AIM, "AIM", LegacyChannelNumbering::AIM_CSV, aim) : aim);
     }
     if (version >= 6)
         setRacepakChannelId(readInt());
@@ -533,11 +546,13 @@ bool SqliteChannel::readFromStream(QDataStream& stream, ExportablePackage&, int 
     if (version >= 20 && version <= 23) {
         int const xrk = readInt();
         if (getAIMChannelId() == 0)
-            setAIMChannelId(int(AIMChannels::getIdFromXRKChannelId(xrk)));
+            setAIMChannelId(fromLegacyId(Channel::LOGGER_AIM, "AIM", LegacyChannelNumbering::AIM_XRK, xrk));
     }
     if (version >= 25) {
         int const motec = readInt();
-        setMotecChannelId(version <= 30 ? int(MotecChannels::getIdFromHardwareId(motec)) : motec);
+        setMotecChannelId(version <= 30
+                ? fromLegacyId(Channel::LOGGER_MOTEC, "MoTeC", LegacyChannelNumbering::MOTEC_HARDWARE, motec)
+                : motec);
     }
     if (version >= 28)
         setTraqmateChannelId(readInt());

@@ -16,8 +16,8 @@
 // themselves. GUI thread only.
 
 #include "model/channels/Channel.h"
-#include "store/rows/SqliteObject.h"
 #include "model/storage/Store.h"
+#include "store/rows/SqliteObject.h"
 
 #include <QColor>
 #include <QPair>
@@ -122,7 +122,7 @@ private:
         Unit const* displayUnit = nullptr;
         InterpolationMethod const* interpolationMethod = nullptr;
         QColor color;
-        Channel::Type type = Channel::Type(0);
+        Channel::Type type = Channel::TYPE_NONE;
         JyxReference<ValueFormatter> formatter;
         double smoothing = 0.0;
         QPair<double, double> displayBounds;

@@ -4,6 +4,8 @@ SqliteStore::Object::Object(JyxReference<SqliteStore> const& store, int id)
     : Caching(store)
     , m_id(id)
 {
+    // The destructor touches the store: it runs on the store's thread.
+    bindToThread(store->getOwningThread());
 }
 
 void SqliteStore::Object::monitoredObjectChanged(JyxReference<JyxMonitorableObject> const&)

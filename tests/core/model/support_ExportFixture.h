@@ -3,14 +3,14 @@
 // on 2024-05-01 at 10:00:00, channels with recorded samples, and a text stream set up the way
 // the export of the main window sets it up.
 
+#include "TestSupport.h"
 #include "model/channels/Channel.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
 #include "model/values/Interpolation.h"
-#include "model/entities/Lap.h"
-#include "model/storage/MemoryStore.h"
-#include "model/entities/Run.h"
-#include "TestSupport.h"
-#include "model/foundation/TimeConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
         return run;
     }
 
-    JyxReference<Channel> makeChannel(QString const& name, Channel::Type type = Channel::Type(0),
+    JyxReference<Channel> makeChannel(QString const& name, Channel::Type type = Channel::TYPE_NONE,
         InterpolationMethod const* method = InterpolationMethod::s_noMethod)
     {
         JyxReference<Channel> const channel = store->newChannel();

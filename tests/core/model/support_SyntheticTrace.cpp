@@ -1,7 +1,8 @@
 #include "support_SyntheticTrace.h"
 
-#include "model/values/Data.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/values/Data.h"
+#include "model/values/Location2D.h"
 
 #include <cmath>
 #include <random>
@@ -9,7 +10,7 @@
 namespace pellwick::test {
 
 namespace {
-constexpr double METRES_PER_DEGREE = 111111.0;
+constexpr double METRES_PER_DEGREE = Location2D::METRES_PER_DEGREE;
 } // namespace
 
 Location2D SyntheticTrace::pointAt(double fraction, double offset) const

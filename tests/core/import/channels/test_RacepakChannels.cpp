@@ -118,7 +118,7 @@ TEST(RacepakChannels, EveryIdIsValidOnceAndUntypedOnesHaveNoName)
         EXPECT_FALSE(seen.contains(n)) << n;
         seen.insert(n);
         EXPECT_TRUE(isValidChannelId(n)) << n;
-        if (getChannelType(id(n)) == static_cast<Channel::Type>(0)) {
+        if (getChannelType(id(n)) == Channel::TYPE_NONE) {
             EXPECT_TRUE(getDisplayName(id(n)).isEmpty()) << n;
             EXPECT_TRUE(getShortDisplayName(id(n)).isEmpty()) << n;
         }

@@ -2,12 +2,12 @@
 // the lookups by every logger family's ids, the unit scheme, copying channels in and matching a
 // channel of another store.
 
+#include "TestSupport.h"
 #include "import/channels/AIMChannels.h"
-#include "model/foundation/Exception.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/channels/LoggerChannelTables.h"
+#include "model/foundation/Exception.h"
 #include "model/storage/MemoryStore.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,10 @@ TEST_F(StoreChannelLookups, ChannelsOfOneTypeGetNumberedNames)
 TEST_F(StoreChannelLookups, TypeLookupCreatesOnceAndRefusesInvalidTypes)
 {
     EXPECT_FALSE(store->getChannelByType(Channel::TYPE_NONE));
-    EXPECT_FALSE(store->getChannelByType(Channel::Type(61))); // retired
-    EXPECT_FALSE(store->getChannelByType(Channel::Type(250)));
+    int const retired = 61;
+    int const unassigned = 250;
+    EXPECT_FALSE(store->getChannelByType(Channel::Type(retired)));
+    EXPECT_FALSE(store->getChannelByType(Channel::Type(unassigned)));
     EXPECT_TRUE(store->getChannels().isEmpty());
 
     JyxReference<Channel> const rpm = store->getChannelByType(Channel::TYPE_RPM);
@@ -79,11 +81,11 @@ TEST_F(StoreChannelLookups, TypeLookupCreatesOnceAndRefusesInvalidTypes)
 
 TEST_F(StoreChannelLookups, AccelerometerAxesAreSmoothed)
 {
-    EXPECT_EQ(300.0, store->createChannel(Channel::Type(42))->getSmoothing());
-    EXPECT_EQ(300.0, store->createChannel(Channel::Type(57))->getSmoothing());
+    EXPECT_EQ(300.0, store->createChannel(Channel::TYPE_ACCELEROMETER_X_AXIS)->getSmoothing());
+    EXPECT_EQ(300.0, store->createChannel(Channel::TYPE_AIRSPEED_PRESSURE)->getSmoothing());
     EXPECT_EQ(0.0, store->createChannel(Channel::TYPE_RPM)->getSmoothing());
     // Device channels never get the smoothing of the type.
-    EXPECT_EQ(0.0, store->createDeviceChannel(Channel::Type(42), "Acc X", "AX")->getSmoothing());
+    EXPECT_EQ(0.0, store->createDeviceChannel(Channel::TYPE_ACCELEROMETER_X_AXIS, "Acc X", "AX")->getSmoothing());
 }
 
 TEST_F(StoreChannelLookups, AimIdsThatNameNoChannelNeverTouchTheStore)
@@ -217,7 +219,7 @@ int typicalId(FamilyCase const& c)
         if (id == c.customId || id == none || c.invalidIds.contains(id))
             continue;
         Channel::Type const type = table->channelType(id);
-        if (type != Channel::Type(0) && type != Channel::Type(255) && Channel::isValidType(type))
+        if (type != Channel::TYPE_NONE && type != Channel::TYPE_OTHER && Channel::isValidType(type))
             return id;
     }
     return -100;

@@ -130,7 +130,7 @@ TEST_F(Fixture, DataSeriesAndTheRunTimeCache)
 {
     RunRef const run = store->newRun();
     JyxReference<Channel> const speed = store->newChannel();
-    speed->setType(static_cast<Channel::Type>(2));
+    speed->setType(Channel::TYPE_SPEED);
     EXPECT_EQ(run->getRunTime(), 0); // no channels: 0, cached
     JyxReference<Data> const data = run->newData(speed, false);
     EXPECT_TRUE(run->getChannelsWithData().isEmpty()); // an empty series does not count

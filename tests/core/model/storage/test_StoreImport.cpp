@@ -1,12 +1,12 @@
 // Copying a run of one store into another: laps, channel data with the channels matched or
 // created, logger ids, videos, and the import as one transaction.
 
-#include "model/values/Data.h"
-#include "model/foundation/Exception.h"
-#include "model/storage/MemoryStore.h"
 #include "TestSupport.h"
-#include "model/foundation/TimeConstants.h"
 #include "model/entities/Video.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/Data.h"
 
 #include <gtest/gtest.h>
 
@@ -289,8 +289,8 @@ TEST_F(StoreImport, AnIdWantedTwiceGoesToTheFirstChannelInIdOrder)
     QList<JyxReference<Channel>> targets;
     for (int i = 0; i < 30; ++i) {
         QString const name = QStringLiteral("Sensor %1").arg(i);
-        targets << store->createDeviceChannel(Channel::Type(100), name, name);
-        record(Channel::Type(100), name, {1, 2, 3})->setPEChannelId(7);
+        targets << store->createDeviceChannel(Channel::TYPE_RIDE_HEIGHT_FRONT_LEFT, name, name);
+        record(Channel::TYPE_RIDE_HEIGHT_FRONT_LEFT, name, {1, 2, 3})->setPEChannelId(7);
     }
     import();
     EXPECT_EQ(7, targets.first()->getPEChannelId());

@@ -4,9 +4,9 @@
 
 #include "model/values/Countries.h"
 #include "model/values/Interpolation.h"
-#include "store/engine/SqliteStore.h"
 #include "model/values/Units.h"
 #include "model/values/ValueFormatter.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -74,10 +74,10 @@ TEST(ColumnCodecs, Color)
 
 TEST(ColumnCodecs, ChannelType)
 {
-    QVariant const stored = SqliteStore::formatChannelType(Channel::Type(12));
+    QVariant const stored = SqliteStore::formatChannelType(Channel::TYPE_THROTTLE_POSITION);
     EXPECT_EQ(stored.userType(), int(QMetaType::Int));
     EXPECT_EQ(stored.toInt(), 12);
-    EXPECT_EQ(SqliteStore::parseChannelType(12), Channel::Type(12));
+    EXPECT_EQ(SqliteStore::parseChannelType(12), Channel::TYPE_THROTTLE_POSITION);
     EXPECT_EQ(SqliteStore::parseChannelType(255), Channel::TYPE_OTHER);
     for (QVariant const& value : QList<QVariant>{250, 249, 254, 0, 300, -1, 61, QStringLiteral("x")} + NULLS) {
         SCOPED_TRACE(value.toString().toStdString());

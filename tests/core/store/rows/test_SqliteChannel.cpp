@@ -2,14 +2,16 @@
 // formatter, device channel ids, removal and restoration with the data rows, and the package
 // records of every version that changed the record.
 
+#include "TestSupport.h"
 #include "import/channels/AIMChannels.h"
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/channels/MotecChannels.h"
+#include "model/channels/LoggerChannelTables.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
-#include "import/channels/MotecChannels.h"
-#include "store/rows/SqliteChannel.h"
 #include "store/engine/SqliteStore.h"
-#include "TestSupport.h"
+#include "store/rows/SqliteChannel.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -122,7 +124,7 @@ TEST_F(SqliteChannelTest, SettersWriteThroughAndNotifyOnlyWhenLoaded)
     unloaded->setDisplayName(QStringLiteral("Oil"));
     unloaded->setUnit(Unit::getSpecificUnit(Unit::CELSIUS));
     unloaded->setColor(QColor(255, 0, 0));
-    unloaded->setType(Channel::Type(7));
+    unloaded->setType(Channel::TYPE_TEMPERATURE);
     unloaded->setSmoothing(50.0);
     EXPECT_FALSE(unloaded->isDataLoaded());
     EXPECT_TRUE(silent.values.isEmpty());
@@ -137,7 +139,7 @@ TEST_F(SqliteChannelTest, SettersWriteThroughAndNotifyOnlyWhenLoaded)
     loaded->setDisplayName(QStringLiteral("Oil"));
     loaded->setUnit(Unit::getSpecificUnit(Unit::CELSIUS));
     loaded->setColor(QColor(255, 0, 0));
-    loaded->setType(Channel::Type(7));
+    loaded->setType(Channel::TYPE_TEMPERATURE);
     loaded->setSmoothing(50.0);
     EXPECT_TRUE(recorder.values.isEmpty());
 
@@ -147,7 +149,7 @@ TEST_F(SqliteChannelTest, SettersWriteThroughAndNotifyOnlyWhenLoaded)
     loaded->setDisplayUnit(Unit::getSpecificUnit(Unit::CELSIUS));
     loaded->setInterpolationMethod(InterpolationMethod::s_averagingMethod);
     loaded->setColor(QColor(0, 0, 255));
-    loaded->setType(Channel::Type(30));
+    loaded->setType(Channel::TYPE_WATER_TEMPERATURE);
     loaded->setFormatter(ValueFormatter::deserialize(QStringLiteral("prec(1)")));
     loaded->setSmoothing(10.0);
     loaded->setDisplayBounds(qMakePair(1.0, 2.0));
@@ -317,6 +319,12 @@ TEST_F(SqliteChannelTest, RestorationBringsBackOnlyTheDataRowsTheRemovalTook)
 class ChannelRecordTest : public SqliteChannelTest
 {
 protected:
+    // Old records keep AIM and MoTeC ids in older numberings, converted by the installed tables.
+    void SetUp() override
+    {
+        SqliteChannelTest::SetUp();
+        installLoggerChannelTables();
+    }
     QByteArray fixture(QString const& name)
     {
         QFile file(testDataPath(QStringLiteral("store/") + name));
@@ -345,8 +353,8 @@ TEST_F(ChannelRecordTest, Version7TakesTheUnitsFromTheType)
     EXPECT_EQ(c->getDisplayName(), QStringLiteral("Oil Temp"));
     EXPECT_EQ(c->getShortDisplayName(), QStringLiteral("OilT"));
     EXPECT_EQ(int(c->getType()), 7);
-    EXPECT_EQ(c->getUnit(), Channel::getUnitByType(Channel::Type(7)));
-    EXPECT_EQ(c->getDisplayUnit(), Channel::getUnitByType(Channel::Type(7)));
+    EXPECT_EQ(c->getUnit(), Channel::getUnitByType(Channel::TYPE_TEMPERATURE));
+    EXPECT_EQ(c->getDisplayUnit(), Channel::getUnitByType(Channel::TYPE_TEMPERATURE));
     EXPECT_EQ(c->getInterpolationMethod(), InterpolationMethod::s_averagingMethod);
     EXPECT_EQ(c->getColor().rgba(), 0xFF112233u);
     EXPECT_EQ(c->getFormatter()->serialize(), QStringLiteral("prec(1)"));
@@ -380,6 +388,39 @@ TEST_F(ChannelRecordTest, Version23RetiredTypeAndXrkId)
     EXPECT_EQ(c->getAIMChannelId(), int(AIMChannels::getIdFromXRKChannelId(3)));
     EXPECT_NE(c->getAIMChannelId(), 0);
     EXPECT_EQ(c->getMotecChannelId(), -1);
+}
+
+// Without the family's table an old id cannot be converted: the record fails with a clear error
+// instead of keeping an id of the wrong numbering.
+TEST_F(ChannelRecordTest, OldIdsNeedTheFamilysTable)
+{
+    struct Case
+    {
+        char const* file;
+        int version;
+        Channel::LoggerFamily family;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"channel_v7.bin", 7, Channel::LOGGER_AIM, "The channel table of AIM files is not installed."},
+        {"channel_v30.bin", 30, Channel::LOGGER_MOTEC, "The channel table of MoTeC files is not installed."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        installLoggerChannelTable(c.family, nullptr);
+        QByteArray const bytes = fixture(QString::fromLatin1(c.file));
+        JyxDataStream stream(bytes);
+        qint32 id = 0;
+        stream >> id;
+        ExportablePackage package;
+        try {
+            newChannel()->readFromStream(stream, package, c.version);
+            ADD_FAILURE() << "read without the table";
+        } catch (StoreException const& e) {
+            EXPECT_EQ(e.getMessage(), QString::fromLatin1(c.message));
+        }
+        installLoggerChannelTables();
+    }
 }
 
 TEST_F(ChannelRecordTest, Version25RenamesBrakeFluidPressure)

@@ -1,11 +1,11 @@
 // The store's channel queries: listing with the channel cache, sorting, lookup by name, the
 // device-id maps with the per-logger lookups, and the manual channel mappings.
 
-#include "model/foundation/Exception.h"
-#include "import/channels/LoggerChannelTableSetup.h"
-#include "store/rows/SqliteChannel.h"
-#include "store/engine/SqliteStore.h"
 #include "TestSupport.h"
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -204,27 +204,27 @@ TEST_F(SqliteStoreChannelsTest, MappingsReplaceAndKeepTheirKeysApart)
     store->setChannelMapping(mapping(oil, 14, QStringLiteral("Oil T")));
     store->setChannelMapping(mapping(oil, 6, QStringLiteral("oil t")));
 
-    Store::ManualChannelMapping const replaced = store->getChannelMapping(ParserType(6), QStringLiteral("Oil T"));
+    Store::ManualChannelMapping const replaced = store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("Oil T"));
     EXPECT_EQ(replaced.channel, water);
     EXPECT_EQ(replaced.parserUnit, Unit::getSpecificUnit(Unit::FAHRENHEIT));
     EXPECT_FALSE(replaced.ignored);
-    EXPECT_EQ(store->getChannelMapping(ParserType(14), QStringLiteral("Oil T")).channel, oil);
-    EXPECT_EQ(store->getChannelMapping(ParserType(6), QStringLiteral("oil t")).channel, oil);
+    EXPECT_EQ(store->getChannelMapping(PARSER_TYPE_AIM_XRK, QStringLiteral("Oil T")).channel, oil);
+    EXPECT_EQ(store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("oil t")).channel, oil);
 
-    EXPECT_EQ(store->getAllStoredChannelMappings(ParserType(0)).size(), 3);
-    EXPECT_EQ(store->getAllStoredChannelMappings(ParserType(6)).size(), 2);
-    EXPECT_EQ(store->getAllStoredChannelMappings(ParserType(14)).size(), 1);
+    EXPECT_EQ(store->getAllStoredChannelMappings(PARSER_TYPE_NONE).size(), 3);
+    EXPECT_EQ(store->getAllStoredChannelMappings(PARSER_TYPE_AIM_CSV).size(), 2);
+    EXPECT_EQ(store->getAllStoredChannelMappings(PARSER_TYPE_AIM_XRK).size(), 1);
 }
 
 TEST_F(SqliteStoreChannelsTest, IgnoredAndNeverMappedDiffer)
 {
     store->setChannelMapping(mapping(JyxReference<Channel>::null, 6, QStringLiteral("Junk")));
-    Store::ManualChannelMapping const ignored = store->getChannelMapping(ParserType(6), QStringLiteral("Junk"));
+    Store::ManualChannelMapping const ignored = store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("Junk"));
     EXPECT_TRUE(ignored.channel.isNull());
     EXPECT_TRUE(ignored.ignored);
     EXPECT_EQ(ignored.parserUnit, Unit::getSpecificUnit(Unit::CELSIUS));
 
-    Store::ManualChannelMapping const never = store->getChannelMapping(ParserType(6), QStringLiteral("New"));
+    Store::ManualChannelMapping const never = store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("New"));
     EXPECT_TRUE(never.channel.isNull());
     EXPECT_FALSE(never.ignored);
     EXPECT_EQ(never.parserUnit, nullptr);
@@ -237,7 +237,7 @@ TEST_F(SqliteStoreChannelsTest, MappingToARemovedChannelReadsWithoutChannel)
     JyxReference<Channel> const oil = newChannel(QStringLiteral("Oil"));
     store->setChannelMapping(mapping(oil, 6, QStringLiteral("Oil T")));
     oil->remove();
-    Store::ManualChannelMapping const read = store->getChannelMapping(ParserType(6), QStringLiteral("Oil T"));
+    Store::ManualChannelMapping const read = store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("Oil T"));
     EXPECT_TRUE(read.channel.isNull());
     EXPECT_FALSE(read.ignored);
 }
@@ -256,11 +256,11 @@ TEST_F(SqliteStoreChannelsTest, MappingOfAnotherStoresChannelIsMatchedOrRefused)
         EXPECT_TRUE(e.getMessage().contains(QStringLiteral("no channel of this store")))
             << e.getMessage().toStdString();
     }
-    EXPECT_TRUE(store->getAllStoredChannelMappings(ParserType(0)).isEmpty());
+    EXPECT_TRUE(store->getAllStoredChannelMappings(PARSER_TYPE_NONE).isEmpty());
 
     JyxReference<Channel> const oil = newChannel(QStringLiteral("Oil"));
     store->setChannelMapping(mapping(parsed, 6, QStringLiteral("Oil T")));
-    EXPECT_EQ(store->getChannelMapping(ParserType(6), QStringLiteral("Oil T")).channel, oil);
+    EXPECT_EQ(store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("Oil T")).channel, oil);
     scratch->close();
 }
 
@@ -269,7 +269,7 @@ TEST_F(SqliteStoreChannelsTest, MappingWithoutUnitIsRefused)
     Store::ManualChannelMapping noUnit = mapping(newChannel(QStringLiteral("Oil")), 6, QStringLiteral("Oil T"));
     noUnit.parserUnit = nullptr;
     EXPECT_THROW(store->setChannelMapping(noUnit), StoreException);
-    EXPECT_TRUE(store->getAllStoredChannelMappings(ParserType(0)).isEmpty());
+    EXPECT_TRUE(store->getAllStoredChannelMappings(PARSER_TYPE_NONE).isEmpty());
 }
 
 TEST_F(SqliteStoreChannelsTest, SyncSetsThenClears)
@@ -278,8 +278,8 @@ TEST_F(SqliteStoreChannelsTest, SyncSetsThenClears)
     Store::ManualChannelMapping const a = mapping(oil, 6, QStringLiteral("A"));
     Store::ManualChannelMapping const b = mapping(oil, 6, QStringLiteral("B"));
     store->syncChannelMappings({a, b}, {a});
-    EXPECT_EQ(store->getChannelMapping(ParserType(6), QStringLiteral("A")).parserUnit, nullptr);
-    EXPECT_EQ(store->getChannelMapping(ParserType(6), QStringLiteral("B")).channel, oil);
+    EXPECT_EQ(store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("A")).parserUnit, nullptr);
+    EXPECT_EQ(store->getChannelMapping(PARSER_TYPE_AIM_CSV, QStringLiteral("B")).channel, oil);
     // Clearing what is not stored is no error.
     store->clearChannelMapping(a);
 }

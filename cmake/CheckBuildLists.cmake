@@ -1,0 +1,53 @@
+# Build lists never skip a file silently: every .cpp below the project's source folders must be
+# compiled by some target. A test_*.cpp in a folder that no CMakeLists.txt takes in, or a new
+# library folder missing from the top-level list, stops the configuration with the files named.
+
+function(_pellwick_collect_targets dir out)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+        _pellwick_collect_targets("${sub}" sub_targets)
+        list(APPEND targets ${sub_targets})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# pellwick_check_build_lists(<folder>...): the folders (relative to the project) whose .cpp files
+# must all belong to a target.
+function(pellwick_check_build_lists)
+    _pellwick_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+    set(built "")
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        foreach(source ${sources})
+            if(source MATCHES "^\\$<")
+                continue()
+            endif()
+            get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+            list(APPEND built "${source}")
+        endforeach()
+    endforeach()
+
+    set(missing "")
+    foreach(folder ${ARGN})
+        file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+        list(FILTER files EXCLUDE REGEX "/(build|build-[^/]*)/")
+        list(FILTER files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/data/")
+        foreach(file ${files})
+            if(NOT file IN_LIST built)
+                file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${file}")
+                list(APPEND missing "${rel}")
+            endif()
+        endforeach()
+    endforeach()
+    if(missing)
+        list(JOIN missing "\n  " listed)
+        message(FATAL_ERROR "These sources belong to no target (is their folder added to the list in "
+                            "CMakeLists.txt or tests/CMakeLists.txt?):\n  ${listed}")
+    endif()
+endfunction()

@@ -1,0 +1,77 @@
+#pragma once
+// SqliteTrack: a track of the store's library, one object per row of the table tracks.
+//
+// The columns are loaded together on the first read and kept (TrackData); setters write one
+// column each and stamp updatedOn. A setter compares with the loaded value and returns when it
+// is equal; before anything was loaded it always writes and sends only the time stamp's change
+// value (nobody can have seen the old one). setRemoved always loads. Names are cut to 256
+// characters when written and when loaded.
+//
+// Removal is soft: the schema's trigger marks every layout of the track removed. The store keeps
+// the ids of the layouts one removal marked, so that restoring the track brings back exactly
+// those and never a layout that had been removed on its own before. GUI thread only.
+
+#include "model/entities/Track.h"
+#include "store/rows/SqliteSyncableObjectWithAlternateNames.h"
+#include "model/storage/Store.h"
+
+#include <QScopedPointer>
+
+class SqliteTrack : public SqliteStore::SyncableObjectWithAlternateNames, public virtual Track
+{
+public:
+    static Store::ObjectType const s_objectType = Store::TRACK;
+
+    // A row object for an existing row; nothing is read.
+    SqliteTrack(JyxReference<SqliteStore> const& store, int id);
+    ~SqliteTrack() override;
+
+    // Inserts a new row with the table's defaults and returns an object for it (not entered into
+    // the store's identity map: the store's factory does that).
+    static JyxReference<SqliteTrack> createObject(JyxReference<SqliteStore> const& store);
+
+    QString getObjectTypeName() const override;
+    QString getTableName() const override;
+
+    // Loads the row's values unless they are loaded; throws when the row does not exist.
+    void ensureData() const;
+    // Drops the loaded values; the next read loads them again.
+    void forgetData();
+    bool isDataLoaded() const { return !m_data.isNull(); }
+
+    void setRemoved(bool removed) override;
+    bool isRemoved() const override;
+    // Every layout of the track, removed ones included, read anew on every call.
+    QList<JyxReference<TrackLayout>> getLayouts() override;
+    void setLocation(Location2D const& location) override;
+    Location2D getLocation() override;
+    QString getName() override;
+    void setName(QString const& name) override;
+    bool isOfficial() override;
+    void setOfficial(bool official) override;
+    QLocale::Country getCountry() override;
+    void setCountry(QLocale::Country const& country) override;
+    // A new layout row under this track; null when the store's factory gives none.
+    JyxReference<TrackLayout> newTrackLayout() override;
+
+    // The package record (also the track file's): the row id first, which the package reader
+    // consumes itself; readFromStream starts after it.
+    void writeToStream(JyxDataStream& stream) override;
+    bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
+
+private:
+    struct TrackData
+    {
+        bool removed = false;
+        QString name;
+        bool official = false;
+        Location2D location;
+        int country = 0;
+    };
+
+    // Runs one prepared UPDATE (values bound by the caller), stamps updatedOn and, when values
+    // are loaded, applies the new value and sends the change value.
+    template <class Apply> void finishWrite(SqliteStore::Query& query, Track::Fields field, Apply&& apply);
+
+    mutable QScopedPointer<TrackData> m_data;
+};

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Layout checks of the source tree, run by the tests.
+
+  - Includes of project headers are rooted at core/ or app/ ("model/views/DataView.h"): a bare
+    name ("DataView.h") is allowed only for a header of the including file's own folder or for
+    a header that is no core or app header at all (the test support headers).
+  - Channel types are named by their enumerators: Channel::Type(<number>) appears only in the
+    channel-type catalogue.
+
+Usage: check_layout.py [ROOT]   (ROOT defaults to the checkout this script lies in)
+Prints one line per finding and exits with 1 when there is any.
+"""
+
+import os
+import re
+import sys
+
+SOURCE_FOLDERS = ("core", "app", "tests", "bench")
+HEADER_FOLDERS = ("core", "app")
+EXTENSIONS = (".h", ".cpp", ".inc")
+# The catalogue defines the types by number; nothing else may.
+CATALOGUE = ("core/model/channels/ChannelTypeCatalogue.cpp", "core/model/channels/ChannelTypeCatalogueData.inc",
+             "core/model/channels/ChannelTypeEnumerators.inc")
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"/]+)"', re.MULTILINE)
+TYPE_LITERAL = re.compile(r"(?:Channel::Type|static_cast<\s*Channel::Type\s*>)\(\s*(?:0[xX][0-9a-fA-F]+|\d+)\s*\)")
+SKIPPED_DIRS = re.compile(r"^(build|build-.*|data)$")
+
+
+def source_files(root, folders):
+    for folder in folders:
+        top = os.path.join(root, folder)
+        for directory, dirs, files in os.walk(top):
+            dirs[:] = [d for d in dirs if not SKIPPED_DIRS.match(d) and not d.startswith(".")]
+            for name in files:
+                if name.endswith(EXTENSIONS):
+                    yield os.path.join(directory, name)
+
+
+def line_of(text, offset):
+    return text.count("\n", 0, offset) + 1
+
+
+def check(root):
+    findings = []
+    project_headers = {}
+    for path in source_files(root, HEADER_FOLDERS):
+        if path.endswith(".h"):
+            project_headers.setdefault(os.path.basename(path), []).append(path)
+
+    for path in sorted(source_files(root, SOURCE_FOLDERS)):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        directory = os.path.dirname(path)
+        for match in INCLUDE.finditer(text):
+            name = match.group(1)
+            if os.path.exists(os.path.join(directory, name)) or name not in project_headers:
+                continue
+            where = os.path.relpath(project_headers[name][0], root).replace(os.sep, "/")
+            rooted = where.split("/", 1)[1]
+            findings.append('%s:%d: bare include "%s": write "%s"' % (rel, line_of(text, match.start()), name, rooted))
+        if rel not in CATALOGUE:
+            for match in TYPE_LITERAL.finditer(text):
+                findings.append("%s:%d: %s: name the type by its TYPE_ enumerator" %
+                                (rel, line_of(text, match.start()), match.group(0)))
+    return findings
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    findings = check(root)
+    for finding in findings:
+        print(finding)
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
