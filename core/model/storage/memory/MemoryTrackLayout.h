@@ -29,7 +29,7 @@ public:
     void setMagnetCount(int count) override;
     int getMagnetDelay() override { return m_magnetDelay; }
     void setMagnetDelay(int delay) override;
-    TrackReceiver::Type getSplitReceiver() override { return m_startFinishReceiver; }
+    TrackReceiver::Type getSplitReceiver() override { return m_splitReceiver; }
     void setSplitReceiver(TrackReceiver::Type receiver) override;
     TrackReceiver::Type getStartFinishReceiver() override { return m_startFinishReceiver; }
     void setStartFinishReceiver(TrackReceiver::Type receiver) override;

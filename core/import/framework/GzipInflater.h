@@ -1,0 +1,23 @@
+#pragma once
+// Inflating a gzip-compressed import file into a plain copy.
+//
+// The copy is written in blocks of at most 16 MiB, so memory does not grow with the size of the
+// file; several gzip members one after another inflate as one stream. The output is bounded: a
+// file that inflates to more than the limit is refused before more than the limit is written,
+// so a tiny "gzip bomb" cannot fill the disk. The gzip header's own file name is never used.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace GzipInflater {
+
+constexpr qint64 BLOCK_SIZE = qint64(16) * 1024 * 1024;
+
+// Inflates `source` into the file `target` (created or truncated). Throws DataException
+// (code 0): "Could not open '%1'." when the source cannot be opened, "Could not read compressed
+// file at '%1'. %2" when the stream is damaged, truncated or inflates to more than `limit`
+// bytes, "Could not write uncompressed file at '%1'. %2" when the copy cannot be written.
+// What was written of the copy stays for the caller to remove.
+void inflateFile(QString const& source, QString const& target, qint64 limit);
+
+} // namespace GzipInflater

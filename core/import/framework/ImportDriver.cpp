@@ -1,0 +1,359 @@
+#include "import/framework/ImportDriver.h"
+
+#include "import/framework/GzipInflater.h"
+#include "import/framework/ParserRegistry.h"
+
+#include "model/entities/Lap.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/Exception.h"
+#include "model/values/Data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+DataException unrecognisedFile()
+{
+    return DataException(tr("I don't recognize this file type."), 8);
+}
+
+// Runs a function when the scope ends, however it ends.
+class ScopeExit
+{
+public:
+    explicit ScopeExit(std::function<void()> function)
+        : m_function(std::move(function))
+    {
+    }
+    ~ScopeExit()
+    {
+        if (m_function)
+            m_function();
+    }
+    ScopeExit(ScopeExit const&) = delete;
+    ScopeExit& operator=(ScopeExit const&) = delete;
+    void release() { m_function = nullptr; }
+
+private:
+    std::function<void()> m_function;
+};
+
+// Closes a scratch store that is dropped; release() hands it on instead.
+class StoreCloser
+{
+public:
+    explicit StoreCloser(JyxReference<Store> const& store)
+        : m_store(store)
+    {
+    }
+    ~StoreCloser()
+    {
+        if (!m_store)
+            return;
+        try {
+            m_store->close();
+        } catch (Exception const&) {
+            // Closing is the last thing done with a store that failed already.
+        }
+    }
+    StoreCloser(StoreCloser const&) = delete;
+    StoreCloser& operator=(StoreCloser const&) = delete;
+    void release() { m_store = JyxReference<Store>(); }
+
+private:
+    JyxReference<Store> m_store;
+};
+
+// The plain files beside the original that a parser may read with the inflated file: those of
+// the same base name. A compressed one is inflated too (within the remaining limit); a plain one
+// is linked. Returns the temporary paths mapped to the originals they stand for.
+QMap<QString, QString> provideCompanions(
+    QFileInfo const& original, QString const& innerName, QDir const& folder, qint64 limit)
+{
+    QMap<QString, QString> companions;
+    QString const baseName = QFileInfo(innerName).baseName();
+    if (baseName.isEmpty())
+        return companions;
+    QFileInfoList const siblings = original.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden);
+    for (QFileInfo const& sibling : siblings) {
+        if (sibling.baseName() != baseName || sibling.fileName() == original.fileName())
+            continue;
+        QString name = sibling.fileName();
+        bool const compressed = name.endsWith(QLatin1String(".gz"));
+        if (compressed)
+            name.chop(3);
+        if (name.isEmpty() || name == innerName || companions.values().contains(sibling.absoluteFilePath()))
+            continue;
+        QString const path = folder.filePath(name);
+        if (QFileInfo::exists(path))
+            continue;
+        if (compressed) {
+            try {
+                GzipInflater::inflateFile(sibling.absoluteFilePath(), path, limit);
+            } catch (DataException const&) {
+                // A damaged companion is left out: the parser reports it as missing.
+                QFile::remove(path);
+                continue;
+            }
+        } else if (!QFile::link(sibling.absoluteFilePath(), path)) {
+            continue;
+        }
+        companions.insert(path, sibling.absoluteFilePath());
+    }
+    return companions;
+}
+
+} // namespace
+
+QString const ImportDriver::INFLATE_LIMIT_KEY = QStringLiteral("EDITION_5/maximumInflatedImportSize");
+
+ImportDriver::ImportDriver()
+    : m_parsers(getRegisteredParsers())
+{
+}
+
+ImportDriver::ImportDriver(QList<Parser const*> const& parsers)
+    : m_parsers(parsers)
+{
+}
+
+qint64 ImportDriver::inflateLimit()
+{
+    bool ok = false;
+    qint64 const limit = QSettings().value(INFLATE_LIMIT_KEY).toLongLong(&ok);
+    return ok && limit > 0 ? limit : DEFAULT_INFLATE_LIMIT;
+}
+
+JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+    JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
+{
+    if (!QFileInfo::exists(fileName))
+        throw DataException(tr("File '%1' does not exist.").arg(fileName), 6);
+    if (fileName.endsWith(QLatin1String(".gz"))) {
+        return parseCompressed(fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+    }
+    return parsePlain(fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+}
+
+JyxReference<Store> ImportDriver::parseCompressed(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+    JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
+{
+    QFileInfo const original(fileName);
+    QString innerName = original.fileName();
+    innerName.chop(3);
+    // Nothing but an extension, or a name that stands for a folder: no parser takes it.
+    if (innerName.isEmpty() || innerName == QLatin1String(".") || innerName == QLatin1String(".."))
+        throw unrecognisedFile();
+
+    // A private folder (0700), removed with everything in it whenever this call ends.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("pellwick-import-XXXXXX")));
+    if (!folder.isValid())
+        throw DataException(tr("Could not create temporary file for uncompressing '%1'.").arg(fileName));
+    QDir const dir(folder.path());
+    QString const inner = dir.filePath(innerName);
+    qint64 const limit = inflateLimit();
+    GzipInflater::inflateFile(fileName, inner, limit);
+    QMap<QString, QString> originals = provideCompanions(original, innerName, dir, limit);
+    originals.insert(inner, fileName);
+
+    // Warnings and source files that name the temporary copies come back under the originals.
+    auto originalPath = [&](QString const& path) { return originals.value(path, path); };
+    QList<QString> innerSources = sourceFiles;
+    QMap<QString, QStringList> innerWarnings;
+    ScopeExit const passWarnings([&] {
+        for (auto it = innerWarnings.constBegin(); it != innerWarnings.constEnd(); ++it)
+            warnings.insert(originalPath(it.key()), it.value());
+    });
+    JyxReference<Store> const result
+        = parseFile(inner, innerSources, innerWarnings, unmappedData, store, progressReceiver, progressMember);
+    for (QString const& path : innerSources) {
+        if (originals.contains(path) && !sourceFiles.contains(originalPath(path)))
+            sourceFiles.append(originalPath(path));
+    }
+    return result;
+}
+
+JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+    JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
+{
+    ChannelSet const channels = store ? store->getChannels() : ChannelSet();
+    int const dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString const extension = (dot < 0 ? fileName : fileName.mid(dot)).toLower();
+
+    for (Parser const* parser : m_parsers) {
+        if (!parser->parsesExtension(extension))
+            continue;
+        sourceFiles.clear();
+        Parser::RecognitionScope recognition;
+        try {
+            QMap<int, JyxReference<Channel>> const channelMap = parser->getChannelMap(channels);
+            JyxReference<Store> scratch;
+            if (parser->getType() == PARSER_TYPE_ASSETTO_CORSA) {
+                QList<JyxReference<TrackLayout>> const layouts = store
+                    ? store->getTrackLayoutsForParserType(PARSER_TYPE_ASSETTO_CORSA)
+                    : QList<JyxReference<TrackLayout>>();
+                scratch = parser->parseFileWithLayouts(fileName, sourceFiles, channelMap, warnings, unmappedData,
+                    layouts, progressReceiver, progressMember);
+            } else {
+                scratch = parser->parseFile(
+                    fileName, sourceFiles, channelMap, warnings, unmappedData, progressReceiver, progressMember);
+            }
+            if (!scratch)
+                continue;
+            StoreCloser closer(scratch);
+            postProcess(parser, fileName, scratch, store);
+            closer.release();
+            return scratch;
+        } catch (WrongFileFormatException const& e) {
+            // A parser that knew the file as its own and then failed found damaged data.
+            if (recognition.recognised())
+                throw DataException(e.getMessage(), e.getCode());
+        } catch (WrongFileVersionException const& e) {
+            if (!e.getTryNextParser()) {
+                throw DataException(
+                    tr("This is a newer file than I can read. Please update your version of Jyx and try again."), 0);
+            }
+            if (recognition.recognised())
+                throw DataException(e.getMessage(), e.getCode());
+        } catch (DataException const& e) {
+            throw DataException(e.getMessage(), e.getCode());
+        }
+    }
+    throw unrecognisedFile();
+}
+
+void ImportDriver::postProcess(Parser const* parser, QString const& fileName, JyxReference<Store> const& scratch,
+    JyxReference<Store> const& store) const
+{
+    if (scratch->getRunsOfAllParsers().isEmpty())
+        throw DataException(tr("There are no runs in that file."), 0);
+
+    ParserType const parserType = parser->getType();
+    if (store) {
+        for (Store::ManualChannelMapping const& mapping : store->getAllStoredChannelMappings(parserType)) {
+            if (mapping.channel)
+                scratch->newChannel()->setFrom(mapping.channel);
+        }
+    }
+
+    QString const runName = QFileInfo(fileName).baseName();
+    int lapCount = 0;
+    for (JyxReference<Run> const& run : scratch->getRunsOfAllParsers()) {
+        if (run->getParserType() == PARSER_TYPE_NONE)
+            run->setParserType(parserType);
+        run->cleanGPS();
+
+        // The last lap runs to the end of the data.
+        if (JyxReference<Lap> const last = run->getLastLap()) {
+            qint64 end = 0;
+            for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+                if (JyxReference<Data> const data = run->getData(channel, false))
+                    end = std::max(end, data->getEnd());
+            }
+            qint64 const lapEnd = run->getLapStartInRun(last) + last->getLapTime();
+            if (end > lapEnd)
+                last->appendSplitTime(end - lapEnd);
+        }
+
+        run->ensureValidDistanceChannel();
+        ensureValidGPSAccelerationChannels(scratch, run);
+
+        // An out lap lines its sectors up with the full laps: missing splits go in front.
+        LapList const laps = run->getLaps();
+        for (JyxReference<Lap> const& lap : laps) {
+            while (lap->getLapType() == Lap::OUT_LAP && lap->getSplitTimes().size() < run->getSplitCount(false)) {
+                QList<qint64> splits = lap->getSplitTimes();
+                splits.prepend(0);
+                lap->setSplitTimes(splits);
+            }
+        }
+        lapCount += laps.size();
+
+        // Runs of a session package keep the names they were given.
+        if (parserType != PARSER_TYPE_JYX || run->getName().isEmpty())
+            run->setName(runName);
+
+        SplitSource source = run->getSplitSource();
+        if (source.type == 0)
+            source.type = 1;
+        run->setSplitSource(source);
+
+        if (!store || !(run->getGPSQuality() >= Run::getMinimumViableGPSQuality(Jyx::MODE_IMPORT)))
+            continue;
+        if (!run->getTrackLayout()) {
+            Location2D const mid = run->getGPSMidpoint();
+            if (mid.latitude != 0.0 && mid.longitude != 0.0) {
+                ParserType const runType = run->getParserType();
+                if (JyxReference<TrackLayout> const userLayout
+                    = store->getTrackLayoutByLocationAndParser(mid, runType)) {
+                    JyxReference<TrackLayout> layout = scratch->getTrackLayoutByLocationAndParser(mid, runType);
+                    if (!layout) {
+                        JyxReference<Track> const track = scratch->newTrack();
+                        if (JyxReference<Track> const userTrack = userLayout->getTrack())
+                            track->overwriteFrom(userTrack);
+                        layout = track->newTrackLayout();
+                        layout->overwriteFrom(userLayout);
+                    }
+                    run->setTrackLayout(layout);
+                    if (layout->getStartFinishReceiver() == TrackReceiver::GPS
+                        && layout->getSplitReceiver() == TrackReceiver::GPS && run->getLapCount() == 1) {
+                        run->recalculateLapsWithGPSTiming();
+                    }
+                }
+            }
+        }
+        if (JyxReference<TrackLayout> const layout = run->getTrackLayout()) {
+            if (layout->getSplitPoints().isEmpty())
+                layout->setSplitPoints(run->generateSplitPoints());
+        }
+    }
+    if (lapCount == 0)
+        throw DataException(tr("There are no laps in that file."), 0);
+}
+
+bool ImportDriver::isFileNew(QString const& fileName, JyxReference<Store> const& store) const
+{
+    if (!QFileInfo::exists(fileName))
+        throw DataException(tr("File '%1' does not exist.").arg(fileName), 6);
+    if (!store)
+        return true;
+    int const dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString const extension = dot < 0 ? fileName : fileName.mid(dot);
+    for (Parser const* parser : m_parsers) {
+        if (!parser->parsesExtension(extension))
+            continue;
+        // An unreadable file has no checksum; it must not match the runs that have none either.
+        QString const checksum = parser->predictChecksum(fileName);
+        if (!checksum.isEmpty() && !store->getRuns(checksum).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+    JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember)
+{
+    return ImportDriver().parseFile(
+        fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+}
+
+bool isFileNew(QString const& fileName, JyxReference<Store> const& store)
+{
+    return ImportDriver().isFileNew(fileName, store);
+}

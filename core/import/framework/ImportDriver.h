@@ -1,0 +1,85 @@
+#pragma once
+// The one entry through which a file becomes runs: it inflates a ".gz" file, finds the first
+// registered parser that takes the file, lets it parse into a scratch store and prepares every
+// parsed run for the import window (parser type, GPS clean-up, last lap stretched to the end of
+// the data, distance and GPS acceleration channels, padded out laps, name, split source, and a
+// track layout of the user's store found by GPS position). Copying runs into the user's store
+// is the caller's business.
+//
+// Ownership: the returned scratch store belongs to the caller, who closes it when done (a store
+// and its cached rows keep each other alive until then). Every store the driver drops (a
+// parser's result it cannot use, a failure, a cancel) it closes itself; after a failure no
+// temporary file is left and the user's store is untouched (it is only read).
+//
+// A ".gz" file is inflated into a private (0700) temporary folder under the file's own name
+// without ".gz", never a name from the gzip header; the companion files beside the original
+// (same base name) are linked into that folder, or inflated there when they are compressed too,
+// so that a parser finds them. Warnings and source files come back under the original paths.
+// The folder is deleted on every exit.
+// Inflated data are bounded by inflateLimit() (setting "EDITION_5/maximumInflatedImportSize",
+// default 4 GiB). GUI thread only; the progress receiver is called directly.
+
+#include "import/framework/Parser.h"
+
+#include "model/entities/Run.h"
+#include "model/foundation/JyxReference.h"
+#include "model/storage/Store.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+class ImportDriver
+{
+public:
+    // The settings key of the inflation limit in bytes, within the application's settings.
+    static QString const INFLATE_LIMIT_KEY;
+    static constexpr qint64 DEFAULT_INFLATE_LIMIT = qint64(4) * 1024 * 1024 * 1024;
+
+    // The registered parsers.
+    ImportDriver();
+    // The given parsers, in order (for tests and tools).
+    explicit ImportDriver(QList<Parser const*> const& parsers);
+
+    // The limit of inflated ".gz" data in bytes, from the settings.
+    static qint64 inflateLimit();
+
+    // Parses the file into a scratch store and prepares its runs. store is the user's store
+    // (may be null: no channel map, no stored mappings, no layout lookup). Throws the
+    // DataException family and ParsingCancelledException; store failures pass through.
+    JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+        JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const;
+
+    // False when a run of the store has the checksum that a parser taking the file predicts.
+    bool isFileNew(QString const& fileName, JyxReference<Store> const& store) const;
+
+private:
+    JyxReference<Store> parseCompressed(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+        JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const;
+    JyxReference<Store> parsePlain(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+        JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const;
+    void postProcess(Parser const* parser, QString const& fileName, JyxReference<Store> const& scratch,
+        JyxReference<Store> const& store) const;
+
+    QList<Parser const*> m_parsers;
+};
+
+// ImportDriver().parseFile(...).
+JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
+    JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember);
+// ImportDriver().isFileNew(...).
+bool isFileNew(QString const& fileName, JyxReference<Store> const& store);
+
+// Adds the GPS longitudinal, vertical and GPS lateral acceleration series that the run of the
+// store lacks, derived from GPS speed, altitude and heading (or copied from the logger's
+// longitudinal and lateral acceleration), one value every 0.1 s over the run. Each source is
+// read in its channel's own unit. Throws nothing of its own: a missing source or target
+// channel skips that derivation.
+void ensureValidGPSAccelerationChannels(JyxReference<Store> const& store, JyxReference<Run> const& run);

@@ -1,0 +1,237 @@
+#include "import/framework/Parser.h"
+
+#include "import/framework/Sha256.h"
+
+#include "model/entities/Driver.h"
+#include "model/entities/Track.h"
+#include "model/entities/Vehicle.h"
+#include "model/foundation/Exception.h"
+#include "model/values/Data.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+
+// The attempt of the import driver that is running on this thread, if any.
+thread_local Parser::RecognitionScope* s_recognitionScope = nullptr;
+
+// Files are hashed in blocks of this size.
+constexpr qint64 CHECKSUM_BLOCK = 1 << 20;
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+} // namespace
+
+ParserSrcChannelInfo::ParserSrcChannelInfo(QString name_, QString description_, QVector<Measurement> values_)
+    : name(name_)
+    , description(description_.isEmpty() ? name_ : description_)
+    , values(values_)
+{
+}
+
+Parser::FileWithProgressReport::FileWithProgressReport(QString const& fileName, QObject* receiver, char const* member)
+    : QFile(fileName)
+    , m_receiver(receiver)
+    , m_member(member)
+{
+    m_timer.start();
+}
+
+bool Parser::FileWithProgressReport::open(OpenMode mode)
+{
+    m_filePosition = 0;
+    return QFile::open(mode);
+}
+
+qint64 Parser::FileWithProgressReport::readData(char* data, qint64 maxSize)
+{
+    qint64 const result = QFile::readData(data, maxSize);
+    if (result > 0) {
+        m_filePosition += result;
+        reportProgress();
+    }
+    return result;
+}
+
+qint64 Parser::FileWithProgressReport::writeData(char const* data, qint64 maxSize)
+{
+    qint64 const result = QFile::writeData(data, maxSize);
+    if (result > 0) {
+        m_filePosition += result;
+        reportProgress();
+    }
+    return result;
+}
+
+bool Parser::FileWithProgressReport::seek(qint64 position)
+{
+    bool const result = QFile::seek(position);
+    if (result) {
+        m_filePosition = position;
+        reportProgress();
+    }
+    return result;
+}
+
+void Parser::FileWithProgressReport::reportProgress()
+{
+    if (!m_receiver || !m_member)
+        return;
+    qint64 const size = this->size();
+    qint64 const position = std::min(m_filePosition, size);
+    if (m_timer.elapsed() < 100 && position != size)
+        return;
+    int const progress = size > 0 ? int(position * 65536 / size) : 0;
+    bool cancel = false;
+    QMetaObject::invokeMethod(m_receiver, m_member, Qt::AutoConnection, Q_ARG(int, progress), Q_ARG(bool*, &cancel));
+    m_timer.restart();
+    if (cancel)
+        throw ParsingCancelledException();
+}
+
+Parser::~Parser() = default;
+
+JyxReference<Store> Parser::parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const&,
+    QObject* progressReceiver, char const* progressMember) const
+{
+    return parseFile(fileName, sourceFiles, channelMap, warnings, unmappedData, progressReceiver, progressMember);
+}
+
+QString Parser::predictChecksum(QString const& fileName) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    try {
+        return computeChecksum({&file});
+    } catch (DataException const&) {
+        // A file that opens but cannot be read has no checksum, like one that does not open.
+        return QString();
+    }
+}
+
+QString Parser::computeChecksum(QList<QFile*> const& files)
+{
+    Sha256 hash;
+    QByteArray block;
+    for (QFile* file : files) {
+        qint64 const position = file->pos();
+        if (!file->seek(0))
+            throw DataException(tr("Could not read '%1'. %2").arg(file->fileName(), file->errorString()));
+        // Read straight into a reused block: no per-read allocation and no copy of the file.
+        block.resize(int(CHECKSUM_BLOCK));
+        for (;;) {
+            qint64 const count = file->read(block.data(), CHECKSUM_BLOCK);
+            if (count < 0) {
+                QString const error = file->errorString();
+                file->seek(position);
+                throw DataException(tr("Could not read '%1'. %2").arg(file->fileName(), error));
+            }
+            if (count == 0)
+                break;
+            hash.addData(block.constData(), count);
+        }
+        file->seek(position);
+    }
+    return hash.hexResult();
+}
+
+void Parser::setChecksums(QList<QFile*> const& files, JyxReference<Store> const& store)
+{
+    QString const checksum = computeChecksum(files);
+    for (JyxReference<Run> const& run : store->getRuns())
+        run->setSourceFileChecksum(checksum);
+}
+
+void Parser::setChecksum(QFile* file, JyxReference<Store> const& store)
+{
+    setChecksums({file}, store);
+}
+
+void Parser::setDriver(JyxReference<Store> const& store, JyxReference<Run> const& run, QString const& name)
+{
+    if (name.isEmpty())
+        return;
+    QList<JyxReference<Driver>> const drivers = store->getDriversByName(name);
+    if (!drivers.isEmpty()) {
+        run->setDriver(drivers.first());
+        return;
+    }
+    JyxReference<Driver> const driver = store->newDriver();
+    driver->setName(name);
+    run->setDriver(driver);
+}
+
+void Parser::setVehicle(JyxReference<Store> const& store, JyxReference<Run> const& run, QString const& name)
+{
+    if (name.isEmpty())
+        return;
+    QList<JyxReference<Vehicle>> const vehicles = store->getVehiclesByName(name);
+    if (!vehicles.isEmpty()) {
+        run->setVehicle(vehicles.first());
+        return;
+    }
+    JyxReference<Vehicle> const vehicle = store->newVehicle();
+    vehicle->setName(name);
+    run->setVehicle(vehicle);
+}
+
+void Parser::setTrack(JyxReference<Store> const& store, JyxReference<Run> const& run, QString const& name)
+{
+    if (name.isEmpty())
+        return;
+    QList<JyxReference<Track>> const tracks = store->getTracksByName(name);
+    JyxReference<Track> track;
+    if (!tracks.isEmpty()) {
+        track = tracks.first();
+    } else {
+        track = store->newTrack();
+        track->setName(name);
+    }
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    layout->setName(name);
+    run->setTrackLayout(layout);
+}
+
+void Parser::offsetChannelTime(JyxReference<Run> const& run, JyxReference<Channel> const& channel, qint64 offset)
+{
+    JyxReference<Data> const data = run->getData(channel, false);
+    if (!data)
+        return;
+    QVector<Measurement> const samples = data->getRawValues();
+    QVector<Measurement> shifted;
+    shifted.reserve(samples.size());
+    for (Measurement const& sample : samples) {
+        // Saturating: a shift can never wrap a time around.
+        qint64 time;
+        if (__builtin_add_overflow(sample.time, offset, &time))
+            time = offset < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        if (time < 0)
+            continue;
+        shifted.append(Measurement(time, sample.value));
+    }
+    data->setRawValues(shifted);
+}
+
+void Parser::fileRecognised()
+{
+    if (s_recognitionScope)
+        s_recognitionScope->m_recognised = true;
+}
+
+Parser::RecognitionScope::RecognitionScope()
+    : m_previous(s_recognitionScope)
+{
+    s_recognitionScope = this;
+}
+
+Parser::RecognitionScope::~RecognitionScope()
+{
+    s_recognitionScope = m_previous;
+}

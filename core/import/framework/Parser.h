@@ -1,0 +1,160 @@
+#pragma once
+// The common interface of the file parsers, the records they hand back beside their scratch
+// store, the progress-reporting file they read through and the static helpers they share.
+//
+// Parser objects are stateless: every operation works on its arguments only, so one instance of
+// each parser serves the whole process (see ParserRegistry.h). A parse runs on the GUI thread;
+// the progress receiver is called directly and may process pending events.
+//
+// Ownership: parseFile returns a new scratch store that the caller owns. A store and the rows it
+// caches keep each other alive until the store is closed, so whoever drops a scratch store
+// closes it (Store::close). A parser that fails after creating its store closes that store
+// before the exception leaves it.
+
+#include "model/channels/Channel.h"
+#include "model/entities/ModelTypes.h"
+#include "model/entities/Run.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/JyxReference.h"
+#include "model/storage/Store.h"
+#include "model/values/Measurement.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QObject;
+
+// One source channel of a parsed file that no channel table or stored mapping could place.
+struct ParserSrcChannelInfo
+{
+    ParserSrcChannelInfo() = default;
+    // An empty description takes the name.
+    ParserSrcChannelInfo(QString name, QString description, QVector<Measurement> values);
+
+    // The channel's name as the file gives it.
+    QString name;
+    // Longer text for a tooltip.
+    QString description;
+    // The samples as read, stored once the user maps the channel.
+    QVector<Measurement> values;
+};
+
+// Per parsed run: the source channels offered for manual mapping.
+struct ParserUnmappedData
+{
+    QMap<QString, ParserSrcChannelInfo> channels;
+    ParserType parserType = PARSER_TYPE_NONE;
+};
+
+class Parser
+{
+public:
+    // A file through which parsers read. Every read, write or seek that moves data or succeeds
+    // reports progress to the receiver: at most every 100 ms, plus once whenever the end of the
+    // file is reached. The receiver's member is invoked by name with (int progress from 0 to
+    // 65536, bool* cancel); a receiver that sets the flag makes the operation that caused the
+    // report throw ParsingCancelledException (the position has moved already).
+    class FileWithProgressReport : public QFile
+    {
+    public:
+        // A null receiver or member: no reports.
+        FileWithProgressReport(QString const& fileName, QObject* receiver, char const* member);
+
+        using QFile::open;
+        bool open(OpenMode mode) override;
+        bool seek(qint64 position) override;
+        void reportProgress();
+
+    protected:
+        qint64 readData(char* data, qint64 maxSize) override;
+        qint64 writeData(char const* data, qint64 maxSize) override;
+
+    private:
+        QObject* m_receiver;
+        char const* m_member;
+        QElapsedTimer m_timer;
+        // The position in the file itself, past what the device's buffer has read ahead; the
+        // end of the file is seen as soon as its last bytes are read.
+        qint64 m_filePosition = 0;
+    };
+
+    virtual ~Parser();
+
+    // Parses the file into a new scratch store; null when the parser declines the file after
+    // all. sourceFiles receives every file read (the caller clears it first); warnings are
+    // keyed by the path of the file they concern, one whole list per file; unmappedData
+    // receives the source channels that no table placed, per run. Throws the DataException
+    // family; WrongFileFormatException means another parser may take the file.
+    virtual JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+        char const* progressMember) const = 0;
+    // parseFile with the user's track layouts of the parser's platform; the base ignores them.
+    virtual JyxReference<Store> parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
+        QObject* progressReceiver, char const* progressMember) const;
+    // The checksum that runs parsed from this file alone get: the SHA-256 of the file as 64
+    // lower-case hexadecimal characters; a null string when the file cannot be read.
+    virtual QString predictChecksum(QString const& fileName) const;
+    // (extension with its leading dot, translated description), one per extension read.
+    virtual QList<QPair<QString, QString>> getFileTypes() const = 0;
+    // Whether the parser takes files with this extension (leading dot included); each parser
+    // chooses its own letter-case rule.
+    virtual bool parsesExtension(QString const& extension) const = 0;
+    virtual ParserType getType() const = 0;
+    // The channels of the set keyed by this format's channel ids.
+    virtual QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const = 0;
+
+    // Marks every run of the store (Store::getRuns) with the SHA-256 of the files' contents in
+    // list order, each read from its start; every file's position is restored. Throws
+    // DataException when a file cannot be read whole.
+    static void setChecksums(QList<QFile*> const& files, JyxReference<Store> const& store);
+    static void setChecksum(QFile* file, JyxReference<Store> const& store);
+    // The hexadecimal SHA-256 of the files' contents in list order, each read from its start
+    // and left at its position; throws DataException when a file cannot be read whole.
+    static QString computeChecksum(QList<QFile*> const& files);
+
+    // The run gets the store's first driver (vehicle) of that name, or a new one so named; an
+    // empty name does nothing.
+    static void setDriver(JyxReference<Store> const& store, JyxReference<Run> const& run, QString const& name);
+    static void setVehicle(JyxReference<Store> const& store, JyxReference<Run> const& run, QString const& name);
+    // The run gets a new track layout of that name on the store's first track of that name (or
+    // a new track so named); an empty name does nothing.
+    static void setTrack(JyxReference<Store> const& store, JyxReference<Run> const& run, QString const& name);
+    // Shifts the run's stored series of the channel by offset ns; samples that would fall
+    // before 0 are dropped. A run without such a series is left alone.
+    static void offsetChannelTime(JyxReference<Run> const& run, JyxReference<Channel> const& channel, qint64 offset);
+
+    // Called by a parser once it has recognised the file as its own (a magic, a format line):
+    // from then on the import driver treats a WrongFileFormatException of this parse as damaged
+    // data, not as a refusal that lets another parser try. Outside an import it does nothing.
+    static void fileRecognised();
+
+    // Held by the import driver around one parser's attempt: records whether the parser called
+    // fileRecognised() meanwhile. Scopes nest (the inner one is told); GUI thread only.
+    class RecognitionScope
+    {
+    public:
+        RecognitionScope();
+        ~RecognitionScope();
+        RecognitionScope(RecognitionScope const&) = delete;
+        RecognitionScope& operator=(RecognitionScope const&) = delete;
+
+        bool recognised() const { return m_recognised; }
+
+    private:
+        friend class Parser;
+        bool m_recognised = false;
+        RecognitionScope* m_previous;
+    };
+
+protected:
+    Parser() = default;
+};

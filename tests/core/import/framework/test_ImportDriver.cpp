@@ -1,0 +1,611 @@
+#include "import/framework/ImportDriver.h"
+
+#include "support_FakeParser.h"
+#include "support_SyntheticTrace.h"
+
+#include "model/entities/Lap.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/Data.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using pellwick::test::FakeParser;
+using pellwick::test::isClosed;
+using pellwick::test::SyntheticTrace;
+
+namespace {
+
+using Call = FakeParser::Call;
+using RunRef = JyxReference<::Run>;
+
+constexpr qint64 S = TD_ONE_SECOND;
+
+// A scratch store with one run: laps of the given split times, an RPM series up to dataEnd.
+JyxReference<Store> storeWithRun(QList<QList<qint64>> const& laps, qint64 dataEnd = 0)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    RunRef const run = store->newRun();
+    LapList const newLaps = run->newLaps(laps.size());
+    for (int i = 0; i < laps.size(); ++i)
+        newLaps.at(i)->setSplitTimes(laps.at(i));
+    if (dataEnd > 0) {
+        run->newData(store->getChannelByType(Channel::TYPE_RPM), false)
+            ->setRawValues({{0, 1000.0}, {dataEnd / 2, 2000.0}, {dataEnd, 3000.0}});
+    }
+    return store;
+}
+
+FakeParser::Behaviour returning(std::function<JyxReference<Store>()> make)
+{
+    return [make](Call& call) {
+        call.sourceFiles.append(call.fileName);
+        return make();
+    };
+}
+
+template <typename E> FakeParser::Behaviour throwing(E const& exception, bool recognise = false)
+{
+    return [exception, recognise](Call&) -> JyxReference<Store> {
+        if (recognise)
+            Parser::fileRecognised();
+        throw exception;
+    };
+}
+
+QByteArray gzip(QByteArray const& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+class ImportDriverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Inflated copies go to a temporary folder of this test, so that leftovers can be seen.
+        m_oldTmp = qgetenv("TMPDIR");
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("tmp"));
+        qputenv("TMPDIR", m_dir.filePath("tmp").toUtf8());
+        QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY);
+    }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", m_oldTmp);
+        QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY);
+    }
+
+    QString write(QString const& name, QByteArray const& content = "logger data")
+    {
+        QString const path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    QStringList leftovers() const
+    {
+        return QDir(m_dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    JyxReference<Store> parse(QList<Parser const*> const& parsers, QString const& fileName,
+        JyxReference<Store> const& store = JyxReference<Store>())
+    {
+        return ImportDriver(parsers).parseFile(fileName, sources, warnings, unmapped, store, nullptr, nullptr);
+    }
+    // The DataException of a parse; a null message when it succeeds.
+    DataException failure(QList<Parser const*> const& parsers, QString const& fileName,
+        JyxReference<Store> const& store = JyxReference<Store>())
+    {
+        try {
+            JyxReference<Store> const result = parse(parsers, fileName, store);
+            result->close();
+        } catch (DataException const& e) {
+            return e;
+        }
+        return DataException(QString(), -1);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldTmp;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<RunRef, ParserUnmappedData> unmapped;
+};
+
+TEST_F(ImportDriverTest, ErrorsOfTheDriver)
+{
+    FakeParser empty(
+        PARSER_TYPE_AIM_DRK, {{".empty", "x"}}, returning([] { return JyxReference<Store>(new MemoryStore); }));
+    FakeParser lapless(PARSER_TYPE_AIM_DRK, {{".nolaps", "x"}}, returning([] { return storeWithRun({}, 5 * S); }));
+    FakeParser torvix(PARSER_TYPE_TORVIX, {{".tvx", "x"}}, throwing(TorvixDataException("Broken block", 12)));
+    FakeParser plain(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
+    QList<Parser const*> const parsers{&empty, &lapless, &torvix, &plain};
+
+    struct Case
+    {
+        QString file;
+        QString message;
+        int code;
+    };
+    QString const missing = m_dir.filePath("missing.fak");
+    Case const cases[] = {
+        {missing, QString("File '%1' does not exist.").arg(missing), 6},
+        {write("session.unknown"), "I don't recognize this file type.", 8},
+        {write("noextension"), "I don't recognize this file type.", 8},
+        // ".GZ" is not inflated, and no parser takes ".gz".
+        {write("session.fak.GZ", gzip("logger data")), "I don't recognize this file type.", 8},
+        {write("session.empty"), "There are no runs in that file.", 0},
+        {write("session.nolaps"), "There are no laps in that file.", 0},
+        {write("session.tvx"), "Broken block", 12},
+    };
+    for (Case const& c : cases) {
+        DataException const e = failure(parsers, c.file);
+        EXPECT_EQ(e.getMessage(), c.message) << c.file.toStdString();
+        EXPECT_EQ(e.getCode(), c.code) << c.file.toStdString();
+    }
+    // Every scratch store that was dropped is closed.
+    for (FakeParser const* parser : {&empty, &lapless}) {
+        ASSERT_EQ(parser->stores.size(), 1);
+        EXPECT_TRUE(isClosed(parser->stores.first()));
+    }
+    // The extension is lower-cased before the parsers see it.
+    EXPECT_EQ(failure(parsers, write("LOUD.FAK")).getCode(), -1);
+}
+
+TEST_F(ImportDriverTest, RefusalsAndFailuresOfParsers)
+{
+    QString const file = write("session.fak");
+    auto second = [] { return storeWithRun({{S}}); };
+    struct Case
+    {
+        char const* what;
+        FakeParser::Behaviour first;
+        bool secondTried;
+        QString message; // of the failure; null when the second parser's store comes back
+        int code;
+    };
+    QString const newer = "This is a newer file than I can read. Please update your version of Jyx and try again.";
+    Case const cases[] = {
+        {"declined", FakeParser::Behaviour([](Call&) { return JyxReference<Store>(); }), true, QString(), -1},
+        {"format refusal", throwing(WrongFileFormatException()), true, QString(), -1},
+        {"version refusal for another parser", throwing(WrongFileVersionException("Too new", true)), true, QString(),
+            -1},
+        {"newer file", throwing(WrongFileVersionException("This file has an invalid version.")), false, newer, 0},
+        {"data error", throwing(DataException("Bad record", 3)), false, "Bad record", 3},
+        // A parser that knew the file and then failed found a damaged file, not someone else's.
+        {"damaged file", throwing(WrongFileFormatException(), true), false, "This parser can't parse that file.", 0},
+        {"damaged file, version", throwing(WrongFileVersionException("Too new", true), true), false, "Too new", 0},
+    };
+    for (Case const& c : cases) {
+        FakeParser first(PARSER_TYPE_JYX, {{".fak", "x"}}, c.first);
+        FakeParser next(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning(second));
+        FakeParser other(PARSER_TYPE_AIM_CSV, {{".other", "x"}}, returning(second));
+        DataException const e = failure({&first, &other, &next}, file);
+        EXPECT_EQ(e.getMessage(), c.message) << c.what;
+        EXPECT_EQ(e.getCode(), c.code) << c.what;
+        EXPECT_EQ(next.calls.size(), c.secondTried ? 1 : 0) << c.what;
+        EXPECT_TRUE(other.calls.isEmpty());
+    }
+
+    // A cancel passes unchanged and ends the import.
+    FakeParser cancelled(PARSER_TYPE_JYX, {{".fak", "x"}}, throwing(ParsingCancelledException()));
+    FakeParser next(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning(second));
+    EXPECT_THROW(parse({&cancelled, &next}, file), ParsingCancelledException);
+    EXPECT_TRUE(next.calls.isEmpty());
+}
+
+TEST_F(ImportDriverTest, RunsAreTypedNamedAndGivenASplitSource)
+{
+    auto make = [](ParserType runType, QString const& name, int splitSource) {
+        return returning([=] {
+            JyxReference<Store> const store = storeWithRun({{S}});
+            RunRef const run = store->getRunsOfAllParsers().first();
+            run->setParserType(runType);
+            run->setName(name);
+            SplitSource source;
+            source.type = splitSource;
+            source.info.magnetCount = 3;
+            run->setSplitSource(source);
+            return store;
+        });
+    };
+    struct Case
+    {
+        char const* what;
+        ParserType parserType;
+        ParserType runType;
+        QString name;
+        int splitSource;
+        ParserType expectedType;
+        QString expectedName;
+        int expectedSplitSource;
+    };
+    Case const cases[] = {
+        {"logger file", PARSER_TYPE_AIM_DRK, PARSER_TYPE_NONE, "Logger's name", 0, PARSER_TYPE_AIM_DRK, "session", 1},
+        {"typed run", PARSER_TYPE_AIM_DRK, PARSER_TYPE_TORVIX, QString(), 3, PARSER_TYPE_TORVIX, "session", 3},
+        // Runs of a package keep their names and types.
+        {"package", PARSER_TYPE_JYX, PARSER_TYPE_AIM_DRK, "Morning practice", 2, PARSER_TYPE_AIM_DRK,
+            "Morning practice", 2},
+        {"package run without name", PARSER_TYPE_JYX, PARSER_TYPE_NONE, QString(), 0, PARSER_TYPE_JYX, "session", 1},
+    };
+    QString const file = write("session.v2.fak");
+    for (Case const& c : cases) {
+        FakeParser parser(c.parserType, {{".fak", "x"}}, make(c.runType, c.name, c.splitSource));
+        JyxReference<Store> const store = parse({&parser}, file);
+        RunRef const run = store->getRunsOfAllParsers().first();
+        EXPECT_EQ(run->getParserType(), c.expectedType) << c.what;
+        EXPECT_EQ(run->getName(), c.expectedName) << c.what;
+        EXPECT_EQ(run->getSplitSource().type, c.expectedSplitSource) << c.what;
+        EXPECT_EQ(run->getSplitSource().info.magnetCount, 3) << c.what;
+        EXPECT_EQ(sources, QList<QString>{file});
+        store->close();
+    }
+}
+
+TEST_F(ImportDriverTest, TheLastLapRunsToTheEndOfTheData)
+{
+    struct Case
+    {
+        qint64 dataEnd;
+        QList<qint64> lastLap;
+    };
+    // Laps of 10 s and 4 + 6 s: the data end at 20 s.
+    Case const cases[] = {
+        {25 * S, {4 * S, 11 * S}},
+        {20 * S, {4 * S, 6 * S}},
+        {15 * S, {4 * S, 6 * S}},
+    };
+    QString const file = write("session.fak");
+    for (Case const& c : cases) {
+        FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([&] {
+            return storeWithRun({{10 * S}, {4 * S, 6 * S}}, c.dataEnd);
+        }));
+        JyxReference<Store> const store = parse({&parser}, file);
+        RunRef const run = store->getRunsOfAllParsers().first();
+        EXPECT_EQ(run->getLastLap()->getSplitTimes(), c.lastLap) << c.dataEnd;
+        EXPECT_EQ(run->getFirstLap()->getSplitTimes(), QList<qint64>{10 * S});
+        store->close();
+    }
+}
+
+TEST_F(ImportDriverTest, OutLapsGetZeroSplitsInFront)
+{
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] {
+        JyxReference<Store> const store
+            = storeWithRun({{5 * S}, {3 * S, 3 * S, 4 * S}, {S, S, S, S, S}, {0, 0, 0, 0, 0, 0}, {2 * S, 2 * S}});
+        LapList const laps = store->getRunsOfAllParsers().first()->getLaps();
+        laps.at(0)->setLapType(Lap::OUT_LAP);
+        laps.at(2)->setHidden(true); // hidden laps and laps of no time do not count
+        laps.at(4)->setLapType(Lap::OUT_LAP);
+        return store;
+    }));
+    JyxReference<Store> const store = parse({&parser}, write("session.fak"));
+    LapList const laps = store->getRunsOfAllParsers().first()->getLaps();
+    EXPECT_EQ(laps.at(0)->getSplitTimes(), (QList<qint64>{0, 0, 5 * S}));
+    EXPECT_EQ(laps.at(1)->getSplitTimes(), (QList<qint64>{3 * S, 3 * S, 4 * S}));
+    EXPECT_EQ(laps.at(4)->getSplitTimes(), (QList<qint64>{0, 2 * S, 2 * S}));
+    store->close();
+}
+
+TEST_F(ImportDriverTest, StoredChannelMappingsOfTheParserTypeAreCopied)
+{
+    JyxReference<Store> const user(new MemoryStore);
+    auto mapped = [&](QString const& name, ParserType type) {
+        JyxReference<Channel> const channel = user->newChannel();
+        channel->setDisplayName(name);
+        Store::ManualChannelMapping mapping;
+        mapping.channel = channel;
+        mapping.parserType = type;
+        mapping.header = name + " column";
+        mapping.parserUnit = Unit::getSpecificUnit(Unit::CELSIUS);
+        user->setChannelMapping(mapping);
+    };
+    mapped("Oil Temp", PARSER_TYPE_AIM_DRK);
+    mapped("Water Temp", PARSER_TYPE_AIM_CSV);
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
+    JyxReference<Store> const store = parse({&parser}, write("session.fak"), user);
+    EXPECT_TRUE(store->getChannelByName("Oil Temp"));
+    EXPECT_FALSE(store->getChannelByName("Water Temp"));
+    store->close();
+}
+
+// Layouts of the user's store found by a run's GPS position.
+class ImportLayoutTest : public ImportDriverTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportDriverTest::SetUp();
+        user = JyxReference<Store>(new MemoryStore);
+        JyxReference<Track> const track = user->newTrack();
+        track->setName("Oval");
+        userLayout = track->newTrackLayout();
+        userLayout->setName("Oval Club");
+        userLayout->setSplitPoints({trace.pointAt(0.0), trace.pointAt(0.5)});
+        userLayout->setStartFinishReceiver(TrackReceiver::GPS);
+        userLayout->setSplitReceiver(TrackReceiver::GPS);
+    }
+
+    // The trace as one run of a scratch store, cut into `laps` equal laps.
+    FakeParser::Behaviour traceRun(int laps, SyntheticTrace const& run)
+    {
+        return returning([=] {
+            JyxReference<Store> const store(new MemoryStore);
+            RunRef const made = run.makeRun(store);
+            qint64 const total = qint64(run.duration() * S);
+            for (JyxReference<Lap> const& lap : made->newLaps(laps))
+                lap->setSplitTimes({total / laps});
+            return store;
+        });
+    }
+
+    int count() { return user->getTrackLayouts().size() + user->getTracks().size() + user->getRuns().size(); }
+
+    SyntheticTrace trace;
+    JyxReference<Store> user;
+    JyxReference<TrackLayout> userLayout;
+};
+
+TEST_F(ImportLayoutTest, ALayoutOfTheUserStoreByGpsPosition)
+{
+    struct Case
+    {
+        char const* what;
+        int laps;
+        TrackReceiver::Type splitReceiver;
+        bool recalculated;
+    };
+    Case const cases[] = {
+        {"one lap, GPS timing", 1, TrackReceiver::GPS, true},
+        {"two laps", 2, TrackReceiver::GPS, false},
+        {"magnet splits", 1, TrackReceiver::MAGNET, false},
+    };
+    QString const file = write("session.fak");
+    for (Case const& c : cases) {
+        userLayout->setSplitReceiver(c.splitReceiver);
+        int const before = count();
+        FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, traceRun(c.laps, trace));
+        JyxReference<Store> const store = parse({&parser}, file, user);
+        RunRef const run = store->getRunsOfAllParsers().first();
+        JyxReference<TrackLayout> const layout = run->getTrackLayout();
+        ASSERT_TRUE(layout) << c.what;
+        EXPECT_NE(layout, userLayout) << c.what; // a copy in the scratch store
+        EXPECT_EQ(layout->getName(), "Oval Club") << c.what;
+        EXPECT_EQ(layout->getTrack()->getName(), "Oval") << c.what;
+        EXPECT_EQ(layout->getSplitPoints(), userLayout->getSplitPoints()) << c.what;
+        if (c.recalculated)
+            EXPECT_GE(run->getLapCount(), trace.laps) << c.what;
+        else
+            EXPECT_EQ(run->getLapCount(), c.laps) << c.what;
+        EXPECT_EQ(count(), before) << c.what;
+        store->close();
+    }
+}
+
+TEST_F(ImportLayoutTest, NoLayoutLookupWithoutUsableGpsOrStore)
+{
+    QString const file = write("session.fak");
+    // A midpoint latitude of exactly 0: a trace driven back and forth along the equator.
+    FakeParser equator(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] {
+        JyxReference<Store> const store = storeWithRun({{60 * S}});
+        RunRef const run = store->getRunsOfAllParsers().first();
+        QVector<Measurement> latitude, longitude, distance;
+        for (int i = 0; i <= 600; ++i) {
+            qint64 const t = i * S / 10;
+            double const x = (i % 200 < 100 ? i % 100 : 100 - i % 100) * 1e-5;
+            latitude.append({t, 0.0});
+            longitude.append({t, 7.5 + x});
+            distance.append({t, i * 1.1});
+        }
+        pellwick::test::addSeries(run, Channel::TYPE_LATITUDE, latitude);
+        pellwick::test::addSeries(run, Channel::TYPE_LONGITUDE, longitude);
+        pellwick::test::addSeries(run, Channel::TYPE_GPS_DISTANCE, distance);
+        return store;
+    }));
+    userLayout->setSplitPoints({Location2D(0.0, 7.5005)});
+    JyxReference<Store> store = parse({&equator}, file, user);
+    EXPECT_FALSE(store->getRunsOfAllParsers().first()->getTrackLayout());
+    store->close();
+
+    FakeParser traced(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, traceRun(1, trace));
+    store = parse({&traced}, file);
+    EXPECT_FALSE(store->getRunsOfAllParsers().first()->getTrackLayout());
+    EXPECT_EQ(store->getRunsOfAllParsers().first()->getLapCount(), 1);
+    store->close();
+}
+
+TEST_F(ImportLayoutTest, ALayoutOfTheParserIsKeptAndGetsSplitPointsOnlyWhenItHasNone)
+{
+    QList<Location2D> const own{trace.pointAt(0.25)};
+    for (bool withPoints : {false, true}) {
+        FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([&] {
+            JyxReference<Store> const store(new MemoryStore);
+            JyxReference<TrackLayout> const layout = store->newTrack()->newTrackLayout();
+            layout->setName("From the logger");
+            layout->setStartFinishReceiver(TrackReceiver::GPS);
+            layout->setSplitReceiver(TrackReceiver::GPS);
+            if (withPoints)
+                layout->setSplitPoints(own);
+            RunRef const run = trace.makeRun(store, true, layout);
+            // The logger's laps: lead-in, three laps, tail.
+            LapList const laps = run->newLaps(trace.laps + 2);
+            laps.first()->setSplitTimes({qint64(trace.leadIn * S)});
+            for (int i = 1; i <= trace.laps; ++i)
+                laps.at(i)->setSplitTimes({qint64(trace.lapTime * S)});
+            laps.last()->setSplitTimes({qint64(trace.tail * S)});
+            return store;
+        }));
+        JyxReference<Store> const store = parse({&parser}, write("session.fak"), user);
+        RunRef const run = store->getRunsOfAllParsers().first();
+        ASSERT_TRUE(run->getTrackLayout());
+        EXPECT_EQ(run->getTrackLayout()->getName(), "From the logger");
+        EXPECT_EQ(run->getLapCount(), trace.laps + 2);
+        EXPECT_EQ(run->getSplitSource().type, 1); // never recalculated here
+        if (withPoints)
+            EXPECT_EQ(run->getTrackLayout()->getSplitPoints(), own);
+        else
+            EXPECT_FALSE(run->getTrackLayout()->getSplitPoints().isEmpty());
+        store->close();
+    }
+}
+
+TEST_F(ImportLayoutTest, AFailureLeavesTheUserStoreAndNoScratchStoreOpen)
+{
+    // A run that is given a layout and then fails: it has no laps.
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, traceRun(0, trace));
+    int const before = count();
+    EXPECT_EQ(failure({&parser}, write("session.fak"), user).getMessage(), "There are no laps in that file.");
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(userLayout->getSplitPoints().size(), 2);
+    ASSERT_EQ(parser.stores.size(), 1);
+    EXPECT_TRUE(isClosed(parser.stores.first()));
+}
+
+// A parser that reads a file and its companion (same name, extension ".cmp") beside it, and
+// warns about the file.
+FakeParser::Behaviour readingWithCompanion(QByteArray* content, QByteArray* companion)
+{
+    return [=](Call& call) {
+        QFile file(call.fileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        *content = file.readAll();
+        call.sourceFiles.append(call.fileName);
+        QFileInfo const info(call.fileName);
+        QFile other(info.dir().filePath(info.completeBaseName() + ".cmp"));
+        if (other.open(QIODevice::ReadOnly)) {
+            *companion = other.readAll();
+            call.sourceFiles.append(other.fileName());
+        }
+        call.warnings.insert(call.fileName, {"Channel 7 has no name."});
+        return storeWithRun({{S}});
+    };
+}
+
+TEST_F(ImportDriverTest, ACompressedFileImportsAsThePlainFileDoes)
+{
+    QByteArray const data = QByteArray("logger data ").repeated(1000);
+    write("session.cmp", "companion");
+    QString const plain = write("session.fak", data);
+    QString const compressed = write("session.fak.gz", gzip(data));
+    QByteArray content, companion;
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, readingWithCompanion(&content, &companion));
+
+    JyxReference<Store> store = parse({&parser}, plain);
+    QString const plainName = store->getRunsOfAllParsers().first()->getName();
+    QList<QString> const plainSources = sources;
+    store->close();
+
+    content.clear();
+    companion.clear();
+    sources = {"earlier.fak"};
+    warnings.clear();
+    store = parse({&parser}, compressed);
+    EXPECT_EQ(content, data);
+    EXPECT_EQ(companion, "companion");
+    EXPECT_EQ(store->getRunsOfAllParsers().first()->getName(), plainName);
+    EXPECT_EQ(plainName, "session");
+    EXPECT_EQ(sources, (QList<QString>{"earlier.fak", compressed, m_dir.filePath("session.cmp")}));
+    EXPECT_EQ(plainSources, (QList<QString>{plain, m_dir.filePath("session.cmp")}));
+    EXPECT_EQ(warnings.keys(), QStringList{compressed});
+    store->close();
+
+    // The parser read a copy of the inner name in a private folder, gone now.
+    QFileInfo const copy(parser.calls.last());
+    EXPECT_EQ(copy.fileName(), "session.fak");
+    EXPECT_NE(copy.absolutePath(), m_dir.path());
+    EXPECT_FALSE(copy.exists());
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // A compressed companion is inflated beside the copy too.
+    QFile::remove(m_dir.filePath("session.cmp"));
+    QString const packedCompanion = write("session.cmp.gz", gzip("packed companion"));
+    sources.clear();
+    store = parse({&parser}, compressed);
+    EXPECT_EQ(companion, "packed companion");
+    EXPECT_EQ(sources, (QList<QString>{compressed, packedCompanion}));
+    store->close();
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ImportDriverTest, CompressedFailuresLeaveNoTemporaryFiles)
+{
+    FakeParser lapless(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, [](Call& call) {
+        QFileInfo const info(call.fileName);
+        QFileDevice::Permissions const others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFile(info.absolutePath()).permissions() & others, QFileDevice::Permissions());
+        EXPECT_EQ(info.absolutePath().section('/', -1).left(16), "pellwick-import-");
+        return storeWithRun({});
+    });
+    QString const file = write("session.fak.gz", gzip("logger data"));
+    EXPECT_EQ(failure({&lapless}, file).getMessage(), "There are no laps in that file.");
+    EXPECT_TRUE(isClosed(lapless.stores.first()));
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // A gzip bomb stops at the limit of the settings.
+    QSettings().setValue(ImportDriver::INFLATE_LIMIT_KEY, 1 << 20);
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
+    QString const bomb = write("bomb.fak.gz", gzip(QByteArray(8 << 20, '\0')));
+    DataException const e = failure({&parser}, bomb);
+    EXPECT_EQ(e.getMessage(),
+        QString("Could not read compressed file at '%1'. It inflates to more than 1 MB, the most this program imports.")
+            .arg(bomb));
+    EXPECT_TRUE(parser.calls.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // Names that stand for nothing or a folder once ".gz" is cut off.
+    for (QString const name : {".gz", "..gz"})
+        EXPECT_EQ(failure({&parser}, write(name, gzip("x"))).getCode(), 8) << name.toStdString();
+}
+
+TEST_F(ImportDriverTest, IsFileNewComparesPredictedChecksums)
+{
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}});
+    ImportDriver const driver({&parser});
+    QString const file = write("session.fak", "recorded");
+    JyxReference<Store> const store(new MemoryStore);
+    RunRef const unmarked = store->newRun();
+    unmarked->setParserType(PARSER_TYPE_AIM_DRK);
+    EXPECT_TRUE(driver.isFileNew(file, store));
+
+    RunRef const imported = store->newRun();
+    imported->setParserType(PARSER_TYPE_AIM_DRK);
+    imported->setSourceFileChecksum(
+        QString::fromLatin1(QCryptographicHash::hash("recorded", QCryptographicHash::Sha256).toHex()));
+    EXPECT_FALSE(driver.isFileNew(file, store));
+    EXPECT_TRUE(driver.isFileNew(write("session.other", "recorded"), store));
+    EXPECT_TRUE(driver.isFileNew(write("session.FAK", "recorded"), store)); // letter case as written
+    // A file that cannot be read has no checksum, and is not taken for a run without one.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.fak"));
+    EXPECT_TRUE(driver.isFileNew(m_dir.filePath("folder.fak"), store));
+    try {
+        driver.isFileNew(m_dir.filePath("gone.fak"), store);
+        FAIL() << "no exception";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getCode(), 6);
+    }
+}
+
+} // namespace
