@@ -4,9 +4,11 @@
 #include "model/entities/Run.h"
 #include "model/entities/Video.h"
 #include "model/storage/MemoryStore.h"
+#include "model/storage/memory/MemoryEntity.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(RunVideosTest, ApplyToRun)
         {"two working videos with one key give one row", [](RunVideosTest&) {},
             {working(QStringLiteral("/v/a.mp4"), 5, 10), working(QStringLiteral("/v/a.mp4"), 5, 20)},
             {QStringLiteral("a.mp4@5")}},
-        {"new rows for every key", [](RunVideosTest&) {},
+        {"new rows in key order", [](RunVideosTest&) {},
             {working(QStringLiteral("/v/b.mp4"), 1), working(QStringLiteral("/v/a.mp4"), 9),
                 working(QStringLiteral("/v/a.mp4"), 2)},
             {QStringLiteral("a.mp4@2"), QStringLiteral("a.mp4@9"), QStringLiteral("b.mp4@1")}},
@@ -119,6 +121,16 @@ TEST_F(RunVideosTest, ApplyToRun)
             map.insert(video);
         map.applyToRun(run);
         EXPECT_EQ(defaults(), c.expected);
+        // Rows are created in key order (path, then offset), so their row ids rise that way.
+        QList<JyxReference<Video>> videos = run->getDefaultVideos();
+        std::sort(videos.begin(), videos.end(), [](JyxReference<Video> const& a, JyxReference<Video> const& b) {
+            return qMakePair(a->getPath().absoluteFilePath(), a->getOffset())
+                < qMakePair(b->getPath().absoluteFilePath(), b->getOffset());
+        });
+        for (int i = 1; i < videos.size(); ++i) {
+            EXPECT_LT(dynamic_cast<MemoryEntity&>(*videos[i - 1]).getRowId(),
+                dynamic_cast<MemoryEntity&>(*videos[i]).getRowId());
+        }
         EXPECT_FALSE(other->isRemoved());
     }
 }
