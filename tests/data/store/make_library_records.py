@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the track, driver and vehicle package records used by test_SqliteLibraryRows, byte by
+"""Writes the track, driver, vehicle and track layout package records used by
+test_SqliteLibraryRows and test_SqliteTrackLayout, byte by
 byte from the record layouts (Qt data stream version 17, big-endian), independently of the
 program's own writer.
 
