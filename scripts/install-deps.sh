@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     # build
-    cmake ninja-build pkg-config g++ ccache
+    cmake ninja-build pkg-config g++ ccache python3
     # Qt 5
     qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev qtconnectivity5-dev
     qttools5-dev qttools5-dev-tools qtmultimedia5-dev libqt5networkauth5-dev qtkeychain-qt5-dev

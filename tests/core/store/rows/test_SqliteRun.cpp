@@ -57,7 +57,7 @@ protected:
     JyxReference<SqliteRun> newRun() { return JyxReference<SqliteRun>(store->newRun()); }
     // A second object for the same row, with nothing loaded.
     JyxReference<SqliteRun> freshObject(int id) { return JyxReference<SqliteRun>(new SqliteRun(store, id)); }
-    JyxReference<SqliteChannel> newChannel(Channel::Type type = Channel::Type(255))
+    JyxReference<SqliteChannel> newChannel(Channel::Type type = Channel::TYPE_OTHER)
     {
         JyxReference<SqliteChannel> const channel(store->newChannel());
         channel->setType(type);
