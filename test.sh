@@ -31,9 +31,13 @@ status=0
 done_at=$(date +%s)
 echo "Build: $((built - start)) s, tests: $((done_at - built)) s"
 # CPU time (user + system) of everything this script ran: compilers, linkers and tests.
-times | tail -n 1 | awk '{
+# (`times` must run in this shell, not in a pipeline's subshell, to see its children.)
+times_file=$(mktemp)
+times > "$times_file"
+tail -n 1 "$times_file" | awk '{
     split($0, t, " ");
     for (i = 1; i <= 2; i++) { split(t[i], p, "m"); sub("s", "", p[2]); cpu[i] = p[1] * 60 + p[2] }
     printf "CPU time: %.0f s (user %.0f s, system %.0f s)\n", cpu[1] + cpu[2], cpu[1], cpu[2]
 }'
+rm -f "$times_file"
 exit $status
