@@ -4,7 +4,7 @@
 // always the major grid colour at alpha 75; no constructor takes it.
 //
 // Equality compares the six colours with QColor's own equality, which includes the colour
-// specification: a grey built from HSL is not equal to the same grey given as RGB.
+// model (QColor::Spec): a grey built from HSL is not equal to the same grey given as RGB.
 
 #include <QColor>
 #include <QMetaType>

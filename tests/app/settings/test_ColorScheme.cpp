@@ -24,7 +24,7 @@ TEST(ColorScheme, DarkGridMirrorsTheLightGridsLightness)
     EXPECT_EQ(ColorScheme::COLOR_SCHEME_DARK.background, QColor(Qt::black));
 }
 
-// Equality compares colour by colour, the colour specification included.
+// Equality compares colour by colour, the colour model (QColor::Spec) included.
 TEST(ColorScheme, EqualityIsColourByColour)
 {
     EXPECT_EQ(ColorScheme::COLOR_SCHEME_LIGHT, ColorScheme::COLOR_SCHEME_LIGHT);
