@@ -1,5 +1,7 @@
 #include "model/channels/LoggerChannelTables.h"
 
+#include "model/foundation/Exception.h"
+
 #include <array>
 #include <atomic>
 
@@ -29,4 +31,13 @@ LoggerChannelTable const* findLoggerChannelTable(Channel::LoggerFamily family)
     if (!isFamily(family))
         return nullptr;
     return installedTables()[static_cast<std::size_t>(family)].load();
+}
+
+LoggerChannelTable const& requireLoggerChannelTable(Channel::LoggerFamily family, char const* familyName)
+{
+    LoggerChannelTable const* table = findLoggerChannelTable(family);
+    if (!table)
+        throw StoreException(
+            QStringLiteral("The channel table of %1 files is not installed.").arg(QLatin1String(familyName)));
+    return *table;
 }

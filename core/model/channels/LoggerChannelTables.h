@@ -43,3 +43,6 @@ struct LoggerChannelTable
 void installLoggerChannelTable(Channel::LoggerFamily family, LoggerChannelTable const* table);
 // The installed table of the family, or null.
 LoggerChannelTable const* findLoggerChannelTable(Channel::LoggerFamily family);
+// The installed table of the family; throws StoreException "The channel table of <familyName>
+// files is not installed." when there is none.
+LoggerChannelTable const& requireLoggerChannelTable(Channel::LoggerFamily family, char const* familyName);

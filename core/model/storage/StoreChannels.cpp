@@ -85,11 +85,7 @@ int noneValue(Channel::LoggerFamily family)
 
 LoggerChannelTable const& tableOf(FamilyRules const& rules)
 {
-    LoggerChannelTable const* table = findLoggerChannelTable(rules.family);
-    if (!table)
-        throw StoreException(
-            QStringLiteral("The channel table of %1 files is not installed.").arg(QLatin1String(rules.name)));
-    return *table;
+    return requireLoggerChannelTable(rules.family, rules.name);
 }
 
 JyxReference<Channel> createLoggerChannel(Store& store, FamilyRules const& rules, int id, QString const& header)

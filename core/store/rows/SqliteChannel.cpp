@@ -32,11 +32,11 @@ QVariant fieldValue(Channel::Fields field)
 // Without the table the record cannot be read faithfully: it fails rather than guessing.
 int fromLegacyId(Channel::LoggerFamily family, char const* familyName, LegacyChannelNumbering numbering, int id)
 {
-    LoggerChannelTable const* table = findLoggerChannelTable(family);
-    if (!table || !table->fromLegacyId)
+    LoggerChannelTable const& table = requireLoggerChannelTable(family, familyName);
+    if (!table.fromLegacyId)
         throw StoreException(
             QStringLiteral("The channel table of %1 files is not installed.").arg(QLatin1String(familyName)));
-    return table->fromLegacyId(numbering, id);
+    return table.fromLegacyId(numbering, id);
 }
 
 } // namespace

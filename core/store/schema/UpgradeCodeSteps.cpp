@@ -162,16 +162,6 @@ qint64 const ONE_SECOND_NS = 1000000000;
 
 // Logger channel ids by channel type: for each id the first channel of the id's type (lowest row
 // id, removed ones included) gets the id; later ids of the same type overwrite earlier ones.
-// The channel table of a logger family, which the importers install at start-up.
-LoggerChannelTable const& loggerTable(Channel::LoggerFamily family, char const* familyName)
-{
-    LoggerChannelTable const* table = findLoggerChannelTable(family);
-    if (!table)
-        throw StoreException(
-            QStringLiteral("The channel table of %1 files is not installed.").arg(QLatin1String(familyName)));
-    return *table;
-}
-
 template <class Id, class TypeOf>
 void assignLoggerIdsByType(QSqlDatabase& db, QString const& sql, QString const& idName, QString const& typeName,
     int lastId, TypeOf typeOf, int version)
@@ -589,7 +579,7 @@ void upgrade37_38postSql(QSqlDatabase& db, QProgressDialog*)
         QStringLiteral("UPDATE channels SET racepakChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? "
                        "ORDER BY id LIMIT 1)"),
         38);
-    LoggerChannelTable const& racepak = loggerTable(Channel::LOGGER_RACEPAK, "Racepak");
+    LoggerChannelTable const& racepak = requireLoggerChannelTable(Channel::LOGGER_RACEPAK, "Racepak");
     int const count = racepak.rowCount();
     for (int index = 0; index < count; ++index) {
         int const id = racepak.rowId(index);
@@ -710,7 +700,7 @@ void upgrade46_47postSql(QSqlDatabase& db, QProgressDialog*)
         db,
         QStringLiteral("UPDATE channels SET peChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? ORDER "
                        "BY id LIMIT 1)"),
-        QString(), QString(), 42, loggerTable(Channel::LOGGER_PE, "PE").channelType, 47);
+        QString(), QString(), 42, requireLoggerChannelTable(Channel::LOGGER_PE, "PE").channelType, 47);
 }
 
 void upgrade52_53postSql(QSqlDatabase& db, QProgressDialog*)
@@ -719,7 +709,7 @@ void upgrade52_53postSql(QSqlDatabase& db, QProgressDialog*)
         db,
         QStringLiteral("UPDATE channels SET boschCSVChannelId = ? WHERE id IN (SELECT id FROM channels WHERE type = ? "
                        "ORDER BY id LIMIT 1)"),
-        QString(), QString(), 54, loggerTable(Channel::LOGGER_BOSCH_CSV, "Bosch CSV").channelType,
+        QString(), QString(), 54, requireLoggerChannelTable(Channel::LOGGER_BOSCH_CSV, "Bosch CSV").channelType,
         53);
 }
 
@@ -803,7 +793,7 @@ void upgrade58_59postSql(QSqlDatabase& db, QProgressDialog*)
         QStringLiteral("UPDATE channels SET raceLogicVBOChannelId = :chId WHERE id IN (SELECT id FROM channels WHERE "
                        "type = :type ORDER BY id LIMIT 1)"),
         QStringLiteral(":chId"), QStringLiteral(":type"), 46,
-        loggerTable(Channel::LOGGER_RACELOGIC_VBO, "RaceLogic VBO").channelType, 59);
+        requireLoggerChannelTable(Channel::LOGGER_RACELOGIC_VBO, "RaceLogic VBO").channelType, 59);
 }
 
 void upgrade59_60postSql(QSqlDatabase& db, QProgressDialog*)
@@ -813,7 +803,7 @@ void upgrade59_60postSql(QSqlDatabase& db, QProgressDialog*)
         QStringLiteral("UPDATE channels SET asLabsChannelId = :aslChId WHERE id IN (SELECT id FROM channels WHERE type "
                        "= :chType ORDER BY id LIMIT 1)"),
         QStringLiteral(":aslChId"), QStringLiteral(":chType"), 40,
-        loggerTable(Channel::LOGGER_ASLABS, "AutoSportLabs").channelType, 60);
+        requireLoggerChannelTable(Channel::LOGGER_ASLABS, "AutoSportLabs").channelType, 60);
 }
 
 void upgrade61_62preSql(QSqlDatabase& db, QProgressDialog*)
@@ -897,7 +887,7 @@ void upgrade68_69postSql(QSqlDatabase& db, QProgressDialog*)
     QSqlQuery remove(db);
     prepareChecked(
         remove, QStringLiteral("DELETE FROM channelProperties WHERE key = :key AND property = :chId"), version);
-    LoggerChannelTable const& vbo = loggerTable(Channel::LOGGER_RACELOGIC_VBO, "RaceLogic VBO");
+    LoggerChannelTable const& vbo = requireLoggerChannelTable(Channel::LOGGER_RACELOGIC_VBO, "RaceLogic VBO");
     for (int id : {16, 17, 7, 18}) {
         int const type = static_cast<int>(vbo.channelType(id));
         remove.bindValue(QStringLiteral(":chId"), id);
@@ -935,7 +925,7 @@ void upgrade71_72preSql(QSqlDatabase& db, QProgressDialog*)
         channelsByType[select.value(2).toInt()] << qMakePair(select.value(0).toInt(), select.value(1).toString());
     select.finish();
 
-    LoggerChannelTable const& aim = loggerTable(Channel::LOGGER_AIM, "AIM");
+    LoggerChannelTable const& aim = requireLoggerChannelTable(Channel::LOGGER_AIM, "AIM");
     int const aimRows = aim.rowCount();
     for (int row = 0; row < aimRows; ++row) {
         int const aimId = aim.rowId(row);
@@ -995,7 +985,7 @@ void upgrade82_83preSql(QSqlDatabase& db, QProgressDialog*)
 
 void upgrade83_84preSql(QSqlDatabase& db, QProgressDialog*)
 {
-    LoggerChannelTable const& motec = loggerTable(Channel::LOGGER_MOTEC, "MoTeC");
+    LoggerChannelTable const& motec = requireLoggerChannelTable(Channel::LOGGER_MOTEC, "MoTeC");
     rewriteChannelProperty(db, 22, 84, [&motec](QVariant const& property) {
         return QVariant(motec.fromLegacyId(LegacyChannelNumbering::MOTEC_HARDWARE, property.toInt()));
     });
