@@ -151,6 +151,16 @@ double marksValue(QVector<Measurement> const& samples, qint64 from, qint64 to, S
     return left.value + double(mid - left.time) * (right.value - left.value) / double(right.time - left.time);
 }
 
+// Every window of a row through one of the templates above, the searches walking on from the
+// previous window's.
+template <class Value>
+void cellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, Value value)
+{
+    InterpolationMethod::SearchHints hints;
+    for (int i = 0; i < cells; ++i)
+        values[i] = value(samples, bounds[i], bounds[i + 1], HintedSearch{samples, hints});
+}
+
 } // namespace
 
 AveragingInterpolationMethod const InterpolationMethod::s_averagingInstance{};
@@ -233,4 +243,31 @@ double MarksInterpolationMethod::getValue(
     QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const
 {
     return marksValue(samples, from, to, HintedSearch{samples, hints});
+}
+
+void NoInterpolationMethod::getCellValues(
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const
+{
+    cellValues(samples, bounds, cells, values,
+        [](QVector<Measurement> const& samples, qint64 from, [[maybe_unused]] qint64 to, HintedSearch search) {
+            return noValue(samples, from, search);
+        });
+}
+
+void AveragingInterpolationMethod::getCellValues(
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const
+{
+    cellValues(samples, bounds, cells, values,
+        [](QVector<Measurement> const& samples, qint64 from, [[maybe_unused]] qint64 to, HintedSearch search) {
+            return averagingValue(samples, from, to, search);
+        });
+}
+
+void MarksInterpolationMethod::getCellValues(
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const
+{
+    cellValues(samples, bounds, cells, values,
+        [](QVector<Measurement> const& samples, qint64 from, [[maybe_unused]] qint64 to, HintedSearch search) {
+            return marksValue(samples, from, to, search);
+        });
 }

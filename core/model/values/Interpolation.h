@@ -38,6 +38,11 @@ public:
     // forward in small steps cost a step or two of search each.
     virtual double getValue(
         QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const = 0;
+    // The values of `cells` windows that follow each other: window i is [bounds[i], bounds[i + 1]]
+    // (bounds holds cells + 1 times, ascending). Each value is the one getValue gives that window;
+    // one call answers a whole row of windows without a call per window.
+    virtual void getCellValues(
+        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const = 0;
 
     // The method of that exact (case-sensitive) name, in the order averaging, marks, no; null
     // when none matches.
@@ -79,6 +84,8 @@ public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
+    void getCellValues(
+        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const override;
 
 private:
     friend class InterpolationMethod;
@@ -93,6 +100,8 @@ public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
+    void getCellValues(
+        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const override;
 
 private:
     friend class InterpolationMethod;
@@ -106,6 +115,8 @@ public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
+    void getCellValues(
+        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const override;
 
 private:
     friend class InterpolationMethod;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,35 @@ constexpr int RANGE_ANSWERS = 12;
 Unit const* seconds()
 {
     return Unit::getSpecificUnit(Unit::Specific(32));
+}
+
+// The cells of xs (at least two, every one a number) as one row of meeting windows: the bound
+// between two cells is the time of the middle of their xs, and the two ends are mirrored. False,
+// with nothing written, when a bound is not a number.
+bool cellRowValues(QVector<Measurement> const& samples, InterpolationMethod const& method,
+    QVector<double> const& xs, QVector<double>& result)
+{
+    int const n = xs.size();
+    double const* const x = xs.constData();
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i]))
+            return false;
+    }
+    std::vector<qint64> bounds(size_t(n) + 1);
+    double const first = (2 * x[0] - x[1] + x[0]) / 2;
+    double const last = (x[n - 1] + (2 * x[n - 1] - x[n - 2])) / 2;
+    if (std::isnan(first) || std::isnan(last))
+        return false;
+    bounds[0] = DataView::secondsToTime(first);
+    for (int i = 1; i < n; ++i) {
+        double const middle = (x[i - 1] + x[i]) / 2;
+        if (std::isnan(middle))
+            return false;
+        bounds[size_t(i)] = DataView::secondsToTime(middle);
+    }
+    bounds[size_t(n)] = DataView::secondsToTime(last);
+    method.getCellValues(samples, bounds.data(), n, result.data());
+    return true;
 }
 
 } // namespace
@@ -200,6 +230,11 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
     QVector<Measurement> const samples = data->getRawValues();
     JyxReference<Channel> const channel = data->getChannel();
     InterpolationMethod const* method = channel ? channel->getInterpolationMethod() : nullptr;
+    // Each x stands for its cell, from halfway to the previous x to halfway to the next one. An
+    // end, or a neighbour that is NaN, is mirrored from the other side. When every x is a number
+    // the cells meet, and the method answers the whole row in one call.
+    if (method && cellRowValues(samples, *method, xs, result))
+        return result;
     // Neighbouring cells are found from where the previous cell's searches ended.
     InterpolationMethod::SearchHints hints;
     auto cellValue = [&](double from, double to) {
@@ -209,8 +244,6 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
         qint64 const end = secondsToTime(to);
         return method ? method->getValue(samples, start, end, hints) : data->getValue(start, end);
     };
-    // Each x stands for its cell, from halfway to the previous x to halfway to the next one. An
-    // end, or a neighbour that is NaN, is mirrored from the other side.
     for (int i = 0; i < n; ++i) {
         double const x = xs[i];
         double left = i > 0 ? xs[i - 1] : NaN;

@@ -167,3 +167,47 @@ TEST(Interpolation, HintedWindowsAnswerAsSingleOnes)
         }
     }
 }
+
+// A row of meeting windows answered in one call gives, bit for bit, what each window gives
+// alone: fine rows (several windows per sample gap), coarse ones, a row that starts before the
+// series and ends after it, and repeated bounds (empty windows).
+TEST(Interpolation, CellRowsAnswerAsSingleWindows)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> gap(0, 3);
+    std::uniform_real_distribution<double> value(-10, 10);
+    QVector<Measurement> samples;
+    qint64 t = 1000;
+    for (int i = 0; i < 2000; ++i) {
+        t += gap(random) * 250;
+        samples.append(Measurement(t, i % 89 == 7 ? std::numeric_limits<double>::quiet_NaN() : value(random)));
+    }
+    qint64 const end = samples.constLast().time;
+
+    std::vector<std::vector<qint64>> rows;
+    for (qint64 step : {qint64(37), qint64(250), qint64(4001)}) {
+        std::vector<qint64> bounds;
+        for (qint64 b = -3000; b <= end + 3000; b += step)
+            bounds.push_back(b);
+        rows.push_back(bounds);
+    }
+    rows.push_back({500, 500, 500, 1250, 1250, 9000});
+    rows.push_back({end, end});
+
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (InterpolationMethod const* method :
+        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod}) {
+        for (QVector<Measurement> const& series : {samples, QVector<Measurement>()}) {
+            for (std::vector<qint64> const& bounds : rows) {
+                int const cells = int(bounds.size()) - 1;
+                std::vector<double> values(size_t(cells), 12345.0);
+                method->getCellValues(series, bounds.data(), cells, values.data());
+                for (int i = 0; i < cells; ++i) {
+                    double const single = method->getValue(series, bounds[size_t(i)], bounds[size_t(i) + 1]);
+                    ASSERT_TRUE(same(single, values[size_t(i)]))
+                        << qPrintable(method->getName()) << " cell " << i << ": " << single << " " << values[size_t(i)];
+                }
+            }
+        }
+    }
+}
