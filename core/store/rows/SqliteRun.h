@@ -15,6 +15,11 @@
 // and data row met in it, and forgetting the map stops those watches again. The distance channel
 // is chosen when the map loads and kept with it.
 //
+// The lap and video lists hold the ids of the live rows, in creation order, loaded on first use;
+// while loaded the run watches each listed row, and a member's removal, or a new member, makes
+// it forget the list. A lap change (all but a colour change) stamps the run's update time. The
+// tags are read once and kept for the object's life.
+//
 // Removal is soft. The schema's trigger flags the run's laps and data rows; the store remembers
 // which were live, so that restoring the run brings exactly those back (shares stay revoked).
 //
