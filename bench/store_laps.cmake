@@ -1,0 +1,1 @@
+pellwick_add_benchmark(store_laps "${CMAKE_CURRENT_LIST_DIR}/store_laps.cpp" LINKS pellwick_store pellwick_import)

@@ -1,0 +1,82 @@
+// A run's laps: loading a full lap list (16,384 laps) with every lap's split times, and
+// creating laps one call at a time and in one call.
+//
+//   ./build/bench/store_laps
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "model/entities/Lap.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteRun.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void noMessages(QtMsgType, QMessageLogContext const&, QString const&)
+{
+}
+
+// A scratch store with one run of count laps, each with three split times.
+JyxReference<SqliteStore> storeWithLaps(int count, int* runId)
+{
+    JyxReference<SqliteStore> store = SqliteStore::getStore(true);
+    JyxReference<Run> const run = store->newRun();
+    *runId = run->getId();
+    if (count < 1)
+        return store;
+    SqliteStore::Query query = store->makeQuery(QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :count) "
+        "INSERT INTO laps (runId, splitTimes) SELECT :runId, :splits FROM n"));
+    query.bindValue(QStringLiteral(":count"), count);
+    query.bindValue(QStringLiteral(":runId"), *runId);
+    query.bindValue(QStringLiteral(":splits"),
+        SqliteStore::formatSplitTimes({20000000000LL, 25000000000LL, 30000000000LL}));
+    query.exec();
+    return store;
+}
+
+void BM_LoadLapListAndLapTimes(benchmark::State& state)
+{
+    int runId = -1;
+    JyxReference<SqliteStore> const store = storeWithLaps(SqliteRun::MAX_LAPS, &runId);
+    for (auto _ : state) {
+        // A new run object each time: nothing of the list or of the laps is loaded yet.
+        JyxReference<SqliteRun> const run(new SqliteRun(store, runId));
+        qint64 total = 0;
+        for (JyxReference<Lap> const& lap : run->getLaps())
+            total += lap->getLapTime();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * SqliteRun::MAX_LAPS);
+}
+BENCHMARK(BM_LoadLapListAndLapTimes)->Unit(benchmark::kMillisecond);
+
+void BM_NewLaps(benchmark::State& state)
+{
+    int const perCall = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        int runId = -1;
+        JyxReference<SqliteStore> const store = storeWithLaps(0, &runId);
+        JyxReference<SqliteRun> const run = store->getObject<SqliteRun>(runId);
+        state.ResumeTiming();
+        for (int created = 0; created < 1000; created += perCall)
+            benchmark::DoNotOptimize(run->newLaps(perCall));
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_NewLaps)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(noMessages);
+    installLoggerChannelTables();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
