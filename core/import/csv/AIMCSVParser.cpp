@@ -29,6 +29,17 @@ QString valueOf(QStringList const& cells)
     return parts.join(QLatin1String(", "));
 }
 
+// Whether the line's key cell holds a number, as in a data row.
+bool isDataRow(QString const& line, int keyColumn)
+{
+    QStringList const cells = GenericCSVParser::parseQuotedCSV(line);
+    if (keyColumn >= cells.size())
+        return false;
+    bool ok = false;
+    cells.at(keyColumn).trimmed().toDouble(&ok);
+    return ok;
+}
+
 double finiteNumber(QString const& text)
 {
     double const value = GenericCSVParser::parseDouble(text);
@@ -150,20 +161,40 @@ void AIMCSVParser::readColumnHeaders(LineReader& stream, QMap<int, ParserChannel
     if (keyColumn < 0)
         throw DataException(QCoreApplication::translate("QObject", "This file needs a key column (either time or distance)."));
 
-    // The header rows up to the empty line: a row that is not used and the units, or the units
-    // alone.
-    QStringList rows;
-    for (;;) {
-        QString line;
-        if (!stream.readLine(line))
-            throwTruncated();
-        if (isBlankLine(line))
-            break;
-        rows.append(line);
+    // The header rows up to the empty line: a row that is not used and the units (the older
+    // export), or the units alone (the current one).
+    QString unitsRow;
+    QString line;
+    if (!stream.readLine(line))
+        throwTruncated();
+    if (isBlankLine(line)) {
+        // Either an empty unused row before the units, or no units at all before the data.
+        qint64 const dataStart = stream.pos();
+        QString next;
+        bool const isUnits = stream.readLine(next) && !isBlankLine(next) && !isDataRow(next, keyColumn);
+        if (!isUnits) {
+            stream.seek(dataStart);
+            return;
+        }
+        unitsRow = next;
+        for (;;) {
+            if (!stream.readLine(line))
+                throwTruncated();
+            if (isBlankLine(line))
+                break;
+        }
+    } else {
+        QStringList rows{line};
+        for (;;) {
+            if (!stream.readLine(line))
+                throwTruncated();
+            if (isBlankLine(line))
+                break;
+            rows.append(line);
+        }
+        unitsRow = rows.size() >= 2 ? rows.at(1) : rows.at(0);
     }
-    if (rows.isEmpty())
-        return;
-    QStringList const units = parseQuotedCSV(rows.size() >= 2 ? rows.at(1) : rows.at(0));
+    QStringList const units = parseQuotedCSV(unitsRow);
     for (int i = 0; i < units.size(); ++i) {
         QString text = units.at(i).trimmed();
         text.replace(QLatin1String("deg"), DEGREE);

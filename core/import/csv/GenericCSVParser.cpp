@@ -143,8 +143,10 @@ double keyValue(Row const& row, int keyColumn)
 
 qint64 toNanoseconds(double seconds)
 {
-    // Bounded by keyValue and the metadata checks: the product fits.
-    return qint64(seconds * double(TD_ONE_SECOND));
+    // Bounded by keyValue and the metadata checks: the product fits. Rounded to the nearest
+    // nanosecond, so that decimal seconds such as 66.1 (66.09999999999999 as a double) give
+    // the time they spell.
+    return std::llround(seconds * double(TD_ONE_SECOND));
 }
 
 qint64 addTimes(qint64 a, qint64 b)
