@@ -184,17 +184,56 @@ struct KeyScan
 KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QTextCodec* codec)
 {
     KeyScan scan;
-    QByteArray line;
+    Row row;
     bool havePrevious = false;
     double previous = 0.0;
-    while (reader.readLine(line)) {
-        // Only the key cell is looked at; a quoted line takes the full split.
-        Row row;
-        row.line = line;
-        row.split(codec);
-        if (row.blank() || int(row.cells.size()) <= keyColumn)
+    while (reader.readLine(row.line)) {
+        char const* data = row.line.constData();
+        int const size = row.line.size();
+        Cell key{nullptr, nullptr};
+        bool found = false;
+        bool blank = true;
+        if (!std::memchr(data, '"', size_t(size))) {
+            // Only the cells up to the key are looked at.
+            char const* start = data;
+            char const* const end = data + size;
+            for (int column = 0;; ++column) {
+                char const* comma = static_cast<char const*>(std::memchr(start, ',', size_t(end - start)));
+                Cell cell{start, comma ? comma : end};
+                trim(cell);
+                if (cell.begin != cell.end)
+                    blank = false;
+                if (column == keyColumn) {
+                    // One trailing comma of the line ends no cell of its own.
+                    found = !(comma == nullptr && start == end && size > 0 && data[size - 1] == ',');
+                    key = {start, comma ? comma : end};
+                    if (blank) {
+                        // Blank so far: the row is blank only if every later cell is too.
+                        for (char const* p = key.end; p < end; ++p) {
+                            if (*p != ',' && !isSpace(*p)) {
+                                blank = false;
+                                break;
+                            }
+                        }
+                    }
+                    break;
+                }
+                if (!comma)
+                    break;
+                start = comma + 1;
+            }
+        } else {
+            row.split(codec);
+            blank = row.blank();
+            found = int(row.cells.size()) > keyColumn;
+            if (found)
+                key = row.cells[size_t(keyColumn)];
+        }
+        if (blank || !found)
             continue;
-        double const value = keyValue(row, keyColumn);
+        double value = 0.0;
+        if (!readNumber(key, value) || !std::isfinite(value) || std::fabs(value) * double(TD_ONE_SECOND) >= 9.0e18)
+            GenericCSVParser::throwFormattingProblem();
         if (havePrevious && value < previous) {
             scan.lastValues.append(previous);
             scan.falls = true;
@@ -279,7 +318,9 @@ bool GenericCSVParser::LineReader::readLine(QByteArray& line)
             int length = end - m_offset;
             if (length > 0 && data[end - 1] == '\r')
                 --length;
-            line = QByteArray(data + m_offset, length);
+            // Reuses the caller's buffer when it is large enough.
+            line.resize(length);
+            std::memcpy(line.data(), data + m_offset, size_t(length));
             m_offset = end + 1;
             return true;
         }
@@ -728,7 +769,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             JyxReference<Lap> const ending = run->getLastLap();
             qint64 const endingTime = ending ? ending->getLapTime() : 0;
             JyxReference<Lap> const lap = run->newOrFinalLap();
-            lapCount = n + 1;
+            lapCount = run->getLapCount();
             if (n < lapTimes.size())
                 lap->appendSplitTime(lapTimes.at(n));
             if (cut) {
@@ -784,6 +825,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks));
     }
 
+    // Series are closed first: a store may keep added samples aside until then, and the last
+    // lap's time below reads the run's time from them.
+    for (ChannelSlot& slot : channelSlots) {
+        if (slot.data)
+            slot.data->finishAddingMeasurements();
+    }
+
     JyxReference<Lap> const lastLap = run->getLastLap();
     lastLap->setLapType(Lap::IN_LAP);
     lastLap->setHidden(true);
@@ -797,10 +845,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lastLap->appendSplitTime(time);
     }
 
-    for (ChannelSlot& slot : channelSlots) {
-        if (slot.data)
-            slot.data->finishAddingMeasurements();
-    }
     for (size_t i = 0; i < unmappedValues.size(); ++i) {
         QString const& header = unmappedHeaders.at(int(i));
         auto it = unmapped.channels.find(header);

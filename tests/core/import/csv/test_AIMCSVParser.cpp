@@ -292,6 +292,25 @@ TEST_F(AIMCSV, MetadataLinesOfSeveralCells)
     EXPECT_EQ(parsed->run->getTrackLayoutName(), "A, B");
 }
 
+TEST_F(AIMCSV, RecognisedOnceTheFormatFits)
+{
+    struct Case
+    {
+        QByteArray file;
+        bool recognised;
+    };
+    Case const cases[] = {
+        {"Format,Other\n\nTime\ns\n\n0\n", false},
+        {"Format,AIM CSV File\n\nTime\ns\n\nx\n", true},
+    };
+    for (Case const& c : cases) {
+        QString const path = write(c.file);
+        Parser::RecognitionScope scope;
+        EXPECT_FALSE(thrownMessage([&] { parse(parser, path); }).isEmpty());
+        EXPECT_EQ(scope.recognised(), c.recognised);
+    }
+}
+
 TEST_F(AIMCSV, ChannelMapLeavesOutChannelsWithoutAnAimId)
 {
     JyxReference<Store> const store(new MemoryStore);

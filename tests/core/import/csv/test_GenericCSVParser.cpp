@@ -237,6 +237,27 @@ TEST_F(GenericCSV, TimeRestartingPerLapGivesOneLapPerRestartAndContinuousLapChan
     EXPECT_EQ(parsed->run->getSourceFileChecksum().size(), 64);
 }
 
+TEST_F(GenericCSV, LapDurationsWhateverTheRowsLookLike)
+{
+    // The time is the last column; rows bare, padded, quoted or with spaces.
+    struct Case
+    {
+        char const* name;
+        QByteArray rows;
+    };
+    Case const cases[] = {
+        {"bare", "1,0\n2,1\n3,0\n4,2\n"},
+        {"trailing comma", "1,0,\n2,1,\n3,0,\n4,2,\n"},
+        {"quoted", "\"1\",\"0\"\n\"2\",\"1\"\n\"3\",\"0\"\n\"4\",\"2\"\n"},
+        {"spaces and blank rows", "1, 0 \n,,\n2, 1\n\n3,0\n 4 ,2\n,\n"},
+    };
+    for (Case const& c : cases) {
+        auto const parsed = parseText(parser, "Format,Test\n\nrpm,time\n\n" + c.rows);
+        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{SEC}, {2 * SEC}})) << c.name;
+        EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{1, 2, 3, 4})) << c.name;
+    }
+}
+
 TEST_F(GenericCSV, RowClosingALapAtItsListedEndOrAtItsOwnTime)
 {
     QByteArray const file = "Format,Test\nLaps,2.5;1\n\ntime,rpm\n\n0,1\n2,2\n0,3\n1,4\n";
