@@ -853,7 +853,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         it->values += unmappedValues[i];
     }
 
-    setChecksum(&file, store);
+    // The store holds this one run: the file's checksum goes straight onto it.
+    run->setSourceFileChecksum(computeChecksum({&file}));
     unmappedData.insert(run, unmapped);
     doPostProcessing(store, layouts);
     closer.release();
