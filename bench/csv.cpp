@@ -4,7 +4,7 @@
 //
 // AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
 // beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows, kept
-// for manual mapping) parsed into an in-memory store, with WcL100MB, `wc -l` on the same file in
+// for manual mapping) parsed into the in-memory SQLite scratch store (its creation included), with WcL100MB, `wc -l` on the same file in
 // the same run, for comparison. The counters: rssGrowthMiB, how much the largest resident size
 // grew during the parses, and samplesMiB, the size of the samples kept (16 bytes each).
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
@@ -13,7 +13,6 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
 
-#include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
 
 #include <QCoreApplication>
@@ -33,13 +32,6 @@ QTemporaryDir& folder()
     static QTemporaryDir dir;
     return dir;
 }
-
-// The parser with the store of the tests and benchmarks: in memory.
-class MemoryAIMCSVParser : public AIMCSVParser
-{
-protected:
-    JyxReference<Store> newScratchStore() const override { return JyxReference<Store>(new MemoryStore); }
-};
 
 char const* const KNOWN[] = {"RPM", "Speed", "Water Temp", "Throttle", "Gear", "Oil Pressure", "GPS_Latitude",
     "GPS_Longitude", "GPS_Heading", "Brake"};
@@ -110,7 +102,7 @@ double maxRssMiB()
 // Parses the file and returns the number of samples kept.
 qint64 parseOnce(QString const& path)
 {
-    MemoryAIMCSVParser const parser;
+    AIMCSVParser const parser;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;

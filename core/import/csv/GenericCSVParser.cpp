@@ -714,6 +714,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     Row next;
     int blanks = 0;
     readRow(reader, current, codec, blanks);
+    // Room for the samples of the unmapped columns, from the size of the first row.
+    if (current.present && !unmappedValues.empty()) {
+        qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
+        for (QVector<Measurement>& values : unmappedValues)
+            values.reserve(int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26)));
+    }
     syntheticTime = addTimes(syntheticTime, steps(step, blanks));
     while (current.present) {
         int nextBlanks = 0;
