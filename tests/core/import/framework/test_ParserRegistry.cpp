@@ -30,9 +30,16 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
 
 TEST(ParserRegistry, NoSlotWithoutParserTakesAFile)
 {
-    for (QString const name : {"a.jyx", "a.csv", "a.drk", "a.jyxtvx", "a.zip", "a.tvx", "a.drk.gz"})
+    for (QString const name : {"a.jyx", "a.drk", "a.jyxtvx", "a.zip", "a.tvx", "a.drk.gz", "a.CSV"})
         EXPECT_FALSE(canParseFile(QFileInfo(name))) << name.toStdString();
-    EXPECT_TRUE(getFileNameFilters().isEmpty());
+    // The AiM CSV slot holds its parser.
+    for (QString const name : {"a.csv", "a.csv.gz"})
+        EXPECT_TRUE(canParseFile(QFileInfo(name))) << name.toStdString();
+    Parser const* csv = getParserRegistry().at(1).parser;
+    ASSERT_NE(csv, nullptr);
+    EXPECT_EQ(csv->getType(), PARSER_TYPE_AIM_CSV);
+    EXPECT_EQ(getFileNameFilters(),
+        QStringList({"AIM CSV file(*.csv)", "Compressed AIM CSV file(*.csv.gz)", "All Formats (*.csv *.csv.gz)"}));
 }
 
 TEST(ParserRegistry, CanParseFileLooksAtTheExtensionAsWritten)

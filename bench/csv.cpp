@@ -1,0 +1,176 @@
+// The AiM CSV parse on large exports:
+//
+//   ./build/bench/csv
+//
+// AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
+// beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows, kept
+// for manual mapping) parsed into the in-memory SQLite scratch store (its creation included), with WcL100MB, `wc -l` on the same file in
+// the same run, for comparison. The counters: rssGrowthMiB, how much the largest resident size
+// grew during the parses, and samplesMiB, the size of the samples kept (16 bytes each).
+// AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
+// The files are written to a temporary folder at the start and read from the page cache.
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/csv/AIMCSVParser.h"
+
+#include "model/values/Data.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+char const* const KNOWN[] = {"RPM", "Speed", "Water Temp", "Throttle", "Gear", "Oil Pressure", "GPS_Latitude",
+    "GPS_Longitude", "GPS_Heading", "Brake"};
+
+// Writes an export of about `size` bytes (or `rows` rows) with `columns` columns, 20 rows a second.
+QString makeExport(QString const& name, qint64 size, int rows, int columns)
+{
+    QString const path = folder().filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    QByteArray head = "Format,AiM CSV File,,,,\nSession,Bench,,,,\nRacer,Driver,,,,\n"
+                      "Date,\"Saturday, April 25, 2026\",,,\nTime,2:58 PM,,,,\nSample Rate,20,,,,\n";
+    head += "\"Beacon Markers\"";
+    for (int lap = 1; lap <= 2000; ++lap)
+        head += ",\"" + QByteArray::number(lap * 60) + "\"";
+    head += "\n,,,,,\nTime,Distance";
+    QByteArray units = "s,m";
+    for (int c = 2; c < columns; ++c) {
+        int const k = c - 2;
+        head += ',';
+        head += k < 10 ? QByteArray(KNOWN[k]) : "Channel " + QByteArray::number(k);
+        units += k < 10 ? ",#" : ",V";
+    }
+    head += '\n' + units + "\n,,,,,\n";
+    file.write(head);
+    QByteArray block;
+    qint64 written = head.size();
+    for (int row = 0;; ++row) {
+        if ((rows > 0 && row >= rows) || (rows <= 0 && written >= size))
+            break;
+        block += QByteArray::number(row * 0.05, 'f', 3);
+        block += ',';
+        block += QByteArray::number(row * 1.7, 'f', 1);
+        for (int c = 2; c < columns; ++c) {
+            block += ',';
+            block += QByteArray::number((row * 31 + c * 17) % 10000 / 10.0, 'f', 1);
+        }
+        block += '\n';
+        if (block.size() > (1 << 20)) {
+            written += file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    return path;
+}
+
+QString const& export100MB()
+{
+    static QString const path = makeExport("aim100.csv", qint64(100) * 1000 * 1000, 0, 150);
+    return path;
+}
+
+QString const& export20k()
+{
+    static QString const path = makeExport("aim20k.csv", 0, 20000, 80);
+    return path;
+}
+
+double maxRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// Parses the file and returns the number of samples kept.
+qint64 parseOnce(QString const& path)
+{
+    AIMCSVParser const parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    qint64 samples = 0;
+    for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
+        for (ParserSrcChannelInfo const& info : it.value().channels)
+            samples += info.values.size();
+        for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
+            samples += it.key()->getData(channel, false)->getRawValues().size();
+    }
+    store->close();
+    return samples;
+}
+
+void readOnce(QString const& path)
+{
+    // Into the page cache.
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    while (!file.read(1 << 20).isEmpty()) {
+    }
+}
+
+void AimCsv100MB(benchmark::State& state)
+{
+    QString const& path = export100MB();
+    readOnce(path);
+    double const before = maxRssMiB();
+    qint64 samples = 0;
+    for (auto _ : state)
+        samples = parseOnce(path);
+    state.counters["rssGrowthMiB"] = maxRssMiB() - before;
+    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(AimCsv100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void WcL100MB(benchmark::State& state)
+{
+    QString const& path = export100MB();
+    readOnce(path);
+    QByteArray const command = "wc -l '" + path.toUtf8() + "' > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.constData()) != 0)
+            state.SkipWithError("wc failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void AimCsv20kRows80Columns(benchmark::State& state)
+{
+    QString const& path = export20k();
+    readOnce(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseOnce(path));
+}
+BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    installLoggerChannelTables();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The comma-separated exports of AiM data loggers (".csv"): a metadata block of key and value
+// lines, the header rows (column names, possibly a row that is not used, the units), an empty
+// line, then the data rows. Columns are placed through the AiM channel table; the time and
+// distance columns only order the rows and are never stored.
+//
+// Both dialects of the export are read: the older one ("Venue", "User", one cell per value,
+// three header rows) and the one the current analysis software writes ("Session", "Racer",
+// values spread over several cells, rows padded with empty cells, two header rows).
+
+#include "import/csv/GenericCSVParser.h"
+
+class AIMCSVParser : public GenericCSVParser
+{
+public:
+    AIMCSVParser() = default;
+
+    ParserType getType() const override;
+    // AiM channel id to channel, for every channel with an AiM id; the later of two channels of
+    // one id wins.
+    QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const override;
+    QString getFileTypeName() const override;
+
+protected:
+    void doPostProcessing(
+        JyxReference<Store> const& store, QList<JyxReference<TrackLayout>> const& layouts) const override;
+    void readColumnHeaders(LineReader& stream, QMap<int, ParserChannel>& channels,
+        QMap<int, QString>& unmappedColumns, ParserUnmappedData& unmapped, int& keyColumn, int& timeColumn,
+        JyxReference<Store> const& store, double sampleRate) const override;
+    void checkFormat(Metadata const& metadata) const override;
+    void readMetadata(QString const& fileName, LineReader& stream, Metadata& metadata) const override;
+    double convertValue(ParserChannel const& parserChannel, double value) const override;
+};

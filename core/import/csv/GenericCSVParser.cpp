@@ -1,0 +1,868 @@
+#include "import/csv/GenericCSVParser.h"
+
+#include "model/entities/Lap.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTextCodec>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// Bytes read from the file at a time.
+constexpr int READ_BLOCK = 1 << 20;
+
+// Step between rows without a time column and without a sample rate: 0.1 s.
+constexpr qint64 DEFAULT_STEP = 100000000LL;
+
+// A cell of a data row: a range of bytes of the line (or of a decoded cell kept aside).
+struct Cell
+{
+    char const* begin;
+    char const* end;
+};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+void trim(Cell& cell)
+{
+    while (cell.begin < cell.end && isSpace(*cell.begin))
+        ++cell.begin;
+    while (cell.end > cell.begin && isSpace(cell.end[-1]))
+        --cell.end;
+}
+
+// The number a trimmed cell spells, as parseDouble reads it; false when it spells none.
+bool readNumber(Cell cell, double& value)
+{
+    trim(cell);
+    if (cell.begin == cell.end)
+        return false;
+    char const* first = cell.begin;
+    if (*first == '+') {
+        ++first;
+        if (first == cell.end || *first == '-' || *first == '+')
+            return false;
+    }
+    auto const result = std::from_chars(first, cell.end, value);
+    return result.ec == std::errc() && result.ptr == cell.end;
+}
+
+// One data row split into cells. Rows without double quotes are split in place; a quoted row
+// goes through parseQuotedCSV and its cells are kept aside.
+struct Row
+{
+    QByteArray line;
+    std::vector<Cell> cells;
+    QList<QByteArray> quotedCells;
+    bool present = false;
+
+    void split(QTextCodec* codec)
+    {
+        cells.clear();
+        quotedCells.clear();
+        char const* data = line.constData();
+        int size = line.size();
+        if (!std::memchr(data, '"', size_t(size))) {
+            if (size > 0 && data[size - 1] == ',')
+                --size;
+            char const* start = data;
+            char const* const end = data + size;
+            for (;;) {
+                char const* comma = static_cast<char const*>(std::memchr(start, ',', size_t(end - start)));
+                if (!comma) {
+                    cells.push_back({start, end});
+                    break;
+                }
+                cells.push_back({start, comma});
+                start = comma + 1;
+            }
+            return;
+        }
+        QStringList const texts = GenericCSVParser::parseQuotedCSV(codec->toUnicode(line));
+        for (QString const& text : texts)
+            quotedCells.append(text.toLatin1());
+        for (QByteArray const& bytes : quotedCells)
+            cells.push_back({bytes.constData(), bytes.constData() + bytes.size()});
+    }
+
+    // Empty, or every cell empty after trimming.
+    bool blank() const
+    {
+        for (Cell cell : cells) {
+            trim(cell);
+            if (cell.begin != cell.end)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Reads lines until one that is not blank; counts the blank lines passed over.
+bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, int& blanks)
+{
+    blanks = 0;
+    while (reader.readLine(row.line)) {
+        row.split(codec);
+        if (!row.blank()) {
+            row.present = true;
+            return true;
+        }
+        ++blanks;
+    }
+    row.present = false;
+    return false;
+}
+
+// The key value of a row: a number that fits a time in nanoseconds, else the formatting error.
+double keyValue(Row const& row, int keyColumn)
+{
+    double value = 0.0;
+    if (!readNumber(row.cells[size_t(keyColumn)], value) || !std::isfinite(value)
+        || std::fabs(value) * double(TD_ONE_SECOND) >= 9.0e18)
+        GenericCSVParser::throwFormattingProblem();
+    return value;
+}
+
+qint64 toNanoseconds(double seconds)
+{
+    // Bounded by keyValue and the metadata checks: the product fits. Rounded to the nearest
+    // nanosecond, so that decimal seconds such as 66.1 (66.09999999999999 as a double) give
+    // the time they spell.
+    return std::llround(seconds * double(TD_ONE_SECOND));
+}
+
+qint64 addTimes(qint64 a, qint64 b)
+{
+    qint64 sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        GenericCSVParser::throwFormattingProblem();
+    return sum;
+}
+
+qint64 steps(qint64 step, int count)
+{
+    qint64 product;
+    if (__builtin_mul_overflow(step, qint64(count), &product))
+        GenericCSVParser::throwFormattingProblem();
+    return product;
+}
+
+// A seconds value of the metadata as nanoseconds; the formatting error when it does not fit.
+qint64 listedTime(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) * double(TD_ONE_SECOND) >= 9.0e18)
+        GenericCSVParser::throwFormattingProblem();
+    return toNanoseconds(seconds);
+}
+
+// What one pass over the key column finds: the last value before every fall and at the end,
+// and whether the column ever falls.
+struct KeyScan
+{
+    QList<double> lastValues;
+    bool falls = false;
+};
+
+KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QTextCodec* codec)
+{
+    KeyScan scan;
+    Row row;
+    bool havePrevious = false;
+    double previous = 0.0;
+    while (reader.readLine(row.line)) {
+        char const* data = row.line.constData();
+        int const size = row.line.size();
+        Cell key{nullptr, nullptr};
+        bool found = false;
+        bool blank = true;
+        if (!std::memchr(data, '"', size_t(size))) {
+            // Only the cells up to the key are looked at.
+            char const* start = data;
+            char const* const end = data + size;
+            for (int column = 0;; ++column) {
+                char const* comma = static_cast<char const*>(std::memchr(start, ',', size_t(end - start)));
+                Cell cell{start, comma ? comma : end};
+                trim(cell);
+                if (cell.begin != cell.end)
+                    blank = false;
+                if (column == keyColumn) {
+                    // One trailing comma of the line ends no cell of its own.
+                    found = !(comma == nullptr && start == end && size > 0 && data[size - 1] == ',');
+                    key = {start, comma ? comma : end};
+                    if (blank) {
+                        // Blank so far: the row is blank only if every later cell is too.
+                        for (char const* p = key.end; p < end; ++p) {
+                            if (*p != ',' && !isSpace(*p)) {
+                                blank = false;
+                                break;
+                            }
+                        }
+                    }
+                    break;
+                }
+                if (!comma)
+                    break;
+                start = comma + 1;
+            }
+        } else {
+            row.split(codec);
+            blank = row.blank();
+            found = int(row.cells.size()) > keyColumn;
+            if (found)
+                key = row.cells[size_t(keyColumn)];
+        }
+        if (blank || !found)
+            continue;
+        double value = 0.0;
+        if (!readNumber(key, value) || !std::isfinite(value) || std::fabs(value) * double(TD_ONE_SECOND) >= 9.0e18)
+            GenericCSVParser::throwFormattingProblem();
+        if (havePrevious && value < previous) {
+            scan.lastValues.append(previous);
+            scan.falls = true;
+        }
+        previous = value;
+        havePrevious = true;
+    }
+    if (havePrevious)
+        scan.lastValues.append(previous);
+    return scan;
+}
+
+// Closes the scratch store unless the parse hands it over.
+class StoreCloser
+{
+public:
+    explicit StoreCloser(JyxReference<Store> store)
+        : m_store(std::move(store))
+    {
+    }
+    ~StoreCloser()
+    {
+        if (m_store) {
+            try {
+                m_store->close();
+            } catch (Exception const&) {
+                // The parse's own exception is the one the caller needs.
+            }
+        }
+    }
+    void release() { m_store = JyxReference<Store>(); }
+
+private:
+    JyxReference<Store> m_store;
+};
+
+} // namespace
+
+// The line reader ---------------------------------------------------------------------------------
+
+GenericCSVParser::LineReader::LineReader(QIODevice* device, QTextCodec* codec)
+    : m_device(device)
+    , m_codec(codec)
+{
+    m_bufferStart = device->pos();
+}
+
+bool GenericCSVParser::LineReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    // Keep the unread tail, then append one block.
+    if (m_offset > 0) {
+        m_bufferStart += m_offset;
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+    int const kept = m_buffer.size();
+    m_buffer.resize(kept + READ_BLOCK);
+    qint64 const count = m_device->read(m_buffer.data() + kept, READ_BLOCK);
+    if (count <= 0) {
+        m_buffer.resize(kept);
+        m_atEnd = true;
+        if (count < 0)
+            throw DataException(tr("I'm sorry. I could not open that file."));
+        return false;
+    }
+    m_buffer.resize(kept + int(count));
+    return true;
+}
+
+bool GenericCSVParser::LineReader::readLine(QByteArray& line)
+{
+    int searchFrom = m_offset;
+    for (;;) {
+        char const* data = m_buffer.constData();
+        void const* newline = std::memchr(data + searchFrom, '\n', size_t(m_buffer.size() - searchFrom));
+        if (newline) {
+            int const end = int(static_cast<char const*>(newline) - data);
+            if (end - m_offset > MAX_LINE_LENGTH)
+                break;
+            int length = end - m_offset;
+            if (length > 0 && data[end - 1] == '\r')
+                --length;
+            // Reuses the caller's buffer when it is large enough.
+            line.resize(length);
+            std::memcpy(line.data(), data + m_offset, size_t(length));
+            m_offset = end + 1;
+            return true;
+        }
+        if (m_buffer.size() - m_offset > MAX_LINE_LENGTH)
+            break;
+        int const scanned = m_buffer.size() - m_offset;
+        if (!fill()) {
+            // The last line, without an end of line.
+            if (m_offset >= m_buffer.size())
+                return false;
+            int length = m_buffer.size() - m_offset;
+            if (m_buffer.at(m_buffer.size() - 1) == '\r')
+                --length;
+            line = QByteArray(m_buffer.constData() + m_offset, length);
+            m_offset = m_buffer.size();
+            return true;
+        }
+        searchFrom = m_offset + scanned;
+    }
+    throw DataException(tr("This file holds a line longer than %1 MB, which is more than it can hold.")
+                            .arg(MAX_LINE_LENGTH / (1024 * 1024)));
+}
+
+bool GenericCSVParser::LineReader::readLine(QString& line)
+{
+    QByteArray bytes;
+    if (!readLine(bytes))
+        return false;
+    line = decode(bytes);
+    return true;
+}
+
+QString GenericCSVParser::LineReader::decode(QByteArray const& bytes) const
+{
+    return m_codec ? m_codec->toUnicode(bytes) : QString::fromLatin1(bytes);
+}
+
+void GenericCSVParser::LineReader::seek(qint64 position)
+{
+    if (!m_device->seek(position))
+        throw DataException(tr("I'm sorry. I could not open that file."));
+    m_buffer.clear();
+    m_offset = 0;
+    m_bufferStart = position;
+    m_atEnd = false;
+}
+
+// Text helpers ------------------------------------------------------------------------------------
+
+GenericCSVParser::~GenericCSVParser() = default;
+
+void GenericCSVParser::throwFormattingProblem()
+{
+    throw DataException(tr("I'm sorry. There is a formatting problem in this file."));
+}
+
+void GenericCSVParser::throwTruncated()
+{
+    throw DataException(tr("This file is truncated!"));
+}
+
+double GenericCSVParser::parseDouble(QString const& text)
+{
+    bool ok = false;
+    double const value = text.toDouble(&ok);
+    if (!ok)
+        throwFormattingProblem();
+    return value;
+}
+
+QDate GenericCSVParser::parseDate(QString const& text)
+{
+    struct DateFormat
+    {
+        char const* format;
+        bool twoDigitYear;
+    };
+    static DateFormat const DATE_FORMATS[] = {
+        {"MM/dd/yy", true},
+        {"MM/dd/yyyy", false},
+        {"dd/MM/yyyy", false},
+        {"yyyyMMdd", false},
+        {"yyyy_MM_dd", false},
+    };
+    for (DateFormat const& format : DATE_FORMATS) {
+        QDate date = QDate::fromString(text, QLatin1String(format.format));
+        if (!date.isValid())
+            continue;
+        // A two-digit year is read as 1900 to 1999: "00" to "69" mean 2000 to 2069.
+        if (format.twoDigitYear && date.year() < 1970)
+            date = date.addYears(100);
+        return date;
+    }
+    // The long English form, whatever the user's locale ("Saturday, April 25, 2026").
+    QDate const date = QLocale::c().toDate(text.trimmed(), QStringLiteral("dddd, MMMM d, yyyy"));
+    if (date.isValid())
+        return date;
+    throwFormattingProblem();
+}
+
+QTime GenericCSVParser::parseTime(QString const& text)
+{
+    static char const* const TIME_FORMATS[] = {"HH:mm:ss", "HH:mm", "h:mm AP", "hhmm", "HH_mm"};
+    for (char const* format : TIME_FORMATS) {
+        QTime const time = QTime::fromString(text, QLatin1String(format));
+        if (time.isValid())
+            return time;
+    }
+    throwFormattingProblem();
+}
+
+QStringList GenericCSVParser::parseQuotedCSV(QString line)
+{
+    if (line.endsWith(QLatin1Char(',')))
+        line.chop(1);
+    if (!line.contains(QLatin1Char('"')))
+        return line.split(QLatin1Char(','));
+
+    QStringList cells;
+    int const n = line.size();
+    int i = 0;
+    QChar const quote(QLatin1Char('"'));
+    QChar const comma(QLatin1Char(','));
+    for (;;) {
+        QString cell;
+        if (i < n && line.at(i) == quote) {
+            ++i;
+            while (i < n) {
+                if (line.at(i) == quote) {
+                    if (i + 1 < n && line.at(i + 1) == quote) {
+                        // A doubled quote stays as it is written.
+                        cell += QLatin1String("\"\"");
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell += line.at(i++);
+            }
+        }
+        // Bare text, or whatever follows a closing quote up to the next comma.
+        int const start = i;
+        while (i < n && line.at(i) != comma)
+            ++i;
+        cell += line.midRef(start, i - start);
+        cells.append(cell);
+        if (i >= n)
+            break;
+        ++i;
+        if (i == n) {
+            cells.append(QString());
+            break;
+        }
+    }
+    return cells;
+}
+
+bool GenericCSVParser::isBlankLine(QString const& line)
+{
+    if (line.trimmed().isEmpty())
+        return true;
+    for (QString const& cell : parseQuotedCSV(line)) {
+        if (!cell.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QStringList GenericCSVParser::parseQuotedCSVTrimmed(QString const& line)
+{
+    QStringList cells = parseQuotedCSV(line);
+    while (cells.size() > 1 && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    return cells;
+}
+
+// Parser interface --------------------------------------------------------------------------------
+
+QList<QPair<QString, QString>> GenericCSVParser::getFileTypes() const
+{
+    return {qMakePair(getFileExtension(), getFileTypeName())};
+}
+
+bool GenericCSVParser::parsesExtension(QString const& extension) const
+{
+    return extension == getFileExtension();
+}
+
+QString GenericCSVParser::getFileExtension() const
+{
+    return QStringLiteral(".csv");
+}
+
+bool GenericCSVParser::shouldResetChannels() const
+{
+    return true;
+}
+
+bool GenericCSVParser::shouldUseCalculatedLapTimeForNewLap() const
+{
+    return false;
+}
+
+QTextCodec* GenericCSVParser::getCodec() const
+{
+    return QTextCodec::codecForName("ISO-8859-1");
+}
+
+JyxReference<Store> GenericCSVParser::newScratchStore() const
+{
+    return SqliteStore::getStore(true);
+}
+
+JyxReference<Store> GenericCSVParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+    char const* progressMember) const
+{
+    return parseFileWithLayouts(fileName, sourceFiles, channelMap, warnings, unmappedData,
+        QList<JyxReference<TrackLayout>>(), progressReceiver, progressMember);
+}
+
+JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>&,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
+    QObject* progressReceiver, char const* progressMember) const
+{
+    FileWithProgressReport file(fileName, progressReceiver, progressMember);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataException(tr("I'm sorry. I could not open that file."));
+    QTextCodec* const codec = getCodec();
+    LineReader reader(&file, codec);
+    sourceFiles.append(fileName);
+
+    Metadata metadata;
+    readMetadata(fileName, reader, metadata);
+    checkFormat(metadata);
+    fileRecognised();
+
+    // A rate must give a step of time: finite and above zero.
+    qint64 step = DEFAULT_STEP;
+    if (!std::isnan(metadata.sampleRate)) {
+        if (!std::isfinite(metadata.sampleRate))
+            throwFormattingProblem();
+        if (metadata.sampleRate <= 0.0)
+            throw DataException(tr("The sample rate of this file is not above zero."));
+        double const interval = double(TD_ONE_SECOND) / metadata.sampleRate;
+        if (interval >= 9.0e18)
+            throwFormattingProblem();
+        step = qint64(interval);
+    }
+    for (double const seconds : metadata.lapTimes)
+        listedTime(seconds);
+
+    JyxReference<Store> const store = newScratchStore();
+    StoreCloser closer(store);
+    ChannelList userChannels;
+    for (JyxReference<Channel> const& channel : channelMap)
+        userChannels.append(channel);
+    store->importChannels(userChannels);
+
+    ParserUnmappedData unmapped;
+    unmapped.parserType = getType();
+
+    QMap<int, ParserChannel> columns;
+    QMap<int, QString> unmappedColumns;
+    int keyColumn = -1;
+    int timeColumn = -1;
+    readColumnHeaders(reader, columns, unmappedColumns, unmapped, keyColumn, timeColumn, store, metadata.sampleRate);
+    if (keyColumn < 0)
+        throw DataException(tr("This file needs a key column (either time or distance)."));
+    qint64 const firstDataRow = reader.pos();
+
+    // Lap durations from the key column when the metadata give none; whether the time column
+    // restarts at every lap when the metadata list the run times of the lap ends.
+    bool const timeKeyed = timeColumn >= 0 && keyColumn == timeColumn;
+    bool continuous = false;
+    bool const needDurations = metadata.lapTimes.isEmpty() && timeColumn >= 0;
+    bool const needShape = timeKeyed && !metadata.lapEnds.isEmpty();
+    if (needDurations || needShape) {
+        KeyScan const scan = scanKeyColumn(reader, keyColumn, codec);
+        if (needDurations)
+            metadata.lapTimes = scan.lastValues;
+        continuous = needShape && !scan.falls;
+        reader.seek(firstDataRow);
+    }
+    QList<qint64> lapTimes;
+    for (double const seconds : metadata.lapTimes)
+        lapTimes.append(listedTime(seconds));
+    QList<qint64> lapEnds;
+    if (continuous) {
+        for (double const seconds : metadata.lapEnds)
+            lapEnds.append(listedTime(seconds));
+    }
+
+    JyxReference<Run> const run = store->newRun();
+    JyxReference<Lap> const firstLap = run->newFirstLap();
+    firstLap->setLapType(Lap::OUT_LAP);
+    firstLap->setHidden(true);
+    firstLap->setIsFullLap(false);
+    if (!lapTimes.isEmpty())
+        firstLap->appendSplitTime(lapTimes.first());
+
+    setDriver(store, run, metadata.driver);
+    setVehicle(store, run, metadata.vehicle);
+    setTrack(store, run, metadata.track);
+    if (metadata.date.isValid() || metadata.time.isValid()) {
+        QDateTime start = QDateTime::currentDateTime();
+        if (metadata.date.isValid())
+            start.setDate(metadata.date);
+        if (metadata.time.isValid())
+            start.setTime(metadata.time);
+        run->setStartTime(start);
+    }
+    if (!metadata.comment.isEmpty())
+        run->setNotes(metadata.comment);
+
+    // Column slots: the channel (deduplicated) and the unmapped header of every column.
+    struct ChannelSlot
+    {
+        JyxReference<Channel> channel;
+        JyxReference<Data> data;
+        bool resets = false;
+        bool hasBase = false;
+        double base = 0.0;
+        bool hasValue = false;
+        double value = 0.0;
+    };
+    struct ColumnSlot
+    {
+        ParserChannel const* parserChannel = nullptr;
+        int channel = -1;
+        int unmapped = -1;
+    };
+    std::vector<ChannelSlot> channelSlots;
+    QStringList unmappedHeaders;
+    std::vector<QVector<Measurement>> unmappedValues;
+    std::vector<char> unmappedHas;
+    std::vector<double> unmappedRow;
+    int columnCount = 0;
+    if (!columns.isEmpty())
+        columnCount = std::max(columnCount, columns.lastKey() + 1);
+    if (!unmappedColumns.isEmpty())
+        columnCount = std::max(columnCount, unmappedColumns.lastKey() + 1);
+    std::vector<ColumnSlot> columnSlots(size_t(std::max(columnCount, 0)));
+    bool const resetChannels = shouldResetChannels();
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+        if (it.key() < 0 || !it.value().channel)
+            continue;
+        ColumnSlot& slot = columnSlots[size_t(it.key())];
+        slot.parserChannel = &it.value();
+        int index = -1;
+        for (size_t i = 0; i < channelSlots.size(); ++i) {
+            if (channelSlots[i].channel == it.value().channel)
+                index = int(i);
+        }
+        if (index < 0) {
+            ChannelSlot channelSlot;
+            channelSlot.channel = it.value().channel;
+            channelSlot.resets = resetChannels && channelSlot.channel->isResetEachLap();
+            channelSlots.push_back(channelSlot);
+            index = int(channelSlots.size()) - 1;
+        }
+        slot.channel = index;
+    }
+    for (auto it = unmappedColumns.constBegin(); it != unmappedColumns.constEnd(); ++it) {
+        if (it.key() < 0)
+            continue;
+        ColumnSlot& slot = columnSlots[size_t(it.key())];
+        if (slot.parserChannel)
+            continue;
+        int index = unmappedHeaders.indexOf(it.value());
+        if (index < 0) {
+            unmappedHeaders.append(it.value());
+            unmappedValues.emplace_back();
+            index = unmappedHeaders.size() - 1;
+        }
+        slot.unmapped = index;
+    }
+    unmappedHas.assign(unmappedValues.size(), 0);
+    unmappedRow.assign(unmappedValues.size(), 0.0);
+
+    // The data pass.
+    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
+    qint64 lapOffset = 0;
+    qint64 pendingOffset = 0;
+    qint64 syntheticTime = 0;
+    int lapCount = 1;
+    Row current;
+    Row next;
+    int blanks = 0;
+    readRow(reader, current, codec, blanks);
+    // Room for the samples of the unmapped columns, from the size of the first row.
+    if (current.present && !unmappedValues.empty()) {
+        qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
+        for (QVector<Measurement>& values : unmappedValues)
+            values.reserve(int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26)));
+    }
+    syntheticTime = addTimes(syntheticTime, steps(step, blanks));
+    while (current.present) {
+        int nextBlanks = 0;
+        if (int(current.cells.size()) <= keyColumn) {
+            // A row without a key cell gives nothing, but its place still counts.
+            readRow(reader, current, codec, nextBlanks);
+            syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks + 1));
+            continue;
+        }
+
+        // The row's values, the later of two columns of one channel winning.
+        size_t const cellCount = std::min(current.cells.size(), columnSlots.size());
+        for (size_t i = 0; i < cellCount; ++i) {
+            ColumnSlot const& slot = columnSlots[i];
+            if (slot.channel < 0 && slot.unmapped < 0)
+                continue;
+            double number;
+            if (!readNumber(current.cells[i], number))
+                continue;
+            if (slot.channel >= 0) {
+                ChannelSlot& channelSlot = channelSlots[size_t(slot.channel)];
+                channelSlot.value = convertValue(*slot.parserChannel, number);
+                channelSlot.hasValue = true;
+            } else {
+                unmappedRow[size_t(slot.unmapped)] = number;
+                unmappedHas[size_t(slot.unmapped)] = 1;
+            }
+        }
+
+        double const t = keyValue(current, keyColumn);
+        readRow(reader, next, codec, nextBlanks);
+        bool closesLap = false;
+        bool cut = false;
+        if (next.present && int(next.cells.size()) > keyColumn) {
+            double const nextT = keyValue(next, keyColumn);
+            int const lapIndex = lapCount - 1;
+            if (continuous) {
+                cut = lapIndex < lapEnds.size() && toNanoseconds(t) <= lapEnds.at(lapIndex)
+                    && toNanoseconds(nextT) > lapEnds.at(lapIndex);
+                closesLap = cut;
+            } else {
+                closesLap = nextT < t;
+            }
+        }
+
+        qint64 rowTime;
+        qint64 const ownTime = timeColumn < 0 ? syntheticTime : toNanoseconds(t);
+        if (!closesLap) {
+            rowTime = ownTime;
+            syntheticTime = addTimes(syntheticTime, step);
+        } else {
+            int const n = run->getLapCount();
+            JyxReference<Lap> const ending = run->getLastLap();
+            qint64 const endingTime = ending ? ending->getLapTime() : 0;
+            JyxReference<Lap> const lap = run->newOrFinalLap();
+            lapCount = run->getLapCount();
+            if (n < lapTimes.size())
+                lap->appendSplitTime(lapTimes.at(n));
+            if (cut) {
+                // A continuous time column: every row keeps its own run time.
+                rowTime = ownTime;
+            } else {
+                // A lap without a listed duration still moves the next lap's rows on by the
+                // time its rows took, so samples never run backwards.
+                pendingOffset = addTimes(pendingOffset, endingTime > 0 ? endingTime : ownTime);
+                if (useOwnTime)
+                    rowTime = toNanoseconds(t);
+                else if (n - 1 >= 0 && n - 1 < lapTimes.size())
+                    rowTime = lapTimes.at(n - 1);
+                else
+                    rowTime = ownTime;
+            }
+            syntheticTime = 0;
+        }
+        rowTime = addTimes(rowTime, lapOffset);
+
+        for (ChannelSlot& slot : channelSlots) {
+            if (!slot.hasValue)
+                continue;
+            slot.hasValue = false;
+            double value = slot.value;
+            if (slot.resets && !continuous) {
+                if (slot.hasBase)
+                    value += slot.base;
+                if (closesLap) {
+                    slot.base = value;
+                    slot.hasBase = true;
+                }
+            }
+            if (!slot.data) {
+                slot.data = run->getData(slot.channel, false);
+                if (!slot.data) {
+                    slot.data = run->newData(slot.channel, false);
+                    slot.data->beginAddingMeasurements();
+                }
+            }
+            slot.data->addMeasurement(rowTime, value);
+        }
+        for (size_t i = 0; i < unmappedValues.size(); ++i) {
+            if (!unmappedHas[i])
+                continue;
+            unmappedHas[i] = 0;
+            unmappedValues[i].append(Measurement(rowTime, unmappedRow[i]));
+        }
+
+        if (closesLap && !cut)
+            lapOffset = pendingOffset;
+        std::swap(current, next);
+        syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks));
+    }
+
+    // Series are closed first: a store may keep added samples aside until then, and the last
+    // lap's time below reads the run's time from them.
+    for (ChannelSlot& slot : channelSlots) {
+        if (slot.data)
+            slot.data->finishAddingMeasurements();
+    }
+
+    JyxReference<Lap> const lastLap = run->getLastLap();
+    lastLap->setLapType(Lap::IN_LAP);
+    lastLap->setHidden(true);
+    lastLap->setIsFullLap(false);
+    if (lastLap->getLapTime() == 0) {
+        // The last lap runs to the end of the data.
+        qint64 const start = run->getLapStartInRun(lastLap);
+        qint64 const runTime = run->getRunTime();
+        qint64 const time = start == TD_INVALID ? runTime : runTime - start;
+        if (time > 0)
+            lastLap->appendSplitTime(time);
+    }
+
+    for (size_t i = 0; i < unmappedValues.size(); ++i) {
+        QString const& header = unmappedHeaders.at(int(i));
+        auto it = unmapped.channels.find(header);
+        if (it == unmapped.channels.end())
+            it = unmapped.channels.insert(header, ParserSrcChannelInfo(header, QString(), {}));
+        it->values += unmappedValues[i];
+    }
+
+    // The store holds this one run: the file's checksum goes straight onto it.
+    run->setSourceFileChecksum(computeChecksum({&file}));
+    unmappedData.insert(run, unmapped);
+    doPostProcessing(store, layouts);
+    closer.release();
+    return store;
+}

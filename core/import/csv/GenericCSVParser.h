@@ -1,0 +1,173 @@
+#pragma once
+// The base of the parsers of column-oriented text exports: a block of metadata lines, header
+// rows naming the columns, then one data row per sample. The base carries out the whole parse
+// into a new scratch store (one run with its laps, one series per mapped column and the samples
+// of every column no channel takes); a subclass supplies the format's metadata keys, format
+// check, header rows, channel lookup, value conversion and a final pass.
+//
+// Like every parser it is stateless: all state of a parse lives in the call.
+//
+// Lines are read whole, as bytes decoded with getCodec(); a line longer than MAX_LINE_LENGTH
+// bytes is refused with an error rather than split, so wide exports keep all their columns.
+// Numbers use a point as decimal separator whatever the user's locale.
+//
+// Laps: a row whose key value (time or distance) falls in the next row closes a lap, and the
+// listed lap durations (Metadata::lapTimes) give the laps their times. When the metadata list
+// run times at which laps ended (Metadata::lapEnds) and the time column runs on through the
+// session instead of restarting, the laps are cut at those run times.
+
+#include "import/framework/Parser.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <limits>
+
+class QIODevice;
+class QTextCodec;
+
+class GenericCSVParser : public Parser
+{
+public:
+    // What the metadata block of a file says.
+    struct Metadata
+    {
+        // The text by which the file names its own format.
+        QString format;
+        QString track;
+        QString vehicle;
+        QString driver;
+        // Becomes the run's notes.
+        QString comment;
+        // Samples per second; NaN when the file gives none.
+        double sampleRate = std::numeric_limits<double>::quiet_NaN();
+        // Invalid when the file gives none.
+        QDate date;
+        QTime time;
+        // The duration of every lap in seconds, in lap order; empty when the file gives none.
+        QList<double> lapTimes;
+        // The run times in seconds at which the laps ended, when the file lists them; they cut
+        // the laps of a time column that does not restart at every lap.
+        QList<double> lapEnds;
+    };
+
+    // Where the values of one data column go.
+    struct ParserChannel
+    {
+        JyxReference<Channel> channel;
+        // The unit of the file's values; null: taken without a unit conversion.
+        Unit const* unit = nullptr;
+    };
+
+    // Reads a file line by line as bytes, whole lines of any length up to a cap, with the end
+    // of line ("\n" or "\r\n") removed. Reads through the given device in large blocks.
+    class LineReader
+    {
+    public:
+        LineReader(QIODevice* device, QTextCodec* codec);
+
+        // False at the end of the file. Throws DataException for a line longer than
+        // MAX_LINE_LENGTH bytes.
+        bool readLine(QByteArray& line);
+        // readLine decoded with the reader's codec.
+        bool readLine(QString& line);
+        QString decode(QByteArray const& bytes) const;
+        // The position in the file of the next line.
+        qint64 pos() const { return m_bufferStart + m_offset; }
+        // Returns to a position that pos() gave; throws DataException when the file cannot seek.
+        void seek(qint64 position);
+
+    private:
+        bool fill();
+
+        QIODevice* m_device;
+        QTextCodec* m_codec;
+        QByteArray m_buffer;
+        // File position of m_buffer's first byte, and the read offset within m_buffer.
+        qint64 m_bufferStart = 0;
+        int m_offset = 0;
+        bool m_atEnd = false;
+    };
+
+    // The longest line read, in bytes (16 MiB); a longer line ends the parse with an error.
+    static constexpr qint64 MAX_LINE_LENGTH = 16 * 1024 * 1024;
+
+    ~GenericCSVParser() override;
+
+    // The number the whole text spells (point as decimal separator, no group separators);
+    // throws the formatting-problem DataException when it spells none.
+    static double parseDouble(QString const& text);
+    // "MM/dd/yy", "MM/dd/yyyy", "dd/MM/yyyy", "yyyyMMdd", "yyyy_MM_dd" and the long English form
+    // "dddd, MMMM d, yyyy", the first that fits winning; a two-digit year is 1970 to 2069.
+    // Throws the formatting-problem DataException when none fits.
+    static QDate parseDate(QString const& text);
+    // "HH:mm:ss", "HH:mm", "h:mm AP", "hhmm", "HH_mm", the first that fits winning; throws the
+    // formatting-problem DataException when none fits.
+    static QTime parseTime(QString const& text);
+    // The cells of one line: one trailing comma is dropped, then the line is split at commas
+    // outside double quotes; a cell that starts with a double quote is quoted up to its closing
+    // quote (a doubled quote inside stays two quotes). Cells are not trimmed. Never throws.
+    static QStringList parseQuotedCSV(QString line);
+    // A line that is empty after trimming, or whose cells are all empty after trimming (a row
+    // of commas).
+    static bool isBlankLine(QString const& line);
+    // The cells of a line without its trailing empty cells.
+    static QStringList parseQuotedCSVTrimmed(QString const& line);
+    // The formatting-problem exception ("There is a formatting problem in this file.").
+    [[noreturn]] static void throwFormattingProblem();
+    // The truncated-file exception.
+    [[noreturn]] static void throwTruncated();
+
+    JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+        char const* progressMember) const override;
+    JyxReference<Store> parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
+        QObject* progressReceiver, char const* progressMember) const override;
+    // One pair: getFileExtension(), getFileTypeName().
+    QList<QPair<QString, QString>> getFileTypes() const override;
+    // Equal to getFileExtension(), case-sensitive, dot included.
+    bool parsesExtension(QString const& extension) const override;
+
+    // The translated name of the file type in file dialogs.
+    virtual QString getFileTypeName() const = 0;
+    virtual QString getFileExtension() const;
+
+protected:
+    GenericCSVParser() = default;
+
+    // The final pass over the parsed store, with the layouts the caller passed.
+    virtual void doPostProcessing(
+        JyxReference<Store> const& store, QList<JyxReference<TrackLayout>> const& layouts) const = 0;
+    // Reads the header rows and every further line up to the first data row. Fills channels
+    // (column to channel), unmappedColumns (column to header text) and unmapped.channels, and
+    // sets keyColumn (the column that orders the rows and whose fall marks a new lap) and
+    // timeColumn (elapsed seconds, -1 when none); both come in as -1.
+    virtual void readColumnHeaders(LineReader& stream, QMap<int, ParserChannel>& channels,
+        QMap<int, QString>& unmappedColumns, ParserUnmappedData& unmapped, int& keyColumn, int& timeColumn,
+        JyxReference<Store> const& store, double sampleRate) const
+        = 0;
+    // Throws (as a rule WrongFileFormatException) when the metadata are not of this format.
+    virtual void checkFormat(Metadata const& metadata) const = 0;
+    // Reads the metadata block from the start of the file through the line that ends it.
+    virtual void readMetadata(QString const& fileName, LineReader& stream, Metadata& metadata) const = 0;
+    // The value stored for a number of a mapped column.
+    virtual double convertValue(ParserChannel const& parserChannel, double value) const = 0;
+    // Whether channels that count from zero at every lap are made continuous over the run.
+    virtual bool shouldResetChannels() const;
+    // Whether the row that closes a lap keeps its own time (else it is placed at the lap's
+    // listed end).
+    virtual bool shouldUseCalculatedLapTimeForNewLap() const;
+    // ISO-8859-1.
+    virtual QTextCodec* getCodec() const;
+    // The store the parse builds its run in: a new in-memory SQLite store.
+    virtual JyxReference<Store> newScratchStore() const;
+
+};

@@ -1,0 +1,328 @@
+// AiM CSV exports written by hand in both dialects: the older one ("Venue", "User", three header
+// rows, one cell per value) and the current one ("Session", "Racer", values over several cells,
+// padded rows, two header rows); laps from beacon markers and time restarts, units, channel
+// lookups, and every refusal.
+
+#include "support_CSVFiles.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/csv/AIMCSVParser.h"
+#include "model/entities/Driver.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
+#include "model/foundation/Exception.h"
+
+#include <QBuffer>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+using namespace pellwick::test;
+
+namespace {
+
+class ExposedAIMCSVParser : public InMemory<AIMCSVParser>
+{
+public:
+    using AIMCSVParser::readColumnHeaders;
+};
+
+class AIMCSV : public CSVFiles
+{
+protected:
+    void SetUp() override { installLoggerChannelTables(); }
+
+    ExposedAIMCSVParser parser;
+};
+
+QString const FORMATTING = QStringLiteral("I'm sorry. There is a formatting problem in this file.");
+QString const TRUNCATED = QStringLiteral("This file is truncated!");
+QString const WRONG_FORMAT = QStringLiteral("wrong format: This parser can't parse that file.");
+
+// The older dialect: quoted cells, three header rows, a further line before the empty one.
+QByteArray const OLD_DIALECT = "\"Format\",\"AIM CSV File\"\n"
+                               "\"Venue\",\"Spa\"\n"
+                               "\"Vehicle\",\"Kart 1\"\n"
+                               "\"User\",\"Ann\"\n"
+                               "\"Date\",\"03/04/2017\"\n"
+                               "\"Time\",\"19:05\"\n"
+                               "\"Comment\",\"wet\"\n"
+                               "\"Beacon Markers\",\"65.2, 130.9, 197.0\"\n"
+                               "\n"
+                               "\"Time\",\"Distance\",\"RPM\"\n"
+                               "\"\",\"\",\"\"\n"
+                               "\"s\",\"m\",\"rpm\"\n"
+                               "\"further\",\"line\",\"\"\n"
+                               "\n";
+
+// The current dialect: bare padded cells, values over several cells, two header rows, a row of
+// commas closing each block.
+QByteArray const NEW_DIALECT = "Format,AiM CSV File,,,,\n"
+                               "Session,Spa,,,,\n"
+                               "Vehicle,Kart 1,,,,\n"
+                               "Racer,Ann,,,,\n"
+                               "Date,\"Saturday, April 25, 2026\",,,\n"
+                               "Time,2:58 PM,,,,\n"
+                               "Comment,wet,,,,\n"
+                               "\"Beacon Markers\",\"65.2\",\"130.9\",\"197.0\"\n"
+                               "\"Segment Times\",\"1:05.200\",\"1:05.700\",\"1:06.100\"\n"
+                               ",,,,,\n"
+                               "Time,Distance,RPM,,,\n"
+                               "s,m,rpm,,,\n"
+                               ",,,,,\n";
+
+TEST_F(AIMCSV, BothDialectsGiveTheirMetadataAndLaps)
+{
+    struct Case
+    {
+        char const* name;
+        QByteArray head;
+        // Time restarting at every lap, or running on through the session.
+        QByteArray rows;
+        QDateTime start;
+        QList<qint64> rpmTimes;
+    };
+    QByteArray const restarting = "0,0,1000\n65.2,1000,1100\n0,0,1200\n65.7,1000,1300\n"
+                                  "0,0,1400\n66.1,1000,1500\n0,0,1600\n10,100,1700\n";
+    QByteArray const continuous = "0,0,1000\n65.2,1000,1100\n70,1100,1200\n130,2000,1300\n"
+                                  "131,2010,1400\n197,3000,1500\n200,3030,1600\n207,3100,1700\n";
+    QList<qint64> const restartingTimes{0, 65200 * MS, 65200 * MS, 130900 * MS, 130900 * MS, 197 * SEC,
+        197 * SEC, 207 * SEC};
+    QList<qint64> const continuousTimes{0, 65200 * MS, 70 * SEC, 130 * SEC, 131 * SEC, 197 * SEC, 200 * SEC,
+        207 * SEC};
+    Case const cases[] = {
+        {"old, restarting", OLD_DIALECT, restarting, QDateTime(QDate(2017, 3, 4), QTime(19, 5)), restartingTimes},
+        {"new, restarting", NEW_DIALECT, restarting, QDateTime(QDate(2026, 4, 25), QTime(14, 58)), restartingTimes},
+        {"old, continuous", OLD_DIALECT, continuous, QDateTime(QDate(2017, 3, 4), QTime(19, 5)), continuousTimes},
+        {"new, continuous", NEW_DIALECT, continuous, QDateTime(QDate(2026, 4, 25), QTime(14, 58)), continuousTimes},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const parsed = parseText(parser, c.head + c.rows);
+        JyxReference<::Run> const& run = parsed->run;
+        EXPECT_EQ(run->getTrackLayoutName(), "Spa");
+        EXPECT_EQ(run->getDriver()->getName(), "Ann");
+        EXPECT_EQ(run->getVehicle()->getName(), "Kart 1");
+        EXPECT_EQ(run->getNotes(), "wet");
+        EXPECT_EQ(run->getStartTime().date(), c.start.date());
+        EXPECT_EQ(run->getStartTime().time(), c.start.time());
+        // Beacon markers 65.2, 130.9, 197.0: laps of 65.2, 65.7 and 66.1 s, and the rest of the
+        // data after the last one.
+        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{65200 * MS}, {65700 * MS}, {66100 * MS}, {10 * SEC}}));
+        EXPECT_EQ(parsed->times(Channel::TYPE_RPM), c.rpmTimes);
+        // Time and distance only order the rows.
+        EXPECT_EQ(run->getChannelsWithData().size(), 1);
+        EXPECT_TRUE(parsed->unmapped.channels.isEmpty());
+        EXPECT_EQ(parsed->unmapped.parserType, PARSER_TYPE_AIM_CSV);
+    }
+}
+
+TEST_F(AIMCSV, TimeThatNeverFallsWithoutMarkersIsOneInLap)
+{
+    auto const parsed = parseText(parser,
+        "Format,AIM CSV File\n\nTime,RPM\ns,rpm\n\n0,1\n1,2\n2.5,3\n");
+    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2500 * MS}}));
+    EXPECT_EQ(parsed->run->getLaps().first()->getLapType(), Lap::IN_LAP);
+}
+
+TEST_F(AIMCSV, DistanceKeyedFileStepsByTheSampleRate)
+{
+    // No beacon markers: the laps that the distance's falls make have no listed duration.
+    auto const parsed = parseText(parser,
+        "Format,AIM CSV File\nSample Rate,20\n\nDistance,RPM\nm,rpm\n\n0,1\n10,2\n0,3\n10,4\n0,5\n");
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, 50 * MS, 50 * MS, 100 * MS, 100 * MS}));
+    EXPECT_EQ(parsed->run->getLapCount(), 3);
+}
+
+TEST_F(AIMCSV, HeaderRowsAndUnits)
+{
+    QTextCodec* codec = QTextCodec::codecForName("ISO-8859-1");
+    JyxReference<Store> const store(new MemoryStore);
+    QByteArray const header = "Time,GPS_Heading,Throttle,RPM,Speed,Oil Pressure,Water Temp,Gear\n"
+                              "s,deg,%,furlongs,mph,#,degF, \n"
+                              "\n"
+                              "0,1,2,3,4,5,6,7\n";
+    QBuffer buffer;
+    buffer.setData(header);
+    buffer.open(QIODevice::ReadOnly);
+    GenericCSVParser::LineReader reader(&buffer, codec);
+    QMap<int, GenericCSVParser::ParserChannel> channels;
+    QMap<int, QString> unmappedColumns;
+    ParserUnmappedData unmapped;
+    int keyColumn = -1;
+    int timeColumn = -1;
+    parser.readColumnHeaders(reader, channels, unmappedColumns, unmapped, keyColumn, timeColumn, store, std::nan(""));
+    EXPECT_EQ(timeColumn, 0);
+    EXPECT_EQ(keyColumn, 0);
+    // The stream stands at the first data row.
+    QString line;
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "0,1,2,3,4,5,6,7");
+
+    auto unitOf = [&](int column) { return channels.value(column).unit; };
+    auto ownUnit = [&](int column) { return Channel::getUnitByType(channels.value(column).channel->getType()); };
+    EXPECT_EQ(unitOf(1), Unit::getSpecificUnit(Unit::DEGREES));
+    EXPECT_EQ(unitOf(2), Unit::getSpecificUnit(Unit::PERCENT));
+    // An unknown unit, or one of another kind, gives the channel type's own unit.
+    EXPECT_EQ(unitOf(3), ownUnit(3));
+    EXPECT_EQ(unitOf(4), Unit::getSpecificUnit(Unit::MILES_PER_HOUR));
+    // "#" and a blank are no unit.
+    EXPECT_EQ(unitOf(5), nullptr);
+    EXPECT_EQ(unitOf(6), Unit::getSpecificUnit(Unit::FAHRENHEIT));
+    EXPECT_EQ(unitOf(7), nullptr);
+    store->close();
+}
+
+TEST_F(AIMCSV, HeaderShapesNeverSwallowData)
+{
+    struct Case
+    {
+        char const* name;
+        QByteArray header;
+        double first;
+    };
+    Case const cases[] = {
+        {"names, units", "Time,Water Temp\ns,degF\n\n", 100},
+        {"names, unused, units", "Time,Water Temp\nx,y\ns,degF\n\n", 100},
+        {"further lines", "Time,Water Temp\nx,y\ns,degF\nfurther,line\n\n", 100},
+        {"empty unused row", "Time,Water Temp\n\ns,degF\n\n", 100},
+        {"empty unused row, further lines", "Time,Water Temp\n\ns,degF\nmore\n\n", 100},
+        {"no units", "Time,Water Temp\n\n", 212},
+        {"rows of commas", "Time,Water Temp,,\ns,degF,,\n,,,\n", 100},
+        {"CRLF", "Time,Water Temp\r\ns,degF\r\n\r\n", 100},
+    };
+    for (Case const& c : cases) {
+        auto const parsed = parseText(parser, "Format,AIM CSV File\n\n" + c.header + "0,212\n1,32\n");
+        QList<double> const values = parsed->values(Channel::TYPE_WATER_TEMPERATURE);
+        ASSERT_EQ(values.size(), 2) << c.name;
+        EXPECT_NEAR(values.first(), c.first, 1e-9) << c.name;
+        EXPECT_EQ(parsed->times(Channel::TYPE_WATER_TEMPERATURE), (QList<qint64>{0, SEC})) << c.name;
+    }
+}
+
+TEST_F(AIMCSV, ValuesConvertedByTheirUnits)
+{
+    auto const parsed = parseText(parser,
+        "Format,AIM CSV File\n\n"
+        "Time,Throttle,Water Temp,Speed,RPM,Engine,Foo\n"
+        "s,%,degF,mph,rpm,rpm,bar\n"
+        "\n"
+        "0,50,212,100,1000,2000,1.5\n"
+        "1,100,32,0,1000,n/a,x\n");
+    EXPECT_EQ(parsed->values(Channel::TYPE_THROTTLE_POSITION), (QList<double>{0.5, 1.0}));
+    QList<double> const water = parsed->values(Channel::TYPE_WATER_TEMPERATURE);
+    ASSERT_EQ(water.size(), 2);
+    EXPECT_NEAR(water.at(0), 100.0, 1e-9);
+    EXPECT_NEAR(water.at(1), 0.0, 1e-9);
+    QVector<Measurement> const speed = parsed->samples(Channel::TYPE_SPEED);
+    ASSERT_EQ(speed.size(), 2);
+    JyxReference<Channel> const speedChannel
+        = parsed->run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_SPEED);
+    EXPECT_NEAR(speed.at(0).value, Unit::getSpecificUnit(Unit::MILES_PER_HOUR)->convertTo(speedChannel->getUnit(), 100),
+        1e-9);
+    EXPECT_NE(speed.at(0).value, 100.0);
+    // "RPM" and "Engine" name one channel: the later column wins where it has a number.
+    EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{2000, 1000}));
+    // An unknown column keeps its numbers unconverted for manual mapping.
+    QVector<Measurement> const foo = parsed->unmapped.channels.value("Foo").values;
+    EXPECT_EQ(foo, (QVector<Measurement>{Measurement(0, 1.5)}));
+}
+
+TEST_F(AIMCSV, UserChannelsAreCopiedAndLapChannelsRunOn)
+{
+    // The user's channel for the "Speed" column counts distance from zero every lap.
+    JyxReference<Store> const user(new MemoryStore);
+    JyxReference<Channel> const lapDistance = user->createChannel(Channel::TYPE_DISTANCE);
+    lapDistance->setAIMChannelId(5);
+    int const userChannels = user->getChannels().size();
+    auto const parsed = parse(parser,
+        write("Format,AIM CSV File\nBeacon Markers,2, 4\n\nTime,Speed\ns,m\n\n0,0\n2,20\n0,0\n2,25\n"),
+        {{5, lapDistance}});
+    EXPECT_EQ(parsed->values(Channel::TYPE_DISTANCE), (QList<double>{0, 20, 20, 45}));
+    EXPECT_EQ(parsed->times(Channel::TYPE_DISTANCE), (QList<qint64>{0, 2 * SEC, 2 * SEC, 4 * SEC}));
+    // The user's store is left as it was.
+    EXPECT_EQ(user->getChannels().size(), userChannels);
+    EXPECT_FALSE(lapDistance->hasData());
+    user->close();
+}
+
+TEST_F(AIMCSV, Refusals)
+{
+    struct Case
+    {
+        char const* name;
+        QByteArray file;
+        QString message;
+    };
+    Case const cases[] = {
+        {"no format line, no empty line", "a,b\nc,d\n", WRONG_FORMAT},
+        {"another format", "Format,Other CSV\n\nTime\n\ns\n\n0\n", WRONG_FORMAT},
+        {"blank before the format", "Format, AIM CSV File\n\nTime\n\ns\n\n0\n", WRONG_FORMAT},
+        {"metadata without end", "Format,AIM CSV File\nVenue,Spa\n", TRUNCATED},
+        {"no header", "Format,AIM CSV File\n\n", TRUNCATED},
+        {"header without end", "Format,AIM CSV File\n\nTime,RPM\ns,rpm\n", TRUNCATED},
+        {"no time and no rate", "Format,AIM CSV File\n\nDistance,RPM\n\n", "This file needs either a time column or a data rate."},
+        {"no key", "Format,AIM CSV File\nSample Rate,10\n\nRPM\n\n", "This file needs a key column (either time or distance)."},
+        {"zero rate", "Format,AIM CSV File\nSample Rate,0\n\nDistance\n\n0\n", "The sample rate of this file is not above zero."},
+        {"negative rate", "Format,AIM CSV File\nSample Rate,-10\n\nDistance\n\n0\n", "The sample rate of this file is not above zero."},
+        {"rate not a number", "Format,AIM CSV File\nSample Rate,nan\n\nDistance\n\n0\n", FORMATTING},
+        {"bad date", "Format,AIM CSV File\nDate,2017-03-04\n\n", FORMATTING},
+        {"bad time", "Format,AIM CSV File\nTime,7.05\n\n", FORMATTING},
+        {"bad marker", "Format,AIM CSV File\nBeacon Markers,\"1.5, x\"\n\n", FORMATTING},
+        {"infinite marker", "Format,AIM CSV File\nBeacon Markers,1e400\n\nTime\n\n0\n", FORMATTING},
+        {"text key", "Format,AIM CSV File\n\nTime,RPM\ns,rpm\n\n0,1\nlater,2\n", FORMATTING},
+    };
+    for (Case const& c : cases) {
+        parser.lastStore = JyxReference<Store>();
+        QString const path = write(c.file);
+        EXPECT_EQ(thrownMessage([&] { parse(parser, path); }), c.message) << c.name;
+        if (parser.lastStore) {
+            EXPECT_TRUE(isClosed(parser.lastStore)) << c.name;
+        }
+    }
+}
+
+TEST_F(AIMCSV, MetadataLinesOfSeveralCells)
+{
+    // A value over several cells is read as its non-empty cells joined; one cell stays as it is.
+    auto const parsed = parseText(parser,
+        "Format,AIM CSV File\nVehicle,Kart,,2,\nUser, Ann\nVenue,\"A, B\"\n\nTime\ns\n\n0\n1\n");
+    EXPECT_EQ(parsed->run->getVehicle()->getName(), "Kart, 2");
+    EXPECT_EQ(parsed->run->getDriver()->getName(), " Ann");
+    EXPECT_EQ(parsed->run->getTrackLayoutName(), "A, B");
+}
+
+TEST_F(AIMCSV, RecognisedOnceTheFormatFits)
+{
+    struct Case
+    {
+        QByteArray file;
+        bool recognised;
+    };
+    Case const cases[] = {
+        {"Format,Other\n\nTime\ns\n\n0\n", false},
+        {"Format,AIM CSV File\n\nTime\ns\n\nx\n", true},
+    };
+    for (Case const& c : cases) {
+        QString const path = write(c.file);
+        Parser::RecognitionScope scope;
+        EXPECT_FALSE(thrownMessage([&] { parse(parser, path); }).isEmpty());
+        EXPECT_EQ(scope.recognised(), c.recognised);
+    }
+}
+
+TEST_F(AIMCSV, ChannelMapLeavesOutChannelsWithoutAnAimId)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    JyxReference<Channel> const none = store->createChannel(Channel::TYPE_SPEED);
+    JyxReference<Channel> const rpm = store->createChannel(Channel::TYPE_RPM);
+    rpm->setAIMChannelId(4);
+    JyxReference<Channel> const water = store->createChannel(Channel::TYPE_WATER_TEMPERATURE);
+    water->setAIMChannelId(20);
+    QMap<int, JyxReference<Channel>> const map = parser.getChannelMap(store->getChannels());
+    EXPECT_EQ(map, (QMap<int, JyxReference<Channel>>{{4, rpm}, {20, water}}));
+    EXPECT_EQ(none->getAIMChannelId(), 0);
+    store->close();
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The text-export parse through a small format of the tests' own: the line helpers, the data
+// pass (laps from a falling key, continuous lap channels, synthetic time), line lengths and the
+// errors of keys, rates and failed parses.
+
+#include "support_CSVFiles.h"
+
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace pellwick::test;
+
+namespace {
+
+// "Format,Test", optional "Rate", "Laps" (durations) and "Ends" (run times of lap ends, ';'
+// separated), a blank line, one row of names, a blank line, the data. Names: "time", "dist",
+// "lapdist" (a Distance channel, counted from zero every lap), "rpm"; others are unmapped.
+class TestFormatParser : public GenericCSVParser
+{
+public:
+    bool ownTimeForNewLap = false;
+
+    ParserType getType() const override { return PARSER_TYPE_NONE; }
+    QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const&) const override { return {}; }
+    QString getFileTypeName() const override { return QStringLiteral("Test file"); }
+
+protected:
+    void doPostProcessing(JyxReference<Store> const&, QList<JyxReference<TrackLayout>> const&) const override {}
+    void checkFormat(Metadata const& metadata) const override
+    {
+        if (metadata.format != QLatin1String("Test"))
+            throw WrongFileFormatException();
+    }
+    void readMetadata(QString const&, LineReader& stream, Metadata& metadata) const override
+    {
+        metadata.sampleRate = std::nan("");
+        QString line;
+        while (stream.readLine(line) && !line.isEmpty()) {
+            QStringList const cells = parseQuotedCSV(line);
+            auto list = [&] {
+                QList<double> values;
+                for (QString const& piece : cells.at(1).split(QLatin1Char(';')))
+                    values.append(parseDouble(piece));
+                return values;
+            };
+            if (cells.at(0) == QLatin1String("Format"))
+                metadata.format = cells.at(1);
+            else if (cells.at(0) == QLatin1String("Rate"))
+                metadata.sampleRate = parseDouble(cells.at(1));
+            else if (cells.at(0) == QLatin1String("Laps"))
+                metadata.lapTimes = list();
+            else if (cells.at(0) == QLatin1String("Ends"))
+                metadata.lapEnds = list();
+        }
+    }
+    void readColumnHeaders(LineReader& stream, QMap<int, ParserChannel>& channels,
+        QMap<int, QString>& unmappedColumns, ParserUnmappedData& unmapped, int& keyColumn, int& timeColumn,
+        JyxReference<Store> const& store, double) const override
+    {
+        QString names;
+        if (!stream.readLine(names))
+            throwTruncated();
+        int distance = -1;
+        QStringList const cells = parseQuotedCSV(names);
+        for (int i = 0; i < cells.size(); ++i) {
+            QString const& name = cells.at(i);
+            if (name == QLatin1String("time")) {
+                timeColumn = i;
+            } else if (name == QLatin1String("dist")) {
+                distance = i;
+            } else if (name == QLatin1String("lapdist") || name == QLatin1String("rpm")) {
+                Channel::Type const type = name == QLatin1String("rpm") ? Channel::TYPE_RPM : Channel::TYPE_DISTANCE;
+                JyxReference<Channel> channel = store->getChannelByType(type);
+                if (!channel)
+                    channel = store->createChannel(type);
+                channels.insert(i, ParserChannel{channel, nullptr});
+            } else {
+                unmapped.channels.insert(name, ParserSrcChannelInfo(name, QString(), {}));
+                unmappedColumns.insert(i, name);
+            }
+        }
+        keyColumn = timeColumn >= 0 ? timeColumn : distance;
+        QString blank;
+        stream.readLine(blank);
+    }
+    double convertValue(ParserChannel const&, double value) const override { return value; }
+    bool shouldUseCalculatedLapTimeForNewLap() const override { return ownTimeForNewLap; }
+};
+
+using Parser = InMemory<TestFormatParser>;
+
+class GenericCSV : public CSVFiles
+{
+protected:
+    Parser parser;
+};
+
+// Line helpers ---------------------------------------------------------------------------------
+
+TEST(GenericCSVHelpers, ParseQuotedCSV)
+{
+    struct Case
+    {
+        QString line;
+        QStringList cells;
+    };
+    Case const cases[] = {
+        {"a,b,", {"a", "b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"", {""}},
+        {" a , b ", {" a ", " b "}},
+        {"\"a\",\"b\"", {"a", "b"}},
+        {"\"a\",\"b,c\"", {"a", "b,c"}},
+        {"\"x\",\"a\"\"b\"", {"x", "a\"\"b"}},
+        {"\"a\",,\"b\"", {"a", "", "b"}},
+        {"\"a\",\"b\",", {"a", "b"}},
+        // Bare and quoted cells on one line are split at their commas.
+        {"a,\"b\",c", {"a", "b", "c"}},
+        {"Date,\"Saturday, April 25, 2026\",,", {"Date", "Saturday, April 25, 2026", ""}},
+        // Runs of empty cells in a quoted line stay empty cells, however many there are.
+        {"\"a\",,,\"b\"", {"a", "", "", "b"}},
+        {"\"a\",,,,", {"a", "", "", ""}},
+        // An unterminated quote runs to the end of the line.
+        {"\"a,b", {"a,b"}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(GenericCSVParser::parseQuotedCSV(c.line), c.cells) << c.line.toStdString();
+}
+
+TEST(GenericCSVHelpers, BlankLinesAndTrailingCells)
+{
+    for (QString const line : {"", "   ", ",,,,", " , ,", "\"\",\"\""})
+        EXPECT_TRUE(GenericCSVParser::isBlankLine(line)) << line.toStdString();
+    for (QString const line : {"a", ",,x,", "\" \",1"})
+        EXPECT_FALSE(GenericCSVParser::isBlankLine(line)) << line.toStdString();
+    EXPECT_EQ(GenericCSVParser::parseQuotedCSVTrimmed("Format,AiM CSV File,,,,,,"),
+        QStringList({"Format", "AiM CSV File"}));
+}
+
+TEST(GenericCSVHelpers, ParseDate)
+{
+    struct Case
+    {
+        QString text;
+        QDate date;
+    };
+    Case const cases[] = {
+        {"03/04/2017", {2017, 3, 4}},
+        {"13/04/2017", {2017, 4, 13}},
+        {"03/04/17", {2017, 3, 4}},
+        {"03/04/69", {2069, 3, 4}},
+        {"03/04/70", {1970, 3, 4}},
+        {"20170304", {2017, 3, 4}},
+        {"2017_03_04", {2017, 3, 4}},
+        // Four-digit years stand as written.
+        {"03/04/1969", {1969, 3, 4}},
+        {"19690304", {1969, 3, 4}},
+        {"Saturday, April 25, 2026", {2026, 4, 25}},
+    };
+    // English day and month names whatever the user's locale.
+    QLocale const saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (Case const& c : cases)
+        EXPECT_EQ(GenericCSVParser::parseDate(c.text), c.date) << c.text.toStdString();
+    for (QString const text : {"2017-03-04", "", "Samstag, April 25, 2026", "32/13/2017"})
+        EXPECT_EQ(thrownMessage([&] { GenericCSVParser::parseDate(text); }),
+            "I'm sorry. There is a formatting problem in this file.")
+            << text.toStdString();
+    QLocale::setDefault(saved);
+}
+
+TEST(GenericCSVHelpers, ParseTimeAndDouble)
+{
+    struct Case
+    {
+        QString text;
+        QTime time;
+    };
+    Case const cases[] = {
+        {"19:05:30", {19, 5, 30}},
+        {"19:05", {19, 5}},
+        {"7:05 PM", {19, 5}},
+        {"2:58 PM", {14, 58}},
+        {"1905", {19, 5}},
+        {"19_05", {19, 5}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(GenericCSVParser::parseTime(c.text), c.time) << c.text.toStdString();
+    EXPECT_EQ(thrownMessage([] { GenericCSVParser::parseTime("7.05"); }),
+        "I'm sorry. There is a formatting problem in this file.");
+
+    EXPECT_EQ(GenericCSVParser::parseDouble("-12.5e1"), -125.0);
+    for (QString const text : {"1,5", "", "x", "1.5.2"})
+        EXPECT_EQ(thrownMessage([&] { GenericCSVParser::parseDouble(text); }),
+            "I'm sorry. There is a formatting problem in this file.")
+            << text.toStdString();
+}
+
+// The data pass -------------------------------------------------------------------------------
+
+TEST_F(GenericCSV, TimeRestartingPerLapGivesOneLapPerRestartAndContinuousLapChannels)
+{
+    auto const parsed = parseText(parser,
+        "Format,Test\n\n"
+        "time,lapdist,rpm,extra\n\n"
+        "0,0,1000,1\n"
+        "1,10,1100,2\n"
+        "2,20,1200,3\n"
+        "0,0,1300,4\n"
+        "1.5,15,1400,5\n");
+    // Durations from the time column: the last time before each fall and at the end.
+    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2 * SEC}, {1500 * MS}}));
+    QList<JyxReference<Lap>> const laps = parsed->run->getLaps();
+    EXPECT_EQ(laps.first()->getLapType(), Lap::OUT_LAP);
+    EXPECT_EQ(laps.last()->getLapType(), Lap::IN_LAP);
+    for (JyxReference<Lap> const& lap : laps) {
+        EXPECT_TRUE(lap->isHidden());
+        EXPECT_FALSE(lap->isFullLap());
+    }
+    // The row closing a lap sits at its listed end; the next lap's rows follow it.
+    QList<qint64> const times{0, SEC, 2 * SEC, 2 * SEC, 3500 * MS};
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), times);
+    EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{1000, 1100, 1200, 1300, 1400}));
+    // A channel counted from zero every lap runs on over the run.
+    EXPECT_EQ(parsed->values(Channel::TYPE_DISTANCE), (QList<double>{0, 10, 20, 20, 35}));
+    // Unmapped columns keep their samples for manual mapping; time is never a channel.
+    QVector<Measurement> const extra = parsed->unmapped.channels.value("extra").values;
+    ASSERT_EQ(extra.size(), 5);
+    EXPECT_EQ(extra.last(), Measurement(3500 * MS, 5));
+    EXPECT_FALSE(parsed->run->getChannelsWithData().containsChannelsWithType(Channel::TYPE_TIME));
+    EXPECT_EQ(parsed->sourceFiles.size(), 1);
+    EXPECT_EQ(parsed->run->getSourceFileChecksum().size(), 64);
+}
+
+TEST_F(GenericCSV, LapDurationsWhateverTheRowsLookLike)
+{
+    // The time is the last column; rows bare, padded, quoted or with spaces.
+    struct Case
+    {
+        char const* name;
+        QByteArray rows;
+    };
+    Case const cases[] = {
+        {"bare", "1,0\n2,1\n3,0\n4,2\n"},
+        {"trailing comma", "1,0,\n2,1,\n3,0,\n4,2,\n"},
+        {"quoted", "\"1\",\"0\"\n\"2\",\"1\"\n\"3\",\"0\"\n\"4\",\"2\"\n"},
+        {"spaces and blank rows", "1, 0 \n,,\n2, 1\n\n3,0\n 4 ,2\n,\n"},
+    };
+    for (Case const& c : cases) {
+        auto const parsed = parseText(parser, "Format,Test\n\nrpm,time\n\n" + c.rows);
+        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{SEC}, {2 * SEC}})) << c.name;
+        EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{1, 2, 3, 4})) << c.name;
+    }
+}
+
+TEST_F(GenericCSV, RowClosingALapAtItsListedEndOrAtItsOwnTime)
+{
+    QByteArray const file = "Format,Test\nLaps,2.5;1\n\ntime,rpm\n\n0,1\n2,2\n0,3\n1,4\n";
+    struct Case
+    {
+        bool ownTime;
+        qint64 closingRow;
+    };
+    for (Case const c : {Case{false, 2500 * MS}, Case{true, 2 * SEC}}) {
+        parser.ownTimeForNewLap = c.ownTime;
+        auto const parsed = parseText(parser, file);
+        // The next lap starts at the listed end either way.
+        EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, c.closingRow, 2500 * MS, 3500 * MS}))
+            << c.ownTime;
+        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2500 * MS}, {SEC}}));
+    }
+}
+
+TEST_F(GenericCSV, ContinuousTimeIsCutAtTheListedLapEnds)
+{
+    auto const parsed = parseText(parser,
+        "Format,Test\nLaps,1.5;1.5\nEnds,1.5;3\n\ntime,lapdist,rpm\n\n"
+        "0,0,10\n1,5,11\n2,10,12\n3,15,13\n4,20,14\n");
+    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{1500 * MS}, {1500 * MS}, {SEC}}));
+    // Rows keep their run times and continuous values stay as they are.
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, SEC, 2 * SEC, 3 * SEC, 4 * SEC}));
+    EXPECT_EQ(parsed->values(Channel::TYPE_DISTANCE), (QList<double>{0, 5, 10, 15, 20}));
+}
+
+TEST_F(GenericCSV, DistanceKeyWithoutDurationsStepsOnAndNeverRunsBackwards)
+{
+    auto const parsed = parseText(parser,
+        "Format,Test\nRate,10\n\ndist,rpm\n\n"
+        "0,1\n5,2\n\n10,3\n0,4\n5,5\n0,6\n2,7\n");
+    // Three laps without listed durations: no split times but the last lap's run to the end.
+    QList<QList<qint64>> const laps = parsed->laps();
+    ASSERT_EQ(laps.size(), 3);
+    EXPECT_TRUE(laps.at(0).isEmpty());
+    EXPECT_TRUE(laps.at(1).isEmpty());
+    // Rows 0.1 s apart; the empty line still counts one step.
+    QList<qint64> const times = parsed->times(Channel::TYPE_RPM);
+    EXPECT_EQ(times, (QList<qint64>{0, 100 * MS, 300 * MS, 300 * MS, 400 * MS, 400 * MS, 500 * MS}));
+    EXPECT_EQ(laps.at(2), (QList<qint64>{500 * MS}));
+}
+
+TEST_F(GenericCSV, TextCellsAndKeys)
+{
+    // A data cell that is no number gives no sample.
+    auto const parsed = parseText(parser, "Format,Test\n\ntime,rpm\n\n0,1\n1,n/a\n2,3\n");
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, 2 * SEC}));
+
+    // A key that is no number, or no time that fits, is a formatting problem.
+    for (char const* key : {"x", "nan", "inf", "-inf", "1e300", "9.3e9"}) {
+        QString const path = write(QByteArray("Format,Test\n\ntime,rpm\n\n0,1\n") + key + ",2\n");
+        EXPECT_EQ(thrownMessage([&] { parse(parser, path); }), "I'm sorry. There is a formatting problem in this file.")
+            << key;
+        // The failed parse leaves no scratch store open.
+        ASSERT_TRUE(parser.lastStore);
+        EXPECT_TRUE(isClosed(parser.lastStore)) << key;
+    }
+}
+
+TEST_F(GenericCSV, SampleRatesThatGiveNoStepAreRefused)
+{
+    struct Case
+    {
+        char const* rate;
+        QString message;
+    };
+    Case const cases[] = {
+        {"0", "The sample rate of this file is not above zero."},
+        {"-5", "The sample rate of this file is not above zero."},
+        {"inf", "I'm sorry. There is a formatting problem in this file."},
+        {"1e-30", "I'm sorry. There is a formatting problem in this file."},
+    };
+    for (Case const& c : cases) {
+        parser.lastStore = JyxReference<Store>();
+        QString const path = write(QByteArray("Format,Test\nRate,") + c.rate + "\n\ndist,rpm\n\n0,1\n1,2\n");
+        EXPECT_EQ(thrownMessage([&] { parse(parser, path); }), c.message) << c.rate;
+        // Refused before any store is made.
+        EXPECT_FALSE(parser.lastStore) << c.rate;
+    }
+}
+
+TEST_F(GenericCSV, LongLinesAreReadWhole)
+{
+    // A line far over 16384 characters keeps the columns after its long cell.
+    QByteArray const padding(40000, 'x');
+    auto const parsed
+        = parseText(parser, "Format,Test\n\ntime,pad,rpm\n\n0," + padding + ",1000\r\n1," + padding + ",1100");
+    EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{1000, 1100}));
+
+    // Beyond the cap the file is refused, not cut into pieces.
+    QByteArray huge = "Format,Test\n\ntime,pad,rpm\n\n0,";
+    huge.append(QByteArray(int(GenericCSVParser::MAX_LINE_LENGTH), 'x'));
+    huge.append(",1\n");
+    QString const path = write(huge, "huge.csv");
+    EXPECT_EQ(thrownMessage([&] { parse(parser, path); }),
+        "This file holds a line longer than 16 MB, which is more than it can hold.");
+    EXPECT_TRUE(isClosed(parser.lastStore));
+}
+
+TEST_F(GenericCSV, UnopenableFile)
+{
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    EXPECT_EQ(thrownMessage([&] {
+        parser.parseFile(m_dir.filePath("missing.csv"), sources, {}, warnings, unmapped, nullptr, nullptr);
+    }),
+        "I'm sorry. I could not open that file.");
+    EXPECT_TRUE(sources.isEmpty());
+    EXPECT_EQ(parser.getFileTypes(), (QList<QPair<QString, QString>>{{".csv", "Test file"}}));
+    EXPECT_TRUE(parser.parsesExtension(".csv"));
+    EXPECT_FALSE(parser.parsesExtension(".CSV"));
+}
+
+} // namespace
