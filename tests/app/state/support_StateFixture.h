@@ -18,6 +18,13 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
+
+// Readable names in failure messages.
+inline void PrintTo(QString const& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class SignalLog : public QObject
 {
