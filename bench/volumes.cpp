@@ -4,6 +4,7 @@
 //   ./build/bench/volumes
 
 #include "devices/DeviceNotifier.h"
+#include "devices/MountTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,23 @@ void BM_RescanMountTable(benchmark::State& state)
     notifier.deregisterForUSBNotifications();
 }
 BENCHMARK(BM_RescanMountTable)->Unit(benchmark::kMicrosecond);
+
+// The parsing part alone, over the same kind of table.
+void BM_ParseMountTable(benchmark::State& state)
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i) {
+        text += QByteArray::number(i + 20) + " 1 0:" + QByteArray::number(i) + " / ";
+        if (i % 20 == 0)
+            text += "/media/card\\040" + QByteArray::number(i) + " rw,relatime shared:1 - vfat /dev/sd" + char('a' + i / 20)
+                  + "1 rw\n";
+        else
+            text += "/run/user/1000/doc/mount" + QByteArray::number(i) + " rw,relatime shared:1 - tmpfs tmpfs rw\n";
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MountTable::parse(text, MountTable::VOLUMES));
+}
+BENCHMARK(BM_ParseMountTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

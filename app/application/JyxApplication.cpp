@@ -7,6 +7,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
+#include "state/GlobalState.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -21,12 +22,6 @@
 namespace {
 
 QString s_translationFolderOverride;
-
-std::function<void()>& storeCloser()
-{
-    static std::function<void()> closer;
-    return closer;
-}
 
 std::function<void(QMessageBox&)>& bootPromptHook()
 {
@@ -80,8 +75,9 @@ JyxApplication::JyxApplication(int& argc, char** argv)
             this, &QCoreApplication::aboutToQuit, this,
             [] {
                 PaperTrailLogger::stop();
-                if (storeCloser())
-                    storeCloser()();
+                StoreRef const store = GlobalState::instance()->getStore();
+                if (store)
+                    store->close();
             },
             Qt::DirectConnection);
     }
@@ -119,11 +115,6 @@ void JyxApplication::enterDataFolder()
 QString JyxApplication::relativeToStartupDir(QString const& path) const
 {
     return QDir::cleanPath(m_startupDir.absoluteFilePath(path));
-}
-
-void JyxApplication::setStoreCloser(std::function<void()> closer)
-{
-    storeCloser() = std::move(closer);
 }
 
 void JyxApplication::setBootPromptHook(std::function<void(QMessageBox&)> hook)

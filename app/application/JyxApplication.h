@@ -75,9 +75,6 @@ public:
     int getLoginState() const { return m_loginState; }
     void setLoginState(int state) { m_loginState = state; }
 
-    // Closes the shared state's current store at quit (outside debug mode). Set by start-up once
-    // the shared state exists; without one nothing is closed.
-    static void setStoreCloser(std::function<void()> closer);
     // Called with the boot-crash box just before it is shown (start-up tests answer it).
     static void setBootPromptHook(std::function<void(QMessageBox&)> hook);
 

@@ -110,7 +110,7 @@ QMap<QString, Device> DeviceNotifier::scan(QByteArray const& text)
 {
     QMap<QString, Device> volumes;
     QMap<QString, Device> known;
-    for (MountEntry const& mount : MountTable::parse(text)) {
+    for (MountEntry const& mount : MountTable::parse(text, MountTable::VOLUMES)) {
         if (!MountTable::isVolumeSource(mount.source))
             continue;
         QString const bsdName = mount.source.mid(5);

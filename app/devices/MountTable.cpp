@@ -66,24 +66,50 @@ QString decodeLabel(QString const& name)
     return QString::fromUtf8(decoded);
 }
 
-QList<MountEntry> parse(QByteArray const& text)
+QList<MountEntry> parse(QByteArray const& text, Filter filter)
 {
+    static QByteArray const DEV = QByteArrayLiteral("/dev/");
+    static QByteArray const LOOP = QByteArrayLiteral("/dev/loop");
     QList<MountEntry> entries;
+    char const* const data = text.constData();
+    int const size = text.size();
     int start = 0;
-    while (start < text.size()) {
+    // Field boundaries of one line, found without copying: [begin, end) pairs.
+    int constexpr MAX_FIELDS = 64;
+    int begins[MAX_FIELDS];
+    int ends[MAX_FIELDS];
+    while (start < size) {
         int end = text.indexOf('\n', start);
         if (end < 0)
-            end = text.size();
-        QList<QByteArray> const fields = text.mid(start, end - start).split(' ');
+            end = size;
+        int count = 0;
+        int separator = -1;
+        int position = start;
+        while (position < end && count < MAX_FIELDS) {
+            int fieldEnd = position;
+            while (fieldEnd < end && data[fieldEnd] != ' ')
+                ++fieldEnd;
+            begins[count] = position;
+            ends[count] = fieldEnd;
+            if (separator < 0 && count >= 6 && fieldEnd - position == 1 && data[position] == '-')
+                separator = count;
+            ++count;
+            position = fieldEnd + 1;
+        }
         start = end + 1;
         // id, parent, device, root, mount point, options, [optional...], "-", type, source, ...
-        int const separator = fields.indexOf(QByteArrayLiteral("-"), 6);
-        if (fields.size() < 10 || separator < 6 || separator + 2 >= fields.size())
+        if (separator < 6 || separator + 2 >= count)
+            continue;
+        auto const field = [&](int index) {
+            return QByteArray::fromRawData(data + begins[index], ends[index] - begins[index]);
+        };
+        QByteArray const source = field(separator + 2);
+        if (filter == VOLUMES && (!source.startsWith(DEV) || source.startsWith(LOOP) || source.size() == DEV.size()))
             continue;
         MountEntry entry;
-        entry.mountPoint = decodeField(fields.at(4));
-        entry.fileSystemType = decodeField(fields.at(separator + 1));
-        entry.source = decodeField(fields.at(separator + 2));
+        entry.mountPoint = decodeField(field(4));
+        entry.fileSystemType = decodeField(field(separator + 1));
+        entry.source = decodeField(source);
         entries.append(entry);
     }
     return entries;

@@ -21,8 +21,13 @@ struct MountEntry
 
 namespace MountTable {
 
+enum Filter {
+    ALL,
+    VOLUMES, // only mounts whose source passes isVolumeSource (checked before anything is decoded)
+};
+
 // The mounts of a mountinfo text, in file order.
-QList<MountEntry> parse(QByteArray const& text);
+QList<MountEntry> parse(QByteArray const& text, Filter filter = ALL);
 
 // Undoes the octal escapes ("\040" -> space) of a mountinfo field; other bytes stay as they are.
 QString decodeField(QByteArray const& field);

@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -44,9 +46,10 @@ struct LoggerState
 {
     QMutex mutex;
     // Guarded by mutex.
-    QStringList backlog;
+    QList<QByteArray> backlog; // UTF-8 syslog lines
     qint64 backlogBytes = 0;
     qint64 spoolBytes = -1; // -1: not known yet
+    int spoolFd = -1;       // kept open for appending between batches
     QFile file;
     int fileLockCount = 0;
     quint64 capDropped = 0;      // lines refused by the size bound since the last batch
@@ -143,9 +146,18 @@ QString const& installationIdLocked()
     return s.installationId;
 }
 
+// The local time as yyyy-MM-ddTHH:mm:ss.zzz, without zone suffix.
 QString timestamp()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local;
+    ::localtime_r(&now.tv_sec, &local);
+    char text[40];
+    int const length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                     int(now.tv_nsec / 1000000));
+    return QString::fromLatin1(text, qBound(0, length, int(sizeof text) - 1));
 }
 
 QString syslogLine(QString const& fullMessage, QString const& id)
@@ -166,35 +178,45 @@ bool isConfigured()
     return !s.configuration.host.isEmpty() && s.configuration.port != 0;
 }
 
+void closeSpoolLocked()
+{
+    LoggerState& s = state();
+    if (s.spoolFd >= 0) {
+        ::close(s.spoolFd);
+        s.spoolFd = -1;
+    }
+}
+
 // Appends the backlog to the spool file. Caller holds the mutex and the file.
 void flushBacklogLocked()
 {
     LoggerState& s = state();
     if (s.backlog.isEmpty() || s.spoolPath.isEmpty())
         return;
-    QByteArray const path = QFile::encodeName(s.spoolPath);
-    int const fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    ::fchmod(fd, 0600);
-    if (s.spoolBytes < 0) {
+    if (s.spoolFd < 0) {
+        QByteArray const path = QFile::encodeName(s.spoolPath);
+        s.spoolFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (s.spoolFd < 0)
+            return;
+        ::fchmod(s.spoolFd, 0600);
         struct stat info;
-        s.spoolBytes = ::fstat(fd, &info) == 0 ? qint64(info.st_size) : 0;
+        s.spoolBytes = ::fstat(s.spoolFd, &info) == 0 ? qint64(info.st_size) : 0;
     }
     while (!s.backlog.isEmpty()) {
-        QByteArray const bytes = s.backlog.first().toUtf8();
+        QByteArray const& bytes = s.backlog.first();
         ssize_t written;
         do {
-            written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            written = ::write(s.spoolFd, bytes.constData(), size_t(bytes.size()));
         } while (written < 0 && errno == EINTR);
         if (written > 0)
             s.spoolBytes += written;
-        if (written < bytes.size())
+        if (written < bytes.size()) {
+            closeSpoolLocked();
             break;
+        }
         s.backlogBytes -= bytes.size();
         s.backlog.removeFirst();
     }
-    ::close(fd);
 }
 
 void flushIfFreeLocked()
@@ -215,8 +237,8 @@ void log(QString const& fullMessage)
     t_inLog = true;
     {
         QMutexLocker locker(&s.mutex);
-        QString const line = syslogLine(fullMessage, installationIdLocked());
-        qint64 const size = line.toUtf8().size();
+        QByteArray const line = syslogLine(fullMessage, installationIdLocked()).toUtf8();
+        qint64 const size = line.size();
         qint64 const spooled = qMax<qint64>(s.spoolBytes, 0);
         if (s.backlogBytes + spooled + size > PaperTrailLogger::SPOOL_LIMIT) {
             ++s.capDropped;
@@ -237,6 +259,8 @@ void discardWaiting()
     s.backlog.clear();
     s.backlogBytes = 0;
     s.capDropped = 0;
+    if (s.fileLockCount == 0)
+        closeSpoolLocked();
     if (s.fileLockCount == 0 && !s.spoolPath.isEmpty() && QFile::exists(s.spoolPath)) {
         QFile::remove(s.spoolPath);
         s.spoolBytes = 0;
@@ -271,6 +295,7 @@ void handleEncrypted()
             socket->abort();
             return;
         }
+        closeSpoolLocked();
         s.file.setFileName(s.spoolPath);
         if (!s.file.open(QIODevice::ReadOnly)) {
             locker.unlock();
@@ -372,6 +397,9 @@ void send()
     } else {
         {
             QMutexLocker locker(&s.mutex);
+            // A spool file removed behind our back is made anew rather than written unseen.
+            if (s.spoolFd >= 0 && s.fileLockCount == 0 && !QFile::exists(s.spoolPath))
+                closeSpoolLocked();
             flushIfFreeLocked();
         }
         if (isConfigured()) {
@@ -451,6 +479,10 @@ void PaperTrailLogger::stop()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     releaseBatch();
+    {
+        QMutexLocker locker(&s.mutex);
+        closeSpoolLocked();
+    }
     if (s.socket) {
         s.socket->abort();
         s.socket.reset();
@@ -469,8 +501,12 @@ void PaperTrailLogger::setConfiguration(RemoteLogConfiguration const& configurat
         return;
     QMutexLocker locker(&s.mutex);
     s.configuration = configuration;
+    closeSpoolLocked();
     s.spoolPath.clear();
     s.spoolBytes = -1;
+    s.backlog.clear();
+    s.backlogBytes = 0;
+    s.capDropped = 0;
     s.installationId.clear();
     s.lineTokens = BURST_LINES;
     s.socket.reset();

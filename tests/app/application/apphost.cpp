@@ -12,7 +12,10 @@
 #include "devices/DeviceNotifier.h"
 #include "diagnostics/PaperTrailLogger.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/JyxNetworkAccessManager.h"
+#include "model/storage/MemoryStore.h"
 #include "settings/JyxSettings.h"
+#include "state/GlobalState.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -46,6 +49,19 @@ void report(QString const& key, int value)
 {
     report(key, QString::number(value));
 }
+
+// The shared state's store: reports what has happened already when it is closed.
+class ReportingStore : public MemoryStore
+{
+public:
+    void close() override
+    {
+        report(QStringLiteral("storeClosed.loggerRunning"), PaperTrailLogger::isRunning() ? 1 : 0);
+        DeviceNotifier* notifier = DeviceNotifier::getNotifier();
+        report(QStringLiteral("storeClosed.notifierRegistered"), notifier->isRegistered() ? 1 : 0);
+        MemoryStore::close();
+    }
+};
 
 class Thrower : public QObject
 {
@@ -136,11 +152,9 @@ int main(int argc, char** argv)
 
     if (mode == QLatin1String("quit")) {
         QPointer<DeviceNotifier> notifier = DeviceNotifier::getNotifier();
-        JyxApplication::setStoreCloser([notifier] {
-            report(QStringLiteral("storeClosed.loggerRunning"), PaperTrailLogger::isRunning() ? 1 : 0);
-            report(QStringLiteral("storeClosed.notifierRegistered"),
-                   notifier && notifier->isRegistered() ? 1 : 0);
-        });
+        QPointer<QNetworkAccessManager> network = getNetwork();
+        JyxReference<ReportingStore> const store(new ReportingStore);
+        GlobalState::instance()->setStore(store);
         QTimer::singleShot(0, &app, [&] {
             report(QStringLiteral("running.loggerRunning"), PaperTrailLogger::isRunning() ? 1 : 0);
             report(QStringLiteral("running.notifierRegistered"), notifier && notifier->isRegistered() ? 1 : 0);
@@ -148,6 +162,10 @@ int main(int argc, char** argv)
         });
         int const result = app.exec();
         report(QStringLiteral("afterExec.notifierDeleted"), notifier ? 0 : 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        report(QStringLiteral("afterExec.networkAlive"), network && network == getNetwork() ? 1 : 0);
+        report(QStringLiteral("afterExec.storeClosed"), store->isClosed() ? 1 : 0);
+        GlobalState::instance()->setStore(StoreRef());
         return result;
     }
 

@@ -191,6 +191,7 @@ TEST_F(JyxApplicationTest, DebugModeInstallsNoHandlerAndClosesNoStoreAtQuit)
     ASSERT_EQ(quit.exitCode, 0) << qPrintable(quit.errors);
     EXPECT_EQ(quit.values.value("running.loggerRunning"), QStringLiteral("0"));
     EXPECT_FALSE(quit.values.contains("storeClosed.loggerRunning"));
+    EXPECT_EQ(quit.values.value("afterExec.storeClosed"), QStringLiteral("0"));
     EXPECT_EQ(quit.values.value("afterExec.notifierDeleted"), QStringLiteral("1"));
 }
 
@@ -203,7 +204,10 @@ TEST_F(JyxApplicationTest, QuitStopsTheRemoteLogClosesTheStoreThenDeregisters)
     // When the store is closed the remote log has stopped and the notifier is still registered.
     EXPECT_EQ(result.values.value("storeClosed.loggerRunning"), QStringLiteral("0"));
     EXPECT_EQ(result.values.value("storeClosed.notifierRegistered"), QStringLiteral("1"));
+    EXPECT_EQ(result.values.value("afterExec.storeClosed"), QStringLiteral("1"));
     EXPECT_EQ(result.values.value("afterExec.notifierDeleted"), QStringLiteral("1"));
+    // The shared network access manager outlives quit: getNetwork never hands out a dead one.
+    EXPECT_EQ(result.values.value("afterExec.networkAlive"), QStringLiteral("1"));
     EXPECT_TRUE(result.errors.contains(QStringLiteral("[INFO] Stopping PaperTrailLogger at")))
         << qPrintable(result.errors);
 }

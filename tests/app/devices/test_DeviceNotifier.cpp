@@ -88,6 +88,13 @@ TEST(MountTableTest, ParsesOptionalFieldsAndSkipsBrokenLines)
     EXPECT_EQ(entries[0].fileSystemType, QStringLiteral("ext3"));
     EXPECT_EQ(entries[1].source, QStringLiteral("/dev/sdc3"));
 
+    QByteArray const mixed = mountLine(1, "/proc", "proc", "proc") + mountLine(2, "/snap/a", "squashfs", "/dev/loop1")
+                           + mountLine(3, "/media/x\\040y", "vfat", "/dev/sdb1") + mountLine(4, "/run", "tmpfs", "tmpfs");
+    EXPECT_EQ(MountTable::parse(mixed).size(), 4);
+    QList<MountEntry> const volumes = MountTable::parse(mixed, MountTable::VOLUMES);
+    ASSERT_EQ(volumes.size(), 1);
+    EXPECT_EQ(volumes[0].mountPoint, QStringLiteral("/media/x y"));
+
     struct Case
     {
         QString source;
