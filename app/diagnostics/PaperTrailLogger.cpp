@@ -77,7 +77,37 @@ LoggerState& state()
     return *s;
 }
 
+// True on a thread while it spools or holds the spool lock: a message issued meanwhile (by Qt code
+// called under the lock) is passed on but not spooled, so the lock is never taken twice.
 thread_local bool t_inLog = false;
+
+class SpoolLock
+{
+public:
+    explicit SpoolLock(QMutex& mutex)
+        : m_locker(&mutex)
+        , m_previous(t_inLog)
+    {
+        t_inLog = true;
+    }
+    ~SpoolLock() { unlock(); }
+    SpoolLock(SpoolLock const&) = delete;
+    SpoolLock& operator=(SpoolLock const&) = delete;
+
+    void unlock()
+    {
+        if (!m_locked)
+            return;
+        m_locker.unlock();
+        t_inLog = m_previous;
+        m_locked = false;
+    }
+
+private:
+    QMutexLocker m_locker;
+    bool m_previous;
+    bool m_locked = true;
+};
 
 QString const& programNameWithoutSpaces()
 {
@@ -234,9 +264,8 @@ void log(QString const& fullMessage)
     LoggerState& s = state();
     if (!s.consent || t_inLog)
         return;
-    t_inLog = true;
     {
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         QByteArray const line = syslogLine(fullMessage, installationIdLocked()).toUtf8();
         qint64 const size = line.size();
         qint64 const spooled = qMax<qint64>(s.spoolBytes, 0);
@@ -248,14 +277,13 @@ void log(QString const& fullMessage)
             flushIfFreeLocked();
         }
     }
-    t_inLog = false;
 }
 
 // Empties backlog and spool file (consent withdrawn). The file of a batch in flight stays.
 void discardWaiting()
 {
     LoggerState& s = state();
-    QMutexLocker locker(&s.mutex);
+    SpoolLock locker(s.mutex);
     s.backlog.clear();
     s.backlogBytes = 0;
     s.capDropped = 0;
@@ -273,7 +301,7 @@ void releaseBatch()
     LoggerState& s = state();
     if (!s.batchOwned)
         return;
-    QMutexLocker locker(&s.mutex);
+    SpoolLock locker(s.mutex);
     s.file.close();
     if (s.fileLockCount > 0)
         --s.fileLockCount;
@@ -288,7 +316,7 @@ void handleEncrypted()
     QSslSocket* socket = s.socket.get();
     QByteArray outgoing;
     {
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         if (s.fileLockCount > 0 || s.batchOwned) {
             // The file is busy: drop this connection so that the next poll starts a new batch.
             locker.unlock();
@@ -333,7 +361,7 @@ void handleEncrypted()
     }
     if (outgoing.isEmpty()) {
         // Nothing to send: the batch is complete at once.
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         s.file.close();
         s.file.remove();
         s.spoolBytes = 0;
@@ -354,7 +382,7 @@ void handleEncryptedBytesWritten()
     if (!s.batchOwned || socket->encryptedBytesToWrite() > 0 || socket->bytesToWrite() > 0)
         return;
     {
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         s.file.close();
         s.file.remove();
         s.spoolBytes = 0;
@@ -396,7 +424,7 @@ void send()
         discardWaiting();
     } else {
         {
-            QMutexLocker locker(&s.mutex);
+            SpoolLock locker(s.mutex);
             // A spool file removed behind our back is made anew rather than written unseen.
             if (s.spoolFd >= 0 && s.fileLockCount == 0 && !QFile::exists(s.spoolPath))
                 closeSpoolLocked();
@@ -440,7 +468,7 @@ void PaperTrailLogger::start()
 {
     LoggerState& s = state();
     {
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         if (s.spoolPath.isEmpty())
             s.spoolPath = folder() + QLatin1Char('/') + fullAppName() + QStringLiteral(".log");
         installationIdLocked();
@@ -466,7 +494,7 @@ void PaperTrailLogger::stop()
         return;
     qInfo() << "Stopping PaperTrailLogger at" << timestamp();
     {
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         flushIfFreeLocked();
     }
     send();
@@ -480,7 +508,7 @@ void PaperTrailLogger::stop()
     }
     releaseBatch();
     {
-        QMutexLocker locker(&s.mutex);
+        SpoolLock locker(s.mutex);
         closeSpoolLocked();
     }
     if (s.socket) {
@@ -499,7 +527,7 @@ void PaperTrailLogger::setConfiguration(RemoteLogConfiguration const& configurat
     LoggerState& s = state();
     if (s.running)
         return;
-    QMutexLocker locker(&s.mutex);
+    SpoolLock locker(s.mutex);
     s.configuration = configuration;
     closeSpoolLocked();
     s.spoolPath.clear();
@@ -525,7 +553,7 @@ QString PaperTrailLogger::spoolFilePath()
 QString PaperTrailLogger::installationId()
 {
     LoggerState& s = state();
-    QMutexLocker locker(&s.mutex);
+    SpoolLock locker(s.mutex);
     return installationIdLocked();
 }
 
