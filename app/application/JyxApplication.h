@@ -1,0 +1,98 @@
+#pragma once
+// JyxApplication: the program's one application object, on main's stack for the life of the
+// program.
+//
+// Construction names the organisation and the application (every QSettings and the data folder
+// depend on them), makes the data folder ($XDG_DATA_HOME/Pellwick/Pellwick) and changes into it
+// (every relative path of the program resolves against it), installs the remote log's message
+// handler (not in debug mode), runs the boot-crash guard and loads the English translation.
+//
+// Boot-crash guard: the settings count starts that never reached their first event-loop pass;
+// with two or more in a row a box offers to clear the settings. Clearing keeps each user's
+// sample-data version, so the sample run is not added a second time.
+//
+// At quit, in this order: outside debug mode the remote log is stopped and the shared state's
+// store closed; then the volume notifier is deregistered and deleted (connected by exec). The
+// shared network access manager lives for the whole process and is never deleted here.
+//
+// Translations are looked up in the translation folder beside the program: the first that exists
+// of <program folder>/../share/pellwick/translations, <program folder>/../translations and
+// <program folder>/translations.
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QString>
+#include <QTranslator>
+
+#include <functional>
+
+class QMessageBox;
+
+// The first two characters of the locale's name ("de" for de_DE).
+QString getQtLanguageName(QLocale const& locale);
+
+// The translation folder beside a program in that folder, without a trailing slash.
+QString findTranslationFolder(QString const& programFolder);
+
+class JyxApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Login state of the cloud account, read by the sync button.
+    enum LoginState : int {
+        LOGGED_OUT = 1,
+        LOGGING_IN = 2,
+        AUTHENTICATED = 3,
+    };
+
+    JyxApplication(int& argc, char** argv);
+    ~JyxApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Starts the volume notifications, then runs the event loop.
+    int exec();
+    void initializeDeviceNotification();
+
+    void handleBootCrashes();
+    void setBootComplete();
+    void setLanguage(QLocale const& locale);
+
+    static QString translationDirectory();
+    // Uses another translation folder (an empty text goes back to the folder beside the program).
+    static void setTranslationDirectory(QString const& folder);
+
+    // The data folder, and whether it could be made and entered. Start-up ends when it could not:
+    // the previous working folder is not the program's to change (it empties "Temp" there).
+    static QString dataFolder();
+    bool isDataFolderReady() const { return m_dataFolderReady; }
+
+    QDir startupDir() const { return m_startupDir; }
+    QString relativeToStartupDir(QString const& path) const;
+
+    int getLoginState() const { return m_loginState; }
+    void setLoginState(int state) { m_loginState = state; }
+
+    // Called with the boot-crash box just before it is shown (start-up tests answer it).
+    static void setBootPromptHook(std::function<void(QMessageBox&)> hook);
+
+signals:
+    void loggedOut();
+    void loggingIn();
+    void authenticated();
+
+private:
+    void enterDataFolder();
+    void installTranslationEnglish();
+    static void clearSettingsKeepingSampleData();
+
+    QTranslator m_languageTranslator;
+    QTranslator m_qtTranslator;
+    int m_loginState = LOGGED_OUT;
+    QDir m_startupDir;
+    bool m_dataFolderReady = false;
+    bool m_languageInstalled = false;
+    bool m_qtInstalled = false;
+};
