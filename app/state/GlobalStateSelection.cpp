@@ -358,7 +358,9 @@ void GlobalState::stepLaps(bool forward)
     for (LapRef const& lap : selected) {
         RunRef const run = lap->getRun();
         bool const moves = run && (forward ? canSelectNextLap(run) : canSelectPreviousLap(run));
-        LapRef const target = moves ? (forward ? lap->getNextLap() : lap->getPreviousLap()) : lap;
+        LapRef target = moves ? (forward ? lap->getNextLap() : lap->getPreviousLap()) : lap;
+        if (!target)
+            target = lap;
         next.insert(target);
         colours.insert(target, lap->getColor());
         m_colorManager.returnColor(lap->getColor());

@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -19,12 +20,18 @@ constexpr int MAX_TRIES = 360;
 
 int ColorManager::chooseHue(QList<int> hues)
 {
-    std::sort(hues.begin(), hues.end());
+    // How often each candidate hue is in use; other hues (achromatic -1, 359) block nothing.
+    // Counting instead of sorting keeps a checkout linear in the colours in use.
+    std::array<int, HUE_COUNT> uses{};
+    for (int const hue : qAsConst(hues)) {
+        if (hue >= 0 && hue < HUE_COUNT)
+            ++uses[static_cast<size_t>(hue)];
+    }
     for (;;) {
         int candidate = 0;
         int tries = 0;
         bool exhausted = false;
-        while (std::binary_search(hues.cbegin(), hues.cend(), candidate)) {
+        while (uses[static_cast<size_t>(candidate)] > 0) {
             if (tries >= MAX_TRIES) {
                 exhausted = true;
                 break;
@@ -36,14 +43,12 @@ int ColorManager::chooseHue(QList<int> hues)
         }
         if (!exhausted)
             return candidate;
-        // Every candidate is taken: keep one copy less of every hue (hues used once drop out) and
-        // search again. Each pass shortens the list, so the search ends.
-        QList<int> repeated;
-        for (int i = 1; i < hues.size(); ++i) {
-            if (hues.at(i) == hues.at(i - 1))
-                repeated.append(hues.at(i));
+        // Every candidate is taken: keep one use less of every hue (hues used once drop out) and
+        // search again. Each pass lowers the counts, so the search ends.
+        for (int& count : uses) {
+            if (count > 0)
+                --count;
         }
-        hues = repeated;
     }
 }
 
