@@ -14,7 +14,9 @@ JyxGrid* JyxGrid::install(QCPAxis* axis)
     libraryGrid->setZeroLinePen(Qt::NoPen);
     libraryGrid->setSubGridVisible(false);
     auto* grid = new JyxGrid(axis);
-    grid->setLayer(libraryGrid->layer());
+    // Grids go below the curves and the axes: on the plot's "grid" layer when it has one.
+    QCPLayer* below = axis->parentPlot()->layer(QStringLiteral("grid"));
+    grid->setLayer(below ? below : libraryGrid->layer());
     return grid;
 }
 
@@ -27,6 +29,9 @@ JyxGrid::JyxGrid(QCPAxis* axis)
     : QCPGrid(axis)
 {
     setParent(axis);
+    setAntialiased(false);
+    setAntialiasedSubGrid(false);
+    setAntialiasedZeroLine(false);
 }
 
 void JyxGrid::draw(QCPPainter* painter)
