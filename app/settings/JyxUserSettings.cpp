@@ -301,6 +301,12 @@ void JyxUserSettings::setLanguageLocale(QLocale const& locale)
         languageSwitcher()(locale);
 }
 
+void JyxUserSettings::switchLanguage(QLocale const& locale)
+{
+    if (languageSwitcher())
+        languageSwitcher()(locale);
+}
+
 void JyxUserSettings::setLanguageSwitcher(std::function<void(QLocale const&)> switcher)
 {
     languageSwitcher() = std::move(switcher);

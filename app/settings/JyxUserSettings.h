@@ -70,6 +70,9 @@ public:
     // switcher that the application object installs; nothing is switched without one).
     static void setLanguageLocale(QLocale const& locale);
     static void setLanguageSwitcher(std::function<void(QLocale const&)> switcher);
+    // Switches the running application to the locale without saving it (nothing without a
+    // switcher).
+    static void switchLanguage(QLocale const& locale);
 
     static QByteArray getTrackFileDialogState();
     static void setTrackFileDialogState(QByteArray const& state);
