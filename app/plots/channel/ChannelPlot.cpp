@@ -2,12 +2,13 @@
 
 #include "model/foundation/TextUtilities.h"
 #include "model/values/Units.h"
+#include "state/GlobalState.h"
 #include "plots/base/AxisLabelBox.h"
 #include "plots/base/JyxAxisTicker.h"
 #include "plots/base/JyxGraph.h"
 #include "plots/base/JyxGrid.h"
 #include "plots/base/JyxItemText.h"
-#include "plots/base/PlotState.h"
+#include "plots/base/SeriesColor.h"
 #include "plots/channel/TextGroup.h"
 
 #include <QFontMetrics>
@@ -69,13 +70,13 @@ ChannelPlot::ChannelPlot(double minRange, double maxRange, bool keepVisibleWhenS
     , movable(movable)
 {
     setupLibraryAxes();
-    PlotState* state = PlotState::instance();
+    GlobalState* state = GlobalState::instance();
     connect(bottomAxis(), SIGNAL(rangeChanged(QCPRange, QCPRange)), this,
             SLOT(handleAxisRangeChange(QCPRange, QCPRange)));
     connect(leftAxis(), SIGNAL(rangeChanged(QCPRange, QCPRange)), this,
             SLOT(handleAxisRangeChange(QCPRange, QCPRange)));
-    connect(state, &PlotState::colorSchemeChanged, this, &ChannelPlot::handleColorSchemeChanged);
-    connect(state, &PlotState::gridVisibilityChanged, this, &ChannelPlot::handleGridVisibilityChanged);
+    connect(state, &GlobalState::colorSchemeChanged, this, &ChannelPlot::handleColorSchemeChanged);
+    connect(state, &GlobalState::gridVisibilityChanged, this, &ChannelPlot::handleGridVisibilityChanged);
     handleColorSchemeChanged(state->getColorScheme());
 
     axisRect->update(QCPLayoutElement::upLayout);
@@ -244,7 +245,7 @@ QList<QCPGraph*> ChannelPlot::createGraphs()
         if (it->graph)
             graphs.append(it->graph);
     }
-    handleColorSchemeChanged(PlotState::instance()->getColorScheme());
+    handleColorSchemeChanged(GlobalState::instance()->getColorScheme());
     emit plotDirty(false);
     return graphs;
 }
@@ -511,7 +512,7 @@ void ChannelPlot::handleColorSchemeChanged(ColorScheme const& scheme)
     setAxisColor(bottomAxis(), scheme);
     setAxisColor(topAxis(), scheme);
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
-        QColor const color = PlotState::seriesColor(it.key()->getColor(), scheme);
+        QColor const color = seriesColor(it.key()->getColor(), scheme);
         if (it->graph) {
             QPen pen = it->graph->pen();
             pen.setColor(color);
@@ -563,7 +564,7 @@ void ChannelPlot::showZeroLine(bool show)
         return;
     zeroLineShown = show;
     if (show)
-        grid->setZeroLinePen(QPen(PlotState::instance()->getColorScheme().foreground, 1.5));
+        grid->setZeroLinePen(QPen(GlobalState::instance()->getColorScheme().foreground, 1.5));
     else
         grid->setZeroLinePen(QPen(Qt::NoPen));
     grid->setZeroLineAlwaysVisible(show);
@@ -596,7 +597,7 @@ void ChannelPlot::updatePlotVisibility()
     QRect const rect = axisRect->rect();
     if (rect.height() < MIN_GRID_HEIGHT_ON_RESIZE)
         setGridVisibility(false);
-    else if (PlotState::instance()->getGridVisibility())
+    else if (GlobalState::instance()->getGridVisibility())
         setGridVisibility(true);
     if (!keepVisibleWhenSmall && (rect.width() < MIN_VISIBLE_SIZE || rect.height() < MIN_VISIBLE_SIZE)) {
         setVisible(false);
@@ -874,7 +875,7 @@ double ChannelPlot::toViewX(JyxReference<DataView> const& view, double x)
 
 QRectF ChannelPlot::updateCursors()
 {
-    return updateCursors(PlotState::instance()->getCursorRawValue());
+    return updateCursors(GlobalState::instance()->getCursorPosition().rawValue);
 }
 
 QRectF ChannelPlot::updateCursors(double x)

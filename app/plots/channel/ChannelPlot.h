@@ -4,7 +4,7 @@
 // container puts it into its layout, which then owns it), draws every series it is given as a
 // JyxGraph sampled on demand from its DataView, keeps the value range of its series, limits
 // panning and zooming, writes its own tick labels and title, follows the colour scheme and the
-// grid switch (PlotState), and marks and writes the series' values at the cursor.
+// grid switch (GlobalState), and marks and writes the series' values at the cursor.
 //
 // Axes: bottom = the shared x axis, left = the value axis, top = the title, right = unused.
 //

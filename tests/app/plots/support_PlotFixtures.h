@@ -5,7 +5,8 @@
 #include "model/views/DataView.h"
 #include "model/foundation/TimeConstants.h"
 #include "plots/base/JyxPlot.h"
-#include "plots/base/PlotState.h"
+#include "plots/base/SeriesColor.h"
+#include "state/GlobalState.h"
 #include "plots/channel/ChannelPlot.h"
 
 #include <QApplication>
@@ -99,18 +100,23 @@ inline JyxReference<SeriesView> constantSeries(double value, double minX = 0, do
     return JyxReference<SeriesView>(new SeriesView([value](double) { return value; }, minX, maxX, color));
 }
 
-// Installs a plot state of its own for one test and removes it again.
+// Sets the shared state's colour scheme, grid switch and cursor for one test and puts the
+// defaults back afterwards.
 class ScopedPlotState
 {
 public:
     ScopedPlotState(ColorScheme const& scheme = ColorScheme::COLOR_SCHEME_DARK, bool grid = false)
     {
-        state.setColorScheme(scheme);
-        state.setGridVisibility(grid);
-        PlotState::install(&state);
+        state->setColorScheme(scheme);
+        state->setGridVisibility(grid);
+        state->setCursorPositionRawValue(std::numeric_limits<double>::quiet_NaN());
     }
-    ~ScopedPlotState() { PlotState::install(nullptr); }
-    PlotState state;
+    ~ScopedPlotState()
+    {
+        state->setColorScheme(ColorScheme::COLOR_SCHEME_DARK);
+        state->setGridVisibility(false);
+    }
+    GlobalState* const state = GlobalState::instance();
 };
 
 // A plot whose layout holds the given rows one under the other, without margins or spacing, so
@@ -137,7 +143,7 @@ public:
         plot->resize(width, total);
         plot->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(plot.get()));
-        plot->setColorScheme(PlotState::instance()->getColorScheme());
+        plot->setColorScheme(GlobalState::instance()->getColorScheme());
         plot->replot();
     }
 

@@ -238,7 +238,7 @@ TEST(ChannelPlot, ValuesThatCannotBeDrawnAreGaps)
     QImage const image = rows.plot->grab().toImage();
     QCPAxisRect* rect = rows.row()->getAxisRect();
     int const zeroRow = int(rows.row()->leftAxis()->coordToPixel(0.5));
-    EXPECT_EQ(runsInRow(image, zeroRow, PlotState::seriesColor(view->getColor(), ColorScheme::COLOR_SCHEME_DARK),
+    EXPECT_EQ(runsInRow(image, zeroRow, seriesColor(view->getColor(), ColorScheme::COLOR_SCHEME_DARK),
                         rect->left() + 2, rect->right() - 2),
               0);
 }
@@ -357,7 +357,7 @@ TEST(ChannelPlot, SchemeSwitchShowsNewCurveColoursAtTheNextReplot)
 
     EXPECT_EQ(rows.plot->grab().toImage().pixelColor(x, y).rgb(), QColor(40, 160, 220).lighter(125).rgb());
 
-    state.state.setColorScheme(ColorScheme::COLOR_SCHEME_LIGHT);
+    state.state->setColorScheme(ColorScheme::COLOR_SCHEME_LIGHT);
     rows.plot->setColorScheme(ColorScheme::COLOR_SCHEME_LIGHT);
     rows.plot->replot();
     QImage const image = rows.plot->grab().toImage();
