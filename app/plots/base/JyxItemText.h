@@ -5,6 +5,8 @@
 
 #include <qcustomplot.h>
 
+#include <QStaticText>
+
 class JyxItemText : public QCPItemText
 {
     Q_OBJECT
@@ -15,4 +17,23 @@ public:
     // The text with its padding, placed by the position alignment at the position's pixel point,
     // rounded to whole pixels. The rotation is not taken into account.
     QRectF boundingRect() const;
+
+protected:
+    // Unrotated texts without a frame or fill are drawn from a prepared static text: a moving
+    // cursor redraws every value text at each step. Others are drawn by the library.
+    void draw(QCPPainter* painter) override;
+
+private:
+    // The measured text box, kept while text, font, alignment and padding stay the same: the
+    // value texts of a row are measured many times while they are stacked.
+    QSizeF textBoxSize() const;
+
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
+    mutable Qt::Alignment m_measuredAlignment;
+    mutable QMargins m_measuredPadding;
+    mutable QSizeF m_measuredSize;
+    mutable bool m_measured = false;
+    QStaticText m_staticText;
+    QFont m_staticFont;
 };

@@ -26,13 +26,51 @@ QSharedPointer<QCPAbstractPaintBuffer> layerBuffer(QCPLayer* layer)
     return (layer->*&LayerAccess::mPaintBuffer).toStrongRef();
 }
 
+struct LayerableAccess : QCPLayerable
+{
+    using QCPLayerable::applyDefaultAntialiasingHint;
+    using QCPLayerable::clipRect;
+    using QCPLayerable::draw;
+};
+
+// Clears the rectangle of the layer's own buffer and draws the layer's children into it again,
+// each clipped to its own clip rectangle (moved up one pixel, as the library does) within the
+// rectangle: what lies outside the rectangle stays as it was.
+void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect const& part)
+{
+    QCPPainter* painter = buffer->startPainting();
+    if (!painter)
+        return;
+    if (painter->isActive()) {
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->fillRect(part, Qt::transparent);
+        painter->restore();
+        for (QCPLayerable* child : layer->children()) {
+            if (!child->realVisibility())
+                continue;
+            QRect const clip = (child->*&LayerableAccess::clipRect)().translated(0, -1) & part;
+            if (clip.isEmpty())
+                continue;
+            painter->save();
+            painter->setClipRect(clip);
+            (child->*&LayerableAccess::applyDefaultAntialiasingHint)(painter);
+            (child->*&LayerableAccess::draw)(painter);
+            painter->restore();
+        }
+    }
+    delete painter;
+    buffer->donePainting();
+}
+
 } // namespace
 
 char const* const JyxPlot::CURVE_LAYER = "main";
+char const* const JyxPlot::CURSOR_LAYER = "cursor";
 
 QStringList JyxPlot::cursorLayers()
 {
-    return {QStringLiteral("axes"), QStringLiteral("legend"), QStringLiteral("overlay")};
+    return {QString::fromLatin1(CURSOR_LAYER), QStringLiteral("legend"), QStringLiteral("overlay")};
 }
 
 JyxPlot::JyxPlot(QWidget* parent)
@@ -40,6 +78,7 @@ JyxPlot::JyxPlot(QWidget* parent)
 {
     // One buffer for the curves, one for each layer above them: a cursor move redraws only those.
     layer(QString::fromLatin1(CURVE_LAYER))->setMode(QCPLayer::lmBuffered);
+    addLayer(QString::fromLatin1(CURSOR_LAYER), layer(QStringLiteral("axes")), limAbove);
     for (QString const& name : cursorLayers())
         if (QCPLayer* above = layer(name))
             above->setMode(QCPLayer::lmBuffered);
@@ -125,13 +164,18 @@ void JyxPlot::refreshCursorLayers(QRectF const& hint)
         }
         layers.append(each);
     }
+    QRect const part = roundedHint(hint);
     for (QCPLayer* each : qAsConst(layers)) {
         QSharedPointer<QCPAbstractPaintBuffer> const buffer = layerBuffer(each);
-        buffer->clear(Qt::transparent);
-        drawLayerToBuffer(each);
+        if (part.isNull()) {
+            buffer->clear(Qt::transparent);
+            drawLayerToBuffer(each);
+        } else {
+            redrawLayerPart(each, buffer.data(), part);
+        }
         buffer->setInvalidated(false);
     }
-    refreshScreen(rpQueuedRefresh, roundedHint(hint));
+    refreshScreen(rpQueuedRefresh, part);
 }
 
 QRect JyxPlot::roundedHint(QRectF const& hint)

@@ -4,10 +4,11 @@
 //
 // Drawing model. The plot keeps one paint buffer per buffered layer, each the size of the widget,
 // so the memory does not grow with the number of graphs:
-//   background + grid | "main" (graphs, split lines) | "axes" (axes, cursor markers)
+//   background + grid | "main" (graphs, split lines) | "axes" | "cursor" (cursor markers)
 //   | "legend" (value texts) | "overlay"
 // A full replot (replot()) lays the plot out and redraws every layer. refreshCursorLayers()
-// redraws only the layers above the curves and hands the screen only the changed rectangle; it
+// redraws only the changed rectangle of the layers above the axes and hands the screen only that
+// rectangle; it
 // falls back to a full replot while the curves are stale. The curves become stale through what
 // changes a curve's picture: a range change of a graph's axes, a data or style change of a graph
 // (JyxGraph), a resize, or invalidateGraphsCache().
@@ -41,6 +42,7 @@ class JyxPlot : public QCustomPlot
 public:
     // The layer of the graphs and split lines, and the layers redrawn on a cursor move.
     static char const* const CURVE_LAYER;
+    static char const* const CURSOR_LAYER;
     static QStringList cursorLayers();
 
     explicit JyxPlot(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "plots/base/JyxGraph.h"
 #include "plots/base/JyxGrid.h"
 #include "plots/base/JyxItemText.h"
+#include "plots/base/JyxPlot.h"
 #include "plots/base/SeriesColor.h"
 #include "plots/channel/TextGroup.h"
 
@@ -30,6 +31,13 @@ void unite(QRectF& result, QRectF const& rect)
         result = rect;
     else
         result = result.united(rect);
+}
+
+// A pixel coordinate as an int, truncated toward zero. Values far outside the widget (a value far
+// outside the axis range) are held at a million pixels, where an int still holds them.
+int pixelInt(double pixel)
+{
+    return int(qBound(-1e6, pixel, 1e6));
 }
 
 QRectF markerBox(QCPItemLine const* line)
@@ -804,8 +812,12 @@ void ChannelPlot::createCursor(JyxReference<DataView> const& view)
         position->setAxes(bottomAxis(), leftAxis());
         position->setAxisRect(axisRect);
         position->setType(QCPItemPosition::ptAbsolute);
+        // The type change keeps the pixel point, which is undefined before the first layout.
+        position->setCoords(0, 0);
     }
-    line->setLayer(QStringLiteral("axes"));
+    // Markers on the cursor layer of our plot (redrawn alone on cursor moves), else with the axes.
+    QCPLayer* cursorLayer = parent()->layer(QString::fromLatin1(JyxPlot::CURSOR_LAYER));
+    line->setLayer(cursorLayer ? cursorLayer : parent()->layer(QStringLiteral("axes")));
     it->cursorLine = line;
 }
 
@@ -822,6 +834,7 @@ void ChannelPlot::createText(JyxReference<DataView> const& view)
     text->position->setAxes(bottomAxis(), leftAxis());
     text->position->setAxisRect(axisRect);
     text->position->setType(QCPItemPosition::ptAbsolute);
+    text->position->setCoords(0, 0);
     text->setText(QString());
     text->setLayer(QStringLiteral("legend"));
     it->valueText = text;
@@ -902,9 +915,9 @@ QRectF ChannelPlot::updateCursors(double x)
             continue;
         }
         double const py = leftAxis()->coordToPixel(v);
-        int const y = int(py + 3 - 1);
-        line->start->setCoords(int(px) - 5, y);
-        line->end->setCoords(int(px) + 5, y);
+        int const y = pixelInt(py + 3 - 1);
+        line->start->setCoords(pixelInt(px) - 5, y);
+        line->end->setCoords(pixelInt(px) + 5, y);
         line->setVisible(true);
         unite(result, markerBox(line));
     }
@@ -933,7 +946,7 @@ QRectF ChannelPlot::updateTexts(double x, bool show)
     QRectF result;
     if (!axisRect)
         return result;
-    QMap<double, QCPItemText*> keyed;
+    QMap<double, JyxItemText*> keyed;
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
         JyxItemText* text = it->valueText;
         if (!text)
@@ -951,7 +964,7 @@ QRectF ChannelPlot::updateTexts(double x, bool show)
         double const px = bottomAxis()->coordToPixel(x);
         double const py = leftAxis()->coordToPixel(v);
         unite(result, text->boundingRect().adjusted(-2, 0, 2, 0));
-        text->position->setCoords(int(px) + 10, int(py));
+        text->position->setCoords(pixelInt(px) + 10, pixelInt(py));
         text->setVisible(true);
         text->setText(formatValue(v));
         double key = v == 0 ? -0.0001 : -v;

@@ -1,19 +1,19 @@
 #include "plots/channel/TextGroup.h"
 
+#include "plots/base/JyxItemText.h"
+
 #include <qcustomplot.h>
 
 QRectF TextGroup::rect() const
 {
     if (texts.isEmpty())
         return QRectF(0, 0, 0, 0);
-    QPointF const topLeft = texts.first()->topLeft->pixelPosition();
-    QPointF const bottomRight = texts.last()->bottomRight->pixelPosition();
-    return QRectF(topLeft, bottomRight);
+    return QRectF(texts.first()->boundingRect().topLeft(), texts.last()->boundingRect().bottomRight());
 }
 
 void TextGroup::shiftLeft(int dx)
 {
-    for (QCPItemText* text : texts) {
+    for (JyxItemText* text : texts) {
         QPointF const at = text->position->pixelPosition();
         text->position->setPixelPosition(QPointF(at.x() - dx, at.y()));
     }
@@ -32,8 +32,8 @@ double TextGroup::centerValue() const
 int TextGroup::totalPixelHeight() const
 {
     int height = 0;
-    for (QCPItemText* text : texts)
-        height += int(text->bottom->pixelPosition().y() - text->top->pixelPosition().y());
+    for (JyxItemText* text : texts)
+        height += int(text->boundingRect().height());
     return height;
 }
 
@@ -41,7 +41,7 @@ void TextGroup::spread(QCPAxis* axis)
 {
     if (texts.isEmpty())
         return;
-    int const center = int(axis->coordToPixel(centerValue()));
+    int const center = int(qBound(-1e6, axis->coordToPixel(centerValue()), 1e6));
     int const top = axis->axisRect()->top();
     int const bottom = axis->axisRect()->bottom();
     int const height = totalPixelHeight();
@@ -50,10 +50,10 @@ void TextGroup::spread(QCPAxis* axis)
         y = top;
     if (y >= bottom - height)
         y = bottom - height;
-    for (QCPItemText* text : texts) {
-        int const h = int(text->bottom->pixelPosition().y() - text->top->pixelPosition().y());
+    for (JyxItemText* text : texts) {
+        int const h = int(text->boundingRect().height());
         text->position->setPixelPosition(QPointF(text->position->pixelPosition().x(), y + h / 2));
-        y += int(text->bottom->pixelPosition().y() - text->top->pixelPosition().y());
+        y += int(text->boundingRect().height());
     }
 }
 

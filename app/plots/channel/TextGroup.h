@@ -1,6 +1,8 @@
 #pragma once
 // Stacks of value texts of one channel row, so that texts of close values stay readable.
 //
+// The boxes of the texts are their JyxItemText::boundingRect(), measured once per text.
+//
 // A TextGroup maps a key to a text; the key is minus the text's value, so ascending key order is
 // descending value, top to bottom on screen. Groups share their texts (the map holds pointers,
 // owned by the plot). A TextGroupList lives only while the row places its texts for one cursor
@@ -13,12 +15,12 @@
 #include <QRectF>
 
 class QCPAxis;
-class QCPItemText;
+class JyxItemText;
 
 class TextGroup
 {
 public:
-    QMap<double, QCPItemText*> texts;
+    QMap<double, JyxItemText*> texts;
 
     // From the first text's top-left corner to the last text's bottom-right corner;
     // (0, 0, 0, 0) for an empty group.

@@ -106,7 +106,7 @@ struct CurvePlot : ShownPlot
         plot.xAxis->setRange(0, 100);
         plot.yAxis->setRange(-1.5, 1.5);
         cursor = new QCPItemLine(&plot);
-        cursor->setLayer(QStringLiteral("axes"));
+        cursor->setLayer(QString::fromLatin1(JyxPlot::CURSOR_LAYER));
         cursor->start->setType(QCPItemPosition::ptAbsolute);
         cursor->end->setType(QCPItemPosition::ptAbsolute);
         cursor->setPen(QPen(Qt::blue, 3));
@@ -199,7 +199,7 @@ TEST(JyxPlot, PaintBuffersDoNotGrowWithTheGraphs)
         new JyxGraph(shown.plot.xAxis, shown.plot.yAxis);
     shown.plot.replot();
     EXPECT_EQ(shown.plot.paintBufferBytes(), few);
-    EXPECT_LE(few, qint64(5) * shown.plot.width() * shown.plot.height() * 4);
+    EXPECT_LE(few, qint64(6) * shown.plot.width() * shown.plot.height() * 4);
 }
 
 // Two rows without axes on a plain background: what is dimmed shows at half brightness.
