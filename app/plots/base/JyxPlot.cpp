@@ -1,0 +1,274 @@
+#include "plots/base/JyxPlot.h"
+
+#include "plots/base/JyxGraph.h"
+
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTimer>
+
+namespace {
+
+// QCustomPlot keeps a layer's own drawing protected to its friends; the plot replots single
+// layers through these members, exactly as the library's QCustomPlot does.
+struct LayerAccess : QCPLayer
+{
+    using QCPLayer::drawToPaintBuffer;
+    using QCPLayer::mPaintBuffer;
+};
+
+void drawLayerToBuffer(QCPLayer* layer)
+{
+    (layer->*&LayerAccess::drawToPaintBuffer)();
+}
+
+QSharedPointer<QCPAbstractPaintBuffer> layerBuffer(QCPLayer* layer)
+{
+    return (layer->*&LayerAccess::mPaintBuffer).toStrongRef();
+}
+
+struct LayerableAccess : QCPLayerable
+{
+    using QCPLayerable::applyDefaultAntialiasingHint;
+    using QCPLayerable::clipRect;
+    using QCPLayerable::draw;
+};
+
+// Clears the rectangle of the layer's own buffer and draws the layer's children into it again,
+// each clipped to its own clip rectangle (moved up one pixel, as the library does) within the
+// rectangle: what lies outside the rectangle stays as it was.
+void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect const& part)
+{
+    QCPPainter* painter = buffer->startPainting();
+    if (!painter)
+        return;
+    if (painter->isActive()) {
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->fillRect(part, Qt::transparent);
+        painter->restore();
+        for (QCPLayerable* child : layer->children()) {
+            if (!child->realVisibility())
+                continue;
+            QRect const clip = (child->*&LayerableAccess::clipRect)().translated(0, -1) & part;
+            if (clip.isEmpty())
+                continue;
+            painter->save();
+            painter->setClipRect(clip);
+            (child->*&LayerableAccess::applyDefaultAntialiasingHint)(painter);
+            (child->*&LayerableAccess::draw)(painter);
+            painter->restore();
+        }
+    }
+    delete painter;
+    buffer->donePainting();
+}
+
+} // namespace
+
+char const* const JyxPlot::CURVE_LAYER = "main";
+char const* const JyxPlot::CURSOR_LAYER = "cursor";
+
+QStringList JyxPlot::cursorLayers()
+{
+    return {QString::fromLatin1(CURSOR_LAYER), QStringLiteral("legend"), QStringLiteral("overlay")};
+}
+
+JyxPlot::JyxPlot(QWidget* parent)
+    : QCustomPlot(parent)
+{
+    // One buffer for the curves, one for each layer above them: a cursor move redraws only those.
+    layer(QString::fromLatin1(CURVE_LAYER))->setMode(QCPLayer::lmBuffered);
+    addLayer(QString::fromLatin1(CURSOR_LAYER), layer(QStringLiteral("axes")), limAbove);
+    for (QString const& name : cursorLayers())
+        if (QCPLayer* above = layer(name))
+            above->setMode(QCPLayer::lmBuffered);
+    // The library's own replot (still reached through QCustomPlot pointers) draws the curves too.
+    connect(this, &QCustomPlot::afterReplot, this, [this] { m_curvesStale = false; });
+}
+
+JyxPlot::~JyxPlot() = default;
+
+void JyxPlot::invalidateGraphsCache()
+{
+    for (int i = 0; i < graphCount(); ++i)
+        if (auto* jyxGraph = qobject_cast<JyxGraph*>(graph(i)))
+            jyxGraph->invalidateCache();
+    m_curvesStale = true;
+}
+
+void JyxPlot::replot()
+{
+    replot(rpRefreshHint, QRectF());
+}
+
+void JyxPlot::replot(QCustomPlot::RefreshPriority refreshPriority)
+{
+    replot(refreshPriority, QRectF());
+}
+
+void JyxPlot::replot(QCustomPlot::RefreshPriority refreshPriority, QRectF const& updateHint)
+{
+    if (refreshPriority == rpQueuedReplot) {
+        if (!mReplotQueued) {
+            mReplotQueued = true;
+            QTimer::singleShot(0, this, SLOT(replot()));
+        }
+        return;
+    }
+    if (mReplotting)
+        return;
+    mReplotting = true;
+    mReplotQueued = false;
+    emit beforeReplot();
+
+    QElapsedTimer timer;
+    timer.start();
+
+    m_updateRect = roundedHint(updateHint);
+    updateLayout();
+    setupPaintBuffers();
+    for (QCPLayer* each : qAsConst(mLayers))
+        drawLayerToBuffer(each);
+    for (auto const& buffer : qAsConst(mPaintBuffers))
+        buffer->setInvalidated(false);
+    m_curvesStale = false;
+
+    refreshScreen(refreshPriority, m_updateRect);
+
+    mReplotTime = double(timer.nsecsElapsed()) * 1e-6;
+    if (!qFuzzyIsNull(mReplotTimeAverage))
+        mReplotTimeAverage = mReplotTimeAverage * 0.9 + mReplotTime * 0.1;
+    else
+        mReplotTimeAverage = mReplotTime;
+    m_updateRect = QRect();
+    emit afterReplot();
+    mReplotting = false;
+}
+
+void JyxPlot::refreshCursorLayers(QRectF const& hint)
+{
+    if (mReplotting)
+        return;
+    if (m_curvesStale || hasInvalidatedPaintBuffers() || mPaintBuffers.isEmpty()) {
+        replot(rpQueuedRefresh, hint);
+        return;
+    }
+    QList<QCPLayer*> layers;
+    for (QString const& name : cursorLayers()) {
+        QCPLayer* each = layer(name);
+        if (!each)
+            continue;
+        if (each->mode() != QCPLayer::lmBuffered || !layerBuffer(each)) {
+            replot(rpQueuedRefresh, hint);
+            return;
+        }
+        layers.append(each);
+    }
+    QRect const part = roundedHint(hint);
+    for (QCPLayer* each : qAsConst(layers)) {
+        QSharedPointer<QCPAbstractPaintBuffer> const buffer = layerBuffer(each);
+        if (part.isNull()) {
+            buffer->clear(Qt::transparent);
+            drawLayerToBuffer(each);
+        } else {
+            redrawLayerPart(each, buffer.data(), part);
+        }
+        buffer->setInvalidated(false);
+    }
+    refreshScreen(rpQueuedRefresh, part);
+}
+
+QRect JyxPlot::roundedHint(QRectF const& hint)
+{
+    if (hint.width() == 0 && hint.height() == 0)
+        return QRect();
+    return QRect(qRound(hint.x()), qRound(hint.y()), qRound(hint.width()), qRound(hint.height()));
+}
+
+void JyxPlot::refreshScreen(QCustomPlot::RefreshPriority refreshPriority, QRect const& hint)
+{
+    if (refreshPriority == rpImmediateRefresh
+        || (refreshPriority == rpRefreshHint && mPlottingHints.testFlag(QCP::phImmediateRefresh)))
+        repaint();
+    else if (!hint.isNull())
+        update(hint);
+    else
+        update();
+}
+
+void JyxPlot::drawBuffers(QCPPainter& painter)
+{
+    if (mBackgroundBrush.style() != Qt::NoBrush)
+        painter.fillRect(mViewport, mBackgroundBrush);
+    drawBackground(&painter);
+    for (auto const& buffer : qAsConst(mPaintBuffers))
+        buffer->draw(&painter);
+}
+
+void JyxPlot::paintEvent(QPaintEvent* event)
+{
+    QCPPainter painter(this);
+    if (!painter.isActive())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRect const exposed = event->rect();
+    painter.setClipRect(exposed);
+    drawBuffers(painter);
+    if (mHoveredElement)
+        drawHighlight(painter, mHoveredElement, exposed);
+    if (mDraggedElement && mDraggedElement != mHoveredElement)
+        drawHighlight(painter, mDraggedElement, exposed);
+}
+
+void JyxPlot::drawHighlight(QCPPainter& painter, QCPLayoutElement* element, QRect const& exposed)
+{
+    painter.setClipRect(exposed);
+    painter.fillRect(rect(), QColor(0, 0, 0, 128));
+    QRect const band = element->outerRect().translated(0, -10) & exposed;
+    if (band.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(band);
+    drawBuffers(painter);
+    painter.restore();
+}
+
+void JyxPlot::resizeEvent(QResizeEvent* event)
+{
+    Q_UNUSED(event)
+    invalidateGraphsCache();
+    setViewport(rect());
+    replot(rpQueuedRefresh);
+}
+
+void JyxPlot::setColorScheme(ColorScheme const& scheme)
+{
+    setBackground(QBrush(scheme.background));
+}
+
+void JyxPlot::setHoveredElement(QCPLayoutElement* element)
+{
+    if (mHoveredElement == element)
+        return;
+    mHoveredElement = element;
+    update();
+}
+
+void JyxPlot::setDraggedElement(QCPLayoutElement* element)
+{
+    if (mDraggedElement == element)
+        return;
+    mDraggedElement = element;
+    update();
+}
+
+qint64 JyxPlot::paintBufferBytes() const
+{
+    qint64 bytes = 0;
+    for (auto const& buffer : mPaintBuffers) {
+        QSize const size = buffer->size();
+        double const ratio = buffer->devicePixelRatio();
+        bytes += qint64(size.width() * ratio) * qint64(size.height() * ratio) * 4;
+    }
+    return bytes;
+}
