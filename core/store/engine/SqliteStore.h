@@ -214,6 +214,18 @@ public:
     QList<int> getLayoutsRemovedWithTrack(int trackId) const { return m_layoutsRemovedWithTrack.value(trackId); }
     void setLayoutsRemovedWithTrack(int trackId, QList<int> const& layoutIds);
 
+    // Teams, shares and invitations (SqliteStoreSharing.cpp). A share id without a row still
+    // gives an object; its first read then throws.
+    QList<JyxReference<Team>> getTeamsOfDriver(JyxReference<Driver> const& driver) override;
+    QList<JyxReference<Team>> getTeams() override;
+    QList<JyxReference<Team>> getTeamsWithRemoved() override;
+    JyxReference<Team> newTeam() override;
+    QList<JyxReference<Share>> getShares() override;
+    QList<JyxReference<Share>> getSharesWithRemoved() override;
+    JyxReference<Share> getShareById(int id) override;
+    QList<JyxReference<Invitation>> getInvitations() override;
+    JyxReference<Invitation> newInvitation() override;
+
 #include "store/engine/internal/SqliteStorePendingOperations.inc"
 
     // Opening, start-up maintenance and closing (SqliteStoreOpening.cpp).

@@ -109,7 +109,10 @@ void SqliteStore::Query::throwException() const
     {
         QDebug line = qWarning();
         line.noquote() << sql + QLatin1Char(':');
-        line.quote() << boundValues();
+        if (m_boundValuesPrivate)
+            line.quote() << boundValues().keys() << "(values withheld)";
+        else
+            line.quote() << boundValues();
     }
 
     if (!m_errorText.isEmpty())

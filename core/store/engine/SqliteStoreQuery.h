@@ -45,6 +45,9 @@ public:
     QString const& getDatabaseName() const { return m_databaseName; }
     QString const& getErrorText() const { return m_errorText; }
     void setErrorText(QString const& errorText) { m_errorText = errorText; }
+    // Bound values that are personal (messages, other people's identifiers): a failure then logs
+    // only the placeholders, never the values, since warnings reach the remote log.
+    void setBoundValuesPrivate(bool isPrivate) { m_boundValuesPrivate = isPrivate; }
 
 private:
     friend class SqliteStore;
@@ -63,6 +66,7 @@ private:
     QString m_errorText;
     QString m_preparedSql;
     Preparation m_preparation = Preparation::NotAsked;
+    bool m_boundValuesPrivate = false;
     // Shared by the copies of a query held in the store's query cache, so that the cache can
     // tell whether a copy it handed out is still held by a caller.
     std::shared_ptr<void const> m_cacheLease;

@@ -1,9 +1,9 @@
 #include "store/rows/SqliteDriver.h"
 
 #include "model/foundation/JyxDataStream.h"
-#include "model/foundation/NotAvailable.h"
 #include "model/foundation/TextUtilities.h"
 #include "store/rows/RowRecords.h"
+#include "store/rows/SqliteRun.h"
 
 using SqliteRows::cutName;
 
@@ -132,7 +132,16 @@ void SqliteDriver::setIcon(QString const& icon)
 
 QList<JyxReference<Run>> SqliteDriver::getRunsSharedWith()
 {
-    throwNotAvailable("SqliteDriver::getRunsSharedWith");
+    // One joined statement per call, nothing kept: shares made later, and shares the removal
+    // triggers marked (which tell no object), are seen at once.
+    SqliteStore::Query query = getStore().execWithId(
+        QStringLiteral("SELECT runDriverShares.runId FROM runDriverShares, shares WHERE runDriverShares.driverId = ? "
+                       "AND shares.id = runDriverShares.shareId AND shares.removed = 0 ORDER BY runDriverShares.shareId"),
+        getId(), QStringLiteral("Could not retrieve shares for driver with id %1").arg(getId()));
+    QList<JyxReference<Run>> runs;
+    while (query.next())
+        runs.append(getStore().getObject<SqliteRun>(SqliteStore::parseInt(query.value(0))));
+    return runs;
 }
 
 void SqliteDriver::writeToStream(JyxDataStream& stream)

@@ -5,8 +5,7 @@
 // column each and stamp updatedOn, with the write-through rules of the other library rows.
 // Change values are plain ints (Driver::Fields).
 //
-// The runs shared with the driver come from the share tables; they need the share rows and are
-// not available in this build. GUI thread only.
+// The runs shared with the driver are read from the share tables on every call. GUI thread only.
 
 #include "model/entities/Driver.h"
 #include "store/rows/SqliteSyncableObjectWithAlternateNames.h"

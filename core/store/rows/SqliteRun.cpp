@@ -954,38 +954,6 @@ JyxReference<Video> SqliteRun::newVideo()
     return JyxReference<Video>(video);
 }
 
-// ---- Not carried yet --------------------------------------------------------------------
-
-JyxReference<Share> SqliteRun::shareWith(JyxReference<Driver> const&)
-{
-    throwNotAvailable("SqliteRun::shareWith");
-}
-
-void SqliteRun::stopSharingWith(JyxReference<Driver> const&)
-{
-    throwNotAvailable("SqliteRun::stopSharingWith");
-}
-
-JyxReference<Share> SqliteRun::shareWith(JyxReference<Team> const&)
-{
-    throwNotAvailable("SqliteRun::shareWith");
-}
-
-void SqliteRun::stopSharingWith(JyxReference<Team> const&)
-{
-    throwNotAvailable("SqliteRun::stopSharingWith");
-}
-
-QList<JyxReference<Driver>> SqliteRun::getDriversSharedWith()
-{
-    throwNotAvailable("SqliteRun::getDriversSharedWith");
-}
-
-QList<JyxReference<Team>> SqliteRun::getTeamsSharedWith()
-{
-    throwNotAvailable("SqliteRun::getTeamsSharedWith");
-}
-
 void SqliteRun::writeToStream(JyxDataStream&)
 {
     throwNotAvailable("SqliteRun::writeToStream");

@@ -95,51 +95,6 @@ RunList SqliteStore::getRuns(QString const&)
     throwNotAvailable("SqliteStore::getRuns");
 }
 
-QList<JyxReference<Team>> SqliteStore::getTeamsOfDriver(JyxReference<Driver> const&)
-{
-    throwNotAvailable("SqliteStore::getTeamsOfDriver");
-}
-
-QList<JyxReference<Team>> SqliteStore::getTeams()
-{
-    throwNotAvailable("SqliteStore::getTeams");
-}
-
-QList<JyxReference<Team>> SqliteStore::getTeamsWithRemoved()
-{
-    throwNotAvailable("SqliteStore::getTeamsWithRemoved");
-}
-
-JyxReference<Team> SqliteStore::newTeam()
-{
-    throwNotAvailable("SqliteStore::newTeam");
-}
-
-QList<JyxReference<Share>> SqliteStore::getShares()
-{
-    throwNotAvailable("SqliteStore::getShares");
-}
-
-QList<JyxReference<Share>> SqliteStore::getSharesWithRemoved()
-{
-    throwNotAvailable("SqliteStore::getSharesWithRemoved");
-}
-
-JyxReference<Share> SqliteStore::getShareById(int)
-{
-    throwNotAvailable("SqliteStore::getShareById");
-}
-
-QList<JyxReference<Invitation>> SqliteStore::getInvitations()
-{
-    throwNotAvailable("SqliteStore::getInvitations");
-}
-
-JyxReference<Invitation> SqliteStore::newInvitation()
-{
-    throwNotAvailable("SqliteStore::newInvitation");
-}
-
 JyxReference<Data> SqliteStore::getDataWithProperty(WithProperties::PropertyKey const&, QVariant const&)
 {
     throwNotAvailable("SqliteStore::getDataWithProperty");

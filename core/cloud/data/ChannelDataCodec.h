@@ -1,0 +1,42 @@
+#pragma once
+// The cloud's channel-data message (ChannelData of QuorvaneData.proto) in both directions: the
+// encoder the upload uses and the one decoder that the decoder thread (ProtobufParser), the
+// cloud-backed store and the session-data download share.
+//
+// Decoding tells a failure (empty input, bytes that are not a ChannelData message, a message of
+// another channel type's sub-category) apart from a valid message without samples, so that a
+// receiver never replaces a stored series with the nothing of a failed download.
+//
+// Both directions are stateless and may run on any thread; they read only the channel type's
+// sub-category maps, which are built on first use (the GUI thread's lookup before starting a
+// decoder thread has built them).
+
+#include "model/channels/Channel.h"
+#include "model/values/Measurement.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+class ChannelDataCodec
+{
+public:
+    struct Decoded
+    {
+        bool ok = false;
+        // In message order; samples with a negative time are left out.
+        QVector<Measurement> measurements;
+        // Why decoding failed, in the program's words; empty when ok.
+        QString error;
+    };
+
+    // The series as a message: the type's sub-category, the start time in ms since the epoch and
+    // one entry per sample in order (negative times as they are). Empty when the type has no
+    // sub-category (2000) or the message cannot be written.
+    static QByteArray measurementsToProtobuf(
+        QVector<Measurement> const& measurements, Channel::Type const& type, QDateTime const& startTime);
+
+    // The samples of a message for the type.
+    static Decoded decode(QByteArray const& bytes, Channel::Type const& type);
+};

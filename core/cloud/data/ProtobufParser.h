@@ -1,0 +1,41 @@
+#pragma once
+// ProtobufParser: decodes one downloaded channel-data message on a thread of its own.
+//
+// The starter (on the GUI thread) creates it with the bytes, the channel type and a parent,
+// connects finished to deleteLater and the two result signals to its receivers, both queued
+// (the meta type "QVector<Measurement>" registered first), and starts it. run() emits exactly
+// one of the two signals: measurementsReady with the samples of a valid message (also when it
+// holds none), or decodingFailed with the reason. A receiver replaces the stored series only on
+// measurementsReady; on decodingFailed it keeps the local series and does not record the file as
+// synced. The thread touches only its own copies of the bytes and the type, never the store.
+
+#include "model/channels/Channel.h"
+#include "model/values/Measurement.h"
+
+#include <QByteArray>
+#include <QThread>
+#include <QVector>
+
+class ProtobufParser : public QThread
+{
+    Q_OBJECT
+
+public:
+    ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent = nullptr);
+    ~ProtobufParser() override;
+
+    // The samples of the message for the type; empty for a failure as well (the session-data
+    // download calls it on the GUI thread). ChannelDataCodec::decode tells the two apart.
+    static QVector<Measurement> protobufToMeasurements(QByteArray const& bytes, Channel::Type const& type);
+
+signals:
+    void measurementsReady(QVector<Measurement> const& measurements);
+    void decodingFailed(QString const& error);
+
+protected:
+    void run() override;
+
+private:
+    QByteArray const m_bytes;
+    Channel::Type const m_type;
+};

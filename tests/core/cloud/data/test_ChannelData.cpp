@@ -1,0 +1,193 @@
+// The cloud's channel-data message: decoding hand-encoded messages as the service sends them,
+// telling failures apart from empty series, the encoder's bytes and round trip, and the decoder
+// thread's one result signal.
+
+#include "cloud/data/ChannelDataCodec.h"
+#include "cloud/data/ProtobufParser.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QByteArray hex(char const* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// Speed (sub-category 2004, varint D4 0F), msSinceEpoch 1, then:
+//   time 1000 (E8 07), value 1.5
+//   time -5 (ten-byte varint), value 2.0          -> dropped
+//   time 0 (absent), value 3.0                    -> kept at 0
+//   an unknown top-level field 4 (varint 7)       -> skipped
+//   time 1000 again, value -1.0                   -> kept, after the others
+char const* const SPEED_MESSAGE = "08D40F"
+                                  "1001"
+                                  "1A0C" "08E807" "11000000000000F83F"
+                                  "1A14" "08FBFFFFFFFFFFFFFFFF01" "110000000000000040"
+                                  "1A09" "110000000000000840"
+                                  "2007"
+                                  "1A0C" "08E807" "11000000000000F0BF";
+
+TEST(ChannelDataDecode, ServiceMessageKeepsOrderAndDuplicatesAndDropsNegativeTimes)
+{
+    ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(hex(SPEED_MESSAGE), Channel::TYPE_SPEED);
+    ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+    EXPECT_TRUE(decoded.error.isEmpty());
+    QVector<Measurement> const expected{{1000, 1.5}, {0, 3.0}, {1000, -1.0}};
+    EXPECT_EQ(decoded.measurements, expected);
+    EXPECT_EQ(ProtobufParser::protobufToMeasurements(hex(SPEED_MESSAGE), Channel::TYPE_SPEED), expected);
+}
+
+TEST(ChannelDataDecode, ValidMessageWithoutSamplesIsNoFailure)
+{
+    for (char const* bytes : {"08D40F", "08D40F10FFFFFFFFFF1F"}) {
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(hex(bytes), Channel::TYPE_SPEED);
+        EXPECT_TRUE(decoded.ok) << bytes;
+        EXPECT_TRUE(decoded.measurements.isEmpty()) << bytes;
+    }
+}
+
+TEST(ChannelDataDecode, FailuresAreReported)
+{
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        Channel::Type type;
+        char const* errorPart;
+    };
+    QByteArray const truncated = hex(SPEED_MESSAGE).left(12);
+    Case const cases[] = {
+        {"empty", QByteArray(), Channel::TYPE_SPEED, "empty"},
+        {"garbage", hex("FFFFFF"), Channel::TYPE_SPEED, "could not be read"},
+        {"cut inside a sample", truncated, Channel::TYPE_SPEED, "could not be read"},
+        {"length beyond the end", hex("08D40F1A7F0801"), Channel::TYPE_SPEED, "could not be read"},
+        {"other sub-category", hex(SPEED_MESSAGE), Channel::TYPE_RPM, "sub-category 2004, not 2015"},
+        {"no sub-category", hex("1A0C08E80711000000000000F83F"), Channel::TYPE_SPEED, "sub-category 0, not 2004"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(c.bytes, c.type);
+        EXPECT_FALSE(decoded.ok);
+        EXPECT_TRUE(decoded.measurements.isEmpty());
+        EXPECT_TRUE(decoded.error.contains(QLatin1String(c.errorPart))) << decoded.error.toStdString();
+        EXPECT_TRUE(ProtobufParser::protobufToMeasurements(c.bytes, c.type).isEmpty());
+    }
+}
+
+TEST(ChannelDataEncode, WritesTheWireForm)
+{
+    QByteArray const bytes = ChannelDataCodec::measurementsToProtobuf(
+        {{1000, 1.5}, {0, 3.0}}, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(1, Qt::UTC));
+    EXPECT_EQ(bytes.toHex().toUpper(), QByteArray("08D40F"
+                                                  "1001"
+                                                  "1A0C08E80711000000000000F83F"
+                                                  "1A09110000000000000840"));
+    // A type without a sub-category writes nothing.
+    EXPECT_TRUE(ChannelDataCodec::measurementsToProtobuf({{1000, 1.5}}, Channel::TYPE_NONE, QDateTime::currentDateTime())
+                    .isEmpty());
+}
+
+TEST(ChannelDataEncode, RoundTrip)
+{
+    double const nan = std::nan("");
+    QVector<Measurement> const series{{-5, 1.0}, {0, -0.0}, {7, nan}, {7, 2.5}, {1000000000000LL, -3.25},
+        {std::numeric_limits<qint64>::max(), 1e300}};
+    for (QDateTime const& start :
+        {QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC)}) {
+        QByteArray const bytes = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_RPM, start);
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(bytes, Channel::TYPE_RPM);
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_EQ(decoded.measurements.size(), series.size() - 1);
+        for (int i = 0; i < decoded.measurements.size(); ++i) {
+            Measurement const& in = series.at(i + 1);
+            Measurement const& out = decoded.measurements.at(i);
+            EXPECT_EQ(out.time, in.time) << i;
+            // Bit for bit: NaN stays NaN, and the runtime writes -0.0, which comes back negative.
+            EXPECT_EQ(std::memcmp(&out.value, &in.value, sizeof(double)), 0) << i;
+        }
+        EXPECT_TRUE(std::signbit(decoded.measurements.at(0).value));
+    }
+}
+
+// What one decoder thread sent, and on which threads.
+struct Outcome
+{
+    int ready = 0;
+    int failed = 0;
+    QVector<Measurement> measurements;
+    QString error;
+    QThread* emittingThread = nullptr;
+    QThread* receivingThread = nullptr;
+};
+
+Outcome runParser(QByteArray const& bytes, Channel::Type type)
+{
+    qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
+    Outcome outcome;
+    QObject receiver;
+    auto* const parser = new ProtobufParser(bytes, type);
+    QObject::connect(parser, &ProtobufParser::measurementsReady, parser,
+        [&](QVector<Measurement> const&) { outcome.emittingThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(parser, &ProtobufParser::decodingFailed, parser,
+        [&](QString const&) { outcome.emittingThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(parser, &ProtobufParser::measurementsReady, &receiver,
+        [&](QVector<Measurement> const& measurements) {
+            ++outcome.ready;
+            outcome.measurements = measurements;
+            outcome.receivingThread = QThread::currentThread();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(parser, &ProtobufParser::decodingFailed, &receiver,
+        [&](QString const& error) {
+            ++outcome.failed;
+            outcome.error = error;
+            outcome.receivingThread = QThread::currentThread();
+        },
+        Qt::QueuedConnection);
+    parser->start();
+    EXPECT_TRUE(parser->wait(30000));
+    // Nothing arrives before the receiver's thread turns to its events.
+    EXPECT_EQ(outcome.ready + outcome.failed, 0);
+    QCoreApplication::sendPostedEvents();
+    delete parser;
+    return outcome;
+}
+
+TEST(ProtobufParser, EmitsExactlyOneResultFromItsOwnThread)
+{
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        Channel::Type type;
+        int ready;
+        int samples;
+    };
+    Case const cases[] = {
+        {"samples", hex(SPEED_MESSAGE), Channel::TYPE_SPEED, 1, 3},
+        {"valid without samples", hex("08D40F"), Channel::TYPE_SPEED, 1, 0},
+        {"empty input", QByteArray(), Channel::TYPE_SPEED, 0, 0},
+        {"garbage", hex("FFFFFF"), Channel::TYPE_SPEED, 0, 0},
+        {"other sub-category", hex(SPEED_MESSAGE), Channel::TYPE_RPM, 0, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome const outcome = runParser(c.bytes, c.type);
+        EXPECT_EQ(outcome.ready, c.ready);
+        EXPECT_EQ(outcome.failed, 1 - c.ready);
+        EXPECT_EQ(outcome.measurements.size(), c.samples);
+        EXPECT_EQ(outcome.error.isEmpty(), c.ready == 1);
+        EXPECT_NE(outcome.emittingThread, nullptr);
+        EXPECT_NE(outcome.emittingThread, QThread::currentThread());
+        EXPECT_EQ(outcome.receivingThread, QThread::currentThread());
+    }
+}
+
+} // namespace
