@@ -790,13 +790,3 @@ QList<JyxReference<Team>> SqliteRun::getTeamsSharedWith()
 {
     throwNotAvailable("SqliteRun::getTeamsSharedWith");
 }
-
-void SqliteRun::writeToStream(JyxDataStream&)
-{
-    throwNotAvailable("SqliteRun::writeToStream");
-}
-
-bool SqliteRun::readFromStream(QDataStream&, ExportablePackage&, int)
-{
-    throwNotAvailable("SqliteRun::readFromStream");
-}

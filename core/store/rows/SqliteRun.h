@@ -102,7 +102,8 @@ public:
     void forgetDataMap();
     bool isDataMapLoaded() const { return !m_dataMap.isNull(); }
 
-    // Laps, videos, tags, sharing and the package record are not carried by this row yet.
+    // Laps, videos, tags and sharing are not carried by this row yet. The package record
+    // (SqliteRunRecord.cpp) writes and reads them through these operations.
     LapList getLaps() override;
     LapList newLaps(int count) override;
     int getLapCount() override;
@@ -170,6 +171,10 @@ private:
         Run::Fields field;
     };
     void setReference(ReferenceColumn const& column, JyxObject* object);
+    // The package record after the channel blocks (split source, notes, videos, checksum, parser
+    // type, time stamps, visibility), as far as the version holds; false when the version ends
+    // before the parser type.
+    bool readRest(QDataStream& stream, int version);
     void watchReferences(RunData const& data);
     void unwatchReferences(RunData const& data);
 
