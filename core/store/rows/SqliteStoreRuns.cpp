@@ -227,10 +227,12 @@ RunList SqliteStore::getRunsSortedByBestLap(QSet<QString> const& trackLayoutName
 RunList SqliteStore::getRunsSortedByLapCount(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
     QSet<QString> const& vehicleNames, bool ascending)
 {
-    // A left join: a run without live laps is listed with the count 0.
-    return getFilteredRuns(QStringLiteral("SELECT runs.id FROM runs LEFT JOIN laps ON runs.id = laps.runId AND "
-                                          "laps.removed = 0 %1 WHERE runs.removed = 0 AND parserType IN (%2) "
-                                          "%FILTER% GROUP BY runs.id ORDER BY (COUNT(laps.runId)) %3")
+    // Each run's live laps are counted through the index on the run id, so a run without live
+    // laps is listed with the count 0. The unary plus keeps SQLite from reading the laps through
+    // the index on the removed flag instead (every live lap for every run).
+    return getFilteredRuns(QStringLiteral("SELECT runs.id FROM runs %1 WHERE runs.removed = 0 AND parserType IN (%2) "
+                                          "%FILTER% ORDER BY (SELECT COUNT(*) FROM laps WHERE laps.runId = runs.id AND "
+                                          "+laps.removed = 0) %3")
                                .arg(TDV_JOINS, getValidParserTypesAsString(), direction(ascending)),
         trackLayoutNames, driverNames, vehicleNames);
 }
