@@ -32,6 +32,7 @@
 class QProgressDialog;
 class SqliteChannel;
 class SqliteData;
+class SqliteLap;
 class SqliteRun;
 class SqliteTrack;
 class SqliteTrackLayout;
@@ -109,6 +110,8 @@ public:
     // Inserts a data row of the run for the channel; the store's observers are not told.
     JyxReference<SqliteData> newDataObject(
         JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
+    // Inserts a lap row at the end of the run; the store's observers are not told.
+    JyxReference<SqliteLap> newLapObject(JyxReference<SqliteRun> const& run);
     // The live data rows of the channel, in no particular order.
     QList<JyxReference<Data>> getData(JyxReference<Channel> const& channel) override;
     // The laps and data rows that removing a run marked removed (ids), kept while the store is

@@ -9,8 +9,10 @@
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteDriver.h"
+#include "store/rows/SqliteLap.h"
 #include "store/rows/SqliteTrackLayout.h"
 #include "store/rows/SqliteVehicle.h"
+#include "store/rows/SqliteVideo.h"
 
 #include <QDateTime>
 #include <QVariantList>
@@ -61,6 +63,7 @@ SqliteRun::SqliteRun(JyxReference<SqliteStore> const& store, int id)
 SqliteRun::~SqliteRun()
 {
     store().forgetObject(s_objectType, getId(), this);
+    m_bestLap.clear();
     m_distanceChannel.clear();
     m_dataMap.reset();
     m_dataMapWatches.clear();
@@ -657,7 +660,25 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
         return;
     bool carriesNumber = false;
     int const n = changeNumber(value, &carriesNumber);
-    if (Driver* const driver = dynamic_cast<Driver*>(changed)) {
+    if (Lap* const lap = dynamic_cast<Lap*>(changed)) {
+        if (n == Lap::COLOR)
+            return;
+        setUpdatedOn(QDateTime::currentDateTime());
+        bool const removed = lap->isRemoved();
+        if (removed && m_lapIds) {
+            forgetLapIds();
+            callMonitors(fieldValue(Run::LAPS));
+        }
+        if (n == Lap::SPLIT_TIMES)
+            clearLapStartTimeCache();
+        if (n == Lap::SPLIT_TIMES || n == Lap::HIDDEN || removed)
+            checkBestLap();
+    } else if (Video* const video = dynamic_cast<Video*>(changed)) {
+        if (n != 1 && video->isRemoved()) {
+            setUpdatedOn(QDateTime::currentDateTime());
+            forgetVideoIds();
+        }
+    } else if (Driver* const driver = dynamic_cast<Driver*>(changed)) {
         int const d = carriesNumber ? n : 6;
         if (n != 1 && driver->isRemoved()) {
             setUpdatedOn(QDateTime::currentDateTime());
@@ -699,67 +720,241 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
     }
 }
 
+void SqliteRun::checkBestLap()
+{
+    JyxReference<Lap> const best = getBestLap(false);
+    if (best.data() == m_bestLap.data())
+        return;
+    bool const held = !m_bestLap.isNull();
+    m_bestLap = best;
+    if (held)
+        callMonitors(QVariant());
+}
+
 void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object)
 {
     objectChanged(object, QVariant());
 }
 
-// ---- Not carried yet --------------------------------------------------------------------
+// ---- Laps -------------------------------------------------------------------------------
+
+void SqliteRun::ensureLapIds()
+{
+    if (m_lapIds)
+        return;
+    SqliteStore& store = this->store();
+    QList<int> ids = selectIds(store,
+        QStringLiteral("SELECT id FROM laps WHERE runId = ? AND +removed = 0 ORDER BY ROWID ASC"), getId(),
+        QStringLiteral("Could not fetch lap ids on run with id %1.").arg(getId()));
+    if (ids.size() > MAX_LAPS) {
+        // Fold the surplus into the last lap kept, all or nothing: a failure leaves every lap as
+        // it was, in the file and in the laps' loaded columns.
+        QList<JyxReference<SqliteLap>> touched;
+        try {
+            inSavepoint(store, QStringLiteral("SqliteRun::ensureLapIds"), [&] {
+                qint64 sum = 0;
+                for (int i = MAX_LAPS; i < ids.size(); ++i) {
+                    JyxReference<SqliteLap> const lap = store.getObject<SqliteLap>(ids.at(i));
+                    touched.append(lap);
+                    sum += lap->getLapTime();
+                    lap->remove();
+                }
+                JyxReference<SqliteLap> const last = store.getObject<SqliteLap>(ids.at(MAX_LAPS - 1));
+                touched.append(last);
+                last->appendSplitTime(sum);
+            });
+        } catch (...) {
+            for (JyxReference<SqliteLap> const& lap : qAsConst(touched))
+                lap->forgetData();
+            throw;
+        }
+        ids = ids.mid(0, MAX_LAPS);
+    }
+    for (int id : qAsConst(ids))
+        store.startMonitoring(this, SqliteLap::s_objectType, id);
+    m_lapIds.reset(new QList<int>(ids));
+}
+
+void SqliteRun::forgetLapIds()
+{
+    if (!m_lapIds)
+        return;
+    store().stopMonitoring(this, SqliteLap::s_objectType, *m_lapIds);
+    m_lapIds.reset();
+    m_bestLap.clear();
+}
 
 LapList SqliteRun::getLaps()
 {
-    throwNotAvailable("SqliteRun::getLaps");
+    ensureLapIds();
+    LapList laps;
+    laps.reserve(m_lapIds->size());
+    for (int id : qAsConst(*m_lapIds))
+        laps.append(JyxReference<Lap>(store().getObject<SqliteLap>(id)));
+    return laps;
 }
 
-LapList SqliteRun::newLaps(int)
+LapList SqliteRun::newLaps(int count)
 {
-    throwNotAvailable("SqliteRun::newLaps");
+    SqliteStore& store = this->store();
+    QString const name = QStringLiteral("SqliteRun::newLaps");
+    long long const token = QDateTime::currentMSecsSinceEpoch();
+    store.beginTransaction(name, token);
+    LapList laps;
+    try {
+        int const existing = getLapCount();
+        int const room = MAX_LAPS - existing;
+        int const number = qMin(count, room);
+        if (qint64(count) + existing > MAX_LAPS)
+            qWarning("Cannot create more than %d laps. Creating only %d.", MAX_LAPS, number);
+        if (number < 1) {
+            store.rollback(name, token);
+            return LapList();
+        }
+        JyxReference<SqliteRun> const self(this);
+        for (int i = 0; i < number; ++i)
+            laps.append(JyxReference<Lap>(store.newLapObject(self)));
+        setUpdatedOn(QDateTime::currentDateTime());
+        forgetLapIds();
+        store.commit(name, token);
+    } catch (...) {
+        store.rollback(name, token);
+        throw;
+    }
+    callMonitors(fieldValue(Run::LAPS));
+    return laps;
 }
 
 int SqliteRun::getLapCount()
 {
-    throwNotAvailable("SqliteRun::getLapCount");
+    ensureLapIds();
+    return m_lapIds->size();
 }
 
 JyxReference<Lap> SqliteRun::getFirstLap()
 {
-    throwNotAvailable("SqliteRun::getFirstLap");
+    return getLapAt(0);
 }
 
 JyxReference<Lap> SqliteRun::getLastLap()
 {
-    throwNotAvailable("SqliteRun::getLastLap");
+    return getLapAt(getLapCount() - 1);
 }
 
-JyxReference<Lap> SqliteRun::getLapAt(int)
+JyxReference<Lap> SqliteRun::getLapAt(int index)
 {
-    throwNotAvailable("SqliteRun::getLapAt");
+    ensureLapIds();
+    if (index < 0 || index >= m_lapIds->size())
+        return JyxReference<Lap>::null;
+    return JyxReference<Lap>(store().getObject<SqliteLap>(m_lapIds->at(index)));
 }
+
+// ---- Tags -------------------------------------------------------------------------------
 
 QSet<QString> SqliteRun::getTags()
 {
-    throwNotAvailable("SqliteRun::getTags");
+    if (!m_tags) {
+        SqliteStore::Query query = store().execWithId(QStringLiteral("SELECT tag FROM runTags WHERE runId = ?"),
+            getId(), QStringLiteral("Could not get tags on run with id %1.").arg(getId()));
+        QScopedPointer<QSet<QString>> tags(new QSet<QString>);
+        while (query.next())
+            tags->insert(query.value(0).toString());
+        query.finish();
+        m_tags.swap(tags);
+    }
+    return *m_tags;
 }
 
-void SqliteRun::setTags(QSet<QString> const&)
+void SqliteRun::setTags(QSet<QString> const& tags)
 {
-    throwNotAvailable("SqliteRun::setTags");
+    if (m_tags && *m_tags == tags)
+        return;
+    QVariantList texts;
+    QVariantList ids;
+    for (QString const& tag : tags) {
+        texts.append(tag);
+        ids.append(getId());
+    }
+    SqliteStore& store = this->store();
+    inSavepoint(store, QStringLiteral("SqliteRun::setTags"), [&] {
+        store.execWithId(QStringLiteral("DELETE FROM runTags WHERE runId = ?"), getId(),
+            QStringLiteral("Could not clear tags on run with id %1.").arg(getId()));
+        if (tags.isEmpty())
+            return;
+        SqliteStore::Query insert
+            = store.makeQuery(QStringLiteral("INSERT INTO runTags (runId, tag) VALUES (:runId, :tag)"));
+        insert.bindValue(QStringLiteral(":runId"), ids);
+        insert.bindValue(QStringLiteral(":tag"), texts);
+        insert.setErrorText(QStringLiteral("Could not set tags on run with id %1.").arg(getId()));
+        insert.execBatch();
+    });
+    setUpdatedOn(QDateTime::currentDateTime());
+    bool const wasLoaded = !m_tags.isNull();
+    m_tags.reset(new QSet<QString>(tags));
+    if (wasLoaded)
+        callMonitors(fieldValue(Run::TAGS));
 }
 
-void SqliteRun::addTag(QString const&)
+void SqliteRun::addTag(QString const& tag)
 {
-    throwNotAvailable("SqliteRun::addTag");
+    if (m_tags && m_tags->contains(tag))
+        return;
+    SqliteStore::Query query
+        = store().makeQuery(QStringLiteral("INSERT INTO runTags (runId, tag) VALUES (:runId, :tag)"));
+    query.bindValue(QStringLiteral(":runId"), getId());
+    query.bindValue(QStringLiteral(":tag"), tag);
+    query.setErrorText(QStringLiteral("Could not add tag '%1' to run with id %2.").arg(tag).arg(getId()));
+    query.exec();
+    setUpdatedOn(QDateTime::currentDateTime());
+    if (m_tags) {
+        m_tags->insert(tag);
+        callMonitors(fieldValue(Run::TAGS));
+    }
+}
+
+// ---- Videos -----------------------------------------------------------------------------
+
+void SqliteRun::ensureVideoIds()
+{
+    if (m_videoIds)
+        return;
+    QList<int> const ids = selectIds(store(),
+        QStringLiteral("SELECT id FROM videos WHERE runId = ? AND +removed = 0 ORDER BY ROWID ASC"), getId(),
+        QStringLiteral("Could not fetch video ids on run with id %1.").arg(getId()));
+    for (int id : ids)
+        store().startMonitoring(this, SqliteVideo::s_objectType, id);
+    m_videoIds.reset(new QList<int>(ids));
+}
+
+void SqliteRun::forgetVideoIds()
+{
+    if (!m_videoIds)
+        return;
+    store().stopMonitoring(this, SqliteVideo::s_objectType, *m_videoIds);
+    m_videoIds.reset();
 }
 
 VideoMultiMap SqliteRun::getVideos()
 {
-    throwNotAvailable("SqliteRun::getVideos");
+    ensureVideoIds();
+    VideoMultiMap videos;
+    for (int id : qAsConst(*m_videoIds)) {
+        JyxReference<Video> const video(store().getObject<SqliteVideo>(id));
+        videos.insert(video->getAngle(), video->getQuality(), video);
+    }
+    return videos;
 }
 
 JyxReference<Video> SqliteRun::newVideo()
 {
-    throwNotAvailable("SqliteRun::newVideo");
+    JyxReference<SqliteVideo> const video = store().newVideoObject(JyxReference<Run>(this));
+    forgetVideoIds();
+    setUpdatedOn(QDateTime::currentDateTime());
+    callMonitors(fieldValue(Run::VIDEOS));
+    return JyxReference<Video>(video);
 }
+
+// ---- Not carried yet --------------------------------------------------------------------
 
 JyxReference<Share> SqliteRun::shareWith(JyxReference<Driver> const&)
 {

@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QPair>
 #include <QScopedPointer>
+#include <QSet>
 
 class SqliteData;
 
@@ -102,8 +103,10 @@ public:
     void forgetDataMap();
     bool isDataMapLoaded() const { return !m_dataMap.isNull(); }
 
-    // Laps, videos, tags and sharing are not carried by this row yet. The package record
-    // (SqliteRunRecord.cpp) writes and reads them through these operations.
+    // Laps: the ids of the live laps in creation order, loaded on first use and never more than
+    // MAX_LAPS (a longer list is cut on loading, the surplus laps' time added to the last lap
+    // kept). While loaded the run watches each of them.
+    static constexpr int MAX_LAPS = 0x4000;
     LapList getLaps() override;
     LapList newLaps(int count) override;
     int getLapCount() override;
@@ -111,23 +114,34 @@ public:
     JyxReference<Lap> getLastLap() override;
     JyxReference<Lap> getLapAt(int index) override;
     using Run::getLapAt;
+    void ensureLapIds();
+    void forgetLapIds();
+    bool areLapIdsLoaded() const { return !m_lapIds.isNull(); }
+    // Tags: read once, then kept for the object's life.
     QSet<QString> getTags() override;
     void setTags(QSet<QString> const& tags) override;
     void addTag(QString const& tag) override;
+    // Videos: the ids of the live videos in creation order, loaded on first use; while loaded
+    // the run watches each of them.
     VideoMultiMap getVideos() override;
     JyxReference<Video> newVideo() override;
+    void ensureVideoIds();
+    void forgetVideoIds();
+    bool areVideoIdsLoaded() const { return !m_videoIds.isNull(); }
+    // Sharing is not carried by this row yet.
     JyxReference<Share> shareWith(JyxReference<Driver> const& driver) override;
     void stopSharingWith(JyxReference<Driver> const& driver) override;
     JyxReference<Share> shareWith(JyxReference<Team> const& team) override;
     void stopSharingWith(JyxReference<Team> const& team) override;
     QList<JyxReference<Driver>> getDriversSharedWith() override;
     QList<JyxReference<Team>> getTeamsSharedWith() override;
+    // The package record (SqliteRunRecord.cpp).
     void writeToStream(JyxDataStream& stream) override;
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
     JyxReference<Store> getStore() override;
 
-    // Reactions to the rows it watches.
+    // Reactions to the rows it watches (laps, videos, driver, vehicle, layout, channels, data).
     void objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value) override;
     void objectChanged(JyxReference<JyxMonitorableObject> const& object) override;
 
@@ -175,6 +189,8 @@ private:
     // type, time stamps, visibility), as far as the version holds; false when the version ends
     // before the parser type.
     bool readRest(QDataStream& stream, int version);
+    // Holds the base run's best lap; sends the empty value when a held best lap was replaced.
+    void checkBestLap();
     void watchReferences(RunData const& data);
     void unwatchReferences(RunData const& data);
 
@@ -184,4 +200,10 @@ private:
     // The watches started by loading the data map: (channel id, data row id) per row read.
     QList<QPair<int, int>> m_dataMapWatches;
     JyxReference<Channel> m_distanceChannel;
+    // Ids of the live laps and videos; null when not loaded.
+    QScopedPointer<QList<int>> m_lapIds;
+    QScopedPointer<QList<int>> m_videoIds;
+    // The best lap last seen by the reactions to lap changes; kept until the lap ids are forgotten.
+    JyxReference<Lap> m_bestLap;
+    QScopedPointer<QSet<QString>> m_tags;
 };

@@ -2,6 +2,7 @@
 
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
+#include "store/rows/SqliteLap.h"
 #include "store/rows/SqliteRun.h"
 
 JyxReference<Run> SqliteStore::newRun()
@@ -13,6 +14,11 @@ JyxReference<SqliteData> SqliteStore::newDataObject(
     JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed)
 {
     return enterNewObject(SqliteData::createObject(JyxReference<SqliteStore>(this), run, channel, isComputed), false);
+}
+
+JyxReference<SqliteLap> SqliteStore::newLapObject(JyxReference<SqliteRun> const& run)
+{
+    return enterNewObject(SqliteLap::createObject(JyxReference<SqliteStore>(this), run), false);
 }
 
 QList<JyxReference<Data>> SqliteStore::getData(JyxReference<Channel> const& channel)

@@ -9,6 +9,7 @@
 #include "model/entities/Vehicle.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/JyxDataStream.h"
 #include "model/storage/MemoryStore.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
@@ -653,9 +654,9 @@ TEST_F(SqliteRunTest, LaterPartsOfTheRunAreNotAvailableYet)
 {
     JyxReference<SqliteRun> const run = newRun();
     MessageCatcher catcher;
-    expectThrows<StoreException>([&] { run->getLaps(); });
-    expectThrows<StoreException>([&] { run->getVideos(); });
-    expectThrows<StoreException>([&] { run->getTags(); });
+    QByteArray bytes;
+    JyxDataStream stream(&bytes, QIODevice::WriteOnly);
+    expectThrows<StoreException>([&] { run->writeToStream(stream); });
 }
 
 } // namespace

@@ -1,0 +1,438 @@
+#include "store/rows/SqliteLap.h"
+
+#include "model/foundation/Exception.h"
+#include "model/foundation/JyxDataStream.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Data.h"
+#include "model/values/Measurement.h"
+#include "store/engine/Savepoint.h"
+#include "store/rows/RowRecords.h"
+#include "store/rows/SqliteRun.h"
+
+#include <QDateTime>
+#include <QVariantList>
+
+namespace {
+
+QString const RECORD_NAME = QStringLiteral("lap");
+
+QVariant fieldValue(Lap::Fields field)
+{
+    return QVariant::fromValue(field);
+}
+
+// The split times as the split-times blob keeps them: only times above 0.
+QList<qint64> storedSplitTimes(QList<qint64> const& splitTimes)
+{
+    QList<qint64> kept;
+    for (qint64 time : splitTimes) {
+        if (time > 0)
+            kept.append(time);
+    }
+    return kept;
+}
+
+[[noreturn]] void throwNotImplemented()
+{
+    throw StoreException(QStringLiteral("Not implemented"));
+}
+
+// Reads a 32-bit count and then up to that many values, one at a time: the count only bounds
+// the loop, so a crafted count cannot make us allocate more than the bytes present hold.
+template <class T, class Read> QList<T> readCounted(QDataStream& stream, Read&& read)
+{
+    QList<T> values;
+    quint32 count = 0;
+    stream >> count;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        T value = read();
+        if (stream.status() != QDataStream::Ok)
+            break;
+        values.append(value);
+    }
+    SqliteRows::checkRecord(stream, RECORD_NAME);
+    return values;
+}
+
+[[noreturn]] void throwDamaged()
+{
+    throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
+}
+
+qint64 checkedSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        throwDamaged();
+    return sum;
+}
+
+} // namespace
+
+SqliteLap::SqliteLap(JyxReference<SqliteStore> const& store, int id)
+    : Object(store, id)
+{
+}
+
+SqliteLap::~SqliteLap()
+{
+    store().forgetObject(s_objectType, getId(), this);
+    m_tags.reset();
+    m_data.reset();
+}
+
+JyxReference<SqliteLap> SqliteLap::createObject(JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run)
+{
+    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO laps (runId) VALUES (:runId)"));
+    query.bindValue(QStringLiteral(":runId"), run->getId());
+    query.setErrorText(QStringLiteral("Could not create lap object."));
+    query.exec();
+    int const id = query.lastInsertId().toInt();
+    query.finish();
+    return JyxReference<SqliteLap>(new SqliteLap(store, id));
+}
+
+QString SqliteLap::getObjectTypeName() const
+{
+    return QStringLiteral("lap");
+}
+
+QString SqliteLap::getTableName() const
+{
+    return QStringLiteral("laps");
+}
+
+// ---- Loading ----------------------------------------------------------------------------
+
+void SqliteLap::ensureData() const
+{
+    if (m_data)
+        return;
+    QString const errorText = QStringLiteral("Could not retrieve lap with id %1.").arg(getId());
+    SqliteStore::Query query = store().execWithId(
+        QStringLiteral("SELECT removed, isFullLap, splitTimes, isHidden, lapType, runId FROM laps WHERE id = ?"),
+        getId(), errorText);
+    if (!query.next())
+        store().throwError(errorText);
+    QScopedPointer<LapData> data(new LapData);
+    data->removed = query.value(QStringLiteral("removed")).toBool();
+    data->fullLap = query.value(QStringLiteral("isFullLap")).toBool();
+    data->splitTimes = SqliteStore::parseSplitTimes(query.value(QStringLiteral("splitTimes")));
+    data->hidden = query.value(QStringLiteral("isHidden")).toBool();
+    data->lapType = query.value(QStringLiteral("lapType")).toInt();
+    data->runId = query.value(QStringLiteral("runId")).toInt();
+    query.finish();
+    m_data.swap(data);
+    store().startMonitoring(const_cast<SqliteLap*>(this), SqliteRun::s_objectType, m_data->runId);
+}
+
+void SqliteLap::forgetData()
+{
+    if (!m_data)
+        return;
+    store().stopMonitoring(this, SqliteRun::s_objectType, m_data->runId);
+    m_data.reset();
+}
+
+void SqliteLap::objectChanged(JyxReference<JyxMonitorableObject> const& object)
+{
+    Run* const run = dynamic_cast<Run*>(object.data());
+    if (!run || !run->isRemoved())
+        return;
+    forgetData();
+    callMonitors(QVariant());
+}
+
+// ---- Columns ----------------------------------------------------------------------------
+
+void SqliteLap::writeColumn(
+    QString const& sql, QString const& placeholder, QVariant const& value, QString const& errorText)
+{
+    SqliteStore::Query query = store().makeCachedQuery(sql);
+    query.bindValue(placeholder, value);
+    query.bindValue(QStringLiteral(":id"), getId());
+    query.setErrorText(errorText);
+    query.exec();
+    query.finish();
+}
+
+bool SqliteLap::isRemoved() const
+{
+    ensureData();
+    return m_data->removed;
+}
+
+void SqliteLap::setRemoved(bool removed)
+{
+    if (m_data && m_data->removed == removed)
+        return;
+    writeColumn(QStringLiteral("UPDATE laps SET removed = :removed WHERE id = :id"), QStringLiteral(":removed"),
+        removed, QStringLiteral("Could not set remove to %1 on lap with id %2.").arg(removed ? 1 : 0).arg(getId()));
+    if (m_data)
+        m_data->removed = removed;
+    callMonitors(fieldValue(Lap::REMOVED));
+}
+
+bool SqliteLap::isFullLap()
+{
+    ensureData();
+    return m_data->fullLap;
+}
+
+void SqliteLap::setIsFullLap(bool fullLap)
+{
+    if (m_data && m_data->fullLap == fullLap)
+        return;
+    writeColumn(QStringLiteral("UPDATE laps SET isFullLap = :isFullLap WHERE id = :id"), QStringLiteral(":isFullLap"),
+        fullLap ? 1 : 0,
+        QStringLiteral("Could not set full flag on lap with id %1 to %2.").arg(getId()).arg(fullLap ? 1 : 0));
+    if (m_data) {
+        m_data->fullLap = fullLap;
+        callMonitors(fieldValue(Lap::FULL_LAP));
+    }
+}
+
+QList<qint64> SqliteLap::getSplitTimes()
+{
+    ensureData();
+    return m_data->splitTimes;
+}
+
+void SqliteLap::setSplitTimes(QList<qint64> const& splitTimes)
+{
+    // Compared and kept in the form the file keeps, so that the cache never differs from a reload.
+    QList<qint64> const stored = storedSplitTimes(splitTimes);
+    if (m_data && m_data->splitTimes == stored)
+        return;
+    writeColumn(QStringLiteral("UPDATE laps SET splitTimes = :splitTimes WHERE id = :id"),
+        QStringLiteral(":splitTimes"), SqliteStore::formatSplitTimes(stored),
+        QStringLiteral("Could not set split times on lap with id %1.").arg(getId()));
+    if (m_data) {
+        m_data->splitTimes = stored;
+        callMonitors(fieldValue(Lap::SPLIT_TIMES));
+    }
+}
+
+bool SqliteLap::isHidden()
+{
+    ensureData();
+    return m_data->hidden;
+}
+
+void SqliteLap::setHidden(bool hidden)
+{
+    if (m_data && m_data->hidden == hidden)
+        return;
+    writeColumn(QStringLiteral("UPDATE laps SET isHidden = :hidden WHERE id = :id"), QStringLiteral(":hidden"),
+        hidden ? 1 : 0,
+        QStringLiteral("Could not set hidden flag on lap with id %1 to %2.").arg(getId()).arg(hidden ? 1 : 0));
+    if (m_data) {
+        m_data->hidden = hidden;
+        callMonitors(fieldValue(Lap::HIDDEN));
+    }
+}
+
+Lap::Type SqliteLap::getLapType()
+{
+    ensureData();
+    return Lap::Type(m_data->lapType);
+}
+
+void SqliteLap::setLapType(Type type)
+{
+    if (m_data && m_data->lapType == int(type))
+        return;
+    writeColumn(QStringLiteral("UPDATE laps SET lapType = :type WHERE id = :id"), QStringLiteral(":type"), int(type),
+        QStringLiteral("Could not set type on lap with id %1 to %2.").arg(getId()).arg(int(type)));
+    if (m_data) {
+        m_data->lapType = int(type);
+        callMonitors(fieldValue(Lap::LAP_TYPE));
+    }
+}
+
+JyxReference<Run> SqliteLap::getRun()
+{
+    ensureData();
+    return JyxReference<Run>(store().getObject<SqliteRun>(m_data->runId));
+}
+
+// ---- Tags -------------------------------------------------------------------------------
+
+QSet<QString> SqliteLap::getTags()
+{
+    if (!m_tags) {
+        SqliteStore::Query query = store().execWithId(QStringLiteral("SELECT tag FROM lapTags WHERE lapId = ?"),
+            getId(), QStringLiteral("Could not get tag on lap with id %1.").arg(getId()));
+        QScopedPointer<QSet<QString>> tags(new QSet<QString>);
+        while (query.next())
+            tags->insert(query.value(0).toString());
+        query.finish();
+        m_tags.swap(tags);
+    }
+    return *m_tags;
+}
+
+void SqliteLap::setTags(QSet<QString> const& tags)
+{
+    if (m_tags && *m_tags == tags)
+        return;
+    QVariantList texts;
+    QVariantList ids;
+    for (QString const& tag : tags) {
+        texts.append(tag);
+        ids.append(getId());
+    }
+    SqliteStore& store = this->store();
+    inSavepoint(store, QStringLiteral("SqliteLap::setTags"), [&] {
+        store.execWithId(QStringLiteral("DELETE FROM lapTags WHERE lapId = ?"), getId(),
+            QStringLiteral("Could not clear tags on lap with id %1.").arg(getId()));
+        if (tags.isEmpty())
+            return;
+        SqliteStore::Query insert
+            = store.makeCachedQuery(QStringLiteral("INSERT INTO lapTags (lapId, tag) VALUES (:lapId, :tag)"));
+        insert.bindValue(QStringLiteral(":lapId"), ids);
+        insert.bindValue(QStringLiteral(":tag"), texts);
+        insert.setErrorText(QStringLiteral("Could not set tags on lap with id %1.").arg(getId()));
+        insert.execBatch();
+        insert.finish();
+    });
+    m_tags.reset(new QSet<QString>(tags));
+    callMonitors(fieldValue(Lap::TAGS));
+}
+
+void SqliteLap::addTag(QString const& tag)
+{
+    SqliteStore::Query query
+        = store().makeCachedQuery(QStringLiteral("INSERT INTO lapTags (lapId, tag) VALUES (:lapId, :tag)"));
+    query.bindValue(QStringLiteral(":lapId"), getId());
+    query.bindValue(QStringLiteral(":tag"), tag);
+    query.setErrorText(QStringLiteral("Could not add tag '%1' to lap with id %2.").arg(tag).arg(getId()));
+    query.exec();
+    query.finish();
+    if (m_tags)
+        m_tags->insert(tag);
+    callMonitors(fieldValue(Lap::TAGS));
+}
+
+// ---- Comments and colour ----------------------------------------------------------------
+
+QMap<qint64, QString> SqliteLap::getComments()
+{
+    return QMap<qint64, QString>();
+}
+
+void SqliteLap::setComments(QMap<qint64, QString> const& comments)
+{
+    if (!comments.isEmpty())
+        throwNotImplemented();
+}
+
+void SqliteLap::addComment(qint64 const&, QString const&)
+{
+    throwNotImplemented();
+}
+
+void SqliteLap::removeComments(qint64 const&, qint64 const&)
+{
+    throwNotImplemented();
+}
+
+QColor SqliteLap::getColor()
+{
+    return m_color;
+}
+
+void SqliteLap::setColor(QColor const& color)
+{
+    m_color = color;
+    callMonitors(fieldValue(Lap::COLOR));
+}
+
+// ---- Package record ---------------------------------------------------------------------
+
+void SqliteLap::writeToStream(JyxDataStream& stream)
+{
+    JyxReference<Run> const run = getRun();
+    QList<qint64> const splitTimes = getSplitTimes();
+    stream << qint32(run ? run->getId() : -1) << qint32(splitTimes.size());
+    for (qint64 time : splitTimes)
+        stream << time;
+    stream << SqliteStore::formatLapType(getLapType()) << isFullLap() << isHidden();
+    QStringList const tags = getSortedTags();
+    stream << qint32(tags.size());
+    for (QString const& tag : tags)
+        stream << tag;
+}
+
+bool SqliteLap::readFromStream(QDataStream& stream, ExportablePackage& package, int version)
+{
+    using SqliteRows::readChecked;
+    QList<qint64> splitTimes = readCounted<qint64>(stream, [&] {
+        qint64 time = 0;
+        stream >> time;
+        return time;
+    });
+    QList<qint64> kept;
+    for (qint64 time : qAsConst(splitTimes)) {
+        if (time >= 0 && time <= MAX_RECORD_SPLIT_TIME)
+            kept.append(time);
+    }
+    setSplitTimes(kept);
+    setLapType(SqliteStore::parseLapType(readChecked<QVariant>(stream, RECORD_NAME)));
+    setIsFullLap(readChecked<bool>(stream, RECORD_NAME));
+    setHidden(readChecked<bool>(stream, RECORD_NAME));
+    qint32 const tagCount = readChecked<qint32>(stream, RECORD_NAME);
+    for (qint32 i = 0; i < tagCount; ++i)
+        addTag(readChecked<QString>(stream, RECORD_NAME));
+    if (version == 1 && !readChannelSeries(stream, package))
+        return false;
+    if (version >= 15 && version <= 21) {
+        readChecked<QVariant>(stream, RECORD_NAME);
+        readChecked<QVariant>(stream, RECORD_NAME);
+    }
+    SqliteRows::checkRecord(stream, RECORD_NAME);
+    return true;
+}
+
+bool SqliteLap::readChannelSeries(QDataStream& stream, ExportablePackage& package)
+{
+    using SqliteRows::readChecked;
+    JyxReference<Run> const run = getRun();
+    qint64 lapStart = 0;
+    if (JyxReference<Lap> const previous = getPreviousLap()) {
+        qint64 const end = run->getLapEndInRun(previous);
+        lapStart = end == TD_INVALID ? 0 : end;
+    }
+    qint32 const channelCount = readChecked<qint32>(stream, RECORD_NAME);
+    for (qint32 c = 0; c < channelCount; ++c) {
+        qint32 const channelId = readChecked<qint32>(stream, RECORD_NAME);
+        JyxReference<Channel> const channel(
+            dynamic_cast<Channel*>(package.getExportable(channelId, ExportablePackage::CHANNEL).data()));
+        if (!channel)
+            return false;
+        JyxReference<Data> data = run->getData(channel, false);
+        if (!data)
+            data = run->newData(channel, false);
+        QList<Measurement> const series = readCounted<Measurement>(stream, [&] {
+            Measurement m;
+            stream >> m.time >> m.value;
+            return m;
+        });
+        qint64 base = lapStart;
+        double offset = 0.0;
+        if (!data->isEmpty()) {
+            QVector<Measurement> const values = data->getRawValues();
+            if (!values.isEmpty()) {
+                base = values.constLast().time;
+                offset = values.constLast().value;
+            }
+            // A gap of more than a second before the lap: the series starts again at the lap.
+            if (base < lapStart - TD_ONE_SECOND)
+                base = lapStart;
+        }
+        bool const resets = channel->isResetEachLap();
+        for (Measurement const& m : series)
+            data->addMeasurement(Measurement(checkedSum(base, m.time), resets ? m.value + offset : m.value));
+    }
+    return true;
+}

@@ -1,0 +1,470 @@
+// The lap row: defaults of a new lap, the write-through setters and what they send, split times
+// kept in their stored form, tags, comments, colour, the run's removal, and the lap's package
+// record (written and read from hand-made bytes, damaged and crafted records included).
+
+#include "TestSupport.h"
+#include "model/foundation/ChangeMonitor.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/JyxDataStream.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteChannel.h"
+#include "store/rows/SqliteLap.h"
+#include "store/rows/SqliteRun.h"
+#include "support_StoreFixture.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pellwick::test;
+
+namespace {
+
+qint64 const SECOND = 1000000000LL;
+qint64 const DAY = 86400LL * SECOND;
+
+struct Recorder : ChangeMonitor
+{
+    QList<QVariant> values;
+    void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
+    {
+        values.append(value);
+    }
+    // Lap::Fields numbers; -1 for an empty value.
+    QList<int> fields() const
+    {
+        QList<int> result;
+        for (QVariant const& value : values)
+            result.append(value.isValid() ? value.toInt() : -1);
+        return result;
+    }
+};
+
+// Big-endian bytes of a record, written by hand.
+struct Bytes
+{
+    QByteArray data;
+    Bytes& i8(quint8 v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes& i32(qint64 v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.append(char((quint32(v) >> shift) & 0xff));
+        return *this;
+    }
+    Bytes& i64(qint64 v)
+    {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            data.append(char((quint64(v) >> shift) & 0xff));
+        return *this;
+    }
+    Bytes& f64(double v)
+    {
+        quint64 bits = 0;
+        memcpy(&bits, &v, sizeof bits);
+        return i64(qint64(bits));
+    }
+    // A QVariant holding an int: type 2, not null, the value.
+    Bytes& intVariant(qint32 v) { return i32(2).i8(0).i32(v); }
+    Bytes& string(QString const& s)
+    {
+        i32(s.size() * 2);
+        for (QChar c : s)
+            i8(c.unicode() >> 8).i8(c.unicode() & 0xff);
+        return *this;
+    }
+    // The fields after the run id, with no splits given as an empty list.
+    Bytes& body(QList<qint64> const& splits, qint32 type, bool full, bool hidden, QStringList const& tags)
+    {
+        i32(splits.size());
+        for (qint64 s : splits)
+            i64(s);
+        intVariant(type).i8(full ? 1 : 0).i8(hidden ? 1 : 0).i32(tags.size());
+        for (QString const& t : tags)
+            string(t);
+        return *this;
+    }
+};
+
+class SqliteLapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = SqliteStore::getStore(true);
+        run = JyxReference<SqliteRun>(store->newRun());
+    }
+    void TearDown() override
+    {
+        run.clear();
+        store->close();
+        store.clear();
+    }
+
+    JyxReference<SqliteLap> newLap() { return JyxReference<SqliteLap>(run->newLap()); }
+    // A second object for the row, with nothing loaded.
+    JyxReference<SqliteLap> fresh(int id) { return JyxReference<SqliteLap>(new SqliteLap(store, id)); }
+    QVariant value(QString const& sql)
+    {
+        SqliteStore::Query query = store->exec(sql);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    // Rows written since the connection opened: unchanged when nothing was written.
+    qlonglong changes() { return value(QStringLiteral("SELECT total_changes()")).toLongLong(); }
+    int tagRows(int lapId) { return value(QStringLiteral("SELECT COUNT(*) FROM lapTags WHERE lapId = %1").arg(lapId)).toInt(); }
+    bool read(JyxReference<SqliteLap> const& lap, QByteArray const& bytes, int version, ExportablePackage package = {})
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JyxDataStream stream(&buffer);
+        bool const result = lap->readFromStream(stream, package, version);
+        EXPECT_TRUE(stream.atEnd()) << "bytes left after the record";
+        return result;
+    }
+
+    JyxReference<SqliteStore> store;
+    JyxReference<SqliteRun> run;
+};
+
+TEST_F(SqliteLapTest, NewLapReadsTheDefaults)
+{
+    JyxReference<SqliteLap> const lap = fresh(newLap()->getId());
+    EXPECT_FALSE(lap->isDataLoaded());
+    EXPECT_FALSE(lap->isRemoved());
+    EXPECT_TRUE(lap->isFullLap());
+    EXPECT_FALSE(lap->isHidden());
+    EXPECT_EQ(lap->getLapType(), Lap::NORMAL_LAP);
+    EXPECT_TRUE(lap->getSplitTimes().isEmpty());
+    EXPECT_TRUE(lap->getTags().isEmpty());
+    EXPECT_FALSE(lap->getColor().isValid());
+    EXPECT_EQ(lap->getRun().data(), static_cast<::Run*>(run.data()));
+    EXPECT_EQ(lap->getObjectTypeName(), QStringLiteral("lap"));
+
+    MessageCatcher catcher;
+    EXPECT_EQ(expectThrows<StoreException>([&] { fresh(999)->isHidden(); }).getDetail(),
+        QStringLiteral("Could not retrieve lap with id 999."));
+}
+
+struct SetterCase
+{
+    char const* what;
+    std::function<void(SqliteLap&)> set;
+    char const* column;
+    QVariant stored;
+    std::function<bool(SqliteLap&)> readsBack;
+    int field;
+};
+
+QList<SetterCase> setterCases()
+{
+    return {
+        {"removed", [](SqliteLap& l) { l.setRemoved(true); }, "removed", 1, [](SqliteLap& l) { return l.isRemoved(); },
+            Lap::REMOVED},
+        {"full lap", [](SqliteLap& l) { l.setIsFullLap(false); }, "isFullLap", 0,
+            [](SqliteLap& l) { return !l.isFullLap(); }, Lap::FULL_LAP},
+        {"hidden", [](SqliteLap& l) { l.setHidden(true); }, "isHidden", 1, [](SqliteLap& l) { return l.isHidden(); },
+            Lap::HIDDEN},
+        {"type", [](SqliteLap& l) { l.setLapType(Lap::OUT_LAP); }, "lapType", 2,
+            [](SqliteLap& l) { return l.getLapType() == Lap::OUT_LAP; }, Lap::LAP_TYPE},
+        {"split times", [](SqliteLap& l) { l.setSplitTimes({3 * SECOND, 4 * SECOND}); }, "length(splitTimes) > 12",
+            1, [](SqliteLap& l) { return l.getSplitTimes() == QList<qint64>{3 * SECOND, 4 * SECOND}; },
+            Lap::SPLIT_TIMES},
+    };
+}
+
+TEST_F(SqliteLapTest, SettersOnAnUnreadLapWriteAndOnlyRemovalNotifies)
+{
+    for (SetterCase const& c : setterCases()) {
+        SCOPED_TRACE(c.what);
+        int const id = newLap()->getId();
+        JyxReference<SqliteLap> const lap = fresh(id);
+        Recorder recorder;
+        lap->addMonitor(&recorder);
+        c.set(*lap);
+        EXPECT_FALSE(lap->isDataLoaded());
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM laps WHERE id = %2").arg(QLatin1String(c.column)).arg(id)),
+            c.stored);
+        EXPECT_EQ(recorder.fields(), c.field == Lap::REMOVED ? QList<int>{Lap::REMOVED} : QList<int>());
+        EXPECT_TRUE(c.readsBack(*fresh(id)));
+        lap->removeMonitor(&recorder);
+    }
+}
+
+TEST_F(SqliteLapTest, SettersOnALoadedLapSkipEqualValuesAndSendTheirField)
+{
+    for (SetterCase const& c : setterCases()) {
+        SCOPED_TRACE(c.what);
+        JyxReference<SqliteLap> const lap = fresh(newLap()->getId());
+        lap->isHidden();
+        Recorder recorder;
+        lap->addMonitor(&recorder);
+        c.set(*lap);
+        ASSERT_EQ(recorder.values.size(), 1);
+        EXPECT_EQ(recorder.values.first().userType(), qMetaTypeId<Lap::Fields>());
+        EXPECT_EQ(recorder.fields(), QList<int>{c.field});
+        EXPECT_TRUE(c.readsBack(*lap));
+        // The same value again: nothing written, nothing sent.
+        qlonglong const before = changes();
+        c.set(*lap);
+        EXPECT_EQ(changes(), before);
+        EXPECT_EQ(recorder.values.size(), 1);
+        lap->removeMonitor(&recorder);
+    }
+}
+
+TEST_F(SqliteLapTest, SplitTimesAreKeptAsStored)
+{
+    JyxReference<SqliteLap> const lap = newLap();
+    lap->getSplitTimes();
+    // The stored form holds times above 0 only; the cache must read as a reload would.
+    lap->setSplitTimes({0, 5, -3, 7});
+    EXPECT_EQ(lap->getSplitTimes(), (QList<qint64>{5, 7}));
+    EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), (QList<qint64>{5, 7}));
+    Recorder recorder;
+    lap->addMonitor(&recorder);
+    qlonglong const before = changes();
+    lap->setSplitTimes({5, 7});
+    lap->setSplitTimes({5, 0, 7});
+    EXPECT_EQ(changes(), before);
+    EXPECT_TRUE(recorder.values.isEmpty());
+    lap->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteLapTest, ColourLivesOnlyInTheObject)
+{
+    JyxReference<SqliteLap> const lap = newLap();
+    Recorder recorder;
+    lap->addMonitor(&recorder);
+    qlonglong const before = changes();
+    lap->setColor(Qt::red);
+    lap->setColor(Qt::red);
+    EXPECT_EQ(changes(), before);
+    EXPECT_EQ(recorder.fields(), (QList<int>{Lap::COLOR, Lap::COLOR}));
+    EXPECT_EQ(lap->getColor(), QColor(Qt::red));
+    EXPECT_FALSE(fresh(lap->getId())->getColor().isValid());
+    lap->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteLapTest, Tags)
+{
+    JyxReference<SqliteLap> const lap = newLap();
+    int const id = lap->getId();
+    Recorder recorder;
+    lap->addMonitor(&recorder);
+
+    lap->setTags({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(tagRows(id), 2);
+    EXPECT_EQ(fresh(id)->getTags(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(recorder.fields(), QList<int>{Lap::TAGS});
+
+    // The cached set again: no SQL, nothing sent.
+    qlonglong const before = changes();
+    lap->setTags({QStringLiteral("b"), QStringLiteral("a")});
+    EXPECT_EQ(changes(), before);
+    EXPECT_EQ(recorder.values.size(), 1);
+
+    // A tag the lap has: still one row, still announced.
+    lap->addTag(QStringLiteral("a"));
+    EXPECT_EQ(tagRows(id), 2);
+    EXPECT_EQ(recorder.fields(), (QList<int>{Lap::TAGS, Lap::TAGS}));
+
+    // A failing insert rolls the clearing back: the old tags stay, in the file and the cache.
+    store->exec(QStringLiteral("CREATE TEMP TRIGGER refuseTag BEFORE INSERT ON lapTags WHEN NEW.tag = 'bad' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        MessageCatcher catcher;
+        EXPECT_EQ(expectThrows<StoreException>([&] {
+            lap->setTags({QStringLiteral("c"), QStringLiteral("bad")});
+        }).getMessage(),
+            QStringLiteral("Could not set tags on lap with id %1.").arg(id));
+    }
+    EXPECT_EQ(tagRows(id), 2);
+    EXPECT_EQ(lap->getTags(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(recorder.values.size(), 2);
+
+    lap->setTags({});
+    EXPECT_EQ(tagRows(id), 0);
+    EXPECT_TRUE(lap->getTags().isEmpty());
+    EXPECT_EQ(recorder.fields().last(), int(Lap::TAGS));
+
+    // Adding to a lap whose tags were never read does not make up a cached set.
+    JyxReference<SqliteLap> const other = fresh(id);
+    other->addTag(QStringLiteral("x"));
+    EXPECT_FALSE(other->areTagsLoaded());
+    EXPECT_EQ(other->getTags(), QSet<QString>{QStringLiteral("x")});
+    lap->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteLapTest, CommentsAreNotStored)
+{
+    JyxReference<SqliteLap> const lap = newLap();
+    store->exec(QStringLiteral("INSERT INTO lapComments (lapId, comment) VALUES (%1, 'hello')").arg(lap->getId()));
+    EXPECT_TRUE(lap->getComments().isEmpty());
+    lap->setComments({});
+    std::function<void()> const attempts[] = {
+        [&] { lap->setComments({{SECOND, QStringLiteral("x")}}); },
+        [&] { lap->addComment(SECOND, QStringLiteral("x")); },
+        [&] { lap->removeComments(0, SECOND); },
+    };
+    for (auto const& attempt : attempts) {
+        Thrown const thrown = expectThrows<StoreException>(attempt);
+        EXPECT_EQ(thrown.getMessage(), QStringLiteral("Not implemented"));
+        EXPECT_EQ(thrown.getDetail(), QString());
+    }
+}
+
+TEST_F(SqliteLapTest, RemovingTheRunReachesOnlyALoadedLap)
+{
+    JyxReference<SqliteLap> const loaded = newLap();
+    JyxReference<SqliteLap> const unread = fresh(newLap()->getId());
+    loaded->isHidden();
+    Recorder loadedRecorder;
+    Recorder unreadRecorder;
+    loaded->addMonitor(&loadedRecorder);
+    unread->addMonitor(&unreadRecorder);
+    run->remove();
+    EXPECT_EQ(loadedRecorder.fields(), QList<int>{-1});
+    EXPECT_FALSE(loaded->isDataLoaded());
+    EXPECT_TRUE(loaded->isRemoved());
+    EXPECT_TRUE(unreadRecorder.values.isEmpty());
+    EXPECT_TRUE(unread->isRemoved());
+    loaded->removeMonitor(&loadedRecorder);
+    unread->removeMonitor(&unreadRecorder);
+}
+
+// ---- Package record ---------------------------------------------------------------------
+
+TEST_F(SqliteLapTest, RecordIsWrittenInItsByteLayout)
+{
+    JyxReference<SqliteLap> const lap = newLap();
+    lap->setSplitTimes({1, 2});
+    lap->setLapType(Lap::IN_LAP);
+    lap->setIsFullLap(false);
+    lap->setHidden(true);
+    lap->setTags({QStringLiteral("b"), QStringLiteral("A")});
+    QByteArray written;
+    {
+        JyxDataStream stream(&written, QIODevice::WriteOnly);
+        lap->writeToStream(stream);
+    }
+    Bytes expected;
+    expected.i32(run->getId()).body({1, 2}, 1, false, true, {QStringLiteral("A"), QStringLiteral("b")});
+    EXPECT_EQ(written.toHex(), expected.data.toHex());
+}
+
+TEST_F(SqliteLapTest, RecordSplitTimesOutsideOneDayAreDropped)
+{
+    JyxReference<SqliteLap> const lap = newLap();
+    Bytes record;
+    record.body({-1, 0, DAY, DAY + 1}, 2, false, true, {QStringLiteral("t1"), QStringLiteral("t2")});
+    EXPECT_TRUE(read(lap, record.data, 22));
+    // 0 passes the record's filter, but the store keeps times above 0 only.
+    EXPECT_EQ(lap->getSplitTimes(), QList<qint64>{DAY});
+    EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), QList<qint64>{DAY});
+    EXPECT_EQ(lap->getLapType(), Lap::OUT_LAP);
+    EXPECT_FALSE(lap->isFullLap());
+    EXPECT_TRUE(lap->isHidden());
+    EXPECT_EQ(lap->getTags(), (QSet<QString>{QStringLiteral("t1"), QStringLiteral("t2")}));
+}
+
+TEST_F(SqliteLapTest, RecordVersionsWithTwoExtraValues)
+{
+    struct Case
+    {
+        int version;
+        bool extras;
+    };
+    Case const cases[] = {{14, false}, {15, true}, {20, true}, {21, true}, {22, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.version);
+        Bytes record;
+        record.body({SECOND}, 0, true, false, {QStringLiteral("x")});
+        if (c.extras)
+            record.intVariant(5).intVariant(6);
+        JyxReference<SqliteLap> const lap = newLap();
+        EXPECT_TRUE(read(lap, record.data, c.version));
+        EXPECT_EQ(lap->getTags(), QSet<QString>{QStringLiteral("x")});
+    }
+}
+
+TEST_F(SqliteLapTest, DamagedRecordsThrowWithoutHugeAllocations)
+{
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        int version;
+    };
+    Case const cases[] = {
+        // A split count of 2^31 - 1 with two times present: no allocation from the count.
+        {"split count", Bytes().i32(0x7fffffff).i64(SECOND).i64(SECOND).data, 22},
+        // A tag count far beyond the tags present: the reading stops at the end.
+        {"tag count", Bytes().i32(0).intVariant(0).i8(1).i8(0).i32(0x7fffffff).string(QStringLiteral("t")).data, 22},
+        {"short record", Bytes().i32(1).i64(SECOND).intVariant(0).data, 22},
+        {"missing extra values", Bytes().body({SECOND}, 0, true, false, {}).intVariant(1).data, 20},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        JyxReference<SqliteLap> const lap = newLap();
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        JyxDataStream stream(&buffer);
+        ExportablePackage package;
+        EXPECT_THROW(lap->readFromStream(stream, package, c.version), DataException);
+    }
+}
+
+TEST_F(SqliteLapTest, VersionOneRecordsCarryChannelSeries)
+{
+    JyxReference<SqliteChannel> const distance(store->newChannel());
+    distance->setType(Channel::TYPE_DISTANCE);
+    JyxReference<SqliteChannel> const other(store->newChannel());
+    other->setType(Channel::TYPE_OTHER);
+    ExportablePackage package;
+    package.addExportable(70, JyxReference<JyxExportableObject>(distance), ExportablePackage::CHANNEL);
+    package.addExportable(71, JyxReference<JyxExportableObject>(other), ExportablePackage::CHANNEL);
+
+    // Lap 1, 10 s: the distance ends 0.5 s before the lap's end, the other channel 8 s before.
+    Bytes first;
+    first.body({10 * SECOND}, 0, true, false, {}).i32(2);
+    first.i32(70).i32(2).i64(0).f64(0.0).i64(9500000000LL).f64(100.0);
+    first.i32(71).i32(2).i64(0).f64(1.0).i64(2 * SECOND).f64(3.0);
+    JyxReference<SqliteLap> const lap1 = newLap();
+    ASSERT_TRUE(read(lap1, first.data, 1, package));
+
+    // Lap 2 continues the distance from its last sample and adds its last value; the other
+    // channel starts again at the lap start after its gap of more than a second.
+    Bytes second;
+    second.body({10 * SECOND}, 0, true, false, {}).i32(2);
+    second.i32(70).i32(2).i64(SECOND / 4).f64(5.0).i64(SECOND / 2).f64(10.0);
+    second.i32(71).i32(1).i64(0).f64(7.0);
+    JyxReference<SqliteLap> const lap2 = newLap();
+    ASSERT_TRUE(read(lap2, second.data, 1, package));
+
+    QVector<Measurement> const expectedDistance{Measurement(0, 0.0), Measurement(9500000000LL, 100.0),
+        Measurement(9750000000LL, 105.0), Measurement(10 * SECOND, 110.0)};
+    QVector<Measurement> const expectedOther{
+        Measurement(0, 1.0), Measurement(2 * SECOND, 3.0), Measurement(10 * SECOND, 7.0)};
+    EXPECT_EQ(run->getData(JyxReference<Channel>(distance), false)->getRawValues(), expectedDistance);
+    EXPECT_EQ(run->getData(JyxReference<Channel>(other), false)->getRawValues(), expectedOther);
+
+    // A channel the package does not hold: false, nothing more is read.
+    Bytes unknown;
+    unknown.body({SECOND}, 0, true, false, {}).i32(1).i32(99).i32(0);
+    JyxReference<SqliteLap> const lap3 = newLap();
+    QBuffer buffer;
+    buffer.setData(unknown.data);
+    buffer.open(QIODevice::ReadOnly);
+    JyxDataStream stream(&buffer);
+    EXPECT_FALSE(lap3->readFromStream(stream, package, 1));
+}
+
+} // namespace

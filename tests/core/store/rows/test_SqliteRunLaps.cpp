@@ -1,0 +1,293 @@
+// A run's laps (list loading with its bound, creation, positions), its videos, its tags, and the
+// run's reactions to changes of its laps and videos.
+
+#include "TestSupport.h"
+#include "model/foundation/ChangeMonitor.h"
+#include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteLap.h"
+#include "store/rows/SqliteRun.h"
+#include "store/rows/SqliteVideo.h"
+#include "support_StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellwick::test;
+
+namespace {
+
+qint64 const SECOND = 1000000000LL;
+
+struct Recorder : ChangeMonitor
+{
+    QList<QVariant> values;
+    void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
+    {
+        values.append(value);
+    }
+    // Run::Fields numbers; 1 for the update stamp; 0 for an empty value.
+    QList<int> fields() const
+    {
+        QList<int> result;
+        for (QVariant const& value : values)
+            result.append(value.isValid() ? value.toInt() : 0);
+        return result;
+    }
+};
+
+class SqliteRunLapsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = SqliteStore::getStore(true);
+        run = JyxReference<SqliteRun>(store->newRun());
+    }
+    void TearDown() override
+    {
+        run.clear();
+        store->close();
+        store.clear();
+    }
+
+    QVariant value(QString const& sql)
+    {
+        SqliteStore::Query query = store->exec(sql);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    qlonglong changes() { return value(QStringLiteral("SELECT total_changes()")).toLongLong(); }
+    int liveLaps() { return value(QStringLiteral("SELECT COUNT(*) FROM laps WHERE removed = 0")).toInt(); }
+    // Inserts count laps of the run by SQL, each with one split of a second; returns the first id.
+    int insertLaps(int count)
+    {
+        SqliteStore::Query query = store->makeQuery(QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :count) "
+            "INSERT INTO laps (runId, splitTimes) SELECT :runId, :splits FROM n"));
+        query.bindValue(QStringLiteral(":count"), count);
+        query.bindValue(QStringLiteral(":runId"), run->getId());
+        query.bindValue(QStringLiteral(":splits"), SqliteStore::formatSplitTimes({SECOND}));
+        query.exec();
+        return value(QStringLiteral("SELECT MIN(id) FROM laps")).toInt();
+    }
+    void setSplits(int lapId, QList<qint64> const& splits)
+    {
+        SqliteStore::Query query = store->makeQuery(QStringLiteral("UPDATE laps SET splitTimes = ? WHERE id = ?"));
+        query.addBindValue(SqliteStore::formatSplitTimes(splits));
+        query.addBindValue(lapId);
+        query.exec();
+    }
+    JyxReference<SqliteRun> freshRun() { return JyxReference<SqliteRun>(new SqliteRun(store, run->getId())); }
+
+    JyxReference<SqliteStore> store;
+    JyxReference<SqliteRun> run;
+};
+
+TEST_F(SqliteRunLapsTest, SurplusLapsAreFoldedIntoTheLastLapKept)
+{
+    int const first = insertLaps(16390);
+    int const lastKept = first + 16383;
+    setSplits(lastKept, {SECOND, 2 * SECOND});
+    qint64 surplus = 0;
+    for (int i = 1; i <= 6; ++i) {
+        setSplits(lastKept + i, {i * SECOND, 3});
+        surplus += i * SECOND + 3;
+    }
+    EXPECT_EQ(run->getLapCount(), 16384);
+    EXPECT_EQ(liveLaps(), 16384);
+    EXPECT_EQ(run->getLastLap()->getId(), lastKept);
+    QList<qint64> const folded{SECOND, 2 * SECOND + surplus};
+    EXPECT_EQ(run->getLastLap()->getSplitTimes(), folded);
+    EXPECT_EQ(JyxReference<SqliteLap>(new SqliteLap(store, lastKept))->getSplitTimes(), folded);
+
+    // A second load finds the bound kept and writes nothing.
+    qlonglong const before = changes();
+    EXPECT_EQ(freshRun()->getLapCount(), 16384);
+    EXPECT_EQ(changes(), before);
+}
+
+TEST_F(SqliteRunLapsTest, FoldingIsAllOrNothing)
+{
+    int const first = insertLaps(16386);
+    store->exec(QStringLiteral("CREATE TEMP TRIGGER refuseFold BEFORE UPDATE OF splitTimes ON laps "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        MessageCatcher catcher;
+        EXPECT_THROW(run->getLapCount(), StoreException);
+    }
+    EXPECT_FALSE(run->areLapIdsLoaded());
+    // The surplus laps were removed inside the savepoint: the file and their objects are back.
+    EXPECT_EQ(liveLaps(), 16386);
+    EXPECT_FALSE(store->getObject<SqliteLap>(first + 16384)->isRemoved());
+    EXPECT_FALSE(store->getObject<SqliteLap>(first + 16385)->isRemoved());
+    store->exec(QStringLiteral("DROP TRIGGER refuseFold"));
+    EXPECT_EQ(run->getLapCount(), 16384);
+}
+
+TEST_F(SqliteRunLapsTest, NewLapsStopAtTheBound)
+{
+    insertLaps(16380);
+    Recorder recorder;
+    run->getName();
+    run->addMonitor(&recorder);
+    LapList created;
+    {
+        MessageCatcher catcher;
+        created = run->newLaps(10);
+        EXPECT_EQ(catcher.texts(QtWarningMsg),
+            QStringList{QStringLiteral("Cannot create more than 16384 laps. Creating only 4.")});
+    }
+    EXPECT_EQ(created.size(), 4);
+    EXPECT_EQ(run->getLapCount(), 16384);
+    EXPECT_EQ(run->getLapAt(16380).data(), created.first().data());
+    EXPECT_EQ(recorder.fields(), (QList<int>{1, Run::LAPS}));
+
+    recorder.values.clear();
+    qlonglong const before = changes();
+    {
+        MessageCatcher catcher;
+        EXPECT_TRUE(run->newLaps(10).isEmpty());
+        EXPECT_TRUE(run->newLap().isNull());
+        EXPECT_EQ(catcher.texts(QtWarningMsg).size(), 2);
+    }
+    EXPECT_EQ(changes(), before);
+    EXPECT_TRUE(recorder.values.isEmpty());
+    run->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteRunLapsTest, LapsByPosition)
+{
+    EXPECT_TRUE(run->getFirstLap().isNull());
+    EXPECT_TRUE(run->getLastLap().isNull());
+    LapList const laps = run->newLaps(3);
+    ASSERT_EQ(laps.size(), 3);
+    EXPECT_LT(laps.at(0)->getId(), laps.at(1)->getId());
+    EXPECT_EQ(run->getLaps(), laps);
+    EXPECT_EQ(run->getFirstLap().data(), laps.first().data());
+    EXPECT_EQ(run->getLastLap().data(), laps.last().data());
+    EXPECT_EQ(run->getLapAt(1).data(), laps.at(1).data());
+    EXPECT_TRUE(run->getLapAt(-1).isNull());
+    EXPECT_TRUE(run->getLapAt(run->getLapCount()).isNull());
+    // A new lap does not announce itself to the store's observers, and reads its run.
+    EXPECT_EQ(laps.first()->getRun().data(), static_cast<::Run*>(run.data()));
+
+    // A removed lap drops out of the list and the run says so.
+    Recorder recorder;
+    run->addMonitor(&recorder);
+    laps.at(1)->remove();
+    EXPECT_TRUE(recorder.fields().contains(Run::LAPS));
+    EXPECT_EQ(run->getLaps(), (LapList{laps.at(0), laps.at(2)}));
+    run->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteRunLapsTest, LapChangesReachTheRun)
+{
+    LapList const laps = run->newLaps(3);
+    for (int i = 0; i < laps.size(); ++i)
+        laps.at(i)->setSplitTimes({(i + 1) * 10 * SECOND});
+    for (JyxReference<Lap> const& lap : laps)
+        lap->isHidden();
+    run->getName();
+    EXPECT_EQ(run->getLapCount(), 3);
+    Recorder recorder;
+    run->addMonitor(&recorder);
+
+    // Colour: nothing at all.
+    laps.at(0)->setColor(Qt::blue);
+    EXPECT_TRUE(recorder.values.isEmpty());
+
+    // Hiding a lap that is not the best stamps the run; the best lap is now held.
+    laps.at(2)->setHidden(true);
+    EXPECT_EQ(recorder.fields(), QList<int>{1});
+    // Hiding the best lap changes it: the run sends the empty value.
+    recorder.values.clear();
+    laps.at(0)->setHidden(true);
+    EXPECT_EQ(recorder.fields(), (QList<int>{1, 0}));
+    EXPECT_EQ(run->getBestLap(false).data(), laps.at(1).data());
+
+    // New split times clear the run's lap start times.
+    EXPECT_EQ(run->getLapStartInRun(laps.at(2)), 30 * SECOND);
+    laps.at(0)->setSplitTimes({5 * SECOND});
+    EXPECT_EQ(run->getLapStartInRun(laps.at(2)), 25 * SECOND);
+    run->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteRunLapsTest, Videos)
+{
+    Recorder recorder;
+    run->getName();
+    run->addMonitor(&recorder);
+    JyxReference<Video> const older = run->newVideo();
+    JyxReference<Video> const newer = run->newVideo();
+    JyxReference<Video> const other = run->newVideo();
+    other->setAngle(QStringLiteral("onboard"));
+    EXPECT_EQ(recorder.fields().count(Run::VIDEOS), 3);
+
+    VideoMultiMap const videos = run->getVideos();
+    EXPECT_EQ(videos.size(), 3);
+    QList<JyxReference<Video>> const sameKey = videos.values(qMakePair(Video::DEFAULT_ANGLE, Video::QUALITY_ORIGINAL));
+    ASSERT_EQ(sameKey.size(), 2);
+    EXPECT_EQ(sameKey.at(0).data(), newer.data());
+    EXPECT_EQ(sameKey.at(1).data(), older.data());
+
+    // A removed video drops out of the list.
+    newer->remove();
+    EXPECT_FALSE(run->areVideoIdsLoaded());
+    EXPECT_EQ(run->getVideos().values(qMakePair(Video::DEFAULT_ANGLE, Video::QUALITY_ORIGINAL)),
+        QList<JyxReference<Video>>{older});
+    run->removeMonitor(&recorder);
+}
+
+TEST_F(SqliteRunLapsTest, Tags)
+{
+    int const id = run->getId();
+    auto tagRows = [&] { return value(QStringLiteral("SELECT COUNT(*) FROM runTags WHERE runId = %1").arg(id)).toInt(); };
+    run->getName();
+    Recorder recorder;
+    run->addMonitor(&recorder);
+
+    // Never read: written, and only the update stamp is sent.
+    run->setTags({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(tagRows(), 2);
+    EXPECT_EQ(recorder.fields(), QList<int>{1});
+    EXPECT_EQ(freshRun()->getTags(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // Loaded and equal: no SQL, nothing sent.
+    recorder.values.clear();
+    qlonglong const before = changes();
+    run->setTags({QStringLiteral("b"), QStringLiteral("a")});
+    run->addTag(QStringLiteral("a"));
+    EXPECT_EQ(changes(), before);
+    EXPECT_TRUE(recorder.values.isEmpty());
+
+    run->addTag(QStringLiteral("c"));
+    EXPECT_EQ(recorder.fields(), (QList<int>{1, Run::TAGS}));
+
+    // A failing insert leaves the old tags, in the file and in memory.
+    store->exec(QStringLiteral("CREATE TEMP TRIGGER refuseTag BEFORE INSERT ON runTags WHEN NEW.tag = 'bad' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        MessageCatcher catcher;
+        EXPECT_THROW(run->setTags({QStringLiteral("bad")}), StoreException);
+    }
+    EXPECT_EQ(tagRows(), 3);
+    EXPECT_EQ(run->getTags().size(), 3);
+
+    run->setTags({});
+    EXPECT_EQ(tagRows(), 0);
+    EXPECT_EQ(recorder.fields().last(), int(Run::TAGS));
+
+    // An existing tag added to a run whose tags were never read: the table drops the row, only
+    // the update stamp is sent.
+    run->addTag(QStringLiteral("x"));
+    JyxReference<SqliteRun> const other = freshRun();
+    other->getName();
+    Recorder otherRecorder;
+    other->addMonitor(&otherRecorder);
+    other->addTag(QStringLiteral("x"));
+    EXPECT_EQ(tagRows(), 1);
+    EXPECT_EQ(otherRecorder.fields(), QList<int>{1});
+    other->removeMonitor(&otherRecorder);
+    run->removeMonitor(&recorder);
+}
+
+} // namespace
