@@ -6,6 +6,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
+#include "model/entities/Video.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "store/engine/SqliteStore.h"
@@ -13,6 +14,7 @@
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteRun.h"
 #include "store/rows/SqliteTrackLayout.h"
+#include "store/rows/SqliteVideo.h"
 #include "support_StoreFixture.h"
 
 #include <QDateTime>
@@ -73,6 +75,7 @@ struct Bytes
 qint64 const START = 1600000000000LL;
 qint64 const CREATED = 1500000000000LL;
 qint64 const UPDATED = 1550000000000LL;
+qint64 const SECOND_NS = 1000000000LL;
 
 class SqliteRunRecordTest : public ::testing::Test
 {
@@ -260,6 +263,122 @@ TEST_F(SqliteRunRecordTest, CountsBeyondTheStreamEndInDataException)
     }
     // The sample count's series was never written.
     EXPECT_EQ(dataRowCount(channel->getId()), 0);
+}
+
+TEST_F(SqliteRunRecordTest, CurrentVersionRoundTripKeepsEveryField)
+{
+    // The source run, in a store of its own, with every field of the record set.
+    JyxReference<SqliteStore> const source = SqliteStore::getStore(true);
+    JyxReference<Driver> const driver = source->newDriver();
+    JyxReference<Vehicle> const vehicle = source->newVehicle();
+    JyxReference<TrackLayout> const layout = source->newTrack()->newTrackLayout();
+    JyxReference<SqliteRun> original(source->newRun());
+    original->setDriver(driver);
+    original->setVehicle(vehicle);
+    original->setTrackLayout(layout);
+    original->setStartTime(QDateTime::fromMSecsSinceEpoch(START));
+    original->setName(QStringLiteral("Sunday heat"));
+    original->setTags({QStringLiteral("wet"), QStringLiteral("Final")});
+    original->setPreferGPSDistance(true);
+    SplitSource split;
+    split.type = 2;
+    split.info.startFinishReceiver = 2;
+    split.info.splitPoints = {Location2D(1.5, 2.5)};
+    split.info.magnetCount = 3;
+    original->setSplitSource(split);
+    original->setNotes(QStringLiteral("Notes"));
+    original->setSourceFileChecksum(QStringLiteral("sum"));
+    original->setParserType(ParserType(15));
+    original->setSetup({{QStringLiteral("tyres"), QStringLiteral("slicks")}});
+    original->setSetupName(QStringLiteral("Dry"));
+
+    JyxReference<SqliteChannel> const live(source->newChannel());
+    JyxReference<SqliteChannel> const empty(source->newChannel());
+    JyxReference<SqliteChannel> const removed(source->newChannel());
+    for (auto const& channel : {live, empty, removed})
+        channel->setType(Channel::TYPE_OTHER);
+    QVector<Measurement> const series{Measurement(0, 1.0), Measurement(SECOND_NS, 2.5), Measurement(2 * SECOND_NS, -3.0)};
+    JyxReference<SqliteData> const liveData(original->newData(live, false));
+    liveData->setRawValues(series);
+    liveData->setCreatedOn(QDateTime::fromMSecsSinceEpoch(CREATED + 1));
+    liveData->setUpdatedOn(QDateTime::fromMSecsSinceEpoch(UPDATED + 1));
+    original->newData(empty, false);
+    original->newData(removed, false)->setRawValues(series);
+    original->getDataWithRemoved(removed)->remove();
+
+    JyxReference<Video> const video = original->newVideo();
+    video->setPath(QFileInfo(QStringLiteral("/nowhere/onboard.mp4")));
+    video->setAngle(QStringLiteral("front"));
+    video->setDuration(90 * SECOND_NS);
+    video->setOffset(-2 * SECOND_NS);
+    video->setQuality(Video::Quality(1));
+    JyxReference<SqliteVideo>(video)->setProperty(WithProperties::CLOUD_ID, QStringLiteral("video-1"));
+    JyxReference<SqliteVideo>(video)->setCreatedOn(QDateTime::fromMSecsSinceEpoch(CREATED + 2));
+    JyxReference<SqliteVideo>(video)->setUpdatedOn(QDateTime::fromMSecsSinceEpoch(UPDATED + 2));
+
+    original->setVisibility(SessionVisibility(1));
+    original->setCreatedOn(QDateTime::fromMSecsSinceEpoch(CREATED));
+    original->setUpdatedOn(QDateTime::fromMSecsSinceEpoch(UPDATED));
+
+    QByteArray bytes;
+    {
+        JyxDataStream out(&bytes, QIODevice::WriteOnly);
+        original->writeToStream(out);
+    }
+
+    // The objects it refers to, as the package reader would have read them into this store.
+    JyxReference<Driver> const newDriver = store->newDriver();
+    JyxReference<Vehicle> const newVehicle = store->newVehicle();
+    JyxReference<TrackLayout> const newLayout = store->newTrack()->newTrackLayout();
+    JyxReference<SqliteChannel> const newChannel(store->newChannel());
+    newChannel->setType(Channel::TYPE_OTHER);
+    add(original->getDriverId(), newDriver, ExportablePackage::DRIVER);
+    add(original->getVehicleId(), newVehicle, ExportablePackage::VEHICLE);
+    add(original->getTrackLayoutId(), newLayout, ExportablePackage::TRACK_LAYOUT);
+    add(live->getId(), newChannel, ExportablePackage::CHANNEL);
+    ASSERT_TRUE(read(Bytes{bytes}, 39));
+
+    EXPECT_EQ(run->getDriver(), newDriver);
+    EXPECT_EQ(run->getVehicle(), newVehicle);
+    EXPECT_EQ(run->getTrackLayout(), newLayout);
+    EXPECT_EQ(run->getStartTime().toMSecsSinceEpoch(), START);
+    EXPECT_EQ(run->getName(), QStringLiteral("Sunday heat"));
+    EXPECT_EQ(run->getSortedTags(), (QStringList{QStringLiteral("Final"), QStringLiteral("wet")}));
+    EXPECT_TRUE(run->getPreferGPSDistance());
+    EXPECT_EQ(run->getSplitSource().type, 2);
+    EXPECT_TRUE(run->getSplitSource().info == split.info);
+    EXPECT_EQ(run->getNotes(), QStringLiteral("Notes"));
+    EXPECT_EQ(run->getSourceFileChecksum(), QStringLiteral("sum"));
+    EXPECT_EQ(int(run->getParserType()), 15);
+    EXPECT_EQ(int(run->getVisibility()), 1);
+    EXPECT_EQ(run->getCreatedOn().toMSecsSinceEpoch(), CREATED);
+    // Setup and setup name are not in the record.
+    EXPECT_TRUE(run->getSetup().isEmpty());
+    EXPECT_TRUE(run->getSetupName().isEmpty());
+
+    // Only the live, non-empty series travels.
+    ChannelSet const channels = run->getChannelsWithData();
+    ASSERT_EQ(channels.size(), 1);
+    JyxReference<SqliteData> const data(run->getData(newChannel, false));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->getRawValues(), series);
+    EXPECT_EQ(data->getCreatedOn().toMSecsSinceEpoch(), CREATED + 1);
+    EXPECT_EQ(data->getUpdatedOn().toMSecsSinceEpoch(), UPDATED + 1);
+
+    VideoMultiMap const videos = run->getVideos();
+    ASSERT_EQ(videos.size(), 1);
+    JyxReference<SqliteVideo> const copy(videos.cbegin().value());
+    EXPECT_EQ(copy->getPath().absoluteFilePath(), QStringLiteral("/nowhere/onboard.mp4"));
+    EXPECT_EQ(copy->getAngle(), QStringLiteral("front"));
+    EXPECT_EQ(copy->getDuration(), 90 * SECOND_NS);
+    EXPECT_EQ(copy->getOffset(), -2 * SECOND_NS);
+    EXPECT_EQ(int(copy->getQuality()), 1);
+    EXPECT_EQ(copy->getProperty(WithProperties::CLOUD_ID, QVariant()), QVariant(QStringLiteral("video-1")));
+    EXPECT_EQ(copy->getCreatedOn().toMSecsSinceEpoch(), CREATED + 2);
+    EXPECT_EQ(copy->getUpdatedOn().toMSecsSinceEpoch(), UPDATED + 2);
+
+    original.clear();
+    source->close();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "model/entities/Driver.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
 #include "model/storage/MemoryStore.h"
@@ -140,3 +142,93 @@ TEST_F(SqliteStoreSessionsTest, FailedImportLeavesNoRowBehind)
 }
 
 } // namespace
+
+// ---- Best times -----------------------------------------------------------------------------
+
+namespace {
+
+struct LapSpec
+{
+    qint64 seconds; // 0: a lap without time
+    bool hidden;
+    Lap::Type type;
+    bool fullLap;
+};
+
+qint64 const SECOND = 1000000000LL;
+
+// One run with the laps on the layout, built through the store interface alone, so that a memory
+// store and the SQLite store hold the same.
+JyxReference<::Run> addRun(Store& store, JyxReference<TrackLayout> const& layout, QList<LapSpec> const& laps)
+{
+    JyxReference<::Run> const run = store.newRun();
+    run->setTrackLayout(layout);
+    LapList const made = run->newLaps(laps.size());
+    for (int i = 0; i < laps.size(); ++i) {
+        LapSpec const& spec = laps.at(i);
+        made.at(i)->setSplitTimes(spec.seconds > 0 ? QList<qint64>{spec.seconds * SECOND} : QList<qint64>{});
+        made.at(i)->setHidden(spec.hidden);
+        made.at(i)->setLapType(spec.type);
+        made.at(i)->setIsFullLap(spec.fullLap);
+    }
+    return run;
+}
+
+JyxReference<TrackLayout> newLayout(Store& store)
+{
+    return store.newTrack()->newTrackLayout();
+}
+
+} // namespace
+
+TEST_F(SqliteStoreSessionsTest, BestTimeOnLayoutAgreesWithTheModel)
+{
+    Lap::Type const normal = Lap::NORMAL_LAP;
+    struct Case
+    {
+        char const* what;
+        QList<QList<LapSpec>> runs;
+    };
+    QList<Case> const cases = {
+        {"no runs", {}},
+        {"plain laps", {{{62, false, normal, true}, {61, false, normal, true}}, {{60, false, normal, true}}}},
+        {"hidden fastest", {{{50, true, normal, true}, {61, false, normal, true}}}},
+        {"pit laps", {{{55, false, Lap::IN_LAP, true}, {70, false, normal, true}, {45, false, Lap::OUT_LAP, true}}}},
+        {"zero-time laps", {{{0, false, normal, true}, {0, false, normal, true}}, {{0, false, normal, true}, {64, false, normal, true}}}},
+        {"only hidden", {{{50, true, normal, true}}}},
+        {"not full laps", {{{40, false, normal, false}, {66, false, normal, true}}}},
+    };
+    JyxReference<MemoryStore> const memory(new MemoryStore);
+    for (Case const& item : cases) {
+        JyxReference<TrackLayout> const sqliteLayout = newLayout(*store);
+        JyxReference<TrackLayout> const memoryLayout = newLayout(*memory);
+        for (QList<LapSpec> const& laps : item.runs) {
+            addRun(*store, sqliteLayout, laps);
+            addRun(*memory, memoryLayout, laps);
+        }
+        EXPECT_EQ(store->getBestTime(sqliteLayout), memory->getBestTime(memoryLayout)) << item.what;
+    }
+    // The plain case gives a real time, not -1 from a column nobody writes.
+    JyxReference<TrackLayout> const layout = newLayout(*store);
+    addRun(*store, layout, {{62, false, normal, true}, {61, false, normal, true}});
+    EXPECT_EQ(store->getBestTime(layout), 61 * SECOND);
+}
+
+TEST_F(SqliteStoreSessionsTest, BestLapSortPutsRunsWithoutBestLapFirst)
+{
+    Lap::Type const normal = Lap::NORMAL_LAP;
+    JyxReference<TrackLayout> const layout = newLayout(*store);
+    int const slow = addRun(*store, layout, {{70, false, normal, true}, {72, false, normal, true}})->getId();
+    int const fast = addRun(*store, layout, {{65, false, normal, true}, {60, false, normal, true}})->getId();
+    int const none = addRun(*store, layout, {})->getId();
+    int const middle = addRun(*store, layout, {{66, false, normal, true}})->getId();
+    auto ids = [](RunList const& runs) {
+        QList<int> result;
+        for (JyxReference<::Run> const& run : runs)
+            result.append(run->getId());
+        return result;
+    };
+    EXPECT_EQ(ids(store->getRunsSortedByBestLap({}, {}, {}, true)), (QList<int>{none, fast, middle, slow}));
+    EXPECT_EQ(ids(store->getRunsSortedByBestLap({}, {}, {}, false)), (QList<int>{slow, middle, fast, none}));
+    EXPECT_EQ(ids(store->getRunsSortedByBestLap({QStringLiteral("nothing")}, {}, {}, true)), QList<int>{});
+}
