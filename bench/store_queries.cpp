@@ -9,6 +9,7 @@
 // counter "blobReads" gives the reloads.
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "model/entities/Lap.h"
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
 #include "model/values/Data.h"
@@ -185,6 +186,39 @@ void BM_CountsSortedByName(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CountsSortedByName)->Unit(benchmark::kMillisecond);
+
+// Best-lap sort from cold (no run or lap object alive), against reading every run's laps once.
+void BM_BestLapSortCold(benchmark::State& state)
+{
+    JyxReference<SqliteStore> const& store = openBrowserStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->clearCache();
+        state.ResumeTiming();
+        RunList const runs = store->getRunsSortedByBestLap({}, {}, {}, true);
+        if (runs.size() != RUNS)
+            state.SkipWithError("wrong run count");
+    }
+}
+BENCHMARK(BM_BestLapSortCold)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEveryRunsLapsOnceCold(benchmark::State& state)
+{
+    JyxReference<SqliteStore> const& store = openBrowserStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->clearCache();
+        state.ResumeTiming();
+        qint64 sum = 0;
+        RunList const runs = store->getTDVFilteredRuns({}, {}, {});
+        for (JyxReference<Run> const& run : runs) {
+            for (JyxReference<Lap> const& lap : run->getLaps())
+                sum += lap->getLapTime();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReadEveryRunsLapsOnceCold)->Unit(benchmark::kMillisecond);
 
 // ---- Plotting working set ------------------------------------------------------------------
 

@@ -8,7 +8,6 @@
 // Names from the run browser's filters and owner ids are bound as values, never written into the
 // statement; only code constants, numbers and the digits-and-commas parser-type list are.
 
-#include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
 #include "store/engine/SqliteStore.h"
 #include "store/engine/ValidParserTypes.h"

@@ -132,8 +132,10 @@ TEST_F(SqliteRunRecordTest, VersionOneReadsReferencesNameAndStartTime)
     run->setVisibility(SessionVisibility(1));
 
     Bytes record;
-    record.i32(7).i32(-1).i32(-1).dateTime(START).str(QStringLiteral("Old run")).i32(0);
+    record.i32(7).i32(-1).i32(-1).dateTime(START).str(QStringLiteral("Old run"));
+    record.i32(2).str(QStringLiteral("wet")).str(QStringLiteral("Club"));
     ASSERT_TRUE(read(record, 1));
+    EXPECT_EQ(run->getSortedTags(), (QStringList{QStringLiteral("Club"), QStringLiteral("wet")}));
     EXPECT_EQ(run->getDriver(), driver);
     EXPECT_FALSE(run->getTrackLayout());
     EXPECT_FALSE(run->getVehicle());
@@ -250,7 +252,7 @@ TEST_F(SqliteRunRecordTest, CountsBeyondTheStreamEndInDataException)
         Bytes record;
     };
     QList<Case> const cases = {
-        {"tag count", head().i32(0x7FFFFFFF)},
+        {"tag count", head().i32(0x7FFFFFFF).str(QStringLiteral("only tag"))},
         {"channel count", head().i32(0).i32(0x7FFFFFFF)},
         {"sample count", head().i32(0).i32(1).i32(4).u32(0xFFFFFFFFu).sample(0, 1.0).sample(1, 2.0)},
         {"video count", head().i32(0).i32(0).boolean(false).nullBytes().str(QString()).i32(0x7FFFFFFF)},
