@@ -226,6 +226,76 @@ public:
     QList<JyxReference<Invitation>> getInvitations() override;
     JyxReference<Invitation> newInvitation() override;
 
+    // Run queries (SqliteStoreRuns.cpp). Lists hold live runs of the valid parser types unless
+    // named otherwise, in the statement's order; rows become objects without reading columns.
+    // Filter names are compared with the stored names (the translated "Unknown" stands for a
+    // missing, removed or unnamed entity) and bound as values; sorts use normalised names.
+    JyxReference<Run> getRunWithRemoved(int id) override;
+    RunList getRunsWithRemoved() override;
+    // Live runs of every parser type.
+    RunList getRunsOfAllParsers() override;
+    RunList getRuns() override;
+    using Store::getRuns;
+    // With an owner id: only the runs whose cloud owner id (run property 20) is that text.
+    int getRunCount(QString ownerId) override;
+    using Store::getRunCount;
+    RunList getTDVFilteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames) override;
+    RunList getRunsSortedByTrack(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    RunList getRunsSortedByStartTime(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    // Sorted in memory by Run::getBestTime(), worked out once per run (-1 for none).
+    RunList getRunsSortedByBestLap(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    // Runs without live laps count 0.
+    RunList getRunsSortedByLapCount(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    RunList getRunsSortedByOwner(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    RunList getRunsSortedByDriver(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    RunList getRunsSortedByVehicle(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    RunList getRunsSortedByName(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    RunList getRunsSortedByTags(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    // By dirty flag (none counts as 4), then by the data-downloaded marker.
+    RunList getRunsSortedBySyncState(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
+        QSet<QString> const& vehicleNames, bool ascending) override;
+    // The runs of the layout; a null handle (or a layout of another kind) gives the runs without one.
+    RunList getRuns(JyxReference<TrackLayout> const& layout) override;
+    // The runs imported from a file with the checksum; none for an empty checksum.
+    RunList getRuns(QString const& checksum) override;
+    // Every change is written when it is made: does nothing.
+    void save() override;
+
+    // Best time, recent sessions and run import (SqliteStoreSessions.cpp).
+    // The model's answer from the runs' laps.
+    qint64 getBestTime(JyxReference<TrackLayout> const& layout) override;
+    JyxReference<Run> getMostRecentSession(
+        JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver, JyxReference<Run> const& run) override;
+    JyxReference<Run> getMostRecentSession(JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver,
+        QDateTime const& time, JyxReference<Run> const& run) override;
+    QDateTime getMostRecentDriven(JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver) override;
+    // The model's copy in one savepoint: a failed copy leaves nothing behind.
+    JyxReference<Run> importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
+        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver) override;
+
+    // Property lookups (SqliteStoreProperties.cpp): values compare as stored, removed objects
+    // included.
+    JyxReference<Data> getDataWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    // Rows without the key, or with a NULL or empty value under it.
+    QList<JyxReference<Data>> getDataWithoutProperty(WithProperties::PropertyKey const& key) override;
+    RunList getRunsWithoutProperty(WithProperties::PropertyKey const& key) override;
+    RunList getRunsWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Track> getTrackWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Vehicle> getVehicleWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Driver> getDriverWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<TrackLayout> getTrackLayoutWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value) override;
+
 #include "store/engine/internal/SqliteStorePendingOperations.inc"
 
     // Opening, start-up maintenance and closing (SqliteStoreOpening.cpp).
@@ -330,6 +400,12 @@ private:
     static void removeTemporaryFile(QString const& fileName);
     void notifyObjectCreated();
     QList<JyxReference<Track>> getTrackList(QString const& where, QString const& errorText);
+    // Runs a run-id statement and lists the live run objects of its ids.
+    RunList innerGetRuns(Query& query);
+    RunList innerGetRuns(QString const& sql);
+    // Fills "%FILTER%" of the statement with the filter of the three name sets and runs it.
+    RunList getFilteredRuns(QString const& sql, QSet<QString> const& trackLayoutNames,
+        QSet<QString> const& driverNames, QSet<QString> const& vehicleNames);
     // The prepared run-count statement of the filter lists (see getVehiclesWithCountSortedByName).
     Query makeGetTDVWithCountSortedByNameQuery(QString const& mainTable, QString const& mainColumn,
         QString const& tableA, QString const& columnA, QStringList const& namesA, QString const& tableB,

@@ -11,6 +11,24 @@
 #include <algorithm>
 
 QQueue<SqliteData*> SqliteData::s_dataWithValues;
+qint64 SqliteData::s_maxBytesWithValues = qint64(512) * 1024 * 1024;
+
+namespace {
+
+qint64 valueBytes(QVector<Measurement> const& values)
+{
+    return qint64(values.size()) * qint64(sizeof(Measurement));
+}
+
+} // namespace
+
+qint64 SqliteData::bytesWithValues()
+{
+    qint64 bytes = 0;
+    for (SqliteData const* data : qAsConst(s_dataWithValues))
+        bytes += valueBytes(data->m_values);
+    return bytes;
+}
 
 QVariant const& SqliteData::emptyValues()
 {
@@ -155,10 +173,14 @@ void SqliteData::ensureValues() const
     QVector<Measurement> const values = SqliteStore::parseMeasurements(query.value(0));
     query.finish();
     // The bound: drop the values of the oldest rows (every entry of each) before this load
-    // stands in the queue. An earlier entry of this row itself (an empty series) goes the same
-    // way, without touching the values just read.
-    while (s_dataWithValues.size() >= MAX_ROWS_WITH_VALUES) {
+    // stands in the queue, while the budget would be passed. An earlier entry of this row itself
+    // (an empty series) goes the same way, without touching the values just read.
+    qint64 const incoming = valueBytes(values);
+    qint64 held = bytesWithValues();
+    while (s_dataWithValues.size() >= MAX_ROWS_WITH_VALUES
+        && (held + incoming > s_maxBytesWithValues || s_dataWithValues.size() >= MAX_ENTRIES_WITH_VALUES)) {
         SqliteData* const oldest = s_dataWithValues.head();
+        held -= valueBytes(oldest->m_values) * s_dataWithValues.count(oldest);
         s_dataWithValues.removeAll(oldest);
         oldest->m_values.clear();
     }

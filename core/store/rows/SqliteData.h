@@ -8,11 +8,14 @@
 //
 // Loaded values are bounded process-wide: s_dataWithValues queues the rows whose values are
 // loaded, oldest load first, shared by every store of the program (the user's store and the
-// scratch stores of parsers). A load that finds MAX_ROWS_WITH_VALUES entries drops the values of
-// the oldest rows first; such a row keeps its metadata and its waiting measurements and reads its
-// blob again when next asked. An empty series counts as not loaded: it is read again on every
-// use and stands in the queue once more each time. The queue holds plain pointers; a row takes
-// itself out in its destructor.
+// scratch stores of parsers). The bound is a byte budget: a load drops the values of the oldest
+// rows while the queue holds MAX_ROWS_WITH_VALUES entries or more and either the loaded values
+// with the new series would pass s_maxBytesWithValues or the queue holds MAX_ENTRIES_WITH_VALUES
+// entries. So the last 65 series always stay, and as many more as fit in the budget (a plotting
+// working set of 120 long series is read from the file once). An evicted row keeps its metadata
+// and its waiting measurements and reads its blob again when next asked. An empty series counts
+// as not loaded: it is read again on every use and stands in the queue once more each time. The
+// queue holds plain pointers; a row takes itself out in its destructor.
 //
 // Measurements added between beginAddingMeasurements and the outermost finishAddingMeasurements
 // wait in memory and are stored with one write. A row destroyed inside an open bracket still
@@ -41,8 +44,14 @@ class SqliteData : public SqliteStore::SyncableObject, public virtual Data
 public:
     static constexpr Store::ObjectType s_objectType = Store::DATA;
 
-    // The most entries s_dataWithValues holds after a load.
+    // The entries s_dataWithValues always keeps: eviction starts at this size.
     static constexpr int MAX_ROWS_WITH_VALUES = 65;
+    // The most entries s_dataWithValues holds after a load, whatever the series weigh.
+    static constexpr int MAX_ENTRIES_WITH_VALUES = 4096;
+    // The budget of loaded values in bytes (512 MiB); a variable so that tests can lower it.
+    static qint64 s_maxBytesWithValues;
+    // The bytes of the values held by the queue's entries (a row counted once per entry).
+    static qint64 bytesWithValues();
 
     // The rows whose values are loaded, oldest load first (a row may stand more than once).
     static QQueue<SqliteData*> s_dataWithValues;

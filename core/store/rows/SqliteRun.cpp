@@ -954,12 +954,3 @@ JyxReference<Video> SqliteRun::newVideo()
     return JyxReference<Video>(video);
 }
 
-void SqliteRun::writeToStream(JyxDataStream&)
-{
-    throwNotAvailable("SqliteRun::writeToStream");
-}
-
-bool SqliteRun::readFromStream(QDataStream&, ExportablePackage&, int)
-{
-    throwNotAvailable("SqliteRun::readFromStream");
-}

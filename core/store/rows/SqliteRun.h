@@ -133,13 +133,14 @@ public:
     void ensureVideoIds();
     void forgetVideoIds();
     bool areVideoIdsLoaded() const { return !m_videoIds.isNull(); }
-    // Sharing and the package record are not carried by this row yet.
+    // Sharing is not carried by this row yet.
     JyxReference<Share> shareWith(JyxReference<Driver> const& driver) override;
     void stopSharingWith(JyxReference<Driver> const& driver) override;
     JyxReference<Share> shareWith(JyxReference<Team> const& team) override;
     void stopSharingWith(JyxReference<Team> const& team) override;
     QList<JyxReference<Driver>> getDriversSharedWith() override;
     QList<JyxReference<Team>> getTeamsSharedWith() override;
+    // The package record (SqliteRunRecord.cpp).
     void writeToStream(JyxDataStream& stream) override;
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
@@ -189,6 +190,10 @@ private:
         Run::Fields field;
     };
     void setReference(ReferenceColumn const& column, JyxObject* object);
+    // The package record after the channel blocks (split source, notes, videos, checksum, parser
+    // type, time stamps, visibility), as far as the version holds; false when the version ends
+    // before the parser type.
+    bool readRest(QDataStream& stream, int version);
     // Holds the base run's best lap; sends the empty value when a held best lap was replaced.
     void checkBestLap();
     void watchReferences(RunData const& data);

@@ -1,9 +1,18 @@
+// Property queries of SqliteStore: the lookups of objects by a property value, the lists of runs
+// and data rows without a property, and the bulk operations of the cloud sync.
+//
 // Bulk operations of the cloud sync on the property tables. Every value from outside (cloud ids,
 // filter values, object ids) is bound as a parameter; only the table name, chosen from a fixed
 // list by the object type, and the placeholders are written into the SQL text.
 
 #include "model/foundation/Exception.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
+#include "store/rows/SqliteDriver.h"
+#include "store/rows/SqliteRun.h"
+#include "store/rows/SqliteTrack.h"
+#include "store/rows/SqliteTrackLayout.h"
+#include "store/rows/SqliteVehicle.h"
 
 namespace {
 
@@ -69,4 +78,108 @@ void SqliteStore::updatePropertiesForObjectsWithId(Store::ObjectType const& type
             query.addBindValue(id);
         query.exec();
     }
+}
+
+// ---- Lookups by property -----------------------------------------------------------------
+//
+// The searches read the property tables only: removed objects are found like the others until
+// the purge at the next opening. Values compare as stored (the column has no affinity), so an
+// integer never matches a text of the same digits.
+
+namespace {
+
+template <class Row, class Entity>
+JyxReference<Entity> findWithProperty(SqliteStore& store, SqliteStore::Query query, WithProperties::PropertyKey key,
+    QVariant const& value)
+{
+    query.bindValue(QStringLiteral(":key"), int(key));
+    query.bindValue(QStringLiteral(":property"), value);
+    query.exec();
+    int id = 0;
+    bool const found = query.next();
+    if (found)
+        id = query.value(0).toInt();
+    query.finish();
+    if (!found)
+        return JyxReference<Entity>::null;
+    return JyxReference<Entity>(store.getObject<Row>(id));
+}
+
+template <class Row, class Entity>
+QList<JyxReference<Entity>> listWithProperty(SqliteStore& store, SqliteStore::Query query,
+    WithProperties::PropertyKey key, QVariant const* value)
+{
+    query.bindValue(QStringLiteral(":key"), int(key));
+    if (value)
+        query.bindValue(QStringLiteral(":property"), *value);
+    query.exec();
+    QList<JyxReference<Entity>> result;
+    while (query.next())
+        result.append(JyxReference<Entity>(store.getObject<Row>(query.value(0).toInt())));
+    query.finish();
+    return result;
+}
+
+} // namespace
+
+JyxReference<Data> SqliteStore::getDataWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteData, Data>(*this,
+        makeCachedQuery(QStringLiteral("SELECT objectId FROM dataProperties WHERE key = :key AND property = :property")),
+        key, value);
+}
+
+QList<JyxReference<Data>> SqliteStore::getDataWithoutProperty(WithProperties::PropertyKey const& key)
+{
+    return listWithProperty<SqliteData, Data>(*this,
+        makeQuery(QStringLiteral("SELECT data.id as id FROM data LEFT JOIN dataproperties ON data.id = "
+                                 "dataproperties.objectid AND dataproperties.key = :key WHERE dataproperties.key IS "
+                                 "NULL OR dataproperties.property IS NULL OR dataproperties.property = ''")),
+        key, nullptr);
+}
+
+RunList SqliteStore::getRunsWithoutProperty(WithProperties::PropertyKey const& key)
+{
+    return listWithProperty<SqliteRun, Run>(*this,
+        makeQuery(QStringLiteral("SELECT runs.id as id FROM runs LEFT JOIN runproperties ON runs.id = "
+                                 "runproperties.objectid AND runproperties.key = :key WHERE runproperties.key IS NULL "
+                                 "OR runproperties.property IS NULL OR runproperties.property = ''")),
+        key, nullptr);
+}
+
+RunList SqliteStore::getRunsWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return listWithProperty<SqliteRun, Run>(*this,
+        makeCachedQuery(QStringLiteral("SELECT objectId FROM runProperties WHERE key = :key AND property = :property")),
+        key, &value);
+}
+
+JyxReference<Track> SqliteStore::getTrackWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteTrack, Track>(*this,
+        makeQuery(QStringLiteral("SELECT objectId FROM trackProperties WHERE key = :key AND property = :property")), key,
+        value);
+}
+
+JyxReference<Vehicle> SqliteStore::getVehicleWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteVehicle, Vehicle>(*this,
+        makeCachedQuery(QStringLiteral("SELECT objectId FROM vehicleProperties WHERE key = :key AND property = :property")),
+        key, value);
+}
+
+JyxReference<Driver> SqliteStore::getDriverWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteDriver, Driver>(*this,
+        makeCachedQuery(QStringLiteral("SELECT objectId FROM DriverProperties WHERE key = :key AND property = :property")),
+        key, value);
+}
+
+JyxReference<TrackLayout> SqliteStore::getTrackLayoutWithProperty(
+    WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteTrackLayout, TrackLayout>(*this,
+        makeCachedQuery(
+            QStringLiteral("SELECT objectId FROM TrackLayoutProperties WHERE key = :key AND property = :property")),
+        key, value);
 }

@@ -72,7 +72,10 @@ protected:
         store->close();
         store.clear();
         EXPECT_TRUE(SqliteData::s_dataWithValues.isEmpty());
+        SqliteData::s_maxBytesWithValues = DEFAULT_BUDGET;
     }
+
+    static qint64 const DEFAULT_BUDGET;
 
     JyxReference<SqliteData> newData(JyxReference<SqliteStore> const& in, JyxReference<SqliteRun> const& owner,
         JyxReference<SqliteChannel> const& of)
@@ -104,8 +107,12 @@ protected:
     JyxReference<SqliteChannel> channel;
 };
 
+qint64 const SqliteDataTest::DEFAULT_BUDGET = SqliteData::s_maxBytesWithValues;
+
 TEST_F(SqliteDataTest, LoadedValuesAreBoundedAcrossStores)
 {
+    // Without a byte budget the queue keeps MAX_ROWS_WITH_VALUES entries.
+    SqliteData::s_maxBytesWithValues = 0;
     // 40 rows in this store and 26 in a second one: one queue for both.
     JyxReference<SqliteStore> other = SqliteStore::getStore(true);
     JyxReference<SqliteRun> const otherRun(other->newRun());
@@ -149,6 +156,53 @@ TEST_F(SqliteDataTest, LoadedValuesAreBoundedAcrossStores)
 
     rows.clear();
     other->close();
+}
+
+TEST_F(SqliteDataTest, ByteBudgetKeepsMoreThanTheLastSeriesThatFit)
+{
+    // 16 bytes a sample: each series weighs 10 samples, 160 bytes.
+    QList<JyxReference<SqliteData>> rows;
+    for (int i = 0; i < 100; ++i) {
+        JyxReference<SqliteData> const data = newData(store, run, channel);
+        QVector<Measurement> samples;
+        for (int s = 0; s < 10; ++s)
+            samples.append(Measurement(qint64(s + 1) * SECOND, double(i)));
+        data->setRawValues(samples);
+        data->forgetValues();
+        rows.append(data);
+    }
+    auto loadedCount = [&rows] {
+        int loaded = 0;
+        for (JyxReference<SqliteData> const& data : rows)
+            loaded += data->areValuesLoaded() ? 1 : 0;
+        return loaded;
+    };
+    auto readAll = [&rows] {
+        for (JyxReference<SqliteData> const& data : rows)
+            data->getRawValues();
+    };
+
+    // Within the default budget every series stays: a second pass reads nothing again.
+    readAll();
+    EXPECT_EQ(loadedCount(), 100);
+    EXPECT_EQ(SqliteData::bytesWithValues(), 100 * 160);
+
+    // A budget of 80 series keeps the last 80.
+    for (JyxReference<SqliteData> const& data : rows)
+        data->forgetValues();
+    SqliteData::s_maxBytesWithValues = 80 * 160;
+    readAll();
+    EXPECT_EQ(loadedCount(), 80);
+    EXPECT_FALSE(rows[19]->areValuesLoaded());
+    EXPECT_TRUE(rows[20]->areValuesLoaded());
+    EXPECT_LE(SqliteData::bytesWithValues(), SqliteData::s_maxBytesWithValues);
+
+    // A budget below 65 series still keeps 65.
+    SqliteData::s_maxBytesWithValues = 160;
+    rows[0]->getRawValues();
+    EXPECT_EQ(loadedCount(), SqliteData::MAX_ROWS_WITH_VALUES);
+    EXPECT_TRUE(rows[0]->areValuesLoaded());
+    rows.clear();
 }
 
 TEST_F(SqliteDataTest, EmptySeriesIsReadAgainOnEveryUse)

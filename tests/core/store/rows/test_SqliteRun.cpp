@@ -654,9 +654,12 @@ TEST_F(SqliteRunTest, LaterPartsOfTheRunAreNotAvailableYet)
 {
     JyxReference<SqliteRun> const run = newRun();
     MessageCatcher catcher;
+    // Sharing is the part still to come; the package record is in place.
+    expectThrows<StoreException>([&] { run->getDriversSharedWith(); });
     QByteArray bytes;
     JyxDataStream stream(&bytes, QIODevice::WriteOnly);
-    expectThrows<StoreException>([&] { run->writeToStream(stream); });
+    run->writeToStream(stream);
+    EXPECT_FALSE(bytes.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,253 @@
+// The package record of a run: its own columns, tags, the raw values of its channel data and its
+// videos. Drivers, vehicles, tracks, layouts, channels and laps are records of their own; the run
+// record refers to them by their ids in the package.
+//
+// The reader trusts no count from the file: nothing is reserved from one, and every loop stops at
+// the first read that fails, with a DataException. Video paths are stored as text; no file is
+// opened.
+
+#include "model/entities/Driver.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
+#include "model/entities/Video.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/JyxDataStream.h"
+#include "store/rows/RowRecords.h"
+#include "store/rows/SqliteChannel.h"
+#include "store/rows/SqliteData.h"
+#include "store/rows/SqliteRun.h"
+#include "store/rows/SqliteVideo.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+
+namespace {
+
+QString const RECORD_NAME = QStringLiteral("run");
+
+template <class T> T readValue(QDataStream& stream)
+{
+    return SqliteRows::readChecked<T>(stream, RECORD_NAME);
+}
+
+// The package entry of the kind under the id as T; null when there is none or it is of another kind.
+template <class T> JyxReference<T> resolve(ExportablePackage const& package, int id, ExportablePackage::Type type)
+{
+    return JyxReference<T>(package.getExportable(id, type));
+}
+
+// Reads a series written as a Qt vector of measurements (a 32-bit count, then time and value of
+// each). The count is not trusted: the samples are read one by one and the first failed read
+// ends the record. Samples with a negative time are dropped.
+QVector<Measurement> readMeasurements(QDataStream& stream)
+{
+    quint32 const count = readValue<quint32>(stream);
+    QVector<Measurement> values;
+    for (quint32 i = 0; i < count; ++i) {
+        qint64 time = 0;
+        double value = 0.0;
+        stream >> time >> value;
+        SqliteRows::checkRecord(stream, RECORD_NAME);
+        if (time >= 0)
+            values.append(Measurement(time, value));
+    }
+    return values;
+}
+
+} // namespace
+
+void SqliteRun::writeToStream(JyxDataStream& stream)
+{
+    stream << qint32(getDriverId()) << qint32(getTrackLayoutId()) << qint32(getVehicleId());
+    stream << SqliteStore::formatDateTime(getStartTime());
+    stream << getName();
+    QStringList const tags = getSortedTags();
+    stream << qint32(tags.size());
+    for (QString const& tag : tags)
+        stream << tag;
+
+    QMap<int, JyxReference<Channel>> channels;
+    for (JyxReference<Channel> const& channel : getChannelsWithData()) {
+        if (getData(channel, false))
+            channels.insert(JyxReference<SqliteChannel>(channel)->getId(), channel);
+    }
+    stream << qint32(channels.size());
+    for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
+        JyxReference<SqliteData> const data(getData(it.value(), false));
+        QVector<Measurement> const values = data->getRawValues();
+        stream << qint32(it.key()) << quint32(values.size());
+        for (Measurement const& measurement : values)
+            stream << qint64(measurement.time) << measurement.value;
+        stream << SqliteStore::formatDateTime(data->getCreatedOn()) << SqliteStore::formatDateTime(data->getUpdatedOn());
+    }
+
+    stream << getPreferGPSDistance() << SqliteStore::formatSplitSource(getSplitSource()) << getNotes();
+
+    VideoMultiMap const videos = getVideos();
+    stream << qint32(videos.size());
+    for (auto it = videos.cbegin(); it != videos.cend(); ++it) {
+        JyxReference<SqliteVideo> const video(it.value());
+        stream << video->getPath().absoluteFilePath() << video->getAngle() << qint64(video->getDuration())
+               << qint64(video->getOffset());
+        stream << SqliteStore::formatVideoQuality(video->getQuality())
+               << SqliteStore::formatProperties(video->getProperties())
+               << SqliteStore::formatDateTime(video->getCreatedOn()) << SqliteStore::formatDateTime(video->getUpdatedOn());
+    }
+
+    stream << getSourceFileChecksum() << SqliteStore::formatParserType(getParserType())
+           << SqliteStore::formatDateTime(getCreatedOn()) << SqliteStore::formatDateTime(getUpdatedOn())
+           << SqliteStore::formatVisibility(getVisibility());
+}
+
+bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, int version)
+{
+    int const driverRef = readValue<qint32>(stream);
+    if (driverRef != -1) {
+        JyxReference<Driver> const driver = resolve<Driver>(package, driverRef, ExportablePackage::DRIVER);
+        if (!driver)
+            return false;
+        setDriver(driver);
+    }
+
+    int const placeRef = readValue<qint32>(stream);
+    if (placeRef != -1) {
+        if (version >= 23) {
+            JyxReference<TrackLayout> const layout
+                = resolve<TrackLayout>(package, placeRef, ExportablePackage::TRACK_LAYOUT);
+            if (!layout)
+                return false;
+            setTrackLayout(layout);
+        } else {
+            // Older files refer to a track: the run goes on its first layout.
+            JyxReference<Track> const track = resolve<Track>(package, placeRef, ExportablePackage::TRACK);
+            if (!track)
+                return false;
+            QList<JyxReference<TrackLayout>> const layouts = track->getLayouts();
+            if (layouts.isEmpty())
+                return false;
+            setTrackLayout(layouts.first());
+        }
+    }
+
+    int const vehicleRef = readValue<qint32>(stream);
+    if (vehicleRef != -1) {
+        JyxReference<Vehicle> const vehicle = resolve<Vehicle>(package, vehicleRef, ExportablePackage::VEHICLE);
+        if (!vehicle)
+            return false;
+        setVehicle(vehicle);
+    }
+
+    setStartTime(SqliteStore::parseDateTime(readValue<QVariant>(stream)));
+    setName(readValue<QString>(stream));
+    int const tagCount = readValue<qint32>(stream);
+    for (int i = 0; i < tagCount; ++i)
+        addTag(readValue<QString>(stream));
+
+    bool full = false;
+    if (version > 1) {
+        int const channelCount = readValue<qint32>(stream);
+        for (int i = 0; i < channelCount; ++i) {
+            int const channelRef = readValue<qint32>(stream);
+            JyxReference<Channel> const channel = resolve<Channel>(package, channelRef, ExportablePackage::CHANNEL);
+            if (!channel)
+                return false;
+            // The block is read completely before its series is created or written.
+            QVector<Measurement> const values = readMeasurements(stream);
+            QDateTime createdOn;
+            QDateTime updatedOn;
+            if (version >= 15) {
+                createdOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
+                updatedOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
+            }
+            JyxReference<Data> data = getData(channel, false);
+            if (!data)
+                data = newData(channel, false);
+            data->setRawValues(values);
+            if (version >= 15) {
+                JyxReference<SqliteData> const row(data);
+                if (row) {
+                    row->setCreatedOn(createdOn);
+                    row->setUpdatedOn(updatedOn);
+                }
+            }
+        }
+        full = readRest(stream, version);
+    }
+    if (!full) {
+        setParserType(ParserType(0));
+        setVisibility(SessionVisibility(0));
+    }
+    SqliteRows::checkRecord(stream, RECORD_NAME);
+    return true;
+}
+
+bool SqliteRun::readRest(QDataStream& stream, int version)
+{
+    if (version < 5)
+        return false;
+    setPreferGPSDistance(readValue<bool>(stream));
+    setSplitSource(SqliteStore::parseSplitSource(readValue<QVariant>(stream)));
+    if (version < 7)
+        return false;
+    setNotes(readValue<QString>(stream));
+    if (version < 9)
+        return false;
+
+    int const videoCount = readValue<qint32>(stream);
+    for (int i = 0; i < videoCount; ++i) {
+        QString const path = readValue<QString>(stream);
+        QString const angle = readValue<QString>(stream);
+        qint64 const duration = readValue<qint64>(stream);
+        qint64 const offset = readValue<qint64>(stream);
+        Video::Quality quality = Video::Quality(0);
+        QMap<WithProperties::PropertyKey, QVariant> properties;
+        QDateTime createdOn;
+        QDateTime updatedOn;
+        if (version >= 19) {
+            quality = SqliteStore::parseVideoQuality(readValue<QVariant>(stream));
+            properties = SqliteStore::parseProperties(readValue<QVariant>(stream));
+            createdOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
+            updatedOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
+        } else {
+            createdOn = QDateTime::currentDateTime();
+            updatedOn = createdOn;
+        }
+        JyxReference<Video> const video = newVideo();
+        video->setAngle(angle);
+        video->setDuration(duration);
+        video->setOffset(offset);
+        // Kept as text: the file is neither opened nor looked at here.
+        video->setPath(QFileInfo(path));
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            video->setProperty(it.key(), it.value());
+        video->setQuality(quality);
+        JyxReference<SqliteVideo> const row(video);
+        if (row) {
+            row->setCreatedOn(createdOn);
+            row->setUpdatedOn(updatedOn);
+        }
+    }
+
+    if (version < 10)
+        return false;
+    setSourceFileChecksum(readValue<QString>(stream));
+    if (version < 11)
+        return false;
+    setParserType(SqliteStore::parseParserType(readValue<QVariant>(stream)));
+    if (version < 15) {
+        setVisibility(SessionVisibility(0));
+        return true;
+    }
+    QDateTime const createdOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
+    QDateTime const updatedOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
+    setCreatedOn(createdOn);
+    setUpdatedOn(updatedOn);
+    if (version < 27) {
+        setVisibility(SessionVisibility(0));
+        return true;
+    }
+    setVisibility(SqliteStore::parseVisibility(readValue<QVariant>(stream)));
+    return true;
+}
