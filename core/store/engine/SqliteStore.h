@@ -295,6 +295,10 @@ public:
     JyxReference<Driver> getDriverWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
     JyxReference<TrackLayout> getTrackLayoutWithProperty(
         WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Share> getShareWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Team> getTeamWithProperty(WithProperties::PropertyKey const& key, QVariant const& value) override;
+    JyxReference<Invitation> getInvitationWithProperty(
+        WithProperties::PropertyKey const& key, QVariant const& value) override;
 
 #include "store/engine/internal/SqliteStorePendingOperations.inc"
 

@@ -9,7 +9,10 @@
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteDriver.h"
+#include "store/rows/SqliteInvitation.h"
 #include "store/rows/SqliteRun.h"
+#include "store/rows/SqliteShare.h"
+#include "store/rows/SqliteTeam.h"
 #include "store/rows/SqliteTrack.h"
 #include "store/rows/SqliteTrackLayout.h"
 #include "store/rows/SqliteVehicle.h"
@@ -181,5 +184,27 @@ JyxReference<TrackLayout> SqliteStore::getTrackLayoutWithProperty(
     return findWithProperty<SqliteTrackLayout, TrackLayout>(*this,
         makeCachedQuery(
             QStringLiteral("SELECT objectId FROM TrackLayoutProperties WHERE key = :key AND property = :property")),
+        key, value);
+}
+
+JyxReference<Share> SqliteStore::getShareWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteShare, Share>(*this,
+        makeQuery(QStringLiteral("SELECT objectId FROM shareProperties WHERE key = :key AND property = :property")), key,
+        value);
+}
+
+JyxReference<Team> SqliteStore::getTeamWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteTeam, Team>(*this,
+        makeQuery(QStringLiteral("SELECT objectId FROM teamProperties WHERE key = :key AND property = :property")), key,
+        value);
+}
+
+JyxReference<Invitation> SqliteStore::getInvitationWithProperty(
+    WithProperties::PropertyKey const& key, QVariant const& value)
+{
+    return findWithProperty<SqliteInvitation, Invitation>(*this,
+        makeQuery(QStringLiteral("SELECT objectId FROM invitationProperties WHERE key = :key AND property = :property")),
         key, value);
 }

@@ -650,12 +650,11 @@ TEST_F(SqliteRunTest, RemovalOfAWatchedSeriesOrChannelForgetsTheMap)
     run->removeMonitor(&recorder);
 }
 
-TEST_F(SqliteRunTest, LaterPartsOfTheRunAreNotAvailableYet)
+TEST_F(SqliteRunTest, FreshRunIsSharedWithNobodyAndWritesItsRecord)
 {
     JyxReference<SqliteRun> const run = newRun();
-    MessageCatcher catcher;
-    // Sharing is the part still to come; the package record is in place.
-    expectThrows<StoreException>([&] { run->getDriversSharedWith(); });
+    EXPECT_TRUE(run->getDriversSharedWith().isEmpty());
+    EXPECT_TRUE(run->getTeamsSharedWith().isEmpty());
     QByteArray bytes;
     JyxDataStream stream(&bytes, QIODevice::WriteOnly);
     run->writeToStream(stream);

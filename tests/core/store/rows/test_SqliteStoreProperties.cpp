@@ -2,6 +2,9 @@
 // the lists of objects without a property hold each object once.
 
 #include "TestSupport.h"
+#include "model/entities/Invitation.h"
+#include "model/entities/Share.h"
+#include "model/entities/Team.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "store/engine/SqliteStore.h"
@@ -125,6 +128,33 @@ TEST_F(SqliteStorePropertiesTest, SingleLookupsFindRemovedObjectsByCloudId)
     EXPECT_FALSE(store->getDriverWithProperty(key, missing));
     // Another object type's table is not searched.
     EXPECT_FALSE(store->getDriverWithProperty(key, QStringLiteral("cloud-v")));
+}
+
+TEST_F(SqliteStorePropertiesTest, TeamsSharesAndInvitationsAreFoundByCloudId)
+{
+    int const team = sql(QStringLiteral("INSERT INTO teams (name, removed) VALUES ('T', 1)"));
+    int const share = sql(QStringLiteral("INSERT INTO shares DEFAULT VALUES"));
+    int const invitation = sql(QStringLiteral("INSERT INTO invitations DEFAULT VALUES"));
+    property(QStringLiteral("teamProperties"), team, 0, QStringLiteral("cloud-team"));
+    property(QStringLiteral("shareProperties"), share, 0, QStringLiteral("cloud-share"));
+    property(QStringLiteral("invitationProperties"), invitation, 0, QStringLiteral("cloud-invitation"));
+
+    auto const key = WithProperties::CLOUD_ID;
+    JyxReference<Team> const foundTeam = store->getTeamWithProperty(key, QStringLiteral("cloud-team"));
+    ASSERT_TRUE(foundTeam);
+    EXPECT_EQ(foundTeam->getId(), team);
+    EXPECT_TRUE(foundTeam->isRemoved());
+    JyxReference<Share> const foundShare = store->getShareWithProperty(key, QStringLiteral("cloud-share"));
+    ASSERT_TRUE(foundShare);
+    EXPECT_EQ(foundShare->getId(), share);
+    JyxReference<Invitation> const foundInvitation =
+        store->getInvitationWithProperty(key, QStringLiteral("cloud-invitation"));
+    ASSERT_TRUE(foundInvitation);
+    EXPECT_EQ(foundInvitation->getId(), invitation);
+    // Each looks in its own table only.
+    EXPECT_FALSE(store->getTeamWithProperty(key, QStringLiteral("cloud-share")));
+    EXPECT_FALSE(store->getShareWithProperty(key, QStringLiteral("cloud-invitation")));
+    EXPECT_FALSE(store->getInvitationWithProperty(key, QStringLiteral("cloud-team")));
 }
 
 } // namespace
