@@ -3,6 +3,7 @@
 #include "devices/DeviceNotifier.h"
 #include "diagnostics/PaperTrailLogger.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/ProgramFiles.h"
 #include "model/platform/ProgramIdentity.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
@@ -38,16 +39,10 @@ QString getQtLanguageName(QLocale const& locale)
 
 QString findTranslationFolder(QString const& programFolder)
 {
-    QStringList const candidates = {
-        programFolder + QStringLiteral("/../share/pellwick/translations"),
-        programFolder + QStringLiteral("/../translations"),
-        programFolder + QStringLiteral("/translations"),
-    };
-    for (QString const& candidate : candidates) {
-        if (QFileInfo(candidate).isDir())
-            return QDir::cleanPath(candidate);
-    }
-    return QDir::cleanPath(candidates.at(1));
+    return findBesideProgram(programFolder,
+        {QStringLiteral("../share/pellwick/translations"), QStringLiteral("../translations"),
+            QStringLiteral("translations")},
+        1);
 }
 
 JyxApplication::JyxApplication(int& argc, char** argv)

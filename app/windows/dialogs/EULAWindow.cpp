@@ -1,5 +1,6 @@
 #include "windows/dialogs/EULAWindow.h"
 
+#include "model/platform/ProgramFiles.h"
 #include "model/platform/ProgramIdentity.h"
 #include "settings/JyxSettings.h"
 
@@ -94,17 +95,9 @@ EULAWindow::~EULAWindow()
 
 QString EULAWindow::findLicenseFile(QString const& programFolder)
 {
-    QStringList const folders = {
-        programFolder + QStringLiteral("/../share/pellwick"),
-        programFolder + QStringLiteral("/../resources"),
-        programFolder,
-    };
-    for (QString const& folder : folders) {
-        QString const path = QDir::cleanPath(folder + QStringLiteral("/LICENSE.txt"));
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QDir::cleanPath(folders.first() + QStringLiteral("/LICENSE.txt"));
+    return findBesideProgram(programFolder,
+        {QStringLiteral("../share/pellwick/LICENSE.txt"), QStringLiteral("../resources/LICENSE.txt"),
+            QStringLiteral("LICENSE.txt")});
 }
 
 void EULAWindow::loadLicense(QString const& path)

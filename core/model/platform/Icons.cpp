@@ -1,5 +1,7 @@
 #include "model/platform/Icons.h"
 
+#include "model/platform/ProgramFiles.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -35,16 +37,9 @@ QString withTrailingSlash(QString path)
 
 QString findDriverIconFolder(QString const& programFolder)
 {
-    QStringList const candidates = {
-        programFolder + QStringLiteral("/../share/pellwick/DriverIcons"),
-        programFolder + QStringLiteral("/../resources/DriverIcons"),
-        programFolder + QStringLiteral("/DriverIcons"),
-    };
-    for (QString const& candidate : candidates) {
-        if (QFileInfo(candidate).isDir())
-            return withTrailingSlash(QDir::cleanPath(candidate));
-    }
-    return withTrailingSlash(QDir::cleanPath(candidates.first()));
+    return withTrailingSlash(findBesideProgram(programFolder,
+        {QStringLiteral("../share/pellwick/DriverIcons"), QStringLiteral("../resources/DriverIcons"),
+            QStringLiteral("DriverIcons")}));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "model/values/Data.h"
 #include "model/values/Measurement.h"
 #include "store/engine/Savepoint.h"
+#include "store/rows/RowTags.h"
 #include "store/rows/RowRecords.h"
 #include "store/rows/SqliteRun.h"
 
@@ -258,17 +259,16 @@ JyxReference<Run> SqliteLap::getRun()
 
 // ---- Tags -------------------------------------------------------------------------------
 
+namespace {
+TagTable const s_tagTable{QStringLiteral("lapTags"), QStringLiteral("lapId"),
+    QStringLiteral("Could not get tag on lap with id %1."), QStringLiteral("Could not clear tags on lap with id %1."),
+    QStringLiteral("Could not set tags on lap with id %1."), QStringLiteral("SqliteLap::setTags")};
+} // namespace
+
 QSet<QString> SqliteLap::getTags()
 {
-    if (!m_tags) {
-        SqliteStore::Query query = store().execWithId(QStringLiteral("SELECT tag FROM lapTags WHERE lapId = ?"),
-            getId(), QStringLiteral("Could not get tag on lap with id %1.").arg(getId()));
-        QScopedPointer<QSet<QString>> tags(new QSet<QString>);
-        while (query.next())
-            tags->insert(query.value(0).toString());
-        query.finish();
-        m_tags.swap(tags);
-    }
+    if (!m_tags)
+        m_tags.reset(new QSet<QString>(readTags(store(), s_tagTable, getId())));
     return *m_tags;
 }
 
@@ -276,26 +276,7 @@ void SqliteLap::setTags(QSet<QString> const& tags)
 {
     if (m_tags && *m_tags == tags)
         return;
-    QVariantList texts;
-    QVariantList ids;
-    for (QString const& tag : tags) {
-        texts.append(tag);
-        ids.append(getId());
-    }
-    SqliteStore& store = this->store();
-    inSavepoint(store, QStringLiteral("SqliteLap::setTags"), [&] {
-        store.execWithId(QStringLiteral("DELETE FROM lapTags WHERE lapId = ?"), getId(),
-            QStringLiteral("Could not clear tags on lap with id %1.").arg(getId()));
-        if (tags.isEmpty())
-            return;
-        SqliteStore::Query insert
-            = store.makeCachedQuery(QStringLiteral("INSERT INTO lapTags (lapId, tag) VALUES (:lapId, :tag)"));
-        insert.bindValue(QStringLiteral(":lapId"), ids);
-        insert.bindValue(QStringLiteral(":tag"), texts);
-        insert.setErrorText(QStringLiteral("Could not set tags on lap with id %1.").arg(getId()));
-        insert.execBatch();
-        insert.finish();
-    });
+    replaceTags(store(), s_tagTable, getId(), tags);
     m_tags.reset(new QSet<QString>(tags));
     callMonitors(fieldValue(Lap::TAGS));
 }

@@ -6,6 +6,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/NotAvailable.h"
 #include "store/engine/Savepoint.h"
+#include "store/rows/RowTags.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteDriver.h"
@@ -851,17 +852,16 @@ JyxReference<Lap> SqliteRun::getLapAt(int index)
 
 // ---- Tags -------------------------------------------------------------------------------
 
+namespace {
+TagTable const s_tagTable{QStringLiteral("runTags"), QStringLiteral("runId"),
+    QStringLiteral("Could not get tags on run with id %1."), QStringLiteral("Could not clear tags on run with id %1."),
+    QStringLiteral("Could not set tags on run with id %1."), QStringLiteral("SqliteRun::setTags")};
+} // namespace
+
 QSet<QString> SqliteRun::getTags()
 {
-    if (!m_tags) {
-        SqliteStore::Query query = store().execWithId(QStringLiteral("SELECT tag FROM runTags WHERE runId = ?"),
-            getId(), QStringLiteral("Could not get tags on run with id %1.").arg(getId()));
-        QScopedPointer<QSet<QString>> tags(new QSet<QString>);
-        while (query.next())
-            tags->insert(query.value(0).toString());
-        query.finish();
-        m_tags.swap(tags);
-    }
+    if (!m_tags)
+        m_tags.reset(new QSet<QString>(readTags(store(), s_tagTable, getId())));
     return *m_tags;
 }
 
@@ -869,25 +869,7 @@ void SqliteRun::setTags(QSet<QString> const& tags)
 {
     if (m_tags && *m_tags == tags)
         return;
-    QVariantList texts;
-    QVariantList ids;
-    for (QString const& tag : tags) {
-        texts.append(tag);
-        ids.append(getId());
-    }
-    SqliteStore& store = this->store();
-    inSavepoint(store, QStringLiteral("SqliteRun::setTags"), [&] {
-        store.execWithId(QStringLiteral("DELETE FROM runTags WHERE runId = ?"), getId(),
-            QStringLiteral("Could not clear tags on run with id %1.").arg(getId()));
-        if (tags.isEmpty())
-            return;
-        SqliteStore::Query insert
-            = store.makeQuery(QStringLiteral("INSERT INTO runTags (runId, tag) VALUES (:runId, :tag)"));
-        insert.bindValue(QStringLiteral(":runId"), ids);
-        insert.bindValue(QStringLiteral(":tag"), texts);
-        insert.setErrorText(QStringLiteral("Could not set tags on run with id %1.").arg(getId()));
-        insert.execBatch();
-    });
+    replaceTags(store(), s_tagTable, getId(), tags);
     setUpdatedOn(QDateTime::currentDateTime());
     bool const wasLoaded = !m_tags.isNull();
     m_tags.reset(new QSet<QString>(tags));
