@@ -1,5 +1,6 @@
 #include "cloud/sync/QjStore.h"
 
+#include "model/entities/WithProperties.h"
 #include "model/platform/ProgramIdentity.h"
 #include "store/engine/SqliteStore.h"
 
@@ -92,4 +93,18 @@ void QjStore::closeInvalidStore(QString const& userId, int environment)
 void QjStore::closeInvalidStore(QString const& userId)
 {
     closeInvalidStore(userId, ENVIRONMENT_PRODUCTION);
+}
+
+QString QjStore::getQjOwnerId(WithProperties* object, QString const& defaultId)
+{
+    if (!object)
+        return QString();
+    return object->getProperty(WithProperties::OWNER_ID, defaultId).toString();
+}
+
+QString QjStore::getQjHandle(WithProperties* object)
+{
+    if (!object)
+        return QString();
+    return object->getProperty(WithProperties::HANDLE).toString();
 }

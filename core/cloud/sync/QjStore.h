@@ -17,6 +17,8 @@
 
 #include <QString>
 
+class WithProperties;
+
 class QjStore
 {
 public:
@@ -46,6 +48,12 @@ public:
 
     // The prefix of an environment: "DEVELOPMENT-", "STAGING-", "DEVELOPMENT2-" or none.
     static QString environmentPrefix(int environment);
+
+    // The object's cloud owner id (its OWNER_ID property) as text, or defaultId when the object
+    // carries none; an empty text for a null object.
+    static QString getQjOwnerId(WithProperties* object, QString const& defaultId);
+    // The object's cloud handle (its HANDLE property) as text; empty for a null object.
+    static QString getQjHandle(WithProperties* object);
 
     QjStore() = delete;
 };

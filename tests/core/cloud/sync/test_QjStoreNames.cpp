@@ -1,6 +1,7 @@
 // Store file names of the cloud users and closing a store file that failed to open.
 
 #include "cloud/sync/QjStore.h"
+#include "model/entities/WithProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,34 @@ TEST(QjStoreNames, CloseInvalidStoreClosesEveryConnectionOnTheFile)
         QSqlDatabase::removeDatabase(QString::fromLatin1(connection));
     }
     QDir::setCurrent(previous);
+}
+
+} // namespace
+
+namespace {
+
+class PropertyBag : public WithProperties
+{
+public:
+    QMap<PropertyKey, QVariant> getProperties() const override { return properties; }
+    void setProperty(PropertyKey key, QVariant const& value) override { properties[key] = value; }
+    void clearProperty(PropertyKey const& key) override { properties.remove(key); }
+    QMap<PropertyKey, QVariant> properties;
+};
+
+TEST(QjStoreOwner, OwnerIdAndHandleFromProperties)
+{
+    EXPECT_TRUE(QjStore::getQjOwnerId(nullptr, QStringLiteral("me")).isEmpty());
+    EXPECT_TRUE(QjStore::getQjHandle(nullptr).isEmpty());
+
+    PropertyBag bag;
+    EXPECT_EQ(QjStore::getQjOwnerId(&bag, QStringLiteral("me")), QStringLiteral("me"));
+    EXPECT_TRUE(QjStore::getQjHandle(&bag).isEmpty());
+
+    bag.setProperty(WithProperties::OWNER_ID, QStringLiteral("owner-7"));
+    bag.setProperty(WithProperties::HANDLE, 1234);
+    EXPECT_EQ(QjStore::getQjOwnerId(&bag, QStringLiteral("me")), QStringLiteral("owner-7"));
+    EXPECT_EQ(QjStore::getQjHandle(&bag), QStringLiteral("1234"));
 }
 
 } // namespace
