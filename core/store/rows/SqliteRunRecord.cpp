@@ -56,11 +56,28 @@ QVector<Measurement> readMeasurements(QDataStream& stream)
     return values;
 }
 
+bool isForeignBookkeeping(WithProperties::PropertyKey key)
+{
+    switch (key) {
+    case WithProperties::CLOUD_ID:
+    case WithProperties::DIRTY_FLAG:
+    case WithProperties::ROW_VERSION:
+    case WithProperties::UNSYNCABLE_REASON:
+    case WithProperties::UNSYNCABLE_COUNT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void SqliteRun::writeToStream(JyxDataStream& stream)
 {
-    stream << qint32(getDriverId()) << qint32(getTrackLayoutId()) << qint32(getVehicleId());
+    // A layout without a track writes no record of its own, so the run cannot refer to it.
+    JyxReference<TrackLayout> const layout = getTrackLayout();
+    int const layoutId = layout && layout->getTrack() ? getTrackLayoutId() : -1;
+    stream << qint32(getId()) << qint32(getDriverId()) << qint32(layoutId) << qint32(getVehicleId());
     stream << SqliteStore::formatDateTime(getStartTime());
     stream << getName();
     QStringList const tags = getSortedTags();
@@ -220,8 +237,12 @@ bool SqliteRun::readRest(QDataStream& stream, int version)
         video->setOffset(offset);
         // Kept as text: the file is neither opened nor looked at here.
         video->setPath(QFileInfo(path));
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            video->setProperty(it.key(), it.value());
+        // The other installation's cloud bookkeeping (id, dirty flag, row version, sync
+        // failures) means nothing here and would tie the copy to the original's cloud row.
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            if (!isForeignBookkeeping(it.key()))
+                video->setProperty(it.key(), it.value());
+        }
         video->setQuality(quality);
         JyxReference<SqliteVideo> const row(video);
         if (row) {
