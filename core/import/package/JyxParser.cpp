@@ -273,10 +273,9 @@ void JyxParser::exportOTrackFile(JyxReference<TrackLayout> const& layout, JyxDat
     stream << TRACK_MAGIC << qint32(VERSION);
     JyxReference<Track> const track = layout ? layout->getTrack() : JyxReference<Track>();
     stream << qint32(track ? 1 : 0);
-    if (track) {
-        stream << qint32(track->getId());
+    // Each record starts with its own id (and a layout's with its track's id).
+    if (track)
         track->writeToStream(stream);
-    }
     // A layout without a track could not be read back: it is left out.
     stream << qint32(track ? 1 : 0);
     if (track)
