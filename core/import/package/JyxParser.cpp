@@ -1,5 +1,6 @@
 #include "import/package/JyxParser.h"
 
+#include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
 
 #include "model/entities/Driver.h"
@@ -10,6 +11,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/values/Countries.h"
+#include "store/engine/SampleData.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
@@ -310,4 +312,14 @@ JyxReference<Store> JyxParser::parseOTrackFile(
     }
     closer.release();
     return state.store;
+}
+
+void installSampleDataReader()
+{
+    SampleData::setReader([](QString const& fileName, JyxReference<Store> const& target) {
+        QList<QString> sourceFiles;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<Run>, ParserUnmappedData> unmappedData;
+        return ::parseFile(fileName, sourceFiles, warnings, unmappedData, target, nullptr, nullptr);
+    });
 }

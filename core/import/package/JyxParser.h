@@ -64,3 +64,6 @@ protected:
     // The scratch store of a package read; tests substitute their own.
     virtual JyxReference<Store> newScratchStore() const;
 };
+
+// Lets the store read its sample package through the import driver (see store/engine/SampleData.h).
+void installSampleDataReader();
