@@ -303,5 +303,17 @@ write('package_v39.jyx', package(39,
 write('package_huge_count.jyx', qstring(MAGIC) + i32(39) + i32(0x7FFFFFFF) + b'\x00' * 16)
 write('package_lap_without_run.jyx', package(39, laps=[lap(39, 7, [SECOND])]))
 
+# Damage inside records: a list value whose count asks for 2^31 - 1 entries, once as a channel's
+# unit and once inside a video's properties.
+HUGE_LIST = u32(11) + b'\x00' + u32(0x7FFFFFFF) + b'\x00' * 16
+write('package_huge_variant.jyx', qstring(MAGIC) + i32(39) + i32(1) + i32(1) + qstring('Water') + qstring('Wat')
+      + HUGE_LIST)
+write('package_huge_property.jyx', package(39,
+    channels=[channel(39, 1, 'Water', 'Wat', 30)],
+    tracks=[track(39, 5, 'Ring', SPLITS, 'DE')],
+    layouts=[layout(39, 5, 6, 'Ring GP', SPLITS)],
+    runs=[run(39, 9, 6, 'Current', videos=[('/v/cam.mp4', 'Front', [('19', u32(9) + b'\x00' + u32(0x7FFFFFFF))])])],
+    laps=[lap(39, 9, [30 * SECOND])]))
+
 # A track file of version 22: one track entry in the single-layout form, nothing else.
 write('track_v22.otrack', qstring(TRACK_MAGIC) + i32(22) + track(22, 5, 'Old Ring', SPLITS, None))

@@ -253,6 +253,8 @@ TEST_F(JyxParserTest, DriverReportsNewerAndDamagedFiles)
         {newer, "This is a newer file than I can read. Please update your version of Jyx and try again."},
         {fixture("package_huge_count.jyx"), "This file is damaged: the channel section lists more records than the file holds."},
         {fixture("package_lap_without_run.jyx"), "This file is damaged: a lap belongs to session 7, which the file does not contain."},
+        {fixture("package_huge_variant.jyx"), "The channel record holds a value of an unexpected kind (11)."},
+        {fixture("package_huge_property.jyx"), "The run record holds a value of an unexpected kind (9)."},
     };
     for (Case const& c : cases) {
         QList<QString> sources;
