@@ -146,10 +146,10 @@ void PlainRead(benchmark::State& state)
 } // namespace
 
 // Import first: its memory growth is measured before the export's buffers have raised the peak.
-BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExportPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ExportPackage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -10,6 +10,7 @@
 #include "model/entities/Vehicle.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/storage/StoreTransaction.h"
 #include "model/values/Countries.h"
 #include "store/engine/SampleData.h"
 #include "store/engine/SqliteStore.h"
@@ -300,16 +301,19 @@ JyxReference<Store> JyxParser::parseOTrackFile(
     if (version >= 40)
         throw WrongFileVersionException(tr("This file has an invalid version."), false);
 
-    if (version >= 23) {
-        int const trackCount = readCount(stream, tr("track"));
-        for (int i = 0; i < trackCount; ++i)
+    // Into the caller's store all or nothing: a damaged file adds no half track.
+    inStoreTransaction(store, "parseOTrackFile", [&] {
+        if (version >= 23) {
+            int const trackCount = readCount(stream, tr("track"));
+            for (int i = 0; i < trackCount; ++i)
+                readTrack(stream, state, countryCode);
+            int const layoutCount = readCount(stream, tr("track layout"));
+            for (int i = 0; i < layoutCount; ++i)
+                readTrackLayout(stream, state);
+        } else {
             readTrack(stream, state, countryCode);
-        int const layoutCount = readCount(stream, tr("track layout"));
-        for (int i = 0; i < layoutCount; ++i)
-            readTrackLayout(stream, state);
-    } else {
-        readTrack(stream, state, countryCode);
-    }
+        }
+    });
     closer.release();
     return state.store;
 }

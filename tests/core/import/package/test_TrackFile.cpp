@@ -117,6 +117,14 @@ TEST_F(TrackFile, RefusesOtherFilesAndDamage)
     expectThrows<WrongFileVersionException>([&] { read(newer); });
     Thrown const damaged = expectThrows<DataException>([&] { read(huge); });
     EXPECT_EQ(damaged.message.toStdString(), "This file is damaged: the track section lists more records than the file holds.");
+
+    // A file cut in its layout entry adds nothing to the caller's store.
+    Session const session = buildSession(source.store);
+    QByteArray const cut = exportLayout(session.layout).chopped(10);
+    int const before = source->getTracks().size();
+    JyxDataStream stream(cut);
+    EXPECT_THROW(JyxParser::parseOTrackFile(stream, source.store, QString()), DataException);
+    EXPECT_EQ(source->getTracks().size(), before);
 }
 
 } // namespace
