@@ -119,3 +119,26 @@ TEST_F(SampleDataTest, OnlyFileNamesReachTheSampleFolder)
 }
 
 } // namespace
+
+namespace {
+
+// The session the build writes: three full laps of the made-up circuit with its GPS trace.
+TEST_F(SampleDataTest, BuiltSampleSessionImports)
+{
+    SampleData::setFolder(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER));
+    int const before = target->getRunsOfAllParsers().size();
+    target->addSampleData(1);
+    RunList const runs = target->getRunsOfAllParsers();
+    ASSERT_EQ(runs.size(), before + 1);
+    JyxReference<::Run> const run = runs.last();
+    ASSERT_TRUE(run->getTrackLayout());
+    EXPECT_EQ(run->getTrackLayout()->getName(), QStringLiteral("Kestrel Valley Full"));
+    EXPECT_EQ(run->getTrackLayout()->getSplitPoints().size(), 2);
+    EXPECT_EQ(run->getDriver()->getName(), QStringLiteral("Sample Driver"));
+    EXPECT_EQ(run->getVehicle()->getName(), QStringLiteral("Sample Kart"));
+    EXPECT_GE(run->getLapCount(), 3);
+    EXPECT_TRUE(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_LATITUDE));
+    EXPECT_TRUE(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_RPM));
+}
+
+} // namespace
