@@ -16,6 +16,7 @@
 #include "import/channels/RaceTechnologyChannels.h"
 #include "import/channels/RacepakChannels.h"
 #include "import/channels/TraqmateChannels.h"
+#include "import/package/JyxParser.h"
 #include "model/channels/LoggerChannelTables.h"
 
 namespace {
@@ -125,4 +126,6 @@ void installLoggerChannelTables()
     installLoggerChannelTable(Channel::LOGGER_CMS_LAP_TIMER, &CMS_LAP_TIMER_TABLE);
     installLoggerChannelTable(Channel::LOGGER_RACE_TECHNOLOGY, &RACE_TECHNOLOGY_TABLE);
     installLoggerChannelTable(Channel::LOGGER_GENERIC_TEXT_PARSER, &GENERIC_TEXT_TABLE);
+    // The store's sample session is a package: its reader lives here too.
+    installSampleDataReader();
 }

@@ -2,6 +2,7 @@
 
 #include "import/csv/AIMCSVParser.h"
 #include "import/framework/Parser.h"
+#include "import/package/JyxParser.h"
 
 #include <QCoreApplication>
 #include <QMultiMap>
@@ -10,11 +11,12 @@
 
 namespace {
 
+JyxParser const s_jyxParser;
 AIMCSVParser const s_aimCsvParser;
 
 // The parsers join their slots as their formats are built in.
 QList<ParserSlot> const s_parsers = {
-    {PARSER_TYPE_JYX, nullptr},
+    {PARSER_TYPE_JYX, &s_jyxParser},
     {PARSER_TYPE_AIM_CSV, &s_aimCsvParser},
     {PARSER_TYPE_AIM_DRK, nullptr},
     {PARSER_TYPE_TORVIX, nullptr},

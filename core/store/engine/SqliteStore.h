@@ -282,6 +282,9 @@ public:
     // The model's copy in one savepoint: a failed copy leaves nothing behind.
     JyxReference<Run> importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
         JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver) override;
+    // Copies the sample session into this store (SqliteStoreSampleData.cpp, SampleData.h) when
+    // `number`, the sample version the store already has, is 1 or less; all or nothing.
+    void addSampleData(int number) override;
 
     // Property lookups (SqliteStoreProperties.cpp): values compare as stored, removed objects
     // included.

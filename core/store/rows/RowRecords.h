@@ -10,6 +10,8 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QMetaType>
+#include <QVariantMap>
 #include <QString>
 #include <QVariant>
 
@@ -42,6 +44,74 @@ template <class T> T readChecked(QDataStream& stream, QString const& recordName)
     stream >> value;
     checkRecord(stream, recordName);
     return value;
+}
+
+// Reads a variant of a record. Qt's own reader reserves room for a list's count before it reads
+// a single element, so a damaged count could ask for gigabytes: only the kinds of value that
+// records hold are taken (numbers, texts, byte arrays, times, and maps of them, whose entries
+// are read one by one here); any other kind ends the record with a DataException.
+inline QVariant readVariant(QDataStream& stream, QString const& recordName, int depth = 0)
+{
+    QIODevice* const device = stream.device();
+    if (!device) {
+        QVariant value;
+        stream >> value;
+        checkRecord(stream, recordName);
+        return value;
+    }
+    QByteArray const head = device->peek(4);
+    if (head.size() < 4) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        checkRecord(stream, recordName);
+    }
+    quint32 const type = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
+        | (quint32(quint8(head[2])) << 8) | quint32(quint8(head[3]));
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl: {
+        QVariant value;
+        stream >> value;
+        checkRecord(stream, recordName);
+        return value;
+    }
+    case QMetaType::QVariantMap:
+        if (depth < 4) {
+            quint32 typeId = 0;
+            qint8 isNull = 0;
+            quint32 count = 0;
+            stream >> typeId >> isNull >> count;
+            checkRecord(stream, recordName);
+            QVariantMap map;
+            for (quint32 i = 0; i < count; ++i) {
+                QString key;
+                stream >> key;
+                checkRecord(stream, recordName);
+                map.insert(key, readVariant(stream, recordName, depth + 1));
+            }
+            return map;
+        }
+        break;
+    default:
+        break;
+    }
+    throw DataException(QStringLiteral("The %1 record holds a value of an unexpected kind (%2).").arg(recordName).arg(type));
+}
+
+template <> inline QVariant readChecked<QVariant>(QDataStream& stream, QString const& recordName)
+{
+    return readVariant(stream, recordName);
 }
 
 } // namespace SqliteRows

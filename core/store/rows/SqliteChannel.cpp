@@ -1,5 +1,7 @@
 #include "store/rows/SqliteChannel.h"
 
+#include "store/rows/RowRecords.h"
+
 #include "model/channels/LoggerChannelTables.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
@@ -463,12 +465,7 @@ bool SqliteChannel::readFromStream(QDataStream& stream, ExportablePackage&, int 
         check();
         return int(value);
     };
-    auto readVariant = [&stream, &check]() {
-        QVariant value;
-        stream >> value;
-        check();
-        return value;
-    };
+    auto readVariant = [&stream]() { return SqliteRows::readVariant(stream, QStringLiteral("channel")); };
 
     QString displayName;
     QString shortDisplayName;

@@ -22,6 +22,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMap>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -38,29 +42,83 @@ template <class T> JyxReference<T> resolve(ExportablePackage const& package, int
     return JyxReference<T>(package.getExportable(id, type));
 }
 
+// Samples travel in blocks of this many (16 bytes each) between the stream and the series.
+constexpr quint32 SAMPLE_BLOCK = 65536;
+constexpr int SAMPLE_SIZE = 16;
+
 // Reads a series written as a Qt vector of measurements (a 32-bit count, then time and value of
-// each). The count is not trusted: the samples are read one by one and the first failed read
-// ends the record. Samples with a negative time are dropped.
+// each, big-endian). The count is not trusted: samples are read block by block, nothing is
+// reserved beyond what was read, and a short block ends the record. Samples with a negative
+// time are dropped.
 QVector<Measurement> readMeasurements(QDataStream& stream)
 {
     quint32 const count = readValue<quint32>(stream);
     QVector<Measurement> values;
-    for (quint32 i = 0; i < count; ++i) {
-        qint64 time = 0;
-        double value = 0.0;
-        stream >> time >> value;
-        SqliteRows::checkRecord(stream, RECORD_NAME);
-        if (time >= 0)
-            values.append(Measurement(time, value));
+    QByteArray block;
+    for (quint32 done = 0; done < count;) {
+        quint32 const n = std::min(count - done, SAMPLE_BLOCK);
+        block.resize(int(n) * SAMPLE_SIZE);
+        if (stream.readRawData(block.data(), block.size()) != block.size()) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            SqliteRows::checkRecord(stream, RECORD_NAME);
+        }
+        char const* at = block.constData();
+        for (quint32 i = 0; i < n; ++i, at += SAMPLE_SIZE) {
+            qint64 const time = qFromBigEndian<qint64>(at);
+            quint64 const bits = qFromBigEndian<quint64>(at + 8);
+            double value = 0.0;
+            std::memcpy(&value, &bits, sizeof value);
+            if (time >= 0)
+                values.append(Measurement(time, value));
+        }
+        done += n;
     }
     return values;
+}
+
+// Writes the series as readMeasurements reads it, block by block.
+void writeMeasurements(JyxDataStream& stream, QVector<Measurement> const& values)
+{
+    stream << quint32(values.size());
+    QByteArray block;
+    for (int done = 0; done < values.size();) {
+        int const n = std::min(values.size() - done, int(SAMPLE_BLOCK));
+        block.resize(n * SAMPLE_SIZE);
+        char* at = block.data();
+        for (int i = 0; i < n; ++i, at += SAMPLE_SIZE) {
+            Measurement const& m = values[done + i];
+            quint64 bits = 0;
+            std::memcpy(&bits, &m.value, sizeof bits);
+            qToBigEndian<qint64>(m.time, at);
+            qToBigEndian<quint64>(bits, at + 8);
+        }
+        stream.writeRawData(block.constData(), block.size());
+        done += n;
+    }
+}
+
+bool isForeignBookkeeping(WithProperties::PropertyKey key)
+{
+    switch (key) {
+    case WithProperties::CLOUD_ID:
+    case WithProperties::DIRTY_FLAG:
+    case WithProperties::ROW_VERSION:
+    case WithProperties::UNSYNCABLE_REASON:
+    case WithProperties::UNSYNCABLE_COUNT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
 void SqliteRun::writeToStream(JyxDataStream& stream)
 {
-    stream << qint32(getDriverId()) << qint32(getTrackLayoutId()) << qint32(getVehicleId());
+    // A layout without a track writes no record of its own, so the run cannot refer to it.
+    JyxReference<TrackLayout> const layout = getTrackLayout();
+    int const layoutId = layout && layout->getTrack() ? getTrackLayoutId() : -1;
+    stream << qint32(getId()) << qint32(getDriverId()) << qint32(layoutId) << qint32(getVehicleId());
     stream << SqliteStore::formatDateTime(getStartTime());
     stream << getName();
     QStringList const tags = getSortedTags();
@@ -77,9 +135,8 @@ void SqliteRun::writeToStream(JyxDataStream& stream)
     for (auto it = channels.cbegin(); it != channels.cend(); ++it) {
         JyxReference<SqliteData> const data(getData(it.value(), false));
         QVector<Measurement> const values = data->getRawValues();
-        stream << qint32(it.key()) << quint32(values.size());
-        for (Measurement const& measurement : values)
-            stream << qint64(measurement.time) << measurement.value;
+        stream << qint32(it.key());
+        writeMeasurements(stream, values);
         stream << SqliteStore::formatDateTime(data->getCreatedOn()) << SqliteStore::formatDateTime(data->getUpdatedOn());
     }
 
@@ -220,8 +277,12 @@ bool SqliteRun::readRest(QDataStream& stream, int version)
         video->setOffset(offset);
         // Kept as text: the file is neither opened nor looked at here.
         video->setPath(QFileInfo(path));
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            video->setProperty(it.key(), it.value());
+        // The other installation's cloud bookkeeping (id, dirty flag, row version, sync
+        // failures) means nothing here and would tie the copy to the original's cloud row.
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            if (!isForeignBookkeeping(it.key()))
+                video->setProperty(it.key(), it.value());
+        }
         video->setQuality(quality);
         JyxReference<SqliteVideo> const row(video);
         if (row) {

@@ -30,16 +30,19 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
 
 TEST(ParserRegistry, NoSlotWithoutParserTakesAFile)
 {
-    for (QString const name : {"a.jyx", "a.drk", "a.jyxtvx", "a.zip", "a.tvx", "a.drk.gz", "a.CSV"})
+    for (QString const name : {"a.JYX", "a.drk", "a.jyxtvx", "a.zip", "a.tvx", "a.drk.gz", "a.CSV"})
         EXPECT_FALSE(canParseFile(QFileInfo(name))) << name.toStdString();
-    // The AiM CSV slot holds its parser.
-    for (QString const name : {"a.csv", "a.csv.gz"})
+    // The package and AiM CSV slots hold their parsers.
+    for (QString const name : {"a.jyx", "a.jyx.gz", "a.csv", "a.csv.gz"})
         EXPECT_TRUE(canParseFile(QFileInfo(name))) << name.toStdString();
+    ASSERT_NE(getParserRegistry().at(0).parser, nullptr);
+    EXPECT_EQ(getParserRegistry().at(0).parser->getType(), PARSER_TYPE_JYX);
     Parser const* csv = getParserRegistry().at(1).parser;
     ASSERT_NE(csv, nullptr);
     EXPECT_EQ(csv->getType(), PARSER_TYPE_AIM_CSV);
     EXPECT_EQ(getFileNameFilters(),
-        QStringList({"AIM CSV file(*.csv)", "Compressed AIM CSV file(*.csv.gz)", "All Formats (*.csv *.csv.gz)"}));
+        QStringList({"AIM CSV file(*.csv)", "Compressed AIM CSV file(*.csv.gz)", "Compressed Pellwick file(*.jyx.gz)",
+            "Pellwick file(*.jyx)", "All Formats (*.csv *.csv.gz *.jyx *.jyx.gz)"}));
 }
 
 TEST(ParserRegistry, CanParseFileLooksAtTheExtensionAsWritten)

@@ -315,6 +315,7 @@ TEST_F(SqliteRunRecordTest, CurrentVersionRoundTripKeepsEveryField)
     video->setOffset(-2 * SECOND_NS);
     video->setQuality(Video::Quality(1));
     JyxReference<SqliteVideo>(video)->setProperty(WithProperties::CLOUD_ID, QStringLiteral("video-1"));
+    JyxReference<SqliteVideo>(video)->setProperty(WithProperties::HANDLE, QStringLiteral("onboard"));
     JyxReference<SqliteVideo>(video)->setCreatedOn(QDateTime::fromMSecsSinceEpoch(CREATED + 2));
     JyxReference<SqliteVideo>(video)->setUpdatedOn(QDateTime::fromMSecsSinceEpoch(UPDATED + 2));
 
@@ -338,7 +339,10 @@ TEST_F(SqliteRunRecordTest, CurrentVersionRoundTripKeepsEveryField)
     add(original->getVehicleId(), newVehicle, ExportablePackage::VEHICLE);
     add(original->getTrackLayoutId(), newLayout, ExportablePackage::TRACK_LAYOUT);
     add(live->getId(), newChannel, ExportablePackage::CHANNEL);
-    ASSERT_TRUE(read(Bytes{bytes}, 39));
+    // The record starts with the run's id, which the package reader takes before the run exists.
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(qFromBigEndian<qint32>(bytes.constData()), original->getId());
+    ASSERT_TRUE(read(Bytes{bytes.mid(4)}, 39));
 
     EXPECT_EQ(run->getDriver(), newDriver);
     EXPECT_EQ(run->getVehicle(), newVehicle);
@@ -375,7 +379,9 @@ TEST_F(SqliteRunRecordTest, CurrentVersionRoundTripKeepsEveryField)
     EXPECT_EQ(copy->getDuration(), 90 * SECOND_NS);
     EXPECT_EQ(copy->getOffset(), -2 * SECOND_NS);
     EXPECT_EQ(int(copy->getQuality()), 1);
-    EXPECT_EQ(copy->getProperty(WithProperties::CLOUD_ID, QVariant()), QVariant(QStringLiteral("video-1")));
+    // The original's cloud id belongs to the installation that wrote it; other properties come along.
+    EXPECT_FALSE(copy->getProperties().contains(WithProperties::CLOUD_ID));
+    EXPECT_EQ(copy->getProperty(WithProperties::HANDLE, QVariant()), QVariant(QStringLiteral("onboard")));
     EXPECT_EQ(copy->getCreatedOn().toMSecsSinceEpoch(), CREATED + 2);
     EXPECT_EQ(copy->getUpdatedOn().toMSecsSinceEpoch(), UPDATED + 2);
 

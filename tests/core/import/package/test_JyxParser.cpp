@@ -1,0 +1,270 @@
+// Session packages written by the system's writer and read back by its parser, and the parser's
+// answers to files that are not packages, are too new or are damaged.
+
+#include "support_PackageFixture.h"
+
+#include "import/framework/ImportDriver.h"
+#include "model/channels/Channel.h"
+#include "model/entities/Driver.h"
+#include "model/entities/Vehicle.h"
+#include "model/entities/Video.h"
+#include "model/foundation/Exception.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using namespace pellwick::test;
+
+namespace {
+
+QByteArray readAll(QString const& fileName)
+{
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void writeAll(QString const& fileName, QByteArray const& bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A parser that counts the scratch stores it makes.
+class CountingParser : public JyxParser
+{
+public:
+    mutable int storesMade = 0;
+
+protected:
+    JyxReference<Store> newScratchStore() const override
+    {
+        ++storesMade;
+        return JyxParser::newScratchStore();
+    }
+};
+
+// An exportable whose record fails half-way.
+class FailingRecord : public JyxExportableObject
+{
+public:
+    ExportablePackage getExportablePackage() override
+    {
+        ExportablePackage package;
+        package.addExportable(1, JyxReference<JyxExportableObject>(this), ExportablePackage::RUN);
+        return package;
+    }
+    void writeToStream(JyxDataStream& stream) override
+    {
+        stream << qint32(1);
+        throw DataException(QStringLiteral("disk full"));
+    }
+};
+
+class JyxParserTest : public PackageTest
+{
+protected:
+    void SetUp() override
+    {
+        PackageTest::SetUp();
+        source.store = SqliteStore::getStore(true);
+    }
+
+    ClosingStore source;
+};
+
+TEST_F(JyxParserTest, EmptyPackageIsMagicVersionAndSevenZeroCounts)
+{
+    QString const fileName = writePackage({});
+    QByteArray expected = QByteArray::fromHex("0000001a004a0079007800420069006e00610072007900460069006c006500000027");
+    expected.append(QByteArray(28, '\0'));
+    EXPECT_EQ(readAll(fileName), expected);
+    EXPECT_EQ(expected.size(), 62);
+}
+
+TEST_F(JyxParserTest, RunWithTwoLapsRoundTripsEveryField)
+{
+    Session const session = buildSession(source.store);
+    QString const fileName = writePackage({session.run});
+    Parsed const parsed = parse(fileName);
+
+    EXPECT_EQ(parsed.sourceFiles, QList<QString>{fileName});
+    EXPECT_TRUE(parsed.warnings.isEmpty());
+    RunList const runs = parsed.store->getRunsOfAllParsers();
+    ASSERT_EQ(runs.size(), 1);
+    JyxReference<::Run> const run = runs.first();
+
+    // The run's own fields, and its references rebuilt in the scratch store.
+    EXPECT_EQ(run->getName(), QStringLiteral("Morning"));
+    EXPECT_EQ(run->getStartTime(), session.run->getStartTime());
+    EXPECT_EQ(run->getSortedTags(), session.run->getSortedTags());
+    EXPECT_EQ(run->getNotes(), QStringLiteral("notes"));
+    EXPECT_TRUE(run->getPreferGPSDistance());
+    EXPECT_EQ(run->getSplitSource(), session.run->getSplitSource());
+    EXPECT_EQ(run->getParserType(), PARSER_TYPE_AIM_CSV);
+    EXPECT_EQ(run->getVisibility(), SessionVisibility(2));
+    EXPECT_EQ(run->getCreatedOn(), session.run->getCreatedOn());
+    QByteArray const file = readAll(fileName);
+    EXPECT_EQ(run->getSourceFileChecksum(),
+        QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex()));
+    ASSERT_TRUE(run->getDriver());
+    EXPECT_EQ(record(run->getDriver(), 4), record(session.run->getDriver(), 4));
+    ASSERT_TRUE(run->getVehicle());
+    EXPECT_EQ(record(run->getVehicle(), 4), record(session.run->getVehicle(), 4));
+    ASSERT_TRUE(run->getTrackLayout());
+    EXPECT_EQ(record(run->getTrackLayout(), 8), record(session.layout, 8));
+    JyxReference<Track> const track = run->getTrackLayout()->getTrack();
+    ASSERT_TRUE(track);
+    // The reader clears the official flag; everything else of the track comes back.
+    EXPECT_FALSE(track->isOfficial());
+    session.track->setOfficial(false);
+    EXPECT_EQ(record(track, 4), record(session.track, 4));
+
+    // The scratch store's own channels are gone (the time channel is made again on demand); the
+    // package's come back, each with its record and series.
+    for (JyxReference<Channel> const& channel : parsed.store->getChannels()) {
+        EXPECT_TRUE(channel->getType() == Channel::TYPE_TIME || channel->getDisplayName() == QLatin1String("Water")
+            || channel->getDisplayName() == QLatin1String("Engine"))
+            << channel->getDisplayName().toStdString();
+    }
+    ASSERT_EQ(run->getChannelsWithData().size(), 2);
+    for (JyxReference<Channel> const& original : session.channels) {
+        JyxReference<Channel> const copy = run->getChannelsWithData().getFirstChannelWithType(original->getType());
+        ASSERT_TRUE(copy) << original->getDisplayName().toStdString();
+        EXPECT_EQ(record(copy, 4), record(original, 4));
+        EXPECT_EQ(run->getData(copy, false)->getRawValues(), session.run->getData(original, false)->getRawValues());
+    }
+
+    VideoMultiMap const videos = run->getVideos();
+    ASSERT_EQ(videos.size(), 1);
+    JyxReference<Video> const video = *videos.cbegin();
+    JyxReference<Video> const originalVideo = *session.run->getVideos().cbegin();
+    EXPECT_EQ(video->getPath().absoluteFilePath(), QStringLiteral("/videos/onboard.mp4"));
+    EXPECT_EQ(video->getAngle(), originalVideo->getAngle());
+    EXPECT_EQ(video->getDuration(), originalVideo->getDuration());
+    EXPECT_EQ(video->getOffset(), originalVideo->getOffset());
+    EXPECT_EQ(video->getQuality(), originalVideo->getQuality());
+    EXPECT_EQ(video->getProperties(), originalVideo->getProperties());
+
+    LapList const laps = run->getLaps();
+    LapList const originalLaps = session.run->getLaps();
+    ASSERT_EQ(laps.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(record(laps[i], 4), record(originalLaps[i], 4)) << i;
+}
+
+TEST_F(JyxParserTest, SingleLaterLapKeepsItsPlace)
+{
+    Session const session = buildSession(source.store, 3);
+    JyxReference<Lap> const second = session.run->getLaps()[1];
+    JyxReference<Lap> const third = session.run->getLaps()[2];
+    Parsed const one = parse(writePackage({second}, "second.jyx"));
+    Parsed const both = parse(writePackage({third, second}, "both.jyx"));
+
+    struct Case
+    {
+        Parsed const* parsed;
+        QList<qint64> starts; // start of each visible lap in the run
+    };
+    for (Case const& c : {Case{&one, {40 * SECOND_NS}}, Case{&both, {40 * SECOND_NS, 80 * SECOND_NS}}}) {
+        JyxReference<::Run> const run = c.parsed->store->getRunsOfAllParsers().first();
+        QList<qint64> starts;
+        for (JyxReference<Lap> const& lap : run->getLaps()) {
+            if (!lap->isHidden()) {
+                starts.append(run->getLapStartInRun(lap));
+                EXPECT_EQ(lap->getSplitTimes(), second->getSplitTimes());
+            }
+        }
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
+TEST_F(JyxParserTest, LayoutWithoutTrackIsLeftOut)
+{
+    JyxReference<Store> const memory(new MemoryStore);
+    JyxReference<Track> const track = memory->newTrack();
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    layout->setTrack(JyxReference<Track>());
+    JyxReference<::Run> const run = memory->newRun();
+    run->setTrackLayout(layout);
+    run->newLap()->setSplitTimes({SECOND_NS});
+    ASSERT_EQ(run->getExportablePackage().count(ExportablePackage::TRACK_LAYOUT), 1);
+    ExportablePackage const package = JyxPackageWriter::makePackage({run});
+    EXPECT_EQ(package.count(ExportablePackage::TRACK_LAYOUT), 0);
+    EXPECT_EQ(package.count(ExportablePackage::RUN), 1);
+    memory->close();
+}
+
+TEST_F(JyxParserTest, FailedExportLeavesTheExistingFile)
+{
+    QString const fileName = path("kept.jyx");
+    writeAll(fileName, "old contents");
+    EXPECT_THROW(JyxPackageWriter::writeFile(fileName, {JyxReference<JyxExportableObject>(new FailingRecord)}),
+        DataException);
+    EXPECT_EQ(readAll(fileName), QByteArray("old contents"));
+    EXPECT_THROW(JyxPackageWriter::writeFile(path("no/such/folder/x.jyx"), {}), DataException);
+}
+
+TEST_F(JyxParserTest, RefusesWhatIsNotItsFile)
+{
+    CountingParser parser;
+    EXPECT_TRUE(parser.parsesExtension(".jyx"));
+    EXPECT_FALSE(parser.parsesExtension(".JYX"));
+
+    QString const upper = path("session.JYX");
+    writeAll(upper, readAll(writePackage({})));
+    QString const otherMagic = path("other.jyx");
+    writeAll(otherMagic, QByteArray::fromHex("0000000400410042") + QByteArray::fromHex("00000027"));
+
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    auto run = [&](QString const& name) { parser.parseFile(name, sources, {}, warnings, unmapped, nullptr, nullptr); };
+
+    Thrown const caps = expectThrows<DataException>([&] { run(upper); });
+    EXPECT_EQ(caps.message, QStringLiteral("Filename must end with .jyx."));
+    expectThrows<WrongFileFormatException>([&] { run(otherMagic); });
+    EXPECT_EQ(parser.storesMade, 0);
+    Thrown const missing = expectThrows<DataException>([&] { run(path("missing.jyx")); });
+    EXPECT_TRUE(missing.message.startsWith(QStringLiteral("I could not open that file. Error code: ")));
+    EXPECT_TRUE(sources.contains(path("missing.jyx")));
+}
+
+// Through the import driver, as the import window reads a file.
+TEST_F(JyxParserTest, DriverReportsNewerAndDamagedFiles)
+{
+    JyxParser parser;
+    ImportDriver const driver({&parser});
+    QString const newer = path("newer.jyx");
+    QByteArray bytes = readAll(writePackage({}));
+    bytes[33] = 40;
+    writeAll(newer, bytes);
+
+    struct Case
+    {
+        QString file;
+        QString message;
+    };
+    QList<Case> const cases{
+        {newer, "This is a newer file than I can read. Please update your version of Jyx and try again."},
+        {fixture("package_huge_count.jyx"), "This file is damaged: the channel section lists more records than the file holds."},
+        {fixture("package_lap_without_run.jyx"), "This file is damaged: a lap belongs to session 7, which the file does not contain."},
+        {fixture("package_huge_variant.jyx"), "The channel record holds a value of an unexpected kind (11)."},
+        {fixture("package_huge_property.jyx"), "The run record holds a value of an unexpected kind (9)."},
+    };
+    for (Case const& c : cases) {
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        Thrown const thrown = expectThrows<DataException>([&] {
+            driver.parseFile(c.file, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+        });
+        EXPECT_EQ(thrown.message.toStdString(), c.message.toStdString()) << c.file.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Track files (".otrack"): written for one layout and read back into scratch stores.
+
+#include "support_PackageFixture.h"
+
+#include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QBuffer>
+
+using namespace pellwick::test;
+
+namespace {
+
+class TrackFile : public PackageTest
+{
+protected:
+    void SetUp() override
+    {
+        PackageTest::SetUp();
+        source.store = SqliteStore::getStore(true);
+    }
+
+    static QByteArray exportLayout(JyxReference<TrackLayout> const& layout)
+    {
+        QByteArray bytes;
+        JyxDataStream stream(&bytes, QIODevice::WriteOnly);
+        JyxParser::exportOTrackFile(layout, stream);
+        return bytes;
+    }
+    static ClosingStore read(QByteArray const& bytes, QString const& country = QString())
+    {
+        JyxDataStream stream(bytes);
+        try {
+            return ClosingStore(JyxParser::parseOTrackFile(stream, JyxReference<Store>(), country));
+        } catch (Exception const& e) {
+            std::cerr << "track file not read: " << e.getMessage().toStdString() << "\n";
+            throw;
+        }
+    }
+
+    ClosingStore source;
+};
+
+TEST_F(TrackFile, LayoutRoundTripsWithItsTrack)
+{
+    Session const session = buildSession(source.store);
+    ClosingStore const read = TrackFile::read(exportLayout(session.layout), QStringLiteral("DE"));
+
+    QList<JyxReference<Track>> const tracks = read->getTracks();
+    ASSERT_EQ(tracks.size(), 1);
+    JyxReference<Track> const track = tracks.first();
+    EXPECT_FALSE(track->isOfficial());
+    EXPECT_EQ(track->getName(), session.track->getName());
+    EXPECT_EQ(track->getLocation().latitude, session.track->getLocation().latitude);
+    EXPECT_EQ(track->getLocation().longitude, session.track->getLocation().longitude);
+    // A country of its own is kept; the caller's country fills only a missing one.
+    EXPECT_EQ(track->getCountry(), QLocale::Switzerland);
+
+    QList<JyxReference<TrackLayout>> const layouts = track->getLayouts();
+    ASSERT_EQ(layouts.size(), 1);
+    EXPECT_EQ(record(layouts.first(), 8), record(session.layout, 8));
+}
+
+TEST_F(TrackFile, CallersCountryFillsAMissingOne)
+{
+    Session const session = buildSession(source.store);
+    session.track->setCountry(QLocale::AnyCountry);
+    QByteArray const bytes = exportLayout(session.layout);
+    struct Case
+    {
+        QString code;
+        QLocale::Country country;
+    };
+    for (Case const& c : {Case{"DE", QLocale::Germany}, Case{"", QLocale::AnyCountry}, Case{"de", QLocale::AnyCountry}}) {
+        ClosingStore const read = TrackFile::read(bytes, c.code);
+        ASSERT_EQ(read->getTracks().size(), 1);
+        EXPECT_EQ(read->getTracks().first()->getCountry(), c.country) << c.code.toStdString();
+    }
+}
+
+TEST_F(TrackFile, Version22CarriesItsLayoutInTheTrack)
+{
+    QFile file(fixture("track_v22.otrack"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ClosingStore const read = TrackFile::read(file.readAll(), QStringLiteral("DE"));
+    QList<JyxReference<Track>> const tracks = read->getTracks();
+    ASSERT_EQ(tracks.size(), 1);
+    EXPECT_EQ(tracks.first()->getName(), QStringLiteral("Old Ring"));
+    EXPECT_EQ(tracks.first()->getCountry(), QLocale::Germany);
+    EXPECT_EQ(tracks.first()->getLocation().latitude, 50.0);
+    ASSERT_EQ(tracks.first()->getLayouts().size(), 1);
+    EXPECT_EQ(tracks.first()->getLayouts().first()->getSplitPoints().size(), 2);
+}
+
+TEST_F(TrackFile, NullLayoutWritesTwoZeroCounts)
+{
+    QByteArray const bytes = exportLayout(JyxReference<TrackLayout>());
+    EXPECT_EQ(bytes.size(), 52);
+    EXPECT_EQ(bytes.right(8), QByteArray(8, '\0'));
+    // Read into a store of the caller's: nothing is added.
+    int const before = source->getTracks().size();
+    JyxDataStream stream(bytes);
+    EXPECT_EQ(JyxParser::parseOTrackFile(stream, source.store, QString()), source.store);
+    EXPECT_EQ(source->getTracks().size(), before);
+}
+
+TEST_F(TrackFile, RefusesOtherFilesAndDamage)
+{
+    QByteArray newer = exportLayout(JyxReference<TrackLayout>());
+    newer[43] = 40;
+    QByteArray const package = QByteArray::fromHex("0000001a004a0079007800420069006e00610072007900460069006c006500000027");
+    QByteArray huge = exportLayout(JyxReference<TrackLayout>());
+    huge.replace(44, 4, QByteArray::fromHex("7fffffff"));
+    huge.append(QByteArray(16, '\0'));
+
+    EXPECT_EQ(expectThrows<DataException>([&] { read(package); }).message, QStringLiteral("Invalid magic"));
+    expectThrows<WrongFileVersionException>([&] { read(newer); });
+    Thrown const damaged = expectThrows<DataException>([&] { read(huge); });
+    EXPECT_EQ(damaged.message.toStdString(), "This file is damaged: the track section lists more records than the file holds.");
+
+    // A file cut in its layout entry adds nothing to the caller's store.
+    Session const session = buildSession(source.store);
+    QByteArray const cut = exportLayout(session.layout).chopped(10);
+    int const before = source->getTracks().size();
+    JyxDataStream stream(cut);
+    EXPECT_THROW(JyxParser::parseOTrackFile(stream, source.store, QString()), DataException);
+    EXPECT_EQ(source->getTracks().size(), before);
+}
+
+} // namespace
