@@ -46,10 +46,12 @@ ParserType AIMXRKParser::getType() const
 
 QMap<int, JyxReference<Channel>> AIMXRKParser::getChannelMap(ChannelSet const& channels) const
 {
+    // 0 is the AiM family's "no id": such channels have no place in the map.
+    int const none = Channel::getLoggerIdInfo(Channel::LOGGER_AIM).noneValue;
     QMap<int, JyxReference<Channel>> map;
     for (JyxReference<Channel> const& channel : channels) {
         int const id = channel->getAIMChannelId();
-        if (id != -1)
+        if (id != -1 && id != none)
             map.insert(id, channel);
     }
     return map;

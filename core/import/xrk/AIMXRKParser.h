@@ -28,8 +28,8 @@ public:
     // Exactly ".xrk" or ".xrz" (letter case counts).
     bool parsesExtension(QString const& extension) const override;
     ParserType getType() const override;
-    // AiM channel id to channel, for every channel with an AiM id; the later of two channels of
-    // one id wins.
+    // AiM channel id to channel, for every channel with an AiM id (neither -1 nor the family's
+    // "no id" 0); the later of two channels of one id wins.
     QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const override;
 
     // Where the vendor's analysis software keeps its sessions.
