@@ -151,11 +151,12 @@ TEST_F(XRKLaps, LapsFromTheLibrary)
         AIMXRKParser::createLaps(m_library, 7, m_run);
         EXPECT_EQ(laps(), c.laps) << c.name;
     }
-    // The file handle reaches the library.
+    // The file handle reaches the library with every lap asked (three in the last case).
     int files[8] = {};
     int const calls = m_calls(files, 8);
-    ASSERT_EQ(calls, 1);
-    EXPECT_EQ(files[0], 7);
+    ASSERT_EQ(calls, 3);
+    for (int i = 0; i < calls; ++i)
+        EXPECT_EQ(files[i], 7);
 }
 
 TEST_F(XRKLaps, LibraryWithoutTheFunctions)
