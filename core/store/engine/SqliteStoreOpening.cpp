@@ -218,6 +218,9 @@ void SqliteStore::purgeRemovedRows(QProgressDialog* dialog, bool signedIn)
 
 void SqliteStore::removeTemporaryFile(QString const& fileName)
 {
-    if (temporaryStoreNames().remove(fileName))
+    if (temporaryStoreNames().remove(fileName)) {
         QFile::remove(fileName);
+        // The persistent rollback journal stays beside the database once written.
+        QFile::remove(fileName + QStringLiteral("-journal"));
+    }
 }

@@ -191,6 +191,8 @@ TEST_F(StoreOpening, ScratchStores)
         runOnStore(store, QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
     }
     EXPECT_FALSE(QFile::exists(fileName));
+    // The persistent journal goes with it.
+    EXPECT_FALSE(QFile::exists(fileName + QStringLiteral("-journal")));
 
     JyxReference<SqliteStore> memory = SqliteStore::getStore(true);
     EXPECT_EQ(memory->getConnection().databaseName(), SqliteStore::MEMORY_STORE_FILENAME);

@@ -1,0 +1,1 @@
+pellwick_add_benchmark(ibt ${CMAKE_CURRENT_LIST_DIR}/ibt.cpp LINKS pellwick_import)

@@ -1,0 +1,475 @@
+#include "import/iracing/IRacingParser.h"
+
+#include "import/channels/IRacingChannels.h"
+#include "model/entities/Lap.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/Exception.h"
+#include "model/values/Data.h"
+#include "model/values/Units.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int HEADER_SIZE = 112;
+constexpr int START_BLOCK_SIZE = 32;
+constexpr int VARIABLE_HEADER_SIZE = 144;
+constexpr int NAME_OFFSET = 16;
+constexpr int NAME_SIZE = 32;
+constexpr int UNIT_OFFSET = 112;
+constexpr int UNIT_SIZE = 32;
+
+// Session times beyond this many seconds (about 126 years) are refused: the times in
+// nanoseconds and the differences between two of them then always fit in 64 bits.
+constexpr double MAX_SESSION_SECONDS = 4.0e9;
+// Start times outside the years 1 to 9999 are not dates.
+constexpr qint64 MIN_START_SECONDS = -62135596800LL;
+constexpr qint64 MAX_START_SECONDS = 253402300799LL;
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+qint32 int32At(char const* bytes, int offset)
+{
+    return qFromLittleEndian<qint32>(bytes + offset);
+}
+
+// 8-bit text up to the first NUL byte, at most size bytes.
+QString textAt(char const* bytes, int offset, int size)
+{
+    char const* start = bytes + offset;
+    void const* nul = std::memchr(start, 0, size_t(size));
+    int const length = nul ? int(static_cast<char const*>(nul) - start) : size;
+    return QString::fromLatin1(start, length);
+}
+
+// One variable of the file while it is read.
+struct IRacingField
+{
+    qint32 type = 0;
+    qint32 offset = 0;
+    qint32 count = 1;
+    QString name;
+    QString unitText;
+    IRacingChannels::IRacingChannelId id = IRacingChannels::IRACING_UNKNOWN;
+    JyxReference<Channel> channel;
+    Unit const* unit = nullptr;
+    // Where the value goes: the index of its series or of its unmapped source channel, or -1.
+    int series = -1;
+    int unmapped = -1;
+    // The value is converted from the variable's unit to the channel's.
+    bool convert = false;
+};
+
+void readExactly(QIODevice& device, char* buffer, qint64 length, QString const& message)
+{
+    qint64 done = 0;
+    while (done < length) {
+        qint64 const count = device.read(buffer + done, length - done);
+        if (count <= 0)
+            throw DataException(message);
+        done += count;
+    }
+}
+
+void seekTo(QIODevice& device, qint64 position)
+{
+    if (!device.seek(position))
+        throw DataException(tr("I'm sorry. I could not open that file."));
+}
+
+// A name the file gives for a folder or file of the setups: one plain path element.
+bool isPlainName(QString const& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
+}
+
+// The key/value pairs of the session text. Lines without ":" and the lines of the car setup
+// block are skipped; a repeated key keeps its last value; a value keeps its text after the last
+// ":". The line that ends the setup block is read like any other.
+QHash<QString, QString> readSessionInfo(QByteArray const& text)
+{
+    QHash<QString, QString> pairs;
+    QStringList const lines = QString::fromLatin1(text).split(QLatin1Char('\n'));
+    bool inSetup = false;
+    for (QString const& raw : lines) {
+        if (inSetup) {
+            if (!raw.isEmpty() && raw.startsWith(QLatin1Char('\t')))
+                continue;
+            inSetup = false;
+        }
+        QString const line = raw.trimmed();
+        if (!line.contains(QLatin1Char(':')))
+            continue;
+        QStringList const parts = line.split(QLatin1Char(':'));
+        if (parts.first().startsWith(QLatin1String("CarSetup"))) {
+            inSetup = true;
+            continue;
+        }
+        pairs.insert(parts.first().trimmed(), parts.last().trimmed());
+    }
+    return pairs;
+}
+
+// The absolute path of the car setup file the session text names, when it exists inside the
+// Setups folder beside the telemetry folder; empty otherwise.
+QString findSetupFile(QString const& fileName, QString const& carPath, QString const& setupName)
+{
+    if (!isPlainName(carPath) || !isPlainName(setupName))
+        return QString();
+    QDir dir = QFileInfo(fileName).absoluteDir();
+    if (!dir.cd(QStringLiteral("../Setups")))
+        return QString();
+    QString const setups = dir.canonicalPath();
+    if (setups.isEmpty() || !dir.cd(carPath))
+        return QString();
+    QFileInfo const setup(dir.filePath(setupName));
+    if (!setup.isFile())
+        return QString();
+    // A link may lead anywhere: only a file that really lies in the Setups folder is taken.
+    QString const canonical = setup.canonicalFilePath();
+    if (!canonical.startsWith(setups + QLatin1Char('/')))
+        return QString();
+    return setup.absoluteFilePath();
+}
+
+// Closes the scratch store unless the parse hands it over.
+class StoreCloser
+{
+public:
+    explicit StoreCloser(JyxReference<Store> store)
+        : m_store(std::move(store))
+    {
+    }
+    ~StoreCloser()
+    {
+        if (m_store) {
+            try {
+                m_store->close();
+            } catch (Exception const&) {
+                // The parse's own exception is the one the caller needs.
+            }
+        }
+    }
+    StoreCloser(StoreCloser const&) = delete;
+    StoreCloser& operator=(StoreCloser const&) = delete;
+    void release() { m_store = JyxReference<Store>(); }
+
+private:
+    JyxReference<Store> m_store;
+};
+
+} // namespace
+
+IRacingParser::IRacingParser(qint64 fileStoreThreshold)
+    : m_fileStoreThreshold(fileStoreThreshold)
+{
+}
+
+JyxReference<Store> IRacingParser::newScratchStore(bool inMemory) const
+{
+    return SqliteStore::getStore(inMemory);
+}
+
+JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>&,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+    char const* progressMember) const
+{
+    FileWithProgressReport file(fileName, progressReceiver, progressMember);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataException(tr("I'm sorry. I could not open that file."));
+    sourceFiles.append(fileName);
+    qint64 const size = file.size();
+
+    // The header and the start block. Every value taken from them is checked against the
+    // file's size before it is used to seek or to allocate.
+    char head[HEADER_SIZE + START_BLOCK_SIZE];
+    readExactly(file, head, sizeof head, tr("This file is too short to be an iRacing telemetry file."));
+    qint32 const infoLength = int32At(head, 16);
+    qint32 const infoOffset = int32At(head, 20);
+    qint32 const variableCount = int32At(head, 24);
+    qint32 const variableOffset = int32At(head, 28);
+    qint32 const rowLength = int32At(head, 36);
+    qint32 const rowOffset = int32At(head, 52);
+    qint64 const startSeconds = qFromLittleEndian<qint64>(head + HEADER_SIZE);
+
+    if (infoLength < 1 || infoOffset < 0 || infoOffset > size || infoLength - 1 > size - infoOffset)
+        throw DataException(tr("The session information of this file lies outside the file."));
+    if (variableCount <= 0)
+        throw DataException(QStringLiteral("Cannot parse file without a time field."));
+    if (variableOffset < 0 || variableOffset > size
+        || qint64(variableCount) * VARIABLE_HEADER_SIZE > size - variableOffset)
+        throw DataException(tr("The variable headers of this file lie outside the file."));
+    if (rowOffset < 0 || rowOffset > size)
+        throw DataException(tr("The data of this file lies outside the file."));
+
+    QByteArray info(infoLength - 1, Qt::Uninitialized);
+    seekTo(file, infoOffset);
+    readExactly(file, info.data(), info.size(), tr("The file ends inside its session information."));
+    QHash<QString, QString> const session = readSessionInfo(info);
+    info.clear();
+
+    // The variable headers.
+    std::vector<IRacingField> fields(static_cast<size_t>(variableCount));
+    int timeField = -1;
+    seekTo(file, variableOffset);
+    for (int i = 0; i < variableCount; ++i) {
+        char header[VARIABLE_HEADER_SIZE];
+        readExactly(file, header, sizeof header, tr("The file ends inside its variable headers."));
+        IRacingField& field = fields[size_t(i)];
+        field.type = int32At(header, 0);
+        field.offset = int32At(header, 4);
+        field.count = int32At(header, 8);
+        field.name = textAt(header, NAME_OFFSET, NAME_SIZE);
+        field.unitText = textAt(header, UNIT_OFFSET, UNIT_SIZE);
+        field.id = IRacingChannels::getIdFromName(field.name);
+        if (field.id == IRacingChannels::IRACING_SESSION_TIME)
+            timeField = i;
+        field.unit = IRacingChannels::getUnitFromString(field.unitText);
+        if (field.count != 1)
+            qWarning().noquote() << "There is an array field in this file. We don't handle those correctly.";
+    }
+    if (timeField < 0)
+        throw DataException(QStringLiteral("Cannot parse file without a time field."));
+    if (rowLength > MAX_ROW_LENGTH)
+        throw DataException(QStringLiteral("Specified buffer size too large."));
+    if (rowLength <= 0)
+        throw DataException(tr("The rows of data in this file have no length."));
+    // Every variable takes at least one byte of a row: more variables than bytes is no file of
+    // the simulator, and would multiply the samples beyond the bytes present.
+    if (variableCount > rowLength)
+        throw DataException(tr("This file has more variables than its rows of data can hold."));
+    for (IRacingField const& field : fields) {
+        int width = 0;
+        switch (field.type) {
+        case 0:
+        case 1:
+            // A one-byte value outside the row reads 0.
+            break;
+        case 2:
+        case 3:
+        case 4:
+            width = 4;
+            break;
+        case 5:
+            width = 8;
+            break;
+        default:
+            throw DataException(QStringLiteral("Unknown data type: %1").arg(field.type));
+        }
+        if (width > 0 && (field.offset < 0 || field.offset > rowLength - width))
+            throw DataException(tr("The variable %1 lies outside the row of data.").arg(field.name));
+    }
+    qint64 const dataBytes = size - rowOffset;
+    if (dataBytes % rowLength != 0)
+        throw DataException(tr("The file ends inside a row of data."));
+    qint64 const rowCount = dataBytes / rowLength;
+
+    // The run.
+    JyxReference<Store> const store = newScratchStore(size < m_fileStoreThreshold);
+    StoreCloser closer(store);
+    ChannelList userChannels;
+    for (JyxReference<Channel> const& channel : channelMap)
+        userChannels.append(channel);
+    store->importChannels(userChannels);
+    JyxReference<Run> const run = store->newRun();
+    run->setParserType(getType());
+
+    QDateTime start;
+    if (startSeconds >= MIN_START_SECONDS && startSeconds <= MAX_START_SECONDS)
+        start = QDateTime::fromSecsSinceEpoch(startSeconds, Qt::LocalTime);
+    if (!start.isValid())
+        start = QDateTime::currentDateTime();
+    run->setStartTime(start);
+
+    auto const trackName = session.find(QStringLiteral("TrackDisplayName"));
+    if (trackName != session.end()) {
+        setTrack(store, run, *trackName);
+        auto const trackId = session.find(QStringLiteral("TrackID"));
+        JyxReference<TrackLayout> const layout = run->getTrackLayout();
+        if (trackId != session.end() && layout)
+            layout->setThirdPartyId(*trackId);
+    }
+    auto const driver = session.find(QStringLiteral("UserName"));
+    if (driver != session.end())
+        setDriver(store, run, *driver);
+    auto const vehicle = session.find(QStringLiteral("CarScreenName"));
+    if (vehicle != session.end())
+        setVehicle(store, run, *vehicle);
+    auto const name = session.find(QStringLiteral("SessionName"));
+    run->setName(name != session.end() ? *name : QFileInfo(fileName).fileName());
+    auto const setupName = session.find(QStringLiteral("DriverSetupName"));
+    auto const carPath = session.find(QStringLiteral("CarPath"));
+    if (setupName != session.end() && carPath != session.end()) {
+        QString const setup = findSetupFile(fileName, *carPath, *setupName);
+        if (!setup.isEmpty())
+            sourceFiles.append(setup);
+    }
+
+    // Where each variable's values go.
+    std::vector<JyxReference<Data>> series;
+    std::vector<QVector<Measurement>> unmapped;
+    QStringList unmappedNames;
+    QHash<Channel*, int> seriesOfChannel;
+    QHash<QString, int> unmappedOfName;
+    for (IRacingField& field : fields) {
+        if (field.id != IRacingChannels::IRACING_UNKNOWN)
+            field.channel = store->getChannelByIRacingId(field.id);
+        if (rowCount == 0)
+            continue;
+        if (field.channel) {
+            auto it = seriesOfChannel.find(field.channel.data());
+            if (it == seriesOfChannel.end()) {
+                JyxReference<Data> data = run->getData(field.channel, false);
+                if (!data)
+                    data = run->newData(field.channel, false);
+                data->beginAddingMeasurements();
+                it = seriesOfChannel.insert(field.channel.data(), int(series.size()));
+                series.push_back(data);
+            }
+            field.series = *it;
+            Unit const* const target = field.channel->getUnit();
+            field.convert = field.unit && target && field.unit != target && field.unit->unitType == target->unitType;
+        } else if (field.id != IRacingChannels::IRACING_NOT_IMPORTED
+            && field.id != IRacingChannels::IRACING_SESSION_TIME) {
+            auto it = unmappedOfName.find(field.name);
+            if (it == unmappedOfName.end()) {
+                it = unmappedOfName.insert(field.name, int(unmapped.size()));
+                unmapped.emplace_back();
+                unmapped.back().reserve(int(qMin<qint64>(rowCount, 1 << 24)));
+                unmappedNames.append(field.name);
+            }
+            field.unmapped = *it;
+        }
+    }
+
+    // The rows: one buffer and one value per variable, reused for every row.
+    QByteArray row(rowLength, Qt::Uninitialized);
+    std::vector<double> values(fields.size(), 0.0);
+    char const* const bytes = row.constData();
+    qint64 base = 0;
+    seekTo(file, rowOffset);
+    for (qint64 r = 0; r < rowCount; ++r) {
+        readExactly(file, row.data(), rowLength, tr("The file ends inside a row of data."));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            IRacingField const& field = fields[i];
+            double value = 0.0;
+            switch (field.type) {
+            case 0:
+            case 1:
+                if (field.offset >= 0 && field.offset < rowLength)
+                    value = double(static_cast<qint8>(bytes[field.offset]));
+                break;
+            case 2:
+            case 3:
+                value = double(qFromLittleEndian<qint32>(bytes + field.offset));
+                break;
+            case 4:
+                value = double(qFromLittleEndian<float>(bytes + field.offset));
+                break;
+            default:
+                value = qFromLittleEndian<double>(bytes + field.offset);
+                break;
+            }
+            values[i] = value;
+        }
+        double const seconds = values[size_t(timeField)];
+        if (!std::isfinite(seconds) || std::fabs(seconds) > MAX_SESSION_SECONDS)
+            throw DataException(tr("The session time in this file is not a usable time."));
+        qint64 const t = qint64(seconds * double(TD_ONE_SECOND));
+        if (r == 0)
+            base = t;
+        qint64 const time = t - base;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            IRacingField const& field = fields[i];
+            if (field.series >= 0) {
+                double const value
+                    = field.convert ? field.unit->convertTo(field.channel->getUnit(), values[i]) : values[i];
+                series[size_t(field.series)]->addMeasurement(time, value);
+            } else if (field.unmapped >= 0) {
+                unmapped[size_t(field.unmapped)].append(Measurement(time, values[i]));
+            }
+        }
+    }
+
+    for (JyxReference<Data> const& data : series)
+        data->finishAddingMeasurements();
+    for (IRacingField const& field : fields) {
+        if (!field.channel)
+            qWarning().noquote() << "Field with name:" << field.name << "with id:" << int(field.id)
+                                 << "has no jyx channel";
+    }
+
+    JyxReference<Lap> const lap = run->newFirstLap();
+    lap->appendSplitTime(run->getRunTime());
+    lap->setLapType(Lap::OUT_LAP);
+
+    // The store holds this one run: the file's checksum goes straight onto it. A setup file
+    // found beside it is not part of the checksum.
+    run->setSourceFileChecksum(computeChecksum({&file}));
+
+    ParserUnmappedData entry;
+    entry.parserType = getType();
+    for (int i = 0; i < unmappedNames.size(); ++i) {
+        QString const& channelName = unmappedNames.at(i);
+        entry.channels.insert(channelName, ParserSrcChannelInfo(channelName, QString(), unmapped[size_t(i)]));
+        unmapped[size_t(i)] = QVector<Measurement>();
+    }
+    unmappedData.insert(run, entry);
+    closer.release();
+    return store;
+}
+
+QList<QPair<QString, QString>> IRacingParser::getFileTypes() const
+{
+    return {qMakePair(QStringLiteral(".ibt"), tr("iRacing data file"))};
+}
+
+bool IRacingParser::parsesExtension(QString const& extension) const
+{
+    return extension == QLatin1String(".ibt");
+}
+
+ParserType IRacingParser::getType() const
+{
+    return PARSER_TYPE_IRACING;
+}
+
+QMap<int, JyxReference<Channel>> IRacingParser::getChannelMap(ChannelSet const& channels) const
+{
+    QMap<int, JyxReference<Channel>> map;
+    for (JyxReference<Channel> const& channel : channels) {
+        int const id = channel->getIRacingChannelId();
+        // 0 is what every channel without an iRacing id carries, not an id.
+        if (id != -1 && id != 0)
+            map.insert(id, channel);
+    }
+    return map;
+}
+
+QDir IRacingParser::getDefaultDir()
+{
+    QString const path = QStandardPaths::locate(
+        QStandardPaths::DocumentsLocation, QStringLiteral("iRacing"), QStandardPaths::LocateDirectory);
+    if (path.isEmpty())
+        return QDir(QString());
+    QDir dir(path);
+    if (!dir.cd(QStringLiteral("telemetry")))
+        return QDir(QString());
+    return dir;
+}
