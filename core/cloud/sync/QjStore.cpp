@@ -138,7 +138,18 @@ QjStore::QjStore(QString const& userId, QProgressDialog* progress, QString const
     m_innerStore = createInnerStore(userId, progress, false);
 }
 
-QjStore::~QjStore() = default;
+QjStore::~QjStore()
+{
+    // An inner store's recently used objects hold the store: without this, a store that handed
+    // out objects would never be released, nor its file closed.
+    for (JyxReference<Store> const& store : qAsConst(m_innerStores)) {
+        try {
+            store->clearCache();
+        } catch (...) {
+            // A store that cannot empty its cache is left as it is.
+        }
+    }
+}
 
 JyxReference<Store> QjStore::openStoreFile(QString const& fileName, QProgressDialog* progress, bool signedIn)
 {

@@ -176,6 +176,9 @@ void SqliteTrackLayout::finishWrite(SqliteStore::Query& query, TrackLayout::Fiel
     if (m_data) {
         apply(*m_data);
         callMonitors(QVariant::fromValue(field));
+    } else {
+        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
+        callMonitors(QVariant::fromValue(field));
     }
 }
 

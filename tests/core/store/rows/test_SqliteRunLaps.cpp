@@ -245,10 +245,10 @@ TEST_F(SqliteRunLapsTest, Tags)
     Recorder recorder;
     run->addMonitor(&recorder);
 
-    // Never read: written, and only the update stamp is sent.
+    // Never read: written, and the update stamp and the field are sent.
     run->setTags({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(tagRows(), 2);
-    EXPECT_EQ(recorder.fields(), QList<int>{1});
+    EXPECT_EQ(recorder.fields(), (QList<int>{1, int(Run::TAGS)}));
     EXPECT_EQ(freshRun()->getTags(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
 
     // Loaded and equal: no SQL, nothing sent.
