@@ -82,7 +82,6 @@ QjSyncLogger::~QjSyncLogger()
 
 bool QjSyncLogger::isFileOpen() const
 {
-    QMutexLocker locker(&m_mutex);
     return m_file.isOpen();
 }
 
@@ -124,9 +123,16 @@ void QjSyncLogger::logWithTimestamp(QString const& message, LogSeverity const& s
 
 void QjSyncLogger::closeCheck()
 {
-    // Writers on other threads may be using the file: the check takes the lock like they do.
-    if (!m_mutex.tryLock(LOCK_TIMEOUT_MS))
+    // Writers on other threads may be using the file: the check takes the lock like they do, but
+    // never waits for it; while a writer holds it, the check comes back later.
+    if (!m_mutex.tryLock()) {
+        std::weak_ptr<int> const alive = m_alive;
+        QTimer::singleShot(CLOSE_CHECK_DELAY_MS, Qt::PreciseTimer, [this, alive] {
+            if (alive.lock())
+                closeCheck();
+        });
         return;
+    }
     if ((m_lastWrite.isValid() && m_lastWrite.elapsed() > IDLE_CLOSE_MS) || m_lastClose.elapsed() > FORCED_CLOSE_MS) {
         if (m_file.isOpen()) {
             m_stream.flush();

@@ -47,6 +47,7 @@ public:
     void flush();
 
     QString fileName() const { return m_file.fileName(); }
+    // Whether the file is open now; read without the lock, as a snapshot.
     bool isFileOpen() const;
     // The writers' lock, for callers that must keep writers out for a while.
     QRecursiveMutex& mutex() { return m_mutex; }

@@ -459,7 +459,7 @@ TEST_F(SqliteRunTest, PreferGPSDistanceResetsTheDistanceChannelEvenUnloaded)
     run->forgetData();
     run->setPreferGPSDistance(false);
     EXPECT_FALSE(run->isDataMapLoaded());
-    EXPECT_EQ(recorder.fields(), QList<int>({1, 0}));
+    EXPECT_EQ(recorder.fields(), QList<int>({1, 0, int(Run::PREFER_GPS_DISTANCE)}));
     EXPECT_EQ(value(QStringLiteral("SELECT preferGPSDistance FROM runs")).toInt(), 0);
     EXPECT_EQ(run->getDistanceChannel().data(), static_cast<Channel*>(wheel.data()));
 
