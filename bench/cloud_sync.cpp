@@ -4,9 +4,9 @@
 //   ./build/bench/cloud_sync
 //
 // Stores of 1,000 and 5,000 runs with 40 data rows each and no cloud ids yet (the first build
-// gives every run and data row one). Counters: the longest step of each stage in ms ("build",
-// "first", "final", measured between the step signals, so an event-loop turn is included) and
-// the rows described.
+// gives every run and data row one). Counters: the longest and the mean step of each stage in
+// ms of this thread's CPU time ("build", "first", "final"; measured between the step signals, so
+// an event-loop turn is included), the steps taken and the rows described.
 
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/DirtyFlagSetter.h"
@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -85,29 +86,51 @@ QString templateStore(int runs)
     return name;
 }
 
-// Runs a pass to its end signal; returns the longest gap between two step signals in ms.
+// CPU time of this thread in ns: on a shared machine, wall time mostly measures the others.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct PassTimes
+{
+    double longestMs = 0; // thread CPU time of the longest step
+    double meanMs = 0;
+    int steps = 0;
+};
+
+// Runs a pass to its end signal, timing the CPU time between two step signals.
 template <class Pass, class StepSignal, class EndSignal>
-double runPass(Pass* pass, StepSignal stepSignal, EndSignal endSignal)
+PassTimes runPass(Pass* pass, StepSignal stepSignal, EndSignal endSignal)
 {
     QEventLoop loop;
-    QElapsedTimer step;
+    qint64 start = threadCpuNs();
+    qint64 const first = start;
     qint64 longest = 0;
+    int steps = 0;
     QObject::connect(pass, stepSignal, &loop, [&] {
-        longest = std::max(longest, step.nsecsElapsed());
-        step.restart();
+        qint64 const now = threadCpuNs();
+        longest = std::max(longest, now - start);
+        start = now;
+        ++steps;
     });
     QObject::connect(pass, endSignal, &loop, &QEventLoop::quit);
-    step.start();
     QTimer::singleShot(0, pass, &Pass::run);
     loop.exec();
-    return double(longest) / 1e6;
+    PassTimes times;
+    times.longestMs = double(longest) / 1e6;
+    times.steps = steps;
+    times.meanMs = steps ? double(threadCpuNs() - first) / 1e6 / steps : 0;
+    return times;
 }
 
 void BM_OfflineCycle(benchmark::State& state)
 {
     int const runs = int(state.range(0));
     QString const source = templateStore(runs);
-    double build = 0, first = 0, final = 0;
+    PassTimes build, first, final;
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -119,24 +142,29 @@ void BM_OfflineCycle(benchmark::State& state)
 
         SyncStateBuilder builder(store, &Quorvane::generateObjectId, WithProperties::CLOUD_ID,
             WithProperties::ROW_VERSION, WithProperties::OWNER_ID, QStringLiteral("user"));
-        build = std::max(build, runPass(&builder, &SyncStateBuilder::syncObjectsAdded, &SyncStateBuilder::syncStateBuilt));
+        build = runPass(&builder, &SyncStateBuilder::syncObjectsAdded, &SyncStateBuilder::syncStateBuilt);
         rows = builder.getSyncObjects().size();
 
         DirtyFlagSetter firstPass(nullptr, store, WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false);
         firstPass.setSnapshot(builder.getDirtyFlagSnapshot());
-        first = std::max(first, runPass(&firstPass, &DirtyFlagSetter::settingUpdated, &DirtyFlagSetter::settingComplete));
+        first = runPass(&firstPass, &DirtyFlagSetter::settingUpdated, &DirtyFlagSetter::settingComplete);
 
         DirtyFlagSetter finalPass(nullptr, store, WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false);
-        final = std::max(final, runPass(&finalPass, &DirtyFlagSetter::settingUpdated, &DirtyFlagSetter::settingComplete));
+        final = runPass(&finalPass, &DirtyFlagSetter::settingUpdated, &DirtyFlagSetter::settingComplete);
 
         state.PauseTiming();
         store->close();
         store = nullptr;
         state.ResumeTiming();
     }
-    state.counters["buildStepMs"] = build;
-    state.counters["firstStepMs"] = first;
-    state.counters["finalStepMs"] = final;
+    state.counters["buildMaxMs"] = build.longestMs;
+    state.counters["buildMeanMs"] = build.meanMs;
+    state.counters["firstMaxMs"] = first.longestMs;
+    state.counters["firstMeanMs"] = first.meanMs;
+    state.counters["finalMaxMs"] = final.longestMs;
+    state.counters["finalMeanMs"] = final.meanMs;
+    state.counters["buildSteps"] = build.steps;
+    state.counters["passSteps"] = first.steps;
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_OfflineCycle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
