@@ -51,6 +51,8 @@ public:
     // StoreException before any file is touched.
     static JyxReference<QjStore> getStore(QString const& userId, QString const& handle, QProgressDialog* progress);
     QjStore(QString const& userId, QProgressDialog* progress, QString const& handle);
+    // Empties the object caches of the inner stores, so that each is released (and its file
+    // closed) with its last outside handle.
     ~QjStore() override;
 
     // "" or 1 to 128 letters, digits, '-', '_' or '|'.
