@@ -1,8 +1,17 @@
 #include "cloud/sync/QjStore.h"
 
+#include "cloud/client/QuorvaneIds.h"
+#include "cloud/sync/QjSyncLogger.h"
+#include "model/entities/Syncable.h"
+#include "model/entities/TimeStamped.h"
 #include "model/entities/WithProperties.h"
+#include "model/foundation/Exception.h"
 #include "model/platform/ProgramIdentity.h"
 #include "store/engine/SqliteStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -95,6 +104,227 @@ void QjStore::closeInvalidStore(QString const& userId)
     closeInvalidStore(userId, ENVIRONMENT_PRODUCTION);
 }
 
+// Construction, inner stores and user switching.
+
+bool QjStore::isValidUserId(QString const& userId)
+{
+    static QRegularExpression const pattern(QStringLiteral("\\A[A-Za-z0-9_|-]{1,128}\\z"));
+    return userId.isEmpty() || pattern.match(userId).hasMatch();
+}
+
+namespace {
+
+void requireValidUserId(QString const& userId)
+{
+    if (!QjStore::isValidUserId(userId)) {
+        throw StoreException(QStringLiteral("Cannot open the store of this user."),
+            QStringLiteral("The user id may hold only letters, digits, '-', '_' and '|', at most 128 characters."));
+    }
+}
+
+} // namespace
+
+JyxReference<QjStore> QjStore::getStore(QString const& userId, QString const& handle, QProgressDialog* progress)
+{
+    requireValidUserId(userId);
+    return JyxReference<QjStore>(new QjStore(userId, progress, handle));
+}
+
+QjStore::QjStore(QString const& userId, QProgressDialog* progress, QString const& handle)
+    : m_userId(userId)
+    , m_userHandle(handle)
+{
+    requireValidUserId(userId);
+    m_innerStore = createInnerStore(userId, progress, false);
+}
+
+QjStore::~QjStore()
+{
+    // An inner store's recently used objects hold the store: without this, a store that handed
+    // out objects would never be released, nor its file closed.
+    for (JyxReference<Store> const& store : qAsConst(m_innerStores)) {
+        try {
+            store->clearCache();
+        } catch (...) {
+            // A store that cannot empty its cache is left as it is.
+        }
+    }
+}
+
+JyxReference<Store> QjStore::openStoreFile(QString const& fileName, QProgressDialog* progress, bool signedIn)
+{
+    return SqliteStore::getStore(fileName, progress, signedIn);
+}
+
+JyxReference<Store> QjStore::createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing)
+{
+    QString const storeName = getStoreName(userId);
+    if (reportMissing && !QFileInfo::exists(QDir::current().filePath(storeName))) {
+        QjSyncLogger::log(QStringLiteral("Trying to open missing store for user %1").arg(userId));
+        emit switchingToMissingStore(userId, storeName);
+    }
+    if (m_storeCreationInProgress)
+        throw StoreCreationInProgressException();
+    m_storeCreationInProgress = true;
+    QjSyncLogger::log(QStringLiteral("Opening store: %1").arg(storeName));
+    JyxReference<Store> store;
+    try {
+        store = openStoreFile(storeName, progress, !userId.isEmpty());
+    } catch (...) {
+        m_storeCreationInProgress = false;
+        throw;
+    }
+    m_storeCreationInProgress = false;
+    if (!store)
+        throw StoreException(QStringLiteral("Cannot open the store of this user."), storeName);
+    if (!store->hasMonitor(this))
+        store->addMonitor(this);
+    m_innerStores.insert(userId, store);
+    return store;
+}
+
+void QjStore::changeUserId(QString const& userId, QString const& handle)
+{
+    requireValidUserId(userId);
+    if (userId != m_userId) {
+        // The sync cycle, once it exists, is stopped here before the switch.
+        JyxReference<Store> store = m_innerStores.value(userId);
+        if (!store)
+            store = createInnerStore(userId, nullptr, true);
+        m_innerStore = store;
+        m_userId = userId;
+    }
+    m_userHandle = handle;
+}
+
+Store& QjStore::inner() const
+{
+    if (!m_innerStore)
+        throw StoreClosedException();
+    return *m_innerStore;
+}
+
+SqliteStore* QjStore::innerSqlite() const
+{
+    return dynamic_cast<SqliteStore*>(m_innerStore.data());
+}
+
+// Change capture.
+
+void QjStore::objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value)
+{
+    JyxMonitorableObject* const changed = object.data();
+    if (Store* const store = dynamic_cast<Store*>(changed)) {
+        if (m_innerStore && store == m_innerStore.data()) {
+            callMonitors(value);
+            emit storeChanged();
+        } else {
+            emit backgroundStoreChanged();
+        }
+        return;
+    }
+    if (!m_innerStore) {
+        callMonitors(value);
+        emit storeChanged();
+        return;
+    }
+    if (!changed
+        || !(dynamic_cast<Run*>(changed) || dynamic_cast<Track*>(changed) || dynamic_cast<TrackLayout*>(changed)
+            || dynamic_cast<Driver*>(changed) || dynamic_cast<Vehicle*>(changed)
+            || dynamic_cast<Invitation*>(changed)))
+        return;
+    bool converts = false;
+    int field = value.toInt(&converts);
+    if (!converts)
+        field = 0;
+    if (field < Syncable::SYNC_UPDATED_ON || field > Syncable::SYNC_UNSYNCABLE_COUNT)
+        emit storeChanged();
+}
+
+bool QjStore::ownedByCurrentUser(WithProperties* object) const
+{
+    return getQjOwnerId(object, QString()) == m_userId;
+}
+
+// Cloud bookkeeping properties.
+
+namespace {
+
+QString propertyText(WithProperties* object, WithProperties::PropertyKey key)
+{
+    if (!object)
+        return QString();
+    QVariant const value = object->getProperty(key);
+    if (value.isNull())
+        return QString();
+    return value.toString();
+}
+
+void setPropertyText(WithProperties* object, WithProperties::PropertyKey key, QString const& text)
+{
+    if (object)
+        object->setProperty(key, text.isNull() ? QStringLiteral("") : text);
+}
+
+} // namespace
+
+QString QjStore::getQjId(WithProperties* object)
+{
+    return propertyText(object, WithProperties::CLOUD_ID);
+}
+
+void QjStore::setQjId(WithProperties* object, QString const& id)
+{
+    setPropertyText(object, WithProperties::CLOUD_ID, id);
+}
+
+QString QjStore::getOrGenerateQjId(WithProperties* object)
+{
+    if (!object)
+        return QString();
+    QString const id = getQjId(object);
+    if (Quorvane::isValidObjectId(id))
+        return id;
+    QString const newId = Quorvane::generateObjectId();
+    setQjId(object, newId);
+    if (TimeStamped* const stamped = dynamic_cast<TimeStamped*>(object)) {
+        QDateTime const now = QDateTime::currentDateTime();
+        stamped->setCreatedOn(now);
+        stamped->setUpdatedOn(now);
+    }
+    return newId;
+}
+
+QString QjStore::getQjRowVersion(WithProperties* object)
+{
+    return propertyText(object, WithProperties::ROW_VERSION);
+}
+
+void QjStore::setQjRowVersion(WithProperties* object, QString const& rowVersion)
+{
+    setPropertyText(object, WithProperties::ROW_VERSION, rowVersion);
+}
+
+QString QjStore::getQjHandle(WithProperties* object)
+{
+    return propertyText(object, WithProperties::HANDLE);
+}
+
+void QjStore::setQjHandle(WithProperties* object, QString const& handle)
+{
+    setPropertyText(object, WithProperties::HANDLE, handle);
+}
+
+QString QjStore::getQjAvatarUrl(WithProperties* object)
+{
+    return propertyText(object, WithProperties::AVATAR_URL);
+}
+
+void QjStore::setQjAvatarUrl(WithProperties* object, QString const& url)
+{
+    setPropertyText(object, WithProperties::AVATAR_URL, url);
+}
+
 QString QjStore::getQjOwnerId(WithProperties* object, QString const& defaultId)
 {
     if (!object)
@@ -102,9 +332,7 @@ QString QjStore::getQjOwnerId(WithProperties* object, QString const& defaultId)
     return object->getProperty(WithProperties::OWNER_ID, defaultId).toString();
 }
 
-QString QjStore::getQjHandle(WithProperties* object)
+void QjStore::setQjOwnerId(WithProperties* object, QString const& ownerId)
 {
-    if (!object)
-        return QString();
-    return object->getProperty(WithProperties::HANDLE).toString();
+    setPropertyText(object, WithProperties::OWNER_ID, ownerId);
 }

@@ -71,6 +71,9 @@ template <class Apply> void SqliteDriver::finishWrite(SqliteStore::Query& query,
     if (m_data) {
         apply(*m_data);
         callMonitors(QVariant(int(field)));
+    } else {
+        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
+        callMonitors(QVariant(int(field)));
     }
 }
 

@@ -184,6 +184,9 @@ void SqliteRun::writeColumn(QString const& sql, QString const& placeholder, QVar
     if (m_data) {
         apply(*m_data);
         callMonitors(fieldValue(field));
+    } else {
+        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
+        callMonitors(fieldValue(field));
     }
 }
 
@@ -439,6 +442,8 @@ void SqliteRun::setReference(ReferenceColumn const& column, JyxObject* object)
         held = newId;
         if (held >= 0)
             store().startMonitoring(this, column.type, held);
+        callMonitors(fieldValue(column.field));
+    } else {
         callMonitors(fieldValue(column.field));
     }
 }
@@ -871,10 +876,8 @@ void SqliteRun::setTags(QSet<QString> const& tags)
         return;
     replaceTags(store(), s_tagTable, getId(), tags);
     setUpdatedOn(QDateTime::currentDateTime());
-    bool const wasLoaded = !m_tags.isNull();
     m_tags.reset(new QSet<QString>(tags));
-    if (wasLoaded)
-        callMonitors(fieldValue(Run::TAGS));
+    callMonitors(fieldValue(Run::TAGS));
 }
 
 void SqliteRun::addTag(QString const& tag)
@@ -888,10 +891,9 @@ void SqliteRun::addTag(QString const& tag)
     query.setErrorText(QStringLiteral("Could not add tag '%1' to run with id %2.").arg(tag).arg(getId()));
     query.exec();
     setUpdatedOn(QDateTime::currentDateTime());
-    if (m_tags) {
+    if (m_tags)
         m_tags->insert(tag);
-        callMonitors(fieldValue(Run::TAGS));
-    }
+    callMonitors(fieldValue(Run::TAGS));
 }
 
 // ---- Videos -----------------------------------------------------------------------------

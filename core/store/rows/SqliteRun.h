@@ -4,8 +4,9 @@
 // Made for a row id, the object holds nothing else. The row's columns (RunData) are loaded
 // together on the first getter and kept; each setter writes its column at once (no save step),
 // stamps the update time and, when the columns are loaded, keeps the new value and sends its
-// Run::Fields value. Before anything was loaded a setter writes and sends only the update-time
-// value 1: nobody can have seen the old value. The driver, vehicle and track layout setters
+// Run::Fields value. Before anything was loaded a setter writes and sends the update-time value 1
+// and then its field: nobody can have seen the old value, but the edit still counts for the
+// observers that look for local edits (the cloud store). The driver, vehicle and track layout setters
 // compare with the held reference and so always load first. A missing reference is NULL in the
 // file and -1 in memory.
 //

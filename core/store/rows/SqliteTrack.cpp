@@ -76,6 +76,9 @@ template <class Apply> void SqliteTrack::finishWrite(SqliteStore::Query& query, 
     if (m_data) {
         apply(*m_data);
         callMonitors(QVariant::fromValue(field));
+    } else {
+        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
+        callMonitors(QVariant::fromValue(field));
     }
 }
 

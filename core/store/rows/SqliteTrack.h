@@ -3,8 +3,8 @@
 //
 // The columns are loaded together on the first read and kept (TrackData); setters write one
 // column each and stamp updatedOn. A setter compares with the loaded value and returns when it
-// is equal; before anything was loaded it always writes and sends only the time stamp's change
-// value (nobody can have seen the old one). setRemoved always loads. Names are cut to 256
+// is equal; before anything was loaded it always writes and sends the time stamp's change value
+// and its field (nobody can have seen the old value, but the edit still counts as one). setRemoved always loads. Names are cut to 256
 // characters when written and when loaded.
 //
 // Removal is soft: the schema's trigger marks every layout of the track removed. The store keeps

@@ -176,6 +176,10 @@ void SqliteTrackLayout::finishWrite(SqliteStore::Query& query, TrackLayout::Fiel
     if (m_data) {
         apply(*m_data);
         callMonitors(QVariant::fromValue(field));
+    } else if (stamp) {
+        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync);
+        // a view setting that leaves the stamp alone is no edit.
+        callMonitors(QVariant::fromValue(field));
     }
 }
 

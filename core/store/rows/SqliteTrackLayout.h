@@ -5,7 +5,8 @@
 // one column each (from the store's statement cache) and stamp updatedOn, except the display
 // rotation, which is a view setting and leaves updatedOn alone. A setter compares with the
 // loaded value and returns when it is equal; before anything was loaded it always writes and
-// sends only the time stamp's 1. setRemoved always sends 7.
+// sends the time stamp's 1 and its field (nothing for the display rotation). setRemoved always
+// sends 7.
 //
 // Getters never write: the split receiver reads as the start/finish receiver (a layout uses one
 // kind of receiver) and a negative delay reads as 0, both from memory only, so that reading a

@@ -72,6 +72,9 @@ void SqliteVehicle::finishWrite(SqliteStore::Query& query, Vehicle::Fields field
     if (m_data) {
         apply(*m_data);
         callMonitors(QVariant(int(field)));
+    } else {
+        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
+        callMonitors(QVariant(int(field)));
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(LibraryRowTest, SettersOnLoadedRowsWriteStampAndNotify)
     }
 }
 
-TEST_F(LibraryRowTest, SettersOnUnloadedRowsWriteAndSendOnlyTheStamp)
+TEST_F(LibraryRowTest, SettersOnUnloadedRowsWriteAndSendTheStampAndTheField)
 {
     for (SetterCase const& c : SETTERS) {
         SCOPED_TRACE(c.label);
@@ -200,7 +200,7 @@ TEST_F(LibraryRowTest, SettersOnUnloadedRowsWriteAndSendOnlyTheStamp)
         ageRow(*c.kind, id);
         c.set(*row);
         c.set(*row); // still not loaded: written again
-        EXPECT_EQ(recorder.fields(), (QList<int>{1, 1}));
+        EXPECT_EQ(recorder.fields(), (QList<int>{1, c.field, 1, c.field}));
         EXPECT_GT(updatedOn(*c.kind, id), 1000);
         EXPECT_EQ(c.read(*c.kind->object(store, id)), c.expected);
         row->removeMonitor(&recorder);

@@ -170,7 +170,7 @@ TEST_F(SqliteRunTest, TextsAreCutBeforeComparingAndWriting)
     EXPECT_EQ(freshObject(run->getId())->getName().size(), 256);
 }
 
-TEST_F(SqliteRunTest, SettersNotifyTheirFieldOnlyWhenLoaded)
+TEST_F(SqliteRunTest, SettersNotifyTheirFieldLoadedOrNot)
 {
     int const id = newRun()->getId();
     struct Case
@@ -207,12 +207,13 @@ TEST_F(SqliteRunTest, SettersNotifyTheirFieldOnlyWhenLoaded)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         store->exec(QStringLiteral("UPDATE runs SET %1").arg(QLatin1String(c.reset)));
-        // Not loaded: written, only the update stamp is sent.
+        // Not loaded: written; the update stamp and the field are sent (the edit counts for
+        // observers of local edits, though nobody saw the old value).
         JyxReference<SqliteRun> const unloaded = freshObject(id);
         Recorder silent;
         unloaded->addMonitor(&silent);
         c.set(*unloaded);
-        EXPECT_EQ(silent.fields(), QList<int>({1}));
+        EXPECT_EQ(silent.fields(), QList<int>({1, c.field}));
         EXPECT_FALSE(unloaded->isDataLoaded());
         if (c.check) {
             EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM runs").arg(QLatin1String(c.check))), c.stored);
@@ -458,7 +459,7 @@ TEST_F(SqliteRunTest, PreferGPSDistanceResetsTheDistanceChannelEvenUnloaded)
     run->forgetData();
     run->setPreferGPSDistance(false);
     EXPECT_FALSE(run->isDataMapLoaded());
-    EXPECT_EQ(recorder.fields(), QList<int>({1, 0}));
+    EXPECT_EQ(recorder.fields(), QList<int>({1, 0, int(Run::PREFER_GPS_DISTANCE)}));
     EXPECT_EQ(value(QStringLiteral("SELECT preferGPSDistance FROM runs")).toInt(), 0);
     EXPECT_EQ(run->getDistanceChannel().data(), static_cast<Channel*>(wheel.data()));
 

@@ -245,10 +245,10 @@ TEST_F(SqliteRunLapsTest, Tags)
     Recorder recorder;
     run->addMonitor(&recorder);
 
-    // Never read: written, and only the update stamp is sent.
+    // Never read: written, and the update stamp and the field are sent.
     run->setTags({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(tagRows(), 2);
-    EXPECT_EQ(recorder.fields(), QList<int>{1});
+    EXPECT_EQ(recorder.fields(), (QList<int>{1, int(Run::TAGS)}));
     EXPECT_EQ(freshRun()->getTags(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
 
     // Loaded and equal: no SQL, nothing sent.
@@ -276,8 +276,8 @@ TEST_F(SqliteRunLapsTest, Tags)
     EXPECT_EQ(tagRows(), 0);
     EXPECT_EQ(recorder.fields().last(), int(Run::TAGS));
 
-    // An existing tag added to a run whose tags were never read: the table drops the row, only
-    // the update stamp is sent.
+    // An existing tag added to a run whose tags were never read: the table drops the row; the
+    // update stamp and the field are sent.
     run->addTag(QStringLiteral("x"));
     JyxReference<SqliteRun> const other = freshRun();
     other->getName();
@@ -285,7 +285,7 @@ TEST_F(SqliteRunLapsTest, Tags)
     other->addMonitor(&otherRecorder);
     other->addTag(QStringLiteral("x"));
     EXPECT_EQ(tagRows(), 1);
-    EXPECT_EQ(otherRecorder.fields(), QList<int>{1});
+    EXPECT_EQ(otherRecorder.fields(), (QList<int>{1, int(Run::TAGS)}));
     other->removeMonitor(&otherRecorder);
     run->removeMonitor(&recorder);
 }

@@ -182,7 +182,7 @@ TEST_F(SqliteTrackLayoutTest, SettersOnLoadedRows)
     }
 }
 
-TEST_F(SqliteTrackLayoutTest, SettersOnUnloadedRowsWriteAndSendOnlyTheStamp)
+TEST_F(SqliteTrackLayoutTest, SettersOnUnloadedRowsWriteAndSendTheStampAndTheField)
 {
     JyxReference<Track> const otherTrack = store->newTrack();
     countUpdates();
@@ -198,7 +198,7 @@ TEST_F(SqliteTrackLayoutTest, SettersOnUnloadedRowsWriteAndSendOnlyTheStamp)
         EXPECT_EQ(updates() - before, c.stamps ? 4 : 2);
         QList<int> expected;
         if (c.stamps)
-            expected = {1, 1};
+            expected = {1, c.field, 1, c.field};
         if (c.field == 7)
             expected = {1, 7, 1, 7}; // removal always tells
         EXPECT_EQ(recorder.fields(), expected);

@@ -1,0 +1,1 @@
+pellwick_add_benchmark(cloud_sync "${CMAKE_CURRENT_LIST_DIR}/cloud_sync.cpp" LINKS pellwick_cloud pellwick_import)

@@ -1,0 +1,22 @@
+#pragma once
+// Ids and time stamps as the Quorvane cloud service writes them.
+//
+// A cloud id is a random UUID written as 36 characters without braces. A time stamp is
+// "yyyy-MM-ddTHH:mm:ss", a fraction of up to nine digits (trailing zeros dropped, at least one
+// digit kept) and the offset from UTC as "+HH:mm" or "-HH:mm", so that half-hour zones keep
+// their minutes.
+
+#include <QDateTime>
+#include <QString>
+
+namespace Quorvane {
+
+// A new random cloud id.
+QString generateObjectId();
+// True when the text reads as a UUID other than the null UUID.
+bool isValidObjectId(QString const& id);
+// The time in its own zone; nanoseconds are added below the time's milliseconds. An invalid
+// time is written as 1970-01-01T00:00:00 local time.
+QString formatDateTime(QDateTime const& time, long long const& nanoseconds);
+
+} // namespace Quorvane

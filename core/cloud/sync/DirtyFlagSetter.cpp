@@ -1,0 +1,212 @@
+#include "cloud/sync/DirtyFlagSetter.h"
+
+#include "cloud/sync/QjSyncLogger.h"
+#include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
+#include "store/rows/SqliteDriver.h"
+#include "store/rows/SqliteRun.h"
+#include "store/rows/SqliteShare.h"
+#include "store/rows/SqliteTeam.h"
+#include "store/rows/SqliteTrack.h"
+#include "store/rows/SqliteTrackLayout.h"
+#include "store/rows/SqliteVehicle.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTimer>
+#include <QtDebug>
+
+#include <functional>
+
+namespace {
+
+int const MAX_UNSYNCABLE_COUNT = 3;
+
+// Objects whose failed-upload count (property 25) is below 3.
+QString const UNSYNCABLE_FILTER
+    = QStringLiteral(" LEFT JOIN %1 ON %1.objectId = %2.id AND %1.key = %3 WHERE IFNULL(%1.property, 0) < %4");
+
+template <class T> void withObject(SqliteStore& store, int id, std::function<void(WithDirtyFlag*)> const& apply)
+{
+    JyxReference<T> const object = store.getObject<T>(id);
+    apply(object.data());
+}
+
+} // namespace
+
+DirtyFlagSetter::DirtyFlagSetter(QObject* parent, JyxReference<SqliteStore> const& store,
+    WithDirtyFlag::DirtyFlag fromFlag, WithDirtyFlag::DirtyFlag toFlag, bool resetUnsyncableCount)
+    : QObject(parent)
+    , m_store(store)
+    , m_fromFlag(fromFlag)
+    , m_toFlag(toFlag)
+    , m_resetUnsyncableCount(resetUnsyncableCount)
+{
+    m_objectsToSetCount = calculateObjectsToSetCount();
+}
+
+DirtyFlagSetter::~DirtyFlagSetter() = default;
+
+void DirtyFlagSetter::setSnapshot(DirtyFlagSnapshot const& snapshot)
+{
+    m_snapshot = snapshot;
+    m_useSnapshot = true;
+}
+
+int DirtyFlagSetter::calculateObjectsToSetCount() const
+{
+    if (!m_store)
+        return 0;
+    int total = 0;
+    for (SqliteStore::TableInfo const& info : SqliteStore::TABLES) {
+        if (!info.syncable)
+            continue;
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(info.table);
+        if (!m_resetUnsyncableCount)
+            sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
+                       .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                       .arg(MAX_UNSYNCABLE_COUNT);
+        SqliteStore::Query query = m_store->exec(sql);
+        if (query.next())
+            total += query.value(0).toInt();
+    }
+    return total;
+}
+
+void DirtyFlagSetter::stop()
+{
+    m_stopRequested = true;
+}
+
+void DirtyFlagSetter::scheduleNext()
+{
+    QTimer::singleShot(0, this, &DirtyFlagSetter::run);
+}
+
+void DirtyFlagSetter::run()
+{
+    if (m_ended)
+        return;
+    if (m_stopRequested) {
+        m_ended = true;
+        emit stopped();
+        return;
+    }
+    if (!m_store || m_tableIndex >= SqliteStore::TABLES.size()) {
+        m_ended = true;
+        emit settingComplete();
+        return;
+    }
+    if (!SqliteStore::TABLES.at(m_tableIndex).syncable) {
+        ++m_tableIndex;
+        scheduleNext();
+        return;
+    }
+
+    static QString const tName = QStringLiteral("setObjectDirtyFlagTransaction");
+    long long const time = QDateTime::currentMSecsSinceEpoch();
+    int count = 0;
+    try {
+        m_store->beginTransaction(tName, time);
+        try {
+            count = updatePage();
+            m_store->commit(tName, time);
+        } catch (...) {
+            m_store->rollback(tName, time);
+            throw;
+        }
+    } catch (Exception const& e) {
+        m_ended = true;
+        QjSyncLogger::error(QStringLiteral("Unable to set dirty flags: %1").arg(e.getMessage()));
+        emit settingError();
+        return;
+    } catch (std::exception const& e) {
+        m_ended = true;
+        QjSyncLogger::error(QStringLiteral("Unable to set dirty flags: %1").arg(QString::fromLocal8Bit(e.what())));
+        emit settingError();
+        return;
+    }
+    m_objectsSetCount += count;
+    emit settingUpdated();
+    if (count < PAGE_SIZE) {
+        ++m_tableIndex;
+        m_lastId = 0;
+    }
+    scheduleNext();
+}
+
+int DirtyFlagSetter::updatePage()
+{
+    SqliteStore::TableInfo const& info = SqliteStore::TABLES.at(m_tableIndex);
+    QString sql = QStringLiteral("SELECT %1.id FROM %1").arg(info.table);
+    if (m_resetUnsyncableCount)
+        sql += QStringLiteral(" WHERE %1.id > %2").arg(info.table).arg(m_lastId);
+    else
+        sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
+                   .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                   .arg(MAX_UNSYNCABLE_COUNT)
+            + QStringLiteral(" AND %1.id > %2").arg(info.table).arg(m_lastId);
+    sql += QStringLiteral(" ORDER BY %1.id LIMIT %2").arg(info.table).arg(PAGE_SIZE);
+
+    // The ids are read first: the updates never run under the open read.
+    QList<int> ids;
+    {
+        SqliteStore::Query query
+            = m_store->exec(sql, QStringLiteral("Could not read the %1 rows of a dirty flag pass.").arg(info.typeName));
+        while (query.next()) {
+            bool isInt = false;
+            int const id = query.value(0).toInt(&isInt);
+            if (isInt)
+                ids.append(id);
+        }
+        query.finish();
+    }
+
+    auto const apply = [this, &info](int id) {
+        auto const rule = [this, &info, id](WithDirtyFlag* object) { update(object, info.table, id); };
+        QString const& type = info.typeName;
+        if (type == QLatin1String("run"))
+            withObject<SqliteRun>(*m_store, id, rule);
+        else if (type == QLatin1String("track"))
+            withObject<SqliteTrack>(*m_store, id, rule);
+        else if (type == QLatin1String("layout"))
+            withObject<SqliteTrackLayout>(*m_store, id, rule);
+        else if (type == QLatin1String("driver"))
+            withObject<SqliteDriver>(*m_store, id, rule);
+        else if (type == QLatin1String("vehicle"))
+            withObject<SqliteVehicle>(*m_store, id, rule);
+        else if (type == QLatin1String("data"))
+            withObject<SqliteData>(*m_store, id, rule);
+        else if (type == QLatin1String("share"))
+            withObject<SqliteShare>(*m_store, id, rule);
+        else if (type == QLatin1String("team"))
+            withObject<SqliteTeam>(*m_store, id, rule);
+        else
+            update(nullptr, info.table, id);
+    };
+    for (int const id : qAsConst(ids))
+        apply(id);
+    if (!ids.isEmpty())
+        m_lastId = ids.last();
+    return ids.size();
+}
+
+void DirtyFlagSetter::update(WithDirtyFlag* object, QString const& table, int id)
+{
+    if (!object) {
+        qCritical() << "NULL object passed to dirty flag updater";
+        return;
+    }
+    WithDirtyFlag::DirtyFlag const current = object->getDirtyFlag();
+    bool change = m_fromFlag == WithDirtyFlag::ANY || current == m_fromFlag;
+    if (change && m_useSnapshot) {
+        auto const tableFlags = m_snapshot.constFind(table);
+        change = tableFlags != m_snapshot.constEnd() && tableFlags->contains(id)
+            && int(current) == tableFlags->value(id);
+    }
+    if (change)
+        object->setDirtyFlag(m_toFlag);
+    if (m_resetUnsyncableCount)
+        object->clearUnsyncableCount();
+}

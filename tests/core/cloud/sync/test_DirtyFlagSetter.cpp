@@ -1,0 +1,196 @@
+// The dirty-flag passes of a sync cycle: which objects change, failed-upload counts, steps of
+// 500 objects, failures, and objects edited while a cycle runs.
+
+#include "cloud/client/QuorvaneIds.h"
+#include "cloud/sync/DirtyFlagSetter.h"
+#include "cloud/sync/SyncStateBuilder.h"
+#include "model/entities/Run.h"
+#include "support_CloudFixture.h"
+#include "support_SyncPasses.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using namespace pellwick::test;
+
+QString const RUN_PROPERTIES = QStringLiteral("runProperties");
+
+class DirtyFlagSetterTest : public CloudFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudFolderTest::SetUp();
+        store = openUserStore();
+    }
+    void TearDown() override
+    {
+        store->close();
+        store = nullptr;
+        CloudFolderTest::TearDown();
+    }
+
+    // Runs a pass to its end; returns the index of the end signal (complete, error, stopped).
+    int pass(WithDirtyFlag::DirtyFlag from, WithDirtyFlag::DirtyFlag to, bool reset,
+        DirtyFlagSnapshot const* snapshot = nullptr)
+    {
+        setter.reset(new DirtyFlagSetter(nullptr, store, from, to, reset));
+        if (snapshot)
+            setter->setSnapshot(*snapshot);
+        steps.reset(new QSignalSpy(setter.get(), &DirtyFlagSetter::settingUpdated));
+        return runPass(setter.get(), &DirtyFlagSetter::settingComplete, &DirtyFlagSetter::settingError,
+            &DirtyFlagSetter::stopped);
+    }
+
+    // A run with a flag (invalid: none) and a failed-upload count (invalid: none).
+    int run(QVariant const& flag, QVariant const& count = QVariant())
+    {
+        int const id = store->newRun()->getId();
+        if (flag.isValid())
+            setRowProperty(*store, RUN_PROPERTIES, id, WithProperties::DIRTY_FLAG, flag);
+        if (count.isValid())
+            setRowProperty(*store, RUN_PROPERTIES, id, WithProperties::UNSYNCABLE_COUNT, count);
+        return id;
+    }
+
+    QVariant flag(int id) { return rowProperty(*store, RUN_PROPERTIES, id, WithProperties::DIRTY_FLAG); }
+    QVariant count(int id) { return rowProperty(*store, RUN_PROPERTIES, id, WithProperties::UNSYNCABLE_COUNT); }
+
+    JyxReference<SqliteStore> store;
+    std::unique_ptr<DirtyFlagSetter> setter;
+    std::unique_ptr<QSignalSpy> steps;
+};
+
+TEST_F(DirtyFlagSetterTest, FirstPassLeavesObjectsThatFailedThreeTimes)
+{
+    int const failedThrice = run(3, 3);
+    int const failedTwice = run(0, 2);
+    int const clean = run(2);
+    int const fresh = run(QVariant());
+
+    ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false), 0);
+    EXPECT_EQ(setter->getObjectsToSetCount(), 3);
+    EXPECT_EQ(setter->getObjectsSetCount(), 3);
+    EXPECT_EQ(flag(failedThrice), 3);
+    EXPECT_EQ(count(failedThrice), 3);
+    for (int id : {failedTwice, clean, fresh})
+        EXPECT_EQ(flag(id), 1) << id;
+    EXPECT_EQ(count(failedTwice), 2);
+
+    // With reset every object is taken and its count cleared.
+    ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, true), 0);
+    EXPECT_EQ(setter->getObjectsToSetCount(), 4);
+    EXPECT_EQ(flag(failedThrice), 1);
+    EXPECT_FALSE(count(failedThrice).isValid());
+    EXPECT_FALSE(count(failedTwice).isValid());
+}
+
+TEST_F(DirtyFlagSetterTest, FinalPassCleansOnlyProcessing)
+{
+    int const edited = run(0);
+    int const processing = run(1);
+    int const clean = run(2);
+    int const unsyncable = run(3);
+    ASSERT_EQ(pass(WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false), 0);
+    EXPECT_EQ(flag(edited), 0);
+    EXPECT_EQ(flag(processing), 2);
+    EXPECT_EQ(flag(clean), 2);
+    EXPECT_EQ(flag(unsyncable), 3);
+}
+
+// A step takes up to 500 objects; a full step is followed by one more read. Rows deleted between
+// steps never make the next step skip rows.
+TEST_F(DirtyFlagSetterTest, StepsOfFiveHundredObjects)
+{
+    QList<int> const ids = addRuns(*store, 500);
+    ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false), 0);
+    EXPECT_EQ(steps->count(), 7 + 2);
+    EXPECT_EQ(flag(ids.last()), 1);
+
+    QList<int> const more = addRuns(*store, 20);
+    setter.reset(new DirtyFlagSetter(nullptr, store, WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false));
+    bool deleted = false;
+    QObject::connect(setter.get(), &DirtyFlagSetter::settingUpdated, [&] {
+        if (deleted || flag(ids.at(499)) != 2)
+            return;
+        deleted = true;
+        store->exec(QStringLiteral("DELETE FROM runProperties WHERE objectId <= %1").arg(ids.at(49)));
+        store->exec(QStringLiteral("DELETE FROM runs WHERE id <= %1").arg(ids.at(49)));
+    });
+    // The new runs are processing too.
+    for (int id : more)
+        setRowProperty(*store, RUN_PROPERTIES, id, WithProperties::DIRTY_FLAG, 1);
+    ASSERT_EQ(runPass(setter.get(), &DirtyFlagSetter::settingComplete), 0);
+    ASSERT_TRUE(deleted);
+    for (int id : more)
+        EXPECT_EQ(flag(id), 2) << id;
+}
+
+// A failing step is rolled back whole; the steps before it stay committed.
+TEST_F(DirtyFlagSetterTest, FailingStepRollsBack)
+{
+    JyxReference<Track> const track = store->newTrack();
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    int const first = run(0);
+    int const refused = run(0);
+    store->exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON runProperties WHEN NEW.key = 16 AND "
+                               "NEW.objectId = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(refused));
+    {
+        MessageCatcher catcher;
+        EXPECT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false), 1);
+    }
+    // Layouts come before runs, tracks after them.
+    EXPECT_EQ(layout->getDirtyFlag(), WithDirtyFlag::PROCESSING);
+    EXPECT_EQ(flag(first), 0);
+    EXPECT_EQ(flag(refused), 0);
+    EXPECT_EQ(track->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("[EROR]: Unable to set dirty flags")));
+    // No savepoint was left open: a later pass commits.
+    store->exec(QStringLiteral("DROP TRIGGER refuse"));
+    ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false), 0);
+    EXPECT_EQ(flag(refused), 1);
+}
+
+TEST_F(DirtyFlagSetterTest, StopBetweenSteps)
+{
+    JyxReference<Track> const track = store->newTrack();
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    setter.reset(new DirtyFlagSetter(nullptr, store, WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false));
+    QObject::connect(setter.get(), &DirtyFlagSetter::settingUpdated, setter.get(), &DirtyFlagSetter::stop);
+    EXPECT_EQ(runPass(setter.get(), &DirtyFlagSetter::settingComplete, &DirtyFlagSetter::stopped), 1);
+    // The first syncable table with a row holds its new flag; the track was never reached.
+    EXPECT_EQ(track->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+}
+
+// An object edited between the client state's read and the first pass keeps its modified flag
+// through the cycle, so the next cycle uploads it; objects new since the read are left alone.
+TEST_F(DirtyFlagSetterTest, ObjectsEditedDuringTheCycleStayModified)
+{
+    RunRef const edited = store->newRun();
+    RunRef const untouched = store->newRun();
+    for (RunRef const& r : {edited, untouched})
+        r->setDirtyFlag(WithDirtyFlag::CLEAN);
+
+    SyncStateBuilder builder(store, &Quorvane::generateObjectId, WithProperties::CLOUD_ID, WithProperties::ROW_VERSION,
+        WithProperties::OWNER_ID, QStringLiteral("u1"));
+    ASSERT_EQ(runPass(&builder, &SyncStateBuilder::syncStateBuilt), 0);
+    edited->setName(QStringLiteral("changed while the state was on its way"));
+    ASSERT_EQ(edited->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    RunRef const created = store->newRun();
+
+    DirtyFlagSnapshot const snapshot = builder.getDirtyFlagSnapshot();
+    ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false, &snapshot), 0);
+    EXPECT_EQ(edited->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    EXPECT_EQ(untouched->getDirtyFlag(), WithDirtyFlag::PROCESSING);
+    EXPECT_EQ(created->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+
+    ASSERT_EQ(pass(WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false), 0);
+    EXPECT_EQ(edited->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    EXPECT_EQ(untouched->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(created->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The sync log: file rotation, line format, the writers' lock and closing the idle file.
+
+#include "cloud/sync/QjSyncLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QString fileName(int number)
+{
+    return QjSyncLogger::FILENAME_TEMPLATE.arg(number);
+}
+
+QString readAll(QString const& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+struct RotationCase
+{
+    char const* label;
+    QList<int> existing;
+    int chosen;
+    int deleted;
+};
+
+TEST(QjSyncLogger, RotationThroughTenFiles)
+{
+    QList<int> allButFour = {0, 1, 2, 3, 5, 6, 7, 8, 9};
+    QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    RotationCase const cases[] = {
+        {"empty folder", {}, 0, 1},
+        {"all but 4", allButFour, 4, 5},
+        {"all ten", all, 0, 1},
+        {"9 is the last free", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 9, 0},
+    };
+    for (RotationCase const& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (int number : c.existing) {
+            QFile file(dir.filePath(fileName(number)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old run\n");
+        }
+        QjSyncLogger logger(dir.path());
+        EXPECT_EQ(logger.fileName(), QDir(dir.path()).absoluteFilePath(fileName(c.chosen)));
+        EXPECT_TRUE(QFile::exists(dir.filePath(fileName(c.chosen))));
+        EXPECT_TRUE(readAll(dir.filePath(fileName(c.chosen))).isEmpty()) << "emptied";
+        EXPECT_FALSE(QFile::exists(dir.filePath(fileName(c.deleted))));
+        for (int number : c.existing) {
+            if (number != c.chosen && number != c.deleted) {
+                EXPECT_EQ(readAll(dir.filePath(fileName(number))), QStringLiteral("old run\n")) << number;
+            }
+        }
+    }
+}
+
+TEST(QjSyncLogger, LineFormat)
+{
+    QTemporaryDir dir;
+    QjSyncLogger logger(dir.path());
+    logger.logWithTimestamp(QStringLiteral("text"), QjSyncLogger::WARNING);
+    logger.logWithTimestamp(QStringLiteral("first\nsecond %1"), QjSyncLogger::INFO);
+    logger.logWithTimestamp(QStringLiteral("bad"), QjSyncLogger::ERROR);
+    logger.logWithTimestamp(QStringLiteral("odd"), QjSyncLogger::LogSeverity(7));
+    logger.flush();
+
+    QString const stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}");
+    QRegularExpression const expected(QStringLiteral("\\A%1 \\[WARN\\]: text\\n"
+                                                     "%1 \\[INFO\\]: first\\nsecond %2\\n"
+                                                     "%1 \\[EROR\\]: bad\\n"
+                                                     "%1 \\[UNKN\\]: odd\\n\\z")
+                                          .arg(stamp, QStringLiteral("%1")));
+    QString const text = readAll(logger.fileName());
+    EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
+}
+
+// Holds the logger's lock on another thread until released.
+class LockHolder : public QThread
+{
+public:
+    explicit LockHolder(QjSyncLogger& logger)
+        : m_logger(logger)
+    {
+    }
+    QSemaphore locked;
+    QSemaphore release;
+
+protected:
+    void run() override
+    {
+        m_logger.mutex().lock();
+        locked.release();
+        release.acquire();
+        m_logger.mutex().unlock();
+    }
+
+private:
+    QjSyncLogger& m_logger;
+};
+
+TEST(QjSyncLogger, LockHeldTooLongDropsTheLine)
+{
+    QTemporaryDir dir;
+    QjSyncLogger logger(dir.path());
+    LockHolder holder(logger);
+    holder.start();
+    holder.locked.acquire();
+    logger.logWithTimestamp(QStringLiteral("dropped"), QjSyncLogger::INFO);
+    holder.release.release();
+    holder.wait();
+    logger.logWithTimestamp(QStringLiteral("kept"), QjSyncLogger::INFO);
+    logger.flush();
+    QString const text = readAll(logger.fileName());
+    EXPECT_FALSE(text.contains(QStringLiteral("dropped")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[INFO]: kept")));
+}
+
+TEST(QjSyncLogger, IdleFileIsClosedAndReopenedForAppending)
+{
+    QTemporaryDir dir;
+    QjSyncLogger logger(dir.path());
+    logger.logWithTimestamp(QStringLiteral("one"), QjSyncLogger::INFO);
+    EXPECT_TRUE(logger.isFileOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!logger.isFileOpen(), 5000);
+
+    // While a writer holds the lock the check does not wait for it; it closes the file later.
+    logger.logWithTimestamp(QStringLiteral("two"), QjSyncLogger::INFO);
+    LockHolder holder(logger);
+    holder.start();
+    holder.locked.acquire();
+    QTest::qWait(1500);
+    EXPECT_TRUE(logger.isFileOpen());
+    holder.release.release();
+    holder.wait();
+    QTRY_VERIFY_WITH_TIMEOUT(!logger.isFileOpen(), 5000);
+
+    QString const text = readAll(logger.fileName());
+    EXPECT_TRUE(text.contains(QStringLiteral("[INFO]: one\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[INFO]: two\n")));
+}
+
+TEST(QjSyncLogger, SharedLoggerWritesThroughTheStatics)
+{
+    QTemporaryDir dir;
+    QString const previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QjSyncLogger::warning(QStringLiteral("shared"));
+    QDir::setCurrent(previous);
+    QjSyncLogger::getLogger().flush();
+    EXPECT_EQ(QjSyncLogger::getLogger().fileName(), QDir(dir.path()).absoluteFilePath(fileName(0)));
+    EXPECT_TRUE(readAll(QjSyncLogger::getLogger().fileName()).contains(QStringLiteral("[WARN]: shared")));
+}
+
+} // namespace
