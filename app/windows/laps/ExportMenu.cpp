@@ -60,12 +60,12 @@ void ExportMenu::build()
         connect(action, SIGNAL(triggered()), this, form.slot);
         if (!isAvailable(form.type))
             action->setToolTip(tr("Not available yet."));
-        actions.insert(form.type, action);
+        formActions.insert(form.type, action);
     }
     setToolTipsVisible(true);
-    gpsGroup = {actions.value(GOOGLE_EARTH)};
-    singleItemGroup = {actions.value(DASHWARE), actions.value(RACERENDER)};
-    dataGroup = {actions.value(RAW_TSV), actions.value(INTERPOLATED_TSV), actions.value(JYX_FILE)};
+    gpsGroup = {formActions.value(GOOGLE_EARTH)};
+    singleItemGroup = {formActions.value(DASHWARE), formActions.value(RACERENDER)};
+    dataGroup = {formActions.value(RAW_TSV), formActions.value(INTERPOLATED_TSV), formActions.value(JYX_FILE)};
 }
 
 QString ExportMenu::getTranslatedText(ExportType type)
@@ -97,7 +97,7 @@ void ExportMenu::setupOptions(ChannelSet const& offeredChannels, bool singleItem
                               && offeredChannels.containsChannelsWithType(Channel::TYPE_LATITUDE));
     enableGroup(singleItemGroup, singleItemAllowed);
     enableGroup(dataGroup, dataAllowed);
-    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
+    for (auto it = formActions.cbegin(); it != formActions.cend(); ++it) {
         if (it.value() && !isAvailable(it.key()))
             it.value()->setEnabled(false);
     }
@@ -115,7 +115,7 @@ void ExportMenu::updateFromSelection()
 
 void ExportMenu::retranslate()
 {
-    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
+    for (auto it = formActions.cbegin(); it != formActions.cend(); ++it) {
         if (it.value())
             it.value()->setText(getTranslatedText(it.key()));
     }

@@ -41,7 +41,7 @@ public:
     // Whether this build writes the form.
     static bool isAvailable(ExportType type);
 
-    QAction* action(ExportType type) const { return actions.value(type); }
+    QAction* action(ExportType type) const { return formActions.value(type); }
 
 signals:
     void triggered(ExportMenu::ExportType type);
@@ -59,7 +59,7 @@ private:
     void build();
     static void enableGroup(QList<QPointer<QAction>> const& group, bool enabled);
 
-    QMap<ExportType, QPointer<QAction>> actions;
+    QMap<ExportType, QPointer<QAction>> formActions;
     QList<QPointer<QAction>> gpsGroup;
     QList<QPointer<QAction>> singleItemGroup;
     QList<QPointer<QAction>> dataGroup;

@@ -50,6 +50,9 @@ int ChannelModel::rowCount(QModelIndex const& parent) const
 
 Qt::ItemFlags ChannelModel::flags(QModelIndex const& index) const
 {
+    // The root is no item: views and proxies expect no flags for it.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     if (isValidRow(index)) {
         ChannelRef const& channel = channels.at(index.row());
         if (channel && disabledChannels.contains(channel))
