@@ -45,7 +45,7 @@ signals:
     void clicked();
     void doubleClicked();
     void closeClicked();
-    void driverPropertiesRequested(JyxReference<Driver> driver);
+    void driverPropertiesRequested(DriverRef const& driver);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
