@@ -104,12 +104,16 @@ void LapSelectionWidget::refreshRunSelection()
             closeRun(run);
     }
     QList<QPointer<SessionWidget>> opened;
+    // The best laps of all sessions opened here reach the other views as one lap batch.
+    GlobalState* const state = GlobalState::instance();
+    state->beginSelectingLaps();
     for (RunRef const& run : selected) {
         if (!sessionWidgets.contains(run)) {
             openRun(run);
             opened.append(sessionWidgets.value(run));
         }
     }
+    state->endSelectingLaps();
     if (!opened.isEmpty())
         resortWidgets();
     if (selected.size() <= 2) {

@@ -349,7 +349,9 @@ bool SessionWidget::isReadOnly() const
 
 void SessionWidget::handleRunChanged(RunRef const& changed, Run::Fields field)
 {
-    if (changed != run)
+    // Sync bookkeeping (updated-on time, dirty flag, ...) changes with every lap edit, a tag
+    // edit included, and shows nothing in the list.
+    if (changed != run || (field > 0 && field < Run::GENERAL))
         return;
     disconnectSignals();
     refreshLapList();
