@@ -79,7 +79,7 @@ signals:
     void exportRunRequested(RunRef const& run, ExportMenu::ExportType type);
     void editLapColorRequested(LapRef const& lap);
     void driverPropertiesRequested(DriverRef const& driver);
-    void removeSelectedTrackRequested(JyxReference<TrackLayout> const& pLayout);
+    void removeSelectedTrackRequested(TrackLayoutRef const& pLayout);
     void deleteRunsRequested(RunList const& runs);
 
 protected:
