@@ -54,7 +54,7 @@ void LapModel::setRuns(RunList const& newRuns)
     laps = getLapsFromRuns(runs);
     for (LapRef const& lap : laps)
         lap->addMonitor(this);
-    refreshBestLaps();
+    refreshCaches();
     tagColumn = lapsHaveTags();
     endResetModel();
 }
@@ -70,6 +70,7 @@ void LapModel::clearRuns(bool reset)
     runs.clear();
     laps.clear();
     bestLaps.clear();
+    lapNumbers.clear();
     tagColumn = false;
     if (reset)
         endResetModel();
@@ -83,13 +84,32 @@ LapList LapModel::getLapsFromRuns(RunList const& fromRuns) const
     return result;
 }
 
-void LapModel::refreshBestLaps()
+QList<int> LapModel::refreshCaches()
 {
+    QSet<Lap const*> const oldBest = bestLaps;
+    QHash<Lap const*, int> const oldNumbers = lapNumbers;
     bestLaps.clear();
+    lapNumbers.clear();
     for (RunRef const& run : runs) {
         if (LapRef const best = run->getBestLap(false))
             bestLaps.insert(best.data());
+        // As Lap::getLapNumberInRun: leading out laps count from 0 downwards.
+        LapList const runLaps = run->getLaps();
+        int leadingOutLaps = 0;
+        while (leadingOutLaps < runLaps.size() && runLaps.at(leadingOutLaps)->getLapType() == Lap::OUT_LAP)
+            ++leadingOutLaps;
+        for (int i = 0; i < runLaps.size(); ++i) {
+            if (!lapNumbers.contains(runLaps.at(i).data()))
+                lapNumbers.insert(runLaps.at(i).data(), i - leadingOutLaps + 1);
+        }
     }
+    QList<int> changedRows;
+    for (int row = 0; row < laps.size(); ++row) {
+        Lap const* const lap = laps.at(row).data();
+        if (oldBest.contains(lap) != bestLaps.contains(lap) || oldNumbers.value(lap) != lapNumbers.value(lap))
+            changedRows.append(row);
+    }
+    return changedRows;
 }
 
 bool LapModel::isBestLap(LapRef const& lap) const
@@ -282,8 +302,14 @@ QVariant LapModel::getJustTimeData(QModelIndex const& index, int role) const
         return QVariant::fromValue(lap);
     case RightTextRole:
         return lapTimeText(lap);
-    case RightIconRole:
-        return ColorManager::newIcon(lap->getColor(), 16, 16);
+    case RightIconRole: {
+        QColor const color = lap->getColor();
+        qint64 const key = color.isValid() ? qint64(color.rgba()) : -1;
+        auto found = swatches.constFind(key);
+        if (found == swatches.constEnd())
+            found = swatches.insert(key, ColorManager::newIcon(color, 16, 16));
+        return found.value();
+    }
     case LeftTextRole:
         return getLapNumberString(lap);
     default:
@@ -321,7 +347,8 @@ QString LapModel::getLapNumberString(LapRef const& lap) const
         return trLapModel("Out", "Eg: The out lap");
     if (lap->getLapType() == Lap::IN_LAP)
         return trLapModel("In", "Eg: The in lap");
-    int const number = lap->getLapNumberInRun();
+    auto const cached = lapNumbers.constFind(lap.data());
+    int const number = cached != lapNumbers.constEnd() ? cached.value() : lap->getLapNumberInRun();
     if (runs.size() < 2) {
         int const width = laps.isEmpty() ? 0 : QString::number(laps.size()).size();
         return QStringLiteral("%1").arg(number, width, 10, QChar(0x2007));
@@ -344,7 +371,7 @@ void LapModel::objectChanged(JyxReference<JyxMonitorableObject> const& object)
             setRuns(RunList(runs));
             return;
         }
-        refreshBestLaps();
+        refreshCaches();
         updateTagColumn();
         if (!laps.isEmpty())
             emit dataChanged(index(0, 0), index(laps.size() - 1, columnCount() - 1));
@@ -358,15 +385,14 @@ void LapModel::objectChanged(JyxReference<JyxMonitorableObject> const& object)
         int const row = laps.indexOf(lap);
         if (row < 0)
             return;
-        // A hidden flag or a split time may move a run's best lap to another row.
-        QSet<Lap const*> const oldBest = bestLaps;
-        refreshBestLaps();
+        // A hidden flag or a split time may move a run's best lap to another row, a lap type
+        // renumber the laps after it.
+        QList<int> const changedRows = refreshCaches();
         updateTagColumn();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-        for (int i = 0; i < laps.size(); ++i) {
-            Lap const* const other = laps.at(i).data();
-            if (i != row && oldBest.contains(other) != bestLaps.contains(other))
-                emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+        for (int other : changedRows) {
+            if (other != row)
+                emit dataChanged(index(other, 0), index(other, columnCount() - 1));
         }
     }
 }

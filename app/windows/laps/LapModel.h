@@ -11,8 +11,9 @@
 // "<run position>-<number>".
 //
 // The model watches its runs and laps: a changed lap list resets it, another lap change repaints
-// the lap's row. The runs' best laps (hidden laps excluded) are looked up once per change and
-// kept, so painting does not search every run for each cell. The summary view announces the tag
+// the lap's row. The runs' best laps (hidden laps excluded) and the laps' numbers are worked
+// out once per change and kept, so painting does not search every run for each cell; colour
+// swatches are drawn once per colour. The summary view announces the tag
 // column as it comes and goes. GUI thread only.
 
 #include "model/entities/Lap.h"
@@ -20,6 +21,8 @@
 #include "model/foundation/SimpleChangeMonitor.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
 #include <QSet>
 
 class LapModel : public QAbstractTableModel, public virtual SimpleChangeMonitor
@@ -68,7 +71,8 @@ private:
     QVariant getJustTimeData(QModelIndex const& index, int role) const;
     bool isBestLap(JyxReference<Lap> const& lap) const;
     QString lapTimeText(JyxReference<Lap> const& lap) const;
-    void refreshBestLaps();
+    // Works out the best laps and the lap numbers again; the rows whose look changed by it.
+    QList<int> refreshCaches();
     bool lapsHaveTags() const;
     // Brings the summary view's tag column in line with the laps, announcing the change.
     void updateTagColumn();
@@ -77,5 +81,7 @@ private:
     LapList laps;
     int const view;
     QSet<Lap const*> bestLaps;
+    QHash<Lap const*, int> lapNumbers;
+    mutable QHash<qint64, QIcon> swatches;
     bool tagColumn = false;
 };

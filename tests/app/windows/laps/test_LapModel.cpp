@@ -62,16 +62,24 @@ TEST_F(LapModelTest, NamesLapsByNumberPaddedToTheLapCount)
 
 TEST_F(LapModelTest, OutAndInLapsAreNamedInEveryView)
 {
-    RunRef const run = makeRun(lapTimes(4));
-    run->getLaps().first()->setLapType(Lap::OUT_LAP);
-    run->getLaps().last()->setLapType(Lap::IN_LAP);
     for (int view : {LapModel::SUMMARY_VIEW, LapModel::FULL_VIEW, LapModel::JUST_TIME_VIEW}) {
         SCOPED_TRACE(view);
+        RunRef const run = makeRun(lapTimes(4));
         LapModel model(nullptr, view);
         model.setRuns({run});
+        EXPECT_EQ(name(model, 1), QStringLiteral("2"));
+        // Marking the first lap as out lap renumbers the laps after it, and repaints them.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        run->getLaps().first()->setLapType(Lap::OUT_LAP);
+        run->getLaps().last()->setLapType(Lap::IN_LAP);
         EXPECT_EQ(name(model, 0), QStringLiteral("Out"));
         EXPECT_EQ(name(model, 1), QStringLiteral("1"));
+        EXPECT_EQ(name(model, 2), QStringLiteral("2"));
         EXPECT_EQ(name(model, 3), QStringLiteral("In"));
+        QSet<int> repainted;
+        for (QList<QVariant> const& call : changed)
+            repainted.insert(call.at(0).toModelIndex().row());
+        EXPECT_EQ(repainted, QSet<int>({0, 1, 2, 3}));
     }
 }
 
