@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 using pellwick::test::LapFixture;
@@ -118,6 +119,18 @@ TEST_F(LapInfoAreaTest, ABurstOfChangesCostsOneRebuild)
     LapRef const gone = run->getLaps().at(4);
     gone->remove();
     EXPECT_FALSE(area->getCards().contains(gone));
+}
+
+TEST_F(LapInfoAreaTest, TheCloseButtonDeselectsTheLap)
+{
+    RunRef const run = makeRun({70.0, 71.0});
+    state()->selectLaps({run->getLaps().at(0), run->getLaps().at(1)});
+    settle();
+    LapRef const closed = run->getLaps().at(1);
+    card(closed)->form()->buttonClose->click();
+    EXPECT_FALSE(state()->isLapSelected(closed));
+    settle();
+    EXPECT_EQ(area->getCards().keys(), QList<LapRef>({run->getLaps().at(0)}));
 }
 
 TEST_F(LapInfoAreaTest, CardsNameTheDriverElseTheVehicle)

@@ -206,6 +206,18 @@ TEST_F(SessionWidgetTest, MenusFollowOwnershipAndSelection)
                                     "Export Session/for DashWare ...", "Export Session/for RaceRender ..."}));
 }
 
+TEST_F(SessionWidgetTest, ExportingLapsTakesTheLapsOfEverySession)
+{
+    auto widget = open(first);
+    LapRef const mine = first->getLaps().at(0);
+    LapRef const theirs = second->getLaps().at(0);
+    state()->selectLaps({mine, theirs});
+    QSignalSpy exports(widget.get(), &SessionWidget::exportLapsRequested);
+    widget->exportLaps(ExportMenu::RAW_TSV);
+    ASSERT_EQ(exports.count(), 1);
+    EXPECT_EQ(exports.at(0).at(0).value<LapList>(), LapList({mine, theirs}));
+}
+
 TEST_F(SessionWidgetTest, NoMagnetsNoSplitMoves)
 {
     auto widget = open(first);
