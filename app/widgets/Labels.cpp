@@ -221,6 +221,12 @@ TrackLabel::TrackLabel(QString const& title, QWidget* parent)
     connect(m_closeLabel, &ClickableLabel::clicked, this, &TrackLabel::clicked);
 }
 
+void TrackLabel::setTitle(QString const& title)
+{
+    m_title = title;
+    update();
+}
+
 QFont TrackLabel::titleFont() const
 {
     QFont bold = font();

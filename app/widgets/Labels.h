@@ -84,6 +84,8 @@ public:
     explicit TrackLabel(QString const& title, QWidget* parent = nullptr);
 
     QString const& title() const { return m_title; }
+    // A new title (a renamed track layout); repaints.
+    void setTitle(QString const& title);
     CloseLabel* closeLabel() const { return m_closeLabel; }
     // The title as drawn: elided to the strip's width less room for the close cross.
     QString displayedTitle() const;

@@ -24,3 +24,9 @@ private:
 };
 
 } // namespace pellwick::test
+
+// Readable texts in failure messages.
+inline void PrintTo(QString const& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
