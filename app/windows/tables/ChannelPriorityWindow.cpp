@@ -196,11 +196,25 @@ void ChannelPriorityWindow::saveHiddenChannels(QHash<int, bool> const& hiddenByI
     JyxUserSettings::writeIdsTo(hidden.values(), key);
 }
 
+// The store's channel of a type with the smallest id; null when it has none. Unlike
+// Store::getChannelByType this never creates a channel: reading a view's defaults must not add
+// channels to the store.
+static ChannelRef existingChannelOfType(StoreRef const& store, Channel::Type type)
+{
+    ChannelRef found;
+    for (ChannelRef const& channel : store->getChannels()) {
+        if (channel && channel->getType() == type && !channel->isRemoved() &&
+            (!found || channel->getId() < found->getId()))
+            found = channel;
+    }
+    return found;
+}
+
 ChannelList ChannelPriorityWindow::createDefaultChannelPriority(StoreRef const& store, QString key)
 {
     ChannelList priority;
     for (Channel::Type type : defaultTypes()) {
-        ChannelRef const channel = store->getChannelByType(type);
+        ChannelRef const channel = existingChannelOfType(store, type);
         if (channel)
             priority.append(channel);
     }
