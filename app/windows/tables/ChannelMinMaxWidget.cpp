@@ -251,7 +251,7 @@ void ChannelMinMaxWidget::fullRefresh()
     for (JyxReference<Run> const& run : runs) {
         for (JyxReference<Lap> const& lap : run->getLaps()) {
             lapRows.insert(lap, row++);
-            setRow(lap);
+            setRow(lap, hidden, runs);
         }
     }
 
@@ -267,6 +267,13 @@ void ChannelMinMaxWidget::fullRefresh()
 }
 
 void ChannelMinMaxWidget::setRow(JyxReference<Lap> lap)
+{
+    setRow(lap, ChannelPriorityWindow::getHiddenChannels(store, MIN_MAX_CHANNEL_HIDDEN),
+           GlobalState::instance()->getSelectedRuns());
+}
+
+void ChannelMinMaxWidget::setRow(JyxReference<Lap> const& lap, ChannelSet const& hidden,
+                                 QList<JyxReference<Run>> const& runs)
 {
     QTableWidget* const table = ui->tableChannelValues;
     JyxReference<Run> const run = lap->getRun();
@@ -289,7 +296,6 @@ void ChannelMinMaxWidget::setRow(JyxReference<Lap> lap)
 
     QList<bool> const checked = checkedStatistics();
     int const k = checked.count(true);
-    ChannelSet const hidden = ChannelPriorityWindow::getHiddenChannels(store, MIN_MAX_CHANNEL_HIDDEN);
     for (int j = 0; j < shownChannels.size(); ++j) {
         ChannelRef const& channel = shownChannels.at(j);
         if (hidden.contains(channel))
@@ -316,14 +322,14 @@ void ChannelMinMaxWidget::setRow(JyxReference<Lap> lap)
     }
 
     QString header;
-    bool const severalRuns = GlobalState::instance()->getSelectedRuns().size() >= 2;
+    bool const severalRuns = runs.size() >= 2;
     LapList const runLaps = run->getLaps();
     if (severalRuns && !runLaps.isEmpty() && runLaps.first() == lap)
         header = QLocale::system().toString(run->getStartTime().time(), QLocale::ShortFormat) + QStringLiteral("\t");
     int const number = run->getLapNumber(lap);
     if (number >= 1) {
         if (severalRuns)
-            header += QStringLiteral("%1-").arg(GlobalState::instance()->getSelectedRuns().indexOf(run) + 1);
+            header += QStringLiteral("%1-").arg(runs.indexOf(run) + 1);
         header += QString::number(number);
     } else if (lap->getLapType() == Lap::OUT_LAP) {
         header += tr("Out", "Eg: The out lap");
@@ -418,8 +424,10 @@ void ChannelMinMaxWidget::handleRunChanged(JyxReference<Run> const& run)
             return;
         }
     }
+    ChannelSet const hidden = ChannelPriorityWindow::getHiddenChannels(store, MIN_MAX_CHANNEL_HIDDEN);
+    QList<JyxReference<Run>> const runs = GlobalState::instance()->getSelectedRuns();
     for (JyxReference<Lap> const& lap : laps)
-        setRow(lap);
+        setRow(lap, hidden, runs);
     updateColoring();
 }
 

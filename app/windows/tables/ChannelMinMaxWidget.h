@@ -82,6 +82,8 @@ public slots:
 private:
     // The toggles' states in the order minimum, average, maximum.
     QList<bool> checkedStatistics() const;
+    // setRow with the hidden channels and selected runs read once by the caller.
+    void setRow(JyxReference<Lap> const& lap, ChannelSet const& hidden, QList<JyxReference<Run>> const& runs);
     void releaseChannels();
 
     Ui_ChannelMinMaxWidget* ui;

@@ -329,11 +329,17 @@ void CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& t
     QTableWidgetItem* cell = table->item(row, column);
     if (!cell)
         return;
-    QFontMetrics const metrics(cell->font());
+    // Cells nearly always share one font: measure with one metrics object per font.
+    QFont const font = cell->font();
+    if (!m_metrics || m_metricsFont != font) {
+        m_metricsFont = font;
+        m_metrics.reset(new QFontMetrics(font));
+    }
     QString shown = display;
-    if (metrics.horizontalAdvance(display) >= 0.9 * table->columnWidth(column))
+    if (m_metrics->horizontalAdvance(display) >= 0.9 * table->columnWidth(column))
         shown = QStringLiteral("%1 ...").arg(text);
-    cell->setText(shown);
+    if (cell->text() != shown)
+        cell->setText(shown);
 }
 
 void CurrentValuesWidget::configureValues()
@@ -401,9 +407,12 @@ void CurrentValuesWidget::configureValues()
             if (!cell)
                 continue;
             JyxReference<Lap> const& lap = laps.at(c);
-            cell->setData(TableRoles::BAR_VALUE, getValue(lap, channel));
+            double const value = getValue(lap, channel);
+            cell->setData(TableRoles::BAR_VALUE, value);
             cell->setData(TableRoles::DRAW_BAR, true);
-            QString const text = getValueText(lap, channel);
+            QString const text = std::isnan(value)
+                                     ? QStringLiteral("-")
+                                     : lapViews.value(qMakePair(lap, channel))->getFormatter()->format(value);
             QString const display =
                 hasExtra ? QStringLiteral("%1 (%2)").arg(text, getExtraValueText(lap, channel)) : text;
             setElidedDisplay(r, c, text, display);

@@ -22,8 +22,12 @@
 #include "model/storage/Store.h"
 #include "model/views/DataView.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QMap>
 #include <QPair>
+
+#include <memory>
 
 class QAction;
 class QGridLayout;
@@ -103,4 +107,6 @@ private:
     bool configurePending = false;
     bool refreshPending = false;
     bool m_settingWidths = false;
+    QFont m_metricsFont;
+    std::unique_ptr<QFontMetrics> m_metrics;
 };
