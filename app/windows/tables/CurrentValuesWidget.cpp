@@ -276,6 +276,8 @@ void CurrentValuesWidget::refresh()
     for (int c = 0; c < laps.size() && c < table->columnCount(); ++c) {
         QTableWidgetItem* cell = valueItem();
         cell->setData(TableRoles::BAR_COLOR, laps.at(c)->getSemiTransparentColor());
+        // The bar runs from the lap's start (the delegate draws nothing for an unset bound).
+        cell->setData(TableRoles::BAR_LOWER, 0.0);
         cell->setData(TableRoles::BAR_UPPER, laps.at(c)->getLapTime());
         table->setItem(0, c, cell);
     }

@@ -314,6 +314,9 @@ void RunSplitTimeAnalysisTable::setBestRollingLapRow(QList<LapSplitIndex> const&
 SplitDifferenceRow RunSplitTimeAnalysisTable::calculateSplitDifferenceRow()
 {
     SplitDifferenceRow result;
+    // Explicitly black: the row's items are disabled, and a brush without style would leave
+    // their text in the palette's disabled grey.
+    result.foreground = QBrush(Qt::black);
     if (!run)
         return result;
     LapList considered;
@@ -363,7 +366,7 @@ SplitDifferenceRow RunSplitTimeAnalysisTable::calculateSplitDifferenceRow()
         slowest = k == 0 ? time : std::max(slowest, time);
         sectors = std::max(sectors, static_cast<int>(lap->getSplitTimes().size()));
         if (!lap->isHidden())
-            result.foreground = QBrush();
+            result.foreground = QBrush(Qt::black);
     }
     result.lapTimeDifference = slowest - fastest;
     for (int i = 0; i < sectors; ++i) {

@@ -27,7 +27,7 @@ struct SplitDifferenceRow
     qint64 lapTimeDifference = 0;
     QList<qint64> splitDifferences;
     bool isRange = false;
-    QBrush foreground;
+    QBrush foreground; // black unless HIDDEN_BRUSH
 };
 
 class RunSplitTimeAnalysisTable : public QTableWidget, public virtual SimpleChangeMonitor

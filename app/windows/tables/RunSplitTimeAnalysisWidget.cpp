@@ -14,6 +14,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void Ui_RunSplitTimeAnalysisWidget::setupUi(QWidget* widget)
 {
     if (widget->objectName().isEmpty())
@@ -172,6 +174,14 @@ QString RunSplitTimeAnalysisWidget::driverText() const
     return driver ? driver->getName() : tr("Unknown");
 }
 
+// The labels paint their own elided text and have no text of their own to size them: give
+// each the width of its text, at most `limit` pixels, so the layout makes room for it; a longer
+// text is elided.
+static void fitLabelToText(ElidedLabel* label, int limit)
+{
+    label->setMinimumWidth(std::min(limit, label->fontMetrics().horizontalAdvance(label->elidedText()) + 4));
+}
+
 void RunSplitTimeAnalysisWidget::resetHeader()
 {
     QIcon const icon = driver ? getIconFromName(driver->getIcon()) : getIcon(QStringLiteral("unknownDriver"));
@@ -180,11 +190,13 @@ void RunSplitTimeAnalysisWidget::resetHeader()
     driverFont.setPixelSize(14);
     ui->labelDriver->setFont(driverFont);
     ui->labelDriver->setElidedText(driverText());
+    fitLabelToText(ui->labelDriver, 160);
     if (run) {
         QFont dateFont = ui->labelSessionDate->font();
         dateFont.setPixelSize(10);
         ui->labelSessionDate->setFont(dateFont);
         ui->labelSessionDate->setElidedText(QLocale().toString(run->getStartTime(), QLocale::ShortFormat));
+        fitLabelToText(ui->labelSessionDate, 200);
     }
 }
 
