@@ -124,6 +124,8 @@ TEST_F(CurrentValues, ValuesBarsAndTheDifferenceAtTheCursor)
     EXPECT_EQ(text(0, 0), QStringLiteral("3.000"));
     EXPECT_EQ(table()->item(0, 0)->data(Qt::UserRole + 12).toDouble(), 3e9);
     EXPECT_EQ(table()->item(0, 0)->data(Qt::UserRole + 14).toLongLong(), ms(10000));
+    // The bar needs both bounds: the lap's start is set explicitly.
+    EXPECT_EQ(table()->item(0, 0)->data(Qt::UserRole + 13), QVariant(0.0));
     EXPECT_EQ(text(0, 2), QStringLiteral("0.000"));
 
     EXPECT_EQ(text(r, 0), format(rpm, 1300));

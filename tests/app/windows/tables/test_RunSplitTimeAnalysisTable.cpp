@@ -208,7 +208,9 @@ TEST_F(SplitTable, LastRowIsGapToBestForOneLapAndRangeOtherwise)
         EXPECT_EQ(texts(*table).last(), c.lastRow);
         int const last = table->rowCount() - 1;
         QBrush const foreground = table->item(last, 1)->foreground();
-        EXPECT_EQ(foreground.style() != Qt::NoBrush && foreground.color() == QColor(Qt::gray), c.grey);
+        // Explicit colours: the row's items are disabled, whose unstyled text would be grey too.
+        EXPECT_EQ(foreground.style(), Qt::SolidPattern);
+        EXPECT_EQ(foreground.color(), c.grey ? QColor(Qt::gray) : QColor(Qt::black));
         // Only the last row changes with the selection.
         EXPECT_EQ(texts(*table).at(3), "Theoretical Best|1:30.000|29.000|30.000|31.000");
     }
