@@ -26,9 +26,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMetaObject>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -351,25 +353,37 @@ void CurrentValuesWidget::configureValues()
     GlobalState* const state = GlobalState::instance();
     QList<JyxReference<Lap>> const laps = state->getSelectedLaps();
     CursorPosition const cursor = state->getCursorPosition();
+    CursorPosition const extraCursor = state->getExtraCursorPosition();
     bool const hasCursor = !cursor.lapPositions.isEmpty();
-    bool const hasExtra = !state->getExtraCursorPosition().lapPositions.isEmpty();
+    bool const hasExtra = !extraCursor.lapPositions.isEmpty();
+    int const columns = std::min(static_cast<int>(laps.size()), table->columnCount());
 
-    for (int c = 0; c < laps.size() && c < table->columnCount(); ++c) {
+    // The cursor times of the laps, read once for all rows.
+    QVector<double> times(laps.size());
+    QVector<double> extraTimes(laps.size());
+    for (int c = 0; c < laps.size(); ++c) {
+        times[c] = lapTime(cursor, laps.at(c));
+        extraTimes[c] = lapTime(extraCursor, laps.at(c));
+    }
+
+    // Every cell changes on a cursor move: the view repaints once at the end instead of once per
+    // changed value.
+    QSignalBlocker const quiet(table->model());
+
+    for (int c = 0; c < columns; ++c) {
         QTableWidgetItem* cell = table->item(0, c);
         if (!cell)
             continue;
-        JyxReference<Lap> const& lap = laps.at(c);
-        double const seconds = getCurrentTimeForLap(lap);
         QString text = QStringLiteral("-");
         QString display = text;
         double barValue = NaN;
-        if (hasCursor && !std::isnan(seconds)) {
-            qint64 const t = toNanoseconds(seconds);
+        if (hasCursor && !std::isnan(times.at(c))) {
+            qint64 const t = toNanoseconds(times.at(c));
             text = formatTimeDelta(t, false);
             display = text;
             barValue = double(t);
             if (hasExtra) {
-                double const extra = getExtraTimeForLap(lap);
+                double const extra = extraTimes.at(c);
                 QString const since =
                     std::isnan(extra) ? QStringLiteral("-") : formatTimeDeltaWithNegative(t - toNanoseconds(extra), false);
                 display = QStringLiteral("%1 (%2)").arg(text, since);
@@ -380,15 +394,16 @@ void CurrentValuesWidget::configureValues()
         setElidedDisplay(0, c, text, display);
     }
 
-    if (differenceColumn >= 0 && laps.size() == 2) {
+    bool const twoLaps = differenceColumn >= 0 && laps.size() == 2;
+    if (twoLaps) {
         if (QTableWidgetItem* cell = table->item(0, differenceColumn)) {
             QString text = QStringLiteral("-");
-            double const tA = getCurrentTimeForLap(laps.at(0));
-            double const tB = getCurrentTimeForLap(laps.at(1));
+            double const tA = times.at(0);
+            double const tB = times.at(1);
             if (hasCursor && !std::isnan(tA) && !std::isnan(tB)) {
                 text = formatTimeDeltaWithNegative(toNanoseconds(tA - tB), false);
                 if (hasExtra) {
-                    double const dd = (tA - getExtraTimeForLap(laps.at(0))) - (tB - getExtraTimeForLap(laps.at(1)));
+                    double const dd = (tA - extraTimes.at(0)) - (tB - extraTimes.at(1));
                     text = std::isnan(dd) ? QStringLiteral("%1 (-)").arg(text)
                                           : QStringLiteral("%1 (%2)").arg(text, formatTimeDeltaWithNegative(
                                                                                     toNanoseconds(dd), false));
@@ -398,53 +413,64 @@ void CurrentValuesWidget::configureValues()
         }
     }
 
-    if (lapViews.isEmpty())
-        return;
-    for (int r = 1; r <= shownChannels.size() && r < table->rowCount(); ++r) {
-        if (table->isRowHidden(r))
-            continue;
-        ChannelRef const& channel = shownChannels.at(r - 1);
-        for (int c = 0; c < laps.size() && c < table->columnCount(); ++c) {
-            QTableWidgetItem* cell = table->item(r, c);
+    if (!lapViews.isEmpty()) {
+        auto valueAt = [](JyxReference<DataView> const& view, double t) {
+            return view && !std::isnan(t) ? view->getConvertedValue(t, t) : NaN;
+        };
+        QVector<double> values(laps.size());
+        QVector<double> extraValues(laps.size());
+        QVector<JyxReference<DataView>> views(laps.size());
+        for (int r = 1; r <= shownChannels.size() && r < table->rowCount(); ++r) {
+            if (table->isRowHidden(r))
+                continue;
+            ChannelRef const& channel = shownChannels.at(r - 1);
+            for (int c = 0; c < laps.size(); ++c) {
+                views[c] = lapViews.value(qMakePair(laps.at(c), channel));
+                values[c] = valueAt(views.at(c), times.at(c));
+                extraValues[c] = hasExtra ? valueAt(views.at(c), extraTimes.at(c)) : NaN;
+            }
+            for (int c = 0; c < columns; ++c) {
+                QTableWidgetItem* cell = table->item(r, c);
+                if (!cell)
+                    continue;
+                double const value = values.at(c);
+                cell->setData(TableRoles::BAR_VALUE, value);
+                cell->setData(TableRoles::DRAW_BAR, true);
+                QString const text =
+                    std::isnan(value) ? QStringLiteral("-") : views.at(c)->getFormatter()->format(value);
+                QString display = text;
+                if (hasExtra) {
+                    double const extra = extraValues.at(c);
+                    QString const change = std::isnan(value) || std::isnan(extra)
+                                               ? QStringLiteral("-")
+                                               : views.at(c)->getFormatter()->format(value - extra);
+                    display = QStringLiteral("%1 (%2)").arg(text, change);
+                }
+                setElidedDisplay(r, c, text, display);
+            }
+            if (!twoLaps)
+                continue;
+            QTableWidgetItem* cell = table->item(r, differenceColumn);
             if (!cell)
                 continue;
-            JyxReference<Lap> const& lap = laps.at(c);
-            double const value = getValue(lap, channel);
-            cell->setData(TableRoles::BAR_VALUE, value);
-            cell->setData(TableRoles::DRAW_BAR, true);
-            QString const text = std::isnan(value)
-                                     ? QStringLiteral("-")
-                                     : lapViews.value(qMakePair(lap, channel))->getFormatter()->format(value);
-            QString const display =
-                hasExtra ? QStringLiteral("%1 (%2)").arg(text, getExtraValueText(lap, channel)) : text;
-            setElidedDisplay(r, c, text, display);
-        }
-        if (differenceColumn < 0 || laps.size() != 2)
-            continue;
-        QTableWidgetItem* cell = table->item(r, differenceColumn);
-        if (!cell)
-            continue;
-        JyxReference<DataView> const viewA = lapViews.value(qMakePair(laps.at(0), channel));
-        JyxReference<DataView> const viewB = lapViews.value(qMakePair(laps.at(1), channel));
-        double const tA = getCurrentTimeForLap(laps.at(0));
-        double const tB = getCurrentTimeForLap(laps.at(1));
-        QString text = QStringLiteral("-");
-        if (viewA && viewB && hasCursor && !std::isnan(tA) && !std::isnan(tB)) {
-            double const difference = viewA->getConvertedValue(tA, tA) - viewB->getConvertedValue(tB, tB);
-            // A missing value on either side is no difference at all, not "-nan".
-            if (!std::isnan(difference)) {
-                JyxReference<ValueFormatter> const formatter = viewA->getFormatter();
-                text = signedText(difference, formatter);
-                if (hasExtra) {
-                    double const change = (getValue(laps.at(0), channel) - getExtraValue(laps.at(0), channel)) -
-                                          (getValue(laps.at(1), channel) - getExtraValue(laps.at(1), channel));
-                    text = std::isnan(change) ? QStringLiteral("%1 (-)").arg(text)
-                                              : QStringLiteral("%1 (%2)").arg(text, signedText(change, formatter));
+            QString text = QStringLiteral("-");
+            if (views.at(0) && views.at(1) && hasCursor && !std::isnan(times.at(0)) && !std::isnan(times.at(1))) {
+                double const difference = values.at(0) - values.at(1);
+                // A missing value on either side is no difference at all, not "-nan".
+                if (!std::isnan(difference)) {
+                    JyxReference<ValueFormatter> const formatter = views.at(0)->getFormatter();
+                    text = signedText(difference, formatter);
+                    if (hasExtra) {
+                        double const change = (values.at(0) - extraValues.at(0)) - (values.at(1) - extraValues.at(1));
+                        text = std::isnan(change) ? QStringLiteral("%1 (-)").arg(text)
+                                                  : QStringLiteral("%1 (%2)").arg(text, signedText(change, formatter));
+                    }
                 }
             }
+            cell->setText(text);
         }
-        cell->setText(text);
     }
+    table->viewport()->update();
 }
 
 double CurrentValuesWidget::getCurrentTimeForLap(JyxReference<Lap> const& lap) const
