@@ -53,6 +53,27 @@ Marker::Marker(double pixelHeight, double pixelWidth, QColor const& brushColor, 
 
 Marker::~Marker() = default;
 
+TracePathItem::TracePathItem(QPainterPath const& path)
+    : QGraphicsPathItem(path)
+{
+}
+
+QRectF TracePathItem::boundingRect() const
+{
+    QRectF const bounds = path().controlPointRect();
+    if (bounds.isNull() && path().isEmpty())
+        return QRectF();
+    double const margin = PEN_WIDTH / 2;
+    return bounds.adjusted(-margin, -margin, margin, margin);
+}
+
+QPainterPath TracePathItem::shape() const
+{
+    QPainterPath outline;
+    outline.addRect(boundingRect());
+    return outline;
+}
+
 void Marker::rescale(double scale)
 {
     if (scale == 0.0)
@@ -78,6 +99,7 @@ Trace::Trace(JyxReference<DataView> const& latitudeView, JyxReference<DataView> 
         QPainterPath path;
         bool started = false;
         int const points = std::min(latitudes.size(), longitudes.size());
+        path.reserve(points);
         for (int i = 0; i < points; ++i) {
             QPointF const point = dataToMap(Location2D(latitudes[i], longitudes[i]), projectionCenter);
             if (!finite(point))
@@ -89,7 +111,7 @@ Trace::Trace(JyxReference<DataView> const& latitudeView, JyxReference<DataView> 
                 started = true;
             }
         }
-        drawable.path.reset(new QGraphicsPathItem(path));
+        drawable.path.reset(new TracePathItem(path));
         drawable.path->setPen(markerPen(color));
         drawable.path->setActive(true);
     }

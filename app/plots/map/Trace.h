@@ -42,6 +42,19 @@ private:
     double pixelWidth;
 };
 
+// The path of a lap. Its bounds are the path's own plus half the pen width (3), taken from the
+// points alone: stroking a path of tens of thousands of points for its outline, as the plain
+// item does on every pen change, costs far more than drawing it.
+class TracePathItem : public QGraphicsPathItem
+{
+public:
+    static constexpr double PEN_WIDTH = 3.0;
+
+    explicit TracePathItem(QPainterPath const& path);
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+};
+
 class Trace : public QObject
 {
     Q_OBJECT
@@ -53,7 +66,7 @@ public:
 
     struct MapDrawable
     {
-        QSharedPointer<QGraphicsPathItem> path;
+        QSharedPointer<TracePathItem> path;
         QSharedPointer<Marker> cursorMarker;
         QSharedPointer<Marker> startFinishMarker;
         QList<QSharedPointer<Marker>> splitMarkers;
