@@ -189,6 +189,8 @@ TEST_F(MapImageTest, FailedRepliesLeaveNoImageAndNoFile)
         {"not an image", {200, "<html>busy</html>", 0, false}},
         {"connection reset", {200, {}, 0, true}},
         {"image larger than 4096 pixels", {200, pngBytes(5000, 8), 0, false}},
+        // A readable picture followed by padding: only the cap on the body stops it.
+        {"body over 32 MiB", {200, pngBytes(64, 48) + QByteArray(33 * 1024 * 1024, '\0'), 0, false}},
     };
     for (Case const& c : cases) {
         server.behaviour = c.behaviour;
