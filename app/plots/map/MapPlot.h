@@ -150,6 +150,7 @@ private:
     bool addingTraces = false;
     bool gpsImageEnabled = true;
     QPointer<QNetworkReply> pendingImageReply;
+    QString pendingImageAddress;
     QList<QSslCertificate> trustedCertificates;
     ColorScheme colorScheme;
 };

@@ -171,6 +171,10 @@ void MapPlot::abortImageRequest()
 
 void MapPlot::sendArcGisQuery(QString const& address, QRectF const& geographicBox, QRectF const& sceneBox)
 {
+    // Building a map asks for its image twice (end of the batch, then the owner's switch): the
+    // request already running for the same image goes on.
+    if (pendingImageReply && address == pendingImageAddress)
+        return;
     QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
     if (!trustedCertificates.isEmpty()) {
         QSslConfiguration configuration = request.sslConfiguration();
@@ -181,6 +185,7 @@ void MapPlot::sendArcGisQuery(QString const& address, QRectF const& geographicBo
     QNetworkReply* const reply = getNetwork()->get(request);
     reply->setParent(this);
     pendingImageReply = reply;
+    pendingImageAddress = address;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > MAX_IMAGE_BYTES || total > MAX_IMAGE_BYTES)
             reply->abort();

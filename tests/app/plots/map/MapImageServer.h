@@ -29,6 +29,8 @@ public:
         QByteArray body;
         int delayMs = 0;
         bool reset = false;
+        // A Content-Length other than the body's; the connection then stays open, unanswered.
+        qint64 declaredLength = -1;
     };
 
     MapImageServer()
@@ -77,9 +79,11 @@ protected:
                 if (!guarded)
                     return;
                 guarded->write("HTTP/1.1 " + QByteArray::number(b.status) + " Status\r\nContent-Type: image/png\r\n"
-                               + "Content-Length: " + QByteArray::number(b.body.size())
+                               + "Content-Length: "
+                               + QByteArray::number(b.declaredLength < 0 ? b.body.size() : b.declaredLength)
                                + "\r\nConnection: close\r\n\r\n" + b.body);
-                guarded->disconnectFromHost();
+                if (b.declaredLength < 0)
+                    guarded->disconnectFromHost();
             });
         });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);

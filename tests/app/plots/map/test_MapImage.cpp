@@ -78,7 +78,13 @@ TEST_F(MapImageTest, CacheNamesKeepWestNorthEastSouth)
 
 TEST_F(MapImageTest, RequestSendsTheBoxAsWestSouthEastNorth)
 {
-    show(*plot, {circuit});
+    server.behaviour.delayMs = 200;
+    addCircuits(*plot, {circuit}, 60, true);
+    // The owner switching the image on after the batch keeps the running request.
+    QTest::qWait(50);
+    plot->enableGpsImage(true);
+    waitForRequest(*plot);
+    EXPECT_TRUE(plot->getGpsImageItem());
     ASSERT_EQ(server.targets.size(), 1);
     QSizeF const size = MapPlot::requestedImageSize(plot->scaleBoundingRectForGpsQuery().second);
     QByteArray const expected
@@ -189,8 +195,8 @@ TEST_F(MapImageTest, FailedRepliesLeaveNoImageAndNoFile)
         {"not an image", {200, "<html>busy</html>", 0, false}},
         {"connection reset", {200, {}, 0, true}},
         {"image larger than 4096 pixels", {200, pngBytes(5000, 8), 0, false}},
-        // A readable picture followed by padding: only the cap on the body stops it.
-        {"body over 32 MiB", {200, pngBytes(64, 48) + QByteArray(33 * 1024 * 1024, '\0'), 0, false}},
+        // A body announced as over 32 MiB that never ends: only the cap ends the request.
+        {"body over 32 MiB", {200, pngBytes(64, 48), 0, false, 33 * 1024 * 1024}},
     };
     for (Case const& c : cases) {
         server.behaviour = c.behaviour;
