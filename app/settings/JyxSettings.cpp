@@ -479,6 +479,16 @@ bool JyxSettings::isSavedVersionDifferent()
 
 // Other settings.
 
+QString JyxSettings::getMapImageService()
+{
+    return JyxSettings().value(MAP_IMAGE_SERVICE, QStringLiteral("https://server.arcgisonline.com")).toString();
+}
+
+void JyxSettings::setMapImageService(QString const& address)
+{
+    JyxSettings().setValue(MAP_IMAGE_SERVICE, address);
+}
+
 int JyxSettings::getQuorvaneEnvironment()
 {
     return JyxSettings().value(QUORVANE_ENVIRONMENT, 2).toInt();

@@ -111,6 +111,9 @@ public:
     static bool isSavedVersionDifferent();
 
     // Other settings.
+    // The satellite image service's base address, "https://" and its host by default.
+    static QString getMapImageService();
+    static void setMapImageService(QString const& address);
     static int getQuorvaneEnvironment();
     static void setQuorvaneEnvironment(int environment);
     static int getAgreedEULAVersion();
