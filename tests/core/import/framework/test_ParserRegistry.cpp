@@ -30,16 +30,20 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
 
 TEST(ParserRegistry, NoSlotWithoutParserTakesAFile)
 {
-    for (QString const name : {"a.jyx", "a.drk", "a.jyxtvx", "a.zip", "a.tvx", "a.drk.gz", "a.CSV"})
+    for (QString const name : {"a.jyx", "a.jyxtvx", "a.zip", "a.tvx", "a.CSV"})
         EXPECT_FALSE(canParseFile(QFileInfo(name))) << name.toStdString();
-    // The AiM CSV slot holds its parser.
-    for (QString const name : {"a.csv", "a.csv.gz"})
+    // The AiM CSV and AiM DRK slots hold their parsers; DRK takes its extension in any case.
+    for (QString const name : {"a.csv", "a.csv.gz", "a.drk", "a.drk.gz", "RUN1.DRK"})
         EXPECT_TRUE(canParseFile(QFileInfo(name))) << name.toStdString();
     Parser const* csv = getParserRegistry().at(1).parser;
     ASSERT_NE(csv, nullptr);
     EXPECT_EQ(csv->getType(), PARSER_TYPE_AIM_CSV);
+    Parser const* drk = getParserRegistry().at(2).parser;
+    ASSERT_NE(drk, nullptr);
+    EXPECT_EQ(drk->getType(), PARSER_TYPE_AIM_DRK);
     EXPECT_EQ(getFileNameFilters(),
-        QStringList({"AIM CSV file(*.csv)", "Compressed AIM CSV file(*.csv.gz)", "All Formats (*.csv *.csv.gz)"}));
+        QStringList({"AIM CSV file(*.csv)", "AIM DRK file(*.drk)", "Compressed AIM CSV file(*.csv.gz)",
+            "Compressed AIM DRK file(*.drk.gz)", "All Formats (*.csv *.csv.gz *.drk *.drk.gz)"}));
 }
 
 TEST(ParserRegistry, CanParseFileLooksAtTheExtensionAsWritten)
