@@ -39,9 +39,36 @@ drk::Session oneOfEach()
     return session;
 }
 
-DRKFileRecords readDrk(QByteArray bytes)
+// A device whose size is not known ahead, like a pipe.
+class Pipe : public QIODevice
 {
-    QBuffer buffer(&bytes);
+public:
+    explicit Pipe(QByteArray const& bytes)
+        : m_bytes(bytes)
+    {
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 const n = std::min(maxSize, qint64(m_bytes.size()) - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(char const*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+DRKFileRecords readDrk(QByteArray bytes, bool sequential = false)
+{
+    Pipe pipe(bytes);
+    QBuffer plainBuffer(&bytes);
+    QIODevice& buffer = sequential ? static_cast<QIODevice&>(pipe) : plainBuffer;
     buffer.open(QIODevice::ReadOnly);
     QDataStream stream(&buffer);
     DRKFileRecords records;
@@ -206,8 +233,11 @@ TEST(DRKFileRecords, SampleCountsAreBoundedByTheBytesPresent)
     // A count far beyond the file (2^31 - 1 samples, 4 GiB) allocates only what is there.
     session.channels[1].countGiven = true;
     session.channels[1].count = std::numeric_limits<qint32>::max();
-    DRKFileRecords const huge = readDrk(drk::drkImage(session));
-    EXPECT_EQ(huge.samples.at(1), (QVector<short>{5, 6, 7, 8}));
+    for (bool const sequential : {false, true}) {
+        DRKFileRecords const huge = readDrk(drk::drkImage(session), sequential);
+        EXPECT_EQ(huge.samples.at(0), (QVector<short>{1, 2, 3, 4})) << sequential;
+        EXPECT_EQ(huge.samples.at(1), (QVector<short>{5, 6, 7, 8})) << sequential;
+    }
 
     // A negative count is a damaged record.
     session.channels[1].count = -1;
