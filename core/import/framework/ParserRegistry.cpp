@@ -1,5 +1,6 @@
 #include "import/framework/ParserRegistry.h"
 
+#include "import/aim/AIMDRKParser.h"
 #include "import/csv/AIMCSVParser.h"
 #include "import/framework/Parser.h"
 #include "import/package/JyxParser.h"
@@ -13,12 +14,13 @@ namespace {
 
 JyxParser const s_jyxParser;
 AIMCSVParser const s_aimCsvParser;
+AIMDRKParser const s_aimDrkParser;
 
 // The parsers join their slots as their formats are built in.
 QList<ParserSlot> const s_parsers = {
     {PARSER_TYPE_JYX, &s_jyxParser},
     {PARSER_TYPE_AIM_CSV, &s_aimCsvParser},
-    {PARSER_TYPE_AIM_DRK, nullptr},
+    {PARSER_TYPE_AIM_DRK, &s_aimDrkParser},
     {PARSER_TYPE_TORVIX, nullptr},
     {PARSER_TYPE_TORVIX_CSV, nullptr},
     {PARSER_TYPE_TVX, nullptr},

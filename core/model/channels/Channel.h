@@ -243,6 +243,10 @@ public:
     static bool isValidType(int type);
     // Retired types: {61}.
     static QSet<Type> getDeprecatedTypes();
+    // Types that loggers write as percentages and the system stores as fractions (0 to 1):
+    // throttle, brake, power valve, lambda, potentiometer, ratio, air-fuel ratio, throttle body,
+    // brake bias and calculated wheel slip.
+    static QSet<Type> getRatioTypes();
 };
 
 JYX_DECLARE_REFERENCE(Channel)

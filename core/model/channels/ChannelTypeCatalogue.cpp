@@ -200,6 +200,14 @@ QSet<Channel::Type> Channel::getSpeedTypes()
     return types;
 }
 
+QSet<Channel::Type> Channel::getRatioTypes()
+{
+    static QSet<Type> const types{TYPE_THROTTLE_POSITION, TYPE_BRAKE, TYPE_POWER_VALVE, TYPE_LAMBDA,
+        TYPE_POTENTIOMETER, TYPE_RATIO, TYPE_AIR_FUEL_RATIO, TYPE_THROTTLE_BODY_POSITION, TYPE_BRAKE_BIAS_SETTING,
+        TYPE_WHEEL_SLIP_CALCULATED};
+    return types;
+}
+
 QSet<Channel::Type> Channel::getGPSTypes()
 {
     static QSet<Type> const types = typeSet(kGPSTypes);

@@ -30,19 +30,23 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
 
 TEST(ParserRegistry, NoSlotWithoutParserTakesAFile)
 {
-    for (QString const name : {"a.JYX", "a.drk", "a.jyxtvx", "a.zip", "a.tvx", "a.drk.gz", "a.CSV"})
+    for (QString const name : {"a.JYX", "a.jyxtvx", "a.zip", "a.tvx", "a.CSV"})
         EXPECT_FALSE(canParseFile(QFileInfo(name))) << name.toStdString();
-    // The package and AiM CSV slots hold their parsers.
-    for (QString const name : {"a.jyx", "a.jyx.gz", "a.csv", "a.csv.gz"})
+    // The package, AiM CSV and AiM DRK slots hold their parsers; DRK takes its extension in any case.
+    for (QString const name : {"a.jyx", "a.jyx.gz", "a.csv", "a.csv.gz", "a.drk", "a.drk.gz", "RUN1.DRK"})
         EXPECT_TRUE(canParseFile(QFileInfo(name))) << name.toStdString();
     ASSERT_NE(getParserRegistry().at(0).parser, nullptr);
     EXPECT_EQ(getParserRegistry().at(0).parser->getType(), PARSER_TYPE_JYX);
     Parser const* csv = getParserRegistry().at(1).parser;
     ASSERT_NE(csv, nullptr);
     EXPECT_EQ(csv->getType(), PARSER_TYPE_AIM_CSV);
+    Parser const* drk = getParserRegistry().at(2).parser;
+    ASSERT_NE(drk, nullptr);
+    EXPECT_EQ(drk->getType(), PARSER_TYPE_AIM_DRK);
     EXPECT_EQ(getFileNameFilters(),
-        QStringList({"AIM CSV file(*.csv)", "Compressed AIM CSV file(*.csv.gz)", "Compressed Pellwick file(*.jyx.gz)",
-            "Pellwick file(*.jyx)", "All Formats (*.csv *.csv.gz *.jyx *.jyx.gz)"}));
+        QStringList({"AIM CSV file(*.csv)", "AIM DRK file(*.drk)", "Compressed AIM CSV file(*.csv.gz)",
+            "Compressed AIM DRK file(*.drk.gz)", "Compressed Pellwick file(*.jyx.gz)", "Pellwick file(*.jyx)",
+            "All Formats (*.csv *.csv.gz *.drk *.drk.gz *.jyx *.jyx.gz)"}));
 }
 
 TEST(ParserRegistry, CanParseFileLooksAtTheExtensionAsWritten)

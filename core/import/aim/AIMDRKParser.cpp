@@ -1,0 +1,327 @@
+#include "import/aim/AIMDRKParser.h"
+
+#include "import/aim/DRKFileRecords.h"
+#include "import/channels/AIMChannels.h"
+
+#include "model/entities/Lap.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFileInfo>
+
+#include <memory>
+
+QDir const AIMDRKParser::defaultDir(QStringLiteral("C:/AIM_SPORT/RaceStudio2/DATA"));
+
+namespace {
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// The one split time of the hidden lap of a session without lap records.
+constexpr qint64 EMPTY_LAP_TIME = 100000;
+
+// Closes the scratch store unless the parse hands it over.
+class StoreCloser
+{
+public:
+    explicit StoreCloser(JyxReference<Store> store)
+        : m_store(std::move(store))
+    {
+    }
+    ~StoreCloser()
+    {
+        if (!m_store)
+            return;
+        try {
+            m_store->close();
+        } catch (Exception const&) {
+            // The parse's own exception is the one the caller needs.
+        }
+    }
+    StoreCloser(StoreCloser const&) = delete;
+    StoreCloser& operator=(StoreCloser const&) = delete;
+    void release() { m_store = JyxReference<Store>(); }
+
+private:
+    JyxReference<Store> m_store;
+};
+
+void buildLaps(JyxReference<Run> const& run, QList<GGXRecord> const& records)
+{
+    // Ordered by key; a later record of the same key replaces the earlier one.
+    QMap<qint64, qint64> lapTimes;
+    for (GGXRecord const& record : records)
+        lapTimes.insert(record.orderKey(), qint64(record.lapTimeMilliseconds()) * TD_ONE_MSECOND);
+    for (qint64 const lapTime : lapTimes)
+        run->newOrFinalLap()->appendSplitTime(lapTime);
+
+    if (run->getLapCount() == 0) {
+        JyxReference<Lap> const lap = run->newFirstLap();
+        lap->appendSplitTime(EMPTY_LAP_TIME);
+        lap->setHidden(true);
+        lap->setIsFullLap(false);
+    }
+    JyxReference<Lap> const first = run->getFirstLap();
+    first->setLapType(Lap::OUT_LAP);
+    first->setIsFullLap(false);
+    if (run->getLapCount() >= 2) {
+        first->setHidden(true);
+        JyxReference<Lap> const last = run->getLastLap();
+        last->setLapType(Lap::IN_LAP);
+        last->setIsFullLap(false);
+        last->setHidden(true);
+    }
+}
+
+// The AiM id's correction of a scaled value into the channel's stored unit.
+class UnitCorrection
+{
+public:
+    UnitCorrection(int id, Channel::Type type)
+    {
+        if (id == 53 || id == 54 || id == 55) {
+            m_from = Unit::getSpecificUnit(Unit::METER_PER_SECOND_SQUARED);
+            m_to = Unit::getSpecificUnit(Unit::GRAVITY);
+        } else if (Channel::getRatioTypes().contains(type)) {
+            m_ratio = true;
+        } else if (id == 30) {
+            m_from = Unit::getSpecificUnit(Unit::MILLIMETER);
+            m_to = Unit::getSpecificUnit(Unit::METERS);
+        }
+    }
+    double operator()(double value) const
+    {
+        if (m_ratio)
+            return value / 100.0;
+        if (m_from)
+            return m_from->convertTo(m_to, value);
+        return value;
+    }
+
+private:
+    Unit const* m_from = nullptr;
+    Unit const* m_to = nullptr;
+    bool m_ratio = false;
+};
+
+bool isNeverStored(Channel::Type type)
+{
+    return type == Channel::TYPE_NONE || type == Channel::TYPE_DISTANCE || type == Channel::TYPE_GPS_DISTANCE
+        || type == Channel::TYPE_TIME;
+}
+
+void storeSeries(JyxReference<Run> const& run, JyxReference<Channel> const& channel, QVector<Measurement> const& samples)
+{
+    if (!channel || run->getData(channel, false))
+        return;
+    run->newData(channel, false)->setRawValues(samples);
+}
+
+} // namespace
+
+AIMDRKParser::~AIMDRKParser() = default;
+
+QList<QPair<QString, QString>> AIMDRKParser::getFileTypes() const
+{
+    return {qMakePair(QStringLiteral(".drk"), tr("AIM DRK file"))};
+}
+
+bool AIMDRKParser::parsesExtension(QString const& extension) const
+{
+    return extension.toLower() == QLatin1String(".drk");
+}
+
+ParserType AIMDRKParser::getType() const
+{
+    return PARSER_TYPE_AIM_DRK;
+}
+
+QMap<int, JyxReference<Channel>> AIMDRKParser::getChannelMap(ChannelSet const& channels) const
+{
+    QMap<int, JyxReference<Channel>> map;
+    for (JyxReference<Channel> const& channel : channels) {
+        int const id = channel->getAIMChannelId();
+        if (id != 0)
+            map.insert(id, channel);
+    }
+    return map;
+}
+
+JyxReference<Store> AIMDRKParser::newScratchStore() const
+{
+    return SqliteStore::getStore(true);
+}
+
+QString AIMDRKParser::findGPKFile(QString const& drkFileName)
+{
+    if (drkFileName.size() < 3)
+        return QString();
+    QString const expected = drkFileName.left(drkFileName.size() - 3) + QLatin1String("gpk");
+    QFileInfo const info(expected);
+    if (info.exists())
+        return expected;
+    // Loggers and copies to other file systems may write the extension in capitals.
+    QString const name = info.fileName();
+    QString const stem = name.left(name.size() - 3);
+    QDir const folder = info.absoluteDir();
+    QStringList const candidates = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (QString const& candidate : candidates) {
+        if (candidate.size() == name.size() && candidate.startsWith(stem)
+            && candidate.rightRef(3).compare(QLatin1String("gpk"), Qt::CaseInsensitive) == 0) {
+            return info.dir().filePath(candidate);
+        }
+    }
+    return QString();
+}
+
+JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+    char const* progressMember) const
+{
+    FileWithProgressReport drkFile(fileName, progressReceiver, progressMember);
+    if (!drkFile.open(QIODevice::ReadOnly))
+        throw DataException(tr("I'm sorry. I could not open that file."), 0);
+    QDataStream drkStream(&drkFile);
+    if (drkStream.status() != QDataStream::Ok)
+        throw DataException(tr("I'm sorry. I could not open that file."), 0);
+    sourceFiles.append(fileName);
+
+    DRKFileRecords records;
+    records.path = fileName;
+    readInDRKFileRecords(records, drkStream);
+    fileRecognised();
+    QStringList drkWarnings;
+
+    // The companion GPK file; every failure of it is a warning only.
+    QString const gpkPath = findGPKFile(fileName);
+    std::unique_ptr<FileWithProgressReport> gpkFile;
+    GPKFileRecords gps;
+    if (gpkPath.isEmpty()) {
+        drkWarnings.append(tr("I could not find an associated GPK file. The GPK file contains the GPS data and is "
+                              "required for calculating lap times based on GPS."));
+    } else {
+        gpkFile.reset(new FileWithProgressReport(gpkPath, progressReceiver, progressMember));
+        bool opened = gpkFile->open(QIODevice::ReadOnly);
+        std::unique_ptr<QDataStream> gpkStream;
+        if (opened) {
+            gpkStream.reset(new QDataStream(gpkFile.get()));
+            opened = gpkStream->status() == QDataStream::Ok;
+        }
+        if (!opened) {
+            warnings.insert(gpkPath, {tr("I found an associated GPK file, but could not open it.")});
+            gpkStream.reset();
+            gpkFile.reset();
+        } else {
+            sourceFiles.append(gpkPath);
+            gps.path = gpkPath;
+            try {
+                readInGPKFileRecords(gps, *gpkStream);
+            } catch (DataException const&) {
+                warnings.insert(gpkPath, {tr("I found an associated GPK file, but could not read it.")});
+                gps.psol.clear();
+            }
+        }
+    }
+
+    JyxReference<Store> const store = newScratchStore();
+    StoreCloser closer(store);
+    ChannelList userChannels;
+    for (JyxReference<Channel> const& channel : channelMap)
+        userChannels.append(channel);
+    store->importChannels(userChannels);
+
+    ParserUnmappedData unmapped;
+    unmapped.parserType = getType();
+
+    JyxReference<Run> const run = store->newRun();
+    run->setStartTime(parseDRKSessionDateTime(records.rdx.dateTimeText()));
+    if (!run->getStartTime().isValid())
+        run->setStartTime(QDateTime::currentDateTime());
+
+    PPXRecord const& texts = records.ppx;
+    setTrack(store, run, texts.trackName());
+    setDriver(store, run, texts.driverName());
+    setVehicle(store, run, texts.vehicleName());
+    run->setName(texts.sessionName());
+    QStringList notes;
+    if (!texts.firstNote().isEmpty())
+        notes.append(texts.firstNote());
+    if (!texts.secondNote().isEmpty())
+        notes.append(texts.secondNote());
+    if (!texts.championship().isEmpty())
+        notes.append(tr("Championship: %1").arg(texts.championship()));
+    run->setNotes(notes.join(QLatin1String("\n\n")));
+
+    buildLaps(run, records.ggx);
+
+    for (int i = 0; i < records.mmx.size(); ++i) {
+        MMXRecord const& record = records.mmx.at(i);
+        if (!record.secondText().isEmpty())
+            continue;
+        QString const name = record.channelName();
+        qint64 const period = getDRKSamplePeriod(record.periodCode());
+        if (period <= 0 || period == TD_INVALID) {
+            throw DataException(
+                QStringLiteral("Invalid period %1 for channel %2").arg(QString::number(period), name), 0);
+        }
+        // The raw array is dropped as soon as it is converted.
+        QVector<short> const raw = std::move(records.samples[i]);
+        records.samples[i] = QVector<short>();
+        if (raw.size() < record.sampleCount()) {
+            drkWarnings.append(tr("The channel %1 ends early: the file holds %2 of its %3 samples.")
+                                   .arg(name)
+                                   .arg(raw.size())
+                                   .arg(record.sampleCount()));
+        }
+
+        AIMChannels::AIMChannelId const id = AIMChannels::getIdFromName(name);
+        Channel::Type const type = id != AIMChannels::AIM_UNKNOWN ? AIMChannels::getChannelType(id) : Channel::TYPE_NONE;
+        if (id != AIMChannels::AIM_UNKNOWN && isNeverStored(type))
+            continue;
+        JyxReference<Channel> channel;
+        if (id != AIMChannels::AIM_UNKNOWN) {
+            channel = store->getChannelByAIMId(id, name);
+            if (!channel || run->getData(channel, false))
+                continue;
+        }
+
+        DRKSampleScale const scale(record);
+        UnitCorrection const correct(id, type);
+        QVector<Measurement> samples(raw.size());
+        Measurement* out = samples.data();
+        for (int k = 0; k < raw.size(); ++k)
+            out[k] = Measurement(qint64(k) * period, correct(scale.scaledValue(raw.at(k))));
+
+        if (id == AIMChannels::AIM_UNKNOWN)
+            unmapped.channels.insert(name, ParserSrcChannelInfo(name, name, samples));
+        else
+            run->newData(channel, false)->setRawValues(samples);
+    }
+
+    if (!gps.psol.isEmpty()) {
+        DRKGPSSeries const series = decodeGPKSolutions(gps);
+        storeSeries(run, store->getChannelByAIMId(15, QStringLiteral("Latitude")), series.latitude);
+        storeSeries(run, store->getChannelByAIMId(16, QStringLiteral("Longitude")), series.longitude);
+        storeSeries(run, store->getChannelByAIMId(17, QStringLiteral("Altitude")), series.altitude);
+        storeSeries(run, store->getChannelByAIMId(8, QStringLiteral("GPS Speed")), series.speed);
+    }
+
+    QList<QFile*> files{&drkFile};
+    if (gpkFile)
+        files.append(gpkFile.get());
+    setChecksums(files, store);
+
+    if (!drkWarnings.isEmpty())
+        warnings.insert(fileName, drkWarnings);
+    unmappedData.insert(run, unmapped);
+    closer.release();
+    return store;
+}

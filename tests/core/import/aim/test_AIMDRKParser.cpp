@@ -1,0 +1,603 @@
+// AiM DRK/GPK pairs imported as a new user would: written from the record layouts into a
+// temporary folder and read by the registered parser, through the import driver where the
+// driver's own work does not hide what the parser built.
+
+#include "support_DrkImage.h"
+#include "support_FakeParser.h"
+
+#include "import/aim/AIMDRKParser.h"
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/GzipInflater.h"
+#include "import/framework/ImportDriver.h"
+#include "import/framework/ParserRegistry.h"
+#include "model/entities/Driver.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Vehicle.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/Data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+
+namespace drk = pellwick::test::drk;
+using pellwick::test::isClosed;
+
+namespace {
+
+QString const MISSING_GPK = "I could not find an associated GPK file. The GPK file contains the GPS data and is "
+                            "required for calculating lap times based on GPS.";
+QString const UNOPENABLE_GPK = "I found an associated GPK file, but could not open it.";
+QString const UNREADABLE_GPK = "I found an associated GPK file, but could not read it.";
+
+drk::Channel channel(QByteArray const& name, QVector<qint16> const& samples, quint16 period = 5)
+{
+    drk::Channel result;
+    result.name = name;
+    result.samples = samples;
+    result.period = period;
+    return result;
+}
+
+drk::Reference const NURBURGRING{50.3356, 6.9475, 600.0};
+
+// Ten solutions 0.1 s apart along a straight line heading north-east at about 20 m/s.
+QList<drk::GpsPoint> gpsTrace()
+{
+    QList<drk::GpsPoint> points;
+    for (int i = 0; i < 10; ++i) {
+        points.append(drk::GpsPoint{50.3356 + i * 1.27e-5, 6.9475 + i * 1.99e-5, 600.0 + i * 0.1,
+            quint32(i * 100), 14.0, 14.0, 0.5});
+    }
+    return points;
+}
+
+// What one parse gave; closes the scratch store.
+struct Parsed
+{
+    JyxReference<Store> store;
+    JyxReference<::Run> run;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+
+    Parsed() = default;
+    Parsed(Parsed const&) = delete;
+    Parsed& operator=(Parsed const&) = delete;
+    ~Parsed()
+    {
+        if (store)
+            store->close();
+    }
+
+    QVector<Measurement> samples(Channel::Type type) const
+    {
+        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
+        return channel ? run->getData(channel, false)->getRawValues() : QVector<Measurement>();
+    }
+    QList<double> values(Channel::Type type) const
+    {
+        QList<double> result;
+        for (Measurement const& sample : samples(type))
+            result.append(sample.value);
+        return result;
+    }
+};
+
+Parser const* registeredDrkParser()
+{
+    for (Parser const* parser : getRegisteredParsers()) {
+        if (parser->getType() == PARSER_TYPE_AIM_DRK)
+            return parser;
+    }
+    return nullptr;
+}
+
+// The parser building its run in a memory store it keeps reachable, to see a failed parse close it.
+class MemoryDRKParser : public AIMDRKParser
+{
+public:
+    mutable JyxReference<Store> lastStore;
+
+protected:
+    JyxReference<Store> newScratchStore() const override
+    {
+        lastStore = JyxReference<Store>(new MemoryStore);
+        return lastStore;
+    }
+};
+
+class AIMDRKParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installLoggerChannelTables();
+        ASSERT_TRUE(m_folder.isValid());
+    }
+
+    QString write(QString const& name, QByteArray const& bytes)
+    {
+        QString const path = m_folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QString writeGzip(QString const& name, QByteArray const& bytes)
+    {
+        QString const path = m_folder.filePath(name);
+        gzFile file = gzopen(QFile::encodeName(path).constData(), "wb");
+        EXPECT_NE(file, nullptr);
+        gzwrite(file, bytes.constData(), unsigned(bytes.size()));
+        gzclose(file);
+        return path;
+    }
+
+    // Through the import driver with the registered parsers.
+    void importFile(Parsed& parsed, QString const& path, JyxReference<Store> const& userStore = JyxReference<Store>())
+    {
+        parsed.store = ImportDriver().parseFile(
+            path, parsed.sources, parsed.warnings, parsed.unmapped, userStore, nullptr, nullptr);
+        ASSERT_TRUE(parsed.store);
+        RunList const runs = parsed.store->getRunsOfAllParsers();
+        ASSERT_EQ(runs.size(), 1);
+        parsed.run = runs.first();
+    }
+
+    // The registered parser alone, without the driver's post-processing.
+    void parseOnly(Parsed& parsed, QString const& path)
+    {
+        Parser const* parser = registeredDrkParser();
+        ASSERT_NE(parser, nullptr);
+        parsed.store = parser->parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+        ASSERT_TRUE(parsed.store);
+        RunList const runs = parsed.store->getRunsOfAllParsers();
+        ASSERT_EQ(runs.size(), 1);
+        parsed.run = runs.first();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(AIMDRKParserTest, GeneratedPairThroughTheImportDriver)
+{
+    drk::Session session;
+    session.track = "N\xC3\xBCrburgring";
+    session.driver = "Ann";
+    session.vehicle = "Kart 7";
+    session.name = "Heat 2";
+    session.firstNote = "Wet start";
+    session.secondNote = "New tyres";
+    session.championship = "Winter Cup";
+    drk::Channel latAcc = channel("GPS_LatAcc", {981, -981}, 2);
+    latAcc.gain = 0.01f;
+    drk::Channel rpm = channel("RPM", {1000, 1100, 1200}, 3);
+    rpm.conversion = 92;
+    rpm.gain = 10.0f;
+    session.channels = {latAcc, channel("VerticalAcc", {0, 98}, 2), channel("LF T", {250, -40}, 2),
+        channel("RF T", {250}, 2), channel("Throttle", {0, 50, 100}, 2), channel("Lambda", {98, 102}, 2), rpm,
+        channel("Oil Sensor X", {7, 8, 9}), channel("Time", {1, 2, 3}), channel("Distance", {4, 5, 6})};
+    session.laps = {{62000, 2, 0}, {61000, 1, 0}, {63000, 3, 0}};
+    QString const path = write("Heat2.drk", drk::drkImage(session));
+    write("Heat2.gpk", drk::gpkImage(NURBURGRING, gpsTrace()));
+
+    // The user's throttle channel keeps its AiM id and receives the throttle series.
+    JyxReference<Store> const user(new MemoryStore);
+    JyxReference<Channel> const mine = user->createChannel(Channel::TYPE_THROTTLE_POSITION);
+    mine->setDisplayName("My Pedal");
+    mine->setAIMChannelId(9);
+
+    Parsed parsed;
+    importFile(parsed, path, user);
+    JyxReference<::Run> const run = parsed.run;
+    EXPECT_EQ(run->getParserType(), PARSER_TYPE_AIM_DRK);
+    EXPECT_EQ(parsed.sources, (QList<QString>{path, m_folder.filePath("Heat2.gpk")}));
+    EXPECT_TRUE(parsed.warnings.isEmpty()) << parsed.warnings.keys().join(", ").toStdString();
+    EXPECT_EQ(run->getStartTime(), QDateTime(QDate(2009, 1, 5), QTime(14, 3, 7), Qt::LocalTime));
+    EXPECT_EQ(run->getTrackLayoutName(), QString::fromUtf8("N\xC3\xBCrburgring"));
+    EXPECT_EQ(run->getDriver()->getName(), "Ann");
+    EXPECT_EQ(run->getVehicle()->getName(), "Kart 7");
+    EXPECT_EQ(run->getName(), "Heat2");
+    EXPECT_EQ(run->getNotes(), "Wet start\n\nNew tyres\n\nChampionship: Winter Cup");
+
+    // Units: m/s² to g, mm to m for id 30 only, ratio types ÷ 100.
+    // The unit table counts 9.8 m/s² to the g.
+    double const g = 9.8;
+    QList<double> lat = parsed.values(Channel::TYPE_GPS_LATERAL_ACCELERATION);
+    ASSERT_EQ(lat.size(), 2);
+    EXPECT_NEAR(lat.at(0), 9.81 / g, 1e-6);
+    EXPECT_NEAR(lat.at(1), -9.81 / g, 1e-6);
+    QList<double> vertical = parsed.values(Channel::TYPE_VERTICAL_ACCELERATION);
+    ASSERT_EQ(vertical.size(), 2);
+    EXPECT_NEAR(vertical.at(1), 10.0, 1e-9);
+    EXPECT_EQ(parsed.values(Channel::TYPE_SUSPENSION_TRAVEL_FRONT_LEFT), (QList<double>{0.25, -0.04}));
+    EXPECT_EQ(parsed.values(Channel::TYPE_SUSPENSION_TRAVEL_FRONT_RIGHT), QList<double>{250.0});
+    EXPECT_EQ(parsed.values(Channel::TYPE_THROTTLE_POSITION), (QList<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(parsed.values(Channel::TYPE_LAMBDA), (QList<double>{0.98, 1.02}));
+    JyxReference<Channel> const throttle
+        = run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_THROTTLE_POSITION);
+    EXPECT_EQ(throttle->getDisplayName(), "My Pedal");
+
+    // Every channel starts at 0 and steps by its own period.
+    QVector<Measurement> const rpmSamples = parsed.samples(Channel::TYPE_RPM);
+    EXPECT_EQ(rpmSamples,
+        (QVector<Measurement>{{0, 1000.0}, {50 * TD_ONE_MSECOND, 1100.0}, {100 * TD_ONE_MSECOND, 1200.0}}));
+
+    // The unknown channel waits for a mapping, with its samples; time and distance are gone.
+    ASSERT_EQ(parsed.unmapped.size(), 1);
+    ParserUnmappedData const& unmapped = parsed.unmapped.first();
+    EXPECT_EQ(unmapped.parserType, PARSER_TYPE_AIM_DRK);
+    EXPECT_EQ(unmapped.channels.keys(), QStringList{"Oil Sensor X"});
+    ParserSrcChannelInfo const oil = unmapped.channels.value("Oil Sensor X");
+    EXPECT_EQ(oil.description, "Oil Sensor X");
+    EXPECT_EQ(oil.values,
+        (QVector<Measurement>{{0, 7.0}, {10 * TD_ONE_MSECOND, 8.0}, {20 * TD_ONE_MSECOND, 9.0}}));
+    for (JyxReference<Channel> const& stored : run->getChannelsWithData()) {
+        QVector<Measurement> const values = run->getData(stored, false)->getRawValues();
+        for (double const first : {1.0, 4.0})
+            EXPECT_FALSE(values.size() == 3 && values.first().value == first) << stored->getDisplayName().toStdString();
+    }
+
+    // Laps in key order; GPS present.
+    QList<qint64> lapTimes;
+    for (JyxReference<Lap> const& lap : run->getLaps())
+        lapTimes.append(lap->getLapTime());
+    EXPECT_EQ(lapTimes, (QList<qint64>{61 * TD_ONE_SECOND, 62 * TD_ONE_SECOND, 63 * TD_ONE_SECOND}));
+    EXPECT_EQ(parsed.samples(Channel::TYPE_LATITUDE).size(), 10);
+    EXPECT_EQ(parsed.samples(Channel::TYPE_GPS_SPEED).size(), 10);
+
+    // The user's store only lent its channels.
+    EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    user->close();
+}
+
+TEST_F(AIMDRKParserTest, GPSSeriesAreTheGeneratingPoints)
+{
+    drk::Session session;
+    session.channels = {channel("RPM", {1, 2})};
+    QString const path = write("gps.drk", drk::drkImage(session));
+    QList<drk::GpsPoint> const points = gpsTrace();
+    write("gps.gpk", drk::gpkImage(NURBURGRING, points));
+    Parsed parsed;
+    parseOnly(parsed, path);
+    QVector<Measurement> const latitude = parsed.samples(Channel::TYPE_LATITUDE);
+    QVector<Measurement> const longitude = parsed.samples(Channel::TYPE_LONGITUDE);
+    QVector<Measurement> const altitude = parsed.samples(Channel::TYPE_ALTITUDE);
+    QVector<Measurement> const speed = parsed.samples(Channel::TYPE_GPS_SPEED);
+    ASSERT_EQ(latitude.size(), points.size());
+    ASSERT_EQ(longitude.size(), points.size());
+    ASSERT_EQ(altitude.size(), points.size());
+    ASSERT_EQ(speed.size(), points.size());
+    for (int i = 0; i < points.size(); ++i) {
+        qint64 const time = qint64(points.at(i).milliseconds) * TD_ONE_MSECOND;
+        EXPECT_EQ(latitude.at(i).time, time);
+        EXPECT_NEAR(latitude.at(i).value, points.at(i).latitude, 1e-7);
+        EXPECT_NEAR(longitude.at(i).value, points.at(i).longitude, 1e-7);
+        EXPECT_NEAR(altitude.at(i).value, points.at(i).height, 0.05);
+        EXPECT_DOUBLE_EQ(speed.at(i).value, std::sqrt(14.0 * 14.0 * 2 + 0.25) * 3.6);
+    }
+}
+
+TEST_F(AIMDRKParserTest, LapsFromTheLapRecords)
+{
+    struct LapShape
+    {
+        qint64 time;
+        Lap::Type type;
+        bool hidden;
+        bool full;
+    };
+    struct Case
+    {
+        char const* what;
+        QList<drk::Lap> records;
+        QList<LapShape> laps;
+    };
+    qint64 const S = TD_ONE_SECOND;
+    QList<Case> const cases = {
+        {"no lap record", {}, {{100000, Lap::OUT_LAP, true, false}}},
+        {"one", {{61000, 5, 0}}, {{61 * S, Lap::OUT_LAP, false, false}}},
+        {"three",
+            {{10000, 1, 0}, {60000, 2, 0}, {20000, 3, 0}},
+            {{10 * S, Lap::OUT_LAP, true, false}, {60 * S, Lap::NORMAL_LAP, false, true},
+                {20 * S, Lap::IN_LAP, true, false}}},
+        {"same key twice: the later record",
+            {{50000, 4, 0}, {70000, 4, 0}},
+            {{70 * S, Lap::OUT_LAP, false, false}}},
+        // Keys -2^32 + 100, -1, 7 and 2^32 - 5: the low part is signed, the high part at 115.
+        {"ordered by key",
+            {{3000, -5, 1}, {1000, -1, 0}, {2000, 7, 0}, {4000, 100, -1}},
+            {{4 * S, Lap::OUT_LAP, true, false}, {1 * S, Lap::NORMAL_LAP, false, true},
+                {2 * S, Lap::NORMAL_LAP, false, true}, {3 * S, Lap::IN_LAP, true, false}}},
+    };
+    for (Case const& c : cases) {
+        drk::Session session;
+        session.laps = c.records;
+        QString const path = write(QString("laps %1.drk").arg(c.what), drk::drkImage(session));
+        Parsed parsed;
+        importFile(parsed, path);
+        if (!parsed.run)
+            continue;
+        LapList const laps = parsed.run->getLaps();
+        ASSERT_EQ(laps.size(), c.laps.size()) << c.what;
+        for (int i = 0; i < laps.size(); ++i) {
+            EXPECT_EQ(laps.at(i)->getSplitTimes(), QList<qint64>{c.laps.at(i).time}) << c.what << " lap " << i;
+            EXPECT_EQ(laps.at(i)->getLapType(), c.laps.at(i).type) << c.what << " lap " << i;
+            EXPECT_EQ(laps.at(i)->isHidden(), c.laps.at(i).hidden) << c.what << " lap " << i;
+            EXPECT_EQ(laps.at(i)->isFullLap(), c.laps.at(i).full) << c.what << " lap " << i;
+        }
+    }
+}
+
+TEST_F(AIMDRKParserTest, SessionTexts)
+{
+    struct Case
+    {
+        QByteArray first;
+        QByteArray second;
+        QByteArray championship;
+        QByteArray date;
+        QString notes;
+    };
+    QList<Case> const cases = {
+        {"", "", "Cup", "05-0A-09 14:03:07", "Championship: Cup"},
+        {"One", "", "", "05-0A-09 14:03:07", "One"},
+        {"", "Two", "", "05-0A-09 14:03:07", "Two"},
+        {"", "", "", "not a date", ""},
+    };
+    for (Case const& c : cases) {
+        drk::Session session;
+        session.firstNote = c.first;
+        session.secondNote = c.second;
+        session.championship = c.championship;
+        session.dateText = c.date;
+        QDateTime const before = QDateTime::currentDateTime();
+        Parsed parsed;
+        parseOnly(parsed, write("texts.drk", drk::drkImage(session)));
+        EXPECT_EQ(parsed.run->getNotes(), c.notes);
+        if (c.date == "not a date") {
+            EXPECT_GE(parsed.run->getStartTime().toSecsSinceEpoch(), before.toSecsSinceEpoch() - 1);
+        } else {
+            EXPECT_EQ(parsed.run->getStartTime().date(), QDate(2009, 1, 5));
+        }
+        // Without a GPK file the missing-file warning stands under the DRK path.
+        EXPECT_EQ(parsed.warnings.keys(), QStringList{m_folder.filePath("texts.drk")});
+    }
+}
+
+TEST_F(AIMDRKParserTest, InvalidPeriodsEndTheParseAndCloseTheStore)
+{
+    struct Case
+    {
+        quint16 period;
+        QString message;
+    };
+    QList<Case> const cases = {
+        {110, "Invalid period 0 for channel Oil X"},
+        {10, "Invalid period 0 for channel Oil X"},
+        {13, "Invalid period 9223372036854775807 for channel Oil X"},
+    };
+    for (Case const& c : cases) {
+        drk::Session session;
+        session.channels = {channel("RPM", {1, 2}), channel("Oil X", {1}, c.period)};
+        QString const path = write("period.drk", drk::drkImage(session));
+        MemoryDRKParser parser;
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+            ADD_FAILURE() << c.period;
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), c.message);
+            EXPECT_EQ(e.getCode(), 0);
+        }
+        EXPECT_EQ(sources, QList<QString>{path});
+        EXPECT_TRUE(unmapped.isEmpty());
+        ASSERT_TRUE(parser.lastStore);
+        EXPECT_TRUE(isClosed(parser.lastStore));
+
+        // The same channel with a second text is left out, bad period and all.
+        session.channels[1].secondText = "x";
+        Parsed parsed;
+        parseOnly(parsed, write("period.drk", drk::drkImage(session)));
+        EXPECT_TRUE(parsed.unmapped.first().channels.isEmpty());
+    }
+}
+
+TEST_F(AIMDRKParserTest, DamagedDrkFilesFailAndLeaveTheUserStoreAlone)
+{
+    drk::Session session;
+    session.channels = {channel("RPM", {1, 2})};
+    QByteArray const good = drk::drkImage(session);
+    JyxReference<Store> const user(new MemoryStore);
+    struct Case
+    {
+        char const* name;
+        QByteArray bytes;
+        QString message;
+    };
+    QList<Case> const cases = {
+        {"cut.drk", good.left(2000), "Unable to read complete PPX record."},
+        {"tag.drk", "XDX" + good.mid(3), "Malformed RDX record."},
+    };
+    for (Case const& c : cases) {
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            ImportDriver().parseFile(write(c.name, c.bytes), sources, warnings, unmapped, user, nullptr, nullptr);
+            ADD_FAILURE() << c.name;
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), c.message) << c.name;
+        }
+    }
+    // A file that is not there.
+    Parser const* parser = registeredDrkParser();
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    try {
+        parser->parseFile(m_folder.filePath("none.drk"), sources, {}, warnings, unmapped, nullptr, nullptr);
+        ADD_FAILURE();
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), "I'm sorry. I could not open that file.");
+    }
+    EXPECT_TRUE(sources.isEmpty());
+    EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    EXPECT_TRUE(user->getChannels().isEmpty());
+    user->close();
+}
+
+TEST_F(AIMDRKParserTest, ASampleArrayCutShortKeepsWhatIsThereWithAWarning)
+{
+    drk::Session session;
+    session.channels = {channel("Speed", {10, 20}), channel("RPM", {1000, 2000, 3000, 4000})};
+    QByteArray const bytes = drk::drkImage(session);
+    QString const path = write("cut.drk", bytes.left(bytes.size() - 4));
+    write("cut.gpk", drk::gpkImage(NURBURGRING, gpsTrace()));
+    Parsed parsed;
+    parseOnly(parsed, path);
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1000.0, 2000.0}));
+    EXPECT_EQ(parsed.values(Channel::TYPE_SPEED), (QList<double>{10.0, 20.0}));
+    EXPECT_EQ(parsed.warnings.value(path),
+        QStringList{"The channel RPM ends early: the file holds 2 of its 4 samples."});
+}
+
+TEST_F(AIMDRKParserTest, CompanionProblemsAreWarningsOnly)
+{
+    drk::Session session;
+    session.channels = {channel("RPM", {1, 2})};
+    QByteArray const drkBytes = drk::drkImage(session);
+    QByteArray badTag = drk::gpkImage(NURBURGRING, gpsTrace());
+    badTag[96 + 144 * 3] = 'X';
+
+    struct Case
+    {
+        char const* what;
+        std::function<void(QString const& gpkPath)> makeGpk;
+        QString warning; // empty: none
+        bool warningUnderGpk;
+        bool gpkRead;
+        int gpsSamples;
+    };
+    QList<Case> const cases = {
+        {"missing", [](QString const&) {}, MISSING_GPK, false, false, 0},
+        {"a folder, not a file", [](QString const& p) { QDir().mkpath(p); }, UNOPENABLE_GPK, true, false, 0},
+        {"malformed", [&](QString const& p) { write(QFileInfo(p).fileName(), badTag); }, UNREADABLE_GPK, true,
+            true, 0},
+        {"truncated", [&](QString const& p) { write(QFileInfo(p).fileName(), badTag.left(90)); }, UNREADABLE_GPK,
+            true, true, 0},
+        {"count 0", [&](QString const& p) { write(QFileInfo(p).fileName(), drk::gpkImage(NURBURGRING, gpsTrace(), 0)); },
+            QString(), false, true, 0},
+        {"count -5",
+            [&](QString const& p) { write(QFileInfo(p).fileName(), drk::gpkImage(NURBURGRING, gpsTrace(), -5)); },
+            QString(), false, true, 0},
+        {"good", [&](QString const& p) { write(QFileInfo(p).fileName(), drk::gpkImage(NURBURGRING, gpsTrace())); },
+            QString(), false, true, 10},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        QString const base = QString("companion%1").arg(n++);
+        QString const drkPath = write(base + ".drk", drkBytes);
+        QString const gpkPath = m_folder.filePath(base + ".gpk");
+        c.makeGpk(gpkPath);
+        Parsed parsed;
+        importFile(parsed, drkPath);
+        if (!parsed.run)
+            continue;
+        EXPECT_EQ(parsed.samples(Channel::TYPE_LATITUDE).size(), c.gpsSamples) << c.what;
+        EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1.0, 2.0})) << c.what;
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(parsed.warnings.isEmpty()) << c.what;
+        } else {
+            QString const key = c.warningUnderGpk ? gpkPath : drkPath;
+            EXPECT_EQ(parsed.warnings.keys(), QStringList{key}) << c.what;
+            EXPECT_EQ(parsed.warnings.value(key), QStringList{c.warning}) << c.what;
+        }
+        // A companion that was opened counts in the sources and the checksum.
+        QFile drkFile(drkPath);
+        drkFile.open(QIODevice::ReadOnly);
+        QFile gpkFile(gpkPath);
+        QList<QFile*> files{&drkFile};
+        QList<QString> sources{drkPath};
+        if (c.gpkRead) {
+            gpkFile.open(QIODevice::ReadOnly);
+            files.append(&gpkFile);
+            sources.append(gpkPath);
+        }
+        EXPECT_EQ(parsed.sources, sources) << c.what;
+        EXPECT_EQ(parsed.run->getSourceFileChecksum(), Parser::computeChecksum(files)) << c.what;
+    }
+}
+
+TEST_F(AIMDRKParserTest, CompanionExtensionInAnyLetterCaseAlsoBesideACompressedFile)
+{
+    drk::Session session;
+    session.channels = {channel("RPM", {1, 2})};
+    QByteArray const drkBytes = drk::drkImage(session);
+    QByteArray const gpkBytes = drk::gpkImage(NURBURGRING, gpsTrace());
+    struct Case
+    {
+        char const* what;
+        QString drkPath;
+        QString gpkPath;
+    };
+    QList<Case> const cases = {
+        {"both in capitals", write("RUN1.DRK", drkBytes), write("RUN1.GPK", gpkBytes)},
+        {"mixed case", write("RUN2.drk", drkBytes), write("RUN2.Gpk", gpkBytes)},
+        {"compressed DRK, plain GPK", writeGzip("RUN3.drk.gz", drkBytes), write("RUN3.GPK", gpkBytes)},
+        {"both compressed", writeGzip("RUN4.drk.gz", drkBytes), writeGzip("RUN4.gpk.gz", gpkBytes)},
+    };
+    for (Case const& c : cases) {
+        Parsed parsed;
+        importFile(parsed, c.drkPath);
+        if (!parsed.run)
+            continue;
+        EXPECT_EQ(parsed.samples(Channel::TYPE_LATITUDE).size(), 10) << c.what;
+        EXPECT_TRUE(parsed.warnings.isEmpty()) << c.what;
+        EXPECT_EQ(parsed.sources, (QList<QString>{c.drkPath, c.gpkPath})) << c.what;
+    }
+    // The exact lower-case name is preferred when both exist; none at all gives a null path.
+    QString const lower = write("RUN1.gpk", gpkBytes);
+    EXPECT_EQ(AIMDRKParser::findGPKFile(m_folder.filePath("RUN1.DRK")), lower);
+    EXPECT_TRUE(AIMDRKParser::findGPKFile(m_folder.filePath("NONE.drk")).isNull());
+    // Only the extension's case is ignored, not the name's.
+    write("run9.GPK", gpkBytes);
+    EXPECT_TRUE(AIMDRKParser::findGPKFile(m_folder.filePath("RUN9.drk")).isNull());
+}
+
+TEST_F(AIMDRKParserTest, TypeExtensionsAndFileTypes)
+{
+    AIMDRKParser const parser;
+    EXPECT_EQ(parser.getType(), PARSER_TYPE_AIM_DRK);
+    for (QString const extension : {".drk", ".DRK", ".Drk"})
+        EXPECT_TRUE(parser.parsesExtension(extension)) << extension.toStdString();
+    for (QString const extension : {"drk", ".gpk", ".drk.gz", ".csv"})
+        EXPECT_FALSE(parser.parsesExtension(extension)) << extension.toStdString();
+    EXPECT_EQ(parser.getFileTypes(), (QList<QPair<QString, QString>>{{".drk", "AIM DRK file"}}));
+    EXPECT_EQ(AIMDRKParser::defaultDir.path(), "C:/AIM_SPORT/RaceStudio2/DATA");
+}
+
+TEST(ChannelRatioTypes, PercentTypesAreFractions)
+{
+    QSet<Channel::Type> const ratio = Channel::getRatioTypes();
+    EXPECT_EQ(ratio.size(), 10);
+    for (Channel::Type type : {Channel::TYPE_THROTTLE_POSITION, Channel::TYPE_LAMBDA, Channel::TYPE_AIR_FUEL_RATIO,
+             Channel::TYPE_WHEEL_SLIP_CALCULATED})
+        EXPECT_TRUE(ratio.contains(type)) << int(type);
+    for (Channel::Type type : {Channel::TYPE_LAMBDA_STATUS, Channel::TYPE_BRAKE_PRESSURE, Channel::TYPE_RPM})
+        EXPECT_FALSE(ratio.contains(type)) << int(type);
+}
+
+} // namespace
