@@ -862,6 +862,7 @@ void CommonAxisPlot::mousePressEvent(QMouseEvent* event)
 {
     GlobalState* state = GlobalState::instance();
     QPoint const position = event->pos();
+    buttons = event->buttons();
     if (state->getPlayMode() && selectionMode) {
         state->setPlayMode(false);
         handleMouseAt(position);
@@ -885,6 +886,7 @@ void CommonAxisPlot::mousePressEvent(QMouseEvent* event)
 void CommonAxisPlot::mouseMoveEvent(QMouseEvent* event)
 {
     QPoint const position = event->pos();
+    buttons = event->buttons();
     if (pressed)
         movedSincePress = true;
     bool const wasHovered = mHoveredElement;
@@ -940,16 +942,17 @@ void CommonAxisPlot::handleMouseAt(QPoint const& point)
         if (selectionMode)
             setCursor(Qt::ArrowCursor);
         else
-            setCursor(QApplication::mouseButtons().testFlag(Qt::LeftButton) ? Qt::ClosedHandCursor
+            setCursor(buttons.testFlag(Qt::LeftButton) ? Qt::ClosedHandCursor
                                                                             : Qt::OpenHandCursor);
     }
-    if (selectionMode && QApplication::mouseButtons().testFlag(Qt::LeftButton))
+    if (selectionMode && buttons.testFlag(Qt::LeftButton))
         state->updateSelection(false);
 }
 
 void CommonAxisPlot::mouseReleaseEvent(QMouseEvent* event)
 {
     GlobalState* state = GlobalState::instance();
+    buttons = event->buttons();
     if (selectionMode)
         state->setPlayMode(false);
     JyxPlot::mouseReleaseEvent(event);

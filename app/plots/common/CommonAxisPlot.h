@@ -198,6 +198,8 @@ private:
     bool showPlotTitles = true;
     bool movedSincePress = false;
     bool pressed = false;
+    // The buttons held at the last mouse event.
+    Qt::MouseButtons buttons;
     // The plot's x label of the last rebuild (the bottom axis shows it, plus the cursor's x).
     QString xLabel;
 };
