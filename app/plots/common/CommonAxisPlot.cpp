@@ -738,12 +738,23 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
         }
     }
     unite(dirty, lineStrip(line));
+    QRectF band;
     if (main) {
         int const y = int(line->end->coords().y());
-        unite(dirty, QRectF(0, y, width() - 1, height() - 1 - y));
+        unite(band, QRectF(0, y, width() - 1, height() - 1 - y));
     }
-    if (dirty.width() > 0 && dirty.height() > 0)
+    // One screen refresh of the union. While the buffers are current, the strip and the band are
+    // redrawn apart: their bounding rectangle would be most of the widget.
+    QRectF whole = dirty;
+    unite(whole, band);
+    if (whole.isEmpty())
+        return;
+    if (curvesStale() || dirty.isEmpty() || band.isEmpty()) {
+        refreshCursorLayers(whole);
+    } else {
         refreshCursorLayers(dirty);
+        refreshCursorLayers(band);
+    }
 }
 
 void CommonAxisPlot::handlePlayModeChanged(bool playing)
