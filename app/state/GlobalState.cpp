@@ -282,6 +282,13 @@ void GlobalState::updateSelection(bool finished)
     emit selectionRangeChanged();
 }
 
+void GlobalState::setSelectionRange(CursorPosition const& start, CursorPosition const& end)
+{
+    m_selectionStart = start;
+    m_selectionEnd = end;
+    emit selectionRangeChanged();
+}
+
 bool GlobalState::isSelectionRangeInUse() const
 {
     auto usable = [](CursorPosition const& end) {

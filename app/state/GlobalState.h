@@ -150,6 +150,8 @@ public:
     CursorPosition getSelectionEnd() const { return m_selectionEnd; }
     // True when both ends have a unit, lap positions and raw values that are numbers and differ.
     bool isSelectionRangeInUse() const;
+    // Replaces both ends (default positions empty the range) and emits selectionRangeChanged.
+    void setSelectionRange(CursorPosition const& start, CursorPosition const& end);
 
     // Play mode.
     bool getPlayMode() const;

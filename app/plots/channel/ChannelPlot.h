@@ -63,6 +63,7 @@ public:
     QCustomPlot* parent() const;
     bool contains(QCPAxis* axis) const;
     bool isEmpty() const { return plottables.isEmpty(); }
+    bool isMovable() const { return movable; }
 
     void addDataView(JyxReference<DataView> const& view);
     void checkXAxisUnit(JyxReference<DataView> const& view);

@@ -1,0 +1,186 @@
+// The common-axis plot at full-screen size: 20 channel rows of 10 laps each (200 series of
+// 100 000 samples, 100 s at 1 kHz), plus the x-axis row, the view on the middle half of the lap.
+//
+//   ./build/bench/commonplot
+//
+// PanFrame: one frame of a pan: the range moves (every row follows) and the plot is redrawn.
+// Resample: the rows' sampling that follows a pan 500 ms later, with the redraw it causes.
+// Replot: a full redraw with every curve drawn again. MainCursor: the main cursor moves across
+// the view; the counter "curves" is the number of curves drawn per move and must stay 0, and its
+// time should stay under a tenth of Replot's. Both without and with the 200 value texts at the
+// cursor, which a cursor move draws again wherever it moves them.
+//
+// Runs offscreen, on settings in a temporary folder, never the user's.
+
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/CachedData.h"
+#include "model/views/DataDataView.h"
+#include "model/views/LapDataView.h"
+#include "plots/base/JyxGraph.h"
+#include "plots/channel/ChannelPlot.h"
+#include "plots/common/CommonAxisPlot.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int LAPS = 10;
+constexpr int CHANNELS = 20;
+constexpr qint64 LAP_SECONDS = 100;
+constexpr int LAP_SAMPLES = 100000;
+
+struct Recording
+{
+    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<Run> run;
+    QList<JyxReference<Channel>> channels;
+    QList<JyxReference<Data>> series;
+    LapList laps;
+
+    Recording()
+    {
+        run = store->newRun();
+        for (int c = 0; c < CHANNELS; ++c) {
+            JyxReference<Channel> channel = store->newChannel();
+            JyxReference<CachedData> data(new CachedData(run, channel));
+            QVector<Measurement> samples;
+            samples.reserve(LAPS * LAP_SAMPLES);
+            for (int i = 0; i < LAPS * LAP_SAMPLES; ++i)
+                samples.append(Measurement(i * TD_ONE_MSECOND, std::sin(i * 0.0007 + c) * (10 + c)));
+            data->setRawValues(samples);
+            channels.append(channel);
+            series.append(JyxReference<Data>(data));
+        }
+        laps = run->newLaps(LAPS);
+        for (JyxReference<Lap> const& lap : laps)
+            lap->setSplitTimes({LAP_SECONDS * TD_ONE_SECOND});
+    }
+
+    static Recording& instance()
+    {
+        static Recording recording;
+        return recording;
+    }
+};
+
+struct Plot
+{
+    explicit Plot(bool values = true)
+    {
+        plot.resize(1920, 1080);
+        plot.show();
+        QCoreApplication::processEvents();
+        Recording& recording = Recording::instance();
+        plot.beginAddingViews();
+        for (int c = 0; c < CHANNELS; ++c) {
+            JyxReference<DataView> source(new DataDataView(recording.series[c]));
+            for (JyxReference<Lap> const& lap : recording.laps)
+                plot.addView(recording.channels[c], JyxReference<DataView>(new LapDataView(lap, source, false)), 1,
+                             values, -1, true);
+        }
+        CommonAxisPlot::Range range;
+        range.range = QCPRange(25, 75);
+        range.mode = 1;
+        plot.finishAddingViews(range);
+        requestData();
+        QCoreApplication::processEvents();
+        plot.replot();
+    }
+
+    void requestData()
+    {
+        for (ChannelPlot* row : plot.getPlots(true))
+            row->requestData();
+    }
+
+    CommonAxisPlot plot;
+};
+
+CommonAxisPlot::Range shifted(double offset)
+{
+    CommonAxisPlot::Range range;
+    range.range = QCPRange(25 + offset, 75 + offset);
+    range.mode = 1;
+    return range;
+}
+
+void PanFrame(benchmark::State& state)
+{
+    Plot shown;
+    double offset = 0;
+    for (auto _ : state) {
+        offset = offset > 20 ? 0 : offset + 0.5;
+        shown.plot.setRange(shifted(offset));
+        shown.plot.replot();
+    }
+}
+
+void Resample(benchmark::State& state)
+{
+    Plot shown;
+    double offset = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        offset = offset > 20 ? 0 : offset + 0.5;
+        shown.plot.setRange(shifted(offset));
+        shown.plot.replot();
+        state.ResumeTiming();
+        shown.requestData();
+        shown.plot.replot();
+    }
+}
+
+void Replot(benchmark::State& state)
+{
+    Plot shown(state.range(0) != 0);
+    // With the cursor's markers and value texts shown, as in the cursor benchmark.
+    shown.plot.setMainCursorAt(50, false, false);
+    for (auto _ : state) {
+        shown.plot.invalidateGraphsCache();
+        shown.plot.replot();
+    }
+}
+
+void MainCursor(benchmark::State& state)
+{
+    Plot shown(state.range(0) != 0);
+    qint64 const before = JyxGraph::totalRenderCount();
+    double x = 26;
+    for (auto _ : state) {
+        shown.plot.setMainCursorAt(x, true, false);
+        x = x > 74 ? 26 : x + 0.37;
+    }
+    state.counters["curves"] = double(JyxGraph::totalRenderCount() - before) / double(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(PanFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(Resample)->Unit(benchmark::kMillisecond);
+// Argument: value texts at the cursor off (0) or on (1).
+BENCHMARK(Replot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainCursor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("PellwickCommonPlotBench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
