@@ -6,6 +6,7 @@
 // The log is connected after the state's own handlers, like every view: a handler's signals
 // (cursor, extra cursor, play mode) come before the selection signal that caused them.
 
+#include "QStringPrinter.h"
 #include "state/GlobalState.h"
 
 #include "model/entities/Track.h"
@@ -21,11 +22,6 @@
 #include <ostream>
 
 // Readable names in failure messages.
-inline void PrintTo(QString const& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 class SignalLog : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // at the end, data changed, and a reset, so that a QAbstractItemModelTester watching a proxy
 // sees every kind of change the proxy must pass on.
 
+#include "QStringPrinter.h"
 #include <QStandardItemModel>
 #include <QString>
 
@@ -11,11 +12,6 @@
 #include <ostream>
 
 // Readable texts in test failure messages.
-inline void PrintTo(QString const& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace pellwick::test {
 
 inline QList<QStandardItem*> makeRow(QString const& text, int columns)

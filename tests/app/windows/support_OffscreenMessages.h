@@ -2,6 +2,7 @@
 // Catches the one warning the offscreen platform gives when a top-level window is shown
 // ("This plugin does not support propagateSizeHints()") and fails the test on any other warning.
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,3 @@ private:
 } // namespace pellwick::test
 
 // Readable texts in failure messages.
-inline void PrintTo(QString const& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

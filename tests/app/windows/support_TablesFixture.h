@@ -3,6 +3,7 @@
 // shared state's store, and shortcuts for channels, runs with laps and recorded series. The
 // shared state's selection and cursors are cleared after each test.
 
+#include "QStringPrinter.h"
 #include "state/GlobalState.h"
 
 #include "model/channels/Channel.h"
@@ -18,11 +19,6 @@
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(QString const& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace pellwick::test {
 

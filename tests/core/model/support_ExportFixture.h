@@ -3,6 +3,7 @@
 // on 2024-05-01 at 10:00:00, channels with recorded samples, and a text stream set up the way
 // the export of the main window sets it up.
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Lap.h"
@@ -23,11 +24,6 @@
 #include <ostream>
 
 // Readable texts in assertion messages.
-inline void PrintTo(QString const& text, std::ostream* os)
-{
-    *os << text.toStdString();
-}
-
 class ExportFixture : public ::testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // Helpers of the package tests: a fully filled session in an in-memory store, package files in
 // a temporary folder, parses that close their store, and the records of objects as bytes.
 
+#include "TestSupport.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxPackageWriter.h"
 #include "import/package/JyxParser.h"
@@ -128,7 +129,7 @@ protected:
 
 inline QString PackageTest::fixture(QString const& name)
 {
-    return QString::fromLocal8Bit(qgetenv("PELLWICK_TEST_DATA")) + QStringLiteral("/package/") + name;
+    return pellwick::test::testDataPath(QStringLiteral("package/") + name);
 }
 
 inline Session PackageTest::buildSession(JyxReference<Store> const& store, int lapCount)

@@ -3,6 +3,7 @@
 // step and checks the rows; then the store goes on to the newest version and must have the schema
 // of a new store.
 
+#include "QStringPrinter.h"
 #include "support_SchemaFixture.h"
 #include "support_StoreFixture.h"
 
@@ -30,14 +31,6 @@
 #include <functional>
 
 using namespace pellwick::test;
-
-QT_BEGIN_NAMESPACE
-// Texts in failure messages as text.
-void PrintTo(QString const& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
