@@ -10,6 +10,8 @@
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
 // The files are written to a temporary folder at the start and read from the page cache.
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
 
@@ -21,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <cstdlib>
 
@@ -92,13 +93,6 @@ QString const& export20k()
     return path;
 }
 
-double maxRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 // Parses the file and returns the number of samples kept.
 qint64 parseOnce(QString const& path)
 {
@@ -116,15 +110,6 @@ qint64 parseOnce(QString const& path)
     }
     store->close();
     return samples;
-}
-
-void readOnce(QString const& path)
-{
-    // Into the page cache.
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    while (!file.read(1 << 20).isEmpty()) {
-    }
 }
 
 void AimCsv100MB(benchmark::State& state)

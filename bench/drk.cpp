@@ -9,6 +9,8 @@
 // Counters: rssGrowthMiB, the largest resident size reached minus the resident size before the
 // runs; seriesMiB, the series' measurement bytes (samples × 16 B).
 
+#include "BenchSupport.h"
+
 #include "support_DrkImage.h"
 
 #include "import/channels/AIMChannels.h"
@@ -24,7 +26,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 namespace drk = pellwick::test::drk;
 
@@ -48,13 +49,6 @@ double rssMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0.0;
-}
-
-double maxRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
 }
 
 // Channel names: the first name of every AiM channel with a type, then unknown sensors.

@@ -12,6 +12,8 @@
 // so far (it includes the recorded run, about 115 MB at 40 laps). Time per row should stay the
 // same from 10 to 40 laps: every writer is linear in the rows it writes.
 
+#include "BenchSupport.h"
+
 #include "model/channels/Channel.h"
 #include "model/values/Data.h"
 #include "model/values/Interpolation.h"
@@ -25,7 +27,6 @@
 #include <QIODevice>
 #include <QTextStream>
 
-#include <sys/resource.h>
 
 #include <charconv>
 #include <cmath>
@@ -109,13 +110,6 @@ RecordedRun& recordedRun(int laps)
     return *run;
 }
 
-double peakResidentMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 template <class Export> void runExport(benchmark::State& state, Export const& write)
 {
     RecordedRun& recorded = recordedRun(int(state.range(0)));
@@ -134,7 +128,7 @@ template <class Export> void runExport(benchmark::State& state, Export const& wr
     state.counters["rows"] = double(rows);
     state.counters["ns_per_row"] = benchmark::Counter(
         double(rows) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["peak_rss_MB"] = maxRssMiB();
     state.SetComplexityN(rows);
 }
 

@@ -10,6 +10,8 @@
 // parses, and samplesMiB, the size of the samples kept (16 bytes each).
 // The file is written to a temporary folder at the start and read from the page cache.
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/iracing/IRacingParser.h"
 
@@ -22,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -103,22 +104,6 @@ QString const& file200MB()
 {
     static QString const path = makeFile();
     return path;
-}
-
-double maxRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-void readOnce(QString const& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    while (file.read(block.data(), block.size()) > 0) {
-    }
 }
 
 // Parses the file and returns the number of samples kept.

@@ -11,6 +11,8 @@
 // with speed, heading and altitude, 60 laps): GPS clean-up, last lap, distance, the three GPS
 // acceleration series, out laps, names and split source. Building the run is not timed.
 
+#include "BenchSupport.h"
+
 #include "import/framework/GzipInflater.h"
 #include "import/framework/ImportDriver.h"
 #include "import/framework/Parser.h"
@@ -26,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -94,13 +95,6 @@ void makeFiles()
         return true;
     }();
     (void)made;
-}
-
-double maxRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
 }
 
 void Inflate500MB(benchmark::State& state)

@@ -8,6 +8,8 @@
 // largest resident size grew during the measured runs, against seriesMiB, the size of the
 // samples themselves. Building the run is not timed.
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxPackageWriter.h"
 #include "import/package/JyxParser.h"
@@ -24,7 +26,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <cmath>
 
@@ -44,13 +45,6 @@ QTemporaryDir& folder()
 QString packageFile()
 {
     return folder().filePath("long.jyx");
-}
-
-double maxRssMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // The run to export, built once and kept for the process.

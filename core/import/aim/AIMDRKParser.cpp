@@ -1,4 +1,5 @@
 #include "import/aim/AIMDRKParser.h"
+#include "import/framework/ScratchStoreCloser.h"
 
 #include "import/aim/DRKFileRecords.h"
 #include "import/channels/AIMChannels.h"
@@ -26,32 +27,6 @@ QString tr(char const* text)
 
 // The one split time of the hidden lap of a session without lap records.
 constexpr qint64 EMPTY_LAP_TIME = 100000;
-
-// Closes the scratch store unless the parse hands it over.
-class StoreCloser
-{
-public:
-    explicit StoreCloser(JyxReference<Store> store)
-        : m_store(std::move(store))
-    {
-    }
-    ~StoreCloser()
-    {
-        if (!m_store)
-            return;
-        try {
-            m_store->close();
-        } catch (Exception const&) {
-            // The parse's own exception is the one the caller needs.
-        }
-    }
-    StoreCloser(StoreCloser const&) = delete;
-    StoreCloser& operator=(StoreCloser const&) = delete;
-    void release() { m_store = JyxReference<Store>(); }
-
-private:
-    JyxReference<Store> m_store;
-};
 
 void buildLaps(JyxReference<Run> const& run, QList<GGXRecord> const& records)
 {
@@ -232,7 +207,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
     }
 
     JyxReference<Store> const store = newScratchStore();
-    StoreCloser closer(store);
+    ScratchStoreCloser closer(store);
     ChannelList userChannels;
     for (JyxReference<Channel> const& channel : channelMap)
         userChannels.append(channel);

@@ -1,4 +1,5 @@
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ScratchStoreCloser.h"
 
 #include "import/framework/GzipInflater.h"
 #include "import/framework/ParserRegistry.h"
@@ -48,32 +49,6 @@ public:
 
 private:
     std::function<void()> m_function;
-};
-
-// Closes a scratch store that is dropped; release() hands it on instead.
-class StoreCloser
-{
-public:
-    explicit StoreCloser(JyxReference<Store> const& store)
-        : m_store(store)
-    {
-    }
-    ~StoreCloser()
-    {
-        if (!m_store)
-            return;
-        try {
-            m_store->close();
-        } catch (Exception const&) {
-            // Closing is the last thing done with a store that failed already.
-        }
-    }
-    StoreCloser(StoreCloser const&) = delete;
-    StoreCloser& operator=(StoreCloser const&) = delete;
-    void release() { m_store = JyxReference<Store>(); }
-
-private:
-    JyxReference<Store> m_store;
 };
 
 // The plain files beside the original that a parser may read with the inflated file: those of
@@ -215,7 +190,7 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
             }
             if (!scratch)
                 continue;
-            StoreCloser closer(scratch);
+            ScratchStoreCloser closer(scratch);
             postProcess(parser, fileName, scratch, store);
             closer.release();
             return scratch;

@@ -1,4 +1,5 @@
 #include "import/iracing/IRacingParser.h"
+#include "import/framework/ScratchStoreCloser.h"
 
 #include "import/channels/IRacingChannels.h"
 #include "model/entities/Lap.h"
@@ -147,32 +148,6 @@ QString findSetupFile(QString const& fileName, QString const& carPath, QString c
     return setup.absoluteFilePath();
 }
 
-// Closes the scratch store unless the parse hands it over.
-class StoreCloser
-{
-public:
-    explicit StoreCloser(JyxReference<Store> store)
-        : m_store(std::move(store))
-    {
-    }
-    ~StoreCloser()
-    {
-        if (m_store) {
-            try {
-                m_store->close();
-            } catch (Exception const&) {
-                // The parse's own exception is the one the caller needs.
-            }
-        }
-    }
-    StoreCloser(StoreCloser const&) = delete;
-    StoreCloser& operator=(StoreCloser const&) = delete;
-    void release() { m_store = JyxReference<Store>(); }
-
-private:
-    JyxReference<Store> m_store;
-};
-
 } // namespace
 
 IRacingParser::IRacingParser(qint64 fileStoreThreshold)
@@ -282,7 +257,7 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
 
     // The run.
     JyxReference<Store> const store = newScratchStore(size < m_fileStoreThreshold);
-    StoreCloser closer(store);
+    ScratchStoreCloser closer(store);
     ChannelList userChannels;
     for (JyxReference<Channel> const& channel : channelMap)
         userChannels.append(channel);

@@ -1,4 +1,5 @@
 #include "import/package/JyxParser.h"
+#include "import/framework/ScratchStoreCloser.h"
 
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
@@ -28,32 +29,6 @@ QString tr(char const* text)
 constexpr qint64 MIN_RECORD_SIZE = 4;
 
 QString const EXTENSION = QStringLiteral(".jyx");
-
-// Closes the store it holds when it goes, unless released: a failed read leaves no store open.
-class StoreCloser
-{
-public:
-    explicit StoreCloser(JyxReference<Store> store)
-        : m_store(std::move(store))
-    {
-    }
-    ~StoreCloser()
-    {
-        if (!m_store)
-            return;
-        try {
-            m_store->close();
-        } catch (Exception const&) {
-            // The read failed already; closing is the last thing done with the store.
-        }
-    }
-    StoreCloser(StoreCloser const&) = delete;
-    StoreCloser& operator=(StoreCloser const&) = delete;
-    void release() { m_store = JyxReference<Store>(); }
-
-private:
-    JyxReference<Store> m_store;
-};
 
 DataException damaged(QString const& what)
 {
@@ -187,7 +162,7 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
     JyxDataStream stream(&file);
     JyxParserState state;
     state.store = newScratchStore();
-    StoreCloser closer(state.store);
+    ScratchStoreCloser closer(state.store);
     for (JyxReference<Channel> const& channel : state.store->getChannels())
         channel->remove();
 
@@ -290,7 +265,7 @@ JyxReference<Store> JyxParser::parseOTrackFile(
 {
     JyxParserState state;
     state.store = store ? store : JyxReference<Store>(SqliteStore::getStore(true));
-    StoreCloser closer(store ? JyxReference<Store>() : state.store);
+    ScratchStoreCloser closer(store ? JyxReference<Store>() : state.store);
 
     QString magic;
     qint32 version = 0;
