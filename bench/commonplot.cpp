@@ -12,6 +12,8 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "WidgetBenchMain.h"
+
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/foundation/TimeConstants.h"
@@ -172,15 +174,5 @@ BENCHMARK(MainCursor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("PellwickCommonPlotBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickCommonPlotBench"));
 }

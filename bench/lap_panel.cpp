@@ -9,6 +9,8 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "WidgetBenchMain.h"
+
 #include "windows/laps/LapInfoArea.h"
 #include "windows/laps/LapModel.h"
 #include "windows/laps/LapSelectionWidget.h"
@@ -147,15 +149,5 @@ BENCHMARK(LapListRole)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("PellwickLapPanelBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickLapPanelBench"));
 }

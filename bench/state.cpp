@@ -5,6 +5,8 @@
 //
 // Runs on a settings file in a temporary folder, never on the user's.
 
+#include "WidgetBenchMain.h"
+
 #include "state/GlobalState.h"
 
 #include "model/foundation/TimeConstants.h"
@@ -81,14 +83,5 @@ extern "C" char const* __asan_default_options()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("PellwickStateBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickStateBench"));
 }

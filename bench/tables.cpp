@@ -10,6 +10,8 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "WidgetBenchMain.h"
+
 #include "windows/tables/ChannelMinMaxWidget.h"
 #include "windows/tables/CurrentValuesWidget.h"
 #include "windows/tables/RunSplitTimeAnalysisTable.h"
@@ -158,15 +160,5 @@ BENCHMARK(SplitSelectionToggle)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
-    QCoreApplication::setApplicationName(QStringLiteral("PellwickTablesBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickTablesBench"));
 }

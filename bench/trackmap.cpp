@@ -8,6 +8,8 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "WidgetBenchMain.h"
+
 #include "plots/map/MapPlot.h"
 
 #include "model/foundation/TimeConstants.h"
@@ -139,13 +141,5 @@ BENCHMARK(WheelZoom)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickTrackMapBench"));
 }
