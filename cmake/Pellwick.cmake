@@ -106,16 +106,19 @@ function(pellwick_add_tests)
         target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
         target_link_libraries(${target} PRIVATE ${support} ${ARG_LINKS} ${main})
         target_precompile_headers(${target} REUSE_FROM pellwick_test_pch)
-        pellwick_discover_tests(${target})
+        pellwick_add_test_program(${target})
     endforeach()
 endfunction()
 
-# pellwick_discover_tests(<target>): lists every test of a GoogleTest program in CTest by name,
-# with the environment the tests expect.
-function(pellwick_discover_tests target)
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLWICK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+# pellwick_add_test_program(<target>): runs a GoogleTest program as one CTest test named like the
+# program, with the environment the tests expect. Every case of the program runs in that one
+# process: starting a sanitized Qt program and its leak check at exit cost about a second each, so
+# a process per case would spend more time starting than testing. To run one case:
+#   <build>/tests/<folder>/<program> --gtest_filter='Suite.Case'
+function(pellwick_add_test_program target)
+    add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
+    set_tests_properties(${target} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLWICK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
 # pellwick_add_benchmark(<name> <source> LINKS <libs...>)

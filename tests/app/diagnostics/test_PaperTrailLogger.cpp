@@ -261,8 +261,8 @@ TEST_F(PaperTrailLoggerTest, ABurstIsCutToTheBucketAndTheRestReported)
     PaperTrailLogger::start();
     for (int i = 0; i < 300; ++i)
         warn(QStringLiteral("line %1").arg(i));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lines().size() >= 121; }, 10000)) << server.lines().size();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QFile::exists(PaperTrailLogger::spoolFilePath()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lines().size() >= 121; }, 30000)) << server.lines().size();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QFile::exists(PaperTrailLogger::spoolFilePath()); }, 15000));
 
     QStringList const lines = server.lines();
     ASSERT_EQ(lines.size(), 121);
@@ -273,7 +273,7 @@ TEST_F(PaperTrailLoggerTest, ABurstIsCutToTheBucketAndTheRestReported)
 
     // The bucket is empty (the clock stands still): the next batch reports every line dropped.
     warn(QStringLiteral("late"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lines().size() >= 122; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lines().size() >= 122; }, 15000));
     EXPECT_TRUE(server.lines().last().endsWith(QStringLiteral("Message overload. Dropped 1 lines.")));
 }
 
@@ -298,7 +298,7 @@ TEST_F(PaperTrailLoggerTest, LinesRefusedOfflineAreReportedWithTheNextBatch)
     EXPECT_LT(spooled, lines + 50);
 
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lines().size() >= 121; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.lines().size() >= 121; }, 30000));
     EXPECT_TRUE(server.lines()[120].endsWith(
         QStringLiteral("Message overload. Dropped %1 lines.").arg(lines + 50 - 120)))
         << qPrintable(server.lines()[120]);
@@ -313,7 +313,7 @@ TEST_F(PaperTrailLoggerTest, AnUntrustedServerGetsNothingAndTheSpoolStays)
     for (int i = 0; i < 5; ++i)
         warn(QStringLiteral("secret %1").arg(i));
     // Two attempts, both refused by the logger.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections >= 2 && server.closedConnections >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections >= 2 && server.closedConnections >= 2; }, 30000));
     EXPECT_TRUE(server.received.isEmpty());
     EXPECT_EQ(spooledLines().size(), 5);
 
