@@ -20,6 +20,13 @@ qint64 valueBytes(QVector<Measurement> const& values)
     return qint64(values.size()) * qint64(sizeof(Measurement));
 }
 
+// Sample by sample, also when both share one buffer: a series with a NaN value never equals
+// itself, and is stored again.
+bool equalSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+
 } // namespace
 
 qint64 SqliteData::bytesWithValues()
@@ -226,7 +233,7 @@ void SqliteData::setRawValues(QVector<Measurement> const& values)
 {
     m_addedMeasurements = QVector<Measurement>();
     ensureValues();
-    if (values == m_values)
+    if (equalSeries(values, m_values))
         return;
     storeValues(values, nullptr, QDateTime::currentDateTime());
 }
@@ -236,7 +243,7 @@ void SqliteData::setRawValuesAndTimes(
 {
     m_addedMeasurements = QVector<Measurement>();
     ensureValues();
-    if (values == m_values) {
+    if (equalSeries(values, m_values)) {
         setCreatedOn(createdOn);
         setUpdatedOn(updatedOn);
         return;
