@@ -7,7 +7,8 @@
 // bytes, about 217 MB), parsed into its scratch store (on disk, as above 50 MiB), the store's
 // creation included. ReadIbt200MB: a plain read of the same file in 1 MiB blocks, in the same
 // run, for comparison. Counters: rssGrowthMiB, how much the largest resident size grew during the
-// parses, and samplesMiB, the size of the samples kept (16 bytes each).
+// parses, and samplesMiB, the size of the samples kept (16 bytes each). FillSamples: writing
+// that many samples into new series without reading anything, the parse's memory floor.
 // The file is written to a temporary folder at the start and read from the page cache.
 
 #include "BenchSupport.h"
@@ -25,8 +26,10 @@
 #include <benchmark/benchmark.h>
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,31 @@ void ReadIbt200MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(ReadIbt200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The memory floor of the parse: as many samples as the parse keeps (one series per variable
+// but the session time, one sample per row) written into freshly reserved series, nothing read.
+// Where first touches of new memory are dear (a virtual machine whose host backs pages lazily)
+// this, not the file read, bounds the parse from below.
+void FillSamples(benchmark::State& state)
+{
+    qint64 samples = 0;
+    for (auto _ : state) {
+        std::vector<QVector<Measurement>> series(VARIABLES - 1);
+        for (QVector<Measurement>& values : series)
+            values.reserve(ROWS);
+        for (int first = 0; first < ROWS; first += 1024) {
+            int const last = std::min(ROWS, first + 1024);
+            for (QVector<Measurement>& values : series) {
+                for (int r = first; r < last; ++r)
+                    values.append(Measurement(r, double(r)));
+            }
+        }
+        samples = qint64(series.size()) * ROWS;
+        benchmark::DoNotOptimize(series.data());
+    }
+    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+}
+BENCHMARK(FillSamples)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The parser logs one line per variable without a channel; the figures need none of them.
 void quiet(QtMsgType, QMessageLogContext const&, QString const&)

@@ -2,6 +2,8 @@
 //
 //   ./build/bench/package
 //
+// ReadWhole: the file read into one new buffer of its size (the plain read plus the
+// first touch of that much new memory, which the import's store cannot avoid either).
 // ExportPackage: the whole-file writer on that run; PlainWrite: writing the same number of bytes
 // to a file in 1 MB blocks. ImportPackage: the package parser reading that file into a scratch
 // store; PlainRead: reading the file in 1 MB blocks. The counter peakGrowthMiB is how much the
@@ -137,11 +139,26 @@ void PlainRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(packageFile()).size());
 }
 
+// The file read whole into one new buffer: the plain read plus the first touch of as much new
+// memory as the import's store must fill.
+void ReadWhole(benchmark::State& state)
+{
+    ensurePackage();
+    for (auto _ : state) {
+        QFile file(packageFile());
+        file.open(QIODevice::ReadOnly);
+        QByteArray const bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(packageFile()).size());
+}
+
 } // namespace
 
 // Import first: its memory growth is measured before the export's buffers have raised the peak.
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ExportPackage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

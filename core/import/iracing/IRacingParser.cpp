@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr int NAME_OFFSET = 16;
 constexpr int NAME_SIZE = 32;
 constexpr int UNIT_OFFSET = 112;
 constexpr int UNIT_SIZE = 32;
+// The rows are read in blocks of about this many bytes (at least one row).
+constexpr qint64 ROW_BLOCK_BYTES = 1 << 20;
 
 // Session times beyond this many seconds (about 126 years) are refused: the times in
 // nanoseconds and the differences between two of them then always fit in 64 bits.
@@ -296,13 +299,18 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
             sourceFiles.append(setup);
     }
 
-    // Where each variable's values go.
+    // Where each variable's values go: the series of its channel or its unmapped source channel,
+    // both collected here and stored once at the end.
     std::vector<JyxReference<Data>> series;
+    std::vector<QVector<Measurement>> collected;
     std::vector<QVector<Measurement>> unmapped;
     QStringList unmappedNames;
     QHash<Channel*, int> seriesOfChannel;
     QHash<QString, int> unmappedOfName;
-    for (IRacingField& field : fields) {
+    std::vector<Unit const*> targetUnits(fields.size(), nullptr);
+    int const reserved = int(qMin<qint64>(rowCount, 1 << 24));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        IRacingField& field = fields[i];
         if (field.id != IRacingChannels::IRACING_UNKNOWN)
             field.channel = store->getChannelByIRacingId(field.id);
         if (rowCount == 0)
@@ -313,77 +321,95 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
                 JyxReference<Data> data = run->getData(field.channel, false);
                 if (!data)
                     data = run->newData(field.channel, false);
-                data->beginAddingMeasurements();
                 it = seriesOfChannel.insert(field.channel.data(), int(series.size()));
                 series.push_back(data);
+                collected.emplace_back();
+                collected.back().reserve(reserved);
             }
             field.series = *it;
             Unit const* const target = field.channel->getUnit();
             field.convert = field.unit && target && field.unit != target && field.unit->unitType == target->unitType;
+            targetUnits[i] = target;
         } else if (field.id != IRacingChannels::IRACING_NOT_IMPORTED
             && field.id != IRacingChannels::IRACING_SESSION_TIME) {
             auto it = unmappedOfName.find(field.name);
             if (it == unmappedOfName.end()) {
                 it = unmappedOfName.insert(field.name, int(unmapped.size()));
                 unmapped.emplace_back();
-                unmapped.back().reserve(int(qMin<qint64>(rowCount, 1 << 24)));
+                unmapped.back().reserve(reserved);
                 unmappedNames.append(field.name);
             }
             field.unmapped = *it;
         }
     }
 
-    // The rows: one buffer and one value per variable, reused for every row.
-    QByteArray row(rowLength, Qt::Uninitialized);
-    std::vector<double> values(fields.size(), 0.0);
-    char const* const bytes = row.constData();
+    // The value of a variable in a row.
+    auto const valueAt = [rowLength](IRacingField const& field, char const* bytes) {
+        switch (field.type) {
+        case 0:
+        case 1:
+            if (field.offset >= 0 && field.offset < rowLength)
+                return double(static_cast<qint8>(bytes[field.offset]));
+            return 0.0;
+        case 2:
+        case 3:
+            return double(qFromLittleEndian<qint32>(bytes + field.offset));
+        case 4:
+            return double(qFromLittleEndian<float>(bytes + field.offset));
+        default:
+            return qFromLittleEndian<double>(bytes + field.offset);
+        }
+    };
+
+    // The rows, read a block of them at a time into one buffer reused for every block; each
+    // variable's values of a block are then taken in one pass, so that every series grows
+    // in long runs instead of one sample per row.
+    qint64 const blockRows = std::max<qint64>(1, std::min<qint64>(rowCount, ROW_BLOCK_BYTES / rowLength));
+    QByteArray block(int(blockRows * rowLength), Qt::Uninitialized);
+    std::vector<qint64> times(static_cast<size_t>(blockRows));
+    IRacingField const& timeVariable = fields[size_t(timeField)];
     qint64 base = 0;
     seekTo(file, rowOffset);
-    for (qint64 r = 0; r < rowCount; ++r) {
-        readExactly(file, row.data(), rowLength, tr("The file ends inside a row of data."));
+    for (qint64 first = 0; first < rowCount;) {
+        int const rows = int(std::min(blockRows, rowCount - first));
+        readExactly(file, block.data(), qint64(rows) * rowLength, tr("The file ends inside a row of data."));
+        char const* const bytes = block.constData();
+        for (int r = 0; r < rows; ++r) {
+            double const seconds = valueAt(timeVariable, bytes + qint64(r) * rowLength);
+            if (!std::isfinite(seconds) || std::fabs(seconds) > MAX_SESSION_SECONDS)
+                throw DataException(tr("The session time in this file is not a usable time."));
+            qint64 const t = qint64(seconds * double(TD_ONE_SECOND));
+            if (first == 0 && r == 0)
+                base = t;
+            times[size_t(r)] = t - base;
+        }
         for (size_t i = 0; i < fields.size(); ++i) {
             IRacingField const& field = fields[i];
-            double value = 0.0;
-            switch (field.type) {
-            case 0:
-            case 1:
-                if (field.offset >= 0 && field.offset < rowLength)
-                    value = double(static_cast<qint8>(bytes[field.offset]));
-                break;
-            case 2:
-            case 3:
-                value = double(qFromLittleEndian<qint32>(bytes + field.offset));
-                break;
-            case 4:
-                value = double(qFromLittleEndian<float>(bytes + field.offset));
-                break;
-            default:
-                value = qFromLittleEndian<double>(bytes + field.offset);
-                break;
-            }
-            values[i] = value;
-        }
-        double const seconds = values[size_t(timeField)];
-        if (!std::isfinite(seconds) || std::fabs(seconds) > MAX_SESSION_SECONDS)
-            throw DataException(tr("The session time in this file is not a usable time."));
-        qint64 const t = qint64(seconds * double(TD_ONE_SECOND));
-        if (r == 0)
-            base = t;
-        qint64 const time = t - base;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            IRacingField const& field = fields[i];
-            if (field.series >= 0) {
-                double const value
-                    = field.convert ? field.unit->convertTo(field.channel->getUnit(), values[i]) : values[i];
-                series[size_t(field.series)]->addMeasurement(time, value);
-            } else if (field.unmapped >= 0) {
-                unmapped[size_t(field.unmapped)].append(Measurement(time, values[i]));
+            QVector<Measurement>* target = nullptr;
+            if (field.series >= 0)
+                target = &collected[size_t(field.series)];
+            else if (field.unmapped >= 0)
+                target = &unmapped[size_t(field.unmapped)];
+            else
+                continue;
+            Unit const* const convertTo = field.convert ? targetUnits[i] : nullptr;
+            for (int r = 0; r < rows; ++r) {
+                double value = valueAt(field, bytes + qint64(r) * rowLength);
+                if (convertTo)
+                    value = field.unit->convertTo(convertTo, value);
+                target->append(Measurement(times[size_t(r)], value));
             }
         }
+        first += rows;
     }
+    block = QByteArray();
 
-    for (JyxReference<Data> const& data : series)
-        data->finishAddingMeasurements();
+    for (size_t s = 0; s < series.size(); ++s) {
+        QVector<Measurement> values = series[s]->getRawValues();
+        values += collected[s];
+        collected[s] = QVector<Measurement>();
+        series[s]->setRawValues(values);
+    }
     for (IRacingField const& field : fields) {
         if (!field.channel)
             qWarning().noquote() << "Field with name:" << field.name << "with id:" << int(field.id)

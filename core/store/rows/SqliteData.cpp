@@ -20,6 +20,13 @@ qint64 valueBytes(QVector<Measurement> const& values)
     return qint64(values.size()) * qint64(sizeof(Measurement));
 }
 
+// Sample by sample, also when both share one buffer: a series with a NaN value never equals
+// itself, and is stored again.
+bool equalSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+
 } // namespace
 
 qint64 SqliteData::bytesWithValues()
@@ -47,8 +54,8 @@ SqliteData::~SqliteData()
     s_dataWithValues.removeAll(this);
     getStore().forgetObject(s_objectType, getId(), this);
     m_channel.clear();
-    m_values.clear();
-    m_addedMeasurements.clear();
+    m_values = QVector<Measurement>();
+    m_addedMeasurements = QVector<Measurement>();
     m_data.reset();
 }
 
@@ -87,8 +94,12 @@ void SqliteData::ensureData() const
     SqliteStore& store = getStore();
     QString const errorText = QStringLiteral("Could not retrieve data with id %1.").arg(getId());
     SqliteStore::Query query = store.makeCachedQuery(
-        QStringLiteral("SELECT removed, runId, channelId, isComputed, CASE WHEN data=:empty OR data IS NULL THEN 1 "
-                       "ELSE 0 END AS isEmpty FROM data WHERE id=:id"));
+        // typeof() and length() read only the record header: a long series is compared with the
+        // empty one only when its length matches, and its blob is never loaded here.
+        QStringLiteral("SELECT removed, runId, channelId, isComputed, CASE WHEN typeof(data) = 'null' OR "
+                       "(length(data) = :emptyLength AND data = :empty) THEN 1 ELSE 0 END AS isEmpty "
+                       "FROM data WHERE id=:id"));
+    query.bindValue(QStringLiteral(":emptyLength"), emptyValues().toByteArray().size());
     query.bindValue(QStringLiteral(":empty"), emptyValues());
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(errorText);
@@ -182,7 +193,9 @@ void SqliteData::ensureValues() const
         SqliteData* const oldest = s_dataWithValues.head();
         held -= valueBytes(oldest->m_values) * s_dataWithValues.count(oldest);
         s_dataWithValues.removeAll(oldest);
-        oldest->m_values.clear();
+        // Assigned, not cleared: QVector::clear() keeps (and, when shared, first copies) the
+        // buffer, so the memory would stay in use.
+        oldest->m_values = QVector<Measurement>();
     }
     m_values = values;
     s_dataWithValues.enqueue(const_cast<SqliteData*>(this));
@@ -191,7 +204,7 @@ void SqliteData::ensureValues() const
 void SqliteData::forgetValues()
 {
     s_dataWithValues.removeAll(this);
-    m_values.clear();
+    m_values = QVector<Measurement>();
 }
 
 QVector<Measurement> SqliteData::getRawValues() const
@@ -203,6 +216,9 @@ QVector<Measurement> SqliteData::getRawValues() const
 
 QVector<Measurement> SqliteData::sortedWithoutEqualTimes(QVector<Measurement> values)
 {
+    auto const later = [](Measurement const& a, Measurement const& b) { return a.time >= b.time; };
+    if (std::adjacent_find(values.cbegin(), values.cend(), later) == values.cend())
+        return values;
     std::sort(values.begin(), values.end());
     QVector<Measurement> kept;
     kept.reserve(values.size());
@@ -215,22 +231,51 @@ QVector<Measurement> SqliteData::sortedWithoutEqualTimes(QVector<Measurement> va
 
 void SqliteData::setRawValues(QVector<Measurement> const& values)
 {
-    m_addedMeasurements.clear();
+    m_addedMeasurements = QVector<Measurement>();
     ensureValues();
-    if (values == m_values)
+    if (equalSeries(values, m_values))
         return;
-    QVector<Measurement> const result = sortedWithoutEqualTimes(values);
-    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE data SET data = :data WHERE id = :id"));
-    query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(result));
-    query.bindValue(QStringLiteral(":id"), getId());
-    query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
-    query.exec();
+    storeValues(values, nullptr, QDateTime::currentDateTime());
+}
+
+void SqliteData::setRawValuesAndTimes(
+    QVector<Measurement> const& values, QDateTime const& createdOn, QDateTime const& updatedOn)
+{
+    m_addedMeasurements = QVector<Measurement>();
+    ensureValues();
+    if (equalSeries(values, m_values)) {
+        setCreatedOn(createdOn);
+        setUpdatedOn(updatedOn);
+        return;
+    }
+    storeValues(values, &createdOn, updatedOn);
+}
+
+void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const* createdOn, QDateTime const& updatedOn)
+{
+    QVector<Measurement> result = sortedWithoutEqualTimes(values);
+    {
+        // Any write of the row rewrites its blob: the stamps go with the series.
+        SqliteStore::Query query = getStore().makeQuery(
+            createdOn ? QStringLiteral(
+                "UPDATE data SET data = :data, createdOn = :createdOn, updatedOn = :updatedOn WHERE id = :id")
+                      : QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
+        query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(result));
+        if (createdOn)
+            query.bindValue(QStringLiteral(":createdOn"), timeColumnValue(*createdOn));
+        query.bindValue(QStringLiteral(":updatedOn"), timeColumnValue(updatedOn));
+        query.bindValue(QStringLiteral(":id"), getId());
+        query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
+        query.exec();
+    }
     // The new series is in place before anybody hears of the change: an observer that reads
     // other series (and so evicts this one) leaves the row consistently unloaded.
-    m_values = result;
+    m_values = std::move(result);
     if (m_data)
-        m_data->isEmpty = result.isEmpty();
-    setUpdatedOn(QDateTime::currentDateTime());
+        m_data->isEmpty = m_values.isEmpty();
+    if (createdOn)
+        callMonitors(QVariant(int(Syncable::SYNC_CREATED_ON)));
+    callMonitors(QVariant(int(Syncable::SYNC_UPDATED_ON)));
     callMonitors(QVariant());
 }
 
@@ -239,7 +284,7 @@ void SqliteData::setRawValues(QVector<Measurement> const& values)
 void SqliteData::beginAddingMeasurements()
 {
     if (m_addDepth == 0)
-        m_addedMeasurements.clear();
+        m_addedMeasurements = QVector<Measurement>();
     ++m_addDepth;
 }
 
@@ -268,7 +313,7 @@ void SqliteData::flushAddedMeasurementCache()
     QVector<Measurement> all = m_values;
     all += m_addedMeasurements;
     setRawValues(all);
-    m_addedMeasurements.clear();
+    m_addedMeasurements = QVector<Measurement>();
 }
 
 void SqliteData::storeAddedMeasurementsOnDestruction() noexcept
@@ -301,7 +346,7 @@ void SqliteData::storeAddedMeasurementsOnDestruction() noexcept
                                     .arg(getId())
                                     .arg(QString::fromLocal8Bit(e.what()));
     }
-    m_addedMeasurements.clear();
+    m_addedMeasurements = QVector<Measurement>();
 }
 
 // ---- Removal and metadata ---------------------------------------------------------------

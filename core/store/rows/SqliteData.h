@@ -81,7 +81,12 @@ public:
     QVector<Measurement> getRawValues() const override;
     // Sorts the series, keeps the first (smallest) value of equal times and stores it, unless it
     // equals the loaded series. Discards waiting added measurements.
+    // The new series and the update time stamp go into the row with one write: the blob is
+    // rewritten once, not once per column.
     void setRawValues(QVector<Measurement> const& values) override;
+    // setRawValues, then the two time stamps given, all in one write of the row (a copied series
+    // keeps the times of its original). Equal values leave the series and write the stamps only.
+    void setRawValuesAndTimes(QVector<Measurement> const& values, QDateTime const& createdOn, QDateTime const& updatedOn);
     // Writes the properties, time stamps and removed flag in one savepoint; a failure rolls the
     // savepoint back and is thrown on.
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
@@ -118,8 +123,12 @@ private:
 
     // Stores waiting measurements from the destructor: one UPDATE, no notification, no throw.
     void storeAddedMeasurementsOnDestruction() noexcept;
-    // Sorted by (time, value); of equal times the first stays.
+    // Sorted by (time, value); of equal times the first stays. A series already in strictly
+    // ascending time comes back as it is, without a copy.
     static QVector<Measurement> sortedWithoutEqualTimes(QVector<Measurement> values);
+    // Stores the series with the time stamps in one UPDATE (createdOn only when given) and tells
+    // the monitors; the caller has compared it with the loaded series.
+    void storeValues(QVector<Measurement> const& values, QDateTime const* createdOn, QDateTime const& updatedOn);
 
     int m_addDepth = 0;
     mutable QScopedPointer<DataData> m_data;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -46,31 +47,75 @@ template <class T> JyxReference<T> resolve(ExportablePackage const& package, int
 constexpr quint32 SAMPLE_BLOCK = 65536;
 constexpr int SAMPLE_SIZE = 16;
 
+// The bytes of the stream's device not read yet; -1 when the device cannot tell.
+qint64 bytesLeft(QDataStream const& stream)
+{
+    QIODevice const* const device = stream.device();
+    if (!device || device->isSequential())
+        return -1;
+    return device->size() - device->pos();
+}
+
+// Turns samples read as raw big-endian bytes into measurements in place, dropping those with a
+// negative time; returns how many were kept (at the front).
+int decodeSamplesInPlace(Measurement* samples, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        char const* const at = reinterpret_cast<char const*>(samples + i);
+        qint64 const time = qFromBigEndian<qint64>(at);
+        quint64 const bits = qFromBigEndian<quint64>(at + 8);
+        if (time < 0)
+            continue;
+        Measurement& out = samples[kept++];
+        out.time = time;
+        std::memcpy(&out.value, &bits, sizeof out.value);
+    }
+    return kept;
+}
+
+void failShortRecord(QDataStream& stream)
+{
+    stream.setStatus(QDataStream::ReadPastEnd);
+    SqliteRows::checkRecord(stream, RECORD_NAME);
+}
+
 // Reads a series written as a Qt vector of measurements (a 32-bit count, then time and value of
-// each, big-endian). The count is not trusted: samples are read block by block, nothing is
-// reserved beyond what was read, and a short block ends the record. Samples with a negative
-// time are dropped.
+// each, big-endian). The count is not trusted: a count the file's remaining bytes cannot hold
+// ends the record before anything is allocated; otherwise the samples are read straight into
+// the series and converted in place. On a device that cannot tell its size the samples are read
+// block by block and nothing is reserved beyond what was read; a short block ends the record.
+// Samples with a negative time are dropped.
 QVector<Measurement> readMeasurements(QDataStream& stream)
 {
     quint32 const count = readValue<quint32>(stream);
     QVector<Measurement> values;
-    QByteArray block;
+    if (count == 0)
+        return values;
+    qint64 const left = bytesLeft(stream);
+    if (left >= 0) {
+        if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
+            failShortRecord(stream);
+        values.resize(int(count));
+        char* const bytes = reinterpret_cast<char*>(values.data());
+        // Read in pieces: a single read is limited to what an int can count.
+        for (qint64 done = 0, total = qint64(count) * SAMPLE_SIZE; done < total;) {
+            int const piece = int(std::min<qint64>(total - done, qint64(SAMPLE_BLOCK) * SAMPLE_SIZE));
+            if (stream.readRawData(bytes + done, piece) != piece)
+                failShortRecord(stream);
+            done += piece;
+        }
+        values.resize(decodeSamplesInPlace(values.data(), values.size()));
+        return values;
+    }
+    QVector<Measurement> block;
     for (quint32 done = 0; done < count;) {
         quint32 const n = std::min(count - done, SAMPLE_BLOCK);
-        block.resize(int(n) * SAMPLE_SIZE);
-        if (stream.readRawData(block.data(), block.size()) != block.size()) {
-            stream.setStatus(QDataStream::ReadPastEnd);
-            SqliteRows::checkRecord(stream, RECORD_NAME);
-        }
-        char const* at = block.constData();
-        for (quint32 i = 0; i < n; ++i, at += SAMPLE_SIZE) {
-            qint64 const time = qFromBigEndian<qint64>(at);
-            quint64 const bits = qFromBigEndian<quint64>(at + 8);
-            double value = 0.0;
-            std::memcpy(&value, &bits, sizeof value);
-            if (time >= 0)
-                values.append(Measurement(time, value));
-        }
+        block.resize(int(n));
+        if (stream.readRawData(reinterpret_cast<char*>(block.data()), int(n) * SAMPLE_SIZE) != int(n) * SAMPLE_SIZE)
+            failShortRecord(stream);
+        int const kept = decodeSamplesInPlace(block.data(), block.size());
+        values.append(block.mid(0, kept));
         done += n;
     }
     return values;
@@ -221,14 +266,15 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
             JyxReference<Data> data = getData(channel, false);
             if (!data)
                 data = newData(channel, false);
-            data->setRawValues(values);
-            if (version >= 15) {
-                JyxReference<SqliteData> const row(data);
-                if (row) {
-                    row->setCreatedOn(createdOn);
-                    row->setUpdatedOn(updatedOn);
-                }
-            }
+            JyxReference<SqliteData> const row(data);
+            if (row && version >= 15)
+                row->setRawValuesAndTimes(values, createdOn, updatedOn);
+            else
+                data->setRawValues(values);
+            // The series is in the store now; a long run would otherwise be held twice while
+            // it is read. It is read again from the store when asked for.
+            if (row)
+                row->forgetValues();
         }
         full = readRest(stream, version);
     }

@@ -22,12 +22,16 @@ QDateTime SqliteStore::SyncableObject::readTime(QString const& column) const
     return QDateTime::fromMSecsSinceEpoch(milliseconds);
 }
 
+QVariant SqliteStore::SyncableObject::timeColumnValue(QDateTime const& time)
+{
+    return time.isNull() ? QVariant(QVariant::LongLong) : QVariant(time.toMSecsSinceEpoch());
+}
+
 void SqliteStore::SyncableObject::writeTime(QString const& column, QDateTime const& time, Syncable::Fields field)
 {
     Query query = getStore().makeCachedQuery(
         QStringLiteral("UPDATE %1 SET %2 = :%2 WHERE id = :id").arg(getTableName(), column));
-    query.bindValue(QStringLiteral(":") + column,
-        time.isNull() ? QVariant(QVariant::LongLong) : QVariant(time.toMSecsSinceEpoch()));
+    query.bindValue(QStringLiteral(":") + column, timeColumnValue(time));
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(
         QStringLiteral("Could not set %1 for %2 object with id %3.").arg(column, getObjectTypeName()).arg(getId()));

@@ -33,6 +33,10 @@ public:
     void clearUnsyncableCount() override;
     void incrementUnsyncableCount() override;
 
+protected:
+    // A time stamp as its column holds it: milliseconds since 1970 UTC, NULL for a null time.
+    static QVariant timeColumnValue(QDateTime const& time);
+
 private:
     QDateTime readTime(QString const& column) const;
     void writeTime(QString const& column, QDateTime const& time, Syncable::Fields field);

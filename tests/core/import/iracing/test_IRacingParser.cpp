@@ -410,6 +410,32 @@ TEST_F(IRacing, ZeroRowsGiveAnEmptyRun)
     EXPECT_EQ(parsed->run->getLaps().size(), 1);
 }
 
+TEST_F(IRacing, LongRowsReadInSeveralBlocks)
+{
+    // Rows of 400,000 bytes: the rows are read about a megabyte at a time, so two rows, two rows,
+    // one row. Times stay relative to the very first row; values keep their order.
+    constexpr int LENGTH = 400000;
+    File file;
+    file.rowLength = LENGTH;
+    file.variables = {{DOUBLE, 0, "SessionTime", "s"}, {FLOAT, 8, "Speed", "m/s"}, {INT, LENGTH - 4, "Foo", ""}};
+    for (int r = 0; r < 5; ++r)
+        file.row(Row(LENGTH).float64(0, 50.0 + 0.5 * r).float32(8, float(r)).int32(LENGTH - 4, 10 * r));
+    auto const parsed = parse(file);
+    QVector<Measurement> const speeds = parsed->samples(Channel::TYPE_GPS_SPEED);
+    ASSERT_EQ(speeds.size(), 5);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(speeds.at(r).time, r * 500 * MS);
+        EXPECT_NEAR(speeds.at(r).value, 3.6 * r, 1e-4); // m/s to km/h
+    }
+    EXPECT_EQ(parsed->unmappedValues("Foo"), (QList<double>{0, 10, 20, 30, 40}));
+    EXPECT_EQ(parsed->unmapped.channels.value("Foo").values.at(4).time, 2000 * MS);
+
+    // A session time that is not a number in the last block refuses the whole file.
+    File damaged = file;
+    damaged.rows[4] = Row(LENGTH).float64(0, std::nan("")).bytes();
+    EXPECT_EQ(failure(damaged.build()), "The session time in this file is not a usable time.");
+}
+
 TEST_F(IRacing, StartTimeOutsideTheCalendarIsNow)
 {
     File file = standardFile();

@@ -212,29 +212,42 @@ TEST_F(SqliteRunRecordTest, ChannelBlockDropsNegativeTimesAndReplacesTheSeries)
 {
     JyxReference<SqliteChannel> const channel = newChannel();
     add(4, channel, ExportablePackage::CHANNEL);
-    run->newData(channel, false)->setRawValues(
-        {Measurement(0, 9.0), Measurement(5, 9.0), Measurement(20, 9.0), Measurement(30, 9.0)});
-    ASSERT_EQ(dataRowCount(channel->getId()), 1);
+    JyxReference<SqliteChannel> const emptyChannel = newChannel();
+    add(5, emptyChannel, ExportablePackage::CHANNEL);
 
     Bytes record;
     record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x")).i32(0);
-    record.i32(1).i32(4).u32(3).sample(-5, 1.0).sample(0, 2.0).sample(10, 3.0);
+    record.i32(2).i32(4).u32(3).sample(-5, 1.0).sample(0, 2.0).sample(10, 3.0);
     record.dateTime(CREATED).dateTime(UPDATED);
+    // An empty series still takes the record's time stamps.
+    record.i32(5).u32(0).dateTime(CREATED).dateTime(UPDATED);
     record.boolean(false).nullBytes().str(QString()).i32(0).str(QString()).unsignedValue(6);
     record.dateTime(CREATED).dateTime(UPDATED).unsignedValue(1);
-    ASSERT_TRUE(read(record, 39));
 
-    EXPECT_EQ(dataRowCount(channel->getId()), 1);
-    JyxReference<SqliteData> const data(run->getData(channel, false));
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->getRawValues(), (QVector<Measurement>{Measurement(0, 2.0), Measurement(10, 3.0)}));
-    EXPECT_EQ(data->getCreatedOn().toMSecsSinceEpoch(), CREATED);
-    EXPECT_EQ(data->getUpdatedOn().toMSecsSinceEpoch(), UPDATED);
-    EXPECT_EQ(int(run->getParserType()), 6);
-    EXPECT_EQ(int(run->getVisibility()), 1);
-    EXPECT_EQ(run->getCreatedOn().toMSecsSinceEpoch(), CREATED);
-    // The visibility comes after the time stamps: changing it stamps the run again.
-    EXPECT_GT(run->getUpdatedOn().toMSecsSinceEpoch(), UPDATED);
+    {
+        run->newData(channel, false)->setRawValues(
+            {Measurement(0, 9.0), Measurement(5, 9.0), Measurement(20, 9.0), Measurement(30, 9.0)});
+        ASSERT_EQ(dataRowCount(channel->getId()), 1);
+
+        ASSERT_TRUE(read(record, 39));
+
+        EXPECT_EQ(dataRowCount(channel->getId()), 1);
+        JyxReference<SqliteData> const data(run->getData(channel, false));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->getRawValues(), (QVector<Measurement>{Measurement(0, 2.0), Measurement(10, 3.0)}));
+        EXPECT_EQ(data->getCreatedOn().toMSecsSinceEpoch(), CREATED);
+        EXPECT_EQ(data->getUpdatedOn().toMSecsSinceEpoch(), UPDATED);
+        JyxReference<SqliteData> const empty(run->getData(emptyChannel, false));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->isEmpty());
+        EXPECT_EQ(empty->getCreatedOn().toMSecsSinceEpoch(), CREATED);
+        EXPECT_EQ(empty->getUpdatedOn().toMSecsSinceEpoch(), UPDATED);
+        EXPECT_EQ(int(run->getParserType()), 6);
+        EXPECT_EQ(int(run->getVisibility()), 1);
+        EXPECT_EQ(run->getCreatedOn().toMSecsSinceEpoch(), CREATED);
+        // The visibility comes after the time stamps: changing it stamps the run again.
+        EXPECT_GT(run->getUpdatedOn().toMSecsSinceEpoch(), UPDATED);
+    }
 }
 
 TEST_F(SqliteRunRecordTest, CountsBeyondTheStreamEndInDataException)
