@@ -51,6 +51,9 @@ void initialise()
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
     installLoggerChannelTables();
+    // The first SQLite store of a process checks its schema against one built by the whole
+    // upgrade chain, which takes seconds: done here, outside the time limit of any input.
+    SqliteStore::getStore(true)->close();
 }
 
 QString scratchFolder()

@@ -40,6 +40,7 @@ inline void readRecord(uint8_t const* data, size_t size,
     extern "C" int LLVMFuzzerInitialize(int*, char***)                                                      \
     {                                                                                                       \
         fuzz::initialise();                                                                                 \
+        fuzz::sharedMemoryStore();                                                                          \
         return 0;                                                                                           \
     }                                                                                                       \
     extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)                                 \

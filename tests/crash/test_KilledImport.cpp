@@ -249,13 +249,17 @@ TEST_F(KilledImport, UpgradeResumesAfterAKill)
         ASSERT_LE(version, UpgradeFunctions::STORE_SCHEMA_VERSION);
         ++stoppedAt[version];
         // The next opening finishes the upgrade to the same schema, with the old data.
-        JyxReference<SqliteStore> const reopened = SqliteStore::getStore(store, nullptr, false);
-        EXPECT_TRUE(reopened->compareSchema(reference));
-        SqliteStore::Query query = reopened->exec(QStringLiteral("SELECT name FROM drivers"));
-        ASSERT_TRUE(query.next());
-        EXPECT_EQ(query.value(0).toString(), QStringLiteral("Ann Old"));
-        EXPECT_FALSE(query.next());
-        reopened->close();
+        {
+            JyxReference<SqliteStore> const reopened = SqliteStore::getStore(store, nullptr, false);
+            EXPECT_TRUE(reopened->compareSchema(reference));
+            {
+                SqliteStore::Query query = reopened->exec(QStringLiteral("SELECT name FROM drivers"));
+                ASSERT_TRUE(query.next());
+                EXPECT_EQ(query.value(0).toString(), QStringLiteral("Ann Old"));
+                EXPECT_FALSE(query.next());
+            }
+            reopened->close();
+        }
         ASSERT_EQ(integrity(store), QStringLiteral("ok"));
         QFile::remove(store);
         QFile::remove(store + QStringLiteral("-journal"));
