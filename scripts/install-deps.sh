@@ -17,6 +17,11 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 )
 
+# --fuzz: also the compiler of the fuzz programs (./fuzz.sh); the ordinary build does not need it.
+if [ "${1:-}" = "--fuzz" ]; then
+    PACKAGES+=(clang)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

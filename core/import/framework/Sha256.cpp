@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define PELLWICK_SHA_X86 1
 #endif
@@ -78,8 +79,13 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressSha(
 bool Sha256::accelerated()
 {
 #ifdef PELLWICK_SHA_X86
-    static bool const supported
-        = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    // The SHA extensions are CPUID leaf 7, EBX bit 29 (clang has no "sha" name for
+    // __builtin_cpu_supports).
+    static bool const supported = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        bool const sha = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
+        return sha && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    }();
     return supported;
 #else
     return false;

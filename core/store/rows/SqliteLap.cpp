@@ -363,8 +363,13 @@ bool SqliteLap::readFromStream(QDataStream& stream, ExportablePackage& package, 
     setIsFullLap(readChecked<bool>(stream, RECORD_NAME));
     setHidden(readChecked<bool>(stream, RECORD_NAME));
     qint32 const tagCount = readChecked<qint32>(stream, RECORD_NAME);
-    for (qint32 i = 0; i < tagCount; ++i)
-        addTag(readChecked<QString>(stream, RECORD_NAME));
+    for (qint32 i = 0; i < tagCount; ++i) {
+        QString const tag = readChecked<QString>(stream, RECORD_NAME);
+        // A null text (length 0xFFFFFFFF) is no tag a writer wrote, and the tag column takes none.
+        if (tag.isNull())
+            throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
+        addTag(tag);
+    }
     if (version == 1 && !readChannelSeries(stream, package))
         return false;
     if (version >= 15 && version <= 21) {

@@ -244,8 +244,13 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
     setStartTime(SqliteStore::parseDateTime(readValue<QVariant>(stream)));
     setName(readValue<QString>(stream));
     int const tagCount = readValue<qint32>(stream);
-    for (int i = 0; i < tagCount; ++i)
-        addTag(readValue<QString>(stream));
+    for (int i = 0; i < tagCount; ++i) {
+        QString const tag = readValue<QString>(stream);
+        // A null text (length 0xFFFFFFFF) is no tag a writer wrote, and the tag column takes none.
+        if (tag.isNull())
+            throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
+        addTag(tag);
+    }
 
     bool full = false;
     if (version > 1) {

@@ -1,0 +1,4 @@
+// The measurement series blob.
+#include "BlobFuzz.h"
+
+PELLWICK_BLOB_FUZZER(SqliteBlobCodecs::parseMeasurements(blob))
