@@ -9,6 +9,8 @@
 ImportMenu::ImportMenu(QWidget* parent)
     : QMenu(parent)
 {
+    qRegisterMetaType<ImportMenu::SourceType>("ImportMenu::SourceType");
+    qRegisterMetaType<TorvixAddress>("TorvixAddress");
     fill();
     connect(this, &QMenu::aboutToShow, this, &ImportMenu::refill);
 }

@@ -220,6 +220,7 @@ private:
     bool isChoiceValid(QComboBox const* combo, QAbstractItemModel const* model, int role) const;
     QVariant existingChoice(QComboBox const* combo, QAbstractItemModel const* model, int role) const;
     bool isNewRow(QAbstractItemModel const* model, int row) const;
+    void replaceSetupModel(QAbstractItemModel* model);
     bool fitsRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout) const;
 
     QQueue<QString> fileQueue;

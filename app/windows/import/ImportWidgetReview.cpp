@@ -488,15 +488,24 @@ void ImportWidget::on_comboVehicle_editTextChanged(QString const& text)
     handleVehicleChanged(index);
 }
 
+void ImportWidget::replaceSetupModel(QAbstractItemModel* model)
+{
+    // The combo deletes a model of its own when it gets another; one of ours goes later.
+    QAbstractItemModel* old = ui->comboSetup->model();
+    bool const ours = old && old->parent() == this;
+    ui->comboSetup->setModel(model);
+    if (ours)
+        old->deleteLater();
+}
+
 void ImportWidget::handleVehicleChanged(int index)
 {
     if (index < 0) {
-        QAbstractItemModel* old = ui->comboSetup->model();
-        auto* model = new QStandardItemModel(this);
-        model->appendRow(new QStandardItem(getIcon("currentsetup"), "Current Setup"));
-        ui->comboSetup->setModel(model);
-        if (old && old->parent() == this)
-            old->deleteLater();
+        replaceSetupModel([this] {
+            auto* model = new QStandardItemModel(this);
+            model->appendRow(new QStandardItem(getIcon("currentsetup"), "Current Setup"));
+            return model;
+        }());
         ui->comboSetup->setCurrentIndex(0);
         ui->comboSetup->setEnabled(true);
         return;
@@ -506,13 +515,10 @@ void ImportWidget::handleVehicleChanged(int index)
     QModelIndex const root = vehicleModel->index(index, 0);
     if (root.data(ImportRoles::Vehicle).value<JyxReference<Vehicle>>()) {
         ui->comboSetup->setEnabled(true);
-        QAbstractItemModel* old = ui->comboSetup->model();
         auto* model = new TreeChildProxyModel(this);
         model->root = root;
         model->setSourceModel(vehicleModel);
-        ui->comboSetup->setModel(model);
-        if (old && old->parent() == this)
-            old->deleteLater();
+        replaceSetupModel(model);
     } else {
         if (ui->comboSetup->lineEdit())
             ui->comboSetup->lineEdit()->clear();

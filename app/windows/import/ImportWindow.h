@@ -46,3 +46,5 @@ private:
     ImportWidget* importWidget;
     bool importFinished = false;
 };
+
+Q_DECLARE_METATYPE(RunSet)

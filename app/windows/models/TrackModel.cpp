@@ -4,6 +4,8 @@
 #include "model/platform/Icons.h"
 #include "model/values/Countries.h"
 
+#include <QFile>
+
 
 TrackModel::TrackModel(JyxReference<Store> store, QList<JyxReference<TrackLayout>> const& layouts, QObject* parent)
     : QAbstractItemModel(parent)
@@ -44,8 +46,11 @@ int TrackModel::columnCount(QModelIndex const&) const
     return 1;
 }
 
-Qt::ItemFlags TrackModel::flags(QModelIndex const&) const
+Qt::ItemFlags TrackModel::flags(QModelIndex const& index) const
 {
+    // The root is no item: views and proxies expect no flags for it.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 }
 
@@ -104,9 +109,12 @@ QVariant TrackModel::data(QModelIndex const& index, int role) const
     case Qt::DecorationRole: {
         if (layout->isOfficial())
             return getIcon("linked");
+        // A flag icon of the country's code when there is one, else the globe.
         QString const code = track ? getCountryCode(track->getCountry()) : QString();
-        QIcon const flag = code.isEmpty() ? QIcon() : getIcon(code);
-        return flag.isNull() ? getIcon("world") : flag;
+        bool const flag = !code.isEmpty()
+            && (QFile::exists(":/" + code + ".png") || QFile::exists(":/" + code + "16.png")
+                || QFile::exists(":/" + code + "32.png"));
+        return getIcon(flag ? code : QStringLiteral("world"));
     }
     case RightAlignedTextRole:
         return getRightAlignedTextFor(store, layout);
