@@ -26,8 +26,11 @@ void TrackModel::watch(JyxReference<TrackLayout> const& layout)
         layout->addMonitor(this);
 }
 
-QModelIndex TrackModel::index(int row, int column, QModelIndex const&) const
+QModelIndex TrackModel::index(int row, int column, QModelIndex const& parent) const
 {
+    // A flat list: rows have no children.
+    if (parent.isValid() || !hasIndex(row, column, parent))
+        return QModelIndex();
     return createIndex(row, column);
 }
 
@@ -36,14 +39,14 @@ QModelIndex TrackModel::parent(QModelIndex const&) const
     return QModelIndex();
 }
 
-int TrackModel::rowCount(QModelIndex const&) const
+int TrackModel::rowCount(QModelIndex const& parent) const
 {
-    return layouts.size();
+    return parent.isValid() ? 0 : layouts.size();
 }
 
-int TrackModel::columnCount(QModelIndex const&) const
+int TrackModel::columnCount(QModelIndex const& parent) const
 {
-    return 1;
+    return parent.isValid() ? 0 : 1;
 }
 
 Qt::ItemFlags TrackModel::flags(QModelIndex const& index) const

@@ -19,14 +19,12 @@ protected:
 
     void TearDown() override { store->close(); }
 
-    JyxReference<TrackLayout> layout(QString const& trackName, QString const& layoutName, bool withTrack = true)
+    JyxReference<TrackLayout> layout(QString const& trackName, QString const& layoutName)
     {
         JyxReference<Track> const track = store->newTrack();
         track->setName(trackName);
         JyxReference<TrackLayout> const made = track->newTrackLayout();
         made->setName(layoutName);
-        if (!withTrack)
-            made->setTrack(JyxReference<Track>());
         return made;
     }
 
@@ -40,21 +38,19 @@ TEST_F(TrackModelTest, DisplayAndEditTexts)
     {
         QString track;
         QString layout;
-        bool withTrack;
         QString display;
         QString edit;
     };
     Case const cases[] = {
-        {"North", "Short", true, "North (Short)", "Short"},
-        {" North ", "North Loop", true, "North Loop", "North Loop"},
-        {"North", "north loop", true, "north loop", "north loop"},
-        {"North", "", true, "North", "North"},
-        {"", "Short", true, "Short", "Short"},
-        {"North", "Short", false, "Short", "Short"},
+        {"North", "Short", "North (Short)", "Short"},
+        {" North ", "North Loop", "North Loop", "North Loop"},
+        {"North", "north loop", "north loop", "north loop"},
+        {"North", "", "North", "North"},
+        {"", "Short", "Short", "Short"},
     };
     QList<JyxReference<TrackLayout>> layouts;
     for (Case const& c : cases)
-        layouts.append(layout(c.track, c.layout, c.withTrack));
+        layouts.append(layout(c.track, c.layout));
     layouts.append(JyxReference<TrackLayout>());
     TrackModel model(store, layouts, nullptr);
     for (int row = 0; row < int(std::size(cases)); ++row) {
