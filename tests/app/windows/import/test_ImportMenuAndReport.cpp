@@ -1,0 +1,72 @@
+// The import menu's entries and the error report with its clipboard text.
+
+#include "support_ImportFixture.h"
+
+#include "windows/import/ImportMenu.h"
+
+#include "settings/JyxSettings.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace pellwick::test;
+
+namespace {
+
+using ImportMenuAndReport = ImportFixture;
+
+QStringList entries(QMenu const& menu)
+{
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts.append(action->isSeparator() ? "-" : action->text());
+    return texts;
+}
+
+TEST_F(ImportMenuAndReport, MenuListsRememberedLapTimersAboveBluetoothNewestFirst)
+{
+    ImportMenu menu;
+    EXPECT_EQ(entries(menu), (QStringList{"From Bluetooth ...", "From USB ...", "-", "From file ..."}));
+    QSignalSpy triggered(&menu, &ImportMenu::triggered);
+    menu.actions().last()->trigger();
+    ASSERT_EQ(triggered.count(), 1);
+    EXPECT_EQ(triggered.first().first().value<ImportMenu::SourceType>(), ImportMenu::FROM_FILE);
+    // The lap-timer link is not here yet.
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    EXPECT_EQ(menu.actions().first()->toolTip(), "not available yet");
+
+    TorvixAddress const older(QBluetoothAddress("00:11:22:33:3F:A2"));
+    TorvixAddress const newer(QBluetoothAddress("00:11:22:33:44:B7"));
+    JyxSettings::setLastUsedTorvixBluetoothAddress(older, "123456");
+    JyxSettings::setLastUsedTorvixBluetoothAddress(newer, "654321");
+    JyxSettings::rememberDriverNameForTorvixDevice("Ann", newer);
+    for (int opening = 0; opening < 2; ++opening) {
+        emit menu.aboutToShow();
+        EXPECT_EQ(entries(menu), (QStringList{"From TORVIX-44B7 (Ann) ...", "From TORVIX-3FA2 ...",
+                                     "From Bluetooth ...", "From USB ...", "-", "From file ..."}));
+    }
+    settle();
+}
+
+TEST_F(ImportMenuAndReport, ReportRowsAndClipboardText)
+{
+    QMap<QString, QString> const errors{{"b.csv", "Broken, badly"}, {"a.csv", "I don't recognize this file type."}};
+    QMap<QString, QStringList> const warnings{{"b.csv", {"first", "second"}}};
+    ImportErrorDialog dialog(errors, warnings, nullptr);
+    QStringList rows;
+    for (int row = 0; row < dialog.table()->rowCount(); ++row)
+        rows.append(dialog.table()->item(row, 1)->text() + "|" + dialog.table()->item(row, 0)->text());
+    EXPECT_EQ(rows, (QStringList{"a.csv|I don't recognize this file type.", "b.csv|Broken, badly", "b.csv|first",
+                        "b.csv|second"}));
+    EXPECT_EQ(dialog.table()->horizontalHeaderItem(0)->text(), "Problem");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnCopyToClipboar"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "File Name,Problem\n"
+                                                 "a.csv,Error: I don't recognize this file type.\n"
+                                                 "b.csv,Error: Broken, badly\n"
+                                                 "b.csv,Warning: first\n"
+                                                 "b.csv,Warning: second\n");
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The review page: duplicate tests, the button texts by state, tags and the mapping rows of
+// the run on screen.
+
+#include "support_ImportFixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <cmath>
+
+using namespace pellwick::test;
+
+namespace {
+
+using ImportReview = ImportFixture;
+
+TEST_F(ImportReview, StoredDuplicateIsChecksumAndStartTime)
+{
+    QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    RunRef const a = store->newRun();
+    a->setSourceFileChecksum("abc");
+    a->setStartTime(start);
+    struct Case
+    {
+        QString checksum;
+        QDateTime start;
+        bool duplicate;
+    };
+    Case const cases[] = {
+        {"abc", start, true},
+        {"abc", start.addMSecs(1), false},
+        {"abd", start, false},
+    };
+    for (Case const& c : cases) {
+        RunRef const b = store->newRun();
+        b->setSourceFileChecksum(c.checksum);
+        b->setStartTime(c.start);
+        EXPECT_EQ(ImportWidget::isDuplicateOf(b, a), c.duplicate) << c.checksum.toStdString();
+    }
+    EXPECT_FALSE(ImportWidget::isDuplicateOf(a, RunRef()));
+}
+
+TEST_F(ImportReview, SameRecordingWithinAnImportOnlyForXrkWithVaryingIdenticalSeries)
+{
+    double const nan = std::nan("");
+    struct Case
+    {
+        char const* name;
+        ParserType type;
+        QVector<double> rpm; // empty: no RPM channel
+        QVector<double> latitude;
+        bool same;
+    };
+    Case const cases[] = {
+        {"constant RPM, varying latitude", PARSER_TYPE_AIM_XRK, {3000, 3000, 3000}, {50.1, 50.2, 50.3}, true},
+        {"varying RPM decides", PARSER_TYPE_AIM_XRK, {3000, 3100, 3200}, {}, true},
+        {"all constant", PARSER_TYPE_AIM_XRK, {3000, 3000, 3000}, {50.1, 50.1, 50.1}, false},
+        {"NaN sample", PARSER_TYPE_AIM_XRK, {3000, nan, 3200}, {}, false},
+        {"no compared channel", PARSER_TYPE_AIM_XRK, {}, {}, false},
+        {"another parser", PARSER_TYPE_AIM_CSV, {3000, 3100, 3200}, {50.1, 50.2, 50.3}, false},
+    };
+    ImportWidget widget;
+    JyxReference<Channel> const rpm = store->createChannel(Channel::TYPE_RPM);
+    JyxReference<Channel> const latitude = store->createChannel(Channel::TYPE_LATITUDE);
+    JyxReference<Channel> const throttle = store->createChannel(Channel::TYPE_THROTTLE_POSITION);
+    auto makeRun = [&](Case const& c) {
+        RunRef const run = store->newRun();
+        run->setParserType(c.type);
+        auto series = [&](JyxReference<Channel> const& channel, QVector<double> const& values) {
+            QVector<Measurement> samples;
+            for (int i = 0; i < values.size(); ++i)
+                samples.append({i * TD_ONE_SECOND, values.at(i)});
+            run->newData(channel, false)->setRawValues(samples);
+        };
+        series(throttle, {0.1, 0.2});
+        if (!c.rpm.isEmpty())
+            series(rpm, c.rpm);
+        if (!c.latitude.isEmpty())
+            series(latitude, c.latitude);
+        return run;
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(widget.checkIfRunsAreTheSame(makeRun(c), makeRun(c)), c.same) << c.name;
+    // Different samples are never the same.
+    Case other = cases[0];
+    Case const& first = cases[0];
+    other.latitude = {50.1, 50.2, 50.4};
+    EXPECT_FALSE(widget.checkIfRunsAreTheSame(makeRun(first), makeRun(other)));
+}
+
+TEST_F(ImportReview, ButtonTextsByStateOfTheRunOnScreen)
+{
+    // "one.fake" and "old.fake" are stored already; their runs are duplicates from then on.
+    QString const one = write("one.fake", "1");
+    QString const old = write("old.fake", "2");
+    importAll({one, old});
+    ASSERT_EQ(store->getRuns().size(), 3);
+
+    struct Case
+    {
+        char const* name;
+        QString file;
+        QString ignore;
+        bool addAllVisible;
+        QString addAll;
+        bool importNewVisible;
+        QString import;
+    };
+    Case const cases[] = {
+        {"one new session", write("new.fake", "1"), "&Ignore session", false, "", false, "I&mport session"},
+        {"one stored duplicate", one, "&Ignore duplicate session", false, "", false, "I&mport duplicate session"},
+        {"several, new", write("a.fake", "2"), "&Ignore session", true, "Import &all", false, "I&mport session"},
+        {"several, duplicate", old, "&Ignore duplicate session", true, "Import &all, even duplicates", true,
+            "I&mport duplicate session"},
+    };
+    for (Case const& c : cases) {
+        auto widget = start({c.file});
+        Ui_ImportWidget* ui = widget->form();
+        EXPECT_EQ(ui->buttonIgnoreRun->text(), c.ignore) << c.name;
+        EXPECT_EQ(ui->buttonAddAll->isVisibleTo(widget.get()), c.addAllVisible) << c.name;
+        if (c.addAllVisible) {
+            EXPECT_EQ(ui->buttonAddAll->text(), c.addAll) << c.name;
+        }
+        EXPECT_EQ(ui->buttonImportNew->isVisibleTo(widget.get()), c.importNewVisible) << c.name;
+        EXPECT_EQ(ui->buttonImportLeaveOnDevice->text(), c.import) << c.name;
+    }
+
+    // Once a duplicate was shown, Import all keeps its text and Import new only stays.
+    auto widget = start({old, write("z.fake", "1")});
+    Ui_ImportWidget* ui = widget->form();
+    QTest::mouseClick(ui->buttonIgnoreRun, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonIgnoreRun, Qt::LeftButton);
+    EXPECT_EQ(ui->buttonIgnoreRun->text(), "&Ignore session");
+    EXPECT_EQ(ui->buttonImportLeaveOnDevice->text(), "I&mport session");
+    EXPECT_EQ(ui->buttonAddAll->text(), "Import &all, even duplicates");
+    EXPECT_TRUE(ui->buttonImportNew->isVisibleTo(widget.get()));
+}
+
+TEST_F(ImportReview, TagsCarryOverExceptFromASessionPackage)
+{
+    auto widget = start({write("a.fake", "2"), write("b.jyx", "1")});
+    Ui_ImportWidget* ui = widget->form();
+    ui->lineTags->setText("wet, test");
+    QTest::mouseClick(ui->buttonIgnoreRun, Qt::LeftButton);
+    EXPECT_EQ(ui->lineTags->text(), "wet, test");
+    QTest::mouseClick(ui->buttonIgnoreRun, Qt::LeftButton);
+    EXPECT_EQ(ui->lineTags->text(), "");
+}
+
+TEST_F(ImportReview, ImportedTagsAreTheDistinctTrimmedParts)
+{
+    auto widget = start({write("a.fake", "1")});
+    widget->form()->lineTags->setText(" wet ,, test,wet , ");
+    QTest::mouseClick(widget->form()->buttonImportLeaveOnDevice, Qt::LeftButton);
+    ASSERT_EQ(store->getRuns().size(), 1);
+    EXPECT_EQ(store->getRuns().first()->getSortedTags(), (QStringList{"test", "wet"}));
+}
+
+} // namespace
