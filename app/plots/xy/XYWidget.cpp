@@ -417,8 +417,11 @@ void XYWidget::setAxisColor(QCPAxis* axis, ColorScheme const& scheme)
 {
     if (!axis)
         return;
-    axis->grid()->setPen(QPen(scheme.grid, 1));
-    axis->grid()->setSubGridPen(QPen(scheme.subGrid, 1));
+    // The grid of our own (the library's stays silent); its lines stay off.
+    if (QCPGrid* const grid = JyxGrid::of(axis)) {
+        grid->setPen(QPen(scheme.grid, 1));
+        grid->setSubGridPen(QPen(scheme.subGrid, 1));
+    }
     QPen const pen(scheme.foreground);
     axis->setBasePen(pen);
     axis->setTickPen(pen);
