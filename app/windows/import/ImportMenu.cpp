@@ -1,0 +1,67 @@
+#include "windows/import/ImportMenu.h"
+
+#include "settings/JyxSettings.h"
+
+#include "model/platform/Icons.h"
+
+#include <QAction>
+
+ImportMenu::ImportMenu(QWidget* parent)
+    : QMenu(parent)
+{
+    fill();
+    connect(this, &QMenu::aboutToShow, this, &ImportMenu::refill);
+}
+
+QString ImportMenu::deviceName(TorvixAddress const& address)
+{
+    if (address.isNull())
+        return QString();
+    QString const text = address.getBluetoothAddress().toString().remove(':');
+    return QString("TORVIX-%1").arg(text.right(4));
+}
+
+void ImportMenu::markNotAvailable(QAction* action)
+{
+    // The lap-timer link is not part of this version yet.
+    action->setEnabled(false);
+    action->setToolTip(tr("not available yet"));
+}
+
+QAction* ImportMenu::addSource(QString const& icon, QString const& text, SourceType source)
+{
+    QAction* action = addAction(getIcon(icon), text + " ...");
+    action->setShortcut(QKeySequence());
+    connect(action, &QAction::triggered, this, [this, source] { emit triggered(source); });
+    return action;
+}
+
+void ImportMenu::fill()
+{
+    for (QAction* action : actions()) {
+        removeAction(action);
+        action->deleteLater();
+    }
+    markNotAvailable(addSource("bluetooth", tr("From Bluetooth"), FROM_BLUETOOTH));
+    markNotAvailable(addSource("connect", tr("From USB"), FROM_USB));
+    if (!actions().isEmpty())
+        addSeparator();
+    addSource("page", tr("From file"), FROM_FILE);
+    setToolTipsVisible(true);
+}
+
+void ImportMenu::refill()
+{
+    fill();
+    QAction* first = actions().value(0);
+    for (TorvixConnectionInfo const& info : JyxSettings::loadTorvixBluetoothConnections()) {
+        QString name = deviceName(info.address);
+        if (!info.driverName.isEmpty())
+            name += QString(" (%1)").arg(info.driverName);
+        auto* action = new QAction(getIcon("bluetooth"), tr("From %1 ...").arg(name), this);
+        TorvixAddress const address = info.address;
+        connect(action, &QAction::triggered, this, [this, address] { emit torvixBluetoothTriggered(address); });
+        markNotAvailable(action);
+        insertAction(first, action);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// ImportMenu: where every import starts: a Torvix lap timer over Bluetooth or USB, logger files,
+// or one of the lap timers used before over Bluetooth (listed above the Bluetooth entry, newest
+// first). It only emits the choice; its owner runs the import. The entries are rebuilt each time
+// the menu opens. The lap-timer entries stay disabled until the lap-timer link is wired in.
+
+#include "devices/bluetooth/TorvixAddress.h"
+
+#include <QMenu>
+
+class ImportMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    enum SourceType : int {
+        FROM_BLUETOOTH = 1,
+        FROM_USB = 2,
+        FROM_FILE = 3,
+    };
+    Q_ENUM(SourceType)
+
+    explicit ImportMenu(QWidget* parent = nullptr);
+
+    // Rebuilds the fixed entries (also after a language change).
+    void fill();
+    // "TORVIX-" and the last four characters of the address without its colons.
+    static QString deviceName(TorvixAddress const& address);
+
+signals:
+    void triggered(ImportMenu::SourceType source);
+    void torvixBluetoothTriggered(TorvixAddress address);
+
+private:
+    void refill();
+    QAction* addSource(QString const& icon, QString const& text, SourceType source);
+    static void markNotAvailable(QAction* action);
+};

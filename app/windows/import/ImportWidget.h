@@ -1,0 +1,256 @@
+#pragma once
+// ImportWidget: the work of the import window. It parses the queued logger files one at a time
+// into scratch stores, shows each parsed run for review (layout, driver, vehicle, name, start
+// time, tags, notes, mapping of unrecognised channels, duplicates), imports or skips it on the
+// user's word, and moves on run by run and file by file; then it reports what went wrong and
+// emits finished(0).
+//
+// Everything runs on the GUI thread. A parse pumps events through its progress reports, so the
+// controls are disabled for every long step (busy sections, which nest) and a close that comes
+// meanwhile is remembered: it cancels the parse at its next progress report, or lets the import
+// in progress end, and takes effect when the outermost busy section ends.
+//
+// Each run is copied into the user's store together with the layout, vehicle and driver it
+// creates, its later fields and the channel mappings in one store transaction: a failure leaves
+// the user's store as it was. The source files of every parse are copied into "ImportedFiles"
+// (by checksum) or "UnimportedFiles" (by time) below the current directory.
+
+#include "windows/import/UnmappedChannelWidget.h"
+
+#include "import/framework/Parser.h"
+#include "model/entities/Driver.h"
+#include "model/entities/Run.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
+#include "model/storage/Store.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QQueue>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class ImportDriver;
+class QAbstractItemModel;
+class QComboBox;
+class QDateEdit;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTableView;
+class QTimeEdit;
+class QToolButton;
+class QVBoxLayout;
+class PlainTextEditWithMessage;
+class StoreException;
+
+// The form of ImportWidget, built in code.
+struct Ui_ImportWidget
+{
+    void setupUi(QWidget* widget);
+
+    QLabel* labelProgress;
+    QProgressBar* progressImportRunTracker;
+    QWidget* runInfoAndControlsWidget;
+    QTableView* tableLaps;
+    QTabWidget* tabLayoutRunInfoChannels;
+    QWidget* pageRunInfo;
+    QFormLayout* formLayout;
+    QLineEdit* lineEditName;
+    QComboBox* comboTrack;
+    QDateEdit* dateStartTime;
+    QTimeEdit* timeStartTime;
+    QComboBox* comboDriver;
+    QLabel* labelCar;
+    QComboBox* comboVehicle;
+    QComboBox* comboSetup;
+    QLineEdit* lineEditVideoPath;
+    QToolButton* btnFindVideo;
+    QLineEdit* lineTags;
+    PlainTextEditWithMessage* txtNotes;
+    QToolButton* btnFillFromPrevious;
+    QWidget* pageChannelMapping;
+    QScrollArea* scrollAreaMappings;
+    QWidget* mappingList;
+    QVBoxLayout* channelMappingLayout;
+    QPushButton* buttonIgnoreRun;
+    QPushButton* buttonAddAll;
+    QPushButton* buttonImportNew;
+    QPushButton* buttonImportLeaveOnDevice;
+};
+
+class ImportWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct PendingInvite
+    {
+        QString recipient;
+        QString recipientType;
+    };
+    struct ParseObjectMaps
+    {
+        QMap<QString, JyxReference<TrackLayout>> trackLayouts;
+        QMap<QString, JyxReference<Vehicle>> vehicles;
+        QMap<QString, JyxReference<Driver>> drivers;
+    };
+
+    explicit ImportWidget(QWidget* parent = nullptr);
+    ImportWidget(JyxReference<Store> store, QStringList fileNames, QWidget* parent);
+    ~ImportWidget() override;
+
+    void setFileNames(QStringList const& fileNames);
+    // The parsers to try, in order; the registered ones unless set.
+    void setParsers(QList<Parser const*> const& parsers);
+    void setActualStore(JyxReference<Store> const& store);
+
+    void advanceToNextRun(bool deferErrors);
+    void advanceToNextFile(bool dropHead, bool deferErrors);
+    JyxReference<Run> getCurrentRun() const;
+    QDateTime getStartTime() const;
+
+    void showErrors();
+    void showStoreException(StoreException const& exception);
+    void setTwoButtonMode();
+    void setThreeButtonMode();
+    void disableAll();
+    void enableAll();
+
+    // Review page.
+    void updateUIWithCurrentRun();
+    // Puts the notes of the last session before this one at the chosen layout into the notes;
+    // keepTyped leaves the field as typed when there are none to take.
+    void setNotesFromPrevious(bool keepTyped = false);
+    bool checkIfRunsAreTheSame(JyxReference<Run> const& a, JyxReference<Run> const& b);
+    // The same recording stored before: equal source-file checksum and equal start time.
+    static bool isDuplicateOf(JyxReference<Run> const& run, JyxReference<Run> const& other);
+
+    // Choice models.
+    void setupModels();
+    QAbstractItemModel* getModel(QAbstractItemModel* model);
+    bool isTrackLayoutValid() const;
+    bool isDriverValid() const;
+    bool isVehicleValid() const;
+    JyxReference<TrackLayout> getExistingTrackLayout() const;
+    JyxReference<Driver> getExistingDriver() const;
+    JyxReference<Vehicle> getExistingVehicle() const;
+    bool isTrackLayoutNew() const;
+    bool isDriverNew() const;
+    bool isVehicleNew() const;
+    void handleVehicleChanged(int index);
+
+    // Import of the run on screen.
+    void importRun();
+    JyxReference<TrackLayout> getNewTrackLayout(JyxReference<Run> const& run);
+    JyxReference<Vehicle> getNewVehicle(QString const& sourceName, JyxReference<Run> const& run);
+    JyxReference<Driver> getNewDriver(QString const& sourceName, JyxReference<Run> const& run);
+    JyxReference<TrackLayout> createNewTrackLayout(JyxReference<Store> const& store, JyxReference<Run> const& run);
+    JyxReference<Vehicle> createNewVehicle(JyxReference<Store> const& store, JyxReference<Run> const& run);
+    JyxReference<Driver> createNewDriver(JyxReference<Store> const& store, JyxReference<Run> const& run);
+    JyxReference<Run> getLastImportedRun() const { return lastImportedRun; }
+
+    // Channel mapping tab.
+    void fillInMappingsForCurrentRun();
+    void setMappingTabTitle();
+    void disableMappings();
+    QList<UnmappedChannelWidget*> mappingRows() const;
+
+    // Buttons and Import all.
+    void ignoreRun();
+    void doImport(bool batch);
+    void doImportAll(bool newOnly);
+    void clearArchiveBit();
+    // Copies the files into "ImportedFiles/<subfolder>", or into "UnimportedFiles/<time>" for an
+    // empty subfolder or one that is no plain name; never overwrites a file.
+    static void backupFiles(QString const& subfolder, QStringList const& files);
+    // Whether a checksum may name a backup folder: 1 to 128 of [0-9A-Za-z_-].
+    static bool isSafeFolderName(QString const& name);
+
+    // Selects the layout that fits the run best (nothing in the import calls it yet).
+    void selectBestLayout(JyxReference<TrackLayout> const& candidate);
+
+    Ui_ImportWidget* form() const { return ui; }
+    RunSet const& getImportedRuns() const { return importedRuns; }
+    int getSessionCount() const { return sessionCount; }
+    int getBusyDepth() const { return busyDepth; }
+    QStringList getQueue() const { return fileQueue; }
+    JyxReference<Store> getParseStore() const { return parseStore; }
+    QAbstractItemModel* getTrackModel() const { return trackModel; }
+    QAbstractItemModel* getDriverModel() const { return driverModel; }
+    QAbstractItemModel* getVehicleModel() const { return vehicleModel; }
+
+public slots:
+    void loadFirstFile();
+    void updateProgressBar(int intraFileProgress = -1, bool* cancel = nullptr);
+    virtual bool close();
+    void dialog_finished(int result);
+    void handleMappingStateChanged(UnmappedChannelWidget::MapState state);
+    void continueImportingAll();
+
+signals:
+    void finished(int result);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Called inside the import's transaction right after the run was copied (a seam for tests).
+    virtual void runCopied(JyxReference<Run> const& copy);
+
+private slots:
+    void on_btnFillFromPrevious_clicked();
+    void on_btnFindVideo_clicked();
+    void on_comboVehicle_editTextChanged(QString const& text);
+    void on_buttonImportLeaveOnDevice_clicked();
+    void on_buttonAddAll_clicked();
+    void on_buttonImportNew_clicked();
+    void on_buttonIgnoreRun_clicked();
+
+private:
+    void init();
+    void setDuplicateTexts();
+    void setPlainTexts();
+    int findByNormalizedText(QComboBox const* combo) const;
+    bool isChoiceValid(QComboBox const* combo, QAbstractItemModel const* model, int role) const;
+    QVariant existingChoice(QComboBox const* combo, QAbstractItemModel const* model, int role) const;
+    bool isNewRow(QAbstractItemModel const* model, int row) const;
+    bool fitsRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout) const;
+
+    QQueue<QString> fileQueue;
+    int runIndexInFile = 0;
+    Ui_ImportWidget* ui;
+    int busyDepth = 0;
+    JyxReference<Store> actualStore;
+    JyxReference<Store> parseStore;
+    int sessionCount = 0;
+    int sessionIndex = -1;
+    JyxReference<Run> lastImportedRun;
+    RunSet importedRuns;
+    QMap<QString, QString> fileErrors;
+    QMap<QString, QStringList> fileWarnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmappedData;
+    QAbstractItemModel* vehicleModel = nullptr;
+    QAbstractItemModel* trackModel = nullptr;
+    QAbstractItemModel* driverModel = nullptr;
+    bool importingAll = false;
+    bool includeDuplicates = false;
+    bool newOnly = false;
+    bool handlingMappingChange = false;
+    bool closeRequested = false;
+    bool hasFinished = false;
+    ParseObjectMaps parseObjectMaps;
+    QMap<JyxReference<TrackLayout>, JyxReference<TrackLayout>> layoutsByDetectedLayout;
+    JyxReference<TrackLayout> detectedLayout;
+    QMap<QString, PendingInvite> pendingInvites;
+    // The run's exact start time and what the editors read when it was shown: an untouched
+    // editor pair gives back the exact time (milliseconds, a repeated hour) at import.
+    QDateTime exactStartTime;
+    QDateTime shownStartTime;
+    std::unique_ptr<ImportDriver> driver;
+};

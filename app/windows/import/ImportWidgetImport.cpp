@@ -1,0 +1,508 @@
+// The import widget's import of the run on screen, the mapping tab, the buttons with the
+// Import all loop, and the backup of source files.
+
+#include "windows/import/ImportChoiceModels.h"
+#include "windows/import/ImportWidget.h"
+#include "widgets/TableHost.h"
+
+#include "settings/JyxSettings.h"
+
+#include "cloud/sync/QjStore.h"
+#include "model/entities/Track.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TextUtilities.h"
+#include "model/platform/Icons.h"
+#include "model/storage/StoreTransaction.h"
+#include "model/values/Data.h"
+#include "model/values/Units.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+NMoreProxyModel const* top(QAbstractItemModel const* model)
+{
+    return qobject_cast<NMoreProxyModel const*>(model);
+}
+
+// The first item whose normalised text is the combo's, or -1.
+int chosenItem(QComboBox const* combo)
+{
+    QString const key = normalize(combo->currentText());
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (normalize(combo->itemText(i)) == key)
+            return i;
+    }
+    return -1;
+}
+
+enum class Choice {
+    None,
+    New,
+    Existing,
+};
+
+// What the combo's text names: nothing (empty, "Unknown"), a new entity, or the item's value.
+Choice resolve(QComboBox const* combo, QAbstractItemModel const* model, int role, QVariant& value)
+{
+    if (normalize(combo->currentText()).isEmpty())
+        return Choice::None;
+    int const i = chosenItem(combo);
+    if (i >= 0 && combo->itemData(i, ImportRoles::Unknown).toBool())
+        return Choice::None;
+    NMoreProxyModel const* proxy = top(model);
+    if (i < 0 || (proxy && i >= proxy->sourceRowCount()))
+        return Choice::New;
+    value = combo->itemData(i, role);
+    return Choice::Existing;
+}
+
+} // namespace
+
+void ImportWidget::runCopied(JyxReference<Run> const&)
+{
+}
+
+void ImportWidget::importRun()
+{
+    JyxReference<Run> const run = getCurrentRun();
+    if (!run)
+        return;
+    if (newOnly) {
+        for (JyxReference<Run> const& stored : actualStore->getRuns(run->getSourceFileChecksum())) {
+            if (isDuplicateOf(run, stored))
+                return;
+        }
+        for (JyxReference<Run> const& imported : importedRuns) {
+            if (checkIfRunsAreTheSame(run, imported))
+                return;
+        }
+    }
+    QList<Store::ManualChannelMapping> toSet;
+    QList<Store::ManualChannelMapping> toClear;
+    ParseObjectMaps const mapsBefore = parseObjectMaps;
+    QMap<JyxReference<TrackLayout>, JyxReference<TrackLayout>> const layoutsBefore = layoutsByDetectedLayout;
+    try {
+        // The parsed run takes what the page holds (it lives in the scratch store).
+        for (UnmappedChannelWidget* row : mappingRows()) {
+            JyxReference<Channel> const channel = row->getOrCreateSelectedDstChannel();
+            ParserSrcChannelInfo const info = row->getParserInfo();
+            Unit const* unit = row->getSelectedUnit();
+            Store::ManualChannelMapping mapping;
+            mapping.channel = channel;
+            mapping.parserType = row->getParserType();
+            mapping.header = info.name;
+            mapping.parserUnit = unit;
+            mapping.ignored = false;
+            if (row->getMapState() == UnmappedChannelWidget::Unmapped)
+                toClear.append(mapping);
+            else
+                toSet.append(mapping);
+            if (!channel)
+                continue;
+            QVector<Measurement> values = info.values;
+            if (unit) {
+                for (Measurement& sample : values)
+                    sample.value = unit->convertTo(channel->getUnit(), sample.value);
+            }
+            JyxReference<Data> data = run->getData(channel, false);
+            if (!data)
+                data = run->newData(channel, false);
+            data->setRawValues(values);
+        }
+        QSet<QString> tags;
+        for (QString const& part : ui->lineTags->text().split(',')) {
+            QString const tag = part.trimmed();
+            if (!tag.isEmpty())
+                tags.insert(tag);
+        }
+        run->setTags(tags);
+        run->setName(ui->lineEditName->text());
+        run->setNotes(ui->txtNotes->toPlainText());
+
+        // An untouched start time is the run's exact one; an edited one is the editors'.
+        QDateTime const startTime = getStartTime() == shownStartTime ? exactStartTime : getStartTime();
+
+        // Everything written to the user's store is one transaction: new layout, vehicle and
+        // driver, the copy, its later fields and the mappings all land, or none does.
+        JyxReference<Run> const copy = inStoreTransaction(actualStore, "import_reviewed_run", [&] {
+            JyxReference<TrackLayout> const sourceLayout = run->getTrackLayout();
+            QString const layoutName = sourceLayout ? sourceLayout->getName() : QString("");
+            JyxReference<TrackLayout> const layout = getNewTrackLayout(run);
+            parseObjectMaps.trackLayouts.insert(layoutName, layout);
+            layoutsByDetectedLayout.insert(detectedLayout, layout);
+
+            JyxReference<Vehicle> const sourceVehicle = run->getVehicle();
+            QString const vehicleName = sourceVehicle ? sourceVehicle->getName() : QString("");
+            JyxReference<Vehicle> const vehicle = getNewVehicle(vehicleName, run);
+            parseObjectMaps.vehicles.insert(vehicleName, vehicle);
+
+            QMap<QString, QString> setup;
+            QString setupName;
+            if (vehicle) {
+                setup = ui->comboSetup->currentData(ImportRoles::Setup).value<QMap<QString, QString>>();
+                QString const date = QLocale::system().toString(ui->dateStartTime->date(), QLocale::ShortFormat);
+                QString const current = ui->comboSetup->currentText();
+                if (current == "Current Setup" || current.isEmpty())
+                    setupName = QString("%1 %2").arg(tr("Setup on", "eg: Setup on 1/1/2017"), date);
+                else
+                    setupName = QString("%1 %2 %3").arg(current, tr("on", "eg: Lotus on 1/1/2017"), date);
+            }
+
+            JyxReference<Driver> const sourceDriver = run->getDriver();
+            QString const driverName = sourceDriver ? sourceDriver->getName() : QString("");
+            JyxReference<Driver> const driver = getNewDriver(driverName, run);
+            parseObjectMaps.drivers.insert(driverName, driver);
+
+            JyxReference<Run> const imported = actualStore->importRun(run, layout, vehicle, driver);
+            runCopied(imported);
+            imported->setSetup(setup);
+            imported->setSetupName(setupName);
+            imported->setStartTime(startTime);
+            if (actualStore.dynamicCast<QjStore>()) {
+                QjStore::setQjOwnerId(imported.data(), JyxSettings::getMostRecentUser().id);
+                QString const cloudId = QjStore::getOrGenerateQjId(imported.data());
+                for (PendingInvite const& invite : pendingInvites)
+                    imported->inviteToShare(cloudId, invite.recipient, invite.recipientType, QString());
+            }
+            if (!toSet.isEmpty() || !toClear.isEmpty())
+                actualStore->syncChannelMappings(toSet, toClear);
+            return imported;
+        });
+        lastImportedRun = copy;
+        importedRuns.insert(copy);
+    } catch (StoreException const& e) {
+        // The transaction is rolled back: forget every handle to what it made before the store
+        // forgets its cached rows, so that no stale object outlives them.
+        parseObjectMaps = mapsBefore;
+        layoutsByDetectedLayout = layoutsBefore;
+        QList<QAbstractItemModel*> const oldModels{trackModel, driverModel, vehicleModel};
+        setupModels();
+        qDeleteAll(oldModels);
+        actualStore->clearCache();
+        showStoreException(e);
+    }
+}
+
+JyxReference<TrackLayout> ImportWidget::getNewTrackLayout(JyxReference<Run> const& run)
+{
+    QVariant value;
+    switch (resolve(ui->comboTrack, trackModel, ImportRoles::TrackLayout, value)) {
+    case Choice::None:
+        return JyxReference<TrackLayout>();
+    case Choice::New:
+        return createNewTrackLayout(actualStore, run);
+    case Choice::Existing:
+        break;
+    }
+    return value.value<JyxReference<TrackLayout>>();
+}
+
+JyxReference<Vehicle> ImportWidget::getNewVehicle(QString const& sourceName, JyxReference<Run> const& run)
+{
+    QVariant value;
+    switch (resolve(ui->comboVehicle, vehicleModel, ImportRoles::Vehicle, value)) {
+    case Choice::None:
+        return JyxReference<Vehicle>();
+    case Choice::New:
+        return createNewVehicle(actualStore, run);
+    case Choice::Existing:
+        break;
+    }
+    JyxReference<Vehicle> const vehicle = value.value<JyxReference<Vehicle>>();
+    if (vehicle && !sourceName.isEmpty())
+        vehicle->addAlternateName(sourceName);
+    return vehicle;
+}
+
+JyxReference<Driver> ImportWidget::getNewDriver(QString const& sourceName, JyxReference<Run> const& run)
+{
+    QVariant value;
+    switch (resolve(ui->comboDriver, driverModel, ImportRoles::Driver, value)) {
+    case Choice::None:
+        return JyxReference<Driver>();
+    case Choice::New:
+        return createNewDriver(actualStore, run);
+    case Choice::Existing:
+        break;
+    }
+    JyxReference<Driver> const driver = value.value<JyxReference<Driver>>();
+    if (driver && !sourceName.isEmpty())
+        driver->addAlternateName(sourceName);
+    return driver;
+}
+
+JyxReference<Vehicle> ImportWidget::createNewVehicle(JyxReference<Store> const& store, JyxReference<Run> const&)
+{
+    JyxReference<Vehicle> const vehicle = store->newVehicle();
+    vehicle->setName(ui->comboVehicle->currentText());
+    return vehicle;
+}
+
+JyxReference<Driver> ImportWidget::createNewDriver(JyxReference<Store> const& store, JyxReference<Run> const&)
+{
+    JyxReference<Driver> const driver = store->newDriver();
+    driver->setName(ui->comboDriver->currentText());
+    return driver;
+}
+
+JyxReference<TrackLayout> ImportWidget::createNewTrackLayout(
+    JyxReference<Store> const& store, JyxReference<Run> const& run)
+{
+    JyxReference<Track> const track = store->newTrack();
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    JyxReference<TrackLayout> source = ui->comboTrack->currentData(ImportRoles::TrackLayout).value<JyxReference<TrackLayout>>();
+    if (!source && run)
+        source = run->getTrackLayout();
+    if (source) {
+        if (JyxReference<Track> const sourceTrack = source->getTrack())
+            track->overwriteFrom(sourceTrack);
+        layout->overwriteFrom(source);
+    }
+    if (layout->getType() == TrackLayout::Type(0)) {
+        Jyx::Mode const mode = JyxSettings::getMode();
+        layout->setType(mode == Jyx::MODE_CAR ? TrackLayout::Type(2)
+                                              : mode == Jyx::MODE_SPEEDWAY ? TrackLayout::Type(3) : TrackLayout::Type(1));
+    }
+    layout->setName(ui->comboTrack->currentText());
+    return layout;
+}
+
+// Mapping tab.
+
+QList<UnmappedChannelWidget*> ImportWidget::mappingRows() const
+{
+    QList<UnmappedChannelWidget*> rows;
+    for (int i = 0; i < ui->channelMappingLayout->count(); ++i) {
+        if (auto* row = qobject_cast<UnmappedChannelWidget*>(ui->channelMappingLayout->itemAt(i)->widget()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void ImportWidget::fillInMappingsForCurrentRun()
+{
+    if (!parseStore)
+        return;
+    // The rows of the previous run go in every case: their samples belong to that run.
+    while (QLayoutItem* item = ui->channelMappingLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    JyxReference<Run> const run = getCurrentRun();
+    if (!run || !unmappedData.contains(run)) {
+        disableMappings();
+        return;
+    }
+    ui->tabLayoutRunInfoChannels->setTabEnabled(ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping), true);
+    ParserUnmappedData const data = unmappedData.value(run);
+    ChannelList candidates;
+    for (JyxReference<Channel> const& channel : parseStore->getChannelsSortedByName(Qt::AscendingOrder)) {
+        if (run->getData(channel, false) || !UnmappedChannelWidget::isAllowedUserCreatedType(channel->getType()))
+            continue;
+        candidates.append(channel);
+    }
+    QSet<JyxReference<Channel>> claimed;
+    for (auto it = data.channels.cbegin(); it != data.channels.cend(); ++it) {
+        Store::ManualChannelMapping mapping = actualStore ? actualStore->getChannelMapping(data.parserType, it.key())
+                                                          : Store::ManualChannelMapping();
+        if (mapping.channel) {
+            if (claimed.contains(mapping.channel)) {
+                Store::ManualChannelMapping empty;
+                empty.parserType = data.parserType;
+                empty.header = it.key();
+                mapping = empty;
+            } else {
+                claimed.insert(mapping.channel);
+            }
+        }
+        auto* row = new UnmappedChannelWidget(it.value(), parseStore, candidates, data.parserType, mapping, this);
+        connect(row, &UnmappedChannelWidget::mappingStateChanged, this, &ImportWidget::handleMappingStateChanged);
+        ui->channelMappingLayout->addWidget(row);
+    }
+    ui->channelMappingLayout->addStretch();
+    setMappingTabTitle();
+}
+
+void ImportWidget::handleMappingStateChanged(UnmappedChannelWidget::MapState state)
+{
+    if (handlingMappingChange)
+        return;
+    if (state == UnmappedChannelWidget::ExistingChannel) {
+        auto* sender = qobject_cast<UnmappedChannelWidget*>(QObject::sender());
+        JyxReference<Channel> const channel = sender ? sender->getSelectedDstChannel() : JyxReference<Channel>();
+        if (!channel)
+            return;
+        for (UnmappedChannelWidget* row : mappingRows()) {
+            if (row == sender || row->getMapState() != UnmappedChannelWidget::ExistingChannel
+                || row->getSelectedDstChannel() != channel)
+                continue;
+            handlingMappingChange = true;
+            row->clearMapping();
+            handlingMappingChange = false;
+        }
+    }
+    setMappingTabTitle();
+}
+
+void ImportWidget::setMappingTabTitle()
+{
+    int unmapped = 0;
+    for (UnmappedChannelWidget* row : mappingRows()) {
+        if (row->getMapState() == UnmappedChannelWidget::Unmapped)
+            ++unmapped;
+    }
+    int const tab = ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping);
+    if (unmapped > 0) {
+        ui->tabLayoutRunInfoChannels->setTabText(tab, tr("Unmapped Channel(s) (%n)", nullptr, unmapped));
+        ui->tabLayoutRunInfoChannels->setTabIcon(tab, getIcon("warning"));
+    } else {
+        ui->tabLayoutRunInfoChannels->setTabText(tab, tr("Channels"));
+        ui->tabLayoutRunInfoChannels->setTabIcon(tab, QIcon());
+    }
+}
+
+void ImportWidget::disableMappings()
+{
+    ui->tabLayoutRunInfoChannels->setCurrentWidget(ui->pageRunInfo);
+    ui->tabLayoutRunInfoChannels->setTabEnabled(ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping), false);
+}
+
+// Buttons and Import all.
+
+void ImportWidget::on_buttonImportLeaveOnDevice_clicked()
+{
+    doImport(false);
+}
+
+void ImportWidget::on_buttonAddAll_clicked()
+{
+    doImportAll(false);
+}
+
+void ImportWidget::on_buttonImportNew_clicked()
+{
+    doImportAll(true);
+}
+
+void ImportWidget::on_buttonIgnoreRun_clicked()
+{
+    advanceToNextRun(false);
+}
+
+void ImportWidget::ignoreRun()
+{
+    advanceToNextRun(false);
+}
+
+void ImportWidget::doImport(bool batch)
+{
+    disableAll();
+    repaint();
+    importRun();
+    // A close asked for meanwhile waits for the import, then ends the widget.
+    enableAll();
+    if (hasFinished)
+        return;
+    advanceToNextRun(batch);
+}
+
+void ImportWidget::doImportAll(bool newOnlyArgument)
+{
+    disableAll();
+    importingAll = true;
+    if (JyxReference<Run> const run = getCurrentRun()) {
+        for (JyxReference<Run> const& stored : actualStore->getRuns(run->getSourceFileChecksum())) {
+            if (isDuplicateOf(run, stored)) {
+                includeDuplicates = true;
+                break;
+            }
+        }
+    }
+    newOnly = newOnlyArgument;
+    QTimer::singleShot(0, this, &ImportWidget::continueImportingAll);
+}
+
+void ImportWidget::continueImportingAll()
+{
+    if (parseStore && !closeRequested && importingAll && !hasFinished) {
+        doImport(true);
+        QTimer::singleShot(0, this, &ImportWidget::continueImportingAll);
+        return;
+    }
+    importingAll = false;
+    // "Import new only" holds for its batch only: a later single import takes what it is given.
+    newOnly = false;
+    enableAll();
+    if (closeRequested)
+        close();
+}
+
+void ImportWidget::clearArchiveBit()
+{
+    if (fileQueue.isEmpty())
+        return;
+    QString twin = fileQueue.head();
+    if (twin.contains(".lap"))
+        twin.replace(".lap", ".log");
+    else if (twin.contains(".log"))
+        twin.replace(".log", ".lap");
+    // File attributes of this kind do not exist here: nothing to change.
+}
+
+bool ImportWidget::isSafeFolderName(QString const& name)
+{
+    static QRegularExpression const pattern(QStringLiteral("^[0-9A-Za-z_-]{1,128}$"));
+    return pattern.match(name).hasMatch();
+}
+
+void ImportWidget::backupFiles(QString const& subfolder, QStringList const& files)
+{
+    if (files.isEmpty())
+        return;
+    QString const base = QDir::current().absolutePath();
+    if (!subfolder.isEmpty() && isSafeFolderName(subfolder)) {
+        // One folder per recording: a file already there is the same file and stays.
+        QString const folder = QString("%1/%2/%3").arg(base, "ImportedFiles", subfolder);
+        QDir().mkpath(folder);
+        for (QString const& file : files) {
+            QString const target = QString("%1/%2").arg(folder, QFileInfo(file).fileName());
+            if (!QFileInfo::exists(target))
+                QFile::copy(file, target);
+        }
+        return;
+    }
+    // Named by the time of the copy; a file whose name is taken there (another failure within
+    // the same second) goes to the next free "-2", "-3", ... folder, so no copy is lost.
+    QString const stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss");
+    for (QString const& file : files) {
+        QString const name = QFileInfo(file).fileName();
+        for (int attempt = 1; attempt < 1000; ++attempt) {
+            QString const folder = QString("%1/%2/%3").arg(base, "UnimportedFiles",
+                attempt == 1 ? stamp : QString("%1-%2").arg(stamp).arg(attempt));
+            QString const target = QString("%1/%2").arg(folder, name);
+            if (QFileInfo::exists(target))
+                continue;
+            QDir().mkpath(folder);
+            QFile::copy(file, target);
+            break;
+        }
+    }
+}
