@@ -20,6 +20,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
+#include "model/foundation/Exception.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/platform/Icons.h"
 #include "model/storage/StoreTransaction.h"
@@ -616,7 +617,8 @@ bool RunPropertiesWindow::applyChanges()
     } catch (std::exception const& error) {
         if (store)
             store->clearCache();
-        qWarning().noquote() << "Session properties not saved:" << error.what();
+        auto const* own = dynamic_cast<Exception const*>(&error);
+        qWarning().noquote() << "Session properties not saved:" << (own ? own->getMessage() : QString::fromLocal8Bit(error.what()));
         QMessageBox::warning(this, tr("Session Properties"),
                              tr("The changes could not be saved; the session was left as it was."));
         return false;
