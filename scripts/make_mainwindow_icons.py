@@ -33,6 +33,9 @@ icons = {
     'comments': shape((70, 120, 200), lambda u, v: (0.15 < v < 0.65 and 0.08 < u < 0.92) or (0.6 < v < 0.9 and 0.25 < u < 0.25 + (0.9 - v))),
     'map': shape((50, 130, 50), lambda u, v: ring(u, v, 0.2, 0.35) or (abs(u-0.5) < 0.06 and v > 0.7)),
     'video': shape((60, 60, 70), lambda u, v: (0.25 < v < 0.75 and 0.08 < u < 0.65) or (0.65 < u < 0.92 and abs(v-0.5) < (u - 0.6))),
+    'bluetooth': shape((30, 90, 200), lambda u, v: (abs(u-0.5) < 0.06 and 0.1 < v < 0.9) or (abs((v - 0.3) - (u - 0.5)) < 0.06 and 0.3 < u < 0.72) or (abs((v - 0.7) + (u - 0.5)) < 0.06 and 0.3 < u < 0.72)),
+    'connect': shape((90, 90, 90), lambda u, v: (0.3 < u < 0.7 and 0.1 < v < 0.55) or (abs(u-0.5) < 0.07 and v >= 0.55)),
+    'page': shape((120, 120, 130), lambda u, v: (0.2 < u < 0.8 and 0.08 < v < 0.92) and not (0.28 < u < 0.72 and 0.16 < v < 0.84 and int(v * 10) % 2 == 0)),
 }
 for name, pix in icons.items():
     for s in ((32,) if name == 'add' else (16, 32)):

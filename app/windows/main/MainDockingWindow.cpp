@@ -109,9 +109,10 @@ MainDockingWindow::~MainDockingWindow()
 void MainDockingWindow::setupFileMenu()
 {
     ui->menuFile->addSeparator();
-    // The import menu (file and lap-timer sources) belongs to the import window, which this build
-    // does not have yet: the entry stands disabled.
-    m_importMenuAction = ui->menuFile->addAction(getIcon(QStringLiteral("add")), tr("Import"));
+    m_importMenu = new ImportMenu(this);
+    m_importMenu->setIcon(getIcon(QStringLiteral("add")));
+    m_importMenuAction = ui->menuFile->addMenu(m_importMenu);
+    connect(m_importMenu, &ImportMenu::triggered, this, &MainDockingWindow::importMenuTriggered);
     ui->menuFile->addSeparator();
 
     m_exportRunMenu = new ExportMenu(true, this);
@@ -130,12 +131,10 @@ void MainDockingWindow::setupFileMenu()
 void MainDockingWindow::markUnavailable()
 {
     for (QAction* action : {ui->actionTracks, ui->actionDrivers, ui->actionVehicles, ui->actionChannels,
-                            m_importMenuAction.data(), m_accountAction.data(), ui->actionStaging,
+                            m_accountAction.data(), ui->actionStaging,
                             ui->actionProduction, ui->actionDevelopment2, ui->actionCopy_Qj_ID_Token,
                             ui->actionFlush_qDebug})
         markNotAvailable(action);
-    if (!IMPORT_WINDOW_AVAILABLE)
-        markNotAvailable(ui->actionImport);
     struct ViewAction
     {
         MainWindowViews::Kind kind;
@@ -178,8 +177,8 @@ void MainDockingWindow::setupLapSelectionWidget()
     connect(panel, &LapSelectionWidget::exportRunRequested, this,
             qOverload<RunRef const&, ExportMenu::ExportType>(&MainDockingWindow::exportRunTriggered));
     connect(panel, &LapSelectionWidget::editLapColorRequested, this, &MainDockingWindow::editLapColor);
-    // addRunRequested (session browser) and driverPropertiesRequested (driver dialog) wait for
-    // windows this build does not have.
+    connect(panel, &LapSelectionWidget::addRunRequested, this, &MainDockingWindow::lapSelectionWidget_addRun);
+    // driverPropertiesRequested waits for the driver dialog, which this build does not have.
 }
 
 void MainDockingWindow::setupCurrentValuesWidget()

@@ -20,6 +20,7 @@
 // scheme, saved selection, retranslation, close), MainDockingWindowImport.cpp and
 // MainDockingWindowExport.cpp.
 
+#include "windows/import/ImportMenu.h"
 #include "windows/laps/ExportMenu.h"
 #include "windows/laps/LapInfoArea.h"
 #include "windows/laps/LapSelectionWidget.h"
@@ -57,8 +58,6 @@ class MainDockingWindow : public QMainWindow
 
 public:
     using Exportables = QList<JyxReference<JyxExportableObject>>;
-    // Whether this build has the import window (file imports end there).
-    static constexpr bool IMPORT_WINDOW_AVAILABLE = false;
 
     explicit MainDockingWindow(JyxReference<Store>& store, MainWindowViews const& views = MainWindowViews::standard());
     ~MainDockingWindow() override;
@@ -84,6 +83,7 @@ public:
     QAction* videoToggle() const { return m_videoAction; }
     QAction* accountAction() const { return m_accountAction; }
     QAction* importMenuAction() const { return m_importMenuAction; }
+    ImportMenu* importMenu() const { return m_importMenu; }
     QAction* exportRunMenuAction() const { return m_exportRunMenuAction; }
     QAction* exportLapMenuAction() const { return m_exportLapMenuAction; }
     ExportMenu* exportRunMenu() const { return m_exportRunMenu; }
@@ -124,6 +124,7 @@ public slots:
     void checkForMissingGPSSplitsAfterImport(RunSet const& runs);
     void on_actionImport_triggered();
     void on_actionImport_Sample_Data_triggered();
+    void importMenuTriggered(ImportMenu::SourceType source);
 
     // 10.106
     void exportRunTriggered(ExportMenu::ExportType type);
@@ -168,6 +169,7 @@ public slots:
     void editLapColor(LapRef const& lap);
     void showRunProperties(RunRef const& run);
     void removeSelectedTrackLayout(TrackLayoutRef const& layout);
+    void lapSelectionWidget_addRun();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -215,6 +217,7 @@ private:
     QPointer<JyxDockWidget> m_mapDock;
     QPointer<QAction> m_videoAction;
     QPointer<QAction> m_importMenuAction;
+    QPointer<ImportMenu> m_importMenu;
     QPointer<QAction> m_exportRunMenuAction;
     QPointer<QAction> m_exportLapMenuAction;
     QPointer<ExportMenu> m_exportRunMenu;

@@ -2,6 +2,9 @@
 
 #include "windows/main/MainDockingWindow.h"
 
+#include "windows/import/ImportWindow.h"
+#include "windows/main/MainWindowForm.h"
+
 #include "settings/JyxUserSettings.h"
 #include "state/GlobalState.h"
 
@@ -14,6 +17,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -35,13 +40,30 @@ QStringList MainDockingWindow::askOpenFileNames(QString const& caption, QString 
 
 void MainDockingWindow::runImportWindow(QStringList const& fileNames)
 {
-    // The import window is not part of this build; its entry points stay disabled.
-    Q_UNUSED(fileNames);
+    ImportWindow window(this);
+    window.setStore(m_store);
+    window.setFileNames(fileNames);
+    window.show();
+    window.loadFirstFile();
+    connect(&window, &ImportWindow::runsImported, this, &MainDockingWindow::handleRunsImported);
+    window.exec();
 }
 
 void MainDockingWindow::on_actionImport_triggered()
 {
-    importFromFile(QString(), QStringList());
+    QToolButton* button = qobject_cast<QToolButton*>(ui->toolBar->widgetForAction(ui->actionImport));
+    if (!m_importMenu || !button) {
+        importFromFile(QString(), QStringList());
+        return;
+    }
+    m_importMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void MainDockingWindow::importMenuTriggered(ImportMenu::SourceType source)
+{
+    // The lap-timer sources wait for the lap-timer link; the menu keeps them disabled.
+    if (source == ImportMenu::FROM_FILE)
+        importFromFile(QString(), QStringList());
 }
 
 void MainDockingWindow::importFromFile(QString const& folder, QStringList const& filters)

@@ -124,6 +124,8 @@ void MainDockingWindow::retranslateUi()
     ui->retranslateUi(this);
     if (m_lapInfoArea)
         m_lapInfoArea->retranslateUi();
+    if (m_importMenu)
+        m_importMenu->fill();
     if (m_importMenuAction)
         m_importMenuAction->setText(tr("Import"));
     if (m_exportRunMenu)

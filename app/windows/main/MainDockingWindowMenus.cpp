@@ -5,6 +5,8 @@
 #include "windows/main/GlobalSettingsWindow.h"
 #include "windows/main/MainWindowForm.h"
 
+#include "windows/browser/RunPropertiesWindow.h"
+#include "windows/browser/RunSelectionDialog.h"
 #include "windows/dialogs/AboutDialog.h"
 
 #include "settings/JyxSettings.h"
@@ -125,8 +127,22 @@ void MainDockingWindow::on_actionLeaveFeedback_triggered()
 
 void MainDockingWindow::showRunProperties(RunRef const& run)
 {
-    // The session properties dialog is not part of this build.
-    Q_UNUSED(run);
+    if (!run)
+        return;
+    GlobalState::instance()->setPlayMode(false);
+    RunPropertiesWindow window(m_store, run, this);
+    connect(&window, &RunPropertiesWindow::runsImported, this, &MainDockingWindow::handleRunsImported);
+    window.exec();
+}
+
+void MainDockingWindow::lapSelectionWidget_addRun()
+{
+    GlobalState::instance()->setPlayMode(false);
+    RunSelectionDialog dialog(m_store, this);
+    connect(&dialog, &RunSelectionDialog::runsImported, this, &MainDockingWindow::handleRunsImported);
+    connect(&dialog, &RunSelectionDialog::exportRunsToJyxRequested, this,
+            [this](RunSet const& runs) { exportRuns(RunList(runs.values()), ExportMenu::JYX_FILE); });
+    dialog.exec();
 }
 
 bool MainDockingWindow::askColor(QColor const& initial, QColor& chosen)

@@ -1,6 +1,9 @@
 #include "windows/main/MainWindowViews.h"
 
 #include "windows/tables/ChannelMinMaxWidget.h"
+#include "plots/histogram/HistogramsWidget.h"
+#include "plots/xy/XYWidget.h"
+#include "plots/graphs/GraphsTabWidget.h"
 #include "windows/tables/SplitTimeAnalysisWidget.h"
 
 #include <QWidget>
@@ -8,10 +11,18 @@
 MainWindowViews MainWindowViews::standard()
 {
     MainWindowViews views;
+    views.add(GRAPHS, QStringLiteral("GraphsTabWidget"), [](Context const& context) {
+        return new GraphsTabWidget(context.store, context.currentValuesAction, context.trackMapAction,
+                                   context.videoAction, context.parent);
+    });
     views.add(SPLIT_TIMES, QStringLiteral("SplitTimeAnalysisWidget"),
               [](Context const& context) { return new SplitTimeAnalysisWidget(context.parent); });
     views.add(MIN_MAX, QStringLiteral("ChannelMinMaxWidget"),
               [](Context const& context) { return new ChannelMinMaxWidget(context.store, context.parent); });
+    views.add(HISTOGRAMS, QStringLiteral("HistogramsWidget"),
+              [](Context const& context) { return new HistogramsWidget(context.store, context.parent); });
+    views.add(XY_PLOT, QStringLiteral("XYWidget"),
+              [](Context const& context) { return new XYWidget(context.store, context.parent); });
     return views;
 }
 

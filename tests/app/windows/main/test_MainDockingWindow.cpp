@@ -15,6 +15,7 @@
 #include "model/values/Units.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -54,12 +55,16 @@ protected:
 TEST_F(MainDockingWindowTest, FreshSettingsOpenGraphsWithTheirDocksAndTheToolbarInOrder)
 {
     OffscreenMessages messages;
-    auto window = makeWindow();
+    auto window = makeWindow(MainWindowViews::standard());
 
     EXPECT_EQ(window->size(), QSize(900, 600));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellwick"));
     EXPECT_TRUE(window->form()->actionGraph->isChecked());
-    EXPECT_TRUE(window->centralView()->inherits("QLabel"));
+    EXPECT_TRUE(window->centralView()->inherits("GraphsTabWidget"));
+    for (QAction* view : window->form()->actiongroupViews->actions())
+        EXPECT_TRUE(view->isEnabled()) << view->objectName().toStdString();
+    EXPECT_TRUE(window->form()->actionImport->isEnabled());
+    EXPECT_TRUE(window->importMenuAction()->isEnabled());
     for (JyxDockWidget* dock : {window->lapSelectionDock(), window->currentValuesDock(), window->mapDock()})
         EXPECT_FALSE(dock->isHidden()) << dock->objectName().toStdString();
     EXPECT_EQ(window->dockWidgetArea(window->lapSelectionDock()), Qt::LeftDockWidgetArea);
@@ -88,10 +93,8 @@ TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
     OffscreenMessages messages;
     auto window = makeWindow(MainWindowViews::standard());
     Ui_MainDockingWindow* ui = window->form();
-    QList<QAction*> const unavailable{ui->actionTracks,       ui->actionDrivers,       ui->actionVehicles,
-                                      ui->actionChannels,     ui->actionImport,        window->importMenuAction(),
-                                      window->videoToggle(),  window->accountAction(), ui->actionHistogram,
-                                      ui->actionXY_Plot};
+    QList<QAction*> const unavailable{ui->actionTracks,  ui->actionDrivers,      ui->actionVehicles,
+                                      ui->actionChannels, window->videoToggle(), window->accountAction()};
     for (QAction* action : unavailable) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet.")) << action->objectName().toStdString();
@@ -194,9 +197,12 @@ TEST_F(MainDockingWindowTest, ClosingKeepsTheDockKeysAsTheUserLeftThem)
 TEST_F(MainDockingWindowTest, ASavedViewOutsideTheKnownOnesOrNotBuiltOpensGraphs)
 {
     OffscreenMessages messages;
+    MainWindowViews withoutHistograms;
+    withoutHistograms.add(MainWindowViews::GRAPHS, QStringLiteral("QLabel"),
+                          [](MainWindowViews::Context const& context) { return new QLabel(context.parent); });
     for (int saved : {7, -1, int(MainWindowViews::HISTOGRAMS)}) {
         JyxUserSettings::setMainWindowSelection(saved);
-        auto window = makeWindow(saved == MainWindowViews::HISTOGRAMS ? MainWindowViews::standard() : allViews());
+        auto window = makeWindow(saved == MainWindowViews::HISTOGRAMS ? withoutHistograms : allViews());
         EXPECT_TRUE(window->form()->actionGraph->isChecked()) << saved;
         EXPECT_FALSE(window->currentValuesDock()->isHidden()) << saved;
         EXPECT_TRUE(window->currentValuesToggle()->isEnabled()) << saved;
