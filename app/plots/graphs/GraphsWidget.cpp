@@ -1,0 +1,585 @@
+#include "plots/graphs/GraphsWidget.h"
+
+#include "model/foundation/TextUtilities.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/views/DeltaDataView.h"
+#include "model/views/AddConstantDataView.h"
+#include "model/views/DistanceDataView.h"
+#include "model/views/MinMaxEstimateDataView.h"
+#include "model/views/StretchDataView.h"
+#include "plots/channel/ChannelButton.h"
+#include "settings/JyxSettings.h"
+#include "state/GlobalState.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace {
+
+double constexpr NaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isCarStretch(LapList const& laps)
+{
+    return JyxSettings::isCarMode() && !laps.differentSplitCounts();
+}
+
+} // namespace
+
+// ---- form -------------------------------------------------------------------------------------
+
+void Ui_GraphsWidget::setupUi(QWidget* widget)
+{
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(QStringLiteral("GraphsWidget"));
+    widget->resize(400, 300);
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    gridLayout = new QGridLayout(widget);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(0);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    label = new QLabel(widget);
+    label->setObjectName(QStringLiteral("label"));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    gridLayout->addWidget(label, 0, 0);
+    plot = new CommonAxisPlot(widget);
+    plot->setObjectName(QStringLiteral("plot"));
+    plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    gridLayout->addWidget(plot, 0, 0);
+    retranslateUi(widget);
+}
+
+void Ui_GraphsWidget::retranslateUi(QWidget*)
+{
+    label->setText(GraphsWidget::tr("Please select a lap and channel to see a graph."));
+}
+
+// ---- construction -----------------------------------------------------------------------------
+
+GraphsWidget::GraphsWidget(JyxReference<Store> const& store, QWidget* parent)
+    : JyxWidget(parent)
+    , store(store)
+{
+    ui.setupUi(this);
+    setupToolBar();
+    setupSignalConnections();
+
+    GlobalState* state = GlobalState::instance();
+    connect(state, &GlobalState::lapChanged, this, &GraphsWidget::handleLapChanged);
+    connect(state, &GlobalState::runChanged, this, &GraphsWidget::handleRunChanged);
+    connect(state, &GlobalState::lapSelectionChanged, this, &GraphsWidget::refreshLapSelection);
+    connect(state, &GlobalState::colorSchemeChanged, this, &GraphsWidget::handleColorSchemeChanged);
+    connect(state, &GlobalState::gridVisibilityChanged, this, &GraphsWidget::handleGridVisibilityChanged);
+    connect(state, &GlobalState::unitSchemeChanged, this, &GraphsWidget::handleUnitSchemeChanged);
+    connect(state, &GlobalState::cursorPositionChanged, this, &GraphsWidget::handleCursorPositionChanged);
+    connect(state, &GlobalState::deltaInversionChanged, this, &GraphsWidget::configureLater);
+    connect(state, &GlobalState::extraCursorPositionChanged, this,
+            &GraphsWidget::handleExtraCursorPositionChanged);
+
+    connect(previousLapsAction, &QAction::triggered, state, &GlobalState::selectPreviousLaps);
+    connect(nextLapsAction, &QAction::triggered, state, &GlobalState::selectNextLaps);
+    connect(ui.plot, &CommonAxisPlot::channelOrderChanged, this, &GraphsWidget::handleChannelOrderChanged);
+
+    if (store)
+        for (JyxReference<Channel> const& channel : store->getDistanceChannels())
+            if (channel)
+                channel->addMonitor(static_cast<ChangeMonitor*>(this));
+
+    loadDefaultSettings();
+    savedRange.range = QCPRange(NaN, NaN);
+}
+
+GraphsWidget::~GraphsWidget()
+{
+    if (store)
+        for (JyxReference<Channel> const& channel : store->getDistanceChannels())
+            if (channel)
+                channel->removeMonitor(static_cast<ChangeMonitor*>(this));
+}
+
+// ---- laps and views ---------------------------------------------------------------------------
+
+QList<JyxReference<Lap>> GraphsWidget::getSelectedLaps() const
+{
+    return GlobalState::instance()->getSelectedLaps().mid(0, MAX_LAPS);
+}
+
+DataViewMap GraphsWidget::getDataViews(ChannelList const& channels)
+{
+    LapList const laps = getSelectedLaps();
+    bool const timeMode = timeModeAction->isChecked();
+    if (!timeMode) {
+        for (JyxReference<Lap> const& lap : laps) {
+            if (lap->timeDistanceConversionPossible())
+                continue;
+            timeModeAction->setChecked(true);
+            if (!timeModeAction->isChecked() || ui.plot->getRangeMode() != 1)
+                setTimeMode(true);
+            configureLater();
+            auto* box = new QMessageBox(QMessageBox::Information, tr("No Distance Channel"),
+                                        tr("I'm sorry. One of your selected laps does not have a distance channel, "
+                                           "but distance mode requires one. I'll switch to time mode for now, but "
+                                           "it might work with a different set of laps."),
+                                        QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+            return DataViewMap();
+        }
+    }
+
+    DataViewMap map;
+    bool any = false;
+    for (JyxReference<Channel> const& channel : channels) {
+        for (JyxReference<Lap> const& lap : laps) {
+            JyxReference<DataView> view = lap->getDataView(channel, true, true, true);
+            if (!view)
+                continue;
+            view = JyxReference<DataView>(new MinMaxEstimateDataView(view, true, 250));
+            if (!timeMode) {
+                JyxReference<Run> const run = lap->getRun();
+                JyxReference<Channel> const distance = run ? run->getDistanceChannel() : JyxReference<Channel>();
+                if (!distance)
+                    continue;
+                view = JyxReference<DataView>(new DistanceDataView(view, run, distance->getDisplayUnit()));
+            }
+            map.insert(lap, channel, view);
+            any = true;
+        }
+    }
+    if (any && stretchAction->isChecked() && laps.size() > 1)
+        map = isCarStretch(laps) ? StretchDataView::stretchViewsToSegments(map)
+                                 : StretchDataView::stretchViewsToMax(map);
+    return map;
+}
+
+ChannelList GraphsWidget::orderedChannels() const
+{
+    ChannelList const byName = channelButton->getSelectedChannels().getChannelListSortedByName();
+    ChannelList ordered;
+    for (JyxReference<Channel> const& channel : channelPriorities)
+        if (byName.contains(channel) && !ordered.contains(channel))
+            ordered.append(channel);
+    for (JyxReference<Channel> const& channel : byName)
+        if (!ordered.contains(channel))
+            ordered.append(channel);
+    return ordered;
+}
+
+void GraphsWidget::addViews()
+{
+    CommonAxisPlot* plot = ui.plot;
+    lapCursorIds.clear();
+    lapCursorXs.clear();
+    plot->clearAlternateCursorLines();
+    plot->setMainCursorAt(NaN, true, false);
+
+    CommonAxisPlot::Range range;
+    range.range = QCPRange(0, 0);
+    if (!plot->isEmpty())
+        range = plot->getRange();
+    double const width = range.range.size();
+    bool const whole = width == 0 || (plot->getMaxRange() - plot->getMinRange()) / width == 1.0;
+
+    plot->beginAddingViews();
+    ChannelList ordered = orderedChannels();
+    DataViewMap const views = getDataViews(ordered);
+    shownViews = views;
+    deltaViews = DataViewMap();
+    bool const empty = views.getLaps().isEmpty();
+
+    if (empty && !channelButton->getSelectableChannels().isEmpty()) {
+        // The plot is left empty; the default choice asks for the next rebuild. Only once: when
+        // the defaults show nothing either, the choice stays.
+        plot->finishAddingViews(CommonAxisPlot::Range());
+        if (!fellBackToDefaults) {
+            fellBackToDefaults = true;
+            channelButton->selectDefaultChannels();
+        }
+        return;
+    }
+
+    QSet<JyxReference<Channel>> const shown = views.getChannels();
+    for (int i = ordered.size() - 1; i >= 0; --i)
+        if (!shown.contains(ordered.at(i)))
+            ordered.removeAt(i);
+
+    LapList const laps = getSelectedLaps();
+    if (!empty) {
+        fellBackToDefaults = false;
+        bool const values = valuesAction->isChecked();
+        for (int i = 0; i < ordered.size(); ++i)
+            for (JyxReference<Lap> const& lap : laps)
+                if (JyxReference<DataView> const view = views.getView(lap, ordered.at(i)))
+                    plot->addView(ordered.at(i), view, 1.0, values, i, true);
+        range.mode = timeModeAction->isChecked() ? 1 : 0;
+        if (whole)
+            range.range = QCPRange(0, 0);
+        if (std::isfinite(savedRange.range.lower) && std::isfinite(savedRange.range.upper)) {
+            range.range = savedRange.range;
+            savedRange.range = QCPRange(NaN, NaN);
+        }
+        if (isDeltaGraphOn() && laps.size() > 1)
+            addDeltaViews(ordered.size());
+    }
+    plot->finishAddingViews(range);
+
+    for (JyxReference<Lap> const& lap : laps)
+        lapCursorIds.insert(lap, plot->addAutomaticAlternateCursorLine(lap->getColor()));
+
+    CursorPosition const extra = GlobalState::instance()->getExtraCursorPosition();
+    if (extra.xUnit && !extra.lapPositions.isEmpty() && !std::isnan(extra.rawValue))
+        // Placed without notification: the plot reports every notified placement as the main
+        // cursor's, which would move the shared cursor onto the extra one.
+        plot->setExtraCursorAt(extra.rawValue, false, false);
+}
+
+void GraphsWidget::addDeltaViews(int row)
+{
+    LapList const laps = getSelectedLaps();
+    DataViewMap distances;
+    LapList usable;
+    for (JyxReference<Lap> const& lap : laps) {
+        JyxReference<Run> const run = lap->getRun();
+        JyxReference<Channel> const timeChannel = lap->getTimeChannel();
+        JyxReference<Channel> const distanceChannel = lap->getDistanceChannel();
+        if (!run || !timeChannel || !distanceChannel)
+            continue;
+        JyxReference<DataView> const time = lap->getDataView(timeChannel, true, true, true);
+        if (!time)
+            continue;
+        distances.insert(lap, JyxReference<Channel>(),
+                         JyxReference<DataView>(new DistanceDataView(time, run, distanceChannel->getDisplayUnit())));
+        usable.append(lap);
+    }
+    StretchDataView::StretchPointMap const points = isCarStretch(laps)
+                                                        ? StretchDataView::getSegmentStretchPoints(distances)
+                                                        : StretchDataView::getMaxStretchPoints(distances);
+    JyxReference<Lap> const reference = usable.getBestLap();
+    bool const inverted = GlobalState::instance()->isDeltaInverted();
+    for (JyxReference<Lap> const& lap : usable) {
+        if (lap == reference)
+            continue;
+        JyxReference<DataView> view = DeltaDataView::getDeltaDataView(
+            reference, lap, points, lap->getRun()->getDistanceChannel()->getDisplayUnit(), inverted);
+        if (!view)
+            continue;
+        if (deltaOffset != 0 && !std::isnan(deltaOffset))
+            view = JyxReference<DataView>(new AddConstantDataView(view, deltaOffset));
+        view = JyxReference<DataView>(new MinMaxEstimateDataView(view, true, 250));
+        deltaViews.insert(lap, JyxReference<Channel>(), view);
+    }
+    QList<JyxReference<Lap>> const deltaLaps = deltaViews.getLaps();
+    if (deltaLaps.isEmpty()) {
+        deltaAction->setChecked(false);
+        return;
+    }
+    bool const values = valuesAction->isChecked();
+    for (JyxReference<Lap> const& lap : deltaLaps)
+        ui.plot->addView(JyxReference<Channel>(), deltaViews.getView(lap, JyxReference<Channel>()), 0.5, values,
+                         row, false);
+}
+
+void GraphsWidget::configure()
+{
+    configurePending = false;
+    ++rebuildCount;
+    setUpdatesEnabled(false);
+    addViews();
+    ui.plot->setZeroOrigins(zeroOriginsAction->isChecked());
+    emit settingChanged();
+    ui.plot->setShowSplits(splitsAction->isChecked());
+    emit settingChanged();
+    if (ui.plot->isEmpty()) {
+        ui.plot->hide();
+        ui.plot->lower();
+    } else {
+        ui.plot->show();
+        ui.plot->raise();
+    }
+    setUpdatesEnabled(true);
+    ui.plot->refreshCursors();
+}
+
+bool GraphsWidget::canConfigure() const
+{
+    return isVisible() && !configurePending;
+}
+
+void GraphsWidget::configureLater()
+{
+    if (!canConfigure())
+        return;
+    configurePending = true;
+    QMetaObject::invokeMethod(this, "configure", Qt::QueuedConnection);
+}
+
+// ---- modes ------------------------------------------------------------------------------------
+
+void GraphsWidget::setTimeMode(bool timeMode)
+{
+    deltaOffset = 0;
+    if (timeModeAction->isChecked() != timeMode) {
+        // Checked without a second run through here from the action's handler.
+        bool const live = isLive();
+        if (live)
+            disconnectSignals();
+        timeModeAction->setChecked(timeMode);
+        if (live)
+            connectSignals();
+    }
+    savedRange = ui.plot->getRange();
+    int const mode = timeMode ? 1 : 0;
+    LapList const laps = getSelectedLaps();
+    if (!laps.isEmpty() && savedRange.mode != mode) {
+        JyxReference<Lap> const first = laps.first();
+        if (first->timeDistanceConversionPossible()) {
+            QCPRange& r = savedRange.range;
+            if (timeMode)
+                r = QCPRange(first->distanceToTime(r.lower), first->distanceToTime(r.upper));
+            else
+                r = QCPRange(first->timeToDistance(r.lower), first->timeToDistance(r.upper));
+        }
+        savedRange.mode = mode;
+    }
+    ui.plot->setRangeMode(mode);
+    deltaAction->setEnabled(!timeMode && GlobalState::instance()->getSelectedLaps().size() > 1);
+}
+
+void GraphsWidget::handleTimeModeToggle()
+{
+    setTimeMode(timeModeAction->isChecked());
+    configureLater();
+}
+
+void GraphsWidget::toggleStretch()
+{
+    if (!stretchAction->isChecked())
+        deltaAction->setChecked(false);
+    configureLater();
+    emit settingChanged();
+}
+
+void GraphsWidget::toggleDelta()
+{
+    if (deltaAction->isChecked())
+        stretchAction->setChecked(true);
+    configureLater();
+    emit settingChanged();
+}
+
+bool GraphsWidget::isDeltaGraphOn() const
+{
+    return deltaAction->isEnabled() && deltaAction->isChecked();
+}
+
+void GraphsWidget::refreshLapSelection()
+{
+    GlobalState* state = GlobalState::instance();
+    nextLapsAction->setEnabled(state->canSelectNextLap());
+    previousLapsAction->setEnabled(state->canSelectPreviousLap());
+    retranslateActions();
+    int const count = state->getSelectedLaps().size();
+    if (!timeModeAction->isChecked())
+        deltaAction->setEnabled(count > 1);
+    channelButton->refreshChannelSelection();
+    deltaOffset = 0;
+    fellBackToDefaults = false;
+    configureLater();
+}
+
+// ---- change notification ----------------------------------------------------------------------
+
+void GraphsWidget::handleLapChanged(JyxReference<Lap> const&, Lap::Fields field)
+{
+    if (field == Lap::GENERAL || field == Lap::REMOVED || field == Lap::SPLIT_TIMES || field == Lap::COLOR)
+        configureLater();
+}
+
+void GraphsWidget::handleRunChanged(JyxReference<Run> const&, Run::Fields field)
+{
+    int const f = static_cast<int>(field);
+    if (f == 6 || f == 15 || f == 16 || f == 20)
+        configureLater();
+}
+
+void GraphsWidget::handleChannelSelectionChanged()
+{
+    emit settingChanged();
+    configureLater();
+}
+
+void GraphsWidget::handleChannelChanged()
+{
+    emit settingChanged();
+    configureLater();
+}
+
+void GraphsWidget::objectChanged(JyxReference<JyxMonitorableObject> const& object)
+{
+    if (object.dynamicCast<Channel>())
+        configureLater();
+}
+
+void GraphsWidget::handleUnitSchemeChanged(UnitScheme)
+{
+    configureLater();
+    ui.plot->resetYRange();
+}
+
+void GraphsWidget::handleColorSchemeChanged(ColorScheme const& scheme)
+{
+    darkAction->setChecked(scheme == ColorScheme::COLOR_SCHEME_DARK);
+    emit settingChanged();
+}
+
+void GraphsWidget::handleGridVisibilityChanged(bool visible)
+{
+    QSignalBlocker const blocker(gridAction);
+    gridAction->setChecked(visible);
+}
+
+// ---- cursors ----------------------------------------------------------------------------------
+
+void GraphsWidget::handleCursorAt(double x)
+{
+    GlobalState* state = GlobalState::instance();
+    Unit const* unit = nullptr;
+    if (timeModeAction->isChecked()) {
+        unit = Unit::getSpecificUnit(Unit::SECONDS);
+    } else {
+        QList<JyxReference<Lap>> const selected = state->getSelectedLaps();
+        if (selected.isEmpty())
+            return;
+        JyxReference<Run> const run = selected.first()->getRun();
+        JyxReference<Channel> const distance = run ? run->getDistanceChannel() : JyxReference<Channel>();
+        if (!distance)
+            return;
+        unit = distance->getDisplayUnit();
+    }
+    state->setCursorPositionXUnit(unit);
+    state->setCursorPositionRawValue(x);
+    if (std::isnan(x))
+        return;
+
+    QList<JyxReference<Channel>> const chosen = channelButton->getSelectedChannels().values();
+    for (JyxReference<Lap> const& lap : getSelectedLaps()) {
+        qint64 t = TD_INVALID;
+        for (JyxReference<Channel> const& channel : chosen) {
+            JyxReference<DataView> const view = shownViews.getView(lap, channel);
+            if (!view)
+                continue;
+            Unit const* display = view->getDisplayXUnit();
+            Unit const* own = view->getXUnit();
+            double const viewX = display ? display->convertTo(own, x) : x;
+            t = view->getTimeForX(viewX);
+            if (t != TD_INVALID)
+                break;
+        }
+        if (t == TD_INVALID)
+            continue;
+        t -= lap->getLapStartInRun();
+        if (t < 0)
+            t = 0;
+        double const seconds = double(t) / double(TD_ONE_SECOND);
+        double const distance = lap->timeDistanceConversionPossible() ? lap->timeToDistance(seconds) : NaN;
+        state->setLapCursorPosition(lap, DataPosition(seconds, distance));
+    }
+}
+
+void GraphsWidget::handleCursorPositionChanged(CursorPosition const& position)
+{
+    if (!GlobalState::instance()->getPlayMode())
+        return;
+    QList<JyxReference<Channel>> const chosen = channelButton->getSelectedChannels().values();
+    for (auto entry = position.lapPositions.cbegin(); entry != position.lapPositions.cend(); ++entry) {
+        JyxReference<Lap> const& lap = entry.key();
+        double x = NaN;
+        for (JyxReference<Channel> const& channel : chosen) {
+            JyxReference<DataView> const view = shownViews.getView(lap, channel);
+            if (!view)
+                continue;
+            qint64 const time = lap->getLapStartInRun() + qint64(std::llround(entry.value().time * 1e9));
+            x = view->getXForTime(time);
+            Unit const* own = view->getXUnit();
+            Unit const* display = view->getDisplayXUnit();
+            if (own && display)
+                x = own->convertTo(display, x);
+            break;
+        }
+        // Each change of one lap's position arrives on its own: only the lines that move are drawn.
+        auto const drawn = lapCursorXs.constFind(lap);
+        if (drawn != lapCursorXs.cend() && (drawn.value() == x || (std::isnan(x) && std::isnan(drawn.value()))))
+            continue;
+        lapCursorXs.insert(lap, x);
+        ui.plot->setCursorAt(lapCursorIds.value(lap, 0), x, false, false);
+    }
+}
+
+void GraphsWidget::handleExtraCursorPositionChanged(CursorPosition const& extra)
+{
+    double offset = 0;
+    if (isDeltaGraphOn() && extra.xUnit && !std::isnan(extra.rawValue) && extra.lapPositions.size() == 2) {
+        LapList const pair = extra.lapPositions.keys();
+        JyxReference<Lap> const reference = pair.getBestLap();
+        JyxReference<Lap> const other = pair.at(0) == reference ? pair.at(1) : pair.at(0);
+        if (reference && other && other->getLapTime() != TD_INVALID) {
+            double const referenceTime = extra.lapPositions.value(reference).time;
+            double const otherTime = extra.lapPositions.value(other).time;
+            offset = std::isfinite(referenceTime) && std::isfinite(otherTime) ? referenceTime - otherTime : 0;
+        }
+    }
+    if (GlobalState::instance()->isDeltaInverted())
+        offset = -offset;
+    if (!(offset == deltaOffset)) {
+        deltaOffset = offset;
+        configureLater();
+    }
+}
+
+void GraphsWidget::on_plot_clickedAt(double x)
+{
+    ui.plot->toggleExtraCursorAt(x);
+}
+
+void GraphsWidget::handleChannelOrderChanged(ChannelList const& order)
+{
+    QList<int> orderIds;
+    for (JyxReference<Channel> const& channel : order)
+        if (channel)
+            orderIds.append(channel->getId());
+    QList<int> priorityIds;
+    for (JyxReference<Channel> const& channel : qAsConst(channelPriorities))
+        if (channel)
+            priorityIds.append(channel->getId());
+    ChannelList merged;
+    if (store)
+        for (int id : mergeIdPriorities(orderIds, priorityIds))
+            if (JyxReference<Channel> const channel = store->getChannelById(id))
+                merged.append(channel);
+    channelPriorities = merged;
+    emit settingChanged();
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+void GraphsWidget::showEvent(QShowEvent* event)
+{
+    JyxWidget::showEvent(event);
+    refreshLapSelection();
+    configureLater();
+}
+
+void GraphsWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    JyxWidget::changeEvent(event);
+}

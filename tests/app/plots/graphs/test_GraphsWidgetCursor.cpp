@@ -1,0 +1,196 @@
+// The graphs layout and the shared cursor: per-lap times from a plot x, the cases that leave the
+// cursor alone, the delta offset from the extra cursor, the lap lines in play mode, and the x
+// range kept across a switch of axis and across rebuilds.
+
+#include "graphs/support_GraphsFixture.h"
+
+#include "model/values/Units.h"
+
+using namespace pellwick::test;
+
+namespace {
+
+class GraphsCursor : public GraphsFixture
+{
+protected:
+    // Two laps of 30 and 32 s, shown against time.
+    void openTwoLapsInTimeMode()
+    {
+        run = makeRun({30, 32});
+        open();
+        choose({speed});
+        widget->timeModeAction->setChecked(true);
+        select(run->getLaps());
+        settle();
+        ASSERT_EQ(widget->getPlot()->getRangeMode(), 1);
+    }
+
+    RunRef run;
+};
+
+} // namespace
+
+TEST_F(GraphsCursor, ATimeModeMoveGivesEachLapItsOwnTimeFromItsStart)
+{
+    openTwoLapsInTimeMode();
+    LapRef const shorter = run->getLapAt(0);
+    LapRef const longer = run->getLapAt(1);
+    struct Case
+    {
+        double x;
+        double shorterTime;
+        double longerTime;
+    };
+    // Both laps are stretched onto the longer one: plot x 16 is 15 s into the 30 s lap.
+    for (Case const& c : {Case{16, 15, 16}, Case{32, 30, 32}, Case{-4, 0, 0}}) {
+        SCOPED_TRACE(c.x);
+        widget->handleCursorAt(c.x);
+        CursorPosition const cursor = state->getCursorPosition();
+        EXPECT_EQ(cursor.xUnit, Unit::getSpecificUnit(Unit::SECONDS));
+        EXPECT_EQ(cursor.rawValue, c.x);
+        EXPECT_NEAR(cursor.lapPositions.value(shorter).time, c.shorterTime, 0.01);
+        EXPECT_NEAR(cursor.lapPositions.value(longer).time, c.longerTime, 0.01);
+        EXPECT_GE(cursor.lapPositions.value(shorter).time, 0.0);
+        // The distance is the lap's own at its time: 20 m/s + 1 m/s² from the run start.
+        EXPECT_NEAR(cursor.lapPositions.value(shorter).distance, shorter->timeToDistance(c.shorterTime), 1e-6);
+    }
+    // The positions come from the views of the last rebuild and equal freshly built ones.
+    DataViewMap const fresh = widget->getDataViews({speed});
+    JyxReference<DataView> const view = fresh.getView(shorter, speed);
+    EXPECT_EQ(view->getTimeForX(16), widget->getShownViews().getView(shorter, speed)->getTimeForX(16));
+}
+
+TEST_F(GraphsCursor, DistanceModeWithoutADistanceOfTheFirstLapLeavesTheCursorAlone)
+{
+    RunRef const plain = makeRun({30}, 1, false);
+    for (bool withLap : {false, true}) {
+        SCOPED_TRACE(withLap);
+        // Not shown: no rebuild switches the layout to time mode.
+        widget = std::make_unique<GraphsWidget>(store);
+        ASSERT_FALSE(widget->timeModeAction->isChecked());
+        if (withLap)
+            select({plain->getLapAt(0)});
+        state->setCursorPositionXUnit(nullptr);
+        state->setCursorPositionRawValue(7);
+        widget->handleCursorAt(12);
+        EXPECT_EQ(state->getCursorPosition().rawValue, 7);
+        EXPECT_EQ(state->getCursorPosition().xUnit, nullptr);
+        widget.reset();
+    }
+}
+
+TEST_F(GraphsCursor, TheExtraCursorOnTwoLapsOffsetsTheDeltas)
+{
+    RunRef const laps = makeRun({30, 32, 35});
+    open();
+    choose({speed});
+    select(laps->getLaps());
+    ASSERT_TRUE(widget->isDeltaGraphOn());
+    LapRef const best = laps->getLapAt(0);
+    struct Case
+    {
+        int lapCount;
+        bool inverted;
+        double offset;
+    };
+    // The best lap's time at the extra cursor minus the other lap's: 10 − 12.5.
+    for (Case const& c : {Case{2, false, -2.5}, Case{2, true, 2.5}, Case{3, false, 0}}) {
+        SCOPED_TRACE(c.lapCount * 10 + int(c.inverted));
+        state->setDeltaInverted(c.inverted);
+        CursorPosition extra;
+        extra.xUnit = Unit::getSpecificUnit(Unit::METERS);
+        extra.rawValue = 250;
+        extra.lapPositions.insert(laps->getLapAt(1), DataPosition(12.5, 250));
+        extra.lapPositions.insert(best, DataPosition(10, 250));
+        if (c.lapCount == 3)
+            extra.lapPositions.insert(laps->getLapAt(2), DataPosition(11, 250));
+        state->setExtraCursorPosition(extra);
+        settle();
+        EXPECT_DOUBLE_EQ(widget->getDeltaOffset(), c.offset);
+        state->setExtraCursorPosition(CursorPosition());
+        settle();
+    }
+    // The offset shifts the deltas: the view of the other lap moves by the offset.
+    state->setDeltaInverted(false);
+    CursorPosition extra;
+    extra.xUnit = Unit::getSpecificUnit(Unit::METERS);
+    extra.rawValue = 250;
+    extra.lapPositions.insert(best, DataPosition(10, 250));
+    extra.lapPositions.insert(laps->getLapAt(1), DataPosition(12.5, 250));
+    double const before = widget->getDeltaViews().getView(laps->getLapAt(1), ChannelRef())->getValue(400, 400);
+    state->setExtraCursorPosition(extra);
+    settle();
+    double const after = widget->getDeltaViews().getView(laps->getLapAt(1), ChannelRef())->getValue(400, 400);
+    EXPECT_NEAR(after - before, -2.5, 1e-6);
+}
+
+TEST_F(GraphsCursor, TheLapLinesFollowTheSharedCursorOnlyInPlayMode)
+{
+    openTwoLapsInTimeMode();
+    LapRef const lap = run->getLapAt(1);
+    unsigned int const id = widget->getLapCursorIds().value(lap);
+    ASSERT_NE(id, 0u);
+
+    state->setLapCursorPosition(lap, DataPosition(8, NaN));
+    EXPECT_TRUE(std::isnan(widget->getPlot()->getCursor(id).x)) << "outside play mode the plot is the source";
+
+    state->setPlayMode(true);
+    state->setLapCursorPosition(lap, DataPosition(9, NaN));
+    JyxReference<DataView> const view = widget->getShownViews().getView(lap, speed);
+    double const expected = view->getXForTime(lap->getLapStartInRun() + 9 * TD_ONE_SECOND);
+    EXPECT_NEAR(widget->getPlot()->getCursor(id).x, expected, 1e-9);
+    EXPECT_NEAR(expected, 9, 1e-6) << "the longer lap is not stretched";
+    state->setPlayMode(false);
+}
+
+TEST_F(GraphsCursor, SwitchingTheAxisKeepsTheVisibleStretchThroughTheFirstLap)
+{
+    RunRef const one = makeRun({30});
+    open();
+    choose({speed});
+    select({one->getLapAt(0)});
+    LapRef const lap = one->getLapAt(0);
+    CommonAxisPlot* plot = widget->getPlot();
+    CommonAxisPlot::Range zoomed;
+    zoomed.range = QCPRange(200, 400);
+    zoomed.mode = 0;
+    plot->setRange(zoomed);
+    ASSERT_NEAR(plot->getRange().range.lower, 200, 1e-9);
+
+    widget->timeModeAction->setChecked(true);
+    settle();
+    EXPECT_EQ(plot->getRangeMode(), 1);
+    EXPECT_NEAR(plot->getRange().range.lower, lap->distanceToTime(200), 1e-6);
+    EXPECT_NEAR(plot->getRange().range.upper, lap->distanceToTime(400), 1e-6);
+
+    double const lower = plot->getRange().range.lower;
+    double const upper = plot->getRange().range.upper;
+    widget->timeModeAction->setChecked(false);
+    settle();
+    EXPECT_NEAR(plot->getRange().range.lower, lap->timeToDistance(lower), 1e-3);
+    EXPECT_NEAR(plot->getRange().range.upper, lap->timeToDistance(upper), 1e-3);
+}
+
+TEST_F(GraphsCursor, ARebuildKeepsTheWholeExtentOrTheZoomedRange)
+{
+    RunRef const laps = makeRun({20, 40});
+    open();
+    choose({speed});
+    widget->timeModeAction->setChecked(true);
+    select({laps->getLapAt(0)});
+    CommonAxisPlot* plot = widget->getPlot();
+    EXPECT_NEAR(plot->getRange().range.upper - plot->getRange().range.lower, 20, 0.5);
+
+    // The whole extent in view: the longer lap's whole extent after the rebuild.
+    select({laps->getLapAt(1)});
+    EXPECT_NEAR(plot->getRange().range.upper - plot->getRange().range.lower, 40, 0.5);
+
+    // Zoomed: the range survives the rebuild.
+    CommonAxisPlot::Range zoomed;
+    zoomed.range = QCPRange(5, 15);
+    zoomed.mode = 1;
+    plot->setRange(zoomed);
+    select({laps->getLapAt(0)});
+    EXPECT_NEAR(plot->getRange().range.lower, 5, 1e-9);
+    EXPECT_NEAR(plot->getRange().range.upper, 15, 1e-9);
+}

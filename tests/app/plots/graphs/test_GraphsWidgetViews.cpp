@@ -1,0 +1,175 @@
+// The graphs layout's rows: the prompt without laps, the 20-lap limit, stretching per mode and
+// split count, the delta row, the switch to time mode for a lap without distance and the single
+// fallback to the default channels.
+
+#include "graphs/support_GraphsFixture.h"
+
+#include "model/views/StretchDataView.h"
+
+#include <QLabel>
+
+using namespace pellwick::test;
+
+namespace {
+
+using GraphsViews = GraphsFixture;
+
+QList<double> segmentEnds(JyxReference<DataView> const& view)
+{
+    QList<double> ends;
+    for (DataView::XSegment const& segment : view->getXSegments(false))
+        ends.append(segment.endX);
+    return ends;
+}
+
+} // namespace
+
+TEST_F(GraphsViews, WithoutLapsThePromptShows)
+{
+    makeRun({30});
+    open();
+    EXPECT_TRUE(widget->getPlot()->isEmpty());
+    EXPECT_FALSE(widget->getPlot()->isVisible());
+    EXPECT_TRUE(widget->getPromptLabel()->isVisible());
+    EXPECT_EQ(widget->getPromptLabel()->text(), QStringLiteral("Please select a lap and channel to see a graph."));
+}
+
+TEST_F(GraphsViews, OnlyTheFirstTwentyLapsTakePart)
+{
+    QList<double> durations;
+    for (int i = 0; i < 21; ++i)
+        durations.append(10 + i * 0.1);
+    RunRef const run = makeRun(durations);
+    open();
+    choose({speed});
+    // Against time: the laps' distance views would only slow the test down.
+    widget->timeModeAction->setChecked(true);
+    select(run->getLaps());
+    ASSERT_EQ(state->getSelectedLaps().size(), 21);
+    LapRef const last = state->getSelectedLaps().at(20);
+
+    EXPECT_TRUE(widget->getPlot()->isVisible()) << "raised over the prompt";
+    EXPECT_EQ(widget->getShownViews().getLaps().size(), 20);
+    EXPECT_FALSE(widget->getShownViews().getLaps().contains(last));
+    EXPECT_EQ(widget->getLapCursorIds().size(), 20);
+    EXPECT_FALSE(widget->getLapCursorIds().contains(last));
+    // The cursor maps the 20 laps only.
+    state->setLapCursorPosition(last, DataPosition(1, NaN));
+    widget->handleCursorAt(2);
+    EXPECT_EQ(state->getCursorPosition().lapPositions.value(last).time, 1);
+    EXPECT_NEAR(state->getCursorPosition().lapPositions.value(state->getSelectedLaps().at(19)).time, 2, 0.01);
+}
+
+TEST_F(GraphsViews, OneLapIsNotStretchedAndHasNoDelta)
+{
+    RunRef const run = makeRun({30, 32});
+    open();
+    select({run->getLapAt(0)});
+    JyxReference<DataView> const view = widget->getShownViews().getView(run->getLapAt(0), speed);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(dynamic_cast<StretchDataView*>(view.data()), nullptr);
+    EXPECT_FALSE(widget->deltaAction->isEnabled());
+    EXPECT_TRUE(widget->getDeltaViews().getLaps().isEmpty());
+}
+
+TEST_F(GraphsViews, StretchAlignsSectorsOnlyInCarModeWithEqualSplitCounts)
+{
+    struct Case
+    {
+        Jyx::Mode mode;
+        int secondSectors;
+        bool sectorsAligned;
+    };
+    for (Case const& c : {Case{Jyx::MODE_CAR, 3, true}, Case{Jyx::MODE_CAR, 4, false},
+                          Case{Jyx::MODE_KART, 3, false}}) {
+        SCOPED_TRACE(int(c.mode) * 10 + c.secondSectors);
+        state->setMode(c.mode);
+        RunRef const first = makeRun({30}, 3);
+        RunRef const second = makeRun({36}, c.secondSectors, true, 10);
+        open();
+        choose({speed});
+        select({first->getLapAt(0), second->getLapAt(0)});
+        JyxReference<DataView> const a = widget->getShownViews().getView(first->getLapAt(0), speed);
+        JyxReference<DataView> const b = widget->getShownViews().getView(second->getLapAt(0), speed);
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(dynamic_cast<StretchDataView*>(a.data()));
+        // Both stretched onto the longer lap's end.
+        EXPECT_NEAR(a->getMaxX(), b->getMaxX(), 1e-6);
+        QList<double> const endsA = segmentEnds(a);
+        QList<double> const endsB = segmentEnds(b);
+        ASSERT_GE(endsA.size(), 2);
+        ASSERT_GE(endsB.size(), 2);
+        bool const aligned = std::abs(endsA.at(0) - endsB.at(0)) < 1e-6 && std::abs(endsA.at(1) - endsB.at(1)) < 1e-6;
+        EXPECT_EQ(aligned, c.sectorsAligned);
+        widget.reset();
+        state->clearLapSelection();
+        settle();
+    }
+}
+
+TEST_F(GraphsViews, ThreeLapsWithDeltaGetTwoDeltasInOneHalfHeightRowLast)
+{
+    RunRef const run = makeRun({31, 30, 33});
+    open(360, 600);
+    choose({speed, rpm});
+    select(run->getLaps());
+    ASSERT_TRUE(widget->isDeltaGraphOn());
+    DataViewMap const& deltas = widget->getDeltaViews();
+    EXPECT_EQ(deltas.getLaps().size(), 2);
+    EXPECT_FALSE(deltas.getLaps().contains(run->getLapAt(1))) << "the fastest lap is the reference";
+
+    CommonAxisPlot* plot = widget->getPlot();
+    ChannelPlot* deltaRow = plot->getPlot(ChannelRef());
+    ASSERT_TRUE(deltaRow);
+    QCPLayoutGrid* grid = plot->plotLayout();
+    // Rows: two channels, the deltas, then the x-axis row.
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->element(2, 0), deltaRow->getAxisRect().data());
+    double const channelHeight = plot->getPlot(grid->element(1, 0) == plot->getPlot(rpm)->getAxisRect().data() ? rpm : speed)
+                                     ->getAxisRect()
+                                     ->outerRect()
+                                     .height();
+    double const deltaHeight = deltaRow->getAxisRect()->outerRect().height();
+    EXPECT_NEAR(deltaHeight / channelHeight, 0.5, 0.1);
+}
+
+TEST_F(GraphsViews, ALapWithoutDistanceSwitchesToTimeModeWithOneMessage)
+{
+    RunRef const withDistance = makeRun({30});
+    RunRef const without = makeRun({30}, 1, false, 10);
+    open();
+    choose({rpm});
+    select({withDistance->getLapAt(0), without->getLapAt(0)});
+    settle();
+    EXPECT_EQ(messageBoxes(widget.get()).size(), 1);
+    QMessageBox* box = messageBoxes(widget.get()).value(0);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("No Distance Channel"));
+    EXPECT_TRUE(widget->timeModeAction->isChecked());
+    EXPECT_EQ(widget->getPlot()->getRangeMode(), 1);
+    EXPECT_EQ(rows(), 1) << "the next rebuild shows the laps against time";
+}
+
+TEST_F(GraphsViews, ARebuildWithoutViewsFallsBackToTheDefaultsOnlyOnce)
+{
+    RunRef const run = makeRun({30});
+    // The run is open but no lap is selected: no choice of channels can show anything.
+    state->selectRun(run);
+    open();
+    choose({rpm});
+    for (int i = 0; i < 10; ++i)
+        settle();
+    int const settled = widget->getRebuildCount();
+    EXPECT_LE(settled, 4);
+    for (int i = 0; i < 10; ++i)
+        settle();
+    EXPECT_EQ(widget->getRebuildCount(), settled) << "no rebuild without end";
+    EXPECT_FALSE(widget->getPlot()->isVisible());
+
+    // A rebuild with views arms the fallback again.
+    select({run->getLapAt(0)});
+    choose({store->createChannel(Channel::TYPE_TEMPERATURE)});
+    EXPECT_EQ(widget->getChannelButton()->getSelectedChannels(), ChannelSet({speed}));
+    EXPECT_EQ(rows(), 1);
+}

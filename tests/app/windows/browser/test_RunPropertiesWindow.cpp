@@ -1,0 +1,290 @@
+#include "windows/browser/RunPropertiesWindow.h"
+
+#include "widgets/TableHost.h"
+
+#include "model/channels/Channel.h"
+#include "model/foundation/Exception.h"
+#include "model/values/Data.h"
+
+#include "support_BrowserFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <ctime>
+
+using pellwick::test::BrowserFixture;
+using pellwick::test::ChangeRecorder;
+using pellwick::test::ModalAnswerer;
+
+namespace {
+
+// A store whose transactions fail at the commit; counts rollbacks and cache clearings.
+class FailingStore : public MemoryStore
+{
+public:
+    int rollbacks = 0;
+    int cacheClears = 0;
+    void commit(QString const&, long long) override { throw StoreException(QStringLiteral("disk full")); }
+    void rollback(QString const&, long long) override { ++rollbacks; }
+    void clearCache() override
+    {
+        ++cacheClears;
+        MemoryStore::clearCache();
+    }
+};
+
+class RunPropertiesWindowTest : public BrowserFixture
+{
+protected:
+    static void clickOk(RunPropertiesWindow& window)
+    {
+        QTest::mouseClick(window.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+
+    static QStringList trackEntries(RunPropertiesWindow& window)
+    {
+        QStringList texts;
+        for (int i = 0; i < window.trackCombo()->count(); ++i)
+            texts.append(window.trackCombo()->itemText(i));
+        return texts;
+    }
+
+    // Latitude and longitude series around the point, so that the run has a GPS midpoint.
+    void recordPosition(RunRef const& run, Location2D const& point)
+    {
+        for (auto [type, value] : {qMakePair(Channel::TYPE_LATITUDE, point.latitude),
+                                   qMakePair(Channel::TYPE_LONGITUDE, point.longitude)}) {
+            ChannelRef const channel = store->newChannel();
+            channel->setType(type);
+            JyxReference<Data> const data = run->newData(channel, false);
+            data->beginAddingMeasurements();
+            for (int i = 0; i < 5; ++i)
+                data->addMeasurement(i * TD_ONE_SECOND, value);
+            data->finishAddingMeasurements();
+        }
+    }
+
+    // A layout whose track lies `metres` north of the point.
+    JyxReference<TrackLayout> layoutNorthOf(Location2D const& point, double metres, QString const& name, bool official)
+    {
+        JyxReference<TrackLayout> const layout = makeLayout(name);
+        double const metresPerDegree = Location2D(0.0, 0.0).distanceTo(Location2D(1.0, 0.0));
+        layout->getTrack()->setLocation(Location2D(point.latitude + metres / metresPerDegree, point.longitude));
+        layout->setOfficial(official);
+        layout->getTrack()->setOfficial(official);
+        return layout;
+    }
+};
+
+} // namespace
+
+TEST_F(RunPropertiesWindowTest, CancelWritesNothingAndUntouchedOkChangesNothing)
+{
+    JyxReference<TrackLayout> const layout = makeLayout(QStringLiteral("Alpha"));
+    RunRef const run = makeRun({60.0}, layout, 0, makeDriver(QStringLiteral("Ann")), makeVehicle(QStringLiteral("Kart 1")));
+    run->setName(QStringLiteral("Morning"));
+    run->setTags({QStringLiteral("wet"), QStringLiteral("new tyres")});
+    run->setNotes(QStringLiteral("Pressure 0.8"));
+    run->setStartTime(QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789), Qt::LocalTime));
+    QDateTime const start = run->getStartTime();
+    ChangeRecorder recorder;
+    run->addMonitor(&recorder);
+
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        window.nameEdit()->setText(QStringLiteral("Evening"));
+        window.tagsEdit()->setText(QStringLiteral("dry"));
+        QTest::mouseClick(window.buttons()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    }
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        clickOk(window);
+    }
+    EXPECT_TRUE(recorder.values.isEmpty()) << recorder.values.size() << " changes";
+    EXPECT_EQ(run->getName(), QStringLiteral("Morning"));
+    EXPECT_EQ(run->getStartTime(), start);
+    EXPECT_EQ(run->getStartTime().time().msec(), 789);
+    EXPECT_EQ(run->getTrackLayout(), layout);
+    run->removeMonitor(&recorder);
+}
+
+TEST_F(RunPropertiesWindowTest, StartInTheRepeatedHourStaysExact)
+{
+    QByteArray const oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 01:30 UTC on the last Sunday of October is the second 02:30 of Berlin's night.
+    RunRef const run = makeRun({60.0});
+    QDateTime const start(QDate(2024, 10, 27), QTime(1, 30), Qt::UTC);
+    run->setStartTime(start);
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        window.nameEdit()->setText(QStringLiteral("Night"));
+        clickOk(window);
+    }
+    EXPECT_EQ(run->getName(), QStringLiteral("Night"));
+    EXPECT_EQ(run->getStartTime().toMSecsSinceEpoch(), start.toMSecsSinceEpoch());
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST_F(RunPropertiesWindowTest, EditedFieldsAreWrittenAndTagsAreCleaned)
+{
+    RunRef const run = makeRun({60.0});
+    DriverRef const bob = makeDriver(QStringLiteral("Bob"));
+    RunPropertiesWindow window(store, run, nullptr);
+    window.tagsEdit()->setText(QStringLiteral("a, , b , a"));
+    window.driverCombo()->setCurrentIndex(window.driverCombo()->findText(QStringLiteral("Bob")));
+    window.timeEdit()->setTime(QTime(9, 15, 0, 250));
+    clickOk(window);
+    EXPECT_EQ(run->getTags(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(run->getDriver(), bob);
+    EXPECT_EQ(run->getStartTime().toLocalTime().time(), QTime(9, 15, 0, 250));
+}
+
+TEST_F(RunPropertiesWindowTest, ReplacingTimingWithGpsIsTheOnlyRecalculation)
+{
+    JyxReference<TrackLayout> const layout = makeLayout(QStringLiteral("Alpha"));
+    layout->setStartFinishReceiver(TrackReceiver::GPS);
+    layout->setSplitPoints({Location2D(50.1, 8.1), Location2D(50.2, 8.2)});
+    RunRef const run = makeRun({60.0}, layout);
+    SplitSource original;
+    original.type = 1;
+    original.info.startFinishReceiver = TrackReceiver::MAGNET;
+    original.info.magnetCount = 3;
+    run->setSplitSource(original);
+
+    RunPropertiesWindow window(store, run, nullptr);
+    EXPECT_EQ(window.sourceLabel()->text(), QStringLiteral("Original magnet splits"));
+    ASSERT_TRUE(window.replaceTimingButton()->isEnabled());
+    EXPECT_EQ(window.replaceTimingButton()->text(), QStringLiteral("Replace timing with GPS"));
+    QTest::mouseClick(window.replaceTimingButton(), Qt::LeftButton);
+    EXPECT_EQ(window.sourceLabel()->text(), QStringLiteral("Recalculated GPS splits"));
+    EXPECT_EQ(run->getSplitSource(), original); // nothing before OK
+    clickOk(window);
+    SplitSource const stored = run->getSplitSource();
+    EXPECT_EQ(stored.type, 2);
+    EXPECT_EQ(stored.info.startFinishReceiver, int(TrackReceiver::GPS));
+    EXPECT_EQ(stored.info.splitPoints, layout->getSplitPoints());
+    EXPECT_EQ(stored.info.magnetCount, 3);
+}
+
+TEST_F(RunPropertiesWindowTest, TrackListKeepsNearbyOwnAndUserLayoutsWithUnknownLast)
+{
+    Location2D const here(50.0, 8.0);
+    RunRef const run = makeRun({60.0});
+    recordPosition(run, here);
+    layoutNorthOf(here, 9999, QStringLiteral("Near"), true);
+    layoutNorthOf(here, 10001, QStringLiteral("Far"), true);
+    layoutNorthOf(here, 500000, QStringLiteral("Mine"), false);
+    JyxReference<TrackLayout> const own = layoutNorthOf(here, 400000, QStringLiteral("Own"), true);
+    run->setTrackLayout(own);
+
+    RunPropertiesWindow window(store, run, nullptr);
+    EXPECT_EQ(trackEntries(window), (QStringList{QStringLiteral("Mine"), QStringLiteral("Near"), QStringLiteral("Own"),
+                                                 QStringLiteral("Unknown")}));
+    EXPECT_EQ(window.trackCombo()->currentText(), QStringLiteral("Own"));
+}
+
+TEST_F(RunPropertiesWindowTest, ALayoutTheQueryDoesNotListIsListedAndKept)
+{
+    JyxReference<TrackLayout> const other = makeLayout(QStringLiteral("Zeta"));
+    makeLayout(QStringLiteral("Alpha"));
+    RunRef const run = makeRun({60.0}, other);
+    // A layout of another simulator platform is not among the run's candidates.
+    other->setSimulatorPlatform(SimulatorPlatform(1));
+    RunPropertiesWindow window(store, run, nullptr);
+    EXPECT_EQ(window.trackCombo()->currentText(), QStringLiteral("Zeta"));
+    EXPECT_EQ(window.trackCombo()->itemText(window.trackCombo()->count() - 1), QStringLiteral("Unknown"));
+    clickOk(window);
+    EXPECT_EQ(run->getTrackLayout(), other);
+}
+
+TEST_F(RunPropertiesWindowTest, PreferGpsNeedsAGpsDistanceChannel)
+{
+    RunRef const run = makeRun({60.0});
+    run->setPreferGPSDistance(true);
+    RunPropertiesWindow window(store, run, nullptr);
+    EXPECT_FALSE(window.preferGPSDistanceBox()->isEnabled());
+    window.preferGPSDistanceBox()->setChecked(false);
+    clickOk(window);
+    EXPECT_TRUE(run->getPreferGPSDistance());
+}
+
+TEST_F(RunPropertiesWindowTest, AnotherUsersRunIsReadOnlyAndOkWritesNothing)
+{
+    RunRef const run = makeRun({60.0});
+    run->setName(QStringLiteral("Theirs"));
+    run->setProperty(WithProperties::OWNER_ID, QStringLiteral("someone-else"));
+    RunPropertiesWindow::setImportRunner([](StoreRef const&, QStringList const&, QWidget*) { return RunSet(); });
+    ChangeRecorder recorder;
+    run->addMonitor(&recorder);
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        EXPECT_TRUE(window.isReadOnly());
+        for (QWidget* control : std::initializer_list<QWidget*>{window.nameEdit(), window.trackCombo(),
+                                                              window.driverCombo(), window.tagsEdit(),
+                                                              window.reimportButton()})
+            EXPECT_FALSE(control->isEnabled());
+        window.nameEdit()->setText(QStringLiteral("Mine now"));
+        clickOk(window);
+    }
+    EXPECT_TRUE(recorder.values.isEmpty());
+    EXPECT_EQ(run->getName(), QStringLiteral("Theirs"));
+    run->removeMonitor(&recorder);
+    RunPropertiesWindow::setImportRunner({});
+}
+
+TEST_F(RunPropertiesWindowTest, AFailedSaveRollsBackClearsTheCacheAndSaysSo)
+{
+    JyxReference<FailingStore> failing(new FailingStore);
+    state()->setStore(failing);
+    RunRef const run = failing->newRun();
+    ModalAnswerer answerer;
+    pellwick::test::MessageCatcher caught;
+    {
+        RunPropertiesWindow window(failing, run, nullptr);
+        window.nameEdit()->setText(QStringLiteral("Lost"));
+        EXPECT_FALSE(window.applyChanges());
+    }
+    EXPECT_EQ(failing->rollbacks, 1);
+    EXPECT_EQ(failing->cacheClears, 1);
+    EXPECT_EQ(answerer.titles, QStringList{QStringLiteral("Session Properties")});
+    EXPECT_TRUE(caught.problems().contains(QStringLiteral("Session properties not saved: disk full")));
+    state()->setStore(store);
+}
+
+TEST_F(RunPropertiesWindowTest, VideoClearingIsKeptOnlyByOk)
+{
+    RunRef const run = makeRun({60.0});
+    VideoRef const video = run->newVideo();
+    video->setPath(QFileInfo(QStringLiteral("/nowhere/clip.mp4")));
+    video->setAngle(Video::DEFAULT_ANGLE);
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        EXPECT_EQ(window.videoNameLabel()->text(), QStringLiteral("clip.mp4"));
+        EXPECT_FALSE(window.syncVideoButton()->isEnabled());
+        window.on_labelClearVideo_clicked();
+        EXPECT_TRUE(window.videoNameLabel()->text().isEmpty());
+        QTest::mouseClick(window.buttons()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    }
+    EXPECT_EQ(run->getDefaultVideos().size(), 1);
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        window.on_labelClearVideo_clicked();
+        clickOk(window);
+    }
+    EXPECT_TRUE(run->getDefaultVideos().isEmpty());
+}
