@@ -10,20 +10,13 @@
 #include "widgets/MultiSortFilterProxyModel.h"
 #include "windows/dialogs/EULAWindow.h"
 #include "windows/dialogs/StoreBackupDialog.h"
+#include "windows/main/MainDockingWindow.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
-#include "model/platform/ProgramIdentity.h"
 #include "model/storage/Store.h"
 
 #include <QDesktopServices>
-#include <QLabel>
-#include <QMainWindow>
 #include <QUrl>
-
-#if __has_include("windows/main/MainDockingWindow.h")
-#include "windows/main/MainDockingWindow.h"
-#define PELLWICK_HAS_MAIN_WINDOW 1
-#endif
 
 namespace {
 
@@ -49,27 +42,15 @@ public:
 
     bool openPackage(QString const& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
-    // The one place where the program builds its main window.
     std::unique_ptr<QWidget> createMainWindow(StoreRef& store) override
     {
-#ifdef PELLWICK_HAS_MAIN_WINDOW
         return std::make_unique<MainDockingWindow>(store);
-#else
-        Q_UNUSED(store);
-        auto window = std::make_unique<QMainWindow>();
-        window->setWindowTitle(PROGRAM_NAME);
-        window->setCentralWidget(new QLabel(QObject::tr("The analysis window is not available yet.")));
-        window->resize(800, 500);
-        return window;
-#endif
     }
 
     UpdateManager* createUpdateManager(QWidget* window) override
     {
         auto* manager = new UpdateManager(window, JyxSettings::getUpdateService());
-#ifdef PELLWICK_HAS_MAIN_WINDOW
         static_cast<MainDockingWindow*>(window)->setUpdateManager(manager);
-#endif
         return manager;
     }
 

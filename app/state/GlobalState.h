@@ -153,6 +153,9 @@ public:
     // Replaces both ends (default positions empty the range) and emits selectionRangeChanged.
     void setSelectionRange(CursorPosition const& start, CursorPosition const& end);
 
+    // The lap colours in use (the colour dialog of a lap gives one back and checks one out).
+    ColorManager* colorManager() { return &m_colorManager; }
+
     // Play mode.
     bool getPlayMode() const;
     void setPlayMode(bool play);

@@ -79,8 +79,8 @@ QString ExportMenu::getTranslatedText(ExportType type)
 
 bool ExportMenu::isAvailable(ExportType type)
 {
-    // The own package file has no writer in this build yet.
-    return type != JYX_FILE && type >= RAW_TSV && type <= RACERENDER;
+    // Every form has its writer (the main window's export).
+    return type >= RAW_TSV && type <= RACERENDER;
 }
 
 void ExportMenu::enableGroup(QList<QPointer<QAction>> const& group, bool enabled)

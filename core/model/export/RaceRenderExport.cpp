@@ -3,6 +3,7 @@
 #include "model/export/ExportRow.h"
 
 #include "model/channels/Channel.h"
+#include "model/channels/ChannelOrder.h"
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
@@ -38,12 +39,19 @@ struct Column
 };
 
 // A column for every channel; viewOf gives the view of a channel that is neither skipped nor null.
+// A run keeps one of the two speeds only when the list has both; a lone speed channel fills its
+// column for every run.
 template <typename ViewOf> QList<Column> columnsOf(ChannelList const& channels, bool preferGPS, ViewOf viewOf)
 {
+    auto has = [&channels](Channel::Type type) {
+        return std::any_of(channels.cbegin(), channels.cend(),
+            [type](JyxReference<Channel> const& channel) { return channel && channel->getType() == type; });
+    };
+    bool const bothSpeeds = has(Channel::TYPE_SPEED) && has(Channel::TYPE_GPS_SPEED);
     QList<Column> columns;
     columns.reserve(channels.size());
     for (JyxReference<Channel> const& channel : channels) {
-        bool const skipped = isSkippedSpeed(channel, preferGPS);
+        bool const skipped = bothSpeeds && isSkippedSpeed(channel, preferGPS);
         columns.append({skipped, (!skipped && channel) ? viewOf(channel) : JyxReference<DataView>::null});
     }
     return columns;
@@ -83,13 +91,25 @@ ChannelList RaceRenderExport::exportRaceRenderHeaderToStream(
         {"Gear", {Channel::TYPE_GEAR}},
         {"Throttle", {Channel::TYPE_THROTTLE_POSITION}},
     };
+    // The store's channels are only looked up: an export never adds channels to the store.
+    ChannelList const existing = channelsInIdOrder(store.getChannels());
+    auto find = [&existing](Channel::Type type) {
+        ChannelList const same = existing.getChannelsWithType(type);
+        return same.isEmpty() ? JyxReference<Channel>::null : same.first();
+    };
     ChannelList channels;
-    stream << "# RaceRender Data\n"
-           << "Time";
+    stream << "# RaceRender Data\n" << csvSanitize(QStringLiteral("Time"));
     for (Column const& column : columns) {
         stream << ", " << csvSanitize(QString::fromLatin1(column.title));
-        for (Channel::Type type : column.types)
-            channels.append(store.getChannelByType(type));
+        ChannelList found;
+        for (Channel::Type type : column.types) {
+            if (JyxReference<Channel> const channel = find(type))
+                found.append(channel);
+        }
+        // A column without a channel stays empty; of the two speeds, the ones the store has.
+        if (found.isEmpty())
+            found.append(JyxReference<Channel>::null);
+        channels.append(found);
     }
     for (JyxReference<Channel> const& channel : selected) {
         if (!channel || channels.contains(channel))

@@ -23,11 +23,12 @@ class RaceRenderExport
 public:
     static constexpr qint64 PERIOD = 100000000; // 0.1 s
 
-    // The title line "# RaceRender Data" and the header "Time", "Longitude", "Latitude", "Altitude",
+    // The title line "# RaceRender Data" and the header (every title quoted) "Time", "Longitude", "Latitude", "Altitude",
     // "X", "Y", "KPH", "Heading", "RPM", "Gear", "Throttle" and the display names of the further
     // selected channels (each after ", ", quoted by csvSanitize). Returns the channel list the
-    // row writers take: the store's channels of the fixed columns (made when the store has none),
-    // both speeds next to each other, then the further selected channels in their order.
+    // row writers take: the store's channels of the fixed columns, looked up and never made (a
+    // column the store has no channel for holds a null channel and stays empty), the speeds the
+    // store has next to each other, then the further selected channels in their order.
     static ChannelList exportRaceRenderHeaderToStream(QTextStream& stream, Store& store, ChannelList const& selected);
     // Rows of every lap of the run (hidden laps included) with a line per lap.
     static void exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset);

@@ -71,17 +71,17 @@ TEST_F(ExportTest, RunMenuFollowsTheRunSelection)
 {
     state()->selectRun(gpsRun);
     ExportMenu menu(true, nullptr);
-    // raw, resampled, own file (no writer yet), Google Earth, DashWare, RaceRender
-    EXPECT_EQ(enabled(menu), QList<bool>({true, true, false, true, true, true}));
-    EXPECT_EQ(menu.action(ExportMenu::JYX_FILE)->toolTip(), QStringLiteral("Not available yet."));
+    // raw, resampled, own file, Google Earth, DashWare, RaceRender
+    EXPECT_EQ(enabled(menu), QList<bool>({true, true, true, true, true, true}));
+    EXPECT_NE(menu.action(ExportMenu::JYX_FILE)->toolTip(), QStringLiteral("Not available yet."));
 
     state()->selectRun(otherGpsRun);
-    EXPECT_EQ(enabled(menu), QList<bool>({true, true, false, true, false, false}));
+    EXPECT_EQ(enabled(menu), QList<bool>({true, true, true, true, false, false}));
 
     state()->deselectRun(gpsRun);
     state()->deselectRun(otherGpsRun);
     state()->selectRun(plainRun);
-    EXPECT_EQ(enabled(menu), QList<bool>({true, true, false, false, true, true}));
+    EXPECT_EQ(enabled(menu), QList<bool>({true, true, true, false, true, true}));
 
     QStringList texts;
     for (QAction* action : menu.actions()) {
@@ -122,7 +122,7 @@ TEST_F(ExportTest, PanelMenuIsSetUpOnceFromTheSelectedLaps)
     state()->selectLap(gpsRun->getLaps().at(0));
     EXPECT_FALSE(readOnly.action(ExportMenu::GOOGLE_EARTH)->isEnabled());
     ExportMenu full(true, true, nullptr);
-    EXPECT_EQ(enabled(full), QList<bool>({true, true, false, true, true, true}));
+    EXPECT_EQ(enabled(full), QList<bool>({true, true, true, true, true, true}));
 
     QSignalSpy chosen(&full, qOverload<ExportMenu::ExportType>(&ExportMenu::triggered));
     full.action(ExportMenu::RACERENDER)->trigger();

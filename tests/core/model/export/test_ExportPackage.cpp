@@ -104,6 +104,30 @@ TEST(ExportPackage, TheFirstEntryUnderAKeyStays)
     EXPECT_EQ(second, package.getExportable(5, ExportablePackage::LAP));
 }
 
+// A null object makes no kind entry; one id under two kinds is two entries; merging a package
+// into itself (the same object, aliased) changes nothing.
+TEST(ExportPackage, NullsKindsAndSelfMerge)
+{
+    ExportablePackage package;
+    package.addExportable(7, JyxReference<JyxExportableObject>(), ExportablePackage::DRIVER);
+    EXPECT_EQ(0, package.count(ExportablePackage::DRIVER));
+    EXPECT_TRUE(package.getExportables(ExportablePackage::DRIVER).isEmpty());
+    EXPECT_EQ(QByteArray(28, '\0'), body(package));
+
+    JyxReference<JyxExportableObject> const channel(new Record(0, 7));
+    JyxReference<JyxExportableObject> const lap(new Record(5, 7));
+    package.addExportable(7, channel, ExportablePackage::CHANNEL);
+    package.addExportable(7, lap, ExportablePackage::LAP);
+    EXPECT_EQ(channel, package.getExportable(7, ExportablePackage::CHANNEL));
+    EXPECT_EQ(lap, package.getExportable(7, ExportablePackage::LAP));
+
+    QByteArray const before = body(package);
+    package += package;
+    EXPECT_EQ(before, body(package));
+    EXPECT_EQ(1, package.count(ExportablePackage::CHANNEL));
+    EXPECT_EQ(1, package.count(ExportablePackage::LAP));
+}
+
 class RunPackages : public ::testing::Test
 {
 protected:

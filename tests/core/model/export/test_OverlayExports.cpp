@@ -104,31 +104,59 @@ TEST_F(OverlayExportTest, RaceRenderWritesNothingForEmptyLapsAndRuns)
     EXPECT_TRUE(out.flushed().isEmpty());
 }
 
-// The title line and the fixed columns, with both speeds under "KPH": the rows leave one speed
-// out, so every row has as many cells as the header.
+// The title line and the fixed columns: the store's channels are looked up, never made, so a
+// column without one stays empty and every row still has as many cells as the header.
 TEST_F(OverlayExportTest, RaceRenderHeaderLinesUpWithTheRows)
 {
     JyxReference<::Run> const run = makeRun({ms(300)});
-    JyxReference<Channel> const rpm = store->getChannelByType(Channel::TYPE_RPM);
-    double const none = std::numeric_limits<double>::quiet_NaN();
-    rpm->setDisplayBounds({none, none});
+    JyxReference<Channel> const rpm = makeChannel(QStringLiteral("RPM"), Channel::TYPE_RPM);
     JyxReference<Channel> const oil = makeChannel(QStringLiteral("Oil \"T\""));
     constant(run, rpm, 9000, 1);
+    int const channelsBefore = store->getChannels().size();
     TextOut out;
     ChannelList const channels = RaceRenderExport::exportRaceRenderHeaderToStream(out.stream, *store, {rpm, oil});
-    ASSERT_EQ(channels.size(), 12);
-    EXPECT_EQ(channels.at(5)->getType(), Channel::TYPE_SPEED);
-    EXPECT_EQ(channels.at(6)->getType(), Channel::TYPE_GPS_SPEED);
-    EXPECT_EQ(channels.at(8), rpm);
+    EXPECT_EQ(store->getChannels().size(), channelsBefore);
+    ASSERT_EQ(channels.size(), 11);
+    EXPECT_FALSE(channels.at(5)); // "KPH": the store has neither speed
+    EXPECT_EQ(channels.at(7), rpm);
     EXPECT_EQ(channels.last(), oil);
     run->exportRaceRenderToStream(out.stream, channels, 0);
     QStringList const lines = out.flushed().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines.at(0), QStringLiteral("# RaceRender Data"));
     EXPECT_EQ(lines.at(1),
-        QStringLiteral("Time, \"Longitude\", \"Latitude\", \"Altitude\", \"X\", \"Y\", \"KPH\", \"Heading\", \"RPM\", "
-                       "\"Gear\", \"Throttle\", \"Oil 'T'\""));
+        QStringLiteral("\"Time\", \"Longitude\", \"Latitude\", \"Altitude\", \"X\", \"Y\", \"KPH\", \"Heading\", "
+                       "\"RPM\", \"Gear\", \"Throttle\", \"Oil 'T'\""));
     EXPECT_EQ(lines.at(2), QStringLiteral("0,,,,,,,,9000.000000,,,"));
     EXPECT_EQ(lines.at(5), QStringLiteral("# Lap 1: 00:00:00.300"));
     EXPECT_EQ(lines.at(6), QString());
+}
+
+// With both speeds in the store a run writes the one it prefers under "KPH"; with only one, that
+// one fills the column whatever the run prefers.
+TEST_F(OverlayExportTest, RaceRenderWritesOneSpeedCellPerRow)
+{
+    struct Case
+    {
+        bool withGpsSpeed;
+        bool preferGps;
+        QString row;
+    };
+    Case const cases[] = {
+        {true, false, "0,,,,,,10.000000,,,,"},
+        {true, true, "0,,,,,,20.000000,,,,"},
+        {false, true, "0,,,,,,10.000000,,,,"},
+    };
+    for (Case const& test : cases) {
+        store = JyxReference<Store>(new MemoryStore());
+        JyxReference<::Run> const run = makeRun({ms(100)});
+        run->setPreferGPSDistance(test.preferGps);
+        constant(run, makeChannel(QStringLiteral("Speed"), Channel::TYPE_SPEED), 10, 1);
+        if (test.withGpsSpeed)
+            constant(run, makeChannel(QStringLiteral("GPS Speed"), Channel::TYPE_GPS_SPEED), 20, 1);
+        TextOut out;
+        ChannelList const channels = RaceRenderExport::exportRaceRenderHeaderToStream(out.stream, *store, {});
+        run->exportRaceRenderToStream(out.stream, channels, 0);
+        EXPECT_EQ(out.flushed().split(QLatin1Char('\n')).at(2), test.row) << test.withGpsSpeed << test.preferGps;
+    }
 }

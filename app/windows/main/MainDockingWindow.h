@@ -1,0 +1,224 @@
+#pragma once
+// MainDockingWindow: the program's one top-level window. A frame without analysis logic of its
+// own: four docks (lap selection, current values, track map, video) around a central area that
+// shows one of five views, the menus and the toolbar, a status bar with the lap cards, and the
+// entry points of imports and exports.
+//
+// Ownership: the docks, the status-bar widgets, the menus and the current view are children of
+// the window; a replaced view is deleted from the event loop. The window holds the store handle
+// it was built with and passes it to every view and dialog; the selection lives in GlobalState.
+//
+// Windows this build does not have (track management, the library dialogs, lap-timer downloads,
+// the video dock, the cloud account) are disabled actions with the tool tip "Not available yet.";
+// so are the views MainWindowViews has no factory for.
+//
+// The questions the window asks (file names, export channels, error boxes) go through virtual
+// operations, so a test can answer them without a nested dialog.
+//
+// The handlers are split by concern: MainDockingWindow.cpp (construction, docks, view switching),
+// MainDockingWindowMenus.cpp (menu handlers), MainDockingWindowLifecycle.cpp (refresh, unit
+// scheme, saved selection, retranslation, close), MainDockingWindowImport.cpp and
+// MainDockingWindowExport.cpp.
+
+#include "windows/laps/ExportMenu.h"
+#include "windows/laps/LapInfoArea.h"
+#include "windows/laps/LapSelectionWidget.h"
+#include "windows/main/JyxDockWidget.h"
+#include "windows/main/MainWindowViews.h"
+#include "windows/tables/CurrentValuesWidget.h"
+
+#include "plots/map/MapWidget.h"
+
+#include "update/UpdateManager.h"
+
+#include "model/channels/Channel.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Run.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/JyxExportableObject.h"
+#include "model/foundation/JyxReference.h"
+#include "model/storage/Store.h"
+#include "model/values/Units.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QTextStream;
+class Ui_MainDockingWindow;
+
+class MainDockingWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    using Exportables = QList<JyxReference<JyxExportableObject>>;
+    // Whether this build has the import window (file imports end there).
+    static constexpr bool IMPORT_WINDOW_AVAILABLE = false;
+
+    explicit MainDockingWindow(JyxReference<Store>& store, MainWindowViews const& views = MainWindowViews::standard());
+    ~MainDockingWindow() override;
+
+    void setUpdateManager(UpdateManager* manager);
+    UpdateManager* updateManager() const { return m_updateManager; }
+
+    // The toolbar toggle first, then the toggles of the lap selection, current values, track map
+    // and video docks.
+    QList<QAction*> getDockWidgetActions() const;
+    void replaceCentralWidget(QWidget* view);
+    QWidget* centralView() const;
+
+    // For the owner and the tests.
+    Ui_MainDockingWindow* form() const { return ui; }
+    JyxDockWidget* lapSelectionDock() const { return m_lapSelectionDock; }
+    JyxDockWidget* currentValuesDock() const { return m_currentValuesDock; }
+    JyxDockWidget* mapDock() const { return m_mapDock; }
+    LapSelectionWidget* lapSelectionWidget() const { return m_lapSelectionWidget; }
+    QAction* lapSelectionToggle() const;
+    QAction* currentValuesToggle() const;
+    QAction* trackMapToggle() const;
+    QAction* videoToggle() const { return m_videoAction; }
+    QAction* accountAction() const { return m_accountAction; }
+    QAction* importMenuAction() const { return m_importMenuAction; }
+    QAction* exportRunMenuAction() const { return m_exportRunMenuAction; }
+    QAction* exportLapMenuAction() const { return m_exportLapMenuAction; }
+    ExportMenu* exportRunMenu() const { return m_exportRunMenu; }
+    ExportMenu* exportLapMenu() const { return m_exportLapMenu; }
+    LapInfoArea* lapInfoArea() const { return m_lapInfoArea; }
+
+    // The answer of an export dialog.
+    struct ExportChoice
+    {
+        bool accepted = false;
+        bool fileExport = true;
+        ChannelList channels;
+        double frequency = 0.0;
+    };
+
+    // The text writer (also used for clipboard text): header line and the exportables' rows,
+    // C locale, fixed notation, UTF-8.
+    static void exportRawDataToStream(Exportables const& exportables, ChannelList const& channels, double frequency,
+                                      QString const& separator, QTextStream& stream);
+    // The name a save dialog's answer is written under: `name` when it ends (case-sensitively)
+    // with one of the suffixes, else `name` plus the first suffix.
+    static QString withSuffix(QString const& name, QStringList const& suffixes);
+
+public slots:
+    // 10.103
+    void refreshSettings();
+    void handleUnitSchemeChanged(UnitScheme scheme);
+    void loadSavedSelection();
+    void restoreSessionSelection();
+    void retranslateUi();
+    void refreshVehicleText();
+    void updateFullScreenActionText();
+
+    // 10.105
+    void importFromFile(QString const& folder, QStringList const& filters);
+    void handleRunsImported(RunSet const& runs);
+    void autoSelectRunsAfterImport(RunSet const& runs);
+    void checkForMissingGPSSplitsAfterImport(RunSet const& runs);
+    void on_actionImport_triggered();
+    void on_actionImport_Sample_Data_triggered();
+
+    // 10.106
+    void exportRunTriggered(ExportMenu::ExportType type);
+    void exportLapTriggered(ExportMenu::ExportType type);
+    void exportRunTriggered(RunRef const& run, ExportMenu::ExportType type);
+    void exportLapTriggered(LapList const& laps, ExportMenu::ExportType type);
+    void exportRuns(RunList const& runs, ExportMenu::ExportType type);
+    void exportExportables(Exportables const& exportables, ExportMenu::ExportType type, ChannelSet const& offered);
+    void exportToJyx(Exportables const& exportables);
+    void exportToClipboard(Exportables const& exportables, ChannelList const& channels, double frequency);
+    void exportToFile(Exportables const& exportables, ChannelList const& channels, double frequency);
+    void exportToDashware(Exportables const& exportables, ChannelList const& channels);
+    void exportToKML(Exportables const& exportables, ChannelList const& channels);
+    void exportToRaceRender(Exportables const& exportables, ChannelList const& channels);
+
+    // 10.101
+    void on_actionGraph_toggled(bool checked);
+    void on_actionSplit_Times_toggled(bool checked);
+    void on_actionHistogram_toggled(bool checked);
+    void on_actionXY_Plot_toggled(bool checked);
+    void on_actionMinMax_toggled(bool checked);
+    void currentValuesWidgetTriggered();
+    void mapWidgetTriggered();
+
+    // 10.102
+    void on_actionSettings_triggered();
+    void on_actionClose_All_Sessions_triggered();
+    void on_actionEnter_Full_Screen_triggered();
+    void on_actionAbout_triggered();
+    void on_actionAbout_Assetto_Corsa_triggered();
+    void on_actionAbout_Qj_AC_Plugin_triggered();
+    void on_actionAbout_iRacing_Support_triggered();
+    void on_actionEdit_Run_triggered();
+    void on_actionEdit_Lap_Color_triggered();
+    void on_actionLeaveFeedback_triggered();
+    void on_actionCause_Crash_triggered();
+    void on_actionClear_Settings_triggered();
+    void on_actionClear_Cache_triggered();
+    void on_actionSpam_Logger_triggered();
+    void on_actionEnable_Torvix_Bluetooth_Warning_on_Mac_triggered();
+    void on_toolBar_customContextMenuRequested(QPoint const& point);
+    void editLapColor(LapRef const& lap);
+    void showRunProperties(RunRef const& run);
+    void removeSelectedTrackLayout(TrackLayoutRef const& layout);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // The questions the window asks; tests answer them.
+    virtual QStringList askOpenFileNames(QString const& caption, QString const& folder, QStringList const& filters);
+    virtual QString askSaveFileName(QString const& filter);
+    // Asked when the suffix added to a chosen name leads to a file that exists already.
+    virtual bool confirmReplace(QString const& fileName);
+    virtual ExportChoice askExportChoice(bool textExport, bool withFrequency, ChannelSet const& offered,
+                                         ChannelSet const& enabled);
+    virtual void showError(QString const& title, QString const& text);
+    // Runs the import window on the files; runsImported reaches handleRunsImported.
+    virtual void runImportWindow(QStringList const& fileNames);
+    virtual bool askColor(QColor const& initial, QColor& chosen);
+    virtual bool askInstallUpdate();
+
+private:
+    void setupLapSelectionWidget();
+    void setupCurrentValuesWidget();
+    void setupMapWidget();
+    void setupVideoWidget();
+    void setupStatusBar();
+    void setupFileMenu();
+    void markUnavailable();
+    void showView(MainWindowViews::Kind kind);
+    void placeToggle(QAction* toggle, QAction* placeholder, bool inToolBar);
+    // The chosen save name with its suffix, or empty when the user cancelled or declined to
+    // replace an existing file.
+    QString chooseExportFileName(QString const& filter, QStringList const& suffixes);
+    // Runs write into a QSaveFile of the name and commits it; reports a failure.
+    bool writeTextFile(QString const& fileName, std::function<void(QTextStream&)> const& write);
+
+    Ui_MainDockingWindow* ui;
+    JyxReference<Store> m_store;
+    MainWindowViews m_views;
+    QPointer<UpdateManager> m_updateManager;
+    QPointer<LapSelectionWidget> m_lapSelectionWidget;
+    QPointer<JyxDockWidget> m_lapSelectionDock;
+    QPointer<CurrentValuesWidget> m_currentValuesWidget;
+    QPointer<JyxDockWidget> m_currentValuesDock;
+    QPointer<MapWidget> m_mapWidget;
+    QPointer<JyxDockWidget> m_mapDock;
+    QPointer<QAction> m_videoAction;
+    QPointer<QAction> m_importMenuAction;
+    QPointer<QAction> m_exportRunMenuAction;
+    QPointer<QAction> m_exportLapMenuAction;
+    QPointer<ExportMenu> m_exportRunMenu;
+    QPointer<ExportMenu> m_exportLapMenu;
+    QPointer<QAction> m_accountAction;
+    QPointer<LapInfoArea> m_lapInfoArea;
+};

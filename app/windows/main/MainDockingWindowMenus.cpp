@@ -1,0 +1,208 @@
+// The main window's menu and toolbar handlers and the lap selection panel's requests.
+
+#include "windows/main/MainDockingWindow.h"
+
+#include "windows/main/GlobalSettingsWindow.h"
+#include "windows/main/MainWindowForm.h"
+
+#include "windows/dialogs/AboutDialog.h"
+
+#include "settings/JyxSettings.h"
+#include "settings/JyxUserSettings.h"
+#include "state/GlobalState.h"
+
+#include "model/platform/ProgramIdentity.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace {
+
+// The product's web site and the game store of the simulator pages.
+QString const PRODUCT_WEBSITE = QStringLiteral("https://www.pellwick.example");
+QString const GAME_STORE = QStringLiteral("https://store.steampowered.com");
+
+void openUrl(QString const& url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace
+
+void MainDockingWindow::on_actionSettings_triggered()
+{
+    GlobalState::instance()->setPlayMode(false);
+    {
+        GlobalSettingsWindow window(this);
+        window.exec();
+    }
+    refreshSettings();
+}
+
+void MainDockingWindow::on_actionClose_All_Sessions_triggered()
+{
+    GlobalState* state = GlobalState::instance();
+    state->beginSelectingLaps();
+    state->beginSelectingRuns();
+    RunSet const runs = state->getSelectedRunSet();
+    for (RunRef const& run : runs)
+        state->deselectRun(run);
+    state->endSelectingRuns();
+    state->endSelectingLaps();
+}
+
+void MainDockingWindow::removeSelectedTrackLayout(TrackLayoutRef const& layout)
+{
+    GlobalState* state = GlobalState::instance();
+    state->beginSelectingRuns();
+    state->beginSelectingLaps();
+    RunSet const runs = state->getSelectedRunSet();
+    for (RunRef const& run : runs) {
+        if (run && run->getTrackLayout() == layout)
+            state->deselectRun(run);
+    }
+    state->endSelectingRuns();
+    state->endSelectingLaps();
+}
+
+void MainDockingWindow::on_actionEnter_Full_Screen_triggered()
+{
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+    updateFullScreenActionText();
+}
+
+void MainDockingWindow::on_actionAbout_triggered()
+{
+    GlobalState::instance()->setPlayMode(false);
+    AboutDialog dialog(m_updateManager, m_store, this);
+    dialog.exec();
+}
+
+void MainDockingWindow::on_actionAbout_Assetto_Corsa_triggered()
+{
+    GlobalState::instance()->setPlayMode(false);
+    openUrl(GAME_STORE + QStringLiteral("/app/244210/Assetto_Corsa/"));
+}
+
+void MainDockingWindow::on_actionAbout_Qj_AC_Plugin_triggered()
+{
+    GlobalState::instance()->setPlayMode(false);
+    openUrl(PRODUCT_WEBSITE + QStringLiteral("/assettocorsa"));
+}
+
+void MainDockingWindow::on_actionAbout_iRacing_Support_triggered()
+{
+    GlobalState::instance()->setPlayMode(false);
+    openUrl(PRODUCT_WEBSITE + QStringLiteral("/iracing"));
+}
+
+void MainDockingWindow::on_actionEdit_Run_triggered()
+{
+    RunSet const runs = GlobalState::instance()->getSelectedRunSet();
+    if (runs.size() == 1)
+        showRunProperties(*runs.begin());
+}
+
+void MainDockingWindow::on_actionEdit_Lap_Color_triggered()
+{
+    LapSet const laps = GlobalState::instance()->getUnsortedSelectedLaps();
+    if (laps.size() == 1)
+        editLapColor(*laps.begin());
+}
+
+void MainDockingWindow::on_actionLeaveFeedback_triggered()
+{
+    QString program = PROGRAM_NAME;
+    program.replace(QLatin1Char(' '), QStringLiteral("%20"));
+    QDesktopServices::openUrl(
+        QUrl(QStringLiteral("mailto:") + SUPPORT_EMAIL + QStringLiteral("?subject=Feedback%20for%20") + program));
+}
+
+void MainDockingWindow::showRunProperties(RunRef const& run)
+{
+    // The session properties dialog is not part of this build.
+    Q_UNUSED(run);
+}
+
+bool MainDockingWindow::askColor(QColor const& initial, QColor& chosen)
+{
+    QColorDialog dialog(initial, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosen = dialog.selectedColor();
+    return true;
+}
+
+void MainDockingWindow::editLapColor(LapRef const& lap)
+{
+    if (!lap)
+        return;
+    GlobalState::instance()->setPlayMode(false);
+    QColor chosen;
+    if (!askColor(lap->getColor(), chosen))
+        return;
+    // The old colour goes back first, so picking the same colour keeps the manager exact.
+    ColorManager* colors = GlobalState::instance()->colorManager();
+    colors->returnColor(lap->getColor());
+    colors->checkoutColor(chosen);
+    lap->setColor(chosen);
+}
+
+void MainDockingWindow::on_toolBar_customContextMenuRequested(QPoint const& point)
+{
+    QMenu menu(this);
+    for (QAction* action : getDockWidgetActions()) {
+        if (action)
+            menu.addAction(action);
+    }
+    menu.exec(ui->toolBar->mapToGlobal(point));
+}
+
+void MainDockingWindow::on_actionCause_Crash_triggered()
+{
+    // Tries out how the program ends abnormally (debug menu only).
+    std::abort();
+}
+
+void MainDockingWindow::on_actionClear_Settings_triggered()
+{
+    {
+        JyxSettings settings;
+        settings.clear();
+    }
+    JyxUserSettings userSettings;
+    userSettings.clear();
+}
+
+void MainDockingWindow::on_actionClear_Cache_triggered()
+{
+    if (m_store)
+        m_store->clearCache();
+}
+
+void MainDockingWindow::on_actionSpam_Logger_triggered()
+{
+    for (int n = 0; n < 500; ++n) {
+        switch (n % 3) {
+        case 0:
+            qInfo("%d", n);
+            break;
+        case 1:
+            qWarning("%d", n);
+            break;
+        default:
+            qCritical("%d", n);
+            break;
+        }
+    }
+}
+
+void MainDockingWindow::on_actionEnable_Torvix_Bluetooth_Warning_on_Mac_triggered()
+{
+    JyxSettings::setTorvixBluetoothOnMacWarningEnabled(true);
+}

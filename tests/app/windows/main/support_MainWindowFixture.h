@@ -1,0 +1,108 @@
+#pragma once
+// Fixture of the main-window tests: the analysis-table fixture (fresh settings file, MemoryStore
+// as the shared state's store) plus a window whose questions are answered by the test, and
+// stand-in views for the kinds this build does not have (told apart by their classes).
+
+#include "../support_OffscreenMessages.h"
+#include "../support_TablesFixture.h"
+
+#include "windows/main/MainDockingWindow.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pellwick::test {
+
+class TestWindow : public MainDockingWindow
+{
+public:
+    explicit TestWindow(JyxReference<Store>& store, MainWindowViews const& views)
+        : MainDockingWindow(store, views)
+    {
+    }
+
+    // Answers.
+    QStringList openAnswer;
+    QString saveAnswer;
+    bool replaceAnswer = false;
+    ExportChoice exportAnswer;
+    bool colorAccepted = false;
+    QColor colorAnswer;
+
+    // What was asked.
+    QString openFolderAsked;
+    QStringList openFiltersAsked;
+    QStringList importedFiles;
+    QStringList replaceAsked;
+    QStringList errors;
+    int exportDialogs = 0;
+    bool lastExportWasText = false;
+    bool lastExportHadFrequency = false;
+    ChannelSet lastEnabled;
+
+    using MainDockingWindow::askSaveFileName;
+
+protected:
+    QStringList askOpenFileNames(QString const&, QString const& folder, QStringList const& filters) override
+    {
+        openFolderAsked = folder;
+        openFiltersAsked = filters;
+        return openAnswer;
+    }
+    QString askSaveFileName(QString const&) override { return saveAnswer; }
+    bool confirmReplace(QString const& fileName) override
+    {
+        replaceAsked.append(fileName);
+        return replaceAnswer;
+    }
+    ExportChoice askExportChoice(bool textExport, bool withFrequency, ChannelSet const&,
+                                 ChannelSet const& enabled) override
+    {
+        ++exportDialogs;
+        lastExportWasText = textExport;
+        lastExportHadFrequency = withFrequency;
+        lastEnabled = enabled;
+        return exportAnswer;
+    }
+    void showError(QString const&, QString const& text) override { errors.append(text); }
+    void runImportWindow(QStringList const& fileNames) override { importedFiles = fileNames; }
+    bool askColor(QColor const&, QColor& chosen) override
+    {
+        chosen = colorAnswer;
+        return colorAccepted;
+    }
+};
+
+class MainWindowFixture : public TablesFixture
+{
+protected:
+    // Every kind: the real split-time and min/max views, stand-ins for the others.
+    static MainWindowViews allViews()
+    {
+        MainWindowViews views = MainWindowViews::standard();
+        views.add(MainWindowViews::GRAPHS, QStringLiteral("QLabel"),
+                  [](MainWindowViews::Context const& context) { return new QLabel(context.parent); });
+        views.add(MainWindowViews::HISTOGRAMS, QStringLiteral("QLineEdit"),
+                  [](MainWindowViews::Context const& context) { return new QLineEdit(context.parent); });
+        views.add(MainWindowViews::XY_PLOT, QStringLiteral("QPlainTextEdit"),
+                  [](MainWindowViews::Context const& context) { return new QPlainTextEdit(context.parent); });
+        return views;
+    }
+
+    std::unique_ptr<TestWindow> makeWindow(MainWindowViews const& views = allViews(),
+                                           JyxReference<Store> storeRef = JyxReference<Store>())
+    {
+        if (!storeRef)
+            storeRef = store;
+        auto window = std::make_unique<TestWindow>(storeRef, views);
+        settle();
+        return window;
+    }
+};
+
+} // namespace pellwick::test

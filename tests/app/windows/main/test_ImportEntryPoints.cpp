@@ -1,0 +1,175 @@
+// The selection after an import and the folder a file import starts in and remembers.
+
+#include "support_MainWindowFixture.h"
+
+#include "settings/JyxUserSettings.h"
+
+#include <QDateTime>
+#include <QFile>
+
+using namespace pellwick::test;
+
+namespace {
+
+class ImportEntryPointsTest : public MainWindowFixture
+{
+protected:
+    // The window without its lap panel: the panel selects the best lap of each session it opens,
+    // and these cases look at the selection the import makes itself.
+    std::unique_ptr<TestWindow> makeWindowWithoutPanel()
+    {
+        std::unique_ptr<TestWindow> window = makeWindow();
+        delete window->lapSelectionWidget();
+        return window;
+    }
+
+    // A run started at hh:mm (a null time for "") with one lap per lap time (ms).
+    RunRef runAt(QString const& hhmm, QList<qint64> const& lapMs = {60000})
+    {
+        QList<QList<qint64>> splits;
+        for (qint64 lap : lapMs)
+            splits.append({lap});
+        RunRef const run = makeRun(splits);
+        run->setStartTime(hhmm.isEmpty() ? QDateTime()
+                                         : QDateTime(QDate(2024, 5, 1), QTime::fromString(hhmm, "hh:mm"), Qt::UTC));
+        return run;
+    }
+
+    static QStringList startsOf(RunSet const& runs)
+    {
+        QStringList starts;
+        for (RunRef const& run : runs)
+            starts.append(run->getStartTime().isValid() ? run->getStartTime().toString("hh:mm") : QStringLiteral("-"));
+        starts.sort();
+        return starts;
+    }
+};
+
+TEST_F(ImportEntryPointsTest, AnImportIntoAnEmptySelectionSelectsTheThreeNewestStarts)
+{
+    OffscreenMessages messages;
+    auto window = makeWindowWithoutPanel();
+    struct Case
+    {
+        QStringList starts;
+        QStringList selected;
+    };
+    Case const cases[] = {
+        {{"10:00", "10:20", "10:40", "11:00", "11:20"}, {"10:40", "11:00", "11:20"}},
+        {{"10:00", "10:40", "10:40", "11:00", "11:20"}, {"10:40", "10:40", "11:00", "11:20"}},
+        {{"10:00", "", "11:00"}, {"10:00", "11:00"}},
+        {{"", ""}, {}},
+    };
+    for (Case const& test : cases) {
+        RunSet imported;
+        for (QString const& start : test.starts)
+            imported.insert(runAt(start));
+        window->handleRunsImported(imported);
+        EXPECT_EQ(startsOf(state->getSelectedRunSet()), test.selected) << test.starts.join(' ').toStdString();
+        for (RunRef const& run : state->getSelectedRunSet().values())
+            state->deselectRun(run);
+    }
+}
+
+TEST_F(ImportEntryPointsTest, OneRunGetsItsThreeFastestLapsThatAreNotHidden)
+{
+    OffscreenMessages messages;
+    auto window = makeWindowWithoutPanel();
+    struct Case
+    {
+        QList<qint64> lapMs;
+        QList<int> hidden;
+        QList<qint64> selectedMs;
+    };
+    Case const cases[] = {
+        {{64000, 61000, 63000, 60000, 62000}, {}, {60000, 61000, 62000}},
+        {{64000, 61000, 63000, 60000}, {1, 3}, {63000, 64000}},
+        {{64000, 61000}, {1}, {64000}},
+        {{64000, 61000}, {0, 1}, {}},
+    };
+    for (Case const& test : cases) {
+        RunRef const run = runAt("10:00", test.lapMs);
+        for (int index : test.hidden)
+            run->getLaps().at(index)->setHidden(true);
+        window->handleRunsImported(RunSet{run});
+        QList<qint64> selected;
+        for (LapRef const& lap : state->getUnsortedSelectedLaps())
+            selected.append(lap->getLapTime() / 1000000);
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, test.selectedMs);
+        state->deselectRun(run);
+    }
+}
+
+TEST_F(ImportEntryPointsTest, RunsImportedBesideASelectionAreAddedOnlyUpToThree)
+{
+    OffscreenMessages messages;
+    auto window = makeWindowWithoutPanel();
+    RunRef const open = runAt("09:00", {65000, 61000, 62000, 63000});
+    state->selectRun(open);
+    state->clearLapSelection();
+
+    // Four imported: the selection stays, and its one run gets its three fastest laps.
+    RunSet four;
+    for (char const* start : {"10:00", "10:20", "10:40", "11:00"})
+        four.insert(runAt(QString::fromLatin1(start)));
+    window->handleRunsImported(four);
+    EXPECT_EQ(state->getSelectedRunSet(), RunSet{open});
+    EXPECT_EQ(state->getUnsortedSelectedLaps().size(), 3);
+
+    // Two imported: all three runs, no further laps.
+    state->clearLapSelection();
+    RunSet const two{runAt("12:00"), runAt("12:20")};
+    window->handleRunsImported(two);
+    EXPECT_EQ(state->getSelectedRunSet().size(), 3);
+    EXPECT_TRUE(state->getUnsortedSelectedLaps().isEmpty());
+
+    // Nothing imported changes nothing.
+    window->handleRunsImported(RunSet());
+    EXPECT_EQ(state->getSelectedRunSet().size(), 3);
+}
+
+TEST_F(ImportEntryPointsTest, AFileImportRemembersTheFolderOnlyWhenTheCallerGaveNoUsableOne)
+{
+    OffscreenMessages messages;
+    auto window = makeWindowWithoutPanel();
+    QTemporaryDir callerFolder;
+    QTemporaryDir chosenFolder;
+    QString const chosen = chosenFolder.filePath(QStringLiteral("a.csv"));
+    window->openAnswer = QStringList{chosen};
+
+    struct Case
+    {
+        QString folder;
+        QString remembered; // before
+        QString expectedStart;
+        QString rememberedAfter;
+    };
+    QString const missing = callerFolder.filePath(QStringLiteral("gone"));
+    Case const cases[] = {
+        {QString(), QString(), QDir::homePath(), chosenFolder.path()},
+        {missing, missing, QDir::homePath(), chosenFolder.path()},
+        {missing, callerFolder.path(), callerFolder.path(), chosenFolder.path()},
+        {callerFolder.path(), QStringLiteral("/elsewhere"), callerFolder.path(), QStringLiteral("/elsewhere")},
+    };
+    for (Case const& test : cases) {
+        JyxUserSettings::setLastOpenedDirectory(test.remembered);
+        window->importedFiles.clear();
+        window->importFromFile(test.folder, QStringList());
+        EXPECT_EQ(window->openFolderAsked, test.expectedStart) << test.folder.toStdString();
+        EXPECT_EQ(JyxUserSettings::getLastOpenedDirectory(), test.rememberedAfter) << test.folder.toStdString();
+        EXPECT_EQ(window->importedFiles, QStringList{chosen});
+        EXPECT_FALSE(window->openFiltersAsked.isEmpty());
+    }
+
+    // No file chosen: nothing remembered, no import.
+    JyxUserSettings::setLastOpenedDirectory(QString());
+    window->openAnswer.clear();
+    window->importedFiles.clear();
+    window->importFromFile(QString(), {QStringLiteral("Text (*.txt)")});
+    EXPECT_EQ(window->openFiltersAsked, QStringList{QStringLiteral("Text (*.txt)")});
+    EXPECT_TRUE(JyxUserSettings::getLastOpenedDirectory().isEmpty());
+    EXPECT_TRUE(window->importedFiles.isEmpty());
+}
+
+} // namespace

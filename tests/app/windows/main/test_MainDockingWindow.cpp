@@ -1,0 +1,302 @@
+// The main window's frame: docks, toolbar, unavailable windows, view switching with the graph
+// docks, what survives a restart, the refresh of the action states, unit schemes and the
+// retranslation.
+
+#include "support_MainWindowFixture.h"
+
+#include "windows/main/JyxDockWidget.h"
+#include "windows/main/MainWindowForm.h"
+#include "windows/tables/ChannelMinMaxWidget.h"
+#include "windows/tables/SplitTimeAnalysisWidget.h"
+
+#include "settings/JyxSettings.h"
+#include "settings/JyxUserSettings.h"
+
+#include "model/values/Units.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace pellwick::test;
+
+namespace {
+
+class MainDockingWindowTest : public MainWindowFixture
+{
+protected:
+    static QStringList toolBarOrder(MainDockingWindow const& window)
+    {
+        QStringList names;
+        for (QAction* action : window.form()->toolBar->actions()) {
+            if (action->isSeparator())
+                names.append(QStringLiteral("---"));
+            else if (!action->text().isEmpty())
+                names.append(action->text());
+            else
+                names.append(QStringLiteral("<%1>").arg(action->objectName()));
+        }
+        return names;
+    }
+
+    static CursorPosition someCursor()
+    {
+        CursorPosition position;
+        position.rawValue = 12.5;
+        return position;
+    }
+};
+
+TEST_F(MainDockingWindowTest, FreshSettingsOpenGraphsWithTheirDocksAndTheToolbarInOrder)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+
+    EXPECT_EQ(window->size(), QSize(900, 600));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellwick"));
+    EXPECT_TRUE(window->form()->actionGraph->isChecked());
+    EXPECT_TRUE(window->centralView()->inherits("QLabel"));
+    for (JyxDockWidget* dock : {window->lapSelectionDock(), window->currentValuesDock(), window->mapDock()})
+        EXPECT_FALSE(dock->isHidden()) << dock->objectName().toStdString();
+    EXPECT_EQ(window->dockWidgetArea(window->lapSelectionDock()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(window->dockWidgetArea(window->mapDock()), Qt::RightDockWidgetArea);
+
+    EXPECT_EQ(toolBarOrder(*window),
+              (QStringList{"&Import", "---", "&Lap Selection", "&Graph", "&Histogram", "&XY Plot", "&Split Times",
+                           "Min/Max &Values", "---", "&Tracks", "&Drivers", "K&arts", "&Channels", "---", "&Settings",
+                           "<>", "<quorvaneAction>"}));
+
+    // The View menu holds every dock toggle where its placeholder stood.
+    QStringList viewMenu;
+    for (QAction* action : window->form()->menuView->actions())
+        viewMenu.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    EXPECT_EQ(viewMenu, (QStringList{"&Graph", "&Split Times", "---", "&Tracks", "&Drivers", "K&arts", "&Channels",
+                                     "---", "Show Main &Toolbar", "&Lap Selection", "&Track Map", "---",
+                                     "&Histogram", "&XY Plot", "Min/Max &Values", "C&urrent Values", "&Video"}));
+    EXPECT_EQ(window->getDockWidgetActions(),
+              (QList<QAction*>{window->form()->actionShow_Main_Toolbar, window->lapSelectionToggle(),
+                               window->currentValuesToggle(), window->trackMapToggle(), window->videoToggle()}));
+    EXPECT_EQ(window->mapDock()->dockWidgetActions(), window->getDockWidgetActions());
+}
+
+TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow(MainWindowViews::standard());
+    Ui_MainDockingWindow* ui = window->form();
+    QList<QAction*> const unavailable{ui->actionTracks,       ui->actionDrivers,       ui->actionVehicles,
+                                      ui->actionChannels,     ui->actionImport,        window->importMenuAction(),
+                                      window->videoToggle(),  window->accountAction(), ui->actionHistogram,
+                                      ui->actionXY_Plot};
+    for (QAction* action : unavailable) {
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet.")) << action->objectName().toStdString();
+        action->trigger();
+    }
+    EXPECT_TRUE(ui->actionInstall_Assetto_Corsa_Plugin->isVisible());
+    EXPECT_FALSE(ui->actionInstall_Assetto_Corsa_Plugin->isEnabled());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QDialog*>(widget) && widget->isVisible()) << widget->objectName().toStdString();
+    // Retranslating gives the form's tool tips back; the unavailable ones must stay marked.
+    window->retranslateUi();
+    EXPECT_EQ(ui->actionTracks->toolTip(), QStringLiteral("Not available yet."));
+    EXPECT_EQ(ui->actionVehicles->toolTip(), QStringLiteral("Not available yet."));
+}
+
+TEST_F(MainDockingWindowTest, OtherViewsHideTheGraphDocksAndGraphsBringBackTheUsersChoice)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    window->show();
+    Ui_MainDockingWindow* ui = window->form();
+    window->trackMapToggle()->trigger(); // the user closes the track map
+    ASSERT_FALSE(JyxUserSettings::isTrackMapVisible());
+
+    struct Switch
+    {
+        QAction* action;
+        char const* viewClass;
+        int stored;
+    };
+    for (Switch const& step : {Switch{ui->actionMinMax, "ChannelMinMaxWidget", 3},
+                               Switch{ui->actionSplit_Times, "SplitTimeAnalysisWidget", 1},
+                               Switch{ui->actionHistogram, "QLineEdit", 2}, Switch{ui->actionXY_Plot, "QPlainTextEdit", 4},
+                               Switch{ui->actionGraph, "QLabel", 0}}) {
+        state->setExtraCursorPosition(someCursor());
+        step.action->trigger();
+        EXPECT_TRUE(step.action->isChecked());
+        EXPECT_TRUE(window->centralView()->inherits(step.viewClass)) << step.viewClass;
+        EXPECT_EQ(JyxUserSettings::getMainWindowSelection(), step.stored);
+        EXPECT_EQ(state->getExtraCursorPosition(), CursorPosition()) << step.viewClass;
+        EXPECT_EQ(ui->centralLayout->count(), 1);
+        bool const graphs = step.stored == 0;
+        EXPECT_EQ(window->currentValuesToggle()->isEnabled(), graphs);
+        EXPECT_EQ(window->trackMapToggle()->isEnabled(), graphs);
+        EXPECT_EQ(!window->currentValuesDock()->isHidden(), graphs);
+        EXPECT_TRUE(window->mapDock()->isHidden());
+        // Hiding fired the visibility slots; the user's choice is kept.
+        EXPECT_TRUE(JyxUserSettings::isCurrentValuesVisible()) << step.viewClass;
+        EXPECT_FALSE(JyxUserSettings::isTrackMapVisible()) << step.viewClass;
+    }
+
+    // The same kind again is a fresh view.
+    ui->actionMinMax->trigger();
+    QPointer<QWidget> const first = window->centralView();
+    ui->actionSplit_Times->trigger();
+    ui->actionMinMax->trigger();
+    EXPECT_NE(window->centralView(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(MainDockingWindowTest, ARestartRestoresViewGeometryAndDockState)
+{
+    OffscreenMessages messages;
+    {
+        auto window = makeWindow();
+        window->resize(1010, 640);
+        window->removeDockWidget(window->mapDock());
+        window->addDockWidget(Qt::LeftDockWidgetArea, window->mapDock());
+        window->mapDock()->show();
+        window->form()->actionMinMax->trigger();
+        window->close();
+    }
+    auto window = makeWindow();
+    EXPECT_EQ(window->size(), QSize(1010, 640));
+    EXPECT_TRUE(window->form()->actionMinMax->isChecked());
+    EXPECT_FALSE(window->form()->actionGraph->isChecked());
+    EXPECT_TRUE(window->centralView()->inherits("ChannelMinMaxWidget"));
+    EXPECT_TRUE(window->currentValuesDock()->isHidden());
+    EXPECT_FALSE(window->currentValuesToggle()->isEnabled());
+    window->form()->actionGraph->trigger();
+    EXPECT_EQ(window->dockWidgetArea(window->mapDock()), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainDockingWindowTest, ClosingKeepsTheDockKeysAsTheUserLeftThem)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    window->show();
+    window->trackMapToggle()->trigger();
+    ASSERT_FALSE(JyxUserSettings::isTrackMapVisible());
+    ASSERT_TRUE(JyxUserSettings::isCurrentValuesVisible());
+    window->close();
+    EXPECT_FALSE(JyxUserSettings::isTrackMapVisible());
+    EXPECT_TRUE(JyxUserSettings::isCurrentValuesVisible());
+    EXPECT_FALSE(JyxSettings::getMainWindowGeometry().isEmpty());
+    EXPECT_FALSE(JyxSettings::getMainWindowState().isEmpty());
+}
+
+TEST_F(MainDockingWindowTest, ASavedViewOutsideTheKnownOnesOrNotBuiltOpensGraphs)
+{
+    OffscreenMessages messages;
+    for (int saved : {7, -1, int(MainWindowViews::HISTOGRAMS)}) {
+        JyxUserSettings::setMainWindowSelection(saved);
+        auto window = makeWindow(saved == MainWindowViews::HISTOGRAMS ? MainWindowViews::standard() : allViews());
+        EXPECT_TRUE(window->form()->actionGraph->isChecked()) << saved;
+        EXPECT_FALSE(window->currentValuesDock()->isHidden()) << saved;
+        EXPECT_TRUE(window->currentValuesToggle()->isEnabled()) << saved;
+    }
+}
+
+TEST_F(MainDockingWindowTest, OneRunAndTwoLapsEnableEditRunAndBothExportsButNotLapColour)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    Ui_MainDockingWindow* ui = window->form();
+    EXPECT_FALSE(ui->actionEdit_Run->isEnabled());
+    EXPECT_FALSE(window->exportRunMenuAction()->isEnabled());
+    EXPECT_FALSE(window->exportLapMenuAction()->isEnabled());
+
+    RunRef const run = makeRun({{60000}, {61000}});
+    state->beginSelectingLaps();
+    state->selectRun(run);
+    state->clearLapSelection();
+    state->selectLap(run->getLaps().at(0));
+    state->selectLap(run->getLaps().at(1));
+    state->endSelectingLaps();
+    settle();
+    EXPECT_TRUE(ui->actionEdit_Run->isEnabled());
+    EXPECT_TRUE(window->exportRunMenuAction()->isEnabled());
+    EXPECT_TRUE(window->exportLapMenuAction()->isEnabled());
+    EXPECT_FALSE(ui->actionEdit_Lap_Color->isEnabled());
+
+    state->deselectLap(run->getLaps().at(1));
+    EXPECT_TRUE(ui->actionEdit_Lap_Color->isEnabled());
+
+    ui->actionClose_All_Sessions->trigger();
+    EXPECT_TRUE(state->getSelectedRunSet().isEmpty());
+    EXPECT_FALSE(ui->actionEdit_Run->isEnabled());
+    EXPECT_FALSE(window->exportLapMenuAction()->isEnabled());
+}
+
+TEST_F(MainDockingWindowTest, MetricToCustomKeepsUnitsCustomToImperialOverwritesAll)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    ChannelRef const speed = channel(Channel::TYPE_SPEED);
+    ChannelRef const temperature = channel(Channel::TYPE_WATER_TEMPERATURE);
+    state->setUnitScheme(UNIT_SCHEME_METRIC);
+    Unit const* handChosen = Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_IMPERIAL, Channel::TYPE_SPEED);
+    speed->setDisplayUnit(handChosen);
+    Unit const* metricTemperature = temperature->getDisplayUnit();
+
+    state->setUnitScheme(UNIT_SCHEME_CUSTOM);
+    EXPECT_EQ(speed->getDisplayUnit(), handChosen);
+    EXPECT_EQ(temperature->getDisplayUnit(), metricTemperature);
+
+    state->setUnitScheme(UNIT_SCHEME_IMPERIAL);
+    EXPECT_EQ(speed->getDisplayUnit(), Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_IMPERIAL, Channel::TYPE_SPEED));
+    EXPECT_EQ(temperature->getDisplayUnit(),
+              Channel::getUnitBySchemeAndChannelType(UNIT_SCHEME_IMPERIAL, Channel::TYPE_WATER_TEMPERATURE));
+    EXPECT_NE(temperature->getDisplayUnit(), metricTemperature);
+}
+
+TEST_F(MainDockingWindowTest, ALanguageChangeRetranslatesTheVehiclesEntryByModeAndTheDocks)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    EXPECT_EQ(window->form()->actionVehicles->text(), QStringLiteral("K&arts"));
+    JyxSettings::setMode(Jyx::MODE_CAR);
+    window->mapDock()->setWindowTitle(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(window.get(), &change);
+    EXPECT_EQ(window->form()->actionVehicles->text(), QStringLiteral("C&ars"));
+    EXPECT_EQ(window->form()->actionVehicles->iconText(), QStringLiteral("Cars"));
+    EXPECT_EQ(window->mapDock()->windowTitle(), QStringLiteral("Track Map"));
+    EXPECT_EQ(window->trackMapToggle()->toolTip(), QStringLiteral("Show track map and cursor position location"));
+    JyxSettings::setMode(Jyx::MODE_SPEEDWAY);
+    window->refreshSettings();
+    EXPECT_EQ(window->form()->actionVehicles->text(), QStringLiteral("B&ikes"));
+}
+
+TEST_F(MainDockingWindowTest, EditLapColourGivesTheOldColourBackBeforeCheckingOutTheNew)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    RunRef const run = makeRun({{60000}});
+    state->selectRun(run);
+    LapRef const lap = run->getLaps().at(0);
+    state->selectLap(lap);
+    QColor const before = lap->getColor();
+
+    window->colorAccepted = false;
+    window->colorAnswer = Qt::green;
+    window->editLapColor(lap);
+    EXPECT_EQ(lap->getColor(), before);
+
+    window->colorAccepted = true;
+    window->colorAnswer = before; // the same colour again
+    window->editLapColor(lap);
+    EXPECT_EQ(lap->getColor(), before);
+    // The manager holds it once: a fresh checkout gives another colour.
+    QColor const next = state->colorManager()->checkoutColor();
+    EXPECT_NE(next, before);
+    state->colorManager()->returnColor(next);
+}
+
+} // namespace

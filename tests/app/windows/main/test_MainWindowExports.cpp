@@ -1,0 +1,323 @@
+// The main window's exports of a two-lap fixture: file names and separators, clipboard text, the
+// number format under another locale, the KML frame, the own package file read back, the
+// RaceRender columns, and what a failed or declined write leaves on disk.
+
+#include "support_MainWindowFixture.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/package/JyxParser.h"
+#include "store/engine/SqliteStore.h"
+
+#include "model/channels/ChannelOrder.h"
+#include "model/entities/Driver.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
+#include "model/values/Data.h"
+#include "model/values/Measurement.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <limits>
+
+using namespace pellwick::test;
+
+namespace {
+
+QByteArray readAll(QString const& fileName)
+{
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+    return file.readAll();
+}
+
+QString golden(QString const& name)
+{
+    return QString::fromUtf8(readAll(testDataPath(QStringLiteral("exports/mainwindow/") + name)));
+}
+
+class MainWindowExportsTest : public MainWindowFixture
+{
+protected:
+    // The run lives in an in-memory SQLite store: package records need stored rows.
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        installLoggerChannelTables();
+        ASSERT_TRUE(dir.isValid());
+        sql = SqliteStore::getStore(true);
+        state->setStore(sql);
+        window = makeWindow(allViews(), sql);
+
+        JyxReference<Track> const track = sql->newTrack();
+        track->setName(QStringLiteral("Ring"));
+        layout = track->newTrackLayout();
+        layout->setName(QStringLiteral("Ring"));
+        run = sql->newRun();
+        run->setName(QStringLiteral("Kart Day"));
+        run->setStartTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+        run->setTrackLayout(layout);
+        laps = run->newLaps(2);
+        for (LapRef const& lap : laps)
+            lap->setSplitTimes({2000000000});
+        driver = sql->newDriver();
+        driver->setName(QStringLiteral("Ada"));
+        run->setDriver(driver);
+        vehicle = sql->newVehicle();
+        vehicle->setName(QStringLiteral("Blue"));
+        run->setVehicle(vehicle);
+        speed = newChannel(Channel::TYPE_SPEED);
+        rpm = newChannel(Channel::TYPE_RPM);
+        store_samples(speed, {{0, 10.5}, {1500000000, 20.25}, {3000000000, 30.125}});
+        store_samples(rpm, {{0, 5000}, {2500000000, 7000}});
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QLocale::setDefault(QLocale::c());
+        state->setStore(store);
+        laps.clear();
+        run.clear();
+        layout.clear();
+        driver.clear();
+        vehicle.clear();
+        speed.clear();
+        rpm.clear();
+        if (sql)
+            sql->close();
+        sql.clear();
+        MainWindowFixture::TearDown();
+    }
+
+    ChannelRef newChannel(Channel::Type type)
+    {
+        ChannelRef const made = sql->createChannel(type);
+        double const none = std::numeric_limits<double>::quiet_NaN();
+        made->setDisplayBounds({none, none});
+        return made;
+    }
+
+    void store_samples(ChannelRef const& channel, QVector<QPair<qint64, double>> const& points)
+    {
+        QVector<Measurement> samples;
+        for (auto const& point : points)
+            samples.append(Measurement(point.first, point.second));
+        JyxReference<Data> const data = run->newData(channel, false);
+        data->beginAddingMeasurements();
+        data->addMeasurements(samples);
+        data->finishAddingMeasurements();
+    }
+
+    void chooseChannels(ChannelList const& channels, bool toFile = true, double frequency = 0.0)
+    {
+        window->exportAnswer.accepted = true;
+        window->exportAnswer.fileExport = toFile;
+        window->exportAnswer.channels = channels;
+        window->exportAnswer.frequency = frequency;
+    }
+
+    QString path(QString const& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    JyxReference<SqliteStore> sql;
+    std::unique_ptr<TestWindow> window;
+    JyxReference<TrackLayout> layout;
+    RunRef run;
+    JyxReference<Driver> driver;
+    JyxReference<Vehicle> vehicle;
+    ChannelRef speed;
+    ChannelRef rpm;
+    LapList laps;
+};
+
+TEST_F(MainWindowExportsTest, TextFilesTakeTheirSeparatorFromTheCaseSensitiveSuffix)
+{
+    OffscreenMessages messages;
+    chooseChannels({speed, rpm});
+    struct Case
+    {
+        QString chosen;
+        QString written;
+        QString expected;
+    };
+    Case const cases[] = {
+        {"laps", "laps.tsv", "laps.tsv.expected"},
+        {"laps.csv", "laps.csv", "laps.csv.expected"},
+        {"laps.txt", "laps.txt", "laps.tsv.expected"},
+        {"laps.TSV", "laps.TSV.tsv", "laps.tsv.expected"},
+    };
+    for (Case const& test : cases) {
+        window->saveAnswer = path(test.chosen);
+        window->exportLapTriggered(laps, ExportMenu::RAW_TSV);
+        EXPECT_EQ(QString::fromUtf8(readAll(path(test.written))), golden(test.expected)) << test.chosen.toStdString();
+        EXPECT_TRUE(window->lastExportWasText);
+        EXPECT_FALSE(window->lastExportHadFrequency);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("laps.TSV")));
+    EXPECT_TRUE(window->errors.isEmpty());
+}
+
+TEST_F(MainWindowExportsTest, RawIgnoresTheFrequencyClipboardUsesTabsAndNumbersUseDotsUnderGerman)
+{
+    OffscreenMessages messages;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    chooseChannels({speed, rpm}, true, 10.0);
+    window->saveAnswer = path("raw.csv");
+    window->exportLapTriggered(laps, ExportMenu::RAW_TSV);
+    EXPECT_EQ(QString::fromUtf8(readAll(path("raw.csv"))), golden("laps.csv.expected"));
+
+    chooseChannels({speed, rpm}, false, 0.0);
+    window->exportLapTriggered(laps, ExportMenu::RAW_TSV);
+    EXPECT_EQ(QApplication::clipboard()->text(), golden("laps.tsv.expected"));
+
+    // Resampled to the clipboard: still tabs, rows on the 2 Hz grid.
+    chooseChannels({speed}, false, 2.0);
+    window->exportLapTriggered(laps, ExportMenu::INTERPOLATED_TSV);
+    EXPECT_TRUE(window->lastExportHadFrequency);
+    EXPECT_EQ(QApplication::clipboard()->text(), golden("laps_2hz.tsv.expected"));
+}
+
+TEST_F(MainWindowExportsTest, TheKmlFrameIsWellFormedXml)
+{
+    OffscreenMessages messages;
+    ChannelRef const latitude = newChannel(Channel::TYPE_LATITUDE);
+    ChannelRef const longitude = newChannel(Channel::TYPE_LONGITUDE);
+    store_samples(latitude, {{0, 55.5}, {4000000000, 55.6}});
+    store_samples(longitude, {{0, 12.5}, {4000000000, 12.6}});
+    chooseChannels({latitude, longitude});
+    window->saveAnswer = path("track");
+    window->exportRunTriggered(run, ExportMenu::GOOGLE_EARTH);
+    EXPECT_EQ(window->lastEnabled, (ChannelSet{latitude, longitude}));
+
+    QByteArray const kml = readAll(path("track.kml"));
+    EXPECT_TRUE(kml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+                               "xmlns:gx=\"http://www.google.com/kml/ext/2.2\"><Document>"));
+    EXPECT_TRUE(kml.endsWith("</Document></kml>"));
+    QXmlStreamReader reader(kml);
+    int placemarks = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("Placemark"))
+            ++placemarks;
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(placemarks, 4); // a path and a track per lap
+}
+
+TEST_F(MainWindowExportsTest, ThePackageFileGetsItsSuffixAndReadsBackWithEveryObjectOnce)
+{
+    OffscreenMessages messages;
+    window->saveAnswer = path("a.JYX");
+    window->exportLapTriggered(laps, ExportMenu::JYX_FILE);
+    EXPECT_EQ(window->exportDialogs, 0);
+    EXPECT_EQ(window->errors, QStringList());
+    ASSERT_TRUE(QFileInfo::exists(path("a.JYX.jyx")));
+    EXPECT_FALSE(QFileInfo::exists(path("a.JYX")));
+
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<RunRef, ParserUnmappedData> unmapped;
+    JyxReference<Store> const read
+        = JyxParser().parseFile(path("a.JYX.jyx"), sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_TRUE(read);
+    RunList const runs = read->getRuns();
+    ASSERT_EQ(runs.size(), 1);
+    RunRef const back = runs.first();
+    EXPECT_EQ(back->getName(), QStringLiteral("Kart Day"));
+    EXPECT_EQ(back->getLaps().size(), 2);
+    ASSERT_TRUE(back->getTrackLayout());
+    EXPECT_EQ(back->getTrackLayout()->getName(), QStringLiteral("Ring"));
+    ASSERT_TRUE(back->getTrackLayout()->getTrack());
+    ASSERT_TRUE(back->getDriver());
+    EXPECT_EQ(back->getDriver()->getName(), QStringLiteral("Ada"));
+    ASSERT_TRUE(back->getVehicle());
+    EXPECT_EQ(back->getVehicle()->getName(), QStringLiteral("Blue"));
+    EXPECT_EQ(back->getChannelsWithData().size(), 2);
+    read->close();
+
+    window->saveAnswer = path("b");
+    window->exportRuns(RunList{run}, ExportMenu::JYX_FILE);
+    EXPECT_TRUE(QFileInfo::exists(path("b.jyx")));
+}
+
+TEST_F(MainWindowExportsTest, AnAddedSuffixNeverReplacesAFileUnasked)
+{
+    OffscreenMessages messages;
+    QFile existing(path("a.jyx"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+
+    window->saveAnswer = path("a");
+    window->replaceAnswer = false;
+    window->exportLapTriggered(laps, ExportMenu::JYX_FILE);
+    EXPECT_EQ(window->replaceAsked, QStringList{path("a.jyx")});
+    EXPECT_EQ(readAll(path("a.jyx")), QByteArray("keep me"));
+
+    window->replaceAnswer = true;
+    window->exportLapTriggered(laps, ExportMenu::JYX_FILE);
+    EXPECT_TRUE(readAll(path("a.jyx")).size() > 7);
+
+    // A name the dialog asked about itself is not asked again.
+    window->replaceAsked.clear();
+    window->saveAnswer = path("a.jyx");
+    window->exportLapTriggered(laps, ExportMenu::JYX_FILE);
+    EXPECT_TRUE(window->replaceAsked.isEmpty());
+}
+
+TEST_F(MainWindowExportsTest, AnUnwritableFileIsReportedAndLeavesNothingBehind)
+{
+    OffscreenMessages messages;
+    chooseChannels({speed});
+    struct Case
+    {
+        ExportMenu::ExportType type;
+        QString name;
+    };
+    for (Case const& test : {Case{ExportMenu::RAW_TSV, "x.tsv"}, Case{ExportMenu::DASHWARE, "x.csv"},
+                             Case{ExportMenu::RACERENDER, "x.csv"}, Case{ExportMenu::GOOGLE_EARTH, "x.kml"},
+                             Case{ExportMenu::JYX_FILE, "x.jyx"}}) {
+        window->errors.clear();
+        window->saveAnswer = path("no/such/folder/") + test.name;
+        window->exportLapTriggered(laps, test.type);
+        EXPECT_EQ(window->errors.size(), 1) << test.type;
+        EXPECT_FALSE(QFileInfo::exists(window->saveAnswer));
+    }
+}
+
+TEST_F(MainWindowExportsTest, RaceRenderNeitherRepeatsTheStoresRpmNorCreatesMissingChannels)
+{
+    OffscreenMessages messages;
+    ChannelRef const secondRpm = newChannel(Channel::TYPE_RPM);
+    store_samples(secondRpm, {{0, 100}, {4000000000, 200}});
+    chooseChannels({rpm, secondRpm, speed});
+    window->saveAnswer = path("rr");
+    window->exportLapTriggered(laps, ExportMenu::RACERENDER);
+
+    QStringList const lines = QString::fromUtf8(readAll(path("rr.csv"))).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QStringLiteral("# RaceRender Data"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("\"Time\", \"Longitude\", \"Latitude\", \"Altitude\", \"X\", \"Y\", \"KPH\", "
+                                          "\"Heading\", \"RPM\", \"Gear\", \"Throttle\", \"%1\"")
+                               .arg(secondRpm->getDisplayName()));
+    // One cell per title on every row: missing channels give empty cells.
+    for (int i = 2; i < lines.size(); ++i) {
+        if (lines.at(i).isEmpty() || lines.at(i).startsWith('#'))
+            continue;
+        EXPECT_EQ(lines.at(i).count(','), 11) << lines.at(i).toStdString();
+    }
+    // Computed channels may appear as the rows are read; none of the fixed columns' types does.
+    for (Channel::Type type : {Channel::TYPE_LONGITUDE, Channel::TYPE_LATITUDE, Channel::TYPE_ALTITUDE,
+                               Channel::TYPE_LONGITUDINAL_ACCELERATION, Channel::TYPE_LATERAL_ACCELERATION,
+                               Channel::TYPE_GPS_SPEED, Channel::TYPE_HEADING, Channel::TYPE_GEAR,
+                               Channel::TYPE_THROTTLE_POSITION})
+        EXPECT_TRUE(channelsInIdOrder(sql->getChannels()).getChannelsWithType(type).isEmpty()) << type;
+}
+
+} // namespace
