@@ -17,7 +17,7 @@
 
 namespace {
 
-struct RunSpec
+struct RunShape
 {
     QString name;
     QList<double> lapSeconds;
@@ -27,7 +27,7 @@ struct RunSpec
 struct Case
 {
     char const* name;
-    QList<RunSpec> runs;
+    QList<RunShape> runs;
     QList<int> selectedRuns;                  // run indexes
     QList<QPair<int, int>> selectedLaps;      // (run, lap) indexes
 };
@@ -52,14 +52,14 @@ TEST(FirstStartSelection, SampleRunAndItsTwoBestVisibleLaps)
         SCOPED_TRACE(c.name);
         JyxReference<MemoryStore> const store(new MemoryStore);
         QList<RunRef> runs;
-        for (RunSpec const& spec : c.runs) {
+        for (RunShape const& shape : c.runs) {
             RunRef const run = store->newRun();
-            run->setName(spec.name);
-            if (!spec.lapSeconds.isEmpty()) {
-                LapList const laps = run->newLaps(spec.lapSeconds.size());
+            run->setName(shape.name);
+            if (!shape.lapSeconds.isEmpty()) {
+                LapList const laps = run->newLaps(shape.lapSeconds.size());
                 for (int i = 0; i < laps.size(); ++i) {
-                    laps[i]->setSplitTimes({std::llround(spec.lapSeconds[i] * TD_ONE_SECOND)});
-                    laps[i]->setHidden(spec.hidden.contains(i));
+                    laps[i]->setSplitTimes({std::llround(shape.lapSeconds[i] * TD_ONE_SECOND)});
+                    laps[i]->setHidden(shape.hidden.contains(i));
                 }
             }
             runs.append(run);
