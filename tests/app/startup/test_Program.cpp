@@ -31,10 +31,12 @@ TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm)
                 QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0")}});
     ASSERT_TRUE(process->waitForStarted(10000));
 
+    // Generous limits: a sanitizer build on a busy machine takes a minute or more to show its
+    // window (the sample session is imported first).
     QString errors;
     QElapsedTimer waited;
     waited.start();
-    while (!errors.contains(QStringLiteral("Main window shown")) && waited.elapsed() < 60000
+    while (!errors.contains(QStringLiteral("Main window shown")) && waited.elapsed() < 300000
            && process->state() == QProcess::Running) {
         process->waitForReadyRead(200);
         errors += QString::fromUtf8(process->readAllStandardError());
@@ -43,7 +45,7 @@ TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm)
     EXPECT_EQ(errors.count(QStringLiteral("Main window shown")), 1);
 
     process->terminate(); // SIGTERM
-    ChildResult result = finish(*process);
+    ChildResult result = finish(*process, 180000);
     result.errors.prepend(errors);
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
     for (char const* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
