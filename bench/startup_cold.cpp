@@ -120,7 +120,7 @@ void coldStart(benchmark::State& state, bool laterStart)
         process.setWorkingDirectory(home.dir.path());
         state.ResumeTiming();
 
-        process.start(QStringLiteral(PELLWICK_PROGRAM), {});
+        process.start(QStringLiteral(PELLWICK_PROGRAM), QStringList());
         QByteArray errors;
         while (!errors.contains("Main window shown") && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(5);
