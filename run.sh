@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release program and starts it.
+# Installs what is missing, builds the release program and starts it (arguments go to the program:
+# "./run.sh DEBUG" starts it in debug mode).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -10,7 +11,4 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDI
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLWICK_TESTS=OFF
 cmake --build build -j "$(nproc)"
 
-if [ -x build/app/pellwick ]; then
-    exec build/app/pellwick "$@"
-fi
-echo "The core libraries are built; the program window does not exist yet, so there is nothing to start (./test.sh runs the tests)."
+exec build/bin/pellwick "$@"

@@ -18,16 +18,17 @@ set(PELLWICK_SHARED_LIBS ${PELLWICK_SHARED_LIBS} CACHE BOOL "Build the core libr
 set(PELLWICK_TEST_PCH_HEADERS ${PELLWICK_PCH_HEADERS} <QtCore/QCoreApplication> <QtCore/QFile> <QtCore/QDir>
     <gtest/gtest.h> <gmock/gmock.h>)
 
-# pellwick_add_library(<target> [INCLUDE_ROOT <dir>] LINKS <libs...> [PRIVATE_LINKS <libs...>])
+# pellwick_add_library(<target> [INCLUDE_ROOT <dir>] LINKS <libs...> [PRIVATE_LINKS <libs...>]
+#                      [EXCLUDE <files...>])
 # Builds every .cpp/.h/.qrc of the calling folder (recursively) into one static library.
 # Subfolders with a CMakeLists.txt of their own build their own library and are left out.
 # LINKS are the libraries its headers need (handed on to every user); PRIVATE_LINKS those only
-# its sources use.
+# its sources use. EXCLUDE names files of the folder (relative to it) that another target builds.
 # Headers are included by their path below the include root, by default the parent of the
 # calling folder ("model/views/DataView.h" for core/model); the application passes its own folder
 # ("settings/JyxSettings.h" for app/settings).
 function(pellwick_add_library target)
-    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "LINKS;PRIVATE_LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "LINKS;PRIVATE_LINKS;EXCLUDE" ${ARGN})
     if(ARG_INCLUDE_ROOT)
         get_filename_component(include_root "${ARG_INCLUDE_ROOT}" ABSOLUTE)
     else()
@@ -37,6 +38,9 @@ function(pellwick_add_library target)
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
          "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc" "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
     list(FILTER sources EXCLUDE REGEX "/(build|build-[^/]*)/")
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+    endforeach()
     file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
     foreach(list_file ${own_lists})
         get_filename_component(sub_dir "${list_file}" DIRECTORY)

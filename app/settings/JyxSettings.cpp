@@ -4,6 +4,7 @@
 #include "settings/SecretStore.h"
 #include "settings/settingnames.h"
 
+#include "model/platform/JyxNetworkAccessManager.h"
 #include "model/platform/ProgramIdentity.h"
 
 #include <QBuffer>
@@ -482,6 +483,16 @@ bool JyxSettings::isSavedVersionDifferent()
 QString JyxSettings::getMapImageService()
 {
     return JyxSettings().value(MAP_IMAGE_SERVICE, QStringLiteral("https://server.arcgisonline.com")).toString();
+}
+
+QString JyxSettings::getUpdateService()
+{
+    return JyxSettings().value(UPDATE_SERVICE, getHost()).toString();
+}
+
+void JyxSettings::setUpdateService(QString const& address)
+{
+    JyxSettings().setValue(UPDATE_SERVICE, address);
 }
 
 void JyxSettings::setMapImageService(QString const& address)

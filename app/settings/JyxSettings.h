@@ -114,6 +114,9 @@ public:
     // The satellite image service's base address, "https://" and its host by default.
     static QString getMapImageService();
     static void setMapImageService(QString const& address);
+    // The update-status service's base address, getHost() by default.
+    static QString getUpdateService();
+    static void setUpdateService(QString const& address);
     static int getQuorvaneEnvironment();
     static void setQuorvaneEnvironment(int environment);
     static int getAgreedEULAVersion();

@@ -62,6 +62,7 @@ QString const GRAPHS_GRIDS = QStringLiteral("GraphsGrids");
 QString const GRAPHS_INVERTED_DELTA = QStringLiteral("GraphsInvertedDelta");
 QString const GRAPHS_GPS_IMAGE = QStringLiteral("GraphsGpsImage");
 QString const MAP_IMAGE_SERVICE = QStringLiteral("MapImageService");
+QString const UPDATE_SERVICE = QStringLiteral("UpdateService");
 
 QString const XYPLOT_SETTINGS = QStringLiteral("XYPlotSettings");
 QString const XYPLOT_X_CHANNEL = QStringLiteral("XChannel");

@@ -79,6 +79,8 @@ extern QString const GRAPHS_INVERTED_DELTA;
 extern QString const GRAPHS_GPS_IMAGE;
 // Base address (scheme and host) of the satellite image service behind the track map.
 extern QString const MAP_IMAGE_SERVICE;
+// Base address (scheme and host) of the update-status service.
+extern QString const UPDATE_SERVICE;
 
 // XY plots (XYPLOT_SETTINGS prefixes the tab groups) and histograms.
 extern QString const XYPLOT_SETTINGS;

@@ -3,6 +3,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 
+#include "cloud/sync/QjStore.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/TimeConstants.h"
 
@@ -84,11 +85,18 @@ void GlobalState::detach(JyxMonitorableObject* object)
 
 void GlobalState::setStore(StoreRef const& store)
 {
-    if (m_store)
+    if (m_store) {
         detach(m_store.data());
+        if (auto* const cloudStore = dynamic_cast<QjStore*>(m_store.data()))
+            disconnect(cloudStore, &QjStore::switchingToMissingStore, this, nullptr);
+    }
     m_store = store;
-    if (m_store)
+    if (m_store) {
         attach(m_store.data());
+        // A user without a store file of his own may take over the guest's data.
+        if (auto* const cloudStore = dynamic_cast<QjStore*>(m_store.data()))
+            connect(cloudStore, &QjStore::switchingToMissingStore, this, &GlobalState::handleSwitchingToMissingStore);
+    }
     // The scheme belongs to the store's channels.
     dropUnitScheme();
 }

@@ -145,7 +145,7 @@ int run(QString const& output)
     vehicle->setName(QStringLiteral("Sample Kart"));
 
     JyxReference<Run> const session = store->newRun();
-    session->setName(QStringLiteral("Sample session"));
+    session->setName(QStringLiteral("sampledata1"));
     session->setStartTime(STARTED);
     session->setTrackLayout(layout);
     session->setDriver(driver);

@@ -162,6 +162,7 @@ JyxReference<Store> QjStore::createInnerStore(QString const& userId, QProgressDi
     if (reportMissing && !QFileInfo::exists(QDir::current().filePath(storeName))) {
         QjSyncLogger::log(QStringLiteral("Trying to open missing store for user %1").arg(userId));
         emit switchingToMissingStore(userId, storeName);
+        forgetMovedStores(userId);
     }
     if (m_storeCreationInProgress)
         throw StoreCreationInProgressException();
@@ -181,6 +182,26 @@ JyxReference<Store> QjStore::createInnerStore(QString const& userId, QProgressDi
         store->addMonitor(this);
     m_innerStores.insert(userId, store);
     return store;
+}
+
+void QjStore::forgetMovedStores(QString const& exceptUserId)
+{
+    // A receiver of switchingToMissingStore may have moved another user's file (the guest's, on
+    // adoption) to the new user's name: the store held for that user is gone from its file, so a
+    // later switch back must open (or create) the file again instead of reusing it.
+    for (auto it = m_innerStores.begin(); it != m_innerStores.end();) {
+        if (it.key() != exceptUserId && !QFileInfo::exists(QDir::current().filePath(getStoreName(it.key())))) {
+            QjSyncLogger::log(QStringLiteral("Forgetting the store of %1: its file was moved").arg(it.key()));
+            try {
+                it.value()->clearCache();
+            } catch (...) {
+                // A store that cannot empty its cache is released as it is.
+            }
+            it = m_innerStores.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void QjStore::changeUserId(QString const& userId, QString const& handle)

@@ -251,6 +251,8 @@ protected:
 
 private:
     JyxReference<Store> createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing);
+    // Drops the held stores (other than exceptUserId's) whose files no longer exist.
+    void forgetMovedStores(QString const& exceptUserId);
     // The inner store; throws StoreClosedException after close().
     Store& inner() const;
     SqliteStore* innerSqlite() const;

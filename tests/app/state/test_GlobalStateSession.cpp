@@ -191,6 +191,28 @@ TEST_F(GuestStore, YesMovesTheStoreWithItsSideFilesAndCopiesTheSettings)
     EXPECT_EQ(userValue("abc", GRAPHS_GRIDS).toBool(), true);
 }
 
+TEST_F(GuestStore, TheCloudStoreOfTheStateOffersTheGuestDataToANewUser)
+{
+    JyxReference<QjStore> const cloud = QjStore::getStore(QString(), QString(), nullptr);
+    cloud->newRun()->setName(QStringLiteral("guest run"));
+    state->setStore(cloud);
+    cloud->changeUserId(QStringLiteral("abc"), QString());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(guestName));
+    ASSERT_EQ(cloud->getRuns().size(), 1);
+    EXPECT_EQ(cloud->getRuns().first()->getName(), QStringLiteral("guest run"));
+
+    // Back to the guest: a new guest store. Once the store is no longer the state's, a new user
+    // is not asked about it.
+    cloud->changeUserId(QString(), QString());
+    EXPECT_TRUE(QFile::exists(guestName));
+    EXPECT_TRUE(cloud->getRuns().isEmpty());
+    state->setStore(StoreRef());
+    cloud->changeUserId(QStringLiteral("def"), QString());
+    EXPECT_EQ(asked, 1);
+    cloud->close();
+}
+
 TEST_F(GuestStore, NoChangesNothing)
 {
     answer = false;

@@ -144,6 +144,28 @@ TEST_F(QjStoreTest, ReceiverCreatesTheMissingFile)
     EXPECT_EQ(runNames(*qj), QStringList{QStringLiteral("adopted")});
 }
 
+// Adoption moves the guest's file to the new user's name: the guest store held until then is
+// forgotten, and going back to the guest opens a new, empty guest store instead of the moved one.
+TEST_F(QjStoreTest, GuestStoreMovedToTheUserIsForgotten)
+{
+    makeStoreFile(QjStore::getStoreName(QString()), QStringLiteral("guest run"));
+    JyxReference<QjStore> qj = QjStore::getStore(QString(), QString(), nullptr);
+    QObject::connect(qj.data(), &QjStore::switchingToMissingStore, qj.data(),
+        [](QString const&, QString const& storeName) {
+            QString const guest = QjStore::getStoreName(QString());
+            SqliteStore::closeStore(guest);
+            QDir().rename(guest, storeName);
+        });
+    qj->changeUserId(QStringLiteral("u3"), QString());
+    EXPECT_EQ(runNames(*qj), QStringList{QStringLiteral("guest run")});
+    EXPECT_FALSE(qj->getInnerStore(QString()));
+    EXPECT_EQ(qj->getInnerStoreCount(), 1);
+
+    qj->changeUserId(QString(), QString());
+    EXPECT_TRUE(runNames(*qj).isEmpty());
+    EXPECT_TRUE(QFile::exists(dataPath(QjStore::getStoreName(QString()))));
+}
+
 TEST_F(QjStoreTest, CorruptFileKeepsThePreviousUser)
 {
     JyxReference<QjStore> qj = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);

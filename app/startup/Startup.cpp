@@ -1,0 +1,300 @@
+#include "startup/Startup.h"
+
+#include "startup/OldStoreFiles.h"
+#include "startup/TerminationSignal.h"
+
+#include "settings/JyxSettings.h"
+#include "settings/JyxUserSettings.h"
+#include "settings/settingnames.h"
+#include "state/GlobalState.h"
+#include "update/UpdateManager.h"
+
+#include "devices/log/TorvixConnectionLogger.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Run.h"
+#include "model/foundation/Exception.h"
+#include "model/platform/ProgramIdentity.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+QString const Startup::LOCK_FILE_NAME = QStringLiteral("pellwick.lock");
+QString const Startup::TEMP_FOLDER = QStringLiteral("Temp");
+QString const Startup::SHOWN_MESSAGE = QStringLiteral("Main window shown");
+
+namespace {
+
+QString const SAMPLE_RUN_NAME = QStringLiteral("sampledata1");
+
+} // namespace
+
+Startup::Startup(StartupHost& host, StartupOptions options)
+    : m_host(host)
+    , m_options(std::move(options))
+{
+    if (!m_options.openStore)
+        m_options.openStore = &QjStore::getStore;
+}
+
+Startup::~Startup()
+{
+    disposeProgressDialog();
+}
+
+bool Startup::isDebugArgument(QStringList const& arguments)
+{
+    return !arguments.isEmpty() && arguments.first() == QLatin1String("DEBUG");
+}
+
+bool Startup::isOpenableUpdatePackage(QString const& path)
+{
+    // The names the update manager gives its downloads: "PellwickUpdate_" and six letters or
+    // digits (QTemporaryFile's XXXXXX), ".deb".
+    static QRegularExpression const pattern(QStringLiteral("\\APellwickUpdate_[A-Za-z0-9]{6}\\.deb\\z"));
+    QFileInfo const info(path);
+    return info.isAbsolute() && info.isFile() && pattern.match(info.fileName()).hasMatch();
+}
+
+GlobalState& Startup::state() const
+{
+    return m_options.state ? *m_options.state : *GlobalState::instance();
+}
+
+int Startup::run()
+{
+    if (!m_options.dataFolderReady)
+        return 1;
+
+    // One program per data folder: a second one would empty the first one's "Temp" and could
+    // move its live store aside.
+    m_lock = std::make_unique<QLockFile>(QDir::current().filePath(LOCK_FILE_NAME));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        qWarning().noquote() << "Another" << PROGRAM_NAME << "is running on this data folder; this one ends.";
+        return 1;
+    }
+
+    // Scratch folder, emptied at every start; failures are not fatal.
+    QDir(QDir::current().filePath(TEMP_FOLDER)).removeRecursively();
+    QDir::current().mkdir(TEMP_FOLDER);
+
+    TorvixConnectionLogger::getLogger().enable();
+
+    if (checkFailedUpdate() == UpdateCheck::Quit)
+        return 0;
+    if (!obtainAgreement())
+        return 1;
+
+    renameSqliteStoreToQjStore();
+
+    QString const userId = JyxSettings::getMostRecentUser().id;
+    adoptGuestStoreForUser(userId);
+    createProgressDialog();
+    if (!openStore(userId))
+        return 1;
+
+    JyxUserSettings::switchLanguage(JyxUserSettings::getLanguageLocale());
+
+    JyxSettings settings;
+    bool const firstStart = !settings.contains(FIRST_LAUNCH);
+    if (!settings.value(FIRST_LAUNCH).toDateTime().isValid())
+        settings.setValue(FIRST_LAUNCH, QDateTime::currentDateTime());
+
+    if (m_progress) {
+        m_progress->close();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+
+    StoreRef store = m_store;
+    state().setStore(store);
+    if (!settings.contains(MODE))
+        JyxSettings::setKartMode();
+
+    m_window = m_host.createMainWindow(store);
+    m_window->show();
+    QTimer::singleShot(0, m_window.get(), [] { qInfo().noquote() << SHOWN_MESSAGE; });
+
+    if (firstStart)
+        selectFirstStartLaps(state(), *m_store);
+
+    UpdateManager* const updates = m_host.createUpdateManager(m_window.get());
+    updates->checkForUpdate();
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, updates, &UpdateManager::aboutToQuit);
+
+    m_termination = std::make_unique<TerminationSignal>();
+    QPointer<QWidget> const window = m_window.get();
+    connect(m_termination.get(), &TerminationSignal::terminationRequested, this, [window] {
+        qInfo("Terminated: closing the main window");
+        if (window)
+            window->close();
+        else
+            QCoreApplication::quit();
+    });
+
+    int const exitCode = m_host.runEventLoop();
+
+    m_termination.reset();
+    m_window.reset();
+    m_store = JyxReference<QjStore>();
+    return exitCode;
+}
+
+Startup::UpdateCheck Startup::checkFailedUpdate()
+{
+    JyxSettings const settings;
+    if (!settings.contains(SAVED_VERSION))
+        return UpdateCheck::Continue;
+    if (JyxSettings::wasUpgradeSuccessful()) {
+        // Another version installed: the record has done its job. Left in place it would stop a
+        // later reinstallation of this version here.
+        JyxSettings::clearSavedVersionAndUpdate();
+        return UpdateCheck::Continue;
+    }
+    QString const path = JyxSettings::getSavedUpdatePath();
+    JyxSettings::clearSavedVersionAndUpdate();
+    if (path.isEmpty())
+        return UpdateCheck::Quit;
+    if (!isOpenableUpdatePackage(path)) {
+        qWarning().noquote() << "The saved update package is not opened:" << path;
+        return UpdateCheck::Quit;
+    }
+    if (!m_host.openPackage(path))
+        qWarning().noquote() << "The saved update package could not be opened:" << path;
+    return UpdateCheck::Quit;
+}
+
+bool Startup::obtainAgreement()
+{
+    if (JyxSettings::getAgreedEULAVersion() >= 1)
+        return true;
+    StartupHost::AgreementAnswer const answer = m_host.askForAgreement(JyxSettings::getAllowedToHarvestData());
+    if (!answer.textLoaded)
+        return true; // asked again at the next start
+    if (!answer.accepted)
+        return false;
+    JyxSettings::setAgreedEULAVersion(1);
+    JyxSettings::setAllowedToHarvestData(answer.allowedToCollectData);
+    return true;
+}
+
+void Startup::adoptGuestStoreForUser(QString const& userId)
+{
+    if (userId.isEmpty())
+        return;
+    QDir const folder = QDir::current();
+    QString const userName = QjStore::getStoreName(userId);
+    if (!QFileInfo::exists(folder.filePath(userName))
+        && QFileInfo::exists(folder.filePath(QjStore::getStoreName(QString()))))
+        GlobalState::useGuestStoreForUser(userId, userName);
+}
+
+void Startup::createProgressDialog()
+{
+    m_progress = new QProgressDialog();
+    m_progress->setMinimum(0);
+    m_progress->setMaximum(0);
+    m_progress->setMinimumDuration(1000);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setCancelButtonText(QObject::tr("Cancel"));
+    m_progress->setWindowFlags(m_progress->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_progress->setWindowTitle(QObject::tr("Store Upgrade"));
+    auto* label = new QLabel(QObject::tr("Please wait while %1 is applying updates ...").arg(PROGRAM_NAME), m_progress);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    m_progress->setLabel(label);
+}
+
+void Startup::disposeProgressDialog()
+{
+    if (!m_progress)
+        return;
+    m_progress->cancel();
+    m_progress->close();
+    m_progress->deleteLater();
+    m_progress = nullptr;
+}
+
+bool Startup::openStore(QString const& userId)
+{
+    try {
+        m_store = m_options.openStore(userId, QString(), m_progress);
+        if (!m_store)
+            throw StoreException(QStringLiteral("Cannot open the store of this user."), QString());
+        addSampleData(userId);
+    } catch (StoreUpgradeAbortedException const&) {
+        m_store = JyxReference<QjStore>();
+        disposeProgressDialog();
+        return false;
+    } catch (StoreException const& e) {
+        // The store goes first and its file's connections are closed in every case, so that the
+        // recovery can move the file aside.
+        m_store = JyxReference<QjStore>();
+        QjStore::closeInvalidStore(userId);
+        handleStoreOpenFailed(userId, e.getMessage(), e.getDetail());
+        return false;
+    }
+    return true;
+}
+
+void Startup::addSampleData(QString const& userId)
+{
+    int const version = JyxUserSettings::getSampleDataVersion();
+    if (version > 1 || !userId.isEmpty())
+        return;
+    try {
+        m_store->addSampleData(version);
+    } catch (StoreException const&) {
+        throw;
+    } catch (Exception const& e) {
+        // A missing or unreadable sample package: start without it (the import added nothing)
+        // and try again at the next start.
+        qWarning().noquote() << "The sample data could not be added:" << e.getMessage();
+        return;
+    }
+    JyxUserSettings::setSampleDataVersion(SAMPLE_DATA_ADDED);
+}
+
+void Startup::handleStoreOpenFailed(QString const& userId, QString const& message, QString const& detail)
+{
+    qCritical().noquote() << "Store open failed:" << message + QStringLiteral(" - ") + detail;
+    disposeProgressDialog();
+    m_host.recoverStore(userId, message, detail);
+}
+
+void Startup::selectFirstStartLaps(GlobalState& state, Store& store)
+{
+    state.beginSelectingRuns();
+    for (RunRef const& run : store.getRuns()) {
+        if (run->getName() == SAMPLE_RUN_NAME)
+            state.selectRun(run);
+    }
+    state.endSelectingRuns();
+
+    QList<RunRef> const selected = state.getSelectedRuns();
+    if (selected.size() != 1)
+        return;
+    RunRef const run = selected.first();
+    state.beginSelectingLaps();
+    state.clearLapSelection();
+    LapRef const best = run->getBestLap(false);
+    if (best)
+        state.selectLap(best);
+    LapRef second;
+    for (LapRef const& lap : run->getNonHiddenLaps()) {
+        if (lap == best)
+            continue;
+        if (!second || lap->getLapTime() < second->getLapTime())
+            second = lap;
+    }
+    if (second)
+        state.selectLap(second);
+    state.endSelectingLaps();
+}

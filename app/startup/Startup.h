@@ -1,0 +1,96 @@
+#pragma once
+// Startup: the program's start after the application object exists, its event loop and the
+// take-down after it (main builds the JyxApplication and hands over to run()).
+//
+// In order: the single-instance lock in the data folder, an empty "Temp", the Torvix connection
+// log, the check that the update installed at the last quit took, the agreement, the adoption of
+// older store files, the store of the most recent user (or the guest) opened as a QjStore with
+// an upgrade progress dialog, the sample session for a new guest, the language, the first-start
+// flag, the shared state's store, the mode, the main window, the first-start lap selection, the
+// update check and the event loop. SIGTERM closes the main window as the user would.
+//
+// run() returns the exit code: the loop's result; 0 after a failed update (the saved package is
+// offered again); 1 when the data folder is unusable, another instance holds the lock, the
+// agreement was declined, the store upgrade was cancelled or the store cannot be opened.
+//
+// The cloud client, the sync manager and the login are not built yet: the program runs as the
+// guest and store file names are those of the production environment.
+//
+// Everything runs on the GUI thread; the Startup object lives on main's stack for the whole run.
+
+#include "cloud/sync/QjStore.h"
+#include "startup/StartupHost.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class GlobalState;
+class QProgressDialog;
+class TerminationSignal;
+
+struct StartupOptions
+{
+    using StoreOpener
+        = std::function<JyxReference<QjStore>(QString const& userId, QString const& handle, QProgressDialog* progress)>;
+
+    // Whether the application object could make and enter the data folder.
+    bool dataFolderReady = true;
+    // The shared state to hand the store to; null: GlobalState::instance().
+    GlobalState* state = nullptr;
+    // Opens the user's store; empty: QjStore::getStore.
+    StoreOpener openStore;
+};
+
+class Startup : public QObject
+{
+    Q_OBJECT
+
+public:
+    static QString const LOCK_FILE_NAME; // "pellwick.lock", in the data folder
+    static QString const TEMP_FOLDER;    // "Temp"
+    static QString const SHOWN_MESSAGE;  // the info line of the main window's first show
+    static int constexpr SAMPLE_DATA_ADDED = 2;
+
+    Startup(StartupHost& host, StartupOptions options = {});
+    ~Startup() override;
+
+    // Steps of the start, the loop and the take-down; the exit code.
+    int run();
+
+    // Debug mode: the first argument after the program name is exactly "DEBUG".
+    static bool isDebugArgument(QStringList const& arguments);
+    // Whether a saved update path may be opened: an existing file named like a downloaded package.
+    static bool isOpenableUpdatePackage(QString const& path);
+    // The sample run and its best and second-best laps that are not hidden, in one batch each.
+    static void selectFirstStartLaps(GlobalState& state, Store& store);
+
+    // During the loop: the store and the main window.
+    StoreRef store() const { return m_store; }
+    QWidget* mainWindow() const { return m_window.get(); }
+
+private:
+    enum class UpdateCheck { Continue, Quit };
+    UpdateCheck checkFailedUpdate();
+    bool obtainAgreement();
+    void adoptGuestStoreForUser(QString const& userId);
+    void createProgressDialog();
+    void disposeProgressDialog();
+    void handleStoreOpenFailed(QString const& userId, QString const& message, QString const& detail);
+    bool openStore(QString const& userId);
+    void addSampleData(QString const& userId);
+    GlobalState& state() const;
+
+    StartupHost& m_host;
+    StartupOptions m_options;
+    std::unique_ptr<QLockFile> m_lock;
+    QPointer<QProgressDialog> m_progress;
+    JyxReference<QjStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<TerminationSignal> m_termination;
+};

@@ -1,0 +1,3 @@
+pellwick_add_benchmark(startup_cold ${CMAKE_CURRENT_SOURCE_DIR}/startup_cold.cpp LINKS pellwick_import pellwick_store Qt5::Sql)
+add_dependencies(startup_cold pellwick pellwick_sampledata)
+target_compile_definitions(startup_cold PRIVATE PELLWICK_PROGRAM="$<TARGET_FILE:pellwick>")

@@ -1,0 +1,64 @@
+// The program itself, offscreen in a home of its own with the agreement accepted: it starts,
+// shows its window, ends with 0 on SIGTERM without a sanitizer report, and leaves a store that
+// opens again at the current schema with the sample session in it.
+
+#include "support_ChildProcess.h"
+
+#include "store/engine/SqliteStore.h"
+#include "store/schema/UpgradeFunctions.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm)
+{
+    ChildHome const home;
+    ASSERT_TRUE(home.isValid());
+    home.writeSetting(QStringLiteral("EDITION_5/AgreedEulaVersion"), 1);
+    // The update check goes to a closed loopback port, never to the internet.
+    home.writeSetting(QStringLiteral("EDITION_5/UpdateService"), QStringLiteral("http://127.0.0.1:9"));
+
+    auto process = home.start(QStringLiteral(PELLWICK_PROGRAM), {},
+        {{QStringLiteral("LSAN_OPTIONS"),
+             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
+            {QStringLiteral("ASAN_OPTIONS"),
+                QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0")}});
+    ASSERT_TRUE(process->waitForStarted(10000));
+
+    // Generous limits: a sanitizer build on a busy machine takes a minute or more to show its
+    // window (the sample session is imported first).
+    QString errors;
+    QElapsedTimer waited;
+    waited.start();
+    while (!errors.contains(QStringLiteral("Main window shown")) && waited.elapsed() < 300000
+           && process->state() == QProcess::Running) {
+        process->waitForReadyRead(200);
+        errors += QString::fromUtf8(process->readAllStandardError());
+    }
+    ASSERT_TRUE(errors.contains(QStringLiteral("Main window shown"))) << qPrintable(errors);
+    EXPECT_EQ(errors.count(QStringLiteral("Main window shown")), 1);
+
+    process->terminate(); // SIGTERM
+    ChildResult result = finish(*process, 180000);
+    result.errors.prepend(errors);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
+    for (char const* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+        EXPECT_FALSE(result.errors.contains(QLatin1String(report))) << qPrintable(result.errors);
+
+    QString const storeFile = home.dataFolder() + QStringLiteral("/E5-qjstore-guest.jyxdb");
+    ASSERT_TRUE(QFile::exists(storeFile));
+    JyxReference<SqliteStore> const store = SqliteStore::getStore(storeFile, nullptr, false);
+    ASSERT_TRUE(store);
+    RunList const runs = store->getRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first()->getName(), QStringLiteral("sampledata1"));
+    store->close();
+}
+
+} // namespace
