@@ -168,9 +168,9 @@ RunPropertiesWindow::RunPropertiesWindow(JyxReference<Store> const& store, JyxRe
     connect(labelClearVideo, &ClickableLabel::clicked, this, &RunPropertiesWindow::on_labelClearVideo_clicked);
     updateSourceLabel();
 
-    initial.trackRow = comboTrack->currentIndex();
-    initial.vehicleRow = comboCar->currentIndex();
-    initial.driverRow = comboDriver->currentIndex();
+    initial.layout = getTrackLayout(comboTrack->currentIndex());
+    initial.vehicle = getVehicle(comboCar->currentIndex());
+    initial.driver = getDriver(comboDriver->currentIndex());
     initial.date = dateStart->date();
     initial.time = timeStart->time();
     initial.tags = lineEditTags->text();
@@ -587,11 +587,13 @@ bool RunPropertiesWindow::applyChanges()
         inStoreTransaction(store, "RunPropertiesWindow:apply", [this] {
             if (lineEditTags->text() != initial.tags && formTags() != run->getTags())
                 run->setTags(formTags());
-            if (comboTrack->currentIndex() != initial.trackRow)
+            // Entries are compared by the entity they hold: rows may move while the lists follow
+            // the store.
+            if (getTrackLayout(comboTrack->currentIndex()) != initial.layout)
                 run->setTrackLayout(getTrackLayout(comboTrack->currentIndex()));
-            if (comboCar->currentIndex() != initial.vehicleRow)
+            if (getVehicle(comboCar->currentIndex()) != initial.vehicle)
                 run->setVehicle(getVehicle(comboCar->currentIndex()));
-            if (comboDriver->currentIndex() != initial.driverRow)
+            if (getDriver(comboDriver->currentIndex()) != initial.driver)
                 run->setDriver(getDriver(comboDriver->currentIndex()));
             // The date and time edits read back what they were given; only an edit of either
             // writes, so a start time in a repeated hour is not moved to its other offset.

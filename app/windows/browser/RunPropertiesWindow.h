@@ -12,8 +12,11 @@
 // without one "Reimport" is disabled. Downloads of source files from the cloud, choosing video
 // chapters and the alignment are not available in this version. GUI thread only.
 
+#include "model/entities/Driver.h"
 #include "model/entities/Run.h"
 #include "model/entities/SplitSource.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
 #include "model/entities/Video.h"
 #include "model/storage/Store.h"
 
@@ -134,9 +137,9 @@ private:
     // What the form showed when it was filled, to write only what the user changed.
     struct Initial
     {
-        int trackRow = -1;
-        int vehicleRow = -1;
-        int driverRow = -1;
+        JyxReference<TrackLayout> layout;
+        JyxReference<Vehicle> vehicle;
+        JyxReference<Driver> driver;
         QDate date;
         QTime time;
         QString tags;
