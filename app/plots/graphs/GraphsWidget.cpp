@@ -178,6 +178,8 @@ void GraphsWidget::addViews()
     CommonAxisPlot* plot = ui.plot;
     lapCursorIds.clear();
     lapCursorXs.clear();
+    lapDistanceViews.clear();
+    cursorUnitKnown = false;
     plot->clearAlternateCursorLines();
     plot->setMainCursorAt(NaN, true, false);
 
@@ -458,11 +460,17 @@ void GraphsWidget::handleCursorAt(double x)
         QList<JyxReference<Lap>> const selected = state->getSelectedLaps();
         if (selected.isEmpty())
             return;
-        JyxReference<Run> const run = selected.first()->getRun();
-        JyxReference<Channel> const distance = run ? run->getDistanceChannel() : JyxReference<Channel>();
-        if (!distance)
+        // Looked up once per rebuild and first lap: a move must stay cheap.
+        if (!cursorUnitKnown || cursorUnitLap != selected.first()) {
+            JyxReference<Run> const run = selected.first()->getRun();
+            JyxReference<Channel> const distance = run ? run->getDistanceChannel() : JyxReference<Channel>();
+            cursorUnit = distance ? distance->getDisplayUnit() : nullptr;
+            cursorUnitLap = selected.first();
+            cursorUnitKnown = true;
+        }
+        if (!cursorUnit)
             return;
-        unit = distance->getDisplayUnit();
+        unit = cursorUnit;
     }
     state->setCursorPositionXUnit(unit);
     state->setCursorPositionRawValue(x);
@@ -489,7 +497,16 @@ void GraphsWidget::handleCursorAt(double x)
         if (t < 0)
             t = 0;
         double const seconds = double(t) / double(TD_ONE_SECOND);
-        double const distance = lap->timeDistanceConversionPossible() ? lap->timeToDistance(seconds) : NaN;
+        // The lap's own distance series, as Lap::timeToDistance reads it, taken once per rebuild.
+        auto converts = lapDistanceViews.constFind(lap);
+        if (converts == lapDistanceViews.cend()) {
+            JyxReference<DataView> view;
+            if (lap->timeDistanceConversionPossible())
+                if (JyxReference<Run> const run = lap->getRun())
+                    view = lap->getDataView(run->getDistanceChannel(), false, true, true);
+            converts = lapDistanceViews.insert(lap, view);
+        }
+        double const distance = converts.value() ? converts.value()->getValue(seconds, seconds) : NaN;
         state->setLapCursorPosition(lap, DataPosition(seconds, distance));
     }
 }

@@ -196,5 +196,10 @@ private:
     // The channel choice already fell back to the defaults since the last rebuild that showed a
     // view: a second empty rebuild leaves the choice alone instead of rebuilding without end.
     bool fellBackToDefaults = false;
+    // What a cursor move needs of the laps, found at the first move after a rebuild.
+    QMap<JyxReference<Lap>, JyxReference<DataView>> lapDistanceViews;
+    JyxReference<Lap> cursorUnitLap;
+    Unit const* cursorUnit = nullptr;
+    bool cursorUnitKnown = false;
     int rebuildCount = 0;
 };

@@ -71,9 +71,7 @@ double DistanceDataView::getNewX(double x) const
     qint64 const time = source ? source->getTimeForX(x) : TD_INVALID;
     if (time == TD_INVALID)
         return std::nan("");
-    double const seconds = double(time) / double(TD_ONE_SECOND);
-    JyxReference<DataView> const distance = distanceView();
-    return (distance ? distance->getValue(seconds, seconds) : std::nan("")) - m_startDistance;
+    return m_run->timeToDistance(double(time) / double(TD_ONE_SECOND)) - m_startDistance;
 }
 
 double DistanceDataView::getOriginalX(double distance) const
@@ -82,25 +80,11 @@ double DistanceDataView::getOriginalX(double distance) const
         return 0.0;
     if (std::isnan(distance))
         return distance;
-    return Run::distanceToTime(distance + m_startDistance, distanceView()) - m_startTime;
-}
-
-JyxReference<DataView> DistanceDataView::distanceView() const
-{
-    if (!m_distanceViewTaken && m_run) {
-        JyxReference<Channel> const channel = m_run->getDistanceChannel();
-        if (channel)
-            m_distanceView = m_run->getDataView(channel, QColor(), false, false, false);
-        m_distanceViewTaken = true;
-    }
-    return m_distanceView;
+    return m_run->distanceToTime(distance + m_startDistance) - m_startTime;
 }
 
 void DistanceDataView::objectChanged(JyxReference<JyxMonitorableObject> const& object)
 {
-    // Any change of the run may change its distance channel: the next conversion asks again.
-    m_distanceView = JyxReference<DataView>::null;
-    m_distanceViewTaken = false;
     if (!m_run || object.data() != static_cast<JyxMonitorableObject*>(m_run.data()) || !m_run->isRemoved())
         return;
     m_run->removeMonitor(this);

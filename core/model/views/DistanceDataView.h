@@ -4,8 +4,7 @@
 // source's. The source's x must be seconds since its first x (a lap view, or a run view from
 // 0), and its getTimeForX the matching run time.
 //
-// The start time and distance are taken once, at construction; the run's distance series at the
-// first conversion, until the run changes. The view watches its run: once
+// The start time and distance are taken once, at construction. The view watches its run: once
 // the run is removed the view lets go of it, every distance becomes 0 and there are no segments.
 // GUI thread only.
 
@@ -39,13 +38,7 @@ public:
     JyxReference<Run> getRun() const { return m_run; }
 
 private:
-    // The run's distance series, taken at the first conversion and dropped on every change of
-    // the run (a conversion otherwise looks the run's distance channel up anew each time).
-    JyxReference<DataView> distanceView() const;
-
     JyxReference<Run> m_run;
-    mutable JyxReference<DataView> m_distanceView;
-    mutable bool m_distanceViewTaken = false;
     double m_startTime = 0.0; // s
     double m_startDistance = 0.0; // m
     Unit const* m_displayUnit = nullptr;

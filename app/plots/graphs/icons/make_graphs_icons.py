@@ -158,6 +158,8 @@ ICONS = {
     "prioritychannels": channels,
 }
 
+SHARED_WITH_MAP = ["grid", "select", "zoomin", "zoomout", "zoomone"]
+
 if __name__ == "__main__":
     for name, draw in ICONS.items():
         for size in (16, 32):
@@ -169,4 +171,8 @@ if __name__ == "__main__":
         for name in ICONS:
             for size in (16, 32):
                 qrc.write("    <file>%s%d.png</file>\n" % (name, size))
+        # The map's icons of the same names, for a program linked without the map's resources.
+        for name in SHARED_WITH_MAP:
+            for size in (16, 32):
+                qrc.write('    <file alias="%s%d.png">../../map/icons/%s%d.png</file>\n' % (name, size, name, size))
         qrc.write("</qresource>\n</RCC>\n")

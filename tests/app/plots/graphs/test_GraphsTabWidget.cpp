@@ -11,6 +11,8 @@
 #include <QTabBar>
 #include <QWheelEvent>
 
+#include <cmath>
+
 using namespace pellwick::test;
 
 namespace {
@@ -236,4 +238,44 @@ TEST_F(GraphTabs, ConstructionLeavesFiveStoredGroupsUnchanged)
     settle();
     EXPECT_EQ(storedGroups().size(), 5);
     EXPECT_EQ(storedName(4), QStringLiteral("B"));
+}
+
+TEST_F(GraphTabs, TwoLapsOfThreeChannelsWithTheirDeltaDrawnDark)
+{
+    ChannelRef const temperature = store->createChannel(Channel::TYPE_TEMPERATURE);
+    RunRef const run = makeRun({30, 32});
+    record(run, temperature, [](double t) { return 80 + 10 * std::sin(t / 3); }, 62);
+    openTabs();
+    tabs->resize(900, 700);
+    GraphsWidget* layout = tabs->getGraphWidgetFromTabIndex(0);
+    layout->getChannelButton()->selectChannels({speed, rpm, temperature}, true);
+    select(run->getLaps());
+    settle();
+    ASSERT_EQ(layout->getPlot()->getPlots(false).size(), 4) << "three channels and the deltas";
+
+    QImage const image = tabs->grab().toImage();
+    // Looked at by hand when PELLWICK_SCREENSHOTS names a folder.
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty())
+        image.save(folder + QStringLiteral("/graphs-tabs.png"));
+    // Lap colours come from the selection; the curves show them lightened under the dark scheme.
+    int const firstHue = run->getLapAt(0)->getColor().hsvHue();
+    int const secondHue = run->getLapAt(1)->getColor().hsvHue();
+    ASSERT_GT(std::abs(firstHue - secondHue), 40);
+    QRect const plotArea(layout->getPlot()->mapTo(tabs.get(), QPoint(0, 0)), layout->getPlot()->size());
+    int dark = 0;
+    int first = 0;
+    int second = 0;
+    for (int y = plotArea.top(); y < plotArea.bottom(); y += 2)
+        for (int x = plotArea.left(); x < plotArea.right(); x += 2) {
+            QColor const c = image.pixelColor(x, y);
+            dark += c.lightness() < 60;
+            bool const coloured = c.hsvSaturation() > 80 && c.value() > 80;
+            first += coloured && std::abs(c.hsvHue() - firstHue) < 20;
+            second += coloured && std::abs(c.hsvHue() - secondHue) < 20;
+        }
+    int const samples = (plotArea.width() / 2) * (plotArea.height() / 2);
+    EXPECT_GT(dark, samples / 2) << "the dark scheme's background";
+    EXPECT_GT(first, 50) << "the first lap's curves";
+    EXPECT_GT(second, 50) << "the second lap's curves";
 }

@@ -87,6 +87,8 @@ TEST_F(GraphsCursor, TheExtraCursorOnTwoLapsOffsetsTheDeltas)
     select(laps->getLaps());
     ASSERT_TRUE(widget->isDeltaGraphOn());
     LapRef const best = laps->getLapAt(0);
+    // Hidden, the layout keeps the offset without rebuilding for every case.
+    widget->hide();
     struct Case
     {
         int lapCount;
@@ -112,6 +114,8 @@ TEST_F(GraphsCursor, TheExtraCursorOnTwoLapsOffsetsTheDeltas)
     }
     // The offset shifts the deltas: the view of the other lap moves by the offset.
     state->setDeltaInverted(false);
+    widget->show();
+    settle();
     CursorPosition extra;
     extra.xUnit = Unit::getSpecificUnit(Unit::METERS);
     extra.rawValue = 250;
