@@ -89,8 +89,10 @@ GraphsWidget::GraphsWidget(JyxReference<Store> const& store, QWidget* parent)
 
     if (store)
         for (JyxReference<Channel> const& channel : store->getDistanceChannels())
-            if (channel)
+            if (channel) {
                 channel->addMonitor(static_cast<ChangeMonitor*>(this));
+                monitoredDistanceChannels.append(channel);
+            }
 
     loadDefaultSettings();
     savedRange.range = QCPRange(NaN, NaN);
@@ -98,10 +100,10 @@ GraphsWidget::GraphsWidget(JyxReference<Store> const& store, QWidget* parent)
 
 GraphsWidget::~GraphsWidget()
 {
-    if (store)
-        for (JyxReference<Channel> const& channel : store->getDistanceChannels())
-            if (channel)
-                channel->removeMonitor(static_cast<ChangeMonitor*>(this));
+    // The channels watched, not the store's list now: at shut-down the store is closed before the
+    // main window goes, and asking it then throws.
+    for (JyxReference<Channel> const& channel : monitoredDistanceChannels)
+        channel->removeMonitor(static_cast<ChangeMonitor*>(this));
 }
 
 // ---- laps and views ---------------------------------------------------------------------------

@@ -178,6 +178,7 @@ private:
 
     Ui_GraphsWidget ui;
     JyxReference<Store> store;
+    QList<JyxReference<Channel>> monitoredDistanceChannels; // watched since construction
     ChannelButton* channelButton = nullptr;
     QToolBar* toolBar = nullptr;
     QPointer<QAction> mapAction;
