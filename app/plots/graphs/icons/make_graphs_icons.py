@@ -1,60 +1,16 @@
 #!/usr/bin/env python3
 """Draws the graphs toolbar and menu icons (16 and 32 pixel PNG files) from simple shapes."""
-import math
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
+from iconkit import Canvas, png  # noqa: E402
 
 INK = (40, 40, 40, 255)
 BLUE = (40, 110, 200, 255)
 GREEN = (60, 150, 70, 255)
 
 
-def png(path, pixels, size):
-    raw = b"".join(b"\x00" + b"".join(bytes(pixels[y][x]) for x in range(size)) for y in range(size))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-                  + chunk(b"IEND", b""))
-
-
-class Canvas:
-    def __init__(self, size):
-        self.size = size
-        self.px = [[(0, 0, 0, 0)] * size for _ in range(size)]
-
-    def dot(self, x, y, colour):
-        x, y = int(round(x)), int(round(y))
-        if 0 <= x < self.size and 0 <= y < self.size:
-            self.px[y][x] = colour
-
-    def line(self, x0, y0, x1, y1, colour, width=1.0):
-        s = self.size / 16.0
-        x0, y0, x1, y1 = x0 * s, y0 * s, x1 * s, y1 * s
-        steps = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
-        r = width * s / 2
-        for i in range(steps + 1):
-            x = x0 + (x1 - x0) * i / steps
-            y = y0 + (y1 - y0) * i / steps
-            for dy in range(-int(r), int(r) + 1):
-                for dx in range(-int(r), int(r) + 1):
-                    self.dot(x + dx, y + dy, colour)
-
-    def circle(self, cx, cy, radius, colour, start=0, end=360, width=1.0):
-        points = [(cx + radius * math.cos(math.radians(a)), cy - radius * math.sin(math.radians(a)))
-                  for a in range(start, end + 1, 10)]
-        for (a, b), (c, d) in zip(points, points[1:]):
-            self.line(a, b, c, d, colour, width)
-
-    def box(self, x0, y0, x1, y1, colour):
-        self.line(x0, y0, x1, y0, colour)
-        self.line(x1, y0, x1, y1, colour)
-        self.line(x1, y1, x0, y1, colour)
-        self.line(x0, y1, x0, y0, colour)
 
 
 RED = (200, 50, 50, 255)
