@@ -12,6 +12,7 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "LapRecording.h"
 #include "WidgetBenchMain.h"
 
 #include "model/channels/Channel.h"
@@ -34,45 +35,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int LAPS = 10;
-constexpr int CHANNELS = 20;
-constexpr qint64 LAP_SECONDS = 100;
-constexpr int LAP_SAMPLES = 100000;
-
-struct Recording
-{
-    std::unique_ptr<MemoryStore> store{new MemoryStore};
-    JyxReference<Run> run;
-    QList<JyxReference<Channel>> channels;
-    QList<JyxReference<Data>> series;
-    LapList laps;
-
-    Recording()
-    {
-        run = store->newRun();
-        for (int c = 0; c < CHANNELS; ++c) {
-            JyxReference<Channel> channel = store->newChannel();
-            JyxReference<CachedData> data(new CachedData(run, channel));
-            QVector<Measurement> samples;
-            samples.reserve(LAPS * LAP_SAMPLES);
-            for (int i = 0; i < LAPS * LAP_SAMPLES; ++i)
-                samples.append(Measurement(i * TD_ONE_MSECOND, std::sin(i * 0.0007 + c) * (10 + c)));
-            data->setRawValues(samples);
-            channels.append(channel);
-            series.append(JyxReference<Data>(data));
-        }
-        laps = run->newLaps(LAPS);
-        for (JyxReference<Lap> const& lap : laps)
-            lap->setSplitTimes({LAP_SECONDS * TD_ONE_SECOND});
-    }
-
-    static Recording& instance()
-    {
-        static Recording recording;
-        return recording;
-    }
-};
 
 struct Plot
 {

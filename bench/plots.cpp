@@ -11,6 +11,7 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "LapRecording.h"
 #include "WidgetBenchMain.h"
 
 #include "model/channels/Channel.h"
@@ -35,44 +36,6 @@
 
 namespace {
 
-constexpr int LAPS = 10;
-constexpr int CHANNELS = 20;
-constexpr qint64 LAP_SECONDS = 100;
-constexpr int LAP_SAMPLES = 100000;
-
-// One run of ten 100 s laps and twenty channels at 1 kHz.
-struct Recording
-{
-    std::unique_ptr<MemoryStore> store{new MemoryStore};
-    JyxReference<Run> run;
-    QList<JyxReference<Data>> channels;
-    LapList laps;
-
-    Recording()
-    {
-        run = store->newRun();
-        for (int c = 0; c < CHANNELS; ++c) {
-            JyxReference<Channel> channel = store->newChannel();
-            JyxReference<CachedData> series(new CachedData(run, channel));
-            QVector<Measurement> samples;
-            samples.reserve(LAPS * LAP_SAMPLES);
-            for (int i = 0; i < LAPS * LAP_SAMPLES; ++i)
-                samples.append(Measurement(i * TD_ONE_MSECOND, std::sin(i * 0.0007 + c) * (10 + c)));
-            series->setRawValues(samples);
-            channels.append(JyxReference<Data>(series));
-        }
-        laps = run->newLaps(LAPS);
-        for (JyxReference<Lap> const& lap : laps)
-            lap->setSplitTimes({LAP_SECONDS * TD_ONE_SECOND});
-    }
-
-    static Recording& instance()
-    {
-        static Recording recording;
-        return recording;
-    }
-};
-
 struct Graphs
 {
     explicit Graphs(int channels, bool smoothed = false)
@@ -88,7 +51,7 @@ struct Graphs
             row->getAxisRect()->setAutoMargins(QCP::msNone);
             row->getAxisRect()->setMargins(QMargins(60, 14, 10, 0));
             plot.plotLayout()->addElement(c, 0, row->getAxisRect());
-            JyxReference<DataView> source(new DataDataView(recording.channels[c]));
+            JyxReference<DataView> source(new DataDataView(recording.series[c]));
             if (smoothed)
                 source = JyxReference<DataView>(new SmoothingDataView(source, 50 * TD_ONE_MSECOND, 60));
             for (JyxReference<Lap> const& lap : recording.laps)

@@ -1,0 +1,51 @@
+// One run of ten 100 s laps and twenty channels at 1 kHz (100 000 samples per lap), in a store in
+// memory: what the plot benchmarks draw.
+#pragma once
+
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/CachedData.h"
+
+#include <cmath>
+#include <memory>
+
+constexpr int LAPS = 10;
+constexpr int CHANNELS = 20;
+constexpr qint64 LAP_SECONDS = 100;
+constexpr int LAP_SAMPLES = 100000;
+
+struct Recording
+{
+    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<Run> run;
+    QList<JyxReference<Channel>> channels;
+    QList<JyxReference<Data>> series;
+    LapList laps;
+
+    Recording()
+    {
+        run = store->newRun();
+        for (int c = 0; c < CHANNELS; ++c) {
+            JyxReference<Channel> channel = store->newChannel();
+            JyxReference<CachedData> data(new CachedData(run, channel));
+            QVector<Measurement> samples;
+            samples.reserve(LAPS * LAP_SAMPLES);
+            for (int i = 0; i < LAPS * LAP_SAMPLES; ++i)
+                samples.append(Measurement(i * TD_ONE_MSECOND, std::sin(i * 0.0007 + c) * (10 + c)));
+            data->setRawValues(samples);
+            channels.append(channel);
+            series.append(JyxReference<Data>(data));
+        }
+        laps = run->newLaps(LAPS);
+        for (JyxReference<Lap> const& lap : laps)
+            lap->setSplitTimes({LAP_SECONDS * TD_ONE_SECOND});
+    }
+
+    static Recording& instance()
+    {
+        static Recording recording;
+        return recording;
+    }
+};
