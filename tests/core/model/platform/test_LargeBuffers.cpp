@@ -1,0 +1,87 @@
+#include "model/platform/LargeBuffers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdint>
+
+#include <sys/mman.h>
+
+namespace {
+
+// The VmFlags of the mapping that holds `address`, from /proc/self/smaps.
+QString vmFlagsAt(void const* address)
+{
+    auto const wanted = reinterpret_cast<std::uintptr_t>(address);
+    QFile smaps("/proc/self/smaps");
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&smaps);
+    bool inside = false;
+    for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
+        int const dash = line.indexOf('-');
+        int const space = line.indexOf(' ');
+        if (dash > 0 && space > dash && line[space - 1] != ':') {
+            bool okFrom = false, okTo = false;
+            auto const from = line.left(dash).toULongLong(&okFrom, 16);
+            auto const to = line.mid(dash + 1, space - dash - 1).toULongLong(&okTo, 16);
+            inside = okFrom && okTo && wanted >= from && wanted < to;
+        } else if (inside && line.startsWith("VmFlags:")) {
+            return line.mid(8).trimmed();
+        }
+    }
+    return {};
+}
+
+bool kernelTakesHugePageAdvice()
+{
+    std::size_t const size = std::size_t(4) << 20;
+    void* probe = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    bool const taken = madvise(probe, size, MADV_HUGEPAGE) == 0;
+    munmap(probe, size);
+    return taken;
+}
+
+} // namespace
+
+TEST(LargeBuffers, KeepContentsAndCapacityLikeAPlainReserve)
+{
+    QVector<double> filled = makeLargeBuffer<double>(3'000'000, 2.5);
+    ASSERT_EQ(filled.size(), 3'000'000);
+    EXPECT_EQ(filled.first(), 2.5);
+    EXPECT_EQ(filled.last(), 2.5);
+
+    QVector<int> grown{1, 2, 3};
+    reserveLargeBuffer(grown, 2'000'000);
+    EXPECT_EQ(grown, (QVector<int>{1, 2, 3}));
+    EXPECT_GE(grown.capacity(), 2'000'000);
+    reserveLargeBuffer(grown, 10); // never shrinks
+    EXPECT_GE(grown.capacity(), 2'000'000);
+
+    std::vector<qint64> times{7};
+    reserveLargeBuffer(times, 1'000'000);
+    EXPECT_EQ(times, std::vector<qint64>{7});
+    EXPECT_GE(times.capacity(), 1'000'000u);
+
+    QVector<char> none = makeLargeBuffer<char>(0);
+    EXPECT_TRUE(none.isEmpty());
+    adviseHugePages(nullptr, std::size_t(64) << 20); // no range, no harm
+}
+
+TEST(LargeBuffers, AdviseHugePagesOnlyForLargeBuffers)
+{
+    if (!kernelTakesHugePageAdvice())
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+
+    QVector<double> large;
+    reserveLargeBuffer(large, 4 << 20); // 32 MB
+    EXPECT_TRUE(vmFlagsAt(large.constData() + (2 << 20)).split(' ').contains("hg"));
+
+    QVector<double> small;
+    reserveLargeBuffer(small, 1000);
+    EXPECT_FALSE(vmFlagsAt(small.constData()).split(' ').contains("hg"));
+}
