@@ -3,10 +3,10 @@
 //
 //   ./build/bench/cloud_sync
 //
-// Stores of 1,000 and 5,000 runs with 40 data rows each and no cloud ids yet (the first build
+// Stores of 1,000, 2,500 and 5,000 runs with 40 data rows each and no cloud ids yet (the first build
 // gives every run and data row one). Counters: the longest and the mean step of each stage in
 // ms of this thread's CPU time ("build", "first", "final"; measured between the step signals, so
-// an event-loop turn is included), the steps taken and the rows described.
+// an event-loop turn is included), the steps taken, the rows described and the CPU time per row.
 
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/DirtyFlagSetter.h"
@@ -166,8 +166,10 @@ void BM_OfflineCycle(benchmark::State& state)
     state.counters["buildSteps"] = build.steps;
     state.counters["passSteps"] = first.steps;
     state.counters["rows"] = rows;
+    // CPU per described row: flat when the cycle grows linearly with the store.
+    state.counters["cpuUsPerRow"] = rows ? (build.meanMs * build.steps + first.meanMs * first.steps + final.meanMs * final.steps) * 1000.0 / rows : 0;
 }
-BENCHMARK(BM_OfflineCycle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OfflineCycle)->Arg(1000)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
