@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPair>
 #include <QToolBar>
 
 #include <cmath>
@@ -137,6 +139,16 @@ DataViewMap GraphsWidget::getDataViews(ChannelList const& channels)
         }
     }
 
+    // Each run's distance channel and series, looked up once per rebuild rather than once per
+    // view and conversion.
+    QHash<Run*, JyxReference<Channel>> distances;
+    DistanceSeries series;
+    if (!timeMode)
+        for (JyxReference<Lap> const& lap : laps)
+            if (JyxReference<Run> const run = lap->getRun())
+                if (!distances.contains(run.data()))
+                    distances.insert(run.data(), run->getDistanceChannel());
+
     DataViewMap map;
     bool any = false;
     for (JyxReference<Channel> const& channel : channels) {
@@ -147,10 +159,11 @@ DataViewMap GraphsWidget::getDataViews(ChannelList const& channels)
             view = JyxReference<DataView>(new MinMaxEstimateDataView(view, true, 250));
             if (!timeMode) {
                 JyxReference<Run> const run = lap->getRun();
-                JyxReference<Channel> const distance = run ? run->getDistanceChannel() : JyxReference<Channel>();
+                JyxReference<Channel> const distance = run ? distances.value(run.data()) : JyxReference<Channel>();
                 if (!distance)
                     continue;
-                view = JyxReference<DataView>(new DistanceDataView(view, run, distance->getDisplayUnit()));
+                view = JyxReference<DataView>(
+                    new DistanceDataView(view, run, distance->getDisplayUnit(), series.of(run)));
             }
             map.insert(lap, channel, view);
             any = true;
@@ -250,17 +263,26 @@ void GraphsWidget::addDeltaViews(int row)
     LapList const laps = getSelectedLaps();
     DataViewMap distances;
     LapList usable;
+    // Each run's time and distance channels and distance series, looked up once per rebuild.
+    QHash<Run*, QPair<JyxReference<Channel>, JyxReference<Channel>>> channels;
+    DistanceSeries series;
     for (JyxReference<Lap> const& lap : laps) {
         JyxReference<Run> const run = lap->getRun();
-        JyxReference<Channel> const timeChannel = lap->getTimeChannel();
-        JyxReference<Channel> const distanceChannel = lap->getDistanceChannel();
-        if (!run || !timeChannel || !distanceChannel)
+        if (!run)
+            continue;
+        auto known = channels.constFind(run.data());
+        if (known == channels.cend())
+            known = channels.insert(run.data(), qMakePair(run->getTimeChannel(), run->getDistanceChannel()));
+        JyxReference<Channel> const timeChannel = known.value().first;
+        JyxReference<Channel> const distanceChannel = known.value().second;
+        if (!timeChannel || !distanceChannel)
             continue;
         JyxReference<DataView> const time = lap->getDataView(timeChannel, true, true, true);
         if (!time)
             continue;
         distances.insert(lap, JyxReference<Channel>(),
-                         JyxReference<DataView>(new DistanceDataView(time, run, distanceChannel->getDisplayUnit())));
+                         JyxReference<DataView>(new DistanceDataView(time, run, distanceChannel->getDisplayUnit(),
+                                                                     series.of(run))));
         usable.append(lap);
     }
     StretchDataView::StretchPointMap const points = isCarStretch(laps)
@@ -272,7 +294,7 @@ void GraphsWidget::addDeltaViews(int row)
         if (lap == reference)
             continue;
         JyxReference<DataView> view = DeltaDataView::getDeltaDataView(
-            reference, lap, points, lap->getRun()->getDistanceChannel()->getDisplayUnit(), inverted);
+            reference, lap, points, channels.value(lap->getRun().data()).second->getDisplayUnit(), inverted, &series);
         if (!view)
             continue;
         if (deltaOffset != 0 && !std::isnan(deltaOffset))

@@ -14,7 +14,7 @@
 
 JyxReference<DataView> DeltaDataView::getDeltaDataView(JyxReference<Lap> const& reference,
     JyxReference<Lap> const& other, StretchDataView::StretchPointMap const& stretchPoints,
-    Unit const* distanceDisplayUnit, bool invert)
+    Unit const* distanceDisplayUnit, bool invert, DistanceSeries* series)
 {
     if (!reference || !other)
         return JyxReference<DataView>::null;
@@ -29,14 +29,15 @@ JyxReference<DataView> DeltaDataView::getDeltaDataView(JyxReference<Lap> const& 
     QColor const color = first->getColor();
     if (invert)
         std::swap(first, second);
-    return JyxReference<DataView>(new DeltaDataView(first, second, stretchPoints, color, distanceDisplayUnit, invert));
+    return JyxReference<DataView>(
+        new DeltaDataView(first, second, stretchPoints, color, distanceDisplayUnit, invert, series));
 }
 
 DeltaDataView::DeltaDataView(JyxReference<Lap> const& first, JyxReference<Lap> const& second,
     StretchDataView::StretchPointMap const& stretchPoints, QColor const& color, Unit const* distanceDisplayUnit,
-    bool invert)
-    : SubtractionDataView(stretchedDistanceView(first, stretchPoints, distanceDisplayUnit),
-        stretchedDistanceView(second, stretchPoints, distanceDisplayUnit),
+    bool invert, DistanceSeries* series)
+    : SubtractionDataView(stretchedDistanceView(first, stretchPoints, distanceDisplayUnit, series),
+        stretchedDistanceView(second, stretchPoints, distanceDisplayUnit, series),
         invert ? QObject::tr("Time Gained") : QObject::tr("Time Lost"), color)
 {
 }
@@ -49,7 +50,7 @@ JyxReference<ValueFormatter> DeltaDataView::getFormatter()
 }
 
 JyxReference<DataView> DeltaDataView::stretchedDistanceView(JyxReference<Lap> const& lap,
-    StretchDataView::StretchPointMap const& stretchPoints, Unit const* distanceDisplayUnit)
+    StretchDataView::StretchPointMap const& stretchPoints, Unit const* distanceDisplayUnit, DistanceSeries* series)
 {
     JyxReference<DataView> time
         = lap ? lap->getDataView(lap->getTimeChannel(), true, false, false) : JyxReference<DataView>::null;
@@ -61,8 +62,9 @@ JyxReference<DataView> DeltaDataView::stretchedDistanceView(JyxReference<Lap> co
             new ConstantDataView(std::numeric_limits<double>::quiet_NaN(), 0.0, length, QObject::tr("Time"), seconds,
                 seconds, QObject::tr("Time"), seconds, seconds, QColor(), JyxReference<ValueFormatter>::null));
     }
+    JyxReference<Run> const run = lap ? lap->getRun() : JyxReference<Run>::null;
     JyxReference<DataView> const distance(
-        new DistanceDataView(time, lap ? lap->getRun() : JyxReference<Run>::null, distanceDisplayUnit));
+        new DistanceDataView(time, run, distanceDisplayUnit, series ? series->of(run) : JyxReference<DataView>::null));
     StretchDataView::StretchPoints const points = stretchPoints.value(qMakePair(lap, JyxReference<Channel>::null));
     return JyxReference<DataView>(new StretchDataView(distance, points));
 }

@@ -1,5 +1,6 @@
 #include "model/views/DistanceDataView.h"
 
+#include "model/channels/Channel.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Units.h"
 
@@ -7,10 +8,24 @@
 
 #include <cmath>
 
-DistanceDataView::DistanceDataView(
-    JyxReference<DataView> const& view, JyxReference<Run> const& run, Unit const* displayUnit)
+JyxReference<DataView> DistanceSeries::of(JyxReference<Run> const& run)
+{
+    if (!run)
+        return JyxReference<DataView>::null;
+    auto found = m_series.constFind(run);
+    if (found == m_series.cend()) {
+        JyxReference<Channel> const channel = run->getDistanceChannel();
+        found = m_series.insert(
+            run, channel ? run->getDataView(channel, QColor(), false, false, false) : JyxReference<DataView>::null);
+    }
+    return found.value();
+}
+
+DistanceDataView::DistanceDataView(JyxReference<DataView> const& view, JyxReference<Run> const& run,
+    Unit const* displayUnit, JyxReference<DataView> const& distanceSeries)
     : TransformingXAxisDataView(view)
     , m_run(run)
+    , m_distanceSeries(distanceSeries)
     , m_displayUnit(displayUnit)
 {
     if (source) {
@@ -18,7 +33,7 @@ DistanceDataView::DistanceDataView(
         m_startTime = start == TD_INVALID ? std::nan("") : double(start) / double(TD_ONE_SECOND);
     }
     if (m_run) {
-        m_startDistance = m_run->timeToDistance(m_startTime);
+        m_startDistance = timeToDistance(m_startTime);
         m_run->addMonitor(this);
     }
 }
@@ -71,7 +86,7 @@ double DistanceDataView::getNewX(double x) const
     qint64 const time = source ? source->getTimeForX(x) : TD_INVALID;
     if (time == TD_INVALID)
         return std::nan("");
-    return m_run->timeToDistance(double(time) / double(TD_ONE_SECOND)) - m_startDistance;
+    return timeToDistance(double(time) / double(TD_ONE_SECOND)) - m_startDistance;
 }
 
 double DistanceDataView::getOriginalX(double distance) const
@@ -80,7 +95,21 @@ double DistanceDataView::getOriginalX(double distance) const
         return 0.0;
     if (std::isnan(distance))
         return distance;
-    return m_run->distanceToTime(distance + m_startDistance) - m_startTime;
+    return distanceToTime(distance + m_startDistance) - m_startTime;
+}
+
+double DistanceDataView::timeToDistance(double seconds) const
+{
+    if (m_distanceSeries)
+        return m_distanceSeries->getValue(seconds, seconds);
+    return m_run->timeToDistance(seconds);
+}
+
+double DistanceDataView::distanceToTime(double distance) const
+{
+    if (m_distanceSeries)
+        return Run::distanceToTime(distance, m_distanceSeries);
+    return m_run->distanceToTime(distance);
 }
 
 void DistanceDataView::objectChanged(JyxReference<JyxMonitorableObject> const& object)
@@ -89,4 +118,5 @@ void DistanceDataView::objectChanged(JyxReference<JyxMonitorableObject> const& o
         return;
     m_run->removeMonitor(this);
     m_run = JyxReference<Run>::null;
+    m_distanceSeries = JyxReference<DataView>::null;
 }

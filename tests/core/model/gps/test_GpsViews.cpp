@@ -120,6 +120,57 @@ TEST(DistanceView, ALapViewIsPlacedOverTheMetresDrivenSinceTheLapStart)
     EXPECT_FALSE(run->hasMonitor(view.data()));
 }
 
+TEST(DistanceView, ThroughTheRunsSeriesItConvertsAsTheRunDoesAndFollowsTheSeries)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    RunRef const run = store->newRun();
+    auto samples = [](double scale) {
+        QVector<Measurement> values;
+        for (int i = 0; i <= 1000; ++i) {
+            double const t = i / 10.0;
+            values.append(Measurement(qint64(i) * TD_ONE_SECOND / 10, scale * (10 * t + t * t / 20)));
+        }
+        return values;
+    };
+    addSeries(run, Channel::TYPE_DISTANCE, samples(1.0));
+    setLaps(run, {seconds({40}), seconds({60})});
+    JyxReference<Channel> const channel = channelOfType(run, Channel::TYPE_DISTANCE);
+    JyxReference<DataView> const lapView = run->getLapAt(1)->getDataView(channel, true, false, false);
+    ASSERT_TRUE(lapView);
+
+    // One series per run, looked up once; none for a run without distance.
+    DistanceSeries series;
+    JyxReference<DataView> const distance = series.of(run);
+    ASSERT_TRUE(distance);
+    EXPECT_EQ(series.of(run).data(), distance.data());
+    EXPECT_FALSE(series.of(store->newRun()));
+    EXPECT_FALSE(series.of(RunRef()));
+
+    Unit const* metres = Unit::getSpecificUnit(Unit::METERS);
+    JyxReference<DistanceDataView> const through(new DistanceDataView(lapView, run, metres, distance));
+    JyxReference<DistanceDataView> const plain(new DistanceDataView(lapView, run, metres));
+    auto expectSameConversions = [&](char const* when) {
+        for (double x : {0.0, 7.5, 30.0, 59.9})
+            EXPECT_DOUBLE_EQ(through->getNewX(x), plain->getNewX(x)) << when << " at " << x << " s";
+        for (double d : {0.0, 100.0, 1234.0, 5000.0})
+            EXPECT_DOUBLE_EQ(through->getOriginalX(d), plain->getOriginalX(d)) << when << " at " << d << " m";
+    };
+    expectSameConversions("as recorded");
+    // From the lap start at 40 s: 10 s later the car is at 10 * 50 + 50² / 20 - (400 + 80) m.
+    EXPECT_NEAR(through->getNewX(10.0), 145.0, 1e-6);
+
+    // A new recording of the series shows in the next conversion (the start distance stays the
+    // one taken at construction).
+    run->getData(channel, false)->setRawValues(samples(2.0));
+    expectSameConversions("after the change");
+    EXPECT_NEAR(through->getNewX(10.0), 2 * 625.0 - 480.0, 1e-6);
+
+    // Once the run is removed the view lets the series go with it.
+    run->remove();
+    EXPECT_EQ(through->getNewX(10.0), 0.0);
+    EXPECT_EQ(through->getOriginalX(300.0), 0.0);
+}
+
 TEST(SplitPointGeneration, BoundariesSeenAtLeastTwiceGiveOnePointPerPlace)
 {
     JyxReference<Store> const store(new MemoryStore);
