@@ -4,10 +4,19 @@
 //
 // AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
 // beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows, kept
-// for manual mapping) parsed into the in-memory SQLite scratch store (its creation included), with WcL100MB, `wc -l` on the same file in
-// the same run, for comparison. The counters: rssGrowthMiB, how much the largest resident size
-// grew during the parses, and samplesMiB, the size of the samples kept (16 bytes each).
+// for manual mapping) parsed into the in-memory SQLite scratch store (its creation included),
+// with WcL100MB, `wc -l` on the same file in the same run, for comparison. The counters:
+// rssGrowthMiB, how much the largest resident size grew during the parses, and samplesMiB, the
+// size of the samples kept (16 bytes each).
+//
+// AimCsv100MBStoringOnly: the floor under AimCsv100MB, the same series kept and stored the same
+// way without reading any text: a scratch store with one run, each mapped series filled into a
+// fresh buffer and stored with one write, each unmapped series filled into a fresh buffer, a
+// block of rows at a time as the parse does. On a machine where the first write to fresh memory
+// is dear, most of the import is that first write to these 256 MB of samples.
+//
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
+//
 // The files are written to a temporary folder at the start and read from the page cache.
 
 #include "BenchSupport.h"
@@ -15,14 +24,15 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
 
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 
 #include <cstdlib>
 
@@ -125,6 +135,83 @@ void AimCsv100MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(AimCsv100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The series one parse of the file gives, by channel type for the mapped ones.
+struct ParsedSeries
+{
+    QList<QPair<Channel::Type, QVector<Measurement>>> mapped;
+    QList<QVector<Measurement>> unmapped;
+};
+
+ParsedSeries const& parsedSeries()
+{
+    static ParsedSeries const series = [] {
+        ParsedSeries parsed;
+        AIMCSVParser const parser;
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+        JyxReference<Store> const store
+            = parser.parseFile(export100MB(), sources, {}, warnings, unmapped, nullptr, nullptr);
+        for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
+            for (ParserSrcChannelInfo const& info : it.value().channels)
+                parsed.unmapped.append(info.values);
+            for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
+                parsed.mapped.append({channel->getType(), it.key()->getData(channel, false)->getRawValues()});
+        }
+        store->close();
+        return parsed;
+    }();
+    return series;
+}
+
+qint64 storeOnce(ParsedSeries const& parsed)
+{
+    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Run> const run = store->newRun();
+    qint64 samples = 0;
+    for (auto const& series : parsed.mapped) {
+        JyxReference<Channel> channel = store->getChannelByType(series.first);
+        if (!channel)
+            channel = store->createChannel(series.first);
+        QVector<Measurement> values;
+        reserveLargeBuffer(values, series.second.size());
+        for (Measurement const& sample : series.second)
+            values.append(sample);
+        run->newData(channel, false)->setRawValues(values);
+    }
+    QList<QVector<Measurement>> unmapped;
+    int rows = 0;
+    for (QVector<Measurement> const& source : parsed.unmapped) {
+        unmapped.append(QVector<Measurement>());
+        reserveLargeBuffer(unmapped.last(), source.size());
+        rows = std::max(rows, source.size());
+    }
+    int const block = 256 * 1024 / (9 * std::max(1, parsed.unmapped.size()));
+    for (int first = 0; first < rows; first += block) {
+        for (int i = 0; i < parsed.unmapped.size(); ++i) {
+            QVector<Measurement> const& source = parsed.unmapped.at(i);
+            for (int row = first; row < std::min(first + block, source.size()); ++row)
+                unmapped[i].append(source.at(row));
+        }
+    }
+    for (QVector<Measurement> const& values : unmapped)
+        samples += values.size();
+    for (JyxReference<Channel> const& channel : run->getChannelsWithData())
+        samples += run->getData(channel, false)->getRawValues().size();
+    store->close();
+    return samples;
+}
+
+void AimCsv100MBStoringOnly(benchmark::State& state)
+{
+    ParsedSeries const& parsed = parsedSeries();
+    qint64 samples = 0;
+    for (auto _ : state)
+        samples = storeOnce(parsed);
+    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+}
+BENCHMARK(AimCsv100MBStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void WcL100MB(benchmark::State& state)
 {

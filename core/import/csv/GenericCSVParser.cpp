@@ -3,6 +3,7 @@
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 
@@ -11,8 +12,10 @@
 #include <QLocale>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -49,13 +52,56 @@ void trim(Cell& cell)
         --cell.end;
 }
 
-// The number a trimmed cell spells, as parseDouble reads it; false when it spells none.
+// Powers of ten that a double holds exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+    1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool readNumber(Cell cell, double& value)
 {
+    return GenericCSVParser::parseNumber(cell.begin, cell.end, value);
+}
+
+} // namespace
+
+bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& value)
+{
+    Cell cell{begin, end};
     trim(cell);
     if (cell.begin == cell.end)
         return false;
     char const* first = cell.begin;
+
+    // The common plain decimal ("-12.75"): with at most 2^53 as its digits and at most 22
+    // places, the digits and the power of ten are exact doubles and one division rounds the
+    // quotient correctly, which gives the very double the general reading gives.
+    {
+        char const* p = first;
+        bool const negative = *p == '-';
+        if (negative)
+            ++p;
+        std::uint64_t digits = 0;
+        int count = 0;
+        int places = 0;
+        bool point = false;
+        for (; p < cell.end && count <= 19; ++p) {
+            unsigned const digit = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+            if (digit < 10) {
+                digits = digits * 10 + digit;
+                ++count;
+                places += point ? 1 : 0;
+            } else if (*p == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (p == cell.end && count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) && places <= 22) {
+            double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
+
     if (*first == '+') {
         ++first;
         if (first == cell.end || *first == '-' || *first == '+')
@@ -64,6 +110,8 @@ bool readNumber(Cell cell, double& value)
     auto const result = std::from_chars(first, cell.end, value);
     return result.ec == std::errc() && result.ptr == cell.end;
 }
+
+namespace {
 
 // One data row split into cells. Rows without double quotes are split in place; a quoted row
 // goes through parseQuotedCSV and its cells are kept aside.
@@ -245,6 +293,82 @@ KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QText
         scan.lastValues.append(previous);
     return scan;
 }
+
+// The samples of the unmapped columns, collected a block of rows at a time: a row's values go
+// into the block, and a full block goes onto the series column by column.
+class UnmappedBlock
+{
+public:
+    explicit UnmappedBlock(int columns)
+        : m_columns(size_t(std::max(columns, 0)))
+        , m_blockRows(std::clamp<size_t>((256 * 1024) / (9 * std::max<size_t>(m_columns, 1)), 16, 1024))
+        , m_series(m_columns)
+    {
+        if (m_columns == 0)
+            return;
+        m_values.resize(m_blockRows * m_columns);
+        m_has.resize(m_blockRows * m_columns);
+        m_times.resize(m_blockRows);
+    }
+
+    void reserve(int rows)
+    {
+        for (QVector<Measurement>& series : m_series)
+            reserveLargeBuffer(series, rows);
+    }
+
+    // Starts the next row, with no value in any column; returns its values.
+    double* beginRow()
+    {
+        if (m_columns == 0)
+            return nullptr;
+        std::memset(m_has.data() + m_rows * m_columns, 0, m_columns);
+        return m_values.data() + m_rows * m_columns;
+    }
+
+    void set(double* row, int column, double value)
+    {
+        row[column] = value;
+        m_has[m_rows * m_columns + size_t(column)] = 1;
+    }
+
+    // Ends the row begun last; its values are samples at the given time.
+    void finishRow(qint64 time)
+    {
+        if (m_columns == 0)
+            return;
+        m_times[m_rows] = time;
+        if (++m_rows == m_blockRows)
+            flush();
+    }
+
+    // Moves the rows of the block onto the series.
+    void flush()
+    {
+        for (size_t column = 0; column < m_columns; ++column) {
+            QVector<Measurement>& series = m_series[column];
+            char const* has = m_has.data() + column;
+            double const* value = m_values.data() + column;
+            for (size_t row = 0; row < m_rows; ++row, has += m_columns, value += m_columns) {
+                if (*has)
+                    series.append(Measurement(m_times[row], *value));
+            }
+        }
+        m_rows = 0;
+    }
+
+    QVector<Measurement> takeSeries(int column) { return std::move(m_series[size_t(column)]); }
+
+private:
+    size_t m_columns;
+    size_t m_blockRows;
+    // Row by row: the values and whether the row has one, column by column.
+    std::vector<double> m_values;
+    std::vector<char> m_has;
+    std::vector<qint64> m_times;
+    size_t m_rows = 0;
+    std::vector<QVector<Measurement>> m_series;
+};
 
 // Closes the scratch store unless the parse hands it over.
 class StoreCloser
@@ -643,7 +767,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     struct ChannelSlot
     {
         JyxReference<Channel> channel;
-        JyxReference<Data> data;
+        // The samples in row order, stored with one write at the end.
+        QVector<Measurement> samples;
         bool resets = false;
         bool hasBase = false;
         double base = 0.0;
@@ -658,9 +783,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     };
     std::vector<ChannelSlot> channelSlots;
     QStringList unmappedHeaders;
-    std::vector<QVector<Measurement>> unmappedValues;
-    std::vector<char> unmappedHas;
-    std::vector<double> unmappedRow;
     int columnCount = 0;
     if (!columns.isEmpty())
         columnCount = std::max(columnCount, columns.lastKey() + 1);
@@ -696,13 +818,17 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         int index = unmappedHeaders.indexOf(it.value());
         if (index < 0) {
             unmappedHeaders.append(it.value());
-            unmappedValues.emplace_back();
             index = unmappedHeaders.size() - 1;
         }
         slot.unmapped = index;
     }
-    unmappedHas.assign(unmappedValues.size(), 0);
-    unmappedRow.assign(unmappedValues.size(), 0.0);
+    // The samples of the unmapped columns, filled a block of rows at a time: the rows are read
+    // into the block, then each column's part of the block goes onto its series in one run.
+    // Writing every row straight into some hundred series at once costs a cache line and a
+    // page-table walk per value.
+    UnmappedBlock unmappedBlock(unmappedHeaders.size());
+    // The channels in the order of their first samples: their series are made in that order.
+    std::vector<int> channelOrder;
 
     // The data pass.
     bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
@@ -714,11 +840,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     Row next;
     int blanks = 0;
     readRow(reader, current, codec, blanks);
-    // Room for the samples of the unmapped columns, from the size of the first row.
-    if (current.present && !unmappedValues.empty()) {
+    // Room for the samples, from the size of the first row.
+    if (current.present) {
         qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
-        for (QVector<Measurement>& values : unmappedValues)
-            values.reserve(int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26)));
+        int const room = int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
+        unmappedBlock.reserve(room);
+        for (ChannelSlot& slot : channelSlots)
+            reserveLargeBuffer(slot.samples, room);
     }
     syntheticTime = addTimes(syntheticTime, steps(step, blanks));
     while (current.present) {
@@ -731,6 +859,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
 
         // The row's values, the later of two columns of one channel winning.
+        double* const unmappedRow = unmappedBlock.beginRow();
         size_t const cellCount = std::min(current.cells.size(), columnSlots.size());
         for (size_t i = 0; i < cellCount; ++i) {
             ColumnSlot const& slot = columnSlots[i];
@@ -744,8 +873,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 channelSlot.value = convertValue(*slot.parserChannel, number);
                 channelSlot.hasValue = true;
             } else {
-                unmappedRow[size_t(slot.unmapped)] = number;
-                unmappedHas[size_t(slot.unmapped)] = 1;
+                unmappedBlock.set(unmappedRow, slot.unmapped, number);
             }
         }
 
@@ -796,7 +924,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
         rowTime = addTimes(rowTime, lapOffset);
 
-        for (ChannelSlot& slot : channelSlots) {
+        for (size_t i = 0; i < channelSlots.size(); ++i) {
+            ChannelSlot& slot = channelSlots[i];
             if (!slot.hasValue)
                 continue;
             slot.hasValue = false;
@@ -809,33 +938,38 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     slot.hasBase = true;
                 }
             }
-            if (!slot.data) {
-                slot.data = run->getData(slot.channel, false);
-                if (!slot.data) {
-                    slot.data = run->newData(slot.channel, false);
-                    slot.data->beginAddingMeasurements();
-                }
-            }
-            slot.data->addMeasurement(rowTime, value);
+            if (slot.samples.isEmpty())
+                channelOrder.push_back(int(i));
+            slot.samples.append(Measurement(rowTime, value));
         }
-        for (size_t i = 0; i < unmappedValues.size(); ++i) {
-            if (!unmappedHas[i])
-                continue;
-            unmappedHas[i] = 0;
-            unmappedValues[i].append(Measurement(rowTime, unmappedRow[i]));
-        }
+        unmappedBlock.finishRow(rowTime);
 
         if (closesLap && !cut)
             lapOffset = pendingOffset;
         std::swap(current, next);
         syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks));
     }
+    unmappedBlock.flush();
 
-    // Series are closed first: a store may keep added samples aside until then, and the last
-    // lap's time below reads the run's time from them.
-    for (ChannelSlot& slot : channelSlots) {
-        if (slot.data)
-            slot.data->finishAddingMeasurements();
+    // Every series is stored with one write, before the last lap's time below reads the run's
+    // time from them. Samples in time order go in as they are; a series whose times run back
+    // somewhere is added sample by sample, which places each as the store places added samples.
+    for (int const index : channelOrder) {
+        ChannelSlot& slot = channelSlots[size_t(index)];
+        JyxReference<Data> data = run->getData(slot.channel, false);
+        bool const fresh = !data;
+        if (fresh)
+            data = run->newData(slot.channel, false);
+        auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
+        if (fresh && std::adjacent_find(slot.samples.cbegin(), slot.samples.cend(), backwards) == slot.samples.cend()) {
+            data->setRawValues(slot.samples);
+        } else {
+            data->beginAddingMeasurements();
+            for (Measurement const& sample : qAsConst(slot.samples))
+                data->addMeasurement(sample);
+            data->finishAddingMeasurements();
+        }
+        slot.samples = QVector<Measurement>();
     }
 
     JyxReference<Lap> const lastLap = run->getLastLap();
@@ -851,12 +985,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lastLap->appendSplitTime(time);
     }
 
-    for (size_t i = 0; i < unmappedValues.size(); ++i) {
-        QString const& header = unmappedHeaders.at(int(i));
+    for (int i = 0; i < unmappedHeaders.size(); ++i) {
+        QString const& header = unmappedHeaders.at(i);
         auto it = unmapped.channels.find(header);
         if (it == unmapped.channels.end())
             it = unmapped.channels.insert(header, ParserSrcChannelInfo(header, QString(), {}));
-        it->values += unmappedValues[i];
+        it->values += unmappedBlock.takeSeries(i);
     }
 
     // The store holds this one run: the file's checksum goes straight onto it.

@@ -102,6 +102,9 @@ public:
     // The number the whole text spells (point as decimal separator, no group separators);
     // throws the formatting-problem DataException when it spells none.
     static double parseDouble(QString const& text);
+    // The number a data cell spells, as parseDouble reads it, white space around it ignored;
+    // false when it spells none. Never throws.
+    static bool parseNumber(char const* begin, char const* end, double& value);
     // "MM/dd/yy", "MM/dd/yyyy", "dd/MM/yyyy", "yyyyMMdd", "yyyy_MM_dd" and the long English form
     // "dddd, MMMM d, yyyy", the first that fits winning; a two-digit year is 1970 to 2069.
     // Throws the formatting-problem DataException when none fits.

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 
 using namespace pellwick::test;
 
@@ -201,6 +206,108 @@ TEST(GenericCSVHelpers, ParseTimeAndDouble)
             << text.toStdString();
 }
 
+TEST(GenericCSVHelpers, NumbersOfDataCells)
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        char const* cell;
+        bool read;
+        double value;
+    };
+    Case const cases[] = {
+        {"0", true, 0.0},
+        {"12", true, 12.0},
+        {"-12.5", true, -12.5},
+        {"+12.5", true, 12.5},
+        {"0001.50", true, 1.5},
+        {".5", true, 0.5},
+        {"5.", true, 5.0},
+        {"-.5", true, -0.5},
+        {"0.1", true, 0.1},
+        {"66.1", true, 66.1},
+        {" 7.25 ", true, 7.25},
+        {"\t3\r", true, 3.0},
+        {"1e3", true, 1000.0},
+        {"1E-2", true, 0.01},
+        {"-2.5e+2", true, -250.0},
+        {"+1e2", true, 100.0},
+        // Beyond what the plain decimal reading takes: more digits or places than it handles.
+        {"9007199254740993", true, 9007199254740992.0},
+        {"12345678901234567890", true, 12345678901234567890.0},
+        {"0.00000000000000000000001", true, 1e-23},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"nan", true, nan},
+        {"NaN", true, nan},
+        {"inf", true, inf},
+        {"-inf", true, -inf},
+        {"+inf", true, inf},
+        {"infinity", true, inf},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {".", false, 0},
+        {"+-1", false, 0},
+        {"++1", false, 0},
+        {"-+1", false, 0},
+        {"--1", false, 0},
+        {"1,5", false, 0},
+        {"1.5.2", false, 0},
+        {"1 2", false, 0},
+        {"1e", false, 0},
+        {"0x10", false, 0},
+        {"12abc", false, 0},
+        {"1e400", false, 0},
+        {"n/a", false, 0},
+    };
+    for (Case const& c : cases) {
+        double value = -999.0;
+        bool const read = GenericCSVParser::parseNumber(c.cell, c.cell + std::strlen(c.cell), value);
+        EXPECT_EQ(read, c.read) << c.cell;
+        if (!read || !c.read)
+            continue;
+        if (std::isnan(c.value))
+            EXPECT_TRUE(std::isnan(value)) << c.cell;
+        else
+            EXPECT_EQ(value, c.value) << c.cell;
+    }
+    // Zero keeps its sign.
+    double zero = 0.0;
+    ASSERT_TRUE(GenericCSVParser::parseNumber("-0", "-0" + 2, zero));
+    EXPECT_TRUE(std::signbit(zero));
+    ASSERT_TRUE(GenericCSVParser::parseNumber("-0.000", "-0.000" + 6, zero));
+    EXPECT_TRUE(std::signbit(zero));
+}
+
+TEST(GenericCSVHelpers, PlainDecimalsGiveTheDoublesOfTheGeneralReading)
+{
+    // Decimals of every length up to past 2^53 and 22 places, as exports write them: each must
+    // give bit for bit the double that std::from_chars gives.
+    std::mt19937_64 random(20170304);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        if (random() % 4 == 0)
+            text += '-';
+        int const digits = 1 + int(random() % 24);
+        int const point = int(random() % (digits + 2)) - 1;
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += char('0' + random() % 10);
+        }
+        if (point == digits)
+            text += '.';
+        double expected = 0.0;
+        auto const result = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
+        double value = 0.0;
+        ASSERT_TRUE(GenericCSVParser::parseNumber(text.data(), text.data() + text.size(), value)) << text;
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+    }
+}
+
 // The data pass -------------------------------------------------------------------------------
 
 TEST_F(GenericCSV, TimeRestartingPerLapGivesOneLapPerRestartAndContinuousLapChannels)
@@ -318,6 +425,65 @@ TEST_F(GenericCSV, TextCellsAndKeys)
         ASSERT_TRUE(parser.lastStore);
         EXPECT_TRUE(isClosed(parser.lastStore)) << key;
     }
+}
+
+TEST_F(GenericCSV, DataCellsReadAsNumbers)
+{
+    // One row per cell text; a cell that spells no number gives the row no sample.
+    QList<QByteArray> const cells
+        = {"12", "+12.5", "-2.5e+2", " 7.25 ", "\"3.5\"", "\"1,5\"", "", "1.5.2", "+-1", "1e", "n/a", "-0.125"};
+    QByteArray file = "Format,Test\n\ntime,rpm,extra\n\n";
+    for (int i = 0; i < cells.size(); ++i)
+        file += QByteArray::number(i) + ',' + cells.at(i) + ',' + cells.at(i) + '\n';
+    auto const parsed = parseText(parser, file);
+    QList<double> const values{12, 12.5, -250, 7.25, 3.5, -0.125};
+    QList<qint64> const times{0, SEC, 2 * SEC, 3 * SEC, 4 * SEC, 11 * SEC};
+    EXPECT_EQ(parsed->values(Channel::TYPE_RPM), values);
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), times);
+    QVector<Measurement> expected;
+    for (int i = 0; i < values.size(); ++i)
+        expected.append(Measurement(times.at(i), values.at(i)));
+    EXPECT_EQ(parsed->unmapped.channels.value("extra").values, expected);
+}
+
+TEST_F(GenericCSV, ManyRowsKeepEveryColumnsSamplesInOrder)
+{
+    // Thousands of rows, some short, some with text cells, in columns mapped and unmapped.
+    QByteArray file = "Format,Test\n\ntime,rpm,a,b,rpm\n\n";
+    QVector<Measurement> rpm;
+    QVector<Measurement> a;
+    QVector<Measurement> b;
+    for (int row = 0; row < 5000; ++row) {
+        qint64 const time = row * 50 * MS;
+        QByteArray const seconds = QByteArray::number(row * 0.05, 'f', 2);
+        if (row % 7 == 3) {
+            // Only the time and the first rpm column.
+            file += seconds + ',' + QByteArray::number(row) + '\n';
+            rpm.append(Measurement(time, row));
+            continue;
+        }
+        file += seconds + ',' + QByteArray::number(row) + ',' + QByteArray::number(row * 0.5, 'f', 1) + ','
+            + (row % 3 == 0 ? QByteArray("x") : QByteArray::number(-row)) + ',' + QByteArray::number(row + 1) + '\n';
+        // The later of two columns of one channel wins.
+        rpm.append(Measurement(time, row + 1));
+        a.append(Measurement(time, row * 0.5));
+        if (row % 3 != 0)
+            b.append(Measurement(time, -row));
+    }
+    auto const parsed = parseText(parser, file);
+    EXPECT_EQ(parsed->samples(Channel::TYPE_RPM), rpm);
+    EXPECT_EQ(parsed->unmapped.channels.value("a").values, a);
+    EXPECT_EQ(parsed->unmapped.channels.value("b").values, b);
+}
+
+TEST_F(GenericCSV, SamplesPlacedBeforeEarlierRowsGoWhereTheStorePlacesThem)
+{
+    // The row closing the first lap is placed at its listed end (1 s), before the row read
+    // ahead of it (2 s): the store places it among the samples by time, as it places added
+    // samples, and the series keeps every sample.
+    auto const parsed = parseText(parser, "Format,Test\nLaps,1;1\n\ntime,rpm\n\n0,1\n2,2\n3,3\n0,4\n1,5\n");
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, SEC, SEC, 2 * SEC, 2 * SEC}));
+    EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{1, 3, 4, 2, 5}));
 }
 
 TEST_F(GenericCSV, SampleRatesThatGiveNoStepAreRefused)
