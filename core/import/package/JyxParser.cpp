@@ -130,9 +130,14 @@ void readSimpleSection(QDataStream& stream, JyxParserState& state, QString const
 QString const JyxParser::MAGIC = QStringLiteral("JyxBinaryFile");
 QString const JyxParser::TRACK_MAGIC = QStringLiteral("JyxBinaryTrackFile");
 
-JyxReference<Store> JyxParser::newScratchStore() const
+JyxParser::JyxParser(qint64 fileStoreThreshold)
+    : m_fileStoreThreshold(fileStoreThreshold)
 {
-    return SqliteStore::getStore(true);
+}
+
+JyxReference<Store> JyxParser::newScratchStore(bool inMemory) const
+{
+    return SqliteStore::getStore(inMemory);
 }
 
 JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
@@ -161,7 +166,7 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
 
     JyxDataStream stream(&file);
     JyxParserState state;
-    state.store = newScratchStore();
+    state.store = newScratchStore(file.size() < m_fileStoreThreshold);
     ScratchStoreCloser closer(state.store);
     for (JyxReference<Channel> const& channel : state.store->getChannels())
         channel->remove();
