@@ -135,9 +135,14 @@ JyxParser::JyxParser(qint64 fileStoreThreshold)
 {
 }
 
-JyxReference<Store> JyxParser::newScratchStore(bool inMemory) const
+JyxReference<Store> JyxParser::newScratchStore() const
 {
-    return SqliteStore::getStore(inMemory);
+    return SqliteStore::getStore(true);
+}
+
+JyxReference<Store> JyxParser::newFileScratchStore() const
+{
+    return SqliteStore::getStore(false);
 }
 
 JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
@@ -166,7 +171,7 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
 
     JyxDataStream stream(&file);
     JyxParserState state;
-    state.store = newScratchStore(file.size() < m_fileStoreThreshold);
+    state.store = file.size() < m_fileStoreThreshold ? newScratchStore() : newFileScratchStore();
     ScratchStoreCloser closer(state.store);
     for (JyxReference<Channel> const& channel : state.store->getChannels())
         channel->remove();

@@ -68,9 +68,12 @@ public:
         QDataStream& stream, JyxReference<Store> const& store, QString const& countryCode);
 
 protected:
-    // The scratch store of a package read, in memory or in a temporary file that goes with the
-    // store; tests substitute their own.
-    virtual JyxReference<Store> newScratchStore(bool inMemory) const;
+    // The scratch store of a package read below the file store threshold, in memory; tests
+    // substitute their own.
+    virtual JyxReference<Store> newScratchStore() const;
+    // The scratch store of a package from the threshold on, in a temporary file that goes with
+    // the store.
+    virtual JyxReference<Store> newFileScratchStore() const;
 
 private:
     qint64 m_fileStoreThreshold = DEFAULT_FILE_STORE_THRESHOLD;

@@ -41,10 +41,15 @@ public:
     mutable int storesMade = 0;
 
 protected:
-    JyxReference<Store> newScratchStore(bool inMemory) const override
+    JyxReference<Store> newScratchStore() const override
     {
         ++storesMade;
-        return JyxParser::newScratchStore(inMemory);
+        return JyxParser::newScratchStore();
+    }
+    JyxReference<Store> newFileScratchStore() const override
+    {
+        ++storesMade;
+        return JyxParser::newFileScratchStore();
     }
 };
 
