@@ -5,8 +5,10 @@
 // ReadWhole: the file read into one new buffer of its size (the plain read plus the
 // first touch of that much new memory, which the import's store cannot avoid either).
 // ExportPackage: the whole-file writer on that run; PlainWrite: writing the same number of bytes
-// to a file in 1 MB blocks. ImportPackage: the package parser reading that file into a scratch
-// store; PlainRead: reading the file in 1 MB blocks. The counter peakGrowthMiB is how much the
+// to a file in 1 MB blocks. ImportPackage: the package parser reading that file into its scratch
+// store (a temporary file, as for every package from 50 MiB on); ImportPackageInMemory: the same
+// into a scratch store in memory, as smaller packages are read; PlainRead: reading the file in
+// 1 MB blocks. The counter peakGrowthMiB is how much the
 // largest resident size grew during the measured runs, against seriesMiB, the size of the
 // samples themselves. Building the run is not timed.
 
@@ -30,6 +32,7 @@
 
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -107,7 +110,7 @@ void PlainWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 
-void ImportPackage(benchmark::State& state)
+void importWith(benchmark::State& state, qint64 fileStoreThreshold)
 {
     ensurePackage();
     double const before = maxRssMiB();
@@ -115,13 +118,24 @@ void ImportPackage(benchmark::State& state)
         QList<QString> sources;
         QMap<QString, QStringList> warnings;
         QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+        JyxParser const parser(fileStoreThreshold);
         JyxReference<Store> const scratch
-            = JyxParser().parseFile(packageFile(), sources, {}, warnings, unmapped, nullptr, nullptr);
+            = parser.parseFile(packageFile(), sources, {}, warnings, unmapped, nullptr, nullptr);
         scratch->close();
     }
     state.counters["peakGrowthMiB"] = maxRssMiB() - before;
     state.counters["seriesMiB"] = SERIES_MIB;
     state.SetBytesProcessed(state.iterations() * QFileInfo(packageFile()).size());
+}
+
+void ImportPackage(benchmark::State& state)
+{
+    importWith(state, JyxParser::DEFAULT_FILE_STORE_THRESHOLD);
+}
+
+void ImportPackageInMemory(benchmark::State& state)
+{
+    importWith(state, std::numeric_limits<qint64>::max());
 }
 
 void PlainRead(benchmark::State& state)
@@ -158,6 +172,7 @@ void ReadWhole(benchmark::State& state)
 // Import first: its memory growth is measured before the export's buffers have raised the peak.
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImportPackage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportPackageInMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ExportPackage)->Unit(benchmark::kMillisecond)->Iterations(1);

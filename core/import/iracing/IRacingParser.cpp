@@ -5,6 +5,7 @@
 #include "model/entities/Lap.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "model/values/Units.h"
 #include "store/engine/SqliteStore.h"
@@ -19,8 +20,13 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -33,6 +39,16 @@ constexpr int UNIT_OFFSET = 112;
 constexpr int UNIT_SIZE = 32;
 // The rows are read in blocks of about this many bytes (at least one row).
 constexpr qint64 ROW_BLOCK_BYTES = 1 << 20;
+
+// Series of at least this many bytes are mapped in before they are filled.
+constexpr std::size_t PREFAULT_BYTES = std::size_t(1) << 20;
+#if defined(__linux__)
+#ifdef MADV_POPULATE_WRITE
+constexpr int POPULATE_WRITE = MADV_POPULATE_WRITE;
+#else
+constexpr int POPULATE_WRITE = 23;
+#endif
+#endif
 
 // Session times beyond this many seconds (about 126 years) are refused: the times in
 // nanoseconds and the differences between two of them then always fit in 64 bits.
@@ -149,6 +165,28 @@ QString findSetupFile(QString const& fileName, QString const& carPath, QString c
     if (!canonical.startsWith(setups + QLatin1Char('/')))
         return QString();
     return setup.absoluteFilePath();
+}
+
+// Room for `count` samples in an empty series that will be filled completely. A long series
+// gets its memory mapped in at once, with huge pages asked for: page by page on first write, the
+// faults of a long file's samples cost more than reading the file.
+void reserveSeries(QVector<Measurement>& series, int count)
+{
+    series.reserve(count);
+    std::size_t const bytes = std::size_t(count) * sizeof(Measurement);
+    if (bytes < PREFAULT_BYTES)
+        return;
+    adviseHugePages(series.constData(), bytes);
+#if defined(__linux__)
+    // The whole pages of the room; the kernel maps them in one call (from Linux 5.14 on; an
+    // older kernel declines and the pages come on first write as before).
+    constexpr std::uintptr_t PAGE = 4096;
+    auto const start = reinterpret_cast<std::uintptr_t>(series.constData());
+    std::uintptr_t const first = (start + PAGE - 1) & ~(PAGE - 1);
+    std::uintptr_t const end = (start + bytes) & ~(PAGE - 1);
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, POPULATE_WRITE);
+#endif
 }
 
 } // namespace
@@ -324,7 +362,7 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
                 it = seriesOfChannel.insert(field.channel.data(), int(series.size()));
                 series.push_back(data);
                 collected.emplace_back();
-                collected.back().reserve(reserved);
+                reserveSeries(collected.back(), reserved);
             }
             field.series = *it;
             Unit const* const target = field.channel->getUnit();
@@ -336,7 +374,7 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
             if (it == unmappedOfName.end()) {
                 it = unmappedOfName.insert(field.name, int(unmapped.size()));
                 unmapped.emplace_back();
-                unmapped.back().reserve(reserved);
+                reserveSeries(unmapped.back(), reserved);
                 unmappedNames.append(field.name);
             }
             field.unmapped = *it;
@@ -406,7 +444,10 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
 
     for (size_t s = 0; s < series.size(); ++s) {
         QVector<Measurement> values = series[s]->getRawValues();
-        values += collected[s];
+        if (values.isEmpty())
+            values = std::move(collected[s]);
+        else
+            values += collected[s];
         collected[s] = QVector<Measurement>();
         series[s]->setRawValues(values);
     }

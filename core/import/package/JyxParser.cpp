@@ -130,9 +130,19 @@ void readSimpleSection(QDataStream& stream, JyxParserState& state, QString const
 QString const JyxParser::MAGIC = QStringLiteral("JyxBinaryFile");
 QString const JyxParser::TRACK_MAGIC = QStringLiteral("JyxBinaryTrackFile");
 
+JyxParser::JyxParser(qint64 fileStoreThreshold)
+    : m_fileStoreThreshold(fileStoreThreshold)
+{
+}
+
 JyxReference<Store> JyxParser::newScratchStore() const
 {
     return SqliteStore::getStore(true);
+}
+
+JyxReference<Store> JyxParser::newFileScratchStore() const
+{
+    return SqliteStore::getStore(false);
 }
 
 JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
@@ -161,7 +171,7 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
 
     JyxDataStream stream(&file);
     JyxParserState state;
-    state.store = newScratchStore();
+    state.store = file.size() < m_fileStoreThreshold ? newScratchStore() : newFileScratchStore();
     ScratchStoreCloser closer(state.store);
     for (JyxReference<Channel> const& channel : state.store->getChannels())
         channel->remove();

@@ -38,6 +38,13 @@ public:
     static QString const MAGIC;
     static QString const TRACK_MAGIC;
     static constexpr int VERSION = 39;
+    // Packages of at least this many bytes are read into a scratch store in a temporary file,
+    // smaller ones into memory: a long session is not held in memory while it is imported.
+    static constexpr qint64 DEFAULT_FILE_STORE_THRESHOLD = 52428800;
+
+    JyxParser() = default;
+    // A parser whose scratch store goes to disk from fileStoreThreshold bytes on.
+    explicit JyxParser(qint64 fileStoreThreshold);
 
     JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
         QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
@@ -61,8 +68,15 @@ public:
         QDataStream& stream, JyxReference<Store> const& store, QString const& countryCode);
 
 protected:
-    // The scratch store of a package read; tests substitute their own.
+    // The scratch store of a package read below the file store threshold, in memory; tests
+    // substitute their own.
     virtual JyxReference<Store> newScratchStore() const;
+    // The scratch store of a package from the threshold on, in a temporary file that goes with
+    // the store.
+    virtual JyxReference<Store> newFileScratchStore() const;
+
+private:
+    qint64 m_fileStoreThreshold = DEFAULT_FILE_STORE_THRESHOLD;
 };
 
 // Lets the store read its sample package through the import driver (see store/engine/SampleData.h).

@@ -132,7 +132,13 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
         }
     }
     try {
-        return getStore(fileName, nullptr, false);
+        JyxReference<SqliteStore> store = getStore(fileName, nullptr, false);
+        // A scratch file is thrown away after its import and after a crash: its writes need not
+        // wait for the disk.
+        if (fileName != MEMORY_STORE_FILENAME)
+            store->exec(
+                QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("Couldn't turn off synchronous writes."));
+        return store;
     } catch (...) {
         removeTemporaryFile(fileName);
         throw;

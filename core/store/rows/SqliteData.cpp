@@ -7,8 +7,10 @@
 
 #include <QDateTime>
 #include <QtDebug>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 QQueue<SqliteData*> SqliteData::s_dataWithValues;
 qint64 SqliteData::s_maxBytesWithValues = qint64(512) * 1024 * 1024;
@@ -273,6 +275,40 @@ void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const
     m_values = std::move(result);
     if (m_data)
         m_data->isEmpty = m_values.isEmpty();
+    if (createdOn)
+        callMonitors(QVariant(int(Syncable::SYNC_CREATED_ON)));
+    callMonitors(QVariant(int(Syncable::SYNC_UPDATED_ON)));
+    callMonitors(QVariant());
+}
+
+void SqliteData::setEncodedValues(
+    QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn)
+{
+    Q_ASSERT(count > 0 && encoded.size() == MEASUREMENTS_HEADER_BYTES + qint64(count) * qint64(sizeof(Measurement)));
+    m_addedMeasurements = QVector<Measurement>();
+    // The header of the stored encoding: its magic and version as the empty series has them,
+    // then the count, big-endian.
+    QByteArray const empty = emptyValues().toByteArray();
+    Q_ASSERT(empty.size() == MEASUREMENTS_HEADER_BYTES);
+    std::memcpy(encoded.data(), empty.constData(), MEASUREMENTS_HEADER_BYTES - 4);
+    qToBigEndian<qint32>(count, encoded.data() + MEASUREMENTS_HEADER_BYTES - 4);
+    {
+        SqliteStore::Query query = getStore().makeQuery(createdOn
+                ? QStringLiteral(
+                    "UPDATE data SET data = :data, createdOn = :createdOn, updatedOn = :updatedOn WHERE id = :id")
+                : QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
+        // A QVariant sharing the caller's buffer: the driver binds the bytes where they lie.
+        query.bindValue(QStringLiteral(":data"), QVariant(encoded));
+        if (createdOn)
+            query.bindValue(QStringLiteral(":createdOn"), timeColumnValue(*createdOn));
+        query.bindValue(QStringLiteral(":updatedOn"), timeColumnValue(updatedOn));
+        query.bindValue(QStringLiteral(":id"), getId());
+        query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
+        query.exec();
+    }
+    forgetValues();
+    if (m_data)
+        m_data->isEmpty = false;
     if (createdOn)
         callMonitors(QVariant(int(Syncable::SYNC_CREATED_ON)));
     callMonitors(QVariant(int(Syncable::SYNC_UPDATED_ON)));

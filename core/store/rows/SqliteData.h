@@ -87,6 +87,15 @@ public:
     // setRawValues, then the two time stamps given, all in one write of the row (a copied series
     // keeps the times of its original). Equal values leave the series and write the stamps only.
     void setRawValuesAndTimes(QVector<Measurement> const& values, QDateTime const& createdOn, QDateTime const& updatedOn);
+    // The fast form of setRawValues (createdOn null) or setRawValuesAndTimes for a long series
+    // read from a file: `encoded` holds MEASUREMENTS_HEADER_BYTES bytes of room for the header,
+    // then `count` (> 0) samples in strictly ascending time as they lie in memory. The header is
+    // filled in and the buffer bound as the blob without a copy; the stored row is the one the
+    // slow form writes, but the values are left unloaded (read again when asked for) and the
+    // series is not compared with the stored one first. The caller may reuse the buffer once
+    // this returns.
+    static constexpr int MEASUREMENTS_HEADER_BYTES = 12;
+    void setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn);
     // Writes the properties, time stamps and removed flag in one savepoint; a failure rolls the
     // savepoint back and is thrown on.
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,

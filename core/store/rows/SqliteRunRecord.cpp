@@ -13,6 +13,7 @@
 #include "model/entities/Video.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/platform/LargeBuffers.h"
 #include "store/rows/RowRecords.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -118,6 +119,76 @@ QVector<Measurement> readMeasurements(QDataStream& stream)
         values.append(block.mid(0, kept));
         done += n;
     }
+    return values;
+}
+
+// Reads a series like readMeasurements, but straight into `encoded` in the store's encoding
+// (SqliteData::MEASUREMENTS_HEADER_BYTES of room for the header, then the samples as they lie in
+// memory), reusing the buffer's room from one series to the next; only for a device that tells
+// its size. Returns the samples kept, or -1 when the series cannot take this way: the file gives
+// no samples, or the samples kept are not in strictly ascending time. In the last case `fallback`
+// holds them for the sorting path.
+int readEncodedMeasurements(QDataStream& stream, QByteArray& encoded, QVector<Measurement>& fallback)
+{
+    constexpr int HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+    quint32 const count = readValue<quint32>(stream);
+    fallback = QVector<Measurement>();
+    if (count == 0)
+        return -1;
+    qint64 const left = bytesLeft(stream);
+    if (left < 0 || qint64(count) * SAMPLE_SIZE > left
+        || count > quint32((std::numeric_limits<int>::max() - HEADER) / SAMPLE_SIZE))
+        failShortRecord(stream);
+    int const size = HEADER + int(count) * SAMPLE_SIZE;
+    if (encoded.capacity() < size) {
+        // Fresh room: huge pages are asked for before its first write.
+        encoded = QByteArray();
+        encoded.reserve(size);
+        adviseHugePages(encoded.constData(), std::size_t(size));
+    }
+    encoded.resize(size);
+    char* const bytes = encoded.data();
+    for (qint64 done = 0, total = qint64(count) * SAMPLE_SIZE; done < total;) {
+        int const piece = int(std::min<qint64>(total - done, qint64(SAMPLE_BLOCK) * SAMPLE_SIZE));
+        if (stream.readRawData(bytes + HEADER + done, piece) != piece)
+            failShortRecord(stream);
+        done += piece;
+    }
+    // Big-endian to memory order in place, dropping negative times.
+    int kept = 0;
+    bool ascending = true;
+    qint64 last = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        char const* const in = bytes + HEADER + qint64(i) * SAMPLE_SIZE;
+        qint64 const time = qFromBigEndian<qint64>(in);
+        quint64 const bits = qFromBigEndian<quint64>(in + 8);
+        if (time < 0)
+            continue;
+        if (kept > 0 && time <= last)
+            ascending = false;
+        last = time;
+        char* const out = bytes + HEADER + qint64(kept++) * SAMPLE_SIZE;
+        Measurement sample;
+        sample.time = time;
+        std::memcpy(&sample.value, &bits, sizeof sample.value);
+        std::memcpy(out, &sample, SAMPLE_SIZE);
+    }
+    if (kept == 0 || !ascending) {
+        fallback.resize(kept);
+        if (kept > 0)
+            std::memcpy(fallback.data(), bytes + HEADER, std::size_t(kept) * SAMPLE_SIZE);
+        return -1;
+    }
+    encoded.resize(HEADER + kept * SAMPLE_SIZE);
+    return kept;
+}
+
+// The samples of a buffer filled by readEncodedMeasurements.
+QVector<Measurement> decodedSamples(QByteArray const& encoded, int count)
+{
+    QVector<Measurement> values(count);
+    std::memcpy(values.data(), encoded.constData() + SqliteData::MEASUREMENTS_HEADER_BYTES,
+        std::size_t(count) * SAMPLE_SIZE);
     return values;
 }
 
@@ -255,13 +326,22 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
     bool full = false;
     if (version > 1) {
         int const channelCount = readValue<qint32>(stream);
+        bool const seekable = bytesLeft(stream) >= 0;
+        QByteArray encoded;
         for (int i = 0; i < channelCount; ++i) {
             int const channelRef = readValue<qint32>(stream);
             JyxReference<Channel> const channel = resolve<Channel>(package, channelRef, ExportablePackage::CHANNEL);
             if (!channel)
                 return false;
-            // The block is read completely before its series is created or written.
-            QVector<Measurement> const values = readMeasurements(stream);
+            // The block is read completely before its series is created or written. On a file
+            // the samples go straight into the store's encoding, in one buffer kept for every
+            // series of the run; a series out of order or empty takes the sorting path.
+            QVector<Measurement> values;
+            int encodedCount = -1;
+            if (seekable)
+                encodedCount = readEncodedMeasurements(stream, encoded, values);
+            else
+                values = readMeasurements(stream);
             QDateTime createdOn;
             QDateTime updatedOn;
             if (version >= 15) {
@@ -272,7 +352,12 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
             if (!data)
                 data = newData(channel, false);
             JyxReference<SqliteData> const row(data);
-            if (row && version >= 15)
+            if (row && encodedCount > 0)
+                row->setEncodedValues(encoded, encodedCount, version >= 15 ? &createdOn : nullptr,
+                    version >= 15 ? updatedOn : QDateTime::currentDateTime());
+            else if (encodedCount > 0)
+                data->setRawValues(decodedSamples(encoded, encodedCount));
+            else if (row && version >= 15)
                 row->setRawValuesAndTimes(values, createdOn, updatedOn);
             else
                 data->setRawValues(values);

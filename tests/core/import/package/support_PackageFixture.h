@@ -118,7 +118,8 @@ protected:
         QList<QString> sourceFiles;
         QMap<QString, QStringList> warnings;
     };
-    static Parsed parse(QString const& fileName);
+    // Read by a parser with the given scratch file threshold.
+    static Parsed parse(QString const& fileName, qint64 fileStoreThreshold = JyxParser::DEFAULT_FILE_STORE_THRESHOLD);
 
     // The object's record, without its leading ids (`skip` bytes).
     static QByteArray record(JyxReference<JyxExportableObject> const& object, int skip);
@@ -241,12 +242,12 @@ inline QString PackageTest::writePackage(QList<JyxReference<JyxExportableObject>
     return fileName;
 }
 
-inline PackageTest::Parsed PackageTest::parse(QString const& fileName)
+inline PackageTest::Parsed PackageTest::parse(QString const& fileName, qint64 fileStoreThreshold)
 {
     Parsed parsed;
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     try {
-        parsed.store.store = JyxParser().parseFile(
+        parsed.store.store = JyxParser(fileStoreThreshold).parseFile(
             fileName, parsed.sourceFiles, {}, parsed.warnings, unmapped, nullptr, nullptr);
     } catch (Exception const& e) {
         ADD_FAILURE() << "parse failed: " << e.getMessage().toStdString();

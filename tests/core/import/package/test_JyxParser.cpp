@@ -46,6 +46,11 @@ protected:
         ++storesMade;
         return JyxParser::newScratchStore();
     }
+    JyxReference<Store> newFileScratchStore() const override
+    {
+        ++storesMade;
+        return JyxParser::newFileScratchStore();
+    }
 };
 
 // An exportable whose record fails half-way.
@@ -197,6 +202,39 @@ TEST_F(JyxParserTest, LayoutWithoutTrackIsLeftOut)
     EXPECT_EQ(package.count(ExportablePackage::TRACK_LAYOUT), 0);
     EXPECT_EQ(package.count(ExportablePackage::RUN), 1);
     memory->close();
+}
+
+// From the threshold on a package is read into a scratch file, which goes with its store; the
+// series come back as from a read into memory.
+TEST_F(JyxParserTest, LargePackageIsReadIntoAScratchFile)
+{
+    QTemporaryDir temp;
+    QByteArray const previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    QDir const tempDir(temp.path());
+    Session const session = buildSession(source.store);
+    QString const fileName = writePackage({session.run});
+    auto const series = [](Parsed const& parsed) {
+        QMap<QString, QVector<Measurement>> byName;
+        RunList const runs = parsed.store->getRunsOfAllParsers();
+        EXPECT_EQ(runs.size(), 1);
+        for (JyxReference<::Run> const& run : runs) {
+            for (JyxReference<Channel> const& channel : run->getChannelsWithData())
+                byName.insert(channel->getDisplayName(), run->getData(channel, false)->getRawValues());
+        }
+        return byName;
+    };
+    {
+        Parsed const inMemory = parse(fileName);
+        EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty());
+        Parsed const onDisk = parse(fileName, 1);
+        EXPECT_FALSE(tempDir.entryList(QDir::Files).isEmpty());
+        QMap<QString, QVector<Measurement>> const expected = series(inMemory);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(series(onDisk), expected);
+    }
+    EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty()) << tempDir.entryList(QDir::Files).join(" ").toStdString();
+    qputenv("TMPDIR", previous);
 }
 
 TEST_F(JyxParserTest, FailedExportLeavesTheExistingFile)

@@ -188,6 +188,8 @@ TEST_F(StoreOpening, ScratchStores)
         EXPECT_NE(fileName, SqliteStore::MEMORY_STORE_FILENAME);
         EXPECT_TRUE(QFileInfo(fileName).isAbsolute());
         EXPECT_TRUE(QFile::exists(fileName));
+        // Nothing waits for the disk in a file that is thrown away (0: off).
+        EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA synchronous")).toInt(), 0);
         runOnStore(store, QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
     }
     EXPECT_FALSE(QFile::exists(fileName));
@@ -215,6 +217,8 @@ TEST_F(StoreOpening, ReopeningRunsNoStepAndKeepsRows)
     EXPECT_EQ(catcher.texts(QtInfoMsg), QStringList{QStringLiteral("Loaded store with 1 runs")});
     EXPECT_EQ(valueOnStore(store, QStringLiteral("SELECT name FROM runs")).toString(), "one");
     EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    // The user's store waits for the disk at each commit (1: normal).
+    EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
     // The open store keeps the file locked (exclusive locking mode).
     EXPECT_FALSE(canWriteFile(fileName));
 }

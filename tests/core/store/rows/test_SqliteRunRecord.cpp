@@ -250,6 +250,60 @@ TEST_F(SqliteRunRecordTest, ChannelBlockDropsNegativeTimesAndReplacesTheSeries)
     }
 }
 
+// Whatever order the file gives, the stored blob is the encoding of the sorted series without
+// negative or repeated times; a record without time stamps stores the series alike.
+TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
+{
+    using Samples = QVector<Measurement>;
+    struct Case
+    {
+        char const* what;
+        Samples inFile;
+        Samples stored;
+    };
+    QList<Case> const cases = {
+        {"ascending", {{0, 1.0}, {10, 2.0}, {20, 3.0}}, {{0, 1.0}, {10, 2.0}, {20, 3.0}}},
+        {"negatives between", {{-3, 9.0}, {5, 1.0}, {-1, 9.0}, {7, 2.0}}, {{5, 1.0}, {7, 2.0}}},
+        {"out of order", {{20, 3.0}, {0, 1.0}, {10, 2.0}}, {{0, 1.0}, {10, 2.0}, {20, 3.0}}},
+        {"repeated time", {{0, 5.0}, {0, 1.0}, {10, 2.0}}, {{0, 1.0}, {10, 2.0}}},
+        {"only negatives", {{-2, 1.0}, {-1, 2.0}}, {}},
+    };
+    for (int version : {14, 39}) {
+        for (Case const& item : cases) {
+            SCOPED_TRACE(std::string(item.what) + " in version " + std::to_string(version));
+            JyxReference<SqliteChannel> const channel = newChannel();
+            int const ref = 100 + channel->getId();
+            add(ref, channel, ExportablePackage::CHANNEL);
+            Bytes record;
+            record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x")).i32(0);
+            record.i32(1).i32(ref).u32(quint32(item.inFile.size()));
+            for (Measurement const& m : item.inFile)
+                record.sample(m.time, m.value);
+            if (version >= 15)
+                record.dateTime(CREATED).dateTime(UPDATED);
+            record.boolean(false).nullBytes().str(QString()).i32(0).str(QString()).unsignedValue(6);
+            if (version >= 15)
+                record.dateTime(CREATED).dateTime(UPDATED).unsignedValue(1);
+            JyxReference<SqliteRun> const target(store->newRun());
+            JyxDataStream stream(record.data);
+            ASSERT_TRUE(target->readFromStream(stream, package, version));
+            JyxReference<SqliteData> const data(target->getData(channel, false));
+            ASSERT_TRUE(data);
+            QVariant const blob = selectValue(store->getConnection(),
+                QStringLiteral("SELECT data FROM data WHERE id = %1").arg(data->getId()));
+            if (item.stored.isEmpty())
+                EXPECT_TRUE(data->isEmpty());
+            else
+                EXPECT_EQ(blob.toByteArray(), SqliteStore::formatMeasurements(item.stored).toByteArray());
+            EXPECT_EQ(data->getRawValues(), item.stored);
+            if (version >= 15) {
+                EXPECT_EQ(data->getCreatedOn().toMSecsSinceEpoch(), CREATED);
+                EXPECT_EQ(data->getUpdatedOn().toMSecsSinceEpoch(), UPDATED);
+            }
+        }
+    }
+}
+
 TEST_F(SqliteRunRecordTest, CountsBeyondTheStreamEndInDataException)
 {
     JyxReference<SqliteChannel> const channel = newChannel();
