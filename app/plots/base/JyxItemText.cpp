@@ -1,20 +1,174 @@
 #include "plots/base/JyxItemText.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QStaticText>
 
 #include <cmath>
+
+namespace {
+
+// Laid-out strings kept per font and alignment before the set is started again.
+int constexpr MAX_LAYOUTS_PER_FONT = 4096;
+
+// The characters of value texts: numbers, signs, separators and times. Strings made of these
+// alone are laid out from the glyphs' advances, without shaping, where the font allows it.
+QLatin1String const NUMBER_CHARACTERS("0123456789.,-+:");
+
+} // namespace
+
+struct JyxItemText::FontLayouts
+{
+    struct Layout
+    {
+        QSize box;
+        QStaticText glyphs;
+        bool prepared = false;
+    };
+
+    FontLayouts(QFont const& font, Qt::Alignment alignment);
+
+    // The box of a number string laid out from the advances; false when the string or the font
+    // needs shaping.
+    bool numberBox(QString const& text, QSize& box) const;
+    Layout& layout(QString const& text);
+    void drawNumber(QCPPainter* painter, QPointF const& topLeft, QString const& text) const;
+
+    QFont font;
+    int flags;
+    QHash<QString, Layout> strings;
+    // Number strings: the glyph and advance of each character, the line height and ascent.
+    bool numbers = false;
+    QRawFont raw;
+    quint32 glyphs[128] = {};
+    qreal advances[128] = {};
+    qreal lineHeight = 0;
+    qreal ascent = 0;
+};
+
+JyxItemText::FontLayouts::FontLayouts(QFont const& font, Qt::Alignment alignment)
+    : font(font)
+    , flags(Qt::TextDontClip | int(alignment))
+    , raw(QRawFont::fromFont(font))
+{
+    if (!raw.isValid())
+        return;
+    for (QChar const c : NUMBER_CHARACTERS) {
+        QVector<quint32> const indexes = raw.glyphIndexesForString(QString(c));
+        if (indexes.size() != 1 || indexes.first() == 0)
+            return;
+        glyphs[c.unicode()] = indexes.first();
+        advances[c.unicode()] = raw.advancesForGlyphIndexes(indexes).value(0).x();
+    }
+    QFontMetrics const metrics(font);
+    lineHeight = QFontMetricsF(font).height();
+    ascent = metrics.ascent();
+    // The advances stand for the shaped width only where no pair of these characters is kerned
+    // or joined: checked once per font against the laid-out boxes of every pair.
+    numbers = true;
+    QSize box;
+    for (QChar const a : NUMBER_CHARACTERS) {
+        for (QChar const b : NUMBER_CHARACTERS) {
+            QString const pair = QString(a) + b;
+            if (!numberBox(pair, box) || metrics.boundingRect(QRect(), flags, pair).size() != box) {
+                numbers = false;
+                return;
+            }
+        }
+    }
+}
+
+bool JyxItemText::FontLayouts::numberBox(QString const& text, QSize& box) const
+{
+    if (!numbers || text.isEmpty())
+        return false;
+    qreal width = 0;
+    for (QChar const c : text) {
+        ushort const code = c.unicode();
+        if (code >= 128 || glyphs[code] == 0)
+            return false;
+        width += advances[code];
+    }
+    // Placed as the measuring of a laid-out text places it in an empty rectangle, then widened
+    // to whole pixels.
+    QRectF placed(0, 0, width, lineHeight);
+    if (flags & Qt::AlignHCenter)
+        placed.moveLeft(-width / 2);
+    else if (flags & Qt::AlignRight)
+        placed.moveLeft(-width);
+    if (flags & Qt::AlignVCenter)
+        placed.moveTop(-lineHeight / 2);
+    else if (flags & Qt::AlignBottom)
+        placed.moveTop(-lineHeight);
+    box = placed.toAlignedRect().size();
+    return true;
+}
+
+JyxItemText::FontLayouts::Layout& JyxItemText::FontLayouts::layout(QString const& text)
+{
+    auto found = strings.find(text);
+    if (found != strings.end())
+        return found.value();
+    if (strings.size() >= MAX_LAYOUTS_PER_FONT)
+        strings.clear();
+    Layout fresh;
+    fresh.box = QFontMetrics(font).boundingRect(QRect(), flags, text).size();
+    return strings.insert(text, fresh).value();
+}
+
+void JyxItemText::FontLayouts::drawNumber(QCPPainter* painter, QPointF const& topLeft, QString const& text) const
+{
+    QVector<quint32> indexes;
+    QVector<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (QChar const c : text) {
+        indexes.append(glyphs[c.unicode()]);
+        positions.append(QPointF(x, ascent));
+        x += advances[c.unicode()];
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter->drawGlyphRun(topLeft, run);
+}
 
 JyxItemText::JyxItemText(QCustomPlot* plot)
     : QCPItemText(plot)
 {
 }
 
+JyxItemText::FontLayouts& JyxItemText::fontLayouts() const
+{
+    QFont const currentFont = font();
+    Qt::Alignment const alignment = textAlignment();
+    if (!m_layouts || m_layoutsFont != currentFont || m_layoutsAlignment != alignment) {
+        // Made once and kept for the life of the program: the glyphs refer to font engines that
+        // must not be released after the application object is gone.
+        static auto* const layoutsByFont = new QHash<QString, FontLayouts*>();
+        QString const key = currentFont.key() + QLatin1Char('|') + QString::number(int(alignment));
+        FontLayouts*& layouts = (*layoutsByFont)[key];
+        if (!layouts)
+            layouts = new FontLayouts(currentFont, alignment);
+        m_layouts = layouts;
+        m_layoutsFont = currentFont;
+        m_layoutsAlignment = alignment;
+    }
+    return *m_layouts;
+}
+
 QSizeF JyxItemText::textBoxSize() const
 {
     if (!m_measured || m_measuredText != text() || m_measuredAlignment != textAlignment()
         || m_measuredPadding != padding() || m_measuredFont != font()) {
-        QFontMetrics const metrics(font());
-        QRect const box = metrics.boundingRect(QRect(), Qt::TextDontClip | int(textAlignment()), text());
+        FontLayouts& layouts = fontLayouts();
+        QSize box;
+        if (!layouts.numberBox(text(), box))
+            box = layouts.layout(text()).box;
         QMargins const margins = padding();
         m_measuredSize = QSizeF(box.width() + margins.left() + margins.right(),
                                 box.height() + margins.top() + margins.bottom());
@@ -59,11 +213,10 @@ void JyxItemText::draw(QCPPainter* painter)
         return;
     }
     QFont const font = mainFont();
-    if (m_staticText.text() != text() || m_staticFont != font) {
-        m_staticText.setText(text());
-        m_staticText.setTextFormat(Qt::PlainText);
-        m_staticText.prepare(QTransform(), font);
-        m_staticFont = font;
+    if (font != this->font()) {
+        // A selected text in its own font: rare, left to the library.
+        QCPItemText::draw(painter);
+        return;
     }
     QPointF const pos = position->pixelPosition();
     QSizeF const box = textBoxSize();
@@ -83,5 +236,18 @@ void JyxItemText::draw(QCPPainter* painter)
     painter->setFont(font);
     painter->setPen(QPen(mainColor()));
     painter->setBrush(Qt::NoBrush);
-    painter->drawStaticText(topLeft, m_staticText);
+    FontLayouts& layouts = fontLayouts();
+    QSize numberBox;
+    if (layouts.numberBox(text(), numberBox)) {
+        layouts.drawNumber(painter, topLeft, text());
+        return;
+    }
+    FontLayouts::Layout& shared = layouts.layout(text());
+    if (!shared.prepared) {
+        shared.glyphs.setText(text());
+        shared.glyphs.setTextFormat(Qt::PlainText);
+        shared.glyphs.prepare(QTransform(), font);
+        shared.prepared = true;
+    }
+    painter->drawStaticText(topLeft, shared.glyphs);
 }

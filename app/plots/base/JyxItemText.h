@@ -5,8 +5,6 @@
 
 #include <qcustomplot.h>
 
-#include <QStaticText>
-
 class JyxItemText : public QCPItemText
 {
     Q_OBJECT
@@ -19,14 +17,20 @@ public:
     QRectF boundingRect() const;
 
 protected:
-    // Unrotated texts without a frame or fill are drawn from a prepared static text: a moving
+    // Unrotated one-line texts without a frame or fill are drawn from prepared glyphs: a moving
     // cursor redraws every value text at each step. Others are drawn by the library.
     void draw(QCPPainter* painter) override;
 
 private:
+    // The laid-out strings of one font and alignment, shared by every text item that uses them.
+    struct FontLayouts;
+
     // The measured text box, kept while text, font, alignment and padding stay the same: the
     // value texts of a row are measured many times while they are stacked.
     QSizeF textBoxSize() const;
+    // The layouts of the item's font and alignment: a moving cursor writes new value strings at
+    // every step, and laying a string out costs more than the rest of a cursor step.
+    FontLayouts& fontLayouts() const;
 
     mutable QString m_measuredText;
     mutable QFont m_measuredFont;
@@ -34,6 +38,8 @@ private:
     mutable QMargins m_measuredPadding;
     mutable QSizeF m_measuredSize;
     mutable bool m_measured = false;
-    QStaticText m_staticText;
-    QFont m_staticFont;
+    // The shared layouts of the font and alignment last used, and which they were.
+    mutable FontLayouts* m_layouts = nullptr;
+    mutable QFont m_layoutsFont;
+    mutable Qt::Alignment m_layoutsAlignment;
 };

@@ -63,6 +63,14 @@ void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect cons
     buffer->donePainting();
 }
 
+bool hasVisibleChild(QCPLayer const* layer)
+{
+    for (QCPLayerable* child : layer->children())
+        if (child->realVisibility())
+            return true;
+    return false;
+}
+
 } // namespace
 
 char const* const JyxPlot::CURVE_LAYER = "main";
@@ -83,7 +91,10 @@ JyxPlot::JyxPlot(QWidget* parent)
         if (QCPLayer* above = layer(name))
             above->setMode(QCPLayer::lmBuffered);
     // The library's own replot (still reached through QCustomPlot pointers) draws the curves too.
-    connect(this, &QCustomPlot::afterReplot, this, [this] { m_curvesStale = false; });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        m_curvesStale = false;
+        m_blankLayers.clear();
+    });
 }
 
 JyxPlot::~JyxPlot() = default;
@@ -167,6 +178,15 @@ void JyxPlot::refreshCursorLayers(QRectF const& hint)
     QRect const part = roundedHint(hint);
     for (QCPLayer* each : qAsConst(layers)) {
         QSharedPointer<QCPAbstractPaintBuffer> const buffer = layerBuffer(each);
+        if (!hasVisibleChild(each)) {
+            if (!m_blankLayers.contains(each)) {
+                buffer->clear(Qt::transparent);
+                m_blankLayers.insert(each);
+            }
+            buffer->setInvalidated(false);
+            continue;
+        }
+        m_blankLayers.remove(each);
         if (part.isNull()) {
             buffer->clear(Qt::transparent);
             drawLayerToBuffer(each);

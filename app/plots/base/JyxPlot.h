@@ -33,6 +33,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QStringList>
 
 class JyxPlot : public QCustomPlot
@@ -96,4 +97,7 @@ private:
 
     bool m_curvesStale = true;
     QRect m_updateRect;
+    // Cursor layers whose buffer holds nothing since they were last drawn without a visible
+    // child: a cursor refresh leaves them alone until something on them shows again.
+    QSet<QCPLayer*> m_blankLayers;
 };

@@ -673,6 +673,11 @@ void CommonAxisPlot::updateCursor(unsigned int id, PlotCursor const& cursor)
 void CommonAxisPlot::refreshCursors()
 {
     setCursorAt(MAIN_CURSOR, mainCursor.x, false, false);
+    refreshOtherCursors();
+}
+
+void CommonAxisPlot::refreshOtherCursors()
+{
     setCursorAt(EXTRA_CURSOR, extraCursor.x, false, false);
     for (unsigned int id : alternateCursors.keys())
         setCursorAt(id, alternateCursors.value(id).x, false, false);
@@ -738,6 +743,8 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
         }
     }
     unite(dirty, lineStrip(line));
+    if (main)
+        ++mainCursorPlacements;
     QRectF band;
     if (main) {
         int const y = int(line->end->coords().y());
@@ -915,8 +922,14 @@ void CommonAxisPlot::mouseMoveEvent(QMouseEvent* event)
     }
     if (!mDraggedElement) {
         JyxPlot::mouseMoveEvent(event);
+        quint64 const placements = mainCursorPlacements;
         handleMouseAt(position);
-        refreshCursors();
+        // Placed by the move already, at its stored x: placing it there again would only repeat
+        // the work.
+        if (mainCursorPlacements != placements)
+            refreshOtherCursors();
+        else
+            refreshCursors();
         setFocus(Qt::MouseFocusReason);
         return;
     }

@@ -177,6 +177,8 @@ private:
     ChannelPlot* movableRowWithTitleAt(QPoint const& point) const;
     void moveDraggedRow(QPoint const& point);
     QCPAxis* firstChannelBottomAxis() const;
+    // refreshCursors(), the main cursor left out.
+    void refreshOtherCursors();
 
     QMap<JyxReference<Channel>, QPointer<ChannelPlot>> plots;
     QPointer<ChannelPlot> axisPlot;
@@ -198,6 +200,9 @@ private:
     bool showPlotTitles = true;
     bool movedSincePress = false;
     bool pressed = false;
+    // Counts the placements of the main cursor: a mouse move that placed it already does not
+    // place it again at the same x when it refreshes the cursors.
+    quint64 mainCursorPlacements = 0;
     // The buttons held at the last mouse event.
     Qt::MouseButtons buttons;
     // The plot's x label of the last rebuild (the bottom axis shows it, plus the cursor's x).

@@ -4,6 +4,7 @@
 #include "support_PlotFixtures.h"
 
 #include "plots/base/JyxGraph.h"
+#include "plots/base/JyxItemText.h"
 
 #include <QPaintEvent>
 #include <QTest>
@@ -189,6 +190,64 @@ TEST(JyxPlot, PictureAfterCursorMovesEqualsAFullRender)
     EXPECT_TRUE(moved == full);
     // The marker is there, where it was put last.
     EXPECT_TRUE(near(moved.pixelColor(257, 100), QColor(Qt::blue), 30));
+}
+
+// Value texts and markers that are hidden leave nothing behind on a cursor refresh, and show again
+// when shown; each text is drawn inside its box.
+TEST(JyxPlot, CursorItemsHiddenAndShownAgainMatchAFullRender)
+{
+    CurvePlot shown;
+    QList<JyxItemText*> texts;
+    for (QString const& string : {QStringLiteral("-12.345"), QStringLiteral("Lap 3")}) {
+        auto* text = new JyxItemText(&shown.plot);
+        text->setLayer(QStringLiteral("legend"));
+        text->position->setType(QCPItemPosition::ptAbsolute);
+        text->position->setCoords(150, 60 + 40 * texts.size());
+        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        text->setColor(Qt::red);
+        text->setText(string);
+        texts.append(text);
+    }
+    auto matchesFullRender = [&shown] {
+        QImage const moved = shown.plot.grab().toImage();
+        shown.plot.invalidateGraphsCache();
+        shown.plot.replot();
+        QImage const full = shown.plot.grab().toImage();
+        return moved == full;
+    };
+    QRectF const whole(0, 0, 300, 200);
+    shown.plot.refreshCursorLayers(whole);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(matchesFullRender());
+    QImage const image = shown.plot.grab().toImage();
+    for (JyxItemText* text : texts) {
+        QRect const box = text->boundingRect().toAlignedRect();
+        int inside = 0;
+        int outside = 0;
+        for (int y = box.top() - 6; y <= box.bottom() + 6; ++y)
+            for (int x = box.left() - 6; x <= box.right() + 6; ++x)
+                if (near(image.pixelColor(x, y), QColor(Qt::red), 60))
+                    ++(box.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 5) << qPrintable(text->text());
+        EXPECT_EQ(outside, 0) << qPrintable(text->text());
+    }
+
+    for (JyxItemText* text : texts)
+        text->setVisible(false);
+    shown.cursor->setVisible(false);
+    // Twice: the second refresh finds the layers empty already.
+    shown.plot.refreshCursorLayers(QRectF(100, 0, 100, 200));
+    shown.plot.refreshCursorLayers(QRectF(100, 0, 100, 200));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(matchesFullRender());
+    shown.plot.refreshCursorLayers(QRectF(100, 0, 100, 200));
+    texts.first()->setVisible(true);
+    shown.cursor->setVisible(true);
+    shown.moveCursor(60);
+    shown.plot.refreshCursorLayers(whole);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(matchesFullRender());
+    EXPECT_TRUE(near(shown.plot.grab().toImage().pixelColor(60, 100), QColor(Qt::blue), 30));
 }
 
 TEST(JyxPlot, PaintBuffersDoNotGrowWithTheGraphs)

@@ -45,6 +45,40 @@ TEST(JyxItemText, BoxFollowsThePositionAlignment)
     EXPECT_TRUE(plot.removeItem(text));
 }
 
+// Value strings are measured from their glyphs' advances, other strings by laying them out: either
+// way the box is the one the font's metrics give the text, for every text alignment.
+TEST(JyxItemText, BoxOfAnyStringIsTheMeasuredText)
+{
+    JyxPlot plot;
+    plot.resize(300, 200);
+    auto* text = new JyxItemText(&plot);
+    text->position->setType(QCPItemPosition::ptAbsolute);
+    text->position->setCoords(0, 0);
+    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setPadding(QMargins(1, 2, 3, 4));
+    QString const strings[] = {QStringLiteral("0"),      QStringLiteral("-12.345"), QStringLiteral("1:23.456"),
+                               QStringLiteral("+1,5"),   QStringLiteral("1111.1"),  QStringLiteral("Speed 12"),
+                               QStringLiteral("1 2  ")};
+    Qt::Alignment const alignments[] = {Qt::AlignTop | Qt::AlignHCenter, Qt::AlignLeft | Qt::AlignTop,
+                                        Qt::AlignRight | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignBottom};
+    for (int pixelSize : {9, 13, 17}) {
+        QFont font = text->font();
+        font.setPixelSize(pixelSize);
+        text->setFont(font);
+        for (Qt::Alignment alignment : alignments) {
+            text->setTextAlignment(alignment);
+            for (QString const& string : strings) {
+                text->setText(string);
+                QSize const measured = QFontMetrics(font).boundingRect(QRect(), Qt::TextDontClip | int(alignment),
+                                                                       string).size();
+                EXPECT_EQ(text->boundingRect().size(), QSizeF(measured.width() + 4, measured.height() + 6))
+                    << pixelSize << " " << int(alignment) << " " << qPrintable(string);
+            }
+        }
+    }
+    EXPECT_TRUE(plot.removeItem(text));
+}
+
 TEST(AxisLabelBox, LabelTextFromTheAxisEdgeMovedRightBy10AndWidenedBy10)
 {
     JyxPlot plot;
