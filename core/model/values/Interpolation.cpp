@@ -2,6 +2,7 @@
 
 #include "model/foundation/TextUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -107,19 +108,15 @@ double averagingValue(QVector<Measurement> const& samples, qint64 from, qint64 t
     return 0.0;
 }
 
-template <class Search>
-double marksValue(QVector<Measurement> const& samples, qint64 from, qint64 to, Search search)
+// The marks value of [from, to] once the two searches are done: afterFrom is the first sample
+// after `from`, atOrAfterTo the first at or after `to`.
+inline double marksFromIndices(
+    Measurement const* data, int n, qint64 from, qint64 to, int afterFrom, int atOrAfterTo)
 {
-    int const n = samples.size();
-    if (n == 0)
-        return 0.0;
-    int const atOrAfterTo = search.lowerSecond(to);
     if (atOrAfterTo == 0)
-        return samples.at(0).value;
-    int const afterFrom = search.upperFirst(from);
+        return data[0].value;
     if (afterFrom == n)
-        return samples.at(n - 1).value;
-    Measurement const* const data = samples.constData();
+        return data[n - 1].value;
     int const leftIndex = afterFrom > 0 ? afterFrom - 1 : 0;
     int const rightIndex = atOrAfterTo < n ? atOrAfterTo : n - 1;
     Measurement const left = data[leftIndex];
@@ -145,18 +142,31 @@ double marksValue(QVector<Measurement> const& samples, qint64 from, qint64 to, S
         return mn;
     qint64 const mid = midTime(from, to);
     if (mid <= left.time)
-        return samples.at(0).value;
+        return data[0].value;
     if (mid >= right.time)
-        return samples.at(n - 1).value;
+        return data[n - 1].value;
     return left.value + double(mid - left.time) * (right.value - left.value) / double(right.time - left.time);
+}
+
+template <class Search>
+double marksValue(QVector<Measurement> const& samples, qint64 from, qint64 to, Search search)
+{
+    int const n = samples.size();
+    if (n == 0)
+        return 0.0;
+    int const atOrAfterTo = search.lowerSecond(to);
+    if (atOrAfterTo == 0)
+        return samples.at(0).value;
+    int const afterFrom = search.upperFirst(from);
+    return marksFromIndices(samples.constData(), n, from, to, afterFrom, atOrAfterTo);
 }
 
 // Every window of a row through one of the templates above, the searches walking on from the
 // previous window's.
 template <class Value>
-void cellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, Value value)
+void cellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values,
+    InterpolationMethod::SearchHints& hints, Value value)
 {
-    InterpolationMethod::SearchHints hints;
     for (int i = 0; i < cells; ++i)
         values[i] = value(samples, bounds[i], bounds[i + 1], HintedSearch{samples, hints});
 }
@@ -245,29 +255,64 @@ double MarksInterpolationMethod::getValue(
     return marksValue(samples, from, to, HintedSearch{samples, hints});
 }
 
-void NoInterpolationMethod::getCellValues(
+void InterpolationMethod::getCellValues(
     QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const
 {
-    cellValues(samples, bounds, cells, values,
+    SearchHints hints;
+    getCellValues(samples, bounds, cells, values, hints);
+}
+
+void NoInterpolationMethod::getCellValues(
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, SearchHints& hints) const
+{
+    cellValues(samples, bounds, cells, values, hints,
         [](QVector<Measurement> const& samples, qint64 from, [[maybe_unused]] qint64 to, HintedSearch search) {
             return noValue(samples, from, search);
         });
 }
 
 void AveragingInterpolationMethod::getCellValues(
-    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, SearchHints& hints) const
 {
-    cellValues(samples, bounds, cells, values,
+    cellValues(samples, bounds, cells, values, hints,
         [](QVector<Measurement> const& samples, qint64 from, [[maybe_unused]] qint64 to, HintedSearch search) {
             return averagingValue(samples, from, to, search);
         });
 }
 
 void MarksInterpolationMethod::getCellValues(
-    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, SearchHints& hints) const
 {
-    cellValues(samples, bounds, cells, values,
-        [](QVector<Measurement> const& samples, qint64 from, [[maybe_unused]] qint64 to, HintedSearch search) {
-            return marksValue(samples, from, to, search);
-        });
+    int const n = samples.size();
+    if (cells <= 0)
+        return;
+    if (n == 0) {
+        std::fill(values, values + cells, 0.0);
+        return;
+    }
+    // Two indices walk along the row: the first sample after the window's start and the first at
+    // or after its end. The next window starts where this one ends, so its first index starts
+    // from the second one: every sample before that lies before its start.
+    Measurement const* const data = samples.constData();
+    int afterFrom = searchNear(samples, bounds[0], true, hints.first);
+    int atOrAfterTo = searchNear(samples, bounds[1], false, hints.second);
+    for (int i = 0;;) {
+        qint64 const from = bounds[i];
+        qint64 const to = bounds[i + 1];
+        values[i] = marksFromIndices(data, n, from, to, afterFrom, atOrAfterTo);
+        if (++i == cells)
+            break;
+        qint64 const next = bounds[i + 1];
+        afterFrom = atOrAfterTo;
+        while (afterFrom < n && data[afterFrom].time <= to)
+            ++afterFrom;
+        atOrAfterTo = afterFrom;
+        while (atOrAfterTo > 0 && data[atOrAfterTo - 1].time >= next)
+            --atOrAfterTo;
+        while (atOrAfterTo < n && data[atOrAfterTo].time < next)
+            ++atOrAfterTo;
+    }
+    // A next part starts where this one ended.
+    hints.first = atOrAfterTo;
+    hints.second = atOrAfterTo;
 }

@@ -41,8 +41,11 @@ public:
     // The values of `cells` windows that follow each other: window i is [bounds[i], bounds[i + 1]]
     // (bounds holds cells + 1 times, ascending). Each value is the one getValue gives that window;
     // one call answers a whole row of windows without a call per window.
-    virtual void getCellValues(
-        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const = 0;
+    void getCellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const;
+    // The same for a row handed over in parts: each part's searches walk on from where the
+    // previous part's ended.
+    virtual void getCellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values,
+        SearchHints& hints) const = 0;
 
     // The method of that exact (case-sensitive) name, in the order averaging, marks, no; null
     // when none matches.
@@ -84,8 +87,9 @@ public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
-    void getCellValues(
-        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const override;
+    using InterpolationMethod::getCellValues;
+    void getCellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values,
+        SearchHints& hints) const override;
 
 private:
     friend class InterpolationMethod;
@@ -100,8 +104,9 @@ public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
-    void getCellValues(
-        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const override;
+    using InterpolationMethod::getCellValues;
+    void getCellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values,
+        SearchHints& hints) const override;
 
 private:
     friend class InterpolationMethod;
@@ -115,8 +120,9 @@ public:
     QString getName() const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
     double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
-    void getCellValues(
-        QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values) const override;
+    using InterpolationMethod::getCellValues;
+    void getCellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values,
+        SearchHints& hints) const override;
 
 private:
     friend class InterpolationMethod;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -50,6 +51,18 @@ bool cellRowValues(QVector<Measurement> const& samples, InterpolationMethod cons
     bounds[size_t(n)] = DataView::secondsToTime(last);
     method.getCellValues(samples, bounds.data(), n, result.data());
     return true;
+}
+
+// DataView::secondsToTime, here where the grid walk can inline it.
+inline qint64 timeOfSeconds(double seconds)
+{
+    constexpr double limit = 9223372036854775808.0;
+    double const ns = seconds * double(TD_ONE_SECOND);
+    if (!(ns < limit))
+        return TD_INVALID;
+    if (ns <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(ns);
 }
 
 } // namespace
@@ -257,6 +270,52 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
         result[i] = cellValue((left + x) / 2, (x + right) / 2);
     }
     return result;
+}
+
+DataDataView::GridWalk::GridWalk(DataDataView const& view, double start, double step, qint64 low, qint64 high)
+    : start(start)
+    , step(step)
+    , low(low)
+    , high(high)
+{
+    if (!view.data || !(high > low) || !std::isfinite(x(low)) || !std::isfinite(x(high)))
+        return;
+    JyxReference<Channel> const channel = view.data->getChannel();
+    method = channel ? channel->getInterpolationMethod() : nullptr;
+    if (method)
+        samples = view.data->getRawValues();
+}
+
+qint64 DataDataView::GridWalk::bound(qint64 i) const
+{
+    // As cellRowValues lays them: halfway between neighbours, the two ends mirrored.
+    if (i == low)
+        return secondsToTime((2 * x(low) - x(low + 1) + x(low)) / 2);
+    if (i == high + 1)
+        return secondsToTime((x(high) + (2 * x(high) - x(high - 1))) / 2);
+    return secondsToTime((x(i - 1) + x(i)) / 2);
+}
+
+void DataDataView::GridWalk::values(qint64 first, qint64 last, double* out)
+{
+    while (first <= last) {
+        int const count = int(std::min<qint64>(last - first + 1, PART));
+        bounds[0] = bound(first);
+        qint64 i = first + 1;
+        // The inner bounds without the end cases: the middles of neighbouring xs.
+        qint64 const innerEnd = std::min(first + count, high);
+        double previous = x(first);
+        for (; i <= innerEnd; ++i) {
+            double const current = x(i);
+            bounds[i - first] = timeOfSeconds((previous + current) / 2);
+            previous = current;
+        }
+        for (; i <= first + count; ++i)
+            bounds[i - first] = bound(i);
+        method->getCellValues(samples, bounds, count, out, hints);
+        out += count;
+        first += count;
+    }
 }
 
 quint64 DataDataView::getContentRevision()

@@ -3,13 +3,13 @@
 // series and its channel on every call, so a renamed channel or a change of
 // units shows at once.
 
+#include "model/values/Interpolation.h"
 #include "model/values/Measurement.h"
 #include "model/views/DataView.h"
 
 #include <mutex>
 
 class Data;
-class InterpolationMethod;
 
 class DataDataView : public virtual DataView
 {
@@ -50,6 +50,35 @@ public:
     quint64 getContentRevision() override;
 
     JyxReference<Data> getData() const { return data; }
+
+    // The values at the evenly spaced xs start + i * step, i = low ... high (high > low), handed
+    // out in parts that follow each other: each value is the one getValues gives its x when the
+    // whole row is asked at once. The samples and the method are fetched once for the whole walk,
+    // and a part costs no allocation. Not valid (ask getValues instead) when the series' channel
+    // has no interpolation method or an end of the row is not a number.
+    class GridWalk
+    {
+    public:
+        GridWalk(DataDataView const& view, double start, double step, qint64 low, qint64 high);
+        bool isValid() const { return method != nullptr; }
+        // The values of first ... last into out; first is low or the point after the last part's.
+        void values(qint64 first, qint64 last, double* out);
+
+    private:
+        double x(qint64 i) const { return start + double(i) * step; }
+        // The start of point i's cell (i in low ... high + 1, high + 1 standing for the end).
+        qint64 bound(qint64 i) const;
+
+        static constexpr int PART = 512;
+        QVector<Measurement> samples;
+        InterpolationMethod const* method = nullptr;
+        InterpolationMethod::SearchHints hints;
+        double start;
+        double step;
+        qint64 low;
+        qint64 high;
+        qint64 bounds[PART + 1];
+    };
 
 private:
     JyxReference<Data> data;

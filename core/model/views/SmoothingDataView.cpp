@@ -1,8 +1,13 @@
 #include "model/views/SmoothingDataView.h"
 
+#include "model/values/Data.h"
+#include "model/views/DataDataView.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,6 +22,49 @@ constexpr qint64 MAX_STRETCH = qint64(1) << 22;
 // Grid points asked of a source that answers each x locally, per request: small enough that
 // the buffers of a request stay well below what the allocator hands back to the system.
 constexpr qint64 PIECE = 1024;
+// Averaged points worked out together: LANES stretches of RESUM_INTERVAL points.
+constexpr int LANES = 4;
+constexpr int GROUP = LANES * int(RESUM_INTERVAL);
+
+// Buffers that a smoothing keeps for its thread between calls, so that a redraw allocates
+// nothing and the allocator has no memory to hand back and fault in again. A smoothing whose
+// source smooths as well asks for more while the thread's buffers are in use: it gets buffers
+// of its own.
+struct Scratch
+{
+    std::vector<double> values;
+    std::vector<double> sums;
+    std::vector<int> presents;
+    bool busy = false;
+};
+
+class ScratchLease
+{
+public:
+    ScratchLease()
+    {
+        thread_local Scratch threadScratch;
+        if (threadScratch.busy) {
+            m_own.reset(new Scratch);
+            m_scratch = m_own.get();
+        } else {
+            m_scratch = &threadScratch;
+        }
+        m_scratch->busy = true;
+        m_scratch->values.clear();
+        m_scratch->sums.resize(static_cast<size_t>(GROUP));
+        m_scratch->presents.resize(static_cast<size_t>(GROUP));
+    }
+    ~ScratchLease() { m_scratch->busy = false; }
+    ScratchLease(ScratchLease const&) = delete;
+    ScratchLease& operator=(ScratchLease const&) = delete;
+
+    Scratch& operator*() const { return *m_scratch; }
+
+private:
+    Scratch* m_scratch = nullptr;
+    std::unique_ptr<Scratch> m_own;
+};
 
 // The source's values at the grid points low ... high (grid point i at start + i * step), as
 // one request of all of them. A source that answers each x from its neighbours alone is asked
@@ -25,7 +73,7 @@ constexpr qint64 PIECE = 1024;
 class GridValues
 {
 public:
-    GridValues(DataView& source, double start, double step, qint64 low, qint64 high)
+    GridValues(DataView& source, double start, double step, qint64 low, qint64 high, std::vector<double>& values)
         : m_source(source)
         , m_start(start)
         , m_step(step)
@@ -34,9 +82,19 @@ public:
         , m_inPieces(source.answersEachXLocally())
         , m_first(low)
         , m_end(low)
+        , m_values(values)
     {
+        m_values.clear();
+        // A recorded series walks the grid itself, without a request per piece.
+        if (auto const* series = dynamic_cast<DataDataView const*>(&source)) {
+            m_walk.emplace(*series, start, step, low, high);
+            if (!m_walk->isValid())
+                m_walk.reset();
+            else
+                m_inPieces = true;
+        }
         if (m_inPieces)
-            m_values.reserve(size_t(2 * PIECE + 2));
+            m_values.reserve(size_t(GROUP + SmoothingDataView::MAX_SAMPLE_COUNT + 2 * PIECE + 2));
     }
 
     // Makes the values up to index `last` available; those below `keep` may go.
@@ -46,6 +104,9 @@ public:
             fetch(keep);
     }
     double at(qint64 i) const { return m_values[size_t(i - m_first)]; }
+    // The values from index i on, up to end() - 1.
+    double const* from(qint64 i) const { return m_values.data() + (i - m_first); }
+    qint64 end() const { return m_end; }
 
 private:
     double x(qint64 i) const { return m_start + double(i) * m_step; }
@@ -54,6 +115,18 @@ private:
     {
         qint64 const next = m_end;
         qint64 const last = m_inPieces ? std::min(m_high, next + PIECE - 1) : m_high;
+        if (keep > m_first) {
+            qint64 const drop = std::min(keep, m_end) - m_first;
+            m_values.erase(m_values.begin(), m_values.begin() + drop);
+            m_first += drop;
+        }
+        if (m_walk) {
+            size_t const size = m_values.size();
+            m_values.resize(size + size_t(last - next + 1));
+            m_walk->values(next, last, m_values.data() + size);
+            m_end = last + 1;
+            return;
+        }
         qint64 const askFrom = next > m_low ? next - 1 : next;
         qint64 const askTo = last < m_high ? last + 1 : last;
         m_xs.resize(int(askTo - askFrom + 1));
@@ -62,11 +135,6 @@ private:
         QVector<double> values = m_source.getValues(m_xs);
         if (values.size() != m_xs.size())
             values.resize(m_xs.size());
-        if (keep > m_first) {
-            qint64 const drop = std::min(keep, m_end) - m_first;
-            m_values.erase(m_values.begin(), m_values.begin() + drop);
-            m_first += drop;
-        }
         double const* const answers = values.constData() + (next - askFrom);
         m_values.insert(m_values.end(), answers, answers + (last - next + 1));
         m_end = last + 1;
@@ -81,9 +149,77 @@ private:
     // Values of the grid points m_first ... m_end - 1.
     qint64 m_first;
     qint64 m_end;
-    std::vector<double> m_values;
+    std::vector<double>& m_values;
     QVector<double> m_xs;
+    std::optional<DataDataView::GridWalk> m_walk;
 };
+
+// The sum and count of the grid values that are numbers among g[0] ... g[N - 1], in order.
+inline void freshSum(double const* g, int N, double& sum, int& present)
+{
+    sum = 0.0;
+    present = 0;
+    for (int i = 0; i < N; ++i) {
+        if (std::isfinite(g[i])) {
+            sum += g[i];
+            ++present;
+        }
+    }
+}
+
+// One step of a window: the value at its start leaves, the one after its end enters. A value
+// that is not a number counts as 0, which leaves the sum as it was: the sum starts as +0 and
+// only ever adds numbers, so it is never -0, and adding or subtracting +0 changes no bit.
+inline void step(double leaving, double entering, double& sum, int& present)
+{
+    bool const leaves = std::isfinite(leaving);
+    bool const enters = std::isfinite(entering);
+    sum -= leaves ? leaving : 0.0;
+    sum += enters ? entering : 0.0;
+    present += int(enters) - int(leaves);
+}
+
+// The window sums and counts of `count` (at most GROUP) consecutive averaged points, the first of
+// them a point where the sum starts afresh; `first` is the grid index of its window's start. The
+// sum starts afresh every RESUM_INTERVAL points, so the stretches between are independent and
+// are worked out side by side, without waiting for one another's additions.
+void groupSums(GridValues& grid, qint64 first, int count, int N, double* sums, int* presents)
+{
+    grid.require(first + count + N - 2, first);
+    double const* const g = grid.from(first);
+    constexpr int R = int(RESUM_INTERVAL);
+    if (count == GROUP) {
+        double sum[LANES];
+        int present[LANES];
+        for (int b = 0; b < LANES; ++b) {
+            freshSum(g + b * R, N, sum[b], present[b]);
+            sums[b * R] = sum[b];
+            presents[b * R] = present[b];
+        }
+        for (int k = 1; k < R; ++k) {
+            for (int b = 0; b < LANES; ++b) {
+                int const at = b * R + k;
+                step(g[at - 1], g[at - 1 + N], sum[b], present[b]);
+                sums[at] = sum[b];
+                presents[at] = present[b];
+            }
+        }
+        return;
+    }
+    for (int start = 0; start < count; start += R) {
+        double sum;
+        int present;
+        freshSum(g + start, N, sum, present);
+        sums[start] = sum;
+        presents[start] = present;
+        int const stop = std::min(count, start + R);
+        for (int at = start + 1; at < stop; ++at) {
+            step(g[at - 1], g[at - 1 + N], sum, present);
+            sums[at] = sum;
+            presents[at] = present;
+        }
+    }
+}
 
 } // namespace
 
@@ -197,6 +333,9 @@ bool SmoothingDataView::smooth(QVector<double> const& xs, QVector<double>& resul
     // Lay the grid only where requested x need it: around each x the N + 1 grid
     // values behind its two neighbouring averaged points; stretches closer than a
     // window are joined.
+    ScratchLease const scratch;
+    std::vector<double>& sums = (*scratch).sums;
+    std::vector<int>& presents = (*scratch).presents;
     int j = 0;
     while (j < finiteCount) {
         // The first averaged point is N - half: before it there is no full window.
@@ -211,67 +350,39 @@ bool SmoothingDataView::smooth(QVector<double> const& xs, QVector<double>& resul
             high = std::max(high, lastPoint[end] + half);
             ++end;
         }
-        GridValues grid(*source, start, step, low, high);
+        GridValues grid(*source, start, step, low, high, (*scratch).values);
 
         // The averaged points of this stretch, by a running sum over the values
         // that are numbers; each requested x is answered as soon as the averaged
         // point after it is known.
         qint64 const firstPoint = low + N - half;
-        qint64 const lastPointOfStretch = high - half + 1;
-        double sum = 0.0;
-        int present = 0;
-        // Averaged point p is the mean of the grid values windowStart(p) ... windowStart(p) + N - 1.
-        auto windowStart = [&](qint64 p) { return p + half - N; };
-        auto resum = [&](qint64 p) {
-            grid.require(windowStart(p) + N - 1, windowStart(p));
-            sum = 0.0;
-            present = 0;
-            for (qint64 i = windowStart(p); i < windowStart(p) + N; ++i) {
-                double const value = grid.at(i);
-                if (std::isfinite(value)) {
-                    sum += value;
-                    ++present;
-                }
-            }
-        };
-        resum(firstPoint);
-        // The mean is only worked out for the averaged points next to a requested x:
-        // the sum and count of the point before are kept for it.
-        auto mean = [](double total, int count) { return count > 0 ? total / count : NaN; };
-        double previousSum = 0.0;
-        int previousPresent = 0;
-        for (qint64 p = firstPoint;; ++p) {
-            // Straight-line interpolation between the averaged points around each
-            // requested x.
-            if (j < end && lastPoint[j] == p - 1) {
-                double const previous = mean(previousSum, previousPresent);
-                double const averaged = mean(sum, present);
+        // Averaged point p is the mean of the grid values p + half - N ... p + half - 1. The
+        // points are worked out a group at a time, up to the one after the last requested x.
+        qint64 const lastNeeded = lastPoint[end - 1] + 1;
+        auto mean = [](double sum, int present) { return present > 0 ? sum / present : NaN; };
+        // The point before the group, for a requested x just before the group's first point.
+        double carriedSum = 0.0;
+        int carriedPresent = 0;
+        for (qint64 p0 = firstPoint; j < end; p0 += GROUP) {
+            qint64 const count = std::min<qint64>(GROUP, lastNeeded - p0 + 1);
+            groupSums(grid, p0 + half - N, int(count), N, sums.data(), presents.data());
+            auto sumAt = [&](qint64 p) { return p >= p0 ? sums[size_t(p - p0)] : carriedSum; };
+            auto presentAt = [&](qint64 p) { return p >= p0 ? presents[size_t(p - p0)] : carriedPresent; };
+            // Straight-line interpolation between the averaged points around each requested x:
+            // the last one at or before it and the one after.
+            while (j < end && lastPoint[j] + 1 < p0 + count) {
+                qint64 const p = lastPoint[j] + 1;
+                double const previous = mean(sumAt(p - 1), presentAt(p - 1));
+                double const averaged = mean(sumAt(p), presentAt(p));
                 double const xa = gridX(p - 1);
                 double const xb = gridX(p);
-                for (; j < end && lastPoint[j] == p - 1; ++j) {
+                for (; j < end && lastPoint[j] + 1 == p; ++j) {
                     double const x = xs[order[j]];
                     result[order[j]] = previous + (x - xa) * (averaged - previous) / (xb - xa);
                 }
             }
-            if (j == end || p == lastPointOfStretch)
-                break;
-            previousSum = sum;
-            previousPresent = present;
-            if ((p + 1 - firstPoint) % RESUM_INTERVAL == 0) {
-                resum(p + 1);
-                continue;
-            }
-            grid.require(windowStart(p) + N, windowStart(p));
-            double const leaving = grid.at(windowStart(p));
-            double const entering = grid.at(windowStart(p) + N);
-            if (std::isfinite(leaving)) {
-                sum -= leaving;
-                --present;
-            }
-            if (std::isfinite(entering)) {
-                sum += entering;
-                ++present;
-            }
+            carriedSum = sumAt(p0 + count - 1);
+            carriedPresent = presentAt(p0 + count - 1);
         }
         j = end;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -202,10 +204,21 @@ TEST(Interpolation, CellRowsAnswerAsSingleWindows)
                 int const cells = int(bounds.size()) - 1;
                 std::vector<double> values(size_t(cells), 12345.0);
                 method->getCellValues(series, bounds.data(), cells, values.data());
+                // The same row handed over in parts of uneven sizes, the searches walking on
+                // from part to part.
+                std::vector<double> parts(size_t(cells), 12345.0);
+                InterpolationMethod::SearchHints hints;
+                for (int first = 0, size = 1; first < cells; first += size, size = size * 3 % 17 + 1) {
+                    int const count = std::min(size, cells - first);
+                    method->getCellValues(
+                        series, bounds.data() + first, count, parts.data() + first, hints);
+                }
                 for (int i = 0; i < cells; ++i) {
                     double const single = method->getValue(series, bounds[size_t(i)], bounds[size_t(i) + 1]);
                     ASSERT_TRUE(same(single, values[size_t(i)]))
                         << qPrintable(method->getName()) << " cell " << i << ": " << single << " " << values[size_t(i)];
+                    ASSERT_TRUE(same(single, parts[size_t(i)]))
+                        << qPrintable(method->getName()) << " part cell " << i << ": " << single << " " << parts[size_t(i)];
                 }
             }
         }

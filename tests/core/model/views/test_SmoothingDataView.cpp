@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -245,7 +247,8 @@ TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
         DataView::evenXs(1, 199, 17),
         {150.01, 3.3, 49.9, NaN, 50.2, 3.31, 120},
     };
-    for (InterpolationMethod const* method : {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod}) {
+    for (InterpolationMethod const* method :
+        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod}) {
         JyxReference<Channel> const channel = store.newChannel();
         channel->setInterpolationMethod(method);
         JyxReference<CachedData> const data(new CachedData(run, channel));
@@ -267,4 +270,66 @@ TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
             }
         }
     }
+}
+
+namespace {
+
+// Its source's values, each x's answer noted on the way (bit for bit, by the x's bits).
+class Recording : public TransformingDataView
+{
+public:
+    explicit Recording(JyxReference<DataView> const& source)
+        : TransformingDataView(source)
+    {
+    }
+    QVector<double> transformValues(QVector<double> xs, QVector<double> values) override
+    {
+        for (int i = 0; i < xs.size(); ++i) {
+            quint64 key;
+            std::memcpy(&key, &xs[i], sizeof key);
+            answers.insert(key, values[i]);
+        }
+        return values;
+    }
+    QHash<quint64, double> answers;
+};
+
+} // namespace
+
+// A smoothing of a smoothing: the inner one works while the outer one's buffers are in use. The
+// outer one must answer as it does over the same values handed out by a source that computes
+// nothing.
+TEST(SmoothingDataView, NestedSmoothingsKeepTheirOwnBuffers)
+{
+    MemoryStore store;
+    JyxReference<::Run> const run = store.newRun();
+    JyxReference<Channel> const channel = store.newChannel();
+    channel->setInterpolationMethod(InterpolationMethod::s_marksMethod);
+    QVector<Measurement> samples;
+    for (int i = 0; i < 30000; ++i)
+        samples.append(Measurement(qint64(i) * TD_ONE_MSECOND, std::sin(i * 0.01) + (i % 13) * 0.1));
+    JyxReference<CachedData> const data(new CachedData(run, channel));
+    data->setRawValues(samples);
+    JyxReference<DataView> const raw(new DataDataView(JyxReference<Data>(data)));
+    JyxReference<DataView> const inner(new SmoothingDataView(raw, 50 * TD_ONE_MSECOND, 60));
+    auto* recording = new Recording(inner);
+    JyxReference<DataView> const outer(
+        new SmoothingDataView(JyxReference<DataView>(recording), 200 * TD_ONE_MSECOND, 40));
+
+    QVector<double> const xs = DataView::evenXs(2, 28, 500);
+    QVector<double> const nested = outer->getValues(xs);
+    QHash<quint64, double> const answers = recording->answers;
+    ASSERT_FALSE(answers.isEmpty());
+    auto replay = functionView(
+        [answers](double x) {
+            quint64 key;
+            std::memcpy(&key, &x, sizeof key);
+            return answers.value(key, NaN);
+        },
+        0, 30);
+    QVector<double> const plain = smoothed(replay, 200 * TD_ONE_MSECOND, 40)->getValues(xs);
+    ASSERT_EQ(nested.size(), xs.size());
+    ASSERT_EQ(plain.size(), xs.size());
+    for (int i = 0; i < xs.size(); ++i)
+        ASSERT_EQ(std::memcmp(&nested[i], &plain[i], sizeof(double)), 0) << xs[i] << ": " << nested[i] << " " << plain[i];
 }
