@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 BUILD_DIR=${PELLWICK_TEST_BUILD_DIR:-build-asan}
-JOBS=$(nproc)
+JOBS=${PELLWICK_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
@@ -21,23 +21,32 @@ mkdir -p "$BUILD_DIR"
 exec 9>"$BUILD_DIR/.build.lock"
 flock 9
 
+# CPU time (user + system) of everything this shell has waited for so far (compilers, linkers,
+# tests), into cpu_user and cpu_system. `times` must run in this shell itself, not in a subshell or
+# a pipeline, to see its children.
+read_cpu_time() {
+    local times_file
+    times_file=$(mktemp)
+    times > "$times_file"
+    read -r cpu_user cpu_system < <(tail -n 1 "$times_file" | awk '{
+        for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); cpu[i] = p[1] * 60 + p[2] }
+        printf "%.0f %.0f\n", cpu[1], cpu[2]
+    }')
+    rm -f "$times_file"
+}
+
 start=$(date +%s)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLWICK_SANITIZE=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 built=$(date +%s)
+read_cpu_time
+build_cpu=$((cpu_user + cpu_system))
 
 status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
 done_at=$(date +%s)
+read_cpu_time
 echo "Build: $((built - start)) s, tests: $((done_at - built)) s"
-# CPU time (user + system) of everything this script ran: compilers, linkers and tests.
-# (`times` must run in this shell, not in a pipeline's subshell, to see its children.)
-times_file=$(mktemp)
-times > "$times_file"
-tail -n 1 "$times_file" | awk '{
-    split($0, t, " ");
-    for (i = 1; i <= 2; i++) { split(t[i], p, "m"); sub("s", "", p[2]); cpu[i] = p[1] * 60 + p[2] }
-    printf "CPU time: %.0f s (user %.0f s, system %.0f s)\n", cpu[1] + cpu[2], cpu[1], cpu[2]
-}'
-rm -f "$times_file"
+echo "CPU time: $((cpu_user + cpu_system)) s (user ${cpu_user} s, system ${cpu_system} s;" \
+     "build ${build_cpu} s, tests $((cpu_user + cpu_system - build_cpu)) s)"
 exit $status

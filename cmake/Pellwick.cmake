@@ -13,10 +13,93 @@ if(NOT DEFINED PELLWICK_SHARED_LIBS)
 endif()
 set(PELLWICK_SHARED_LIBS ${PELLWICK_SHARED_LIBS} CACHE BOOL "Build the core libraries as shared libraries")
 
+# Unity builds: each library compiles its sources in batches, one translation unit per batch, so the
+# headers they share (Qt, the store, the entities) are parsed and their inline code generated once
+# per batch instead of once per file. scripts/unity_groups.py picks the batches at configure time:
+# files whose file-local names (anonymous namespace, static) could meet stay apart, and a file that
+# defines macros compiles alone. After adding such a name to a source, configure again (or the
+# compiler may report it as defined twice).
+option(PELLWICK_UNITY "Compile the libraries in batches (unity build)" ON)
+set(PELLWICK_UNITY_BATCH 16 CACHE STRING "Most sources per unity batch")
+if(PELLWICK_UNITY)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${PROJECT_SOURCE_DIR}/scripts/unity_groups.py")
+endif()
+
+# pellwick_unity_batches(<target> <sources...>): compiles the target's sources in safe batches.
+function(pellwick_unity_batches target)
+    set(batched "")
+    foreach(source ${ARGN})
+        # Sources with options of their own compile alone.
+        get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
+        get_source_file_property(options "${source}" COMPILE_OPTIONS)
+        if(source MATCHES "\\.cpp$" AND NOT definitions AND NOT options)
+            list(APPEND batched "${source}")
+        endif()
+    endforeach()
+    if(NOT batched)
+        return()
+    endif()
+    execute_process(COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/unity_groups.py"
+                            ${PELLWICK_UNITY_BATCH} ${batched}
+                    OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "scripts/unity_groups.py failed for ${target}")
+    endif()
+    string(REPLACE "\n" ";" lines "${lines}")
+    foreach(line ${lines})
+        string(REGEX MATCH "^(.*)[|]([0-9]+)$" grouped "${line}")
+        if(grouped)
+            set_source_files_properties("${CMAKE_MATCH_1}" TARGET_DIRECTORY ${target}
+                                        PROPERTIES UNITY_GROUP "batch${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # The headers nearly every test includes, compiled once for all test programs (see
 # pellwick_test_pch in tests/support).
 set(PELLWICK_TEST_PCH_HEADERS ${PELLWICK_PCH_HEADERS} <QtCore/QCoreApplication> <QtCore/QFile> <QtCore/QDir>
     <gtest/gtest.h> <gmock/gmock.h>)
+
+# pellwick_trim_autogen(<target>): a target whose own sources declare no Qt meta-object (and
+# include no .moc, .ui or .qrc) does without the automatic moc, uic and rcc steps: each would cost a
+# scan, a compiler run for the moc definitions and the compile of an empty moc unit per program.
+# Runs when the calling folder is done, so sources added later (target_sources) are seen too.
+function(pellwick_trim_autogen target)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _pellwick_trim_autogen [[${target}]])")
+endfunction()
+
+function(_pellwick_trim_autogen target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source ${sources})
+        if(source MATCHES "^\\$<")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source "${source_dir}/${source}")
+        endif()
+        if(source MATCHES "\\.(qrc|ui)$")
+            return()
+        endif()
+        set(candidates "${source}")
+        if(source MATCHES "\\.cpp$")
+            string(REGEX REPLACE "\\.cpp$" ".h" header "${source}")
+            list(APPEND candidates "${header}")
+        endif()
+        foreach(file ${candidates})
+            if(EXISTS "${file}")
+                file(STRINGS "${file}" uses REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include +[\"<](moc_|ui_)|\\.moc[\">]")
+                if(uses)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()
 
 # pellwick_add_library(<target> [INCLUDE_ROOT <dir>] LINKS <libs...> [PRIVATE_LINKS <libs...>]
 #                      [EXCLUDE <files...>])
@@ -83,6 +166,9 @@ function(pellwick_add_library target)
     target_include_directories(${target} PUBLIC "${include_root}")
     target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     target_precompile_headers(${target} PRIVATE ${PELLWICK_PCH_HEADERS})
+    if(PELLWICK_UNITY)
+        pellwick_unity_batches(${target} ${sources})
+    endif()
 endfunction()
 
 # pellwick_add_tests(LINKS <libs...> [GUI])
@@ -112,6 +198,7 @@ function(pellwick_add_tests)
         target_include_directories(${support} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
         target_link_libraries(${support} PUBLIC ${ARG_LINKS} ${main})
         target_precompile_headers(${support} REUSE_FROM pellwick_test_pch)
+        pellwick_trim_autogen(${support})
     endif()
     foreach(test_source ${tests})
         get_filename_component(name "${test_source}" NAME_WE)
@@ -123,6 +210,7 @@ function(pellwick_add_tests)
         target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
         target_link_libraries(${target} PRIVATE ${support} ${ARG_LINKS} ${main})
         target_precompile_headers(${target} REUSE_FROM pellwick_test_pch)
+        pellwick_trim_autogen(${target})
         pellwick_add_test_program(${target})
     endforeach()
 endfunction()
@@ -143,4 +231,5 @@ function(pellwick_add_benchmark name source)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+    pellwick_trim_autogen(${name})
 endfunction()
