@@ -24,10 +24,20 @@ inline void readRecord(uint8_t const* data, size_t size,
     int const version = 1 + data[0] % 39;
     QByteArray const record = bytes(data + 1, size - 1);
     JyxReference<Store> const store = sharedMemoryStore();
+    // The channel and run the package refers to are made once per store, not per input: each
+    // new row costs an INSERT, and only the record under test needs a fresh one.
+    static Store const* packageStore = nullptr;
+    static JyxReference<Channel> packageChannel;
+    static JyxReference<Run> packageRun;
+    if (packageStore != store.data()) {
+        packageChannel = store->newChannel();
+        packageRun = store->newRun();
+        packageStore = store.data();
+    }
     expectCleanFailure([&] {
         ExportablePackage package;
-        package.addExportable(1, JyxReference<JyxExportableObject>(store->newChannel()), ExportablePackage::CHANNEL);
-        package.addExportable(1, JyxReference<JyxExportableObject>(store->newRun()), ExportablePackage::RUN);
+        package.addExportable(1, JyxReference<JyxExportableObject>(packageChannel), ExportablePackage::CHANNEL);
+        package.addExportable(1, JyxReference<JyxExportableObject>(packageRun), ExportablePackage::RUN);
         JyxReference<JyxExportableObject> const object = make(store);
         JyxDataStream stream(record);
         object->readFromStream(stream, package, version);

@@ -70,6 +70,13 @@ JyxDataStream& JyxDataStream::operator>>(QByteArray& array)
     quint32 length = 0;
     QDataStream::operator>>(length);
     checkStatus();
+    // A length beyond the bytes a random-access device still holds fails at once, as the first
+    // short block would, without a block allocated for it.
+    if (device() && !device()->isSequential() && qint64(length) > device()->bytesAvailable()) {
+        device()->skip(device()->bytesAvailable());
+        setStatus(ReadPastEnd);
+        checkStatus();
+    }
     QByteArray result;
     qint64 done = 0;
     while (done < length) {

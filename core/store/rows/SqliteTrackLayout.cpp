@@ -6,6 +6,7 @@
 #include "store/rows/SqliteTrack.h"
 
 #include <algorithm>
+#include <cmath>
 
 using SqliteRows::cutName;
 using SqliteRows::readChecked;
@@ -582,7 +583,11 @@ bool SqliteTrackLayout::readFromStream(QDataStream& stream, ExportablePackage&, 
         updatedOn = SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME));
     }
     setOfficial(version >= 16 ? readChecked<bool>(stream, RECORD_NAME) : false);
-    setDisplayRotation(version >= 26 ? readChecked<double>(stream, RECORD_NAME) : 0.0);
+    double const displayRotation = version >= 26 ? readChecked<double>(stream, RECORD_NAME) : 0.0;
+    // The column takes no NULL, which is what SQLite makes of a NaN: only a damaged record holds one.
+    if (std::isnan(displayRotation))
+        throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
+    setDisplayRotation(displayRotation);
     setSimulatorPlatform(
         static_cast<SimulatorPlatform>(version >= 32 ? readChecked<qint32>(stream, RECORD_NAME) : qint32(0)));
     if (version >= 33)

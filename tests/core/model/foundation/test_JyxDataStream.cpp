@@ -153,6 +153,7 @@ TEST(JyxDataStream, ByteArrayLongerThanTheDataThrowsReadPastEnd)
         EXPECT_EQ(e.getCode(), 1);
         EXPECT_EQ(stream.getBytesRead(), 0);
         EXPECT_EQ(array, QByteArray("kept"));
+        EXPECT_TRUE(stream.atEnd());
     }
 }
 

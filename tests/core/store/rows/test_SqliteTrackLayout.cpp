@@ -634,6 +634,32 @@ TEST_F(LayoutRecordTest, CutRecordThrowsAReadableDataException)
     }
 }
 
+TEST_F(LayoutRecordTest, NaNDisplayRotationIsADamagedRecord)
+{
+    // The column takes no NULL (SQLite's NaN): the record is refused instead of failing in the store.
+    QByteArray bytes = fixture(QStringLiteral("layout_v39.bin"));
+    QByteArray const ninety = QByteArray::fromHex("4056800000000000");
+    int const at = bytes.indexOf(ninety);
+    ASSERT_GE(at, 0);
+    bytes.replace(at, ninety.size(), QByteArray::fromHex("7ff8000000000000"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(17);
+    qint32 ids[2];
+    stream >> ids[0] >> ids[1];
+    ExportablePackage package;
+    JyxReference<SqliteTrackLayout> const layout = newLayout();
+    try {
+        layout->readFromStream(stream, package, 39);
+        ADD_FAILURE() << "nothing thrown";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), QStringLiteral("The track layout record is damaged or incomplete."));
+    }
+    EXPECT_EQ(fresh(layout->getId())->getDisplayRotation(), 0.0);
+}
+
 TEST_F(LayoutRecordTest, LayoutWithoutTrackRefusesToBeWritten)
 {
     store->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
