@@ -5,7 +5,8 @@
 // Store: 5,000 runs with 20 laps each on 20 layouts, 30 drivers and 10 vehicles, written with
 // plain SQL. FirstScreenful: from construction until the dialog exists with the rows around the
 // top built (the constructor builds them). FullBuild: from construction until every row is
-// built, event-loop pass by pass; the counter "maxPassMs" is the longest single pass.
+// built, event-loop pass by pass; the counter "maxPassMs" is the longest single pass (wall
+// time), "maxPassCpuMs" the same in the thread's CPU time.
 // FilterClick: checking one track layout in the filter box (one run query, three count
 // queries, the first rows).
 //
@@ -28,6 +29,8 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -98,6 +101,13 @@ JyxReference<SqliteStore> const& store()
     return opened;
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 bool allBuilt(QTableWidget* table)
 {
     for (int row = table->rowCount() - 1; row >= 0; --row) {
@@ -125,6 +135,8 @@ void FullBuild(benchmark::State& bench)
 {
     store();
     double maxPass = 0;
+    double maxPassCpu = 0;
+    int passes = 0;
     for (auto _ : bench) {
         RunSelectionDialog dialog(store(), nullptr);
         dialog.resize(908, 600);
@@ -132,14 +144,20 @@ void FullBuild(benchmark::State& bench)
         QElapsedTimer pass;
         while (!allBuilt(dialog.table())) {
             pass.start();
+            double const cpu = threadCpuMs();
             QCoreApplication::processEvents();
             maxPass = std::max(maxPass, pass.nsecsElapsed() / 1e6);
+            maxPassCpu = std::max(maxPassCpu, threadCpuMs() - cpu);
+            ++passes;
         }
         bench.PauseTiming();
         store()->clearCache();
         bench.ResumeTiming();
     }
     bench.counters["maxPassMs"] = maxPass;
+    // The same in the thread's own CPU time, which a loaded machine does not stretch.
+    bench.counters["maxPassCpuMs"] = maxPassCpu;
+    bench.counters["passes"] = passes / double(bench.iterations());
 }
 BENCHMARK(FullBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QListView>
@@ -202,6 +203,9 @@ RunSelectionDialog::RunSelectionDialog(JyxReference<Store> const& store, QWidget
     tableRuns->installEventFilter(keys);
     connect(keys, &KeyPressEventFilter::deletePressed, this, &RunSelectionDialog::deleteSelectedRuns);
 
+    // The saved size and its layout first, so that the first rows built are the ones in view.
+    resize(JyxUserSettings::getRunSelectionWindowSize());
+    verticalLayout->activate();
     recreateRunList();
     updateFilterUI();
 
@@ -219,7 +223,6 @@ RunSelectionDialog::RunSelectionDialog(JyxReference<Store> const& store, QWidget
             &RunSelectionDialog::selectionChanged);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &RunSelectionDialog::saveSorting);
 
-    resize(JyxUserSettings::getRunSelectionWindowSize());
     tableRuns->setFocus(Qt::OtherFocusReason);
     tableRuns->selectRow(0);
 }
@@ -338,6 +341,10 @@ void RunSelectionDialog::recreateRunView()
     }
 
     ++buildGeneration;
+    nextUnbuiltRow = -1;
+    lastBatchStart = -1;
+    driverIcons.clear();
+    systemLocale = QLocale::system();
     buildRowBatch(buildGeneration);
 }
 
@@ -346,39 +353,59 @@ void RunSelectionDialog::buildRowBatch(int generation)
     if (generation != buildGeneration || runs.isEmpty() || tableRuns->rowCount() == 0)
         return;
     ++buildPasses;
-    int const rowCount = tableRuns->rowCount();
+    int const rowCount = qMin(tableRuns->rowCount(), runs.size());
     int const firstRowHeight = tableRuns->rowHeight(0);
-    // At least one row per pass, also for a table lower than its first row.
+    // At least one row in sight, also for a table lower than its first row.
     int const unit = firstRowHeight != 0 ? qMax(1, tableRuns->height() / firstRowHeight) : 10;
     int top = tableRuns->rowAt(0);
     if (top < 0)
-        top = rowCount - unit;
-    int const start = qBound(0, top - unit, rowCount - 1);
+        top = qMax(0, rowCount - unit);
+    int const visibleEnd = qMin(rowCount, top + unit + 1);
 
-    int found = -1;
-    for (int i = 0; i < rowCount; ++i) {
-        int const row = (start + i) % rowCount;
-        if (!tableRuns->item(row, 0)) {
-            found = row;
-            break;
+    // The rows in sight first, all in this pass, painted once.
+    bool visibleMissing = false;
+    for (int row = top; row < visibleEnd && !visibleMissing; ++row)
+        visibleMissing = !tableRuns->item(row, 0);
+    if (visibleMissing) {
+        tableRuns->setUpdatesEnabled(false);
+        for (int row = top; row < visibleEnd && generation == buildGeneration; ++row) {
+            if (!tableRuns->item(row, 0))
+                createRunRow(row);
         }
+        tableRuns->setUpdatesEnabled(true);
+        if (generation == buildGeneration)
+            QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
+        return;
+    }
+
+    // Then the others from a screenful above the view on (or from where the last pass stopped
+    // while the view stayed), in passes short enough for the event loop to stay responsive, at
+    // least one row each; rows out of sight repaint nothing as they arrive.
+    int const start = qBound(0, top - unit, rowCount - 1);
+    int from = start;
+    if (start == lastBatchStart && nextUnbuiltRow >= 0 && nextUnbuiltRow < rowCount)
+        from = nextUnbuiltRow;
+    lastBatchStart = start;
+    int found = -1;
+    for (int i = 0; i < rowCount && found < 0; ++i) {
+        int const row = (from + i) % rowCount;
+        if (!tableRuns->item(row, 0))
+            found = row;
     }
     if (found < 0)
         return; // every row is built
-
-    tableRuns->setUpdatesEnabled(false);
-    for (int i = 0; i < 2 * unit; ++i) {
-        int const row = found + i;
-        if (row >= runs.size() || row >= rowCount)
+    QElapsedTimer clock;
+    clock.start();
+    int row = found;
+    for (; row < rowCount && generation == buildGeneration; ++row) {
+        if (row > found && clock.elapsed() >= buildPassMsecs)
             break;
-        if (generation != buildGeneration) {
-            tableRuns->setUpdatesEnabled(true);
-            return;
-        }
         if (!tableRuns->item(row, 0))
             createRunRow(row);
     }
-    tableRuns->setUpdatesEnabled(true);
+    if (generation != buildGeneration)
+        return;
+    nextUnbuiltRow = row;
     QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
 }
 
@@ -388,20 +415,33 @@ void RunSelectionDialog::createRunRow(int row)
         return;
     RunRef const run = runs.at(row);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
-        tableRuns->setItem(row, column, new QTableWidgetItem(0));
-        updateCellData(row, column, run);
+        auto* item = new QTableWidgetItem(0);
+        fillItem(item, column, run);
+        tableRuns->setItem(row, column, item);
     }
 }
 
 void RunSelectionDialog::updateCellData(int row, int column, RunRef const& run)
 {
     QTableWidgetItem* item = tableRuns->item(row, column);
-    if (!item || !run)
-        return;
+    if (item && run)
+        fillItem(item, column, run);
+}
+
+QIcon RunSelectionDialog::driverIcon(QString const& name)
+{
+    auto found = driverIcons.constFind(name);
+    if (found == driverIcons.constEnd())
+        found = driverIcons.insert(name, name.isEmpty() ? getIcon(QStringLiteral("unknownDriver"))
+                                                        : getIconFromName(name));
+    return *found;
+}
+
+void RunSelectionDialog::fillItem(QTableWidgetItem* item, int column, RunRef const& run)
+{
     item->setData(RunRole, QVariant::fromValue(run));
     if (openRuns.contains(run))
         item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-    QString const unknown = tr("Unknown");
     switch (column) {
     case COLUMN_SYNC_STATUS:
         if (isLoggedIn()) {
@@ -411,11 +451,11 @@ void RunSelectionDialog::updateCellData(int row, int column, RunRef const& run)
         break;
     case COLUMN_TRACK: {
         TrackLayoutRef const layout = run->getTrackLayout();
-        item->setText(layout ? layout->getName() : unknown);
+        item->setText(layout ? layout->getName() : tr("Unknown"));
         break;
     }
     case COLUMN_START_TIME:
-        item->setText(QLocale::system().toString(run->getStartTime(), QLocale::ShortFormat));
+        item->setText(systemLocale.toString(run->getStartTime(), QLocale::ShortFormat));
         break;
     case COLUMN_OWNER:
         if (isLoggedIn())
@@ -426,14 +466,13 @@ void RunSelectionDialog::updateCellData(int row, int column, RunRef const& run)
         break;
     case COLUMN_DRIVER: {
         DriverRef const driver = run->getDriver();
-        item->setText(driver ? driver->getName() : unknown);
-        item->setData(Qt::DecorationRole,
-                      driver ? getIconFromName(driver->getIcon()) : getIcon(QStringLiteral("unknownDriver")));
+        item->setText(driver ? driver->getName() : tr("Unknown"));
+        item->setData(Qt::DecorationRole, driver ? driverIcon(driver->getIcon()) : driverIcon(QString()));
         break;
     }
     case COLUMN_VEHICLE: {
         VehicleRef const vehicle = run->getVehicle();
-        item->setText(vehicle ? vehicle->getName() : unknown);
+        item->setText(vehicle ? vehicle->getName() : tr("Unknown"));
         break;
     }
     case COLUMN_BEST_LAP:

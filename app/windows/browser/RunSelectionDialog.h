@@ -22,8 +22,11 @@
 #include "model/storage/Store.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 #include <QStatusBar>
@@ -36,6 +39,7 @@ class QMenu;
 class QPushButton;
 
 class QTableWidget;
+class QTableWidgetItem;
 
 // The table header that marks filtered columns with the "filter" icon at their left end.
 class FilteredColumnHeaderView : public QHeaderView
@@ -87,6 +91,9 @@ public:
     int buildGenerationNumber() const { return buildGeneration; }
     // Building passes that went to work (for tests of the lazy building).
     int buildPassCount() const { return buildPasses; }
+    // How long a building pass for rows out of sight may take (16 ms); it builds at least one
+    // row, so 0 builds one row per pass.
+    void setBuildPassMilliseconds(int msecs) { buildPassMsecs = msecs; }
     QSet<QString> getFilters(int column) const;
     QTableWidget* table() const { return tableRuns; }
     CheckableComboBox* trackFilterBox() const { return comboTrack; }
@@ -141,6 +148,9 @@ protected:
 
 private:
     void buildRowBatch(int generation);
+    // Fills one cell's item, also one not in the table yet (which announces nothing).
+    void fillItem(QTableWidgetItem* item, int column, JyxReference<Run> const& run);
+    QIcon driverIcon(QString const& name);
     void recreateTrackFilter();
     void recreateDriverFilter();
     void recreateVehicleFilter();
@@ -160,6 +170,13 @@ private:
     RunSet openRuns;
     int buildGeneration = 0;
     int buildPasses = 0;
+    int buildPassMsecs = 16;
+    // Where the last building pass stopped, and the view's start row it searched from.
+    int nextUnbuiltRow = -1;
+    int lastBatchStart = -1;
+    // Driver icons by icon name, for the rows of one build (an icon is looked up on disk).
+    QHash<QString, QIcon> driverIcons;
+    QLocale systemLocale;
 
     CheckableComboBox* comboTrack = nullptr;
     CheckableComboBox* comboDriver = nullptr;

@@ -1,20 +1,10 @@
 #pragma once
-// The item models behind the import window's track, driver and vehicle combos:
-// - StoreEntityListModel: one row per driver (role 262) or vehicle (role 264) of the store,
-//   display text the name, following the store as entities arrive or are removed;
-// - UnknownRowProxyModel: the rows of its source, then one "Unknown" row (role 297 true);
-// - TreeChildProxyModel: the children of one index of its source as a flat list (the setup
-//   combo's rows under the chosen vehicle).
+// What the import window's track, driver and vehicle combos share besides their models
+// (DriverModel, SimpleVehicleModel and TrackModel under AddUnknownProxyModel): the roles they
+// read, TreeChildProxyModel (the children of one index of its source as a flat list: the setup
+// combo's rows under the chosen vehicle) and findInModel.
 // GUI thread only.
 
-#include "model/entities/Driver.h"
-#include "model/entities/Vehicle.h"
-#include "model/foundation/ChangeMonitor.h"
-#include "model/storage/Store.h"
-
-#include "widgets/NMoreProxyModel.h"
-
-#include <QAbstractListModel>
 #include <QAbstractProxyModel>
 #include <QPersistentModelIndex>
 
@@ -27,41 +17,6 @@ enum : int {
     TrackLayout = Qt::UserRole + 49, // 305
 };
 }
-
-class StoreEntityListModel : public QAbstractListModel, public virtual ChangeMonitor
-{
-    Q_OBJECT
-
-public:
-    enum Kind : int {
-        DRIVERS,
-        VEHICLES,
-    };
-
-    StoreEntityListModel(Kind kind, JyxReference<Store> store, QObject* parent);
-    ~StoreEntityListModel() override;
-
-    int rowCount(QModelIndex const& parent = QModelIndex()) const override;
-    QVariant data(QModelIndex const& index, int role = Qt::DisplayRole) const override;
-
-    void objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value) override;
-
-private:
-    QList<JyxReference<JyxMonitorableObject>> fetch() const;
-    QString nameOf(JyxReference<JyxMonitorableObject> const& object) const;
-
-    Kind kind;
-    JyxReference<Store> store;
-    QList<JyxReference<JyxMonitorableObject>> rows;
-};
-
-class UnknownRowProxyModel : public NMoreProxyModel
-{
-    Q_OBJECT
-
-public:
-    explicit UnknownRowProxyModel(QAbstractItemModel* source, QObject* parent);
-};
 
 class TreeChildProxyModel : public QAbstractProxyModel
 {

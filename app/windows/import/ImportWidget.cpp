@@ -29,6 +29,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 ImportWidget::ImportWidget(QWidget* parent)
     : QWidget(parent)
@@ -205,11 +207,22 @@ void ImportWidget::advanceToNextFile(bool dropHead, bool deferErrors)
     }
     if (!fileWarnings.isEmpty() && !deferErrors)
         showErrors();
-    enableAll();
     RunList const runs = parseStore ? parseStore->getRuns() : RunList();
+    // Still busy: a long recording takes a while to copy, and the window stays responsive.
+    backupFilesResponsively(runs.isEmpty() ? QString() : runs.first()->getSourceFileChecksum(), sourceFiles);
+    enableAll();
     sessionCount += runs.size() - 1;
     updateProgressBar(-1);
-    backupFiles(runs.isEmpty() ? QString() : runs.first()->getSourceFileChecksum(), sourceFiles);
+}
+
+void ImportWidget::backupFilesResponsively(QString const& subfolder, QStringList const& files)
+{
+    if (files.isEmpty())
+        return;
+    std::future<void> copy = std::async(std::launch::async, [subfolder, files] { backupFiles(subfolder, files); });
+    while (copy.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    copy.get();
 }
 
 JyxReference<Run> ImportWidget::getCurrentRun() const

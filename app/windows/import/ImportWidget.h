@@ -172,6 +172,9 @@ public:
     static void backupFiles(QString const& subfolder, QStringList const& files);
     // Whether a checksum may name a backup folder: 1 to 128 of [0-9A-Za-z_-].
     static bool isSafeFolderName(QString const& name);
+    // backupFiles on a worker thread while this thread goes on serving events (call it inside a
+    // busy section); returns when the copies are done.
+    void backupFilesResponsively(QString const& subfolder, QStringList const& files);
 
     // Selects the layout that fits the run best (nothing in the import calls it yet).
     void selectBestLayout(JyxReference<TrackLayout> const& candidate);

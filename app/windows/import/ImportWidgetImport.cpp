@@ -2,6 +2,7 @@
 // Import all loop, and the backup of source files.
 
 #include "windows/import/ImportChoiceModels.h"
+#include "widgets/NMoreProxyModel.h"
 #include "windows/import/ImportWidget.h"
 #include "widgets/TableHost.h"
 

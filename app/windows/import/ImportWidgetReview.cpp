@@ -6,7 +6,10 @@
 #include "windows/import/ImportWidget.h"
 #include "widgets/TableHost.h"
 
+#include "windows/browser/AddUnknownProxyModel.h"
 #include "windows/laps/LapModel.h"
+#include "windows/models/DriverModel.h"
+#include "windows/models/SimpleVehicleModel.h"
 #include "windows/models/TrackModel.h"
 
 #include "settings/JyxSettings.h"
@@ -342,7 +345,7 @@ void ImportWidget::on_btnFindVideo_clicked()
 void ImportWidget::setupModels()
 {
     try {
-        driverModel = getModel(new StoreEntityListModel(StoreEntityListModel::DRIVERS, actualStore, this));
+        driverModel = getModel(new DriverModel(actualStore, this));
         ui->comboDriver->setModel(driverModel);
         ui->comboDriver->setCurrentIndex(ui->comboDriver->count() - 1);
     } catch (StoreException const& e) {
@@ -362,7 +365,7 @@ void ImportWidget::setupModels()
         return;
     }
     try {
-        vehicleModel = getModel(new StoreEntityListModel(StoreEntityListModel::VEHICLES, actualStore, this));
+        vehicleModel = getModel(new SimpleVehicleModel(actualStore, this));
         ui->comboVehicle->setModel(vehicleModel);
         ui->comboVehicle->setCurrentIndex(ui->comboVehicle->count() - 1);
     } catch (StoreException const& e) {
@@ -379,7 +382,7 @@ QAbstractItemModel* ImportWidget::getModel(QAbstractItemModel* model)
     sorter->setSortCaseSensitivity(Qt::CaseInsensitive);
     sorter->sort(0, Qt::AscendingOrder);
     sorter->setDynamicSortFilter(true);
-    auto* unknown = new UnknownRowProxyModel(sorter, this);
+    auto* unknown = new AddUnknownProxyModel(sorter, this);
     auto* result = new OneMoreProxyModel(unknown, this);
     sorter->setParent(result);
     unknown->setParent(result);

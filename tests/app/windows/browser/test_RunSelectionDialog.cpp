@@ -207,8 +207,9 @@ TEST_F(RunSelectionDialogTest, ARebuildStopsTheOlderBuildingPasses)
     for (int i = 0; i < 60; ++i)
         makeRun({50.0 + i}, alpha, 100 + i);
 
-    // One rebuild alone: how many passes a whole build takes.
+    // One rebuild alone: how many passes a whole build takes (one row per pass out of sight).
     RunSelectionDialog single(store, nullptr);
+    single.setBuildPassMilliseconds(0);
     single.table()->setFixedHeight(single.table()->rowHeight(0) * 2);
     single.recreateRunList();
     int const start = single.buildPassCount();
@@ -218,6 +219,7 @@ TEST_F(RunSelectionDialogTest, ARebuildStopsTheOlderBuildingPasses)
 
     // Three rebuilds in a row leave only the newest one's passes running.
     RunSelectionDialog repeated(store, nullptr);
+    repeated.setBuildPassMilliseconds(0);
     repeated.table()->setFixedHeight(repeated.table()->rowHeight(0) * 2);
     repeated.recreateRunList();
     repeated.recreateRunList();
@@ -229,6 +231,19 @@ TEST_F(RunSelectionDialogTest, ARebuildStopsTheOlderBuildingPasses)
     for (int row = 0; row < repeated.table()->rowCount(); ++row)
         EXPECT_EQ(repeated.table()->item(row, 0)->data(RunSelectionDialog::RunRole).value<RunRef>(),
                   repeated.listedRuns().at(row));
+}
+
+TEST_F(RunSelectionDialogTest, TheRowsInSightAreBuiltAtConstruction)
+{
+    for (int i = 0; i < 60; ++i)
+        makeRun({50.0 + i}, alpha, 100 + i);
+    RunSelectionDialog dialog(store, nullptr);
+    QTableWidget* table = dialog.table();
+    int const inSight = table->height() / table->rowHeight(0);
+    ASSERT_GT(inSight, 1);
+    ASSERT_LT(inSight, table->rowCount());
+    for (int row = 0; row < inSight; ++row)
+        EXPECT_TRUE(table->item(row, 0)) << row;
 }
 
 TEST_F(RunSelectionDialogTest, ATableLowerThanOneRowStillBuildsEveryRow)

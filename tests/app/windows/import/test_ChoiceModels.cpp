@@ -4,6 +4,7 @@
 #include "support_ImportFixture.h"
 
 #include "windows/import/ImportChoiceModels.h"
+#include "widgets/NMoreProxyModel.h"
 #include "windows/models/TrackModel.h"
 
 #include "model/entities/Driver.h"
