@@ -7,6 +7,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/CachedData.h"
+#include "model/values/Interpolation.h"
 
 #include <cmath>
 #include <memory>
@@ -29,6 +30,8 @@ struct Recording
         run = store->newRun();
         for (int c = 0; c < CHANNELS; ++c) {
             JyxReference<Channel> channel = store->newChannel();
+            // The method a new channel of the user's store starts with.
+            channel->setInterpolationMethod(InterpolationMethod::fromStoredName(QVariant()));
             JyxReference<CachedData> data(new CachedData(run, channel));
             QVector<Measurement> samples;
             samples.reserve(LAPS * LAP_SAMPLES);
