@@ -1,5 +1,7 @@
 #include "model/views/DataDataView.h"
 
+#include "model/views/SecondsToTime.h"
+
 #include "model/channels/Channel.h"
 #include "model/values/Data.h"
 #include "model/values/Interpolation.h"
@@ -53,17 +55,6 @@ bool cellRowValues(QVector<Measurement> const& samples, InterpolationMethod cons
     return true;
 }
 
-// DataView::secondsToTime, here where the grid walk can inline it.
-inline qint64 timeOfSeconds(double seconds)
-{
-    constexpr double limit = 9223372036854775808.0;
-    double const ns = seconds * double(TD_ONE_SECOND);
-    if (!(ns < limit))
-        return TD_INVALID;
-    if (ns <= -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(ns);
-}
 
 } // namespace
 
@@ -307,7 +298,7 @@ void DataDataView::GridWalk::values(qint64 first, qint64 last, double* out)
         double previous = x(first);
         for (; i <= innerEnd; ++i) {
             double const current = x(i);
-            bounds[i - first] = timeOfSeconds((previous + current) / 2);
+            bounds[i - first] = secondsToNanoseconds((previous + current) / 2);
             previous = current;
         }
         for (; i <= first + count; ++i)

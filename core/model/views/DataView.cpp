@@ -3,6 +3,7 @@
 #include "model/foundation/TextUtilities.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Units.h"
+#include "model/views/SecondsToTime.h"
 
 #include <atomic>
 #include <cmath>
@@ -223,15 +224,7 @@ QVector<double>& DataView::convertValues(QVector<double>& values)
 
 qint64 DataView::secondsToTime(double seconds)
 {
-    // 2^63 as a double: every product at or above it (and NaN, which fails the
-    // test) has no qint64 form.
-    constexpr double limit = 9223372036854775808.0;
-    double const ns = seconds * double(TD_ONE_SECOND);
-    if (!(ns < limit))
-        return TD_INVALID;
-    if (ns <= -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(ns);
+    return secondsToNanoseconds(seconds);
 }
 
 QVector<double> DataView::evenXs(double from, double to, int n)

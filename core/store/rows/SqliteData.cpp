@@ -29,6 +29,21 @@ bool equalSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
     return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
 }
 
+// Rewrites a data row's blob with its stamps; the creation time only when one is given.
+void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant const* createdOn, QVariant const& updatedOn)
+{
+    SqliteStore::Query query = store.makeQuery(createdOn
+            ? QStringLiteral("UPDATE data SET data = :data, createdOn = :createdOn, updatedOn = :updatedOn WHERE id = :id")
+            : QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
+    query.bindValue(QStringLiteral(":data"), blob);
+    if (createdOn)
+        query.bindValue(QStringLiteral(":createdOn"), *createdOn);
+    query.bindValue(QStringLiteral(":updatedOn"), updatedOn);
+    query.bindValue(QStringLiteral(":id"), id);
+    query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(id));
+    query.exec();
+}
+
 } // namespace
 
 qint64 SqliteData::bytesWithValues()
@@ -258,17 +273,9 @@ void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const
     QVector<Measurement> result = sortedWithoutEqualTimes(values);
     {
         // Any write of the row rewrites its blob: the stamps go with the series.
-        SqliteStore::Query query = getStore().makeQuery(
-            createdOn ? QStringLiteral(
-                "UPDATE data SET data = :data, createdOn = :createdOn, updatedOn = :updatedOn WHERE id = :id")
-                      : QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
-        query.bindValue(QStringLiteral(":data"), SqliteStore::formatMeasurements(result));
-        if (createdOn)
-            query.bindValue(QStringLiteral(":createdOn"), timeColumnValue(*createdOn));
-        query.bindValue(QStringLiteral(":updatedOn"), timeColumnValue(updatedOn));
-        query.bindValue(QStringLiteral(":id"), getId());
-        query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
-        query.exec();
+        QVariant const created = createdOn ? timeColumnValue(*createdOn) : QVariant();
+        writeSeriesRow(getStore(), getId(), SqliteStore::formatMeasurements(result), createdOn ? &created : nullptr,
+            timeColumnValue(updatedOn));
     }
     // The new series is in place before anybody hears of the change: an observer that reads
     // other series (and so evicts this one) leaves the row consistently unloaded.
@@ -293,18 +300,10 @@ void SqliteData::setEncodedValues(
     std::memcpy(encoded.data(), empty.constData(), MEASUREMENTS_HEADER_BYTES - 4);
     qToBigEndian<qint32>(count, encoded.data() + MEASUREMENTS_HEADER_BYTES - 4);
     {
-        SqliteStore::Query query = getStore().makeQuery(createdOn
-                ? QStringLiteral(
-                    "UPDATE data SET data = :data, createdOn = :createdOn, updatedOn = :updatedOn WHERE id = :id")
-                : QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
         // A QVariant sharing the caller's buffer: the driver binds the bytes where they lie.
-        query.bindValue(QStringLiteral(":data"), QVariant(encoded));
-        if (createdOn)
-            query.bindValue(QStringLiteral(":createdOn"), timeColumnValue(*createdOn));
-        query.bindValue(QStringLiteral(":updatedOn"), timeColumnValue(updatedOn));
-        query.bindValue(QStringLiteral(":id"), getId());
-        query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(getId()));
-        query.exec();
+        QVariant const created = createdOn ? timeColumnValue(*createdOn) : QVariant();
+        writeSeriesRow(
+            getStore(), getId(), QVariant(encoded), createdOn ? &created : nullptr, timeColumnValue(updatedOn));
     }
     forgetValues();
     if (m_data)

@@ -528,6 +528,24 @@ protected:
         EXPECT_TRUE(stream.atEnd()) << "record not read to its end";
         return fresh(layout->getId());
     }
+    // Reads a version-39 record into the layout, which must refuse it as damaged.
+    void expectDamagedRecord(QByteArray const& bytes, JyxReference<SqliteTrackLayout> const& layout)
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(17);
+        qint32 ids[2];
+        stream >> ids[0] >> ids[1];
+        ExportablePackage package;
+        try {
+            layout->readFromStream(stream, package, 39);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), QStringLiteral("The track layout record is damaged or incomplete."));
+        }
+    }
 };
 
 TEST_F(LayoutRecordTest, Version39ReadsEveryFieldAndWritesTheSameBytes)
@@ -616,21 +634,7 @@ TEST_F(LayoutRecordTest, CutRecordThrowsAReadableDataException)
     QByteArray const bytes = fixture(QStringLiteral("layout_v39.bin"));
     for (int length = 8; length < bytes.size(); ++length) {
         SCOPED_TRACE(length);
-        QBuffer buffer;
-        buffer.setData(bytes.left(length));
-        buffer.open(QIODevice::ReadOnly);
-        QDataStream stream(&buffer);
-        stream.setVersion(17);
-        qint32 ids[2];
-        stream >> ids[0] >> ids[1];
-        ExportablePackage package;
-        JyxReference<SqliteTrackLayout> const layout = newLayout();
-        try {
-            layout->readFromStream(stream, package, 39);
-            ADD_FAILURE() << "nothing thrown";
-        } catch (DataException const& e) {
-            EXPECT_EQ(e.getMessage(), QStringLiteral("The track layout record is damaged or incomplete."));
-        }
+        expectDamagedRecord(bytes.left(length), newLayout());
     }
 }
 
@@ -642,21 +646,8 @@ TEST_F(LayoutRecordTest, NaNDisplayRotationIsADamagedRecord)
     int const at = bytes.indexOf(ninety);
     ASSERT_GE(at, 0);
     bytes.replace(at, ninety.size(), QByteArray::fromHex("7ff8000000000000"));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream stream(&buffer);
-    stream.setVersion(17);
-    qint32 ids[2];
-    stream >> ids[0] >> ids[1];
-    ExportablePackage package;
     JyxReference<SqliteTrackLayout> const layout = newLayout();
-    try {
-        layout->readFromStream(stream, package, 39);
-        ADD_FAILURE() << "nothing thrown";
-    } catch (DataException const& e) {
-        EXPECT_EQ(e.getMessage(), QStringLiteral("The track layout record is damaged or incomplete."));
-    }
+    expectDamagedRecord(bytes, layout);
     EXPECT_EQ(fresh(layout->getId())->getDisplayRotation(), 0.0);
 }
 
