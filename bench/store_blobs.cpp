@@ -1,9 +1,11 @@
 // Stored blobs and row-object lookups: a measurement series of 1,000,000 samples written and read
 // as version 4 (against a plain copy of its 16 MB) and read as versions 1 to 3, a location list
 // of 100,000 points, and 1,000,000 object lookups through the identity map and the
-// recently-used cache.
+// recently-used cache. Bytes per second count the in-memory form (16 bytes per sample or
+// point), so every codec compares directly with the plain copies.
 
 #include "model/foundation/JyxDataStream.h"
+#include "model/platform/LargeBuffers.h"
 #include "store/engine/SqliteStore.h"
 #include "store/engine/SqliteStoreCaching.h"
 
@@ -51,6 +53,9 @@ QByteArray makeOldBlob(int version, QVector<Measurement> const& series)
     return bytes;
 }
 
+// The baselines: a plain copy of the series' 16 MB into one target reused by every iteration,
+// and into a fresh target per iteration, allocated and advised as the codecs allocate theirs
+// (the encoder writes a fresh blob, the decoder a fresh series).
 void memcpy16MB(benchmark::State& state)
 {
     QVector<Measurement> const series = makeSeries();
@@ -63,6 +68,21 @@ void memcpy16MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(target.size()));
 }
 BENCHMARK(memcpy16MB)->Unit(benchmark::kMillisecond);
+
+void memcpy16MBFresh(benchmark::State& state)
+{
+    QVector<Measurement> const series = makeSeries();
+    int const size = SAMPLES * 16;
+    for (auto _ : state) {
+        QByteArray target(size, Qt::Uninitialized);
+        adviseHugePages(target.constData(), size_t(size));
+        std::memcpy(target.data(), series.constData(), size_t(size));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(size));
+}
+BENCHMARK(memcpy16MBFresh)->Unit(benchmark::kMillisecond);
 
 void encodeVersion4(benchmark::State& state)
 {
@@ -88,9 +108,9 @@ void decodeVersion(benchmark::State& state)
 }
 BENCHMARK(decodeVersion)->Arg(4)->Arg(3)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
-QList<Location2D> makePoints()
+LocationList makePoints()
 {
-    QList<Location2D> points;
+    LocationList points;
     points.reserve(POINTS);
     for (int i = 0; i < POINTS; ++i)
         points.append(Location2D(48.0 + i * 1e-6, 11.0 - i * 1e-6));
@@ -99,12 +119,13 @@ QList<Location2D> makePoints()
 
 void encodeLocationList(benchmark::State& state)
 {
-    QList<Location2D> const points = makePoints();
+    LocationList const points = makePoints();
     for (auto _ : state) {
         QVariant blob = SqliteStore::formatLocationList(points);
         benchmark::DoNotOptimize(blob);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetBytesProcessed(state.iterations() * qint64(POINTS) * qint64(sizeof(Location2D)));
 }
 BENCHMARK(encodeLocationList)->Unit(benchmark::kMillisecond);
 
@@ -112,10 +133,11 @@ void decodeLocationList(benchmark::State& state)
 {
     QVariant const blob = SqliteStore::formatLocationList(makePoints());
     for (auto _ : state) {
-        QList<Location2D> points = SqliteStore::parseLocationList(blob);
-        benchmark::DoNotOptimize(points);
+        LocationList points = SqliteStore::parseLocationList(blob);
+        benchmark::DoNotOptimize(points.constData());
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
+    state.SetBytesProcessed(state.iterations() * qint64(POINTS) * qint64(sizeof(Location2D)));
 }
 BENCHMARK(decodeLocationList)->Unit(benchmark::kMillisecond);
 

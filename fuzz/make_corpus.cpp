@@ -59,7 +59,7 @@ void blobs()
 {
     QVector<Measurement> const samples = {{0, 1.5}, {100000000, 2.5}, {200000000, -3.0}};
     put("blob_measurements", "v4", blob(SqliteBlobCodecs::formatMeasurements(samples)));
-    QList<Location2D> const points = {{50.33, 6.94}, {50.34, 6.95}};
+    LocationList const points = {{50.33, 6.94}, {50.34, 6.95}};
     put("blob_locations", "list", blob(SqliteBlobCodecs::formatLocationList(points)));
     put("blob_locations", "pair", blob(SqliteBlobCodecs::formatPairOfDoubles({1.25, -2.5})));
     put("blob_splittimes", "v2", blob(SqliteBlobCodecs::formatSplitTimes({61000000000LL, 62000000000LL})));

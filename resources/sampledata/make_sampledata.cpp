@@ -134,7 +134,7 @@ int run(QString const& output)
     layout->setStartFinishReceiver(TrackReceiver::GPS);
     layout->setSplitReceiver(TrackReceiver::GPS);
     layout->setSplitPoints({locationAt(0.0), locationAt(PI)});
-    QList<Location2D> shape;
+    LocationList shape;
     for (int i = 0; i < 72; ++i)
         shape.append(locationAt(2.0 * PI * i / 72.0));
     layout->setShape(shape);

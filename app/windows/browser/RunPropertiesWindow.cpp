@@ -77,7 +77,7 @@ bool layoutReferencePosition(TrackLayoutRef const& layout, Location2D& position)
         position = track->getLocation();
         return true;
     }
-    QList<Location2D> const points = layout->getSplitPoints();
+    LocationList const points = layout->getSplitPoints();
     if (!points.isEmpty() && hasPosition(points.first())) {
         position = points.first();
         return true;

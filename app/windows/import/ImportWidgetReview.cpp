@@ -535,7 +535,7 @@ bool ImportWidget::fitsRun(JyxReference<Run> const& run, JyxReference<TrackLayou
 {
     if (!run || !layout)
         return false;
-    QList<Location2D> const points = layout->getSplitPoints();
+    LocationList const points = layout->getSplitPoints();
     return !points.isEmpty() && run->getGPSSplitTimes(points).size() > points.size();
 }
 

@@ -135,7 +135,7 @@ public:
     // The sum of the pre-rounded splits, or getLapTime() when that sum is not above 0.
     qint64 getPreRoundedLapTime(qint64 resolution);
     // The lap's GPS trace (the run's shape of this lap).
-    QList<Location2D> getShape();
+    LocationList getShape();
     // The distance driven from the lap start to the end of sector n (from 0); 0 sectors for a
     // negative n, and the whole lap for an n at or beyond the lap's split count.
     double getDistanceThroughSectorNumber(int sector);

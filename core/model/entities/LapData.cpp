@@ -77,8 +77,8 @@ double Lap::getDistanceThroughSectorNumber(int sector)
     return run->timeToDistance(s + double(through) / 1e9) - run->timeToDistance(s);
 }
 
-QList<Location2D> Lap::getShape()
+LocationList Lap::getShape()
 {
     JyxReference<Run> const run = getRun();
-    return run ? run->getShape(JyxReference<Lap>(this)) : QList<Location2D>();
+    return run ? run->getShape(JyxReference<Lap>(this)) : LocationList();
 }

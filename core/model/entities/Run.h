@@ -172,7 +172,7 @@ public:
     virtual void addMissedSplit(JyxReference<Lap> const& lap, int sector);
     virtual void mergeSectorLeft(JyxReference<Lap> const& lap, int sector);
     virtual void mergeSectorRight(JyxReference<Lap> const& lap, int sector);
-    virtual QList<Location2D> generateSplitPoints();
+    virtual LocationList generateSplitPoints();
     // 54-69: channels, conversions and GPS.
     virtual ChannelSet getChannelsWithDataWithRemoved() = 0;
     // The channels with a recorded series that is neither removed nor empty.
@@ -206,7 +206,7 @@ public:
     virtual Location2D findPlausibleStartFinishPoint(bool wide);
     // 0 followed by every pass time of the point.
     virtual QList<qint64> getLocationHitTimes(Location2D const& point);
-    virtual JyxReference<DataView> getSplitPointDataView(QList<Location2D> const& splitPoints, int index,
+    virtual JyxReference<DataView> getSplitPointDataView(LocationList const& splitPoints, int index,
         JyxReference<Channel> const& channel, QColor const& color, bool withSplitSegments, bool smoothed,
         bool withDisplayBounds);
     // 70-77: data series and views.
@@ -216,7 +216,7 @@ public:
     virtual JyxReference<Data> getData(JyxReference<Channel> const& channel, bool compute);
     virtual JyxReference<DataView> getDataView(JyxReference<Channel> const& channel, QColor const& color,
         bool withSplitSegments, bool smoothed, bool withDisplayBounds);
-    virtual QList<Location2D> getShape(JyxReference<Lap> const& lap);
+    virtual LocationList getShape(JyxReference<Lap> const& lap);
     // The sum of the lap times before the lap (cached); TD_INVALID when it is not in the run.
     virtual qint64 getLapStartInRun(JyxReference<Lap> const& lap);
     // getLapStartInRun(lap) plus its lap time; TD_INVALID when the start is.
@@ -274,7 +274,7 @@ public:
     // One entry per crossing of the points in driving order, entry p standing for point
     // p mod N, from 0 (the run's start, for point 0); missed crossings are estimated. Empty when
     // no point is passed or on average a point or more is missed per lap.
-    QList<qint64> getGPSSplitTimes(QList<Location2D> const& points);
+    QList<qint64> getGPSSplitTimes(LocationList const& points);
     // Rebuilds the laps from the GPS points of the track layout and keeps them as the split
     // source. False, with the run left as it was, when the layout is not GPS-timed or the
     // timing fails.
@@ -321,9 +321,9 @@ public:
     // last x outside its range; NaN for a null view or where the view gives no number.
     static double distanceToTime(double distance, JyxReference<DataView> const& distanceView);
     // The lap's GPS trace, sampled every 0.1 s; empty without latitude and longitude.
-    QList<Location2D> getShapeFromGPS(JyxReference<Lap> const& lap);
+    LocationList getShapeFromGPS(JyxReference<Lap> const& lap);
     // Always empty: no trace is reconstructed from acceleration.
-    QList<Location2D> getShapeFromAcceleration(JyxReference<Lap> const& lap);
+    LocationList getShapeFromAcceleration(JyxReference<Lap> const& lap);
 
 protected:
     Run() = default;

@@ -11,17 +11,17 @@ namespace {
 constexpr double SHAPE_STEP = 0.1;
 } // namespace
 
-QList<Location2D> Run::getShape(JyxReference<Lap> const& lap)
+LocationList Run::getShape(JyxReference<Lap> const& lap)
 {
-    QList<Location2D> shape = getShapeFromGPS(lap);
+    LocationList shape = getShapeFromGPS(lap);
     if (shape.isEmpty())
         shape = getShapeFromAcceleration(lap);
     return shape;
 }
 
-QList<Location2D> Run::getShapeFromGPS(JyxReference<Lap> const& lap)
+LocationList Run::getShapeFromGPS(JyxReference<Lap> const& lap)
 {
-    QList<Location2D> shape;
+    LocationList shape;
     if (!lap)
         return shape;
     JyxReference<Channel> latitudeChannel;
@@ -54,7 +54,7 @@ QList<Location2D> Run::getShapeFromGPS(JyxReference<Lap> const& lap)
     return shape;
 }
 
-QList<Location2D> Run::getShapeFromAcceleration(JyxReference<Lap> const&)
+LocationList Run::getShapeFromAcceleration(JyxReference<Lap> const&)
 {
-    return QList<Location2D>();
+    return LocationList();
 }

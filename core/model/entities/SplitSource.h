@@ -24,7 +24,7 @@ struct TrackReceiverInfo
     int startFinishReceiver = 0; // TrackReceiver::Type
     int splitReceiver = 0; // TrackReceiver::Type
     QList<double> distanceSplitPoints;
-    QList<Location2D> splitPoints;
+    LocationList splitPoints;
     qint64 irDelayTime = 0; // ns
     qint64 loopDelayTime = 0; // ns
     int magnetCount = 0;

@@ -48,7 +48,7 @@ void TrackLayout::overwriteFrom(JyxReference<TrackLayout> const& other)
 }
 
 namespace {
-bool sameLocations(QList<Location2D> const& a, QList<Location2D> const& b)
+bool sameLocations(LocationList const& a, LocationList const& b)
 {
     if (a.size() != b.size())
         return false;
@@ -109,7 +109,7 @@ bool TrackLayout::nonIdMatches(JyxReference<TrackLayout> const& other)
 
 Location2D TrackLayout::getStartFinish()
 {
-    QList<Location2D> const points = getSplitPoints();
+    LocationList const points = getSplitPoints();
     return points.isEmpty() ? Location2D(0.0, 0.0) : points.first();
 }
 

@@ -86,11 +86,11 @@ public:
     virtual void setDistanceSplitPoints(QList<double> const& points) = 0;
     // The first split point, or (0, 0) when there is none.
     virtual Location2D getStartFinish();
-    virtual QList<Location2D> getShape() = 0;
-    virtual void setShape(QList<Location2D> const& shape) = 0;
+    virtual LocationList getShape() = 0;
+    virtual void setShape(LocationList const& shape) = 0;
     // Start/finish first, then the split points in lap order.
-    virtual QList<Location2D> getSplitPoints() = 0;
-    virtual void setSplitPoints(QList<Location2D> const& points) = 0;
+    virtual LocationList getSplitPoints() = 0;
+    virtual void setSplitPoints(LocationList const& points) = 0;
     virtual bool isOfficial() = 0;
     virtual void setOfficial(bool official) = 0;
     virtual double getDisplayRotation() = 0;

@@ -331,7 +331,7 @@ QList<qint64> Run::getLocationHitTimes(Location2D const& point)
     return getGPSSplitTimes({point});
 }
 
-QList<qint64> Run::getGPSSplitTimes(QList<Location2D> const& points)
+QList<qint64> Run::getGPSSplitTimes(LocationList const& points)
 {
     int const n = points.size();
     QList<qint64> result;

@@ -27,9 +27,9 @@ constexpr double WINDOW_SHARE = 0.01;
 
 } // namespace
 
-QList<Location2D> Run::generateSplitPoints()
+LocationList Run::generateSplitPoints()
 {
-    QList<Location2D> result;
+    LocationList result;
     ChannelSet const channels = getChannelsWithData();
     JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
     JyxReference<Channel> const longitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);

@@ -79,7 +79,7 @@ JyxReference<TrackLayout> Store::getTrackLayoutByLocationAndParser(Location2D co
     for (JyxReference<TrackLayout> const& layout : getTrackLayoutsForParserType(parserType)) {
         if (!layout)
             continue;
-        QList<Location2D> const splitPoints = layout->getSplitPoints();
+        LocationList const splitPoints = layout->getSplitPoints();
         if (!splitPoints.isEmpty()) {
             double const d = splitPoints.first().distanceTo(location);
             if (d <= SEARCH_RADIUS_METRES) {

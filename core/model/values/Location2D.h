@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 class QDataStream;
 
@@ -34,7 +35,13 @@ struct Location2D
     bool operator!=(Location2D const& other) const { return !(*this == other); }
 };
 
+// Two doubles: copied as bytes, and all bits zero is the value-initialised (0, 0).
+Q_DECLARE_TYPEINFO(Location2D, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(Location2D)
+
+// A list of positions (a trace, a layout's split points): stored contiguously, one allocation
+// for the whole list.
+using LocationList = QVector<Location2D>;
 
 // Stream form: int16 magic 4141, int16 version 1, then latitude and longitude as doubles.
 // The reader skips magic and version without checking them.

@@ -21,7 +21,7 @@ QString splitShortName(int number)
 
 } // namespace
 
-SplitPointDataView::SplitPointDataView(QList<Location2D> const& points, JyxReference<DataView> const& view,
+SplitPointDataView::SplitPointDataView(LocationList const& points, JyxReference<DataView> const& view,
     JyxReference<Run> const& run, double startX, double endX, bool resetAtStart)
     : SubsetDataView(view, resetAtStart, startX, endX)
     , m_points(points)
@@ -109,7 +109,7 @@ QList<DataView::XSegment> SplitPointDataView::getXSegments(bool full)
     return joined;
 }
 
-JyxReference<DataView> Run::getSplitPointDataView(QList<Location2D> const& points, int lap,
+JyxReference<DataView> Run::getSplitPointDataView(LocationList const& points, int lap,
     JyxReference<Channel> const& channel, QColor const& color, bool resetAtStart, bool smoothed, bool withDisplayBounds)
 {
     if (points.isEmpty() || lap < 0)

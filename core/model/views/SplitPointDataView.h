@@ -15,8 +15,8 @@ class SplitPointDataView : public SubsetDataView
 public:
     // The subset (view, resetAtStart, startX, endX), searched for the points (element 0 is the
     // start/finish point) on the run's trace.
-    SplitPointDataView(QList<Location2D> const& points, JyxReference<DataView> const& view,
-        JyxReference<Run> const& run, double startX, double endX, bool resetAtStart);
+    SplitPointDataView(LocationList const& points, JyxReference<DataView> const& view, JyxReference<Run> const& run,
+        double startX, double endX, bool resetAtStart);
     ~SplitPointDataView() override;
 
     // With the flag, getFullXSegments(); without it, a sector whose closing pass is missing is
@@ -31,6 +31,6 @@ public:
     QList<XSegment> getFullXSegments();
 
 private:
-    QList<Location2D> m_points;
+    LocationList m_points;
     JyxReference<Run> m_run;
 };

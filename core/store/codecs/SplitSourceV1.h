@@ -9,5 +9,5 @@
 struct SplitSourceV1
 {
     int type = 0;
-    QList<Location2D> splitPoints;
+    LocationList splitPoints;
 };

@@ -2,6 +2,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/platform/LargeBuffers.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -32,6 +33,7 @@ qint16 const LOCATION_WORD_VERSION = 1;
 int const PAIR_OF_DOUBLES_SIZE = 16;
 int const MEASUREMENTS_HEADER_SIZE = 12;
 int const LOCATION_LIST_MIN_SIZE = 9;
+int const LOCATION_LIST_HEADER_SIZE = 12;
 
 QString const MEASUREMENTS_ERROR = QStringLiteral("Could not parse Measurements from SQL. Returning empty.");
 QString const DOUBLE_LIST_ERROR = QStringLiteral("Could not parse list of doubles from SQL. Returning empty.");
@@ -76,16 +78,23 @@ void putBigEndianDouble(char* bytes, double value)
     qToBigEndian<quint64>(bits, bytes);
 }
 
-// A series of count samples whose bytes are about to be copied in: allocated once, not
-// cleared first.
-QVector<Measurement> uninitializedSamples(int count)
+// A vector of count elements that are about to be written in full: allocated once, not
+// cleared first, huge pages advised while the memory is untouched.
+template <typename T>
+QVector<T> uninitializedVector(int count)
 {
     if (count <= 0)
-        return QVector<Measurement>();
-    QTypedArrayData<Measurement>* const data = QTypedArrayData<Measurement>::allocate(size_t(count));
+        return QVector<T>();
+    QTypedArrayData<T>* const data = QTypedArrayData<T>::allocate(size_t(count));
     Q_CHECK_PTR(data);
     data->size = count;
-    return QVector<Measurement>(QArrayDataPointerRef<Measurement>{data});
+    adviseHugePages(data->data(), size_t(count) * sizeof(T));
+    return QVector<T>(QArrayDataPointerRef<T>{data});
+}
+
+QVector<Measurement> uninitializedSamples(int count)
+{
+    return uninitializedVector<Measurement>(count);
 }
 
 // A reader over a blob whose counts are checked against the bytes that follow them.
@@ -262,22 +271,16 @@ QVector<Measurement> readMeasurements(BlobReader& reader, qint32 version)
     }
 }
 
-// A list that is cut short, its count included, reads as empty without a word.
-QList<Location2D> readLocations(BlobReader& reader)
+// The points of a list whose header has been read: count records of LOCATION_RECORD_SIZE bytes
+// at records, all present. Each record is two words, skipped, then latitude and longitude.
+LocationList readLocationRecords(char const* records, int count)
 {
-    quint32 count = 0;
-    reader >> count;
-    QList<Location2D> locations;
-    if (reader.status() != QDataStream::Ok || !reader.holds(count, LOCATION_RECORD_SIZE))
-        return locations;
-    // The records are there in full: read them straight from the blob's bytes.
-    QByteArray records(int(count) * LOCATION_RECORD_SIZE, Qt::Uninitialized);
-    if (count > 0 && reader.readRawData(records.data(), records.size()) != records.size())
-        return locations;
-    locations.reserve(int(count));
-    char const* record = records.constData();
-    for (quint32 i = 0; i < count; ++i, record += LOCATION_RECORD_SIZE)
-        locations.append(Location2D(bigEndianDouble(record + 4), bigEndianDouble(record + 12)));
+    LocationList locations = uninitializedVector<Location2D>(count);
+    Location2D* const out = locations.data();
+    for (int i = 0; i < count; ++i, records += LOCATION_RECORD_SIZE) {
+        out[i].latitude = bigEndianDouble(records + 4);
+        out[i].longitude = bigEndianDouble(records + 12);
+    }
     return locations;
 }
 
@@ -320,6 +323,7 @@ QVariant SqliteBlobCodecs::formatMeasurements(QVector<Measurement> const& measur
     qint64 const bodySize = qint64(measurements.size()) * SAMPLE_SIZE;
     QByteArray bytes(int(MEASUREMENTS_HEADER_SIZE + bodySize), Qt::Uninitialized);
     char* const out = bytes.data();
+    adviseHugePages(out, size_t(bytes.size()));
     putBigEndianInt32(out, MEASUREMENTS_MAGIC);
     putBigEndianInt32(out + 4, MEASUREMENTS_VERSION);
     putBigEndianInt32(out + 8, qint32(measurements.size()));
@@ -358,15 +362,15 @@ QVector<Measurement> SqliteBlobCodecs::parseMeasurements(QVariant const& value)
     }
 }
 
-QVariant SqliteBlobCodecs::formatLocationList(QList<Location2D> const& locations)
+QVariant SqliteBlobCodecs::formatLocationList(LocationList const& locations)
 {
     // Every field as the data stream writes it, straight into the blob's bytes.
-    QByteArray bytes(12 + LOCATION_RECORD_SIZE * locations.size(), Qt::Uninitialized);
+    QByteArray bytes(LOCATION_LIST_HEADER_SIZE + LOCATION_RECORD_SIZE * locations.size(), Qt::Uninitialized);
     char* out = bytes.data();
     putBigEndianInt32(out, LOCATION_LIST_MAGIC);
     putBigEndianInt32(out + 4, LOCATION_LIST_VERSION);
     putBigEndianInt32(out + 8, qint32(locations.size()));
-    out += 12;
+    out += LOCATION_LIST_HEADER_SIZE;
     for (Location2D const& location : locations) {
         putBigEndianInt16(out, LOCATION_WORD);
         putBigEndianInt16(out + 2, LOCATION_WORD_VERSION);
@@ -377,31 +381,33 @@ QVariant SqliteBlobCodecs::formatLocationList(QList<Location2D> const& locations
     return QVariant(bytes);
 }
 
-QList<Location2D> SqliteBlobCodecs::parseLocationList(QVariant const& value)
+LocationList SqliteBlobCodecs::parseLocationList(QVariant const& value)
 {
     QByteArray const bytes = blobBytes(value);
     if (bytes.size() < LOCATION_LIST_MIN_SIZE)
-        return QList<Location2D>();
-    try {
-        BlobReader reader(bytes);
-        qint32 const magic = reader.readInt32();
-        if (magic != LOCATION_LIST_MAGIC) {
-            qWarning().noquote() << QStringLiteral("Bad location list magic during parsing: %1. Expected: %2")
-                                        .arg(quint32(magic))
-                                        .arg(quint32(LOCATION_LIST_MAGIC));
-            return QList<Location2D>();
-        }
-        qint32 const version = reader.readInt32();
-        if (version != LOCATION_LIST_VERSION) {
-            qWarning().noquote()
-                << QStringLiteral("Bad location list version during parsing: %1").arg(quint32(version));
-            return QList<Location2D>();
-        }
-        return readLocations(reader);
-    } catch (DataException const&) {
-        qWarning().noquote() << QStringLiteral("Exception while parsing location list");
-        return QList<Location2D>();
+        return LocationList();
+    // Magic and version are always there (at least 9 bytes); the fields as the data stream
+    // reads them, straight from the blob's bytes.
+    char const* const in = bytes.constData();
+    qint32 const magic = bigEndianInt32(in);
+    if (magic != LOCATION_LIST_MAGIC) {
+        qWarning().noquote() << QStringLiteral("Bad location list magic during parsing: %1. Expected: %2")
+                                    .arg(quint32(magic))
+                                    .arg(quint32(LOCATION_LIST_MAGIC));
+        return LocationList();
     }
+    qint32 const version = bigEndianInt32(in + 4);
+    if (version != LOCATION_LIST_VERSION) {
+        qWarning().noquote() << QStringLiteral("Bad location list version during parsing: %1").arg(quint32(version));
+        return LocationList();
+    }
+    // A list that is cut short, its count included, reads as empty without a word.
+    if (bytes.size() < LOCATION_LIST_HEADER_SIZE)
+        return LocationList();
+    quint32 const count = quint32(bigEndianInt32(in + 8));
+    if (quint64(count) * LOCATION_RECORD_SIZE > quint64(bytes.size() - LOCATION_LIST_HEADER_SIZE))
+        return LocationList();
+    return readLocationRecords(in + LOCATION_LIST_HEADER_SIZE, int(count));
 }
 
 QVariant SqliteBlobCodecs::formatSplitTimes(QList<qint64> const& splitTimes)

@@ -40,7 +40,8 @@ public:
     static constexpr qint32 SPLIT_SOURCE_MAGIC = 0x5A71D32F;
 
     // Version 4: magic, version, int32 count, then the 16-byte samples exactly as they lie in
-    // memory (little-endian here), written and read as one block.
+    // memory (little-endian here), written and read as one block. Large blobs and series are
+    // given huge pages before their first write (model/platform/LargeBuffers.h).
     static QVariant formatMeasurements(QVector<Measurement> const& measurements);
     // Versions 1 to 4. NULL, empty, a wrong magic or an unknown version: empty, silently. A blob
     // that ends early or announces more samples than it holds: the critical message "Could not
@@ -50,10 +51,10 @@ public:
     static QVector<Measurement> parseMeasurements(QVariant const& value);
 
     // Magic, version 1, quint32 count, then per point int16 0x102D, int16 1, latitude, longitude.
-    static QVariant formatLocationList(QList<Location2D> const& locations);
-    // Fewer than 9 bytes or a truncated list: empty, silently. A wrong magic or version, or a
-    // short header: a warning and an empty list.
-    static QList<Location2D> parseLocationList(QVariant const& value);
+    static QVariant formatLocationList(LocationList const& locations);
+    // Fewer than 9 bytes or a truncated list (its count included): empty, silently. A wrong
+    // magic or version: a warning and an empty list.
+    static LocationList parseLocationList(QVariant const& value);
 
     // Version 2: only the times greater than 0, in list order.
     static QVariant formatSplitTimes(QList<qint64> const& splitTimes);

@@ -267,7 +267,7 @@ bool SqliteTrack::readFromStream(QDataStream& stream, ExportablePackage& package
         setOfficial(layout->isOfficial());
         setCreatedOn(layout->getCreatedOn());
         updatedOn = layout->getUpdatedOn();
-        QList<Location2D> const splitPoints = layout->getSplitPoints();
+        LocationList const splitPoints = layout->getSplitPoints();
         setLocation(splitPoints.isEmpty() ? Location2D(0.0, 0.0) : splitPoints.first());
         if (version >= 21)
             country = SqliteStore::parseCountry(readChecked<QVariant>(stream, RECORD_NAME));

@@ -18,7 +18,7 @@ QString const RECORD_NAME = QStringLiteral("track layout");
 // Delays and magnet settings of records older than the timing fields.
 constexpr qint64 OLD_RECORD_DELAY_NS = 1000000000;
 
-bool sameLocations(QList<Location2D> const& a, QList<Location2D> const& b)
+bool sameLocations(LocationList const& a, LocationList const& b)
 {
     if (a.size() != b.size())
         return false;
@@ -42,10 +42,10 @@ bool sameDoubles(QList<double> const& a, QList<double> const& b)
 
 // A list of positions: the count, then the elements read one by one, so a damaged count can
 // never make the reader allocate more than the bytes present hold.
-QList<Location2D> readLocations(QDataStream& stream)
+LocationList readLocations(QDataStream& stream)
 {
     quint32 const count = readChecked<quint32>(stream, RECORD_NAME);
-    QList<Location2D> locations;
+    LocationList locations;
     for (quint32 i = 0; i < count; ++i)
         locations.append(readChecked<Location2D>(stream, RECORD_NAME));
     return locations;
@@ -468,13 +468,13 @@ void SqliteTrackLayout::setDistanceSplitPoints(QList<double> const& points)
 
 // ---- Course -----------------------------------------------------------------------------
 
-QList<Location2D> SqliteTrackLayout::getShape()
+LocationList SqliteTrackLayout::getShape()
 {
     ensureData();
     return m_data->shape;
 }
 
-void SqliteTrackLayout::setShape(QList<Location2D> const& shape)
+void SqliteTrackLayout::setShape(LocationList const& shape)
 {
     if (m_data && sameLocations(m_data->shape, shape))
         return;
@@ -484,13 +484,13 @@ void SqliteTrackLayout::setShape(QList<Location2D> const& shape)
         [&](TrackLayoutData& data) { data.shape = shape; });
 }
 
-QList<Location2D> SqliteTrackLayout::getSplitPoints()
+LocationList SqliteTrackLayout::getSplitPoints()
 {
     ensureData();
     return m_data->splitPoints;
 }
 
-void SqliteTrackLayout::setSplitPoints(QList<Location2D> const& points)
+void SqliteTrackLayout::setSplitPoints(LocationList const& points)
 {
     if (m_data && sameLocations(m_data->splitPoints, points))
         return;

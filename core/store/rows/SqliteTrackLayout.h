@@ -83,10 +83,10 @@ public:
     void setLoopDelayTime(qint64 time) override;
     QList<double> getDistanceSplitPoints() override;
     void setDistanceSplitPoints(QList<double> const& points) override;
-    QList<Location2D> getShape() override;
-    void setShape(QList<Location2D> const& shape) override;
-    QList<Location2D> getSplitPoints() override;
-    void setSplitPoints(QList<Location2D> const& points) override;
+    LocationList getShape() override;
+    void setShape(LocationList const& shape) override;
+    LocationList getSplitPoints() override;
+    void setSplitPoints(LocationList const& points) override;
     bool isOfficial() override;
     void setOfficial(bool official) override;
     double getDisplayRotation() override;
@@ -103,8 +103,8 @@ private:
     {
         bool removed = false;
         QString name;
-        QList<Location2D> shape;
-        QList<Location2D> splitPoints;
+        LocationList shape;
+        LocationList splitPoints;
         int type = 0;
         int magnetCount = -1;
         int magnetDelay = -1;

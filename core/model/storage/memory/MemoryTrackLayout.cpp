@@ -84,12 +84,12 @@ void MemoryTrackLayout::setDistanceSplitPoints(QList<double> const& points)
     assign(m_distanceSplitPoints, points, TrackLayout::DISTANCE_SPLIT_POINTS);
 }
 
-void MemoryTrackLayout::setShape(QList<Location2D> const& shape)
+void MemoryTrackLayout::setShape(LocationList const& shape)
 {
     assign(m_shape, shape, TrackLayout::SHAPE);
 }
 
-void MemoryTrackLayout::setSplitPoints(QList<Location2D> const& points)
+void MemoryTrackLayout::setSplitPoints(LocationList const& points)
 {
     assign(m_splitPoints, points, TrackLayout::SPLIT_POINTS);
 }

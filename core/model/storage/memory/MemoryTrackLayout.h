@@ -39,10 +39,10 @@ public:
     void setLoopDelayTime(qint64 time) override;
     QList<double> getDistanceSplitPoints() override { return m_distanceSplitPoints; }
     void setDistanceSplitPoints(QList<double> const& points) override;
-    QList<Location2D> getShape() override { return m_shape; }
-    void setShape(QList<Location2D> const& shape) override;
-    QList<Location2D> getSplitPoints() override { return m_splitPoints; }
-    void setSplitPoints(QList<Location2D> const& points) override;
+    LocationList getShape() override { return m_shape; }
+    void setShape(LocationList const& shape) override;
+    LocationList getSplitPoints() override { return m_splitPoints; }
+    void setSplitPoints(LocationList const& points) override;
     bool isOfficial() override { return m_official; }
     void setOfficial(bool official) override;
     double getDisplayRotation() override { return m_displayRotation; }
@@ -66,8 +66,8 @@ private:
     qint64 m_irDelayTime = 0;
     qint64 m_loopDelayTime = 0;
     QList<double> m_distanceSplitPoints;
-    QList<Location2D> m_shape;
-    QList<Location2D> m_splitPoints;
+    LocationList m_shape;
+    LocationList m_splitPoints;
     bool m_official = false;
     double m_displayRotation = 0.0;
 };

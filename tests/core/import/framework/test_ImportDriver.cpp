@@ -438,7 +438,7 @@ TEST_F(ImportLayoutTest, NoLayoutLookupWithoutUsableGpsOrStore)
 
 TEST_F(ImportLayoutTest, ALayoutOfTheParserIsKeptAndGetsSplitPointsOnlyWhenItHasNone)
 {
-    QList<Location2D> const own{trace.pointAt(0.25)};
+    LocationList const own{trace.pointAt(0.25)};
     for (bool withPoints : {false, true}) {
         FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([&] {
             JyxReference<Store> const store(new MemoryStore);

@@ -86,7 +86,7 @@ TEST_F(LapBehaviour, ShapeIsSampledEveryTenthOfASecond)
     record(gps, *store, Channel::TYPE_LATITUDE, ramp(40, 50.0, 0.001));
     record(gps, *store, Channel::TYPE_LONGITUDE, ramp(40, 8.0, 0.002));
     LapList const gpsLaps = addLaps(gps, {{10 * S + 50000000}, {3 * S}});
-    QList<Location2D> const shape = gpsLaps.at(0)->getShape();
+    LocationList const shape = gpsLaps.at(0)->getShape();
     ASSERT_EQ(shape.size(), 100);
     EXPECT_NEAR(shape.first().latitude, 50.0, 1e-9);
     EXPECT_NEAR(shape.first().longitude, 8.0, 1e-9);

@@ -53,7 +53,7 @@ QList<QList<qint64>> splitLists(RunRef const& run)
     return lists;
 }
 
-void useGpsPoints(RunRef const& run, QList<Location2D> const& points)
+void useGpsPoints(RunRef const& run, LocationList const& points)
 {
     SplitSource source = run->getSplitSource();
     source.info.startFinishReceiver = TrackReceiver::GPS;
@@ -67,7 +67,7 @@ void useGpsPoints(RunRef const& run, QList<Location2D> const& points)
 struct ThreePointCircuit
 {
     SyntheticTrace trace;
-    QList<Location2D> points;
+    LocationList points;
 
     ThreePointCircuit()
     {
@@ -223,10 +223,10 @@ TEST(GpsSplitTimes, TooManyMissedPassesGiveNoTimes)
     trace.laps = 3; // start/finish passed four times
     RunRef const run = trace.makeRun(store);
     // Points 1 and 2 lie far off the circuit: six estimates against 13 / 3 entries.
-    QList<Location2D> const points = {trace.pointAt(0.0), trace.pointAt(0.3, 300.0), trace.pointAt(0.6, 300.0)};
+    LocationList const points = {trace.pointAt(0.0), trace.pointAt(0.3, 300.0), trace.pointAt(0.6, 300.0)};
     EXPECT_TRUE(run->getGPSSplitTimes(points).isEmpty());
     // One point of three missed on every lap still gives times.
-    QList<Location2D> const oneMissed = {trace.pointAt(0.0), trace.pointAt(0.3), trace.pointAt(0.6, 300.0)};
+    LocationList const oneMissed = {trace.pointAt(0.0), trace.pointAt(0.3), trace.pointAt(0.6, 300.0)};
     EXPECT_EQ(run->getGPSSplitTimes(oneMissed).size(), 1 + 2 + 4 * 3 - 2);
 }
 
@@ -292,7 +292,7 @@ TEST(GpsLaps, FailedTimingLeavesLapsAndSplitSourceAsTheyWere)
     run->setSplitSource(original);
 
     // Only point 0 is ever passed.
-    QList<Location2D> const points = {trace.pointAt(0.0), trace.pointAt(0.3, 300.0), trace.pointAt(0.6, 300.0)};
+    LocationList const points = {trace.pointAt(0.0), trace.pointAt(0.3, 300.0), trace.pointAt(0.6, 300.0)};
     useGpsPoints(run, points);
     SplitSource const withPoints = run->getSplitSource();
     EXPECT_FALSE(run->recalculateSplitTimes());

@@ -180,7 +180,7 @@ TEST(SplitPointGeneration, BoundariesSeenAtLeastTwiceGiveOnePointPerPlace)
     trace.lapTime = 30.0;
     RunRef const run = trace.makeRun(store, false, makeLayout(store, TrackLayout::KART));
     setLaps(run, {seconds({10, 10, 10}), seconds({10, 10, 10}), seconds({10, 10, 10})});
-    QList<Location2D> const points = run->generateSplitPoints();
+    LocationList const points = run->generateSplitPoints();
     ASSERT_EQ(points.size(), 3);
     EXPECT_LT(points.at(0).distanceTo(trace.pointAt(1.0 / 3)), 1.0);
     EXPECT_LT(points.at(1).distanceTo(trace.pointAt(2.0 / 3)), 1.0);
@@ -229,7 +229,7 @@ TEST(SplitPointView, SegmentsAreTheSectorsBetweenThePassesOfTheCandidatePoints)
     // Start/finish passes at 10, 50 and 90 s; A at 0.25 (20 s), B at 0.6 (34 s) of the lap.
     SyntheticTrace trace;
     trace.laps = 2;
-    QList<Location2D> const points = {trace.pointAt(0.0), trace.pointAt(0.25), trace.pointAt(0.6)};
+    LocationList const points = {trace.pointAt(0.0), trace.pointAt(0.25), trace.pointAt(0.6)};
     RunRef const run = trace.makeRun(store, false);
     JyxReference<Channel> const latitude = channelOfType(run, Channel::TYPE_LATITUDE);
 
@@ -254,7 +254,7 @@ TEST(SplitPointView, SegmentsAreTheSectorsBetweenThePassesOfTheCandidatePoints)
     EXPECT_FALSE(run->getSplitPointDataView(points, 4, latitude, QColor(), false, false, false));
 
     // A start/finish point never passed: lap 0 is the whole run.
-    QList<Location2D> const away = {trace.pointAt(0.0, 300.0), trace.pointAt(0.25)};
+    LocationList const away = {trace.pointAt(0.0, 300.0), trace.pointAt(0.25)};
     JyxReference<DataView> const whole = run->getSplitPointDataView(away, 0, latitude, QColor(), false, false, false);
     ASSERT_TRUE(whole);
     EXPECT_NEAR(whole->getMaxX(), run->getRunTime() / NS, 1e-9);
@@ -266,7 +266,7 @@ TEST(SplitPointView, AMissedPassJoinsItsSectorToTheNextOne)
     SyntheticTrace trace;
     trace.laps = 2;
     trace.dropouts = {{13.0, 27.0}}; // A of the first lap (20 s) is not seen
-    QList<Location2D> const points = {trace.pointAt(0.0), trace.pointAt(0.25), trace.pointAt(0.6)};
+    LocationList const points = {trace.pointAt(0.0), trace.pointAt(0.25), trace.pointAt(0.6)};
     RunRef const run = trace.makeRun(store, false);
     JyxReference<Channel> const latitude = channelOfType(run, Channel::TYPE_LATITUDE);
     JyxReference<SplitPointDataView> const view(

@@ -173,6 +173,25 @@ TEST(MeasurementBlob, BytesAfterTheLastSampleAreIgnored)
     EXPECT_EQ(samples[0], Measurement(2, 1.0));
 }
 
+TEST(MeasurementBlob, SeriesOfSeveralMegabytesKeepEveryByte)
+{
+    // 300,000 samples (4.8 MB): blob and series are large enough to be given huge pages.
+    int const count = 300000;
+    QVector<Measurement> series;
+    series.reserve(count);
+    for (int i = 0; i < count; ++i)
+        series.append(Measurement(qint64(i) * 1000003 - 7, i * -0.375 + 1e-9 * i));
+
+    QByteArray const written = SqliteStore::formatMeasurements(series).toByteArray();
+    ASSERT_EQ(written.size(), 12 + count * 16);
+    EXPECT_EQ(written.left(12), hex("5A783458 00000004 000493E0"));
+    EXPECT_EQ(std::memcmp(written.constData() + 12, series.constData(), size_t(count) * 16), 0);
+
+    QVector<Measurement> const read = SqliteStore::parseMeasurements(QVariant(written));
+    ASSERT_EQ(read.size(), count);
+    EXPECT_EQ(std::memcmp(read.constData(), series.constData(), size_t(count) * 16), 0);
+}
+
 // Split times ---------------------------------------------------------------------------------
 
 TEST(SplitTimesBlob, WritesOnlyPositiveTimes)
@@ -244,10 +263,40 @@ TEST(LocationListBlob, WrittenLayoutAndSkippedWords)
     EXPECT_EQ(SqliteStore::formatLocationList({}).toByteArray(), hex("5A710847 00000001 00000000"));
 
     // Any two leading words are skipped.
-    QList<Location2D> const read
+    LocationList const read
         = SqliteStore::parseLocationList(blob("5A710847 00000001 00000002 1234 5678 3FF8000000000000 C002000000000000"
                                               "FFFF 0000 4048400000000000 4022800000000000"));
-    EXPECT_EQ(read, (QList<Location2D>{Location2D(1.5, -2.25), Location2D(48.5, 9.25)}));
+    EXPECT_EQ(read, (LocationList{Location2D(1.5, -2.25), Location2D(48.5, 9.25)}));
+}
+
+TEST(LocationListBlob, LongListReadsEveryRecord)
+{
+    // 1,001 points built field by field: an odd count, so no record is left to a loop's tail.
+    // The reader skips any two leading words; the writer writes those a position writes.
+    int const count = 1001;
+    LocationList points;
+    QByteArray stored = hex("5A710847 00000001 000003E9");
+    QByteArray canonical = stored;
+    for (int i = 0; i < count; ++i) {
+        Location2D const point(-89.5 + i * 0.171, 179.25 - i * 0.3579);
+        points.append(point);
+        QByteArray fields;
+        for (double field : {point.latitude, point.longitude}) {
+            quint64 bits;
+            std::memcpy(&bits, &field, sizeof bits);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                fields += char(bits >> shift);
+        }
+        stored += hex(i % 2 ? "102D 0001" : "ABCD EF01") + fields;
+        canonical += hex("102D 0001") + fields;
+    }
+    EXPECT_EQ(SqliteStore::parseLocationList(QVariant(stored)), points);
+    EXPECT_EQ(SqliteStore::formatLocationList(points).toByteArray(), canonical);
+
+    // One byte short of the last record: empty, silently.
+    MessageCatcher catcher;
+    EXPECT_TRUE(SqliteStore::parseLocationList(QVariant(stored.left(stored.size() - 1))).isEmpty());
+    EXPECT_TRUE(catcher.messages().isEmpty());
 }
 
 TEST(LocationListBlob, DamagedBlobs)

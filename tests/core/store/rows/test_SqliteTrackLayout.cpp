@@ -560,7 +560,7 @@ TEST_F(LayoutRecordTest, Version39ReadsEveryFieldAndWritesTheSameBytes)
     JyxReference<SqliteTrackLayout> const l = read(bytes, 39);
     ASSERT_EQ(l->getId(), 9);
     EXPECT_EQ(l->getName(), QStringLiteral("Grand Prix"));
-    EXPECT_EQ(l->getSplitPoints(), (QList<Location2D>{Location2D(50.1, 5.1), Location2D(50.2, 5.2)}));
+    EXPECT_EQ(l->getSplitPoints(), (LocationList{Location2D(50.1, 5.1), Location2D(50.2, 5.2)}));
     EXPECT_EQ(l->getShape().size(), 3);
     EXPECT_EQ(l->getType(), TrackLayout::CAR);
     EXPECT_EQ(l->getMagnetCount(), 4);
@@ -606,7 +606,7 @@ TEST_F(LayoutRecordTest, OlderVersionsTakeTheirDefaults)
     EXPECT_EQ(v4->getMagnetDelay(), 0);
     EXPECT_EQ(v4->getIrDelayTime(), 1000000000);
     EXPECT_EQ(v4->getLoopDelayTime(), 1000000000);
-    EXPECT_EQ(v4->getSplitPoints(), (QList<Location2D>{Location2D(1.5, 2.5)}));
+    EXPECT_EQ(v4->getSplitPoints(), (LocationList{Location2D(1.5, 2.5)}));
 }
 
 TEST_F(LayoutRecordTest, OldTrackRecordHoldsALayoutRecord)
