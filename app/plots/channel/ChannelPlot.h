@@ -162,6 +162,9 @@ public slots:
 private:
     void handleHorizontalAxisRangeChange(QCPRange const& newRange, QCPRange const& oldRange, QCPAxis* axis);
     void handleVerticalAxisRangeChange(QCPRange const& newRange, QCPRange const& oldRange, QCPAxis* axis);
+    // Places the value texts at the cursor; `values` holds the value of each series in the map's
+    // order where the caller has found them already (null: found here).
+    QRectF placeTexts(double x, bool show, double const* values);
     void addSamples(JyxGraph* graph, JyxReference<DataView> const& view, QVector<double> const& xs);
     // x in the display unit of the series' x axis, in the series' own x unit.
     static double toViewX(JyxReference<DataView> const& view, double x);
