@@ -792,7 +792,19 @@ bool ChannelPlot::hitTest(QPoint const& point) const
     if (!axisRect)
         return false;
     QPoint const relative = point - axisRect->outerRect().topLeft();
-    QRect const box = getLabelRect(topAxis(), QFontMetrics(parent()->font())).adjusted(0, -10, 0, 10);
+    // The title's laid-out box is kept while title and font stay: every mouse move over the plot
+    // tests each row.
+    QCPAxis const* title = topAxis();
+    if (!title)
+        return false;
+    QFont const font = parent()->font();
+    if (!titleBoxMeasured || titleBoxLabel != title->label() || titleBoxFont != font) {
+        titleBoxLabel = title->label();
+        titleBoxFont = font;
+        titleBox = QFontMetrics(font).boundingRect(QRect(), Qt::TextDontClip, titleBoxLabel);
+        titleBoxMeasured = true;
+    }
+    QRect const box = getLabelRect(title, titleBox).adjusted(0, -10, 0, 10);
     return box.contains(relative);
 }
 
@@ -900,7 +912,7 @@ QRectF ChannelPlot::updateCursors(double x)
         return result;
     // The value at the cursor of each series, in the map's order, found once for the marker and
     // the value text.
-    QVarLengthArray<double, 64> values;
+    QVarLengthArray<CursorValue, 64> values;
     values.reserve(plottables.size());
     double const px = bottomAxis()->coordToPixel(x);
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
@@ -910,7 +922,7 @@ QRectF ChannelPlot::updateCursors(double x)
         double const xv = toViewX(view, x);
         bool const inside = xv >= view->getMinX() && xv <= view->getMaxX();
         double const v = wanted && inside ? view->getConvertedValue(xv, xv) : NaN;
-        values.append(v);
+        values.append({inside, v});
         if (!line)
             continue;
         if (line->visible())
@@ -951,7 +963,7 @@ QRectF ChannelPlot::updateTexts(double x, bool show)
     return placeTexts(x, show, nullptr);
 }
 
-QRectF ChannelPlot::placeTexts(double x, bool show, double const* values)
+QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
 {
     QRectF result;
     if (!axisRect)
@@ -964,9 +976,15 @@ QRectF ChannelPlot::placeTexts(double x, bool show, double const* values)
         if (!text)
             continue;
         JyxReference<DataView> const& view = it.key();
-        double const xv = toViewX(view, x);
-        bool const inside = xv >= view->getMinX() && xv <= view->getMaxX();
-        double const v = !show || !inside ? NaN : values ? values[index] : view->getConvertedValue(xv, xv);
+        double xv = NaN;
+        bool inside;
+        if (values) {
+            inside = values[index].inside;
+        } else {
+            xv = toViewX(view, x);
+            inside = xv >= view->getMinX() && xv <= view->getMaxX();
+        }
+        double const v = !show || !inside ? NaN : values ? values[index].value : view->getConvertedValue(xv, xv);
         if (!show || !inside || !isDrawable(v)) {
             if (text->visible())
                 unite(result, text->boundingRect());
