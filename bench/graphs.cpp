@@ -10,7 +10,11 @@
 // "curves" redrawn per move (must stay 0), "replot" the median of a full replot in the same run
 // and "ratio" replot ÷ cursor median.
 // PlayTick: one 80 ms step of the play cursor: every lap's position moves and its line follows.
-// The counter "rssMiB" is the process's peak resident memory after the cursor sweep.
+// The counter "rssMiB" is the process's peak resident memory after the cursor sweep, the
+// recording's samples included; "plotMiB" the growth of the resident memory from before the
+// layout was built to after the sweep (memory freed by earlier benchmarks may be reused and hide
+// part of it), and "buffersMiB" what the plot itself holds after the sweep: its paint buffers
+// and the sampled points of its graphs.
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
@@ -31,6 +35,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +44,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +136,25 @@ struct Layout
     std::unique_ptr<GraphsWidget> widget;
 };
 
+// The resident memory of the process now, in MiB.
+double currentRssMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    QList<QByteArray> const fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The paint buffers of the plot and the points its graphs hold, in MiB.
+double plotBuffersMiB(JyxPlot const* plot)
+{
+    double bytes = double(plot->paintBufferBytes());
+    for (int i = 0; i < plot->graphCount(); ++i)
+        bytes += double(plot->graph(i)->data()->size()) * double(sizeof(QCPGraphData));
+    return bytes / (1024.0 * 1024.0);
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -148,6 +174,8 @@ void Configure(benchmark::State& state)
 
 void CursorMove(benchmark::State& state)
 {
+    Recording::instance();
+    double const rssBefore = currentRssMiB();
     Layout layout(int(state.range(0)));
     CommonAxisPlot* plot = layout.widget->getPlot();
     std::vector<double> moves;
@@ -175,6 +203,8 @@ void CursorMove(benchmark::State& state)
     state.counters["replot_ms"] = percentile(replots, 0.5);
     state.counters["ratio"] = median > 0 ? percentile(replots, 0.5) / median : 0;
     state.counters["rssMiB"] = maxRssMiB();
+    state.counters["plotMiB"] = currentRssMiB() - rssBefore;
+    state.counters["buffersMiB"] = plotBuffersMiB(plot);
 }
 
 void PlayTick(benchmark::State& state)

@@ -6,7 +6,13 @@ QRect getLabelRect(QCPAxis const* axis, QFontMetrics const& metrics)
 {
     if (!axis || !axis->axisRect())
         return QRect();
-    QRect const text = metrics.boundingRect(QRect(), Qt::TextDontClip, axis->label());
+    return getLabelRect(axis, metrics.boundingRect(QRect(), Qt::TextDontClip, axis->label()));
+}
+
+QRect getLabelRect(QCPAxis const* axis, QRect const& text)
+{
+    if (!axis || !axis->axisRect())
+        return QRect();
     QCPAxisRect const* rect = axis->axisRect();
     int a = rect->left();
     switch (axis->axisType()) {

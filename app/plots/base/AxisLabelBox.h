@@ -8,3 +8,5 @@
 class QCPAxis;
 
 QRect getLabelRect(QCPAxis const* axis, QFontMetrics const& metrics);
+// The same from the label's box already laid out from (0, 0).
+QRect getLabelRect(QCPAxis const* axis, QRect const& text);

@@ -39,6 +39,8 @@ struct JyxItemText::FontLayouts
     QFont font;
     int flags;
     QHash<QString, Layout> strings;
+    // The glyph runs of number strings drawn so far.
+    mutable QHash<QString, QGlyphRun> numberRuns;
     // Number strings: the glyph and advance of each character, the line height and ascent.
     bool numbers = false;
     QRawFont raw;
@@ -120,21 +122,27 @@ JyxItemText::FontLayouts::Layout& JyxItemText::FontLayouts::layout(QString const
 
 void JyxItemText::FontLayouts::drawNumber(QCPPainter* painter, QPointF const& topLeft, QString const& text) const
 {
-    QVector<quint32> indexes;
-    QVector<QPointF> positions;
-    indexes.reserve(text.size());
-    positions.reserve(text.size());
-    qreal x = 0;
-    for (QChar const c : text) {
-        indexes.append(glyphs[c.unicode()]);
-        positions.append(QPointF(x, ascent));
-        x += advances[c.unicode()];
+    auto found = numberRuns.constFind(text);
+    if (found == numberRuns.constEnd()) {
+        if (numberRuns.size() >= MAX_LAYOUTS_PER_FONT)
+            numberRuns.clear();
+        QVector<quint32> indexes;
+        QVector<QPointF> positions;
+        indexes.reserve(text.size());
+        positions.reserve(text.size());
+        qreal x = 0;
+        for (QChar const c : text) {
+            indexes.append(glyphs[c.unicode()]);
+            positions.append(QPointF(x, ascent));
+            x += advances[c.unicode()];
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        found = numberRuns.insert(text, run);
     }
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    painter->drawGlyphRun(topLeft, run);
+    painter->drawGlyphRun(topLeft, found.value());
 }
 
 JyxItemText::JyxItemText(QCustomPlot* plot)
@@ -144,38 +152,37 @@ JyxItemText::JyxItemText(QCustomPlot* plot)
 
 JyxItemText::FontLayouts& JyxItemText::fontLayouts() const
 {
-    QFont const currentFont = font();
-    Qt::Alignment const alignment = textAlignment();
-    if (!m_layouts || m_layoutsFont != currentFont || m_layoutsAlignment != alignment) {
+    // The item's own members are read in place: a copy of a font or string per call costs more
+    // than the rest of the measuring.
+    if (!m_layouts || m_layoutsFont != mFont || m_layoutsAlignment != mTextAlignment) {
         // Made once and kept for the life of the program: the glyphs refer to font engines that
         // must not be released after the application object is gone.
         static auto* const layoutsByFont = new QHash<QString, FontLayouts*>();
-        QString const key = currentFont.key() + QLatin1Char('|') + QString::number(int(alignment));
+        QString const key = mFont.key() + QLatin1Char('|') + QString::number(int(mTextAlignment));
         FontLayouts*& layouts = (*layoutsByFont)[key];
         if (!layouts)
-            layouts = new FontLayouts(currentFont, alignment);
+            layouts = new FontLayouts(mFont, mTextAlignment);
         m_layouts = layouts;
-        m_layoutsFont = currentFont;
-        m_layoutsAlignment = alignment;
+        m_layoutsFont = mFont;
+        m_layoutsAlignment = mTextAlignment;
     }
     return *m_layouts;
 }
 
 QSizeF JyxItemText::textBoxSize() const
 {
-    if (!m_measured || m_measuredText != text() || m_measuredAlignment != textAlignment()
-        || m_measuredPadding != padding() || m_measuredFont != font()) {
+    if (!m_measured || m_measuredText != mText || m_measuredAlignment != mTextAlignment
+        || m_measuredPadding != mPadding || m_measuredFont != mFont) {
         FontLayouts& layouts = fontLayouts();
         QSize box;
-        if (!layouts.numberBox(text(), box))
-            box = layouts.layout(text()).box;
-        QMargins const margins = padding();
-        m_measuredSize = QSizeF(box.width() + margins.left() + margins.right(),
-                                box.height() + margins.top() + margins.bottom());
-        m_measuredText = text();
-        m_measuredAlignment = textAlignment();
-        m_measuredPadding = padding();
-        m_measuredFont = font();
+        if (!layouts.numberBox(mText, box))
+            box = layouts.layout(mText).box;
+        m_measuredSize = QSizeF(box.width() + mPadding.left() + mPadding.right(),
+                                box.height() + mPadding.top() + mPadding.bottom());
+        m_measuredText = mText;
+        m_measuredAlignment = mTextAlignment;
+        m_measuredPadding = mPadding;
+        m_measuredFont = mFont;
         m_measured = true;
     }
     return m_measuredSize;
@@ -208,12 +215,11 @@ void JyxItemText::draw(QCPPainter* painter)
 {
     bool const framed = (mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
                         || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0);
-    if (!qFuzzyIsNull(rotation()) || framed || text().contains(QLatin1Char('\n'))) {
+    if (!qFuzzyIsNull(mRotation) || framed || mText.contains(QLatin1Char('\n'))) {
         QCPItemText::draw(painter);
         return;
     }
-    QFont const font = mainFont();
-    if (font != this->font()) {
+    if (mSelected && mSelectedFont != mFont) {
         // A selected text in its own font: rare, left to the library.
         QCPItemText::draw(painter);
         return;
@@ -221,7 +227,7 @@ void JyxItemText::draw(QCPPainter* painter)
     QPointF const pos = position->pixelPosition();
     QSizeF const box = textBoxSize();
     QPointF corner(0, 0);
-    Qt::Alignment const alignment = positionAlignment();
+    Qt::Alignment const alignment = mPositionAlignment;
     if (alignment & Qt::AlignHCenter)
         corner.rx() -= box.width() / 2;
     else if (alignment & Qt::AlignRight)
@@ -230,23 +236,23 @@ void JyxItemText::draw(QCPPainter* painter)
         corner.ry() -= box.height() / 2;
     else if (alignment & Qt::AlignBottom)
         corner.ry() -= box.height();
-    QPointF const topLeft = pos + QPointF(corner.toPoint()) + QPointF(padding().left(), padding().top());
+    QPointF const topLeft = pos + QPointF(corner.toPoint()) + QPointF(mPadding.left(), mPadding.top());
     if (!QRectF(pos + QPointF(corner.toPoint()), box).intersects(clipRect()))
         return;
-    painter->setFont(font);
-    painter->setPen(QPen(mainColor()));
+    painter->setFont(mFont);
+    painter->setPen(QPen(mSelected ? mSelectedColor : mColor));
     painter->setBrush(Qt::NoBrush);
     FontLayouts& layouts = fontLayouts();
     QSize numberBox;
-    if (layouts.numberBox(text(), numberBox)) {
-        layouts.drawNumber(painter, topLeft, text());
+    if (layouts.numberBox(mText, numberBox)) {
+        layouts.drawNumber(painter, topLeft, mText);
         return;
     }
-    FontLayouts::Layout& shared = layouts.layout(text());
+    FontLayouts::Layout& shared = layouts.layout(mText);
     if (!shared.prepared) {
-        shared.glyphs.setText(text());
+        shared.glyphs.setText(mText);
         shared.glyphs.setTextFormat(Qt::PlainText);
-        shared.glyphs.prepare(QTransform(), font);
+        shared.glyphs.prepare(QTransform(), mFont);
         shared.prepared = true;
     }
     painter->drawStaticText(topLeft, shared.glyphs);

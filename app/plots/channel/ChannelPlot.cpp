@@ -4,6 +4,7 @@
 #include "model/values/Units.h"
 #include "state/GlobalState.h"
 #include "plots/base/AxisLabelBox.h"
+#include "plots/base/CursorMarker.h"
 #include "plots/base/JyxAxisTicker.h"
 #include "plots/base/JyxGraph.h"
 #include "plots/base/JyxGrid.h"
@@ -13,6 +14,7 @@
 #include "plots/channel/TextGroup.h"
 
 #include <QFontMetrics>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -790,7 +792,19 @@ bool ChannelPlot::hitTest(QPoint const& point) const
     if (!axisRect)
         return false;
     QPoint const relative = point - axisRect->outerRect().topLeft();
-    QRect const box = getLabelRect(topAxis(), QFontMetrics(parent()->font())).adjusted(0, -10, 0, 10);
+    // The title's laid-out box is kept while title and font stay: every mouse move over the plot
+    // tests each row.
+    QCPAxis const* title = topAxis();
+    if (!title)
+        return false;
+    QFont const font = parent()->font();
+    if (!titleBoxMeasured || titleBoxLabel != title->label() || titleBoxFont != font) {
+        titleBoxLabel = title->label();
+        titleBoxFont = font;
+        titleBox = QFontMetrics(font).boundingRect(QRect(), Qt::TextDontClip, titleBoxLabel);
+        titleBoxMeasured = true;
+    }
+    QRect const box = getLabelRect(title, titleBox).adjusted(0, -10, 0, 10);
     return box.contains(relative);
 }
 
@@ -801,7 +815,7 @@ void ChannelPlot::createCursor(JyxReference<DataView> const& view)
     auto it = plottables.find(view);
     if (it == plottables.end() || !axisRect)
         return;
-    auto* line = new QCPItemLine(parent());
+    auto* line = new CursorMarker(parent());
     line->setClipAxisRect(axisRect);
     QPen pen(view->getColor());
     pen.setCapStyle(Qt::RoundCap);
@@ -896,21 +910,24 @@ QRectF ChannelPlot::updateCursors(double x)
     QRectF result;
     if (!axisRect)
         return result;
+    // The value at the cursor of each series, in the map's order, found once for the marker and
+    // the value text.
+    QVarLengthArray<CursorValue, 64> values;
+    values.reserve(plottables.size());
+    double const px = bottomAxis()->coordToPixel(x);
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
+        JyxReference<DataView> const& view = it.key();
         QCPItemLine* line = it->cursorLine;
+        bool const wanted = line || (showValues && it->valueText);
+        double const xv = toViewX(view, x);
+        bool const inside = xv >= view->getMinX() && xv <= view->getMaxX();
+        double const v = wanted && inside ? view->getConvertedValue(xv, xv) : NaN;
+        values.append({inside, v});
         if (!line)
             continue;
         if (line->visible())
             unite(result, markerBox(line));
-        JyxReference<DataView> const& view = it.key();
-        double const xv = toViewX(view, x);
-        if (!(xv >= view->getMinX() && xv <= view->getMaxX())) {
-            line->setVisible(false);
-            continue;
-        }
-        double const px = bottomAxis()->coordToPixel(x);
-        double const v = view->getConvertedValue(xv, xv);
-        if (!isDrawable(v)) {
+        if (!inside || !isDrawable(v)) {
             line->setVisible(false);
             continue;
         }
@@ -921,7 +938,7 @@ QRectF ChannelPlot::updateCursors(double x)
         line->setVisible(true);
         unite(result, markerBox(line));
     }
-    unite(result, updateTexts(x, showValues));
+    unite(result, placeTexts(x, showValues, values.constData()));
     return result;
 }
 
@@ -943,18 +960,31 @@ QRectF ChannelPlot::hideCursors()
 
 QRectF ChannelPlot::updateTexts(double x, bool show)
 {
+    return placeTexts(x, show, nullptr);
+}
+
+QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
+{
     QRectF result;
     if (!axisRect)
         return result;
     QMap<double, JyxItemText*> keyed;
+    int index = -1;
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
+        ++index;
         JyxItemText* text = it->valueText;
         if (!text)
             continue;
         JyxReference<DataView> const& view = it.key();
-        double const xv = toViewX(view, x);
-        bool const inside = xv >= view->getMinX() && xv <= view->getMaxX();
-        double const v = show && inside ? view->getConvertedValue(xv, xv) : NaN;
+        double xv = NaN;
+        bool inside;
+        if (values) {
+            inside = values[index].inside;
+        } else {
+            xv = toViewX(view, x);
+            inside = xv >= view->getMinX() && xv <= view->getMaxX();
+        }
+        double const v = !show || !inside ? NaN : values ? values[index].value : view->getConvertedValue(xv, xv);
         if (!show || !inside || !isDrawable(v)) {
             if (text->visible())
                 unite(result, text->boundingRect());

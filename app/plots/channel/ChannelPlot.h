@@ -162,6 +162,15 @@ public slots:
 private:
     void handleHorizontalAxisRangeChange(QCPRange const& newRange, QCPRange const& oldRange, QCPAxis* axis);
     void handleVerticalAxisRangeChange(QCPRange const& newRange, QCPRange const& oldRange, QCPAxis* axis);
+    // Places the value texts at the cursor; `values` holds the value of each series in the map's
+    // order, and whether the cursor lies within it, where the caller has found them already (null:
+    // found here).
+    struct CursorValue
+    {
+        bool inside;
+        double value;
+    };
+    QRectF placeTexts(double x, bool show, CursorValue const* values);
     void addSamples(JyxGraph* graph, JyxReference<DataView> const& view, QVector<double> const& xs);
     // x in the display unit of the series' x axis, in the series' own x unit.
     static double toViewX(JyxReference<DataView> const& view, double x);
@@ -170,6 +179,11 @@ private:
     void setupLibraryAxes();
 
     QPointer<QCPAxisRect> axisRect;
+    // The laid-out box of the title, for hit tests, and the title and font it was laid out for.
+    mutable QString titleBoxLabel;
+    mutable QFont titleBoxFont;
+    mutable QRect titleBox;
+    mutable bool titleBoxMeasured = false;
     double yMin;
     double yMax;
     QMap<JyxReference<DataView>, DataViewPlottable> plottables;

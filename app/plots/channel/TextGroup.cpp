@@ -4,6 +4,8 @@
 
 #include <qcustomplot.h>
 
+#include <QVector>
+
 QRectF TextGroup::rect() const
 {
     if (texts.isEmpty())
@@ -71,16 +73,27 @@ void TextGroupList::spread(QCPAxis* axis)
 
 bool TextGroupList::regroup()
 {
+    // The boxes of the groups, measured again only when two groups merged: the texts do not move
+    // while they are regrouped.
+    auto measure = [this] {
+        QVector<QRectF> rects;
+        rects.reserve(groups.size());
+        for (TextGroup const& group : qAsConst(groups))
+            rects.append(group.rect());
+        return rects;
+    };
+    QVector<QRectF> rects = measure();
     bool merged = false;
     for (int i = 0; i < groups.size(); ++i) {
         for (int j = groups.size() - 1; j > i; --j) {
             if (j >= groups.size())
                 continue;
-            if (groups.at(i).rect().intersects(groups.at(j).rect())) {
+            if (rects.at(i).intersects(rects.at(j))) {
                 TextGroup const a = groups.at(i);
                 TextGroup const b = groups.at(j);
                 groups.prepend(merge(a, b));
                 merged = true;
+                rects = measure();
             }
         }
     }

@@ -614,6 +614,18 @@ QString CommonAxisPlot::getXAxisLabel()
     return label;
 }
 
+QString CommonAxisPlot::currentXAxisLabel() const
+{
+    for (auto const& row : plots) {
+        if (!row)
+            continue;
+        QString const label = row->xAxisLabel();
+        if (!label.isEmpty())
+            return label;
+    }
+    return QString();
+}
+
 void CommonAxisPlot::resizeEvent(QResizeEvent* event)
 {
     JyxPlot::resizeEvent(event);
@@ -736,7 +748,8 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
         if (notify)
             emit cursorAt(x);
         if (main) {
-            QString label = getXAxisLabel();
+            // The rows' titles stay as they are: only the axis label carries the cursor's x.
+            QString label = currentXAxisLabel();
             if (showXValue)
                 label += QStringLiteral(" - ") + QString::number(x, 'f', 1);
             bottom->setLabel(label);

@@ -165,6 +165,8 @@ private slots:
     void handlePlayModeChanged(bool playing);
 
 private:
+    // The x-axis label of the first row that has one, without refreshing the rows' titles.
+    QString currentXAxisLabel() const;
     ChannelPlot* createChannelPlot(JyxReference<DataView> const& view, int row, double stretch, bool showValues,
                                    JyxReference<ValueFormatter> const& formatter, bool keepVisibleWhenSmall,
                                    bool showValueAxis, bool showTitle, bool movable);
