@@ -964,7 +964,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // time from them. Samples in time order go in as they are; a series whose times run back
     // somewhere is added sample by sample, which places each as the store places added samples.
     for (int const index : channelOrder) {
-        file.reportProgressIfDue();
+        // A long series takes a while to store: a report before each (the file is read to its
+        // end, so each is made).
+        file.reportProgress();
         ChannelSlot& slot = channelSlots[size_t(index)];
         JyxReference<Data> data = run->getData(slot.channel, false);
         bool const fresh = !data;
