@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -101,7 +102,14 @@ void runReporting(std::function<void()> const& work, Parser::ProgressReport& pro
         work();
         return;
     }
-    std::future<void> done = std::async(std::launch::async, work);
+    std::future<void> done;
+    try {
+        done = std::async(std::launch::async, work);
+    } catch (std::system_error const&) {
+        // No thread to be had: the work is done here, without reports.
+        work();
+        return;
+    }
     constexpr std::chrono::milliseconds POLL(5);
     while (done.wait_for(POLL) != std::future_status::ready) {
         try {
