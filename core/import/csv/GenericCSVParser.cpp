@@ -29,6 +29,9 @@ QString tr(char const* text)
 // Bytes read from the file at a time.
 constexpr int READ_BLOCK = 1 << 20;
 
+// Data rows between two checks whether a progress report is due.
+constexpr unsigned PROGRESS_CHECK_ROWS = 256;
+
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
 
@@ -849,7 +852,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             reserveLargeBuffer(slot.samples, room);
     }
     syntheticTime = addTimes(syntheticTime, steps(step, blanks));
+    // A block read ahead takes a while to split into rows: the pass reports between reads too.
+    unsigned rowsSinceCheck = 0;
     while (current.present) {
+        if (++rowsSinceCheck == PROGRESS_CHECK_ROWS) {
+            rowsSinceCheck = 0;
+            file.reportProgressIfDue();
+        }
         int nextBlanks = 0;
         if (int(current.cells.size()) <= keyColumn) {
             // A row without a key cell gives nothing, but its place still counts.
@@ -955,6 +964,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // time from them. Samples in time order go in as they are; a series whose times run back
     // somewhere is added sample by sample, which places each as the store places added samples.
     for (int const index : channelOrder) {
+        // A long series takes a while to store: a report before each (the file is read to its
+        // end, so each is made).
+        file.reportProgress();
         ChannelSlot& slot = channelSlots[size_t(index)];
         JyxReference<Data> data = run->getData(slot.channel, false);
         bool const fresh = !data;

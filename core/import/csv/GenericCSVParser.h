@@ -11,6 +11,10 @@
 // bytes is refused with an error rather than split, so wide exports keep all their columns.
 // Numbers use a point as decimal separator whatever the user's locale.
 //
+// Progress goes to the receiver through the file's reads, between blocks of data rows when a
+// report is due (Parser::PROGRESS_INTERVAL_MS) and before each series is stored; each report can
+// cancel the parse.
+//
 // Laps: a row whose key value (time or distance) falls in the next row closes a lap, and the
 // listed lap durations (Metadata::lapTimes) give the laps their times. When the metadata list
 // run times at which laps ended (Metadata::lapEnds) and the time column runs on through the

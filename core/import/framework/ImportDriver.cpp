@@ -16,7 +16,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -88,6 +91,35 @@ QMap<QString, QString> provideCompanions(
         companions.insert(path, sibling.absoluteFilePath());
     }
     return companions;
+}
+
+// Runs work that touches no store on a worker thread while this thread goes on reporting
+// progress (and so serving events). A cancel waits for the work to end before it is thrown:
+// the work may use what the caller holds.
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value)
+{
+    if (!progress.isActive()) {
+        work();
+        return;
+    }
+    std::future<void> done;
+    try {
+        done = std::async(std::launch::async, work);
+    } catch (std::system_error const&) {
+        // No thread to be had: the work is done here, without reports.
+        work();
+        return;
+    }
+    constexpr std::chrono::milliseconds POLL(5);
+    while (done.wait_for(POLL) != std::future_status::ready) {
+        try {
+            progress.reportIfDue(value);
+        } catch (...) {
+            done.wait();
+            throw;
+        }
+    }
+    done.get();
 }
 
 } // namespace
@@ -191,7 +223,8 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
             if (!scratch)
                 continue;
             ScratchStoreCloser closer(scratch);
-            postProcess(parser, fileName, scratch, store);
+            Parser::ProgressReport progress(progressReceiver, progressMember);
+            postProcess(parser, fileName, scratch, store, progress);
             closer.release();
             return scratch;
         } catch (WrongFileFormatException const& e) {
@@ -213,8 +246,13 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
 }
 
 void ImportDriver::postProcess(Parser const* parser, QString const& fileName, JyxReference<Store> const& scratch,
-    JyxReference<Store> const& store) const
+    JyxReference<Store> const& store, Parser::ProgressReport& progress) const
 {
+    // The file is read: what follows reports as its end.
+    constexpr int DONE = 65536;
+    progress.report(DONE);
+    auto const reportIfDue = [&progress] { progress.reportIfDue(DONE); };
+
     if (scratch->getRunsOfAllParsers().isEmpty())
         throw DataException(tr("There are no runs in that file."), 0);
 
@@ -231,7 +269,9 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
     for (JyxReference<Run> const& run : scratch->getRunsOfAllParsers()) {
         if (run->getParserType() == PARSER_TYPE_NONE)
             run->setParserType(parserType);
-        run->cleanGPS();
+        reportIfDue();
+        run->cleanGPS([&progress](std::function<void()> const& work) { runReporting(work, progress, DONE); });
+        reportIfDue();
 
         // The last lap runs to the end of the data.
         if (JyxReference<Lap> const last = run->getLastLap()) {
@@ -245,8 +285,11 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
                 last->appendSplitTime(end - lapEnd);
         }
 
+        reportIfDue();
         run->ensureValidDistanceChannel();
+        reportIfDue();
         ensureValidGPSAccelerationChannels(scratch, run);
+        reportIfDue();
 
         // An out lap lines its sectors up with the full laps: missing splits go in front.
         LapList const laps = run->getLaps();
@@ -292,10 +335,12 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
                 }
             }
         }
+        reportIfDue();
         if (JyxReference<TrackLayout> const layout = run->getTrackLayout()) {
             if (layout->getSplitPoints().isEmpty())
                 layout->setSplitPoints(run->generateSplitPoints());
         }
+        reportIfDue();
     }
     if (lapCount == 0)
         throw DataException(tr("There are no laps in that file."), 0);

@@ -18,6 +18,11 @@
 // The folder is deleted on every exit.
 // Inflated data are bounded by inflateLimit() (setting "EDITION_5/maximumInflatedImportSize",
 // default 4 GiB). GUI thread only; the progress receiver is called directly.
+//
+// The preparation of the parsed runs reports progress too (as the end of the file, 65536): once
+// when the parser hands its store back, then whenever a report is due between its steps; the
+// search for stray GPS fixes runs on a worker thread meanwhile. A cancel at any of these reports
+// closes the scratch store and throws ParsingCancelledException.
 
 #include "import/framework/Parser.h"
 
@@ -65,7 +70,7 @@ private:
         QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
         JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const;
     void postProcess(Parser const* parser, QString const& fileName, JyxReference<Store> const& scratch,
-        JyxReference<Store> const& store) const;
+        JyxReference<Store> const& store, Parser::ProgressReport& progress) const;
 
     QList<Parser const*> m_parsers;
 };

@@ -33,12 +33,28 @@ ParserSrcChannelInfo::ParserSrcChannelInfo(QString name_, QString description_, 
 {
 }
 
-Parser::FileWithProgressReport::FileWithProgressReport(QString const& fileName, QObject* receiver, char const* member)
-    : QFile(fileName)
-    , m_receiver(receiver)
+Parser::ProgressReport::ProgressReport(QObject* receiver, char const* member)
+    : m_receiver(receiver)
     , m_member(member)
 {
     m_timer.start();
+}
+
+void Parser::ProgressReport::report(int progress)
+{
+    if (!isActive())
+        return;
+    bool cancel = false;
+    QMetaObject::invokeMethod(m_receiver, m_member, Qt::AutoConnection, Q_ARG(int, progress), Q_ARG(bool*, &cancel));
+    m_timer.restart();
+    if (cancel)
+        throw ParsingCancelledException();
+}
+
+Parser::FileWithProgressReport::FileWithProgressReport(QString const& fileName, QObject* receiver, char const* member)
+    : QFile(fileName)
+    , m_report(receiver, member)
+{
 }
 
 bool Parser::FileWithProgressReport::open(OpenMode mode)
@@ -79,18 +95,23 @@ bool Parser::FileWithProgressReport::seek(qint64 position)
 
 void Parser::FileWithProgressReport::reportProgress()
 {
-    if (!m_receiver || !m_member)
+    if (!m_report.isActive())
         return;
+    if (m_report.isDue() || m_filePosition >= size())
+        reportPosition();
+}
+
+void Parser::FileWithProgressReport::reportProgressIfDue()
+{
+    if (m_report.isDue())
+        reportPosition();
+}
+
+void Parser::FileWithProgressReport::reportPosition()
+{
     qint64 const size = this->size();
     qint64 const position = std::min(m_filePosition, size);
-    if (m_timer.elapsed() < 100 && position != size)
-        return;
-    int const progress = size > 0 ? int(position * 65536 / size) : 0;
-    bool cancel = false;
-    QMetaObject::invokeMethod(m_receiver, m_member, Qt::AutoConnection, Q_ARG(int, progress), Q_ARG(bool*, &cancel));
-    m_timer.restart();
-    if (cancel)
-        throw ParsingCancelledException();
+    m_report.report(size > 0 ? int(position * 65536 / size) : 0);
 }
 
 Parser::~Parser() = default;

@@ -55,11 +55,43 @@ struct ParserUnmappedData
 class Parser
 {
 public:
+    // The shortest time between two progress reports of work in progress (ms). The receiver
+    // serves the event loop at every report, so long work reports at least this often (plus the
+    // stretch between two of its checks) to keep the window responsive.
+    static constexpr qint64 PROGRESS_INTERVAL_MS = 50;
+
+    // Progress reports to a receiver whose member is invoked by name with (int progress from 0
+    // to 65536, bool* cancel); a receiver that sets the flag makes the report throw
+    // ParsingCancelledException. A null receiver or member: no reports, no cancel. The check of
+    // reportIfDue is cheap (a clock read), so long loops may call it every few hundred steps.
+    class ProgressReport
+    {
+    public:
+        ProgressReport(QObject* receiver, char const* member);
+
+        bool isActive() const { return m_receiver && m_member; }
+        // Whether the last report (or the construction) is PROGRESS_INTERVAL_MS old.
+        bool isDue() const { return isActive() && m_timer.elapsed() >= PROGRESS_INTERVAL_MS; }
+        // Reports now.
+        void report(int progress);
+        // Reports when due.
+        void reportIfDue(int progress)
+        {
+            if (isDue())
+                report(progress);
+        }
+
+    private:
+        QObject* m_receiver;
+        char const* m_member;
+        QElapsedTimer m_timer;
+    };
+
     // A file through which parsers read. Every read, write or seek that moves data or succeeds
-    // reports progress to the receiver: at most every 100 ms, plus once whenever the end of the
-    // file is reached. The receiver's member is invoked by name with (int progress from 0 to
-    // 65536, bool* cancel); a receiver that sets the flag makes the operation that caused the
-    // report throw ParsingCancelledException (the position has moved already).
+    // reports progress (the position within the file) to the receiver as ProgressReport does:
+    // at most every PROGRESS_INTERVAL_MS, plus once whenever the end of the file is reached. A
+    // receiver that cancels makes the operation that caused the report throw (the position has
+    // moved already).
     class FileWithProgressReport : public QFile
     {
     public:
@@ -69,16 +101,20 @@ public:
         using QFile::open;
         bool open(OpenMode mode) override;
         bool seek(qint64 position) override;
+        // Reports when due, or at once at the end of the file.
         void reportProgress();
+        // Reports when due only: for long work between reads (a data pass over a block read
+        // ahead, the storing of what was read); throws like a read when the receiver cancels.
+        void reportProgressIfDue();
 
     protected:
         qint64 readData(char* data, qint64 maxSize) override;
         qint64 writeData(char const* data, qint64 maxSize) override;
 
     private:
-        QObject* m_receiver;
-        char const* m_member;
-        QElapsedTimer m_timer;
+        void reportPosition();
+
+        ProgressReport m_report;
         // The position in the file itself, past what the device's buffer has read ahead; the
         // end of the file is seen as soon as its last bytes are read.
         qint64 m_filePosition = 0;

@@ -35,6 +35,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class Data;
 class DataView;
 class Driver;
@@ -297,7 +299,11 @@ public:
     // The quality GPS timing needs in an analysis mode.
     static double getMinimumViableGPSQuality(Jyx::Mode mode);
     // Removes impossible coordinates and stray fixes from the recorded latitude and longitude.
-    void cleanGPS();
+    // The search for them works on copies of the two series and touches nothing else: a caller
+    // that passes `compute` is handed that work to run where it likes (another thread, say),
+    // and must have run it when it returns; reading and writing the series stay with the caller's
+    // thread.
+    void cleanGPS(std::function<void(std::function<void()> const&)> const& compute = {});
     // The time-weighted mean position; (0, 0) without GPS.
     Location2D getGPSMidpoint();
     // The mean of the positions at the run's passes of the point; (NaN, NaN) when never passed.

@@ -160,37 +160,19 @@ double Run::getGPSQuality()
     return 0.0;
 }
 
-void Run::cleanGPS()
-{
-    ChannelSet const channels = getChannelsWithData();
-    JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
-    JyxReference<Channel> const longitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);
-    if (!latitudeChannel || !longitudeChannel)
-        return;
-    JyxReference<Data> const latitudeData = getData(latitudeChannel, false);
-    JyxReference<Data> const longitudeData = getData(longitudeChannel, false);
-    if (!latitudeData || !longitudeData)
-        return;
+namespace {
 
-    // Impossible coordinates and NaN go first, whatever the size of the trace.
-    // Both series are written in one transaction of the store, and only when they change: a
-    // failure never leaves one coordinate cleaned and the other not.
-    QVector<Measurement> const latitudes = withinRange(latitudeData->getRawValues(), 90.0);
-    QVector<Measurement> const longitudes = withinRange(longitudeData->getRawValues(), 180.0);
-    auto write = [&](QVector<Measurement> const& keptLatitudes, QVector<Measurement> const& keptLongitudes) {
-        bool const latitudesChange = keptLatitudes.size() != latitudeData->count();
-        bool const longitudesChange = keptLongitudes.size() != longitudeData->count();
-        if (!latitudesChange && !longitudesChange)
-            return;
-        inStoreTransaction(getStore(), "cleanGPS", [&] {
-            if (latitudesChange)
-                latitudeData->setRawValues(keptLatitudes);
-            if (longitudesChange)
-                longitudeData->setRawValues(keptLongitudes);
-        });
-    };
+// The fixes of the recorded coordinates that the clean-up keeps: impossible coordinates and NaN
+// go first, whatever the size of the trace; then, with enough fixes, the stray ones. Works on
+// its arguments only.
+void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<Measurement> const& recordedLongitudes,
+    QVector<Measurement>& keptLatitudes, QVector<Measurement>& keptLongitudes)
+{
+    QVector<Measurement> const latitudes = withinRange(recordedLatitudes, 90.0);
+    QVector<Measurement> const longitudes = withinRange(recordedLongitudes, 180.0);
     if (latitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS || longitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS) {
-        write(latitudes, longitudes);
+        keptLatitudes = latitudes;
+        keptLongitudes = longitudes;
         return;
     }
 
@@ -261,8 +243,8 @@ void Run::cleanGPS()
         }
     }
 
-    QVector<Measurement> keptLatitudes;
-    QVector<Measurement> keptLongitudes;
+    keptLatitudes.clear();
+    keptLongitudes.clear();
     keptLatitudes.reserve(latitudes.size());
     keptLongitudes.reserve(longitudes.size());
     for (int k = 0; k < fixes.size(); ++k) {
@@ -273,7 +255,45 @@ void Run::cleanGPS()
         if (fixes.at(k).longitude >= 0)
             keptLongitudes.append(longitudes.at(fixes.at(k).longitude));
     }
-    write(keptLatitudes, keptLongitudes);
+}
+
+} // namespace
+
+void Run::cleanGPS(std::function<void(std::function<void()> const&)> const& compute)
+{
+    ChannelSet const channels = getChannelsWithData();
+    JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
+    JyxReference<Channel> const longitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LONGITUDE);
+    if (!latitudeChannel || !longitudeChannel)
+        return;
+    JyxReference<Data> const latitudeData = getData(latitudeChannel, false);
+    JyxReference<Data> const longitudeData = getData(longitudeChannel, false);
+    if (!latitudeData || !longitudeData)
+        return;
+
+    QVector<Measurement> const recordedLatitudes = latitudeData->getRawValues();
+    QVector<Measurement> const recordedLongitudes = longitudeData->getRawValues();
+    QVector<Measurement> keptLatitudes;
+    QVector<Measurement> keptLongitudes;
+    // The work touches the copies above only: a caller may run it on another thread.
+    auto const work = [&] { keepPlausibleFixes(recordedLatitudes, recordedLongitudes, keptLatitudes, keptLongitudes); };
+    if (compute)
+        compute(work);
+    else
+        work();
+
+    // Both series are written in one transaction of the store, and only when they change: a
+    // failure never leaves one coordinate cleaned and the other not.
+    bool const latitudesChange = keptLatitudes.size() != latitudeData->count();
+    bool const longitudesChange = keptLongitudes.size() != longitudeData->count();
+    if (!latitudesChange && !longitudesChange)
+        return;
+    inStoreTransaction(getStore(), "cleanGPS", [&] {
+        if (latitudesChange)
+            latitudeData->setRawValues(keptLatitudes);
+        if (longitudesChange)
+            longitudeData->setRawValues(keptLongitudes);
+    });
 }
 
 Location2D Run::getGPSMidpoint()

@@ -483,6 +483,55 @@ TEST_F(ImportLayoutTest, AFailureLeavesTheUserStoreAndNoScratchStoreOpen)
     EXPECT_TRUE(isClosed(parser.stores.first()));
 }
 
+// Records the progress reports of a parse; cancels from the given report on (-1: never).
+class ProgressReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> reports;
+    int cancelAt = -1;
+
+    Q_INVOKABLE void update(int progress, bool* cancel)
+    {
+        reports.append(progress);
+        if (cancelAt >= 0 && reports.size() > cancelAt)
+            *cancel = true;
+    }
+};
+
+TEST_F(ImportLayoutTest, PreparationReportsProgressDropsStrayFixesAndCanBeCancelled)
+{
+    // The stray fix is searched for while the preparation goes on reporting; it goes.
+    trace.strayFixes = {{30.0, trace.pointAt(0.25, 6000.0)}};
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, traceRun(1, trace));
+    QString const file = write("session.fak");
+    ProgressReceiver progress;
+    JyxReference<Store> const store
+        = ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, user, &progress, "update");
+    ASSERT_FALSE(progress.reports.isEmpty());
+    for (int const report : progress.reports)
+        EXPECT_EQ(report, 65536);
+    RunRef const run = store->getRunsOfAllParsers().first();
+    QVector<Measurement> const latitudes
+        = run->getData(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_LATITUDE), false)->getRawValues();
+    EXPECT_EQ(latitudes.size(), trace.sample().latitude.size() - 1);
+    for (Measurement const& fix : latitudes)
+        EXPECT_NE(fix.time, 30 * S);
+    store->close();
+
+    // A cancel once the parser is done: nothing of the user's store changes, the scratch store
+    // is closed.
+    int const before = count();
+    ProgressReceiver cancelling;
+    cancelling.cancelAt = 0;
+    EXPECT_THROW(ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, user, &cancelling, "update"),
+        ParsingCancelledException);
+    EXPECT_EQ(cancelling.reports, QList<int>{65536});
+    EXPECT_EQ(count(), before);
+    ASSERT_EQ(parser.stores.size(), 2);
+    EXPECT_TRUE(isClosed(parser.stores.last()));
+}
+
 // A parser that reads a file and its companion (same name, extension ".cmp") beside it, and
 // warns about the file.
 FakeParser::Behaviour readingWithCompanion(QByteArray* content, QByteArray* companion)
@@ -609,3 +658,5 @@ TEST_F(ImportDriverTest, IsFileNewComparesPredictedChecksums)
 }
 
 } // namespace
+
+#include "test_ImportDriver.moc"

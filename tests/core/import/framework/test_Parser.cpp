@@ -58,19 +58,27 @@ TEST_F(ParserTest, ProgressOfAnEmptyFileIsZero)
     EXPECT_EQ(receiver.reports, QList<int>{0});
 }
 
-TEST_F(ParserTest, ProgressComesAtMostEvery100msAndAlwaysAtTheEnd)
+TEST_F(ParserTest, ProgressComesAtMostEveryIntervalAndAlwaysAtTheEnd)
 {
     ProgressReceiver receiver;
     Parser::FileWithProgressReport file(write("data", QByteArray(1000, 'x')), &receiver, "updateProgress");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     char buffer[500];
-    EXPECT_EQ(file.read(buffer, 250), 250); // within 100 ms of the start: no report
+    EXPECT_EQ(file.read(buffer, 250), 250); // within the interval of the start: no report
     EXPECT_TRUE(receiver.reports.isEmpty());
-    QThread::msleep(120);
+    QThread::msleep(Parser::PROGRESS_INTERVAL_MS + 20);
     EXPECT_EQ(file.read(buffer, 250), 250);
     EXPECT_EQ(receiver.reports, QList<int>{32768});
     EXPECT_EQ(file.read(buffer, 500), 500); // the end, right after the last report
     EXPECT_EQ(receiver.reports, (QList<int>{32768, 65536}));
+
+    // Work between reads reports only once the interval has passed, also at the end.
+    file.reportProgressIfDue();
+    EXPECT_EQ(receiver.reports, (QList<int>{32768, 65536}));
+    QThread::msleep(Parser::PROGRESS_INTERVAL_MS + 20);
+    receiver.cancelAt = 2;
+    EXPECT_THROW(file.reportProgressIfDue(), ParsingCancelledException);
+    EXPECT_EQ(receiver.reports, (QList<int>{32768, 65536, 65536}));
 
     // No receiver or no member: nothing is reported, reading works.
     Parser::FileWithProgressReport silent(file.fileName(), nullptr, "updateProgress");
