@@ -1,5 +1,6 @@
 #include "import/iracing/IRacingParser.h"
 #include "import/framework/ScratchStoreCloser.h"
+#include "import/framework/BackgroundChecksum.h"
 
 #include "import/channels/IRacingChannels.h"
 #include "model/entities/Lap.h"
@@ -295,6 +296,8 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
     if (dataBytes % rowLength != 0)
         throw DataException(tr("The file ends inside a row of data."));
     qint64 const rowCount = dataBytes / rowLength;
+    // Hashed beside the parse, on a thread of its own.
+    BackgroundChecksum checksum(fileName);
 
     // The run.
     JyxReference<Store> const store = newScratchStore(size < m_fileStoreThreshold);
@@ -463,7 +466,7 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
 
     // The store holds this one run: the file's checksum goes straight onto it. A setup file
     // found beside it is not part of the checksum.
-    run->setSourceFileChecksum(computeChecksum({&file}));
+    run->setSourceFileChecksum(checksum.result());
 
     ParserUnmappedData entry;
     entry.parserType = getType();
