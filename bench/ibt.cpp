@@ -7,8 +7,12 @@
 // bytes, about 217 MB), parsed into its scratch store (on disk, as above 50 MiB), the store's
 // creation included. ReadIbt200MB: a plain read of the same file in 1 MiB blocks, in the same
 // run, for comparison. Counters: rssGrowthMiB, how much the largest resident size grew during the
-// parses, and samplesMiB, the size of the samples kept (16 bytes each). FillSamples: writing
-// that many samples into new series without reading anything, the parse's memory floor.
+// parses; samplesMiB, the size of all samples the parse offers (16 bytes each), those of the
+// 239 unmapped variables made only when one is asked for; storedMiB, those of the mapped
+// series in the scratch store. MapOneUnmapped: making the samples of one unmapped variable, as
+// the import does when the user maps it. FillSamples: writing as many samples as the parse
+// offers into new series without reading anything, what collecting every variable in memory
+// would cost at least.
 // The file is written to a temporary folder at the start and read from the page cache.
 
 #include "BenchSupport.h"
@@ -109,24 +113,34 @@ QString const& file200MB()
     return path;
 }
 
-// Parses the file and returns the number of samples kept.
-qint64 parseOnce(QString const& path)
+struct Counts
+{
+    qint64 offered = 0;
+    qint64 stored = 0;
+};
+
+// Parses the file and counts its samples; the count, which reads the stored series back, is
+// not timed.
+Counts parseOnce(QString const& path, benchmark::State& state)
 {
     IRacingParser const parser;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
     JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
-    qint64 samples = 0;
+    state.PauseTiming();
+    Counts counts;
     for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
         for (ParserSrcChannelInfo const& info : it.value().channels)
-            samples += info.values.size();
+            counts.offered += info.sampleCount();
         for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
-            samples += it.key()->getData(channel, false)->getRawValues().size();
+            counts.stored += it.key()->getData(channel, false)->getRawValues().size();
     }
+    counts.offered += counts.stored;
+    state.ResumeTiming();
     unmapped.clear();
     store->close();
-    return samples;
+    return counts;
 }
 
 void Ibt200MB(benchmark::State& state)
@@ -134,14 +148,32 @@ void Ibt200MB(benchmark::State& state)
     QString const& path = file200MB();
     readOnce(path);
     double const before = maxRssMiB();
-    qint64 samples = 0;
+    Counts counts;
     for (auto _ : state)
-        samples = parseOnce(path);
+        counts = parseOnce(path, state);
     state.counters["rssGrowthMiB"] = maxRssMiB() - before;
-    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+    state.counters["samplesMiB"] = counts.offered * 16.0 / (1024.0 * 1024.0);
+    state.counters["storedMiB"] = counts.stored * 16.0 / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(Ibt200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void MapOneUnmapped(benchmark::State& state)
+{
+    QString const& path = file200MB();
+    readOnce(path);
+    IRacingParser const parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    ParserSrcChannelInfo const info = unmapped.first().channels.first();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(info.samples().constData());
+    unmapped.clear();
+    store->close();
+}
+BENCHMARK(MapOneUnmapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void ReadIbt200MB(benchmark::State& state)
 {

@@ -117,7 +117,14 @@ void ImportWidget::importRun()
                 toSet.append(mapping);
             if (!channel)
                 continue;
-            QVector<Measurement> values = info.values;
+            // Samples made on demand are read from the source file again; a file changed since
+            // the parse is reported like a failed store write.
+            QVector<Measurement> values;
+            try {
+                values = info.samples();
+            } catch (DataException const& e) {
+                throw StoreException(e.getMessage());
+            }
             if (unit) {
                 for (Measurement& sample : values)
                     sample.value = unit->convertTo(channel->getUnit(), sample.value);

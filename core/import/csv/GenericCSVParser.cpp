@@ -1,4 +1,5 @@
 #include "import/csv/GenericCSVParser.h"
+#include "import/framework/BackgroundChecksum.h"
 
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
@@ -687,6 +688,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     readMetadata(fileName, reader, metadata);
     checkFormat(metadata);
     fileRecognised();
+    // Hashed beside the parse, on a thread of its own.
+    BackgroundChecksum checksum(fileName);
 
     // A rate must give a step of time: finite and above zero.
     qint64 step = DEFAULT_STEP;
@@ -1006,7 +1009,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
 
     // The store holds this one run: the file's checksum goes straight onto it.
-    run->setSourceFileChecksum(computeChecksum({&file}));
+    run->setSourceFileChecksum(checksum.result());
     unmappedData.insert(run, unmapped);
     doPostProcessing(store, layouts);
     closer.release();

@@ -33,6 +33,27 @@ ParserSrcChannelInfo::ParserSrcChannelInfo(QString name_, QString description_, 
 {
 }
 
+ParserSrcChannelInfo::ParserSrcChannelInfo(
+    QString name_, QString description_, std::shared_ptr<ParserSampleSource const> source_, int column_)
+    : name(name_)
+    , description(description_.isEmpty() ? name_ : description_)
+    , source(std::move(source_))
+    , column(column_)
+{
+}
+
+QVector<Measurement> ParserSrcChannelInfo::samples() const
+{
+    return source ? source->samples(column) : values;
+}
+
+int ParserSrcChannelInfo::sampleCount() const
+{
+    return source ? source->sampleCount(column) : values.size();
+}
+
+ParserSampleSource::~ParserSampleSource() = default;
+
 Parser::ProgressReport::ProgressReport(QObject* receiver, char const* member)
     : m_receiver(receiver)
     , m_member(member)

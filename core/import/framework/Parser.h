@@ -28,7 +28,24 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class QObject;
+
+// Makes the samples of a parse's unmapped source channels when they are asked for, for files
+// that hold far more samples than are ever mapped: until the user maps a channel its samples
+// take no memory. A source keeps what it reads from open (a file removed meanwhile, such as an
+// inflated copy, is still read). Shared by the channels it serves; GUI thread only.
+class ParserSampleSource
+{
+public:
+    virtual ~ParserSampleSource();
+    // The samples of one column, as the parse would have collected them; throws DataException
+    // when they can no longer be read as they were (the file has changed).
+    virtual QVector<Measurement> samples(int column) const = 0;
+    // How many samples the column has, without making them.
+    virtual int sampleCount(int column) const = 0;
+};
 
 // One source channel of a parsed file that no channel table or stored mapping could place.
 struct ParserSrcChannelInfo
@@ -36,13 +53,21 @@ struct ParserSrcChannelInfo
     ParserSrcChannelInfo() = default;
     // An empty description takes the name.
     ParserSrcChannelInfo(QString name, QString description, QVector<Measurement> values);
+    // A channel whose samples the source makes on demand; `values` stays empty.
+    ParserSrcChannelInfo(QString name, QString description, std::shared_ptr<ParserSampleSource const> source, int column);
+
+    // The samples, stored once the user maps the channel: `values`, or the source's column.
+    QVector<Measurement> samples() const;
+    int sampleCount() const;
 
     // The channel's name as the file gives it.
     QString name;
     // Longer text for a tooltip.
     QString description;
-    // The samples as read, stored once the user maps the channel.
+    // The samples as read (when no source makes them).
     QVector<Measurement> values;
+    std::shared_ptr<ParserSampleSource const> source;
+    int column = -1;
 };
 
 // Per parsed run: the source channels offered for manual mapping.

@@ -1,5 +1,6 @@
 #include "import/iracing/IRacingParser.h"
 #include "import/framework/ScratchStoreCloser.h"
+#include "import/framework/BackgroundChecksum.h"
 
 #include "import/channels/IRacingChannels.h"
 #include "model/entities/Lap.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #if defined(__linux__)
@@ -170,24 +173,125 @@ QString findSetupFile(QString const& fileName, QString const& carPath, QString c
 // Room for `count` samples in an empty series that will be filled completely. A long series
 // gets its memory mapped in at once, with huge pages asked for: page by page on first write, the
 // faults of a long file's samples cost more than reading the file.
-void reserveSeries(QVector<Measurement>& series, int count)
+void prepareRoom(void const* room, std::size_t bytes)
 {
-    series.reserve(count);
-    std::size_t const bytes = std::size_t(count) * sizeof(Measurement);
     if (bytes < PREFAULT_BYTES)
         return;
-    adviseHugePages(series.constData(), bytes);
+    adviseHugePages(room, bytes);
 #if defined(__linux__)
     // The whole pages of the room; the kernel maps them in one call (from Linux 5.14 on; an
     // older kernel declines and the pages come on first write as before).
     constexpr std::uintptr_t PAGE = 4096;
-    auto const start = reinterpret_cast<std::uintptr_t>(series.constData());
+    auto const start = reinterpret_cast<std::uintptr_t>(room);
     std::uintptr_t const first = (start + PAGE - 1) & ~(PAGE - 1);
     std::uintptr_t const end = (start + bytes) & ~(PAGE - 1);
     if (end > first)
         (void)madvise(reinterpret_cast<void*>(first), end - first, POPULATE_WRITE);
 #endif
 }
+
+void reserveSeries(QVector<Measurement>& series, int count)
+{
+    series.reserve(count);
+    prepareRoom(series.constData(), std::size_t(count) * sizeof(Measurement));
+}
+
+
+// The value of a variable of the given type at the offset in a row of rowLength bytes. The offset
+// of a type wider than a byte has been checked against the row when the headers were read.
+double valueAt(qint32 type, qint32 offset, int rowLength, char const* row)
+{
+    switch (type) {
+    case 0:
+    case 1:
+        // A one-byte value outside the row reads 0.
+        if (offset >= 0 && offset < rowLength)
+            return double(static_cast<qint8>(row[offset]));
+        return 0.0;
+    case 2:
+    case 3:
+        return double(qFromLittleEndian<qint32>(row + offset));
+    case 4:
+        return double(qFromLittleEndian<float>(row + offset));
+    default:
+        return qFromLittleEndian<double>(row + offset);
+    }
+}
+
+// Rows per block read: about ROW_BLOCK_BYTES, at least one row.
+qint64 rowsPerBlock(qint64 rowCount, int rowLength)
+{
+    return std::max<qint64>(1, std::min<qint64>(rowCount, ROW_BLOCK_BYTES / rowLength));
+}
+
+// The unmapped variables of a file, read from the file again when one is asked for: a long
+// file's hundreds of unmapped variables would otherwise be held in memory, sample by sample,
+// while only a few are ever mapped. The file stays open with the source.
+class IRacingUnmappedColumns : public ParserSampleSource
+{
+public:
+    struct Variable
+    {
+        qint32 type;
+        qint32 offset;
+    };
+
+    IRacingUnmappedColumns(QString const& fileName, qint64 size, qint64 rowOffset, int rowLength,
+        std::vector<qint64> times)
+        : m_file(fileName)
+        , m_size(size)
+        , m_rowOffset(rowOffset)
+        , m_rowLength(rowLength)
+        , m_times(std::move(times))
+    {
+    }
+
+    bool open() { return m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && m_file.size() == m_size; }
+
+    // The variables of each column in the order of their headers (variables of one name share
+    // a column).
+    std::vector<std::vector<Variable>> columns;
+
+    QVector<Measurement> samples(int column) const override
+    {
+        std::vector<Variable> const& variables = columns.at(size_t(column));
+        QString const changed = tr("The file %1 has changed since it was read.").arg(QFileInfo(m_file).fileName());
+        if (m_file.size() != m_size)
+            throw DataException(changed);
+        qint64 const rowCount = qint64(m_times.size());
+        QVector<Measurement> values;
+        reserveSeries(values, sampleCount(column));
+        qint64 const blockRows = rowsPerBlock(rowCount, m_rowLength);
+        QByteArray block(int(blockRows * m_rowLength), Qt::Uninitialized);
+        seekTo(m_file, m_rowOffset);
+        // Block by block and variable by variable, as the parse collected them.
+        for (qint64 first = 0; first < rowCount;) {
+            int const rows = int(std::min(blockRows, rowCount - first));
+            readExactly(m_file, block.data(), qint64(rows) * m_rowLength, changed);
+            for (Variable const& variable : variables) {
+                for (int r = 0; r < rows; ++r) {
+                    values.append(Measurement(m_times[size_t(first + r)],
+                        valueAt(variable.type, variable.offset, m_rowLength, block.constData() + qint64(r) * m_rowLength)));
+                }
+            }
+            first += rows;
+        }
+        return values;
+    }
+
+    int sampleCount(int column) const override
+    {
+        qint64 const count = qint64(m_times.size()) * qint64(columns.at(size_t(column)).size());
+        return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+    }
+
+private:
+    mutable QFile m_file;
+    qint64 const m_size;
+    qint64 const m_rowOffset;
+    int const m_rowLength;
+    std::vector<qint64> const m_times;
+};
 
 } // namespace
 
@@ -295,6 +399,8 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
     if (dataBytes % rowLength != 0)
         throw DataException(tr("The file ends inside a row of data."));
     qint64 const rowCount = dataBytes / rowLength;
+    // Hashed beside the parse, on a thread of its own.
+    BackgroundChecksum checksum(fileName);
 
     // The run.
     JyxReference<Store> const store = newScratchStore(size < m_fileStoreThreshold);
@@ -341,7 +447,7 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
     // both collected here and stored once at the end.
     std::vector<JyxReference<Data>> series;
     std::vector<QVector<Measurement>> collected;
-    std::vector<QVector<Measurement>> unmapped;
+    std::vector<std::vector<IRacingUnmappedColumns::Variable>> unmapped;
     QStringList unmappedNames;
     QHash<Channel*, int> seriesOfChannel;
     QHash<QString, int> unmappedOfName;
@@ -374,37 +480,21 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
             if (it == unmappedOfName.end()) {
                 it = unmappedOfName.insert(field.name, int(unmapped.size()));
                 unmapped.emplace_back();
-                reserveSeries(unmapped.back(), reserved);
                 unmappedNames.append(field.name);
             }
             field.unmapped = *it;
+            unmapped[size_t(*it)].push_back({field.type, field.offset});
         }
     }
 
-    // The value of a variable in a row.
-    auto const valueAt = [rowLength](IRacingField const& field, char const* bytes) {
-        switch (field.type) {
-        case 0:
-        case 1:
-            if (field.offset >= 0 && field.offset < rowLength)
-                return double(static_cast<qint8>(bytes[field.offset]));
-            return 0.0;
-        case 2:
-        case 3:
-            return double(qFromLittleEndian<qint32>(bytes + field.offset));
-        case 4:
-            return double(qFromLittleEndian<float>(bytes + field.offset));
-        default:
-            return qFromLittleEndian<double>(bytes + field.offset);
-        }
-    };
-
     // The rows, read a block of them at a time into one buffer reused for every block; each
-    // variable's values of a block are then taken in one pass, so that every series grows
-    // in long runs instead of one sample per row.
-    qint64 const blockRows = std::max<qint64>(1, std::min<qint64>(rowCount, ROW_BLOCK_BYTES / rowLength));
+    // mapped variable's values of a block are then taken in one pass, so that every series
+    // grows in long runs instead of one sample per row. The unmapped variables are read again
+    // from the file when asked for: here only the times of the rows are kept for them.
+    qint64 const blockRows = rowsPerBlock(rowCount, rowLength);
     QByteArray block(int(blockRows * rowLength), Qt::Uninitialized);
-    std::vector<qint64> times(static_cast<size_t>(blockRows));
+    std::vector<qint64> times;
+    times.reserve(size_t(rowCount));
     IRacingField const& timeVariable = fields[size_t(timeField)];
     qint64 base = 0;
     seekTo(file, rowOffset);
@@ -413,29 +503,26 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
         readExactly(file, block.data(), qint64(rows) * rowLength, tr("The file ends inside a row of data."));
         char const* const bytes = block.constData();
         for (int r = 0; r < rows; ++r) {
-            double const seconds = valueAt(timeVariable, bytes + qint64(r) * rowLength);
+            double const seconds = valueAt(timeVariable.type, timeVariable.offset, rowLength, bytes + qint64(r) * rowLength);
             if (!std::isfinite(seconds) || std::fabs(seconds) > MAX_SESSION_SECONDS)
                 throw DataException(tr("The session time in this file is not a usable time."));
             qint64 const t = qint64(seconds * double(TD_ONE_SECOND));
             if (first == 0 && r == 0)
                 base = t;
-            times[size_t(r)] = t - base;
+            times.push_back(t - base);
         }
         for (size_t i = 0; i < fields.size(); ++i) {
             IRacingField const& field = fields[i];
-            QVector<Measurement>* target = nullptr;
-            if (field.series >= 0)
-                target = &collected[size_t(field.series)];
-            else if (field.unmapped >= 0)
-                target = &unmapped[size_t(field.unmapped)];
-            else
+            if (field.series < 0)
                 continue;
+            QVector<Measurement>& target = collected[size_t(field.series)];
             Unit const* const convertTo = field.convert ? targetUnits[i] : nullptr;
+            qint64 const* const rowTimes = times.data() + first;
             for (int r = 0; r < rows; ++r) {
-                double value = valueAt(field, bytes + qint64(r) * rowLength);
+                double value = valueAt(field.type, field.offset, rowLength, bytes + qint64(r) * rowLength);
                 if (convertTo)
                     value = field.unit->convertTo(convertTo, value);
-                target->append(Measurement(times[size_t(r)], value));
+                target.append(Measurement(rowTimes[r], value));
             }
         }
         first += rows;
@@ -463,14 +550,20 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
 
     // The store holds this one run: the file's checksum goes straight onto it. A setup file
     // found beside it is not part of the checksum.
-    run->setSourceFileChecksum(computeChecksum({&file}));
+    run->setSourceFileChecksum(checksum.result());
 
     ParserUnmappedData entry;
     entry.parserType = getType();
-    for (int i = 0; i < unmappedNames.size(); ++i) {
-        QString const& channelName = unmappedNames.at(i);
-        entry.channels.insert(channelName, ParserSrcChannelInfo(channelName, QString(), unmapped[size_t(i)]));
-        unmapped[size_t(i)] = QVector<Measurement>();
+    if (!unmappedNames.isEmpty()) {
+        auto source = std::make_shared<IRacingUnmappedColumns>(fileName, size, rowOffset, rowLength, std::move(times));
+        if (!source->open())
+            throw DataException(tr("I'm sorry. I could not open that file."));
+        source->columns = std::move(unmapped);
+        std::shared_ptr<ParserSampleSource const> const shared(std::move(source));
+        for (int i = 0; i < unmappedNames.size(); ++i) {
+            QString const& channelName = unmappedNames.at(i);
+            entry.channels.insert(channelName, ParserSrcChannelInfo(channelName, QString(), shared, i));
+        }
     }
     unmappedData.insert(run, entry);
     closer.release();

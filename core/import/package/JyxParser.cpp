@@ -1,5 +1,6 @@
 #include "import/package/JyxParser.h"
 #include "import/framework/ScratchStoreCloser.h"
+#include "import/framework/BackgroundChecksum.h"
 
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
@@ -168,6 +169,8 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
         file.seek(0);
     }
     fileRecognised();
+    // Hashed beside the parse, on a thread of its own.
+    BackgroundChecksum checksum(fileName);
 
     JyxDataStream stream(&file);
     JyxParserState state;
@@ -229,7 +232,9 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
     for (JyxReference<Run> const& run : qAsConst(state.rejectedRuns))
         run->remove();
 
-    setChecksum(&file, store);
+    QString const sum = checksum.result();
+    for (JyxReference<Run> const& run : store->getRuns())
+        run->setSourceFileChecksum(sum);
     if (!messages.isEmpty())
         warnings.insert(fileName, messages);
     closer.release();

@@ -174,6 +174,10 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
         {"CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT)",
             "Could not create settings table."},
     };
+    // A parser's scratch file takes long series in few writes: with pages of 64 KB a series of
+    // 100 MB is written in 1,600 writes instead of 25,000. The size applies to a new file only.
+    if (temporaryStoreNames().contains(m_connection.databaseName()))
+        exec(QStringLiteral("PRAGMA page_size = 65536"), QStringLiteral("Couldn't set the page size."));
     for (auto const& setting : SETTINGS)
         exec(QString::fromLatin1(setting[0]), QString::fromLatin1(setting[1]));
 

@@ -44,6 +44,19 @@ void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant c
     query.exec();
 }
 
+// Series up to this size are encoded into one buffer kept for every write: a long series encoded
+// into new memory each time costs, where the first touch of memory is dear (a virtual machine
+// whose host backs pages lazily), more than the write itself. Longer series get a buffer of
+// their own, freed after the write.
+constexpr int REUSED_ENCODING_BYTES = 16 << 20;
+
+// The buffer kept between writes (GUI thread only, like the rows).
+QByteArray& reusedEncoding()
+{
+    static QByteArray buffer;
+    return buffer;
+}
+
 } // namespace
 
 qint64 SqliteData::bytesWithValues()
@@ -272,9 +285,22 @@ void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const
 {
     QVector<Measurement> result = sortedWithoutEqualTimes(values);
     {
-        // Any write of the row rewrites its blob: the stamps go with the series.
+        // Any write of the row rewrites its blob: the stamps go with the series. The encoding
+        // is the header, then the samples as they lie in memory (see setEncodedValues).
+        qint64 const size = MEASUREMENTS_HEADER_BYTES + qint64(result.size()) * qint64(sizeof(Measurement));
+        QByteArray local;
+        QByteArray& encoded = size <= REUSED_ENCODING_BYTES ? reusedEncoding() : local;
+        encoded.resize(int(size));
+        QByteArray const empty = emptyValues().toByteArray();
+        Q_ASSERT(empty.size() == MEASUREMENTS_HEADER_BYTES);
+        std::memcpy(encoded.data(), empty.constData(), MEASUREMENTS_HEADER_BYTES - 4);
+        qToBigEndian<qint32>(result.size(), encoded.data() + MEASUREMENTS_HEADER_BYTES - 4);
+        if (!result.isEmpty())
+            std::memcpy(encoded.data() + MEASUREMENTS_HEADER_BYTES, result.constData(),
+                std::size_t(result.size()) * sizeof(Measurement));
         QVariant const created = createdOn ? timeColumnValue(*createdOn) : QVariant();
-        writeSeriesRow(getStore(), getId(), SqliteStore::formatMeasurements(result), createdOn ? &created : nullptr,
+        // The QVariant shares the buffer only while the row is written.
+        writeSeriesRow(getStore(), getId(), QVariant(encoded), createdOn ? &created : nullptr,
             timeColumnValue(updatedOn));
     }
     // The new series is in place before anybody hears of the change: an observer that reads

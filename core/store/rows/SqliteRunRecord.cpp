@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QtEndian>
 
@@ -328,6 +329,10 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
         int const channelCount = readValue<qint32>(stream);
         bool const seekable = bytesLeft(stream) >= 0;
         QByteArray encoded;
+        // The series of the run before this record and those the record has made so far: asking
+        // the run after each new series would read its list of series again every time.
+        ChannelSet const before = getChannelsWithDataWithRemoved();
+        QHash<Channel*, JyxReference<Data>> made;
         for (int i = 0; i < channelCount; ++i) {
             int const channelRef = readValue<qint32>(stream);
             JyxReference<Channel> const channel = resolve<Channel>(package, channelRef, ExportablePackage::CHANNEL);
@@ -348,9 +353,13 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
                 createdOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
                 updatedOn = SqliteStore::parseDateTime(readValue<QVariant>(stream));
             }
-            JyxReference<Data> data = getData(channel, false);
-            if (!data)
+            JyxReference<Data> data = made.value(channel.data());
+            if (!data && before.contains(channel))
+                data = getData(channel, false);
+            if (!data) {
                 data = newData(channel, false);
+                made.insert(channel.data(), data);
+            }
             JyxReference<SqliteData> const row(data);
             if (row && encodedCount > 0)
                 row->setEncodedValues(encoded, encodedCount, version >= 15 ? &createdOn : nullptr,

@@ -85,7 +85,7 @@ struct Parsed
     QList<double> unmappedValues(QString const& name) const
     {
         QList<double> values;
-        for (Measurement const& sample : unmapped.channels.value(name).values)
+        for (Measurement const& sample : unmapped.channels.value(name).samples())
             values.append(sample.value);
         return values;
     }
@@ -202,7 +202,7 @@ TEST_F(IRacing, VariablesBecomeSeriesAndUnmappedChannels)
     EXPECT_EQ(parsed->unmapped.channels.keys(), (QList<QString>{"Flag", "Foo"}));
     EXPECT_EQ(parsed->unmappedValues("Foo"), (QList<double>{7, -8, 9}));
     EXPECT_EQ(parsed->unmappedValues("Flag"), (QList<double>{3, -1, 1}));
-    EXPECT_EQ(parsed->unmapped.channels.value("Foo").values.at(1).time, 250 * MS);
+    EXPECT_EQ(parsed->unmapped.channels.value("Foo").samples().at(1).time, 250 * MS);
 
     EXPECT_EQ(parsed->warnings,
         (QStringList{"Field with name: SessionTime with id: 2 has no jyx channel",
@@ -227,6 +227,34 @@ TEST_F(IRacing, VariablesBecomeSeriesAndUnmappedChannels)
     user->close();
 }
 
+// Unmapped variables are read from the file when asked for, through the handle the parse
+// opened: a removed file (an inflated copy is removed as soon as its parse ends) still gives
+// them, a file whose size has changed since gives an error, never other samples.
+TEST_F(IRacing, UnmappedSamplesAreReadWhenAskedFor)
+{
+    QString const path = write(standardFile().build());
+    auto const parsed = parse(parser, path);
+    ParserSrcChannelInfo const foo = parsed->unmapped.channels.value("Foo");
+    EXPECT_TRUE(foo.values.isEmpty());
+    EXPECT_EQ(foo.sampleCount(), 3);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(parsed->unmappedValues("Foo"), (QList<double>{7, -8, 9}));
+    EXPECT_EQ(parsed->unmappedValues("Flag"), (QList<double>{3, -1, 1}));
+
+    QString const other = write(standardFile().build(), QStringLiteral("other.ibt"));
+    auto const changed = parse(parser, other);
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("more");
+    file.close();
+    try {
+        changed->unmapped.channels.value("Foo").samples();
+        ADD_FAILURE() << "no exception";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), "The file other.ibt has changed since it was read.");
+    }
+}
+
 TEST_F(IRacing, OnlyTheSessionTimeKnown)
 {
     File file;
@@ -238,7 +266,7 @@ TEST_F(IRacing, OnlyTheSessionTimeKnown)
     EXPECT_TRUE(parsed->run->getChannelsWithData().isEmpty());
     EXPECT_EQ(parsed->unmapped.channels.keys(), (QList<QString>{"Alpha"}));
     EXPECT_EQ(parsed->unmappedValues("Alpha"), (QList<double>{1, 2}));
-    EXPECT_EQ(parsed->unmapped.channels.value("Alpha").values.at(1).time, 500 * MS);
+    EXPECT_EQ(parsed->unmapped.channels.value("Alpha").samples().at(1).time, 500 * MS);
     EXPECT_EQ(parsed->warnings.size(), 2);
     ASSERT_EQ(parsed->run->getLaps().size(), 1);
     EXPECT_EQ(parsed->run->getLaps().first()->getLapType(), Lap::OUT_LAP);
@@ -428,7 +456,7 @@ TEST_F(IRacing, LongRowsReadInSeveralBlocks)
         EXPECT_NEAR(speeds.at(r).value, 3.6 * r, 1e-4); // m/s to km/h
     }
     EXPECT_EQ(parsed->unmappedValues("Foo"), (QList<double>{0, 10, 20, 30, 40}));
-    EXPECT_EQ(parsed->unmapped.channels.value("Foo").values.at(4).time, 2000 * MS);
+    EXPECT_EQ(parsed->unmapped.channels.value("Foo").samples().at(4).time, 2000 * MS);
 
     // A session time that is not a number in the last block refuses the whole file.
     File damaged = file;
