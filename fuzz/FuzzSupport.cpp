@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -31,8 +32,12 @@ void initialise(bool sqliteStores)
     if (done)
         return;
     done = true;
-    // Held for the whole process (the fuzzer ends it with exit()).
-    s_folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pellwick-fuzz-XXXXXX"));
+    // Held for the whole process.
+    // In memory where the system offers it: the whole-file programs rewrite a file per input.
+    QString const base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    s_folder = new QTemporaryDir(base + QStringLiteral("/pellwick-fuzz-XXXXXX"));
+    // Removed when the fuzzer ends the process with exit().
+    std::atexit([] { s_folder->remove(); });
     if (!s_folder->isValid()) {
         std::fprintf(stderr, "Cannot create a temporary folder\n");
         std::abort();

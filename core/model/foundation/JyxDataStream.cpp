@@ -17,11 +17,11 @@ bool peekLength(QDataStream& stream, int offset, quint32& length)
     QIODevice* const device = stream.device();
     if (!device || device->isSequential() || offset < 0)
         return false;
-    QByteArray const head = device->peek(offset + 4);
-    if (head.size() < offset + 4)
+    char head[16];
+    if (offset > int(sizeof(head)) - 4 || device->peek(head, offset + 4) < offset + 4)
         return false;
-    length = stream.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(head.constData() + offset)
-                                                         : qFromLittleEndian<quint32>(head.constData() + offset);
+    length = stream.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(head + offset)
+                                                         : qFromLittleEndian<quint32>(head + offset);
     return true;
 }
 
