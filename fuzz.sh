@@ -69,11 +69,16 @@ for t in $targets; do
     seeds="fuzz/corpus/$name"
     dict=()
     [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+    # The record and track readers share one SQLite store between inputs, whose row objects and
+    # caches outlive an input: libFuzzer would take every input for a possible leak and run a
+    # full leak check after it. Their leaks are still looked for when the program ends.
+    leaks=()
+    case "$name" in record_*|otrack) leaks=(-detect_leaks=0) ;; esac
     limit=(-max_total_time="$seconds")
     [ -n "${FUZZ_RUNS:-}" ] && limit=(-runs="$FUZZ_RUNS")
     echo "== $t"
     status=0
-    "$BUILD_DIR/fuzz/$t" "$work" $( [ -d "$seeds" ] && echo "$seeds" ) "${dict[@]}" "${limit[@]}" \
+    "$BUILD_DIR/fuzz/$t" "$work" $( [ -d "$seeds" ] && echo "$seeds" ) "${dict[@]}" "${leaks[@]}" "${limit[@]}" \
         -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
         2>"$BUILD_DIR/$t.log" || status=$?
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^Done ' "$BUILD_DIR/$t.log" || true

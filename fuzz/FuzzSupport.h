@@ -24,7 +24,10 @@
 namespace fuzz {
 
 // Once per process: the application object, private folders, silent messages, channel tables.
-void initialise();
+// Programs whose inputs open SQLite stores pass true: the first SQLite store of a process
+// checks its schema against one built by the whole upgrade chain, which takes seconds, and is
+// then made here, outside the time limit of any input. The others skip it.
+void initialise(bool sqliteStores = false);
 
 // The bytes as a QByteArray (a copy: the fuzzer's buffer is read-only and may be unaligned).
 inline QByteArray bytes(uint8_t const* data, size_t size)
@@ -38,7 +41,8 @@ QString writeScratchFile(QString const& name, QByteArray const& contents);
 // The process's private temporary folder.
 QString scratchFolder();
 
-// An in-memory SQLite store shared by the inputs of one process and replaced by a fresh one
+// An in-memory SQLite store shared by the inputs of one process, inside one transaction, and
+// replaced by a fresh one
 // every `uses` calls, so rows made by earlier inputs do not pile up.
 JyxReference<Store> sharedMemoryStore(int uses = 2000);
 

@@ -49,7 +49,7 @@ inline void readRecord(uint8_t const* data, size_t size,
 #define PELLWICK_RECORD_FUZZER(make)                                                                        \
     extern "C" int LLVMFuzzerInitialize(int*, char***)                                                      \
     {                                                                                                       \
-        fuzz::initialise();                                                                                 \
+        fuzz::initialise(true);                                                                                 \
         fuzz::sharedMemoryStore();                                                                          \
         return 0;                                                                                           \
     }                                                                                                       \

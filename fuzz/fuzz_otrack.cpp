@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::initialise();
+    fuzz::initialise(true);
     fuzz::sharedMemoryStore();
     return 0;
 }

@@ -186,7 +186,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <fuzz/corpus> <tests/data>\n", argv[0]);
         return 2;
     }
-    fuzz::initialise();
+    fuzz::initialise(true);
     s_root = QString::fromLocal8Bit(argv[1]);
     blobs();
     records(QString::fromLocal8Bit(argv[2]));

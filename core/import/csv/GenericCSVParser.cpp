@@ -29,6 +29,7 @@ QString tr(char const* text)
 
 // Bytes read from the file at a time.
 constexpr int READ_BLOCK = 1 << 20;
+constexpr int MIN_READ_BLOCK = 1 << 12;
 
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
@@ -420,8 +421,11 @@ bool GenericCSVParser::LineReader::fill()
         m_offset = 0;
     }
     int const kept = m_buffer.size();
-    m_buffer.resize(kept + READ_BLOCK);
-    qint64 const count = m_device->read(m_buffer.data() + kept, READ_BLOCK);
+    // A small file gets a block of its own size rather than a whole megabyte.
+    int const block = m_device->isSequential() ? READ_BLOCK
+                                               : int(qBound<qint64>(MIN_READ_BLOCK, m_device->bytesAvailable(), READ_BLOCK));
+    m_buffer.resize(kept + block);
+    qint64 const count = m_device->read(m_buffer.data() + kept, block);
     if (count <= 0) {
         m_buffer.resize(kept);
         m_atEnd = true;

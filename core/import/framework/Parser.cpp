@@ -16,8 +16,9 @@ namespace {
 // The attempt of the import driver that is running on this thread, if any.
 thread_local Parser::RecognitionScope* s_recognitionScope = nullptr;
 
-// Files are hashed in blocks of this size.
+// Files are hashed in blocks of this size (smaller files: of their own size, at least the minimum).
 constexpr qint64 CHECKSUM_BLOCK = 1 << 20;
+constexpr qint64 CHECKSUM_MIN_BLOCK = 1 << 12;
 
 QString tr(char const* text)
 {
@@ -166,10 +167,13 @@ QString Parser::computeChecksum(QList<QFile*> const& files)
         qint64 const position = file->pos();
         if (!file->seek(0))
             throw DataException(tr("Could not read '%1'. %2").arg(file->fileName(), file->errorString()));
-        // Read straight into a reused block: no per-read allocation and no copy of the file.
-        block.resize(int(CHECKSUM_BLOCK));
+        // Read straight into a reused block: no per-read allocation and no copy of the file. A
+        // small file gets a block of its own size rather than a whole megabyte.
+        qint64 const wanted = qBound(CHECKSUM_MIN_BLOCK, file->size(), CHECKSUM_BLOCK);
+        if (block.size() < wanted)
+            block.resize(int(wanted));
         for (;;) {
-            qint64 const count = file->read(block.data(), CHECKSUM_BLOCK);
+            qint64 const count = file->read(block.data(), block.size());
             if (count < 0) {
                 QString const error = file->errorString();
                 file->seek(position);

@@ -79,7 +79,7 @@ bool checkMagicAndVersion(QDataStream& stream, JyxParserState& state, QString co
 {
     QString read;
     qint32 version = 0;
-    stream >> read >> version;
+    JyxDataStream::readString(stream, read) >> version;
     state.version = version;
     if (stream.status() != QDataStream::Ok || read != magic)
         return false;
@@ -284,7 +284,7 @@ JyxReference<Store> JyxParser::parseOTrackFile(
 
     QString magic;
     qint32 version = 0;
-    stream >> magic >> version;
+    JyxDataStream::readString(stream, magic) >> version;
     state.version = version;
     if (magic != TRACK_MAGIC)
         throw DataException(QStringLiteral("Invalid magic"));

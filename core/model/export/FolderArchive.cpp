@@ -1,5 +1,7 @@
 #include "model/export/FolderArchive.h"
 
+#include "model/foundation/JyxDataStream.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QVector>
@@ -62,7 +64,12 @@ bool readRecords(QDataStream& stream, QVector<ArchiveRecord>& records)
 {
     while (!stream.atEnd()) {
         ArchiveRecord record;
-        stream >> record.path >> record.data;
+        // Lengths running past the archive's end fail before Qt allocates a block for them.
+        JyxDataStream::readString(stream, record.path);
+        if (JyxDataStream::lengthExceedsDevice(stream, 0))
+            stream.setStatus(QDataStream::ReadPastEnd);
+        else
+            stream >> record.data;
         if (stream.status() != QDataStream::Ok) {
             qWarning() << "Decompressing src file error: truncated record";
             return false;

@@ -2,10 +2,29 @@
 
 #include "model/foundation/Exception.h"
 
+#include <QString>
+#include <QtEndian>
+
 #include <limits>
 
 namespace {
 int const STREAM_VERSION = 17;
+
+// The 32-bit length field `offset` bytes ahead on a random-access device, in the stream's byte
+// order, without consuming anything; false when there is none.
+bool peekLength(QDataStream& stream, int offset, quint32& length)
+{
+    QIODevice* const device = stream.device();
+    if (!device || device->isSequential() || offset < 0)
+        return false;
+    char head[16];
+    if (offset > int(sizeof(head)) - 4 || device->peek(head, offset + 4) < offset + 4)
+        return false;
+    length = stream.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(head + offset)
+                                                         : qFromLittleEndian<quint32>(head + offset);
+    return true;
+}
+
 qint64 const BYTE_ARRAY_BLOCK = 1024 * 1024;
 // The largest QByteArray that can be allocated, with room for its header.
 qint64 const MAX_BYTE_ARRAY_SIZE = std::numeric_limits<int>::max() - 64;
@@ -95,4 +114,33 @@ JyxDataStream& JyxDataStream::operator>>(QByteArray& array)
     m_bytesRead += length;
     array = result;
     return *this;
+}
+
+JyxDataStream& JyxDataStream::operator>>(QString& text)
+{
+    readString(*this, text);
+    return *this;
+}
+
+bool JyxDataStream::lengthExceedsDevice(QDataStream& stream, int offset)
+{
+    quint32 length = 0;
+    return peekLength(stream, offset, length) && length != 0xFFFFFFFFu
+        && qint64(length) > stream.device()->bytesAvailable() - offset - 4;
+}
+
+QDataStream& JyxDataStream::readString(QDataStream& stream, QString& text)
+{
+    // Stream version 1 wrote strings differently, and an odd length is Qt's ReadCorruptData:
+    // both stay with Qt's operator.
+    quint32 length = 0;
+    if (stream.version() > 1 && peekLength(stream, 0, length) && !(length & 1u)
+        && lengthExceedsDevice(stream, 0)) {
+        QIODevice* const device = stream.device();
+        device->skip(device->bytesAvailable());
+        text = QString();
+        stream.setStatus(ReadPastEnd);
+        return stream;
+    }
+    return stream >> text;
 }

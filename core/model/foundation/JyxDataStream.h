@@ -30,7 +30,21 @@ public:
     // The ordinary operators return a QDataStream&: a byte array read after one of them in a
     // chain would use QDataStream's own operator, so read byte arrays in a statement of their own.
     JyxDataStream& operator>>(QByteArray& array);
+    // Reads a string as QDataStream does (see readString below).
+    JyxDataStream& operator>>(QString& text);
     using QDataStream::operator>>;
+
+    // Reads a string as QDataStream's own operator does, on any QDataStream (record readers get
+    // the stream as a QDataStream&), except that a length beyond the bytes a random-access device
+    // still holds fails at once: the rest of the device is consumed, the text becomes null and
+    // the status ReadPastEnd, as after Qt's first short block, but without a block of up to 2 MB
+    // allocated for it. Like Qt's operator it only sets the status; it never throws.
+    static QDataStream& readString(QDataStream& stream, QString& text);
+    // True when a length field of a string or byte array found `offset` bytes ahead of the
+    // stream's position (read in the stream's byte order) claims more bytes than the device
+    // holds after it. False when the device is sequential, the length is not there yet, or it
+    // is the null marker 0xFFFFFFFF.
+    static bool lengthExceedsDevice(QDataStream& stream, int offset);
 
     // Payload bytes consumed through the three operations above.
     qint64 getBytesRead() const { return m_bytesRead; }

@@ -365,18 +365,18 @@ public:
 
     // Savepoint transactions. The name must be a code constant (letters, digits,
     // '_' and ':'): it is written into SQL text. The id is the caller's current time in ms.
-    void beginTransaction(QString const& name, long long id);
-    void commit(QString const& name, long long id);
-    void rollback(QString const& name, long long id);
+    void beginTransaction(QString const& name, long long id) override;
+    void commit(QString const& name, long long id) override;
+    void rollback(QString const& name, long long id) override;
     static QString makeSavepointName(QString const& name, long long id);
     // True when the name may be used as a transaction name (see above).
     static bool isValidTransactionName(QString const& name);
 
     // Forgets the store's caches (so far: the query cache).
-    virtual void clearCache();
+    void clearCache() override;
     // clearCache(), then disables the query cache: later queries are prepared each time and
     // never kept. The connection stays open until the store is destroyed.
-    virtual void close();
+    void close() override;
 
     bool isQueryCacheEnabled() const
     {

@@ -7,6 +7,7 @@
 // did not read completely. Values applied before the damage stay applied.
 
 #include "model/foundation/Exception.h"
+#include "model/foundation/JyxDataStream.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -46,6 +47,16 @@ template <class T> T readChecked(QDataStream& stream, QString const& recordName)
     return value;
 }
 
+// Strings are read without Qt's up-front block for their length field (see
+// JyxDataStream::readString): a damaged length fails as before, without a 2 MB allocation.
+template <> inline QString readChecked<QString>(QDataStream& stream, QString const& recordName)
+{
+    QString value;
+    JyxDataStream::readString(stream, value);
+    checkRecord(stream, recordName);
+    return value;
+}
+
 // Reads a variant of a record. Qt's own reader reserves room for a list's count before it reads
 // a single element, so a damaged count could ask for gigabytes: only the kinds of value that
 // records hold are taken (numbers, texts, byte arrays, times, and maps of them, whose entries
@@ -81,6 +92,14 @@ inline QVariant readVariant(QDataStream& stream, QString const& recordName, int 
     case QMetaType::QTime:
     case QMetaType::QDateTime:
     case QMetaType::QUrl: {
+        // A text, byte array or address whose length (after the type and the null flag) runs
+        // past the data fails without the block Qt would allocate for it first.
+        bool const counted = type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QUrl;
+        if (counted && JyxDataStream::lengthExceedsDevice(stream, 5)) {
+            device->skip(device->bytesAvailable());
+            stream.setStatus(QDataStream::ReadPastEnd);
+            checkRecord(stream, recordName);
+        }
         QVariant value;
         stream >> value;
         checkRecord(stream, recordName);
@@ -96,7 +115,7 @@ inline QVariant readVariant(QDataStream& stream, QString const& recordName, int 
             QVariantMap map;
             for (quint32 i = 0; i < count; ++i) {
                 QString key;
-                stream >> key;
+                JyxDataStream::readString(stream, key);
                 checkRecord(stream, recordName);
                 map.insert(key, readVariant(stream, recordName, depth + 1));
             }

@@ -469,14 +469,15 @@ bool SqliteChannel::readFromStream(QDataStream& stream, ExportablePackage&, int 
 
     QString displayName;
     QString shortDisplayName;
-    stream >> displayName >> shortDisplayName;
+    JyxDataStream::readString(stream, displayName);
+    JyxDataStream::readString(stream, shortDisplayName);
     check();
     setDisplayName(displayName);
     setShortDisplayName(shortDisplayName);
 
     if (version <= 7) {
         QString oldUnitText;
-        stream >> oldUnitText;
+        JyxDataStream::readString(stream, oldUnitText);
         check();
     } else {
         Unit const* const unit = SqliteStore::parseUnit(readVariant());

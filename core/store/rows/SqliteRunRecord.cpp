@@ -39,6 +39,16 @@ template <class T> T readValue(QDataStream& stream)
     return SqliteRows::readChecked<T>(stream, RECORD_NAME);
 }
 
+// A text for a column that takes no null (tags, a video's path and angle): a null text (length
+// 0xFFFFFFFF) is nothing a writer wrote there, so it is damage.
+QString readRequiredText(QDataStream& stream)
+{
+    QString const text = readValue<QString>(stream);
+    if (text.isNull())
+        throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
+    return text;
+}
+
 // The package entry of the kind under the id as T; null when there is none or it is of another kind.
 template <class T> JyxReference<T> resolve(ExportablePackage const& package, int id, ExportablePackage::Type type)
 {
@@ -316,13 +326,8 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
     setStartTime(SqliteStore::parseDateTime(readValue<QVariant>(stream)));
     setName(readValue<QString>(stream));
     int const tagCount = readValue<qint32>(stream);
-    for (int i = 0; i < tagCount; ++i) {
-        QString const tag = readValue<QString>(stream);
-        // A null text (length 0xFFFFFFFF) is no tag a writer wrote, and the tag column takes none.
-        if (tag.isNull())
-            throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
-        addTag(tag);
-    }
+    for (int i = 0; i < tagCount; ++i)
+        addTag(readRequiredText(stream));
 
     bool full = false;
     if (version > 1) {
@@ -399,8 +404,8 @@ bool SqliteRun::readRest(QDataStream& stream, int version)
 
     int const videoCount = readValue<qint32>(stream);
     for (int i = 0; i < videoCount; ++i) {
-        QString const path = readValue<QString>(stream);
-        QString const angle = readValue<QString>(stream);
+        QString const path = readRequiredText(stream);
+        QString const angle = readRequiredText(stream);
         qint64 const duration = readValue<qint64>(stream);
         qint64 const offset = readValue<qint64>(stream);
         Video::Quality quality = Video::Quality(0);

@@ -206,3 +206,50 @@ TEST(JyxDataStream, CheckStatusNamesTheStatusAndTheDeviceError)
     EXPECT_EQ(expectDataException([&] { corrupt.readRawData(&byte, 1); }).getCode(), 0);
     EXPECT_EQ(corrupt.getBytesRead(), 0);
 }
+
+TEST(JyxDataStream, StringsReadAsQtReadsThemWithoutReservingForLengthsPastTheData)
+{
+    struct Case
+    {
+        char const* name;
+        QByteArray data;
+        QDataStream::ByteOrder order;
+    };
+    Case const cases[] = {
+        {"two characters", bytes({0, 0, 0, 4, 0, 'h', 0, 'i', 'z'}), QDataStream::BigEndian},
+        {"little-endian", bytes({4, 0, 0, 0, 'h', 0, 'i', 0}), QDataStream::LittleEndian},
+        {"null marker", bytes({0xFF, 0xFF, 0xFF, 0xFF, 'z'}), QDataStream::BigEndian},
+        {"empty", bytes({0, 0, 0, 0}), QDataStream::BigEndian},
+        {"exactly the data left", bytes({0, 0, 0, 2, 0, 'a'}), QDataStream::BigEndian},
+        {"one character past the data", bytes({0, 0, 0, 4, 0, 'a'}), QDataStream::BigEndian},
+        {"gigabytes claimed", bytes({0x7F, 0xFF, 0xFF, 0xFE, 0, 'a'}), QDataStream::BigEndian},
+        {"little-endian past the data", bytes({0, 0, 0x10, 0, 'a', 0}), QDataStream::LittleEndian},
+        {"odd length", bytes({0, 0, 0, 3, 0, 'a', 'b'}), QDataStream::BigEndian},
+        {"length cut short", bytes({0, 0}), QDataStream::BigEndian},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDataStream qt(c.data);
+        qt.setVersion(17);
+        qt.setByteOrder(c.order);
+        QString expected(QStringLiteral("previous"));
+        qt >> expected;
+
+        // On a plain QDataStream (record readers get one) and through JyxDataStream's operator.
+        QDataStream plain(c.data);
+        plain.setVersion(17);
+        plain.setByteOrder(c.order);
+        JyxDataStream jyx(c.data);
+        jyx.setByteOrder(c.order);
+        QString viaPlain(QStringLiteral("previous"));
+        QString viaJyx(QStringLiteral("previous"));
+        JyxDataStream::readString(plain, viaPlain);
+        jyx >> viaJyx;
+        for (auto const& [stream, text] : {std::pair<QDataStream*, QString*>{&plain, &viaPlain}, {&jyx, &viaJyx}}) {
+            EXPECT_EQ(*text, expected);
+            EXPECT_EQ(text->isNull(), expected.isNull());
+            EXPECT_EQ(stream->status(), qt.status());
+            EXPECT_EQ(stream->device()->pos(), qt.device()->pos());
+        }
+    }
+}
