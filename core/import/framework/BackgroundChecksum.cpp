@@ -12,6 +12,7 @@ namespace {
 
 // Files are hashed in blocks of this size, small enough to stay in the processor's caches.
 constexpr qint64 BLOCK = 256 * 1024;
+constexpr qint64 MIN_BLOCK = 4 * 1024;
 
 QString tr(char const* text)
 {
@@ -49,10 +50,11 @@ void BackgroundChecksum::run()
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw DataException(tr("Could not read '%1'. %2").arg(m_fileName, file.errorString()));
         Sha256 hash;
-        // Unbuffered reads straight into one reused block.
-        QByteArray block(int(BLOCK), Qt::Uninitialized);
+        // Unbuffered reads straight into one reused block; a small file gets a block of its own size.
+        qint64 const blockSize = qBound(MIN_BLOCK, file.size() + 1, BLOCK);
+        QByteArray block(int(blockSize), Qt::Uninitialized);
         while (!m_cancelled) {
-            qint64 const count = file.read(block.data(), BLOCK);
+            qint64 const count = file.read(block.data(), blockSize);
             if (count < 0)
                 throw DataException(tr("Could not read '%1'. %2").arg(m_fileName, file.errorString()));
             if (count == 0) {
