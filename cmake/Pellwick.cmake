@@ -21,7 +21,9 @@ set(PELLWICK_SHARED_LIBS ${PELLWICK_SHARED_LIBS} CACHE BOOL "Build the core libr
 # compiler may report it as defined twice).
 option(PELLWICK_UNITY "Compile the libraries in batches (unity build)" ON)
 set(PELLWICK_UNITY_BATCH 16 CACHE STRING "Most sources per unity batch")
-if(PELLWICK_UNITY)
+# The test programs compile the files of a folder in batches too (see pellwick_add_tests).
+option(PELLWICK_TEST_UNITY "Compile each test program's files in batches (unity build)" ON)
+if(PELLWICK_UNITY OR PELLWICK_TEST_UNITY)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  "${PROJECT_SOURCE_DIR}/scripts/unity_groups.py")
@@ -56,6 +58,52 @@ function(pellwick_unity_batches target)
         endif()
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# pellwick_test_unity_batches(<target> <sources...>): compiles a test program's sources in safe
+# batches; files that open the same namespaces (using namespace) may share one. The batches of every
+# test program are chosen together when the top folder is done (one run of the script).
+function(pellwick_test_unity_batches target)
+    get_property(targets GLOBAL PROPERTY PELLWICK_TEST_UNITY_TARGETS)
+    if(NOT targets)
+        cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _pellwick_test_unity_batches)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PELLWICK_TEST_UNITY_TARGETS ${target})
+    set_property(GLOBAL PROPERTY PELLWICK_TEST_UNITY_SOURCES_${target} ${ARGN})
+endfunction()
+
+function(_pellwick_test_unity_batches)
+    get_property(targets GLOBAL PROPERTY PELLWICK_TEST_UNITY_TARGETS)
+    set(arguments "")
+    foreach(target ${targets})
+        get_property(sources GLOBAL PROPERTY PELLWICK_TEST_UNITY_SOURCES_${target})
+        list(APPEND arguments --next ${sources})
+    endforeach()
+    execute_process(COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/unity_groups.py"
+                            --share-using ${PELLWICK_UNITY_BATCH} ${arguments}
+                    OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "scripts/unity_groups.py failed for the test programs")
+    endif()
+    string(REPLACE "\n" ";" lines "${lines}")
+    # One line per source, in the order given: each target's lines follow each other.
+    set(index 0)
+    foreach(target ${targets})
+        get_property(sources GLOBAL PROPERTY PELLWICK_TEST_UNITY_SOURCES_${target})
+        foreach(source ${sources})
+            list(GET lines ${index} line)
+            math(EXPR index "${index} + 1")
+            string(REGEX MATCH "^(.*)[|]([0-9]*)$" matched "${line}")
+            if(NOT matched OR NOT CMAKE_MATCH_1 STREQUAL source)
+                message(FATAL_ERROR "scripts/unity_groups.py: unexpected line '${line}' for ${source}")
+            endif()
+            if(NOT CMAKE_MATCH_2 STREQUAL "")
+                set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+                                            PROPERTIES UNITY_GROUP "batch${CMAKE_MATCH_2}")
+            endif()
+        endforeach()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    endforeach()
 endfunction()
 
 # The headers nearly every test includes, compiled once for all test programs (see
@@ -172,10 +220,14 @@ function(pellwick_add_library target)
 endfunction()
 
 # pellwick_add_tests(LINKS <libs...> [GUI])
-# Every test_*.cpp of the calling folder and its subfolders becomes its own test program linked
-# with the given libraries and the test main (which isolates HOME and the data folders in a
-# temporary folder). The support_* files of the calling folder are built once, into a library
-# every one of those programs links. The programs share one precompiled header.
+# The test_*.cpp files of the calling folder and of each of its subfolders are linked into one test
+# program per folder (<folder>_tests, e.g. core_store_rows_tests), with the given libraries and the
+# test main (which isolates HOME and the data folders in a temporary folder): one link per folder
+# instead of one per file. CTest still runs every file as a test of its own, named as before
+# (<folder>_test_<Name>, e.g. core_store_rows_test_SqliteTrack), in a process of its own that runs
+# only the tests that file defines (see pellwick_add_test_program). The support_* files of the
+# calling folder are built once, into objects every one of those programs links. The programs
+# share one precompiled header. pellwick_test_program() gives the program of a test file.
 function(pellwick_add_tests)
     cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
@@ -200,29 +252,72 @@ function(pellwick_add_tests)
         target_precompile_headers(${support} REUSE_FROM pellwick_test_pch)
         pellwick_trim_autogen(${support})
     endif()
+    set(test_dirs "")
     foreach(test_source ${tests})
-        get_filename_component(name "${test_source}" NAME_WE)
         get_filename_component(test_dir "${test_source}" DIRECTORY)
+        list(APPEND test_dirs "${test_dir}")
+    endforeach()
+    list(REMOVE_DUPLICATES test_dirs)
+    foreach(test_dir ${test_dirs})
+        set(dir_tests "")
+        foreach(test_source ${tests})
+            get_filename_component(source_dir "${test_source}" DIRECTORY)
+            if(source_dir STREQUAL test_dir)
+                list(APPEND dir_tests "${test_source}")
+            endif()
+        endforeach()
         file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${test_dir}")
         string(REPLACE "/" "_" prefix "${rel}")
-        set(target "${prefix}_${name}")
-        add_executable(${target} ${test_source})
-        target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-        target_link_libraries(${target} PRIVATE ${support} ${ARG_LINKS} ${main})
-        target_precompile_headers(${target} REUSE_FROM pellwick_test_pch)
-        pellwick_trim_autogen(${target})
-        pellwick_add_test_program(${target})
+        set(program "${prefix}_tests")
+        add_executable(${program} ${dir_tests})
+        target_include_directories(${program} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+        target_link_libraries(${program} PRIVATE ${support} ${ARG_LINKS} ${main})
+        target_precompile_headers(${program} REUSE_FROM pellwick_test_pch)
+        pellwick_trim_autogen(${program})
+        if(PELLWICK_TEST_UNITY)
+            pellwick_test_unity_batches(${program} ${dir_tests})
+            # GCC takes a test file included into a batch for a header, and warns that each test
+            # (a class with linkage) derives from a fixture in an anonymous namespace: true of
+            # every TEST_F whose fixture is file-local, and harmless.
+            target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+        endif()
+        foreach(test_source ${dir_tests})
+            get_filename_component(name "${test_source}" NAME_WE)
+            file(RELATIVE_PATH source "${PROJECT_SOURCE_DIR}/tests" "${test_source}")
+            set_property(GLOBAL PROPERTY PELLWICK_TEST_PROGRAM_${prefix}_${name} ${program})
+            pellwick_add_test_program(${prefix}_${name} PROGRAM ${program} SOURCE "${source}")
+        endforeach()
     endforeach()
 endfunction()
 
-# pellwick_add_test_program(<target>): runs a GoogleTest program as one CTest test named like the
-# program, with the environment the tests expect. Every case of the program runs in that one
-# process: starting a sanitized Qt program and its leak check at exit cost about a second each, so
-# a process per case would spend more time starting than testing. To run one case:
+# pellwick_test_program(<test name> <variable>): sets <variable> to the program that holds the
+# given test file's tests (e.g. core_store_rows_tests for core_store_rows_test_SqliteTrack), or to
+# an empty string when there is no such test. Dependencies, definitions and extra sources a test
+# file needs go to that program.
+function(pellwick_test_program test variable)
+    get_property(program GLOBAL PROPERTY PELLWICK_TEST_PROGRAM_${test})
+    set(${variable} "${program}" PARENT_SCOPE)
+endfunction()
+
+# pellwick_add_test_program(<name> [PROGRAM <target>] [SOURCE <file below tests/>]): runs a
+# GoogleTest program as one CTest test named <name>, with the environment the tests expect; the
+# program is <name> unless PROGRAM names another. With SOURCE, the program runs only the tests that
+# file defines. Every case runs in that one process: starting a sanitized Qt program and its leak
+# check at exit cost about a second each, so a process per case would spend more time starting
+# than testing. To run one case:
 #   <build>/tests/<folder>/<program> --gtest_filter='Suite.Case'
-function(pellwick_add_test_program target)
-    add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
-    set_tests_properties(${target} PROPERTIES
+function(pellwick_add_test_program name)
+    cmake_parse_arguments(ARG "" "PROGRAM;SOURCE" "" ${ARGN})
+    set(program ${name})
+    if(ARG_PROGRAM)
+        set(program ${ARG_PROGRAM})
+    endif()
+    set(select "")
+    if(ARG_SOURCE)
+        set(select "--pellwick_test_source=${ARG_SOURCE}")
+    endif()
+    add_test(NAME ${name} COMMAND ${program} --gtest_color=no ${select})
+    set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLWICK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Sorts a library's sources into unity batches that compile together safely.
 
-Usage: unity_groups.py <batch size> <source>...
+Usage: unity_groups.py [--share-using] <batch size> <source>... [--next <source>...]...
 Prints one line per source, "<source>|<batch number>", or "<source>|" for a source that compiles
 on its own.
 
@@ -9,7 +9,10 @@ Sources of one batch are compiled as one translation unit, so what one file keep
 in an anonymous namespace, static functions and variables) becomes visible to the files after it.
 Two files share a batch only when neither file's local names occur as a word anywhere in the other
 (which rules out both a redefinition and a quiet change of what a name means). A file that defines
-macros or opens a namespace with a using-directive compiles alone.
+macros, includes another source (.inc, .cpp) or opens a namespace with a using-directive compiles
+alone; with --share-using (the test
+programs, whose files mostly open the test helpers' namespace), such a file may share a batch with
+files that open exactly the same namespaces at file scope, and with no other.
 """
 
 import re
@@ -22,6 +25,11 @@ KEYWORDS = {
     "class", "enum", "union", "typename", "template", "operator", "noexcept", "override", "final",
     "extern", "namespace", "using", "typedef", "return", "Q_DECL_CONSTEXPR",
 }
+# Test macros: what they define is named after the suite and the case, and a name defined twice
+# in one program fails its link anyway.
+TEST_MACROS = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "INSTANTIATE_TEST_SUITE_P",
+               "INSTANTIATE_TYPED_TEST_SUITE_P", "TYPED_TEST_SUITE", "TYPED_TEST_SUITE_P",
+               "REGISTER_TYPED_TEST_SUITE_P"}
 
 
 def strip(text):
@@ -49,6 +57,8 @@ def declared_name(statement):
     cut = re.search(r"[(=\[{;:]", statement.replace("::", "  "))
     head = statement[:cut.start()] if cut else statement
     names = [n for n in IDENT.findall(head) if n not in KEYWORDS]
+    if names and names[-1] in TEST_MACROS:
+        return None
     return names[-1] if names else None
 
 
@@ -98,24 +108,63 @@ def local_names(text):
     return names
 
 
+def using_directives(raw):
+    """The namespaces a source opens with using-directives, or None when one of them is not at
+    file scope (at the start of a line, outside any braces)."""
+    text = strip(raw)
+    found = set()
+    for match in re.finditer(r"^[ \t]*using\s+namespace\s+([\w:]+)\s*;", text, flags=re.M):
+        depth = text.count("{", 0, match.start()) - text.count("}", 0, match.start())
+        if depth != 0:
+            return None
+        found.add(match.group(1).lstrip(":"))
+    if len(found) != len(re.findall(r"\busing\s+namespace\b", text)):
+        return None
+    return frozenset(found)
+
+
 def main():
-    batch_size = int(sys.argv[1])
-    sources = sys.argv[2:]
+    arguments = sys.argv[1:]
+    share_using = arguments[:1] == ["--share-using"]
+    if share_using:
+        arguments = arguments[1:]
+    batch_size = int(arguments[0])
+    # Several targets at once (one process instead of one per target): their source lists are
+    # separated by "--next", and each list is sorted on its own.
+    group = []
+    for argument in arguments[1:] + ["--next"]:
+        if argument != "--next":
+            group.append(argument)
+        elif group:
+            sort_sources(group, batch_size, share_using)
+            group = []
+
+
+def sort_sources(sources, batch_size, share_using):
     info = {}
     for path in sources:
         with open(path, encoding="utf-8", errors="replace") as f:
             raw = f.read()
-        alone = bool(re.search(r"^\s*#\s*define\b|^\s*using\s+namespace\b", raw, flags=re.M))
+        # A source that includes another source or a table (.inc, .cpp) may bring in local names
+        # this scan does not see: it compiles alone too.
+        alone = bool(re.search(r"^\s*#\s*define\b|^\s*#\s*include\s*\"[^\"]*\.(inc|cpp|cc|cxx)\"", raw,
+                               flags=re.M))
+        opened = frozenset()
+        if re.search(r"^\s*using\s+namespace\b", raw, flags=re.M):
+            opened = using_directives(raw) if share_using else None
+            alone = alone or opened is None
         text = strip(raw)
-        info[path] = (alone, local_names(text), set(IDENT.findall(text)))
+        info[path] = (alone, local_names(text), set(IDENT.findall(text)), opened)
     batches = []  # lists of paths
     assignment = {}
     for path in sources:
-        alone, names, words = info[path]
+        alone, names, words, opened = info[path]
         if alone:
             continue
         for number, batch in enumerate(batches):
             if len(batch) >= batch_size:
+                continue
+            if any(info[other][3] != opened for other in batch):
                 continue
             if any(names & info[other][2] or info[other][1] & words for other in batch):
                 continue

@@ -14,7 +14,7 @@ SCRIPT = os.path.join(ROOT, "scripts", "unity_groups.py")
 PLAIN = "#include <QString>\nint Plain::size() const { return 1; }\n"
 
 
-def batches(sources, batch_size=16):
+def batches(sources, batch_size=16, options=()):
     """Writes the sources to a temporary folder and returns {name: batch or None}."""
     with tempfile.TemporaryDirectory() as folder:
         paths = []
@@ -23,7 +23,7 @@ def batches(sources, batch_size=16):
             with open(path, "w") as f:
                 f.write(text)
             paths.append(path)
-        out = subprocess.run([sys.executable, SCRIPT, str(batch_size)] + paths, capture_output=True,
+        out = subprocess.run([sys.executable, SCRIPT] + list(options) + [str(batch_size)] + paths, capture_output=True,
                              text=True, check=True).stdout
     result = {}
     for line in out.splitlines():
@@ -72,6 +72,54 @@ class UnityGroups(unittest.TestCase):
                 got = batches([("a.cpp", text), ("b.cpp", PLAIN), ("c.cpp", PLAIN)])
                 self.assertIsNone(got["a.cpp"], got)
                 self.assertEqual(got["b.cpp"], got["c.cpp"])
+
+    def test_shared_using_directives_batch_only_with_the_same_ones(self):
+        test = "using namespace pellwick::test;\n"
+        sources = [("a.cpp", "#include <QString>\n" + test + "int f() { return 1; }\n"),
+                   ("b.cpp", test + "int g() { return 2; }\n"),
+                   ("c.cpp", "using namespace std;\n" + test + "int h() { return 3; }\n"),
+                   ("d.cpp", "namespace x {\nusing namespace std;\n}\n" + test),
+                   ("e.cpp", PLAIN), ("f.cpp", PLAIN)]
+        got = batches(sources, options=["--share-using"])
+        self.assertIsNotNone(got["a.cpp"], got)
+        self.assertEqual(got["a.cpp"], got["b.cpp"])
+        # Another set of namespaces, or a directive inside a namespace: never with those files.
+        self.assertNotIn(got["c.cpp"], (got["a.cpp"], got["e.cpp"]))
+        self.assertIsNone(got["d.cpp"], got)
+        self.assertEqual(got["e.cpp"], got["f.cpp"])
+        self.assertNotEqual(got["a.cpp"], got["e.cpp"])
+        # Without the option every file with a using-directive compiles alone.
+        got = batches(sources)
+        for name in "abcd":
+            self.assertIsNone(got[name + ".cpp"], got)
+
+    def test_tests_defined_in_anonymous_namespaces_may_share_a_batch(self):
+        text = "namespace {\nTEST(%s, Works) { EXPECT_TRUE(true); }\n}\n"
+        got = batches([("a.cpp", text % "First"), ("b.cpp", text % "Second")])
+        self.assertIsNotNone(got["a.cpp"], got)
+        self.assertEqual(got["a.cpp"], got["b.cpp"])
+
+    def test_sources_that_include_sources_compile_alone(self):
+        text = "#include \"Rows.inc\"\nint f() { return 1; }\n"
+        got = batches([("a.cpp", text), ("b.cpp", text), ("c.cpp", PLAIN), ("d.cpp", PLAIN)])
+        self.assertIsNone(got["a.cpp"], got)
+        self.assertIsNone(got["b.cpp"], got)
+        self.assertEqual(got["c.cpp"], got["d.cpp"])
+
+    def test_several_targets_are_sorted_apart_in_one_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for name in ("a.cpp", "b.cpp", "c.cpp", "d.cpp"):
+                paths.append(os.path.join(folder, name))
+                with open(paths[-1], "w") as f:
+                    f.write(PLAIN)
+            out = subprocess.run([sys.executable, SCRIPT, "16", "--next", paths[0], paths[1], "--next",
+                                  paths[2], "--next", paths[3]], capture_output=True, text=True,
+                                 check=True).stdout
+        lines = [line.rsplit("|", 1) for line in out.splitlines()]
+        # In the order given; each list has batches of its own (a lone source compiles alone).
+        self.assertEqual([os.path.basename(path) for path, _ in lines], ["a.cpp", "b.cpp", "c.cpp", "d.cpp"])
+        self.assertEqual([group for _, group in lines], ["0", "0", "", ""])
 
     def test_batches_hold_at_most_the_batch_size(self):
         got = batches([("%d.cpp" % i, PLAIN) for i in range(7)], batch_size=3)

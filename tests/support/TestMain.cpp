@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
 
 #ifdef PELLWICK_TEST_GUI
 #include <QApplication>
@@ -49,6 +52,62 @@ void messageHandler(QtMsgType type, QMessageLogContext const&, QString const& te
 }
 } // namespace
 
+namespace {
+// The test files of a folder are linked into one program; CTest runs each file's tests as a test
+// of its own with --pellwick_test_source=<path below tests/>. Narrows the program to the tests
+// defined in that file, unless a filter was given (one case run by hand, or the child process of
+// a death test). Returns false when the file defines no test of this program.
+bool selectTestSource(int& argc, char** argv)
+{
+    static char const option[] = "--pellwick_test_source=";
+    std::string source;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], option, sizeof option - 1) == 0)
+            source = argv[i] + sizeof option - 1;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (source.empty())
+        return true;
+    std::string const suffix = "/" + source;
+    std::set<std::string> own;
+    std::set<std::string> others;
+    ::testing::UnitTest const& tests = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < tests.total_test_suite_count(); ++s) {
+        ::testing::TestSuite const& suite = *tests.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            ::testing::TestInfo const& test = *suite.GetTestInfo(t);
+            std::string const file = test.file();
+            std::string const name = std::string(test.test_suite_name()) + "." + test.name();
+            bool const inSource = file.size() >= suffix.size()
+                && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
+            (inSource ? own : others).insert(name);
+        }
+    }
+    if (own.empty()) {
+        std::fprintf(stderr, "No test of this program is defined in %s\n", source.c_str());
+        return false;
+    }
+    std::string filter;
+    for (std::string const& name : own) {
+        // The filter selects by name: a name another file of the program uses too would run that
+        // file's test as well.
+        if (others.count(name)) {
+            std::fprintf(stderr, "%s is defined in %s and in another file of this program\n", name.c_str(),
+                         source.c_str());
+            return false;
+        }
+        filter += (filter.empty() ? "" : ":") + name;
+    }
+    if (GTEST_FLAG_GET(filter) == "*")
+        GTEST_FLAG_SET(filter, filter);
+    return true;
+}
+} // namespace
+
 QString temporaryHome()
 {
     return s_home;
@@ -77,6 +136,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     ::testing::InitGoogleTest(&argc, argv);
+    if (!pellwick::test::selectTestSource(argc, argv))
+        return 2;
 #ifdef PELLWICK_TEST_GUI
     QApplication app(argc, argv);
 #else

@@ -19,13 +19,13 @@ namespace {
 
 constexpr qint64 S = TD_ONE_SECOND;
 
-struct Fixture : ::testing::Test
+struct StoreLookups : ::testing::Test
 {
     JyxReference<Store> store{new MemoryStore};
     JyxReference<TrackLayout> layout = store->newTrack()->newTrackLayout();
 };
 
-TEST_F(Fixture, MostRecentSessionPrefersTheLargerIdOnEqualStartTimes)
+TEST_F(StoreLookups, MostRecentSessionPrefersTheLargerIdOnEqualStartTimes)
 {
     RunRef const a = makeRun(store, {}, layout, at(10));
     RunRef const b = makeRun(store, {}, layout, at(10));
@@ -33,7 +33,7 @@ TEST_F(Fixture, MostRecentSessionPrefersTheLargerIdOnEqualStartTimes)
     EXPECT_LT(a->getId(), b->getId());
 }
 
-TEST_F(Fixture, MostRecentSessionNeverReturnsTheRunItselfAndNothingBeforeTheEarliest)
+TEST_F(StoreLookups, MostRecentSessionNeverReturnsTheRunItselfAndNothingBeforeTheEarliest)
 {
     RunRef const early = makeRun(store, {}, layout, at(0));
     RunRef const late = makeRun(store, {}, layout, at(30));
@@ -45,7 +45,7 @@ TEST_F(Fixture, MostRecentSessionNeverReturnsTheRunItselfAndNothingBeforeTheEarl
     EXPECT_EQ(store->getMostRecentSession(JyxReference<TrackLayout>(), JyxReference<Driver>(), late), RunRef());
 }
 
-TEST_F(Fixture, MostRecentSessionOfOneDriverAndAtATime)
+TEST_F(StoreLookups, MostRecentSessionOfOneDriverAndAtATime)
 {
     JyxReference<Driver> const ana = store->newDriver();
     RunRef const anas = makeRun(store, {}, layout, at(0));
@@ -77,13 +77,13 @@ TEST(TimeStamps, FromMSecsSinceEpochEdgeValues)
     EXPECT_FALSE(latest < QDateTime());
 }
 
-TEST_F(Fixture, MostRecentSessionFindsARunWithoutStartTime)
+TEST_F(StoreLookups, MostRecentSessionFindsARunWithoutStartTime)
 {
     RunRef const noStart = makeRun(store, {}, layout);
     EXPECT_EQ(store->getMostRecentSession(layout, JyxReference<Driver>(), RunRef()), noStart);
 }
 
-TEST_F(Fixture, BestTimeOverTheLayoutsRuns)
+TEST_F(StoreLookups, BestTimeOverTheLayoutsRuns)
 {
     EXPECT_EQ(store->getBestTime(layout), -1);
     makeRun(store, {}, layout); // no lap: best time -1
@@ -94,7 +94,7 @@ TEST_F(Fixture, BestTimeOverTheLayoutsRuns)
     EXPECT_EQ(store->getBestTime(store->newTrack()->newTrackLayout()), -1);
 }
 
-TEST_F(Fixture, ABestTimeOfZeroDoesNotStickAndHideTheRealLaps)
+TEST_F(StoreLookups, ABestTimeOfZeroDoesNotStickAndHideTheRealLaps)
 {
     makeRun(store, {0}, layout); // a zero-length lap is that run's best lap
     makeRun(store, {65 * S}, layout);
@@ -103,7 +103,7 @@ TEST_F(Fixture, ABestTimeOfZeroDoesNotStickAndHideTheRealLaps)
     EXPECT_EQ(store->getBestTime(layout), 65 * S);
 }
 
-TEST_F(Fixture, RunsAndLapsById)
+TEST_F(StoreLookups, RunsAndLapsById)
 {
     RunRef const run = makeRun(store, {10, 20}, layout);
     JyxReference<Lap> const lap = run->getLapAt(1);
@@ -115,7 +115,7 @@ TEST_F(Fixture, RunsAndLapsById)
     EXPECT_EQ(store->getRunWithRemoved(run->getId()), run);
 }
 
-TEST_F(Fixture, DriversAndVehiclesOfALayoutIncludeTheNullEntry)
+TEST_F(StoreLookups, DriversAndVehiclesOfALayoutIncludeTheNullEntry)
 {
     JyxReference<Driver> const d = store->newDriver();
     makeRun(store, {}, layout);
@@ -129,7 +129,7 @@ TEST_F(Fixture, DriversAndVehiclesOfALayoutIncludeTheNullEntry)
     EXPECT_EQ(vehicles, (QList<JyxReference<Vehicle>>{JyxReference<Vehicle>()}));
 }
 
-TEST_F(Fixture, CountsAndLayoutsOfDriversAndVehicles)
+TEST_F(StoreLookups, CountsAndLayoutsOfDriversAndVehicles)
 {
     JyxReference<Driver> const d = store->newDriver();
     JyxReference<Vehicle> const v = store->newVehicle();
@@ -154,7 +154,7 @@ TEST_F(Fixture, CountsAndLayoutsOfDriversAndVehicles)
     EXPECT_EQ(store->getRuns(JyxReference<TrackLayout>()), (RunList{c}));
 }
 
-TEST_F(Fixture, TracksByCountryAndCountriesWithTracks)
+TEST_F(StoreLookups, TracksByCountryAndCountriesWithTracks)
 {
     JyxReference<Track> const be = store->newTrack();
     be->setCountry(QLocale::Belgium);
