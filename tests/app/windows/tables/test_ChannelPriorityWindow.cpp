@@ -18,8 +18,8 @@ using namespace pellwick::test;
 
 namespace {
 
-QString const PRIORITY = QStringLiteral("TestChannelPriority");
-QString const HIDDEN = QStringLiteral("TestChannelHidden");
+QString const TEST_PRIORITY_KEY = QStringLiteral("TestChannelPriority");
+QString const TEST_HIDDEN_KEY = QStringLiteral("TestChannelHidden");
 
 QList<int> ids(ChannelList const& channels)
 {
@@ -65,14 +65,14 @@ TEST_F(ChannelPriority, FirstReadWritesDefaultsFromExistingChannelsOnly)
     ChannelRef const distance = channel(Channel::TYPE_DISTANCE);
     ChannelRef const rpm = channel(Channel::TYPE_RPM);
 
-    EXPECT_EQ(ids(ChannelPriorityWindow::getPriorityChannels(store, PRIORITY)), ids(ChannelList{rpm, distance}));
-    EXPECT_EQ(JyxUserSettings::getIdsFrom(PRIORITY), ids(ChannelList{rpm, distance}));
+    EXPECT_EQ(ids(ChannelPriorityWindow::getPriorityChannels(store, TEST_PRIORITY_KEY)), ids(ChannelList{rpm, distance}));
+    EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_PRIORITY_KEY), ids(ChannelList{rpm, distance}));
     // Reading defaults adds no channel of the other default types to the store.
     EXPECT_EQ(store->getChannels().size(), 2);
 
     // Later channels of a default type do not change a stored order.
     channel(Channel::TYPE_SPEED);
-    EXPECT_EQ(ids(ChannelPriorityWindow::getPriorityChannels(store, PRIORITY)), ids(ChannelList{rpm, distance}));
+    EXPECT_EQ(ids(ChannelPriorityWindow::getPriorityChannels(store, TEST_PRIORITY_KEY)), ids(ChannelList{rpm, distance}));
 }
 
 TEST_F(ChannelPriority, DefaultVisibilityHidesTypesOutsideTheVisibleList)
@@ -80,10 +80,10 @@ TEST_F(ChannelPriority, DefaultVisibilityHidesTypesOutsideTheVisibleList)
     ChannelRef const slip = channel(Channel::TYPE_SLIP);
     ChannelRef const speed = channel(Channel::TYPE_SPEED);
 
-    ChannelSet const hidden = ChannelPriorityWindow::getHiddenChannels(store, HIDDEN);
+    ChannelSet const hidden = ChannelPriorityWindow::getHiddenChannels(store, TEST_HIDDEN_KEY);
     EXPECT_TRUE(hidden.contains(slip));
     EXPECT_FALSE(hidden.contains(speed));
-    EXPECT_EQ(JyxUserSettings::getIdsFrom(HIDDEN), QList<int>{slip->getId()});
+    EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_HIDDEN_KEY), QList<int>{slip->getId()});
     EXPECT_EQ(ChannelPriorityWindow::defaultVisibleTypes().size(), 34);
 }
 
@@ -91,12 +91,12 @@ TEST_F(ChannelPriority, KeyWrittenEmptyIsPresentAndStaysEmpty)
 {
     channel(Channel::TYPE_RPM);
     channel(Channel::TYPE_SLIP);
-    JyxUserSettings::writeIdsTo({}, PRIORITY);
-    JyxUserSettings::writeIdsTo({}, HIDDEN);
+    JyxUserSettings::writeIdsTo({}, TEST_PRIORITY_KEY);
+    JyxUserSettings::writeIdsTo({}, TEST_HIDDEN_KEY);
 
-    EXPECT_TRUE(ChannelPriorityWindow::getPriorityChannels(store, PRIORITY).isEmpty());
-    EXPECT_TRUE(ChannelPriorityWindow::getHiddenChannels(store, HIDDEN).isEmpty());
-    EXPECT_TRUE(JyxUserSettings::getIdsFrom(PRIORITY).isEmpty());
+    EXPECT_TRUE(ChannelPriorityWindow::getPriorityChannels(store, TEST_PRIORITY_KEY).isEmpty());
+    EXPECT_TRUE(ChannelPriorityWindow::getHiddenChannels(store, TEST_HIDDEN_KEY).isEmpty());
+    EXPECT_TRUE(JyxUserSettings::getIdsFrom(TEST_PRIORITY_KEY).isEmpty());
 }
 
 TEST_F(ChannelPriority, StoredIdsOfMissingOrRemovedChannelsAreSkipped)
@@ -104,12 +104,12 @@ TEST_F(ChannelPriority, StoredIdsOfMissingOrRemovedChannelsAreSkipped)
     ChannelRef const rpm = channel(Channel::TYPE_RPM);
     ChannelRef const speed = channel(Channel::TYPE_SPEED);
     ChannelRef const gear = channel(Channel::TYPE_GEAR);
-    JyxUserSettings::writeIdsTo({gear->getId(), 9999, rpm->getId(), speed->getId()}, PRIORITY);
-    JyxUserSettings::writeIdsTo({speed->getId(), 9999}, HIDDEN);
+    JyxUserSettings::writeIdsTo({gear->getId(), 9999, rpm->getId(), speed->getId()}, TEST_PRIORITY_KEY);
+    JyxUserSettings::writeIdsTo({speed->getId(), 9999}, TEST_HIDDEN_KEY);
     gear->remove();
 
-    EXPECT_EQ(ids(ChannelPriorityWindow::getPriorityChannels(store, PRIORITY)), ids(ChannelList{rpm, speed}));
-    EXPECT_EQ(ids(ChannelPriorityWindow::getHiddenChannels(store, HIDDEN)), QSet<int>{speed->getId()});
+    EXPECT_EQ(ids(ChannelPriorityWindow::getPriorityChannels(store, TEST_PRIORITY_KEY)), ids(ChannelList{rpm, speed}));
+    EXPECT_EQ(ids(ChannelPriorityWindow::getHiddenChannels(store, TEST_HIDDEN_KEY)), QSet<int>{speed->getId()});
 }
 
 TEST_F(ChannelPriority, SavingAnOrderMergesItIntoTheStoredOne)
@@ -127,18 +127,18 @@ TEST_F(ChannelPriority, SavingAnOrderMergesItIntoTheStoredOne)
         {{1, 2, 3, 4}, {4, 2}, {1, 4, 3, 2}},
     };
     for (Case const& c : cases) {
-        JyxUserSettings::writeIdsTo(c.stored, PRIORITY);
-        ChannelPriorityWindow::savePriorityChannels(c.reordered, PRIORITY);
-        EXPECT_EQ(JyxUserSettings::getIdsFrom(PRIORITY), c.expected);
+        JyxUserSettings::writeIdsTo(c.stored, TEST_PRIORITY_KEY);
+        ChannelPriorityWindow::savePriorityChannels(c.reordered, TEST_PRIORITY_KEY);
+        EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_PRIORITY_KEY), c.expected);
         EXPECT_EQ(mergeIdPriorities(c.reordered, c.stored), c.expected);
     }
 }
 
 TEST_F(ChannelPriority, SavingVisibilityTouchesOnlyTheGivenIds)
 {
-    JyxUserSettings::writeIdsTo({1, 2}, HIDDEN);
-    ChannelPriorityWindow::saveHiddenChannels({{2, false}, {3, true}, {4, false}}, HIDDEN);
-    QList<int> stored = JyxUserSettings::getIdsFrom(HIDDEN);
+    JyxUserSettings::writeIdsTo({1, 2}, TEST_HIDDEN_KEY);
+    ChannelPriorityWindow::saveHiddenChannels({{2, false}, {3, true}, {4, false}}, TEST_HIDDEN_KEY);
+    QList<int> stored = JyxUserSettings::getIdsFrom(TEST_HIDDEN_KEY);
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (QList<int>{1, 3}));
 }
@@ -153,8 +153,8 @@ protected:
         q = channel(Channel::TYPE_RPM);
         t = channel(Channel::TYPE_TEMPERATURE);
         x = channel(Channel::TYPE_GEAR);
-        JyxUserSettings::writeIdsTo(ids(ChannelList{t, x, p}), PRIORITY);
-        JyxUserSettings::writeIdsTo({}, HIDDEN);
+        JyxUserSettings::writeIdsTo(ids(ChannelList{t, x, p}), TEST_PRIORITY_KEY);
+        JyxUserSettings::writeIdsTo({}, TEST_HIDDEN_KEY);
     }
 
     ChannelRef p, q, t, x;
@@ -162,7 +162,7 @@ protected:
 
 TEST_F(ChannelPriorityDialog, RowsFollowThePriorityThenTheOfferedOrder)
 {
-    ChannelPriorityWindow window(store, {p, q, t}, PRIORITY, HIDDEN);
+    ChannelPriorityWindow window(store, {p, q, t}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
     EXPECT_EQ(rows(window), (QList<ChannelRef>{t, p, q}));
     QListWidgetItem const* first = window.listWidget()->item(0);
     EXPECT_EQ(first->text(), t->getDisplayName());
@@ -173,51 +173,51 @@ TEST_F(ChannelPriorityDialog, RowsFollowThePriorityThenTheOfferedOrder)
 
 TEST_F(ChannelPriorityDialog, OkStoresTheNewOrderAroundChannelsNotOffered)
 {
-    ChannelPriorityWindow window(store, {p, q, t}, PRIORITY, HIDDEN);
+    ChannelPriorityWindow window(store, {p, q, t}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
     moveRow(window.listWidget(), 2, 0); // Q, T, P
     moveRow(window.listWidget(), 1, 2); // Q, P, T
     ASSERT_EQ(rows(window), (QList<ChannelRef>{q, p, t}));
     click(window, QDialogButtonBox::Ok);
 
     EXPECT_EQ(window.result(), QDialog::Accepted);
-    EXPECT_EQ(JyxUserSettings::getIdsFrom(PRIORITY), ids(ChannelList{q, x, p, t}));
+    EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_PRIORITY_KEY), ids(ChannelList{q, x, p, t}));
 }
 
 TEST_F(ChannelPriorityDialog, CancelSavesNothingButKeepsWhatApplySaved)
 {
     {
-        ChannelPriorityWindow window(store, {p, q, t}, PRIORITY, HIDDEN);
+        ChannelPriorityWindow window(store, {p, q, t}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
         window.listWidget()->item(1)->setCheckState(Qt::Unchecked);
         moveRow(window.listWidget(), 2, 0);
         click(window, QDialogButtonBox::Cancel);
         EXPECT_EQ(window.result(), QDialog::Rejected);
-        EXPECT_TRUE(JyxUserSettings::getIdsFrom(HIDDEN).isEmpty());
-        EXPECT_EQ(JyxUserSettings::getIdsFrom(PRIORITY), ids(ChannelList{t, x, p}));
+        EXPECT_TRUE(JyxUserSettings::getIdsFrom(TEST_HIDDEN_KEY).isEmpty());
+        EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_PRIORITY_KEY), ids(ChannelList{t, x, p}));
     }
     {
-        ChannelPriorityWindow window(store, {p, q, t}, PRIORITY, HIDDEN);
+        ChannelPriorityWindow window(store, {p, q, t}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
         window.listWidget()->item(1)->setCheckState(Qt::Unchecked); // P
         click(window, QDialogButtonBox::Apply);
         EXPECT_EQ(window.result(), 0); // Apply leaves the dialog open
         window.listWidget()->item(0)->setCheckState(Qt::Unchecked); // T, not applied
         click(window, QDialogButtonBox::Cancel);
-        EXPECT_EQ(JyxUserSettings::getIdsFrom(HIDDEN), QList<int>{p->getId()});
+        EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_HIDDEN_KEY), QList<int>{p->getId()});
     }
 }
 
 TEST_F(ChannelPriorityDialog, HiddenChannelsNotOfferedStayHidden)
 {
-    JyxUserSettings::writeIdsTo({x->getId(), q->getId()}, HIDDEN);
-    ChannelPriorityWindow window(store, {p, q, t}, PRIORITY, HIDDEN);
+    JyxUserSettings::writeIdsTo({x->getId(), q->getId()}, TEST_HIDDEN_KEY);
+    ChannelPriorityWindow window(store, {p, q, t}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
     EXPECT_EQ(window.listWidget()->item(2)->checkState(), Qt::Unchecked); // Q
     window.showAllActionTriggered();
     click(window, QDialogButtonBox::Ok);
-    EXPECT_EQ(JyxUserSettings::getIdsFrom(HIDDEN), QList<int>{x->getId()});
+    EXPECT_EQ(JyxUserSettings::getIdsFrom(TEST_HIDDEN_KEY), QList<int>{x->getId()});
 
-    ChannelPriorityWindow again(store, {p, q, t}, PRIORITY, HIDDEN);
+    ChannelPriorityWindow again(store, {p, q, t}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
     again.hideAllActionTriggered();
     click(again, QDialogButtonBox::Ok);
-    QList<int> hidden = JyxUserSettings::getIdsFrom(HIDDEN);
+    QList<int> hidden = JyxUserSettings::getIdsFrom(TEST_HIDDEN_KEY);
     std::sort(hidden.begin(), hidden.end());
     QList<int> expected = {p->getId(), q->getId(), t->getId(), x->getId()};
     std::sort(expected.begin(), expected.end());
@@ -226,7 +226,7 @@ TEST_F(ChannelPriorityDialog, HiddenChannelsNotOfferedStayHidden)
 
 TEST_F(ChannelPriorityDialog, ShowOrHideChannelWithoutCurrentItemChangesNothing)
 {
-    ChannelPriorityWindow window(store, {p, q}, PRIORITY, HIDDEN);
+    ChannelPriorityWindow window(store, {p, q}, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
     window.listWidget()->setCurrentItem(nullptr);
     window.hideChannel();
     EXPECT_EQ(window.listWidget()->item(0)->checkState(), Qt::Checked);
