@@ -90,6 +90,15 @@ SqliteStore::Query SqliteStore::makeCachedQuery(QString const& sql)
     return query;
 }
 
+SqliteStore::Query SqliteStore::execCachedWithId(QString const& sql, int id, QString const& errorText)
+{
+    Query query = makeCachedQuery(sql);
+    query.bindValue(0, QVariant(id), QSql::In);
+    query.setErrorText(errorText);
+    query.exec();
+    return query;
+}
+
 void SqliteStore::throwError(QString const& detail) const
 {
     if (m_connection.databaseName() == MEMORY_STORE_FILENAME)

@@ -360,6 +360,10 @@ public:
     // row loader that loads another row of the same kind while it reads) gets a fresh statement
     // instead, so that the outer reader's bound values and result position stay intact.
     Query makeCachedQuery(QString const& sql);
+    // makeCachedQuery, bind the id (int) to the first placeholder, set the error text, run it.
+    // The caller of a SELECT calls finish() once it has read the rows it needs, so that the
+    // shared statement lets go of its result at once.
+    Query execCachedWithId(QString const& sql, int id, QString const& errorText);
     // Throws the store's fixed apology with the given text as the detail.
     [[noreturn]] void throwError(QString const& detail) const;
 

@@ -8,6 +8,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -25,6 +26,15 @@ inline QString cutName(QString const& name)
 {
     return name.left(MAX_NAME_LENGTH);
 }
+
+// Finishes a statement taken from the store's query cache when the reader leaves, also through
+// an exception (a damaged column value): a shared statement left in the middle of its rows would
+// hold the connection's tables, and a later schema change on the connection would be refused.
+struct QueryFinisher
+{
+    SqliteStore::Query& query;
+    ~QueryFinisher() { query.finish(); }
+};
 
 // Throws DataException when the stream is not Ok: the device's error text, or, when the device
 // has none worth showing, one that names the record ("The track record is damaged or incomplete.").

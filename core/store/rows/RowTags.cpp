@@ -8,7 +8,7 @@
 QSet<QString> readTags(SqliteStore& store, TagTable const& table, int ownerId)
 {
     SqliteStore::Query query
-        = store.execWithId(QStringLiteral("SELECT tag FROM %1 WHERE %2 = ?").arg(table.table, table.ownerColumn),
+        = store.execCachedWithId(QStringLiteral("SELECT tag FROM %1 WHERE %2 = ?").arg(table.table, table.ownerColumn),
             ownerId, table.readError.arg(ownerId));
     QSet<QString> tags;
     while (query.next())
@@ -26,8 +26,10 @@ void replaceTags(SqliteStore& store, TagTable const& table, int ownerId, QSet<QS
         ids.append(ownerId);
     }
     inSavepoint(store, table.savepoint, [&] {
-        store.execWithId(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table.table, table.ownerColumn), ownerId,
-            table.clearError.arg(ownerId));
+        store
+            .execCachedWithId(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table.table, table.ownerColumn),
+                ownerId, table.clearError.arg(ownerId))
+            .finish();
         if (tags.isEmpty())
             return;
         SqliteStore::Query insert = store.makeCachedQuery(

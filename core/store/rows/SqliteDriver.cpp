@@ -25,9 +25,12 @@ SqliteDriver::~SqliteDriver()
 
 JyxReference<SqliteDriver> SqliteDriver::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->exec(
-        QStringLiteral("INSERT INTO drivers DEFAULT VALUES"), QStringLiteral("Could not create SqliteDriver object."));
-    JyxReference<SqliteDriver> const driver(new SqliteDriver(store, query.lastInsertId().toInt()));
+    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO drivers DEFAULT VALUES"));
+    query.setErrorText(QStringLiteral("Could not create SqliteDriver object."));
+    query.exec();
+    int const id = query.lastInsertId().toInt();
+    query.finish();
+    JyxReference<SqliteDriver> const driver(new SqliteDriver(store, id));
     driver->setUpdatedOn(QDateTime::currentDateTime());
     return driver;
 }
@@ -47,8 +50,9 @@ void SqliteDriver::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve driver with id %1.").arg(getId());
-    SqliteStore::Query query = getStore().execWithId(
+    SqliteStore::Query query = getStore().execCachedWithId(
         QStringLiteral("SELECT removed, name, icon FROM drivers WHERE id=?"), getId(), errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
     QScopedPointer<DriverData> data(new DriverData);
@@ -83,7 +87,8 @@ void SqliteDriver::setRemoved(bool removed)
         return;
     // Removing fires the schema's trigger that clears the driver from every run naming it;
     // restoring does not give it back.
-    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE drivers SET removed = :removed WHERE id = :id"));
+    SqliteStore::Query query
+        = getStore().makeCachedQuery(QStringLiteral("UPDATE drivers SET removed = :removed WHERE id = :id"));
     query.bindValue(QStringLiteral(":removed"), removed);
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(QStringLiteral("Could not set removed to %1 on driver with id %2.").arg(int(removed)).arg(getId()));
@@ -107,7 +112,7 @@ void SqliteDriver::setName(QString const& name)
     QString const cut = cutName(name);
     if (m_data && m_data->name == cut)
         return;
-    SqliteStore::Query query = getStore().makeQuery(
+    SqliteStore::Query query = getStore().makeCachedQuery(
         QStringLiteral("UPDATE drivers SET name = :name, normalizedName = :normalizedName WHERE id = :id"));
     query.bindValue(QStringLiteral(":name"), cut);
     query.bindValue(QStringLiteral(":normalizedName"), normalize(cut));
@@ -126,7 +131,8 @@ void SqliteDriver::setIcon(QString const& icon)
 {
     if (m_data && m_data->icon == icon)
         return;
-    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE drivers SET icon = :icon WHERE id = :id"));
+    SqliteStore::Query query
+        = getStore().makeCachedQuery(QStringLiteral("UPDATE drivers SET icon = :icon WHERE id = :id"));
     query.bindValue(QStringLiteral(":icon"), icon);
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(QStringLiteral("Could not set icon on driver with id %1 to '%2'.").arg(getId()).arg(icon));

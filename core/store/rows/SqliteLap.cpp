@@ -110,9 +110,10 @@ void SqliteLap::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve lap with id %1.").arg(getId());
-    SqliteStore::Query query = store().execWithId(
+    SqliteStore::Query query = store().execCachedWithId(
         QStringLiteral("SELECT removed, isFullLap, splitTimes, isHidden, lapType, runId FROM laps WHERE id = ?"),
         getId(), errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         store().throwError(errorText);
     QScopedPointer<LapData> data(new LapData);

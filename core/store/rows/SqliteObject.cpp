@@ -31,7 +31,7 @@ QMap<WithProperties::PropertyKey, QVariant> SqliteStore::Object::getProperties()
 {
     if (m_properties.isEmpty()) {
         QString const typeName = getObjectTypeName();
-        Query query = getStore().execWithId(
+        Query query = getStore().execCachedWithId(
             QStringLiteral("SELECT key, property FROM %1Properties WHERE objectId = ?").arg(typeName), m_id,
             QStringLiteral("Could not get properties for %1 object with id %2.").arg(typeName).arg(m_id));
         QMap<WithProperties::PropertyKey, QVariant> loaded;
@@ -43,6 +43,7 @@ QMap<WithProperties::PropertyKey, QVariant> SqliteStore::Object::getProperties()
                 continue;
             loaded.insert(static_cast<WithProperties::PropertyKey>(key), value);
         }
+        query.finish();
         m_properties = loaded;
     }
     return m_properties;
@@ -58,14 +59,15 @@ void SqliteStore::Object::setProperty(WithProperties::PropertyKey key, QVariant 
     QString const errorText
         = QStringLiteral("Could not set property %1 on %3 object with id %4").arg(int(key)).arg(typeName).arg(m_id);
     if (value.isNull()) {
-        Query query = getStore().makeQuery(
+        Query query = getStore().makeCachedQuery(
             QStringLiteral("DELETE FROM %1Properties WHERE key = ? AND objectID = ?").arg(typeName));
         query.addBindValue(int(key));
         query.addBindValue(m_id);
         query.setErrorText(errorText);
         query.exec();
+        query.finish();
     } else {
-        Query query = getStore().makeQuery(
+        Query query = getStore().makeCachedQuery(
             QStringLiteral("REPLACE INTO %1Properties (key, objectId, property) VALUES (:key, :objectId, :property)")
                 .arg(typeName));
         query.bindValue(QStringLiteral(":key"), int(key));
@@ -73,6 +75,7 @@ void SqliteStore::Object::setProperty(WithProperties::PropertyKey key, QVariant 
         query.bindValue(QStringLiteral(":property"), value);
         query.setErrorText(errorText);
         query.exec();
+        query.finish();
     }
 
     // An empty copy stays empty: the next read loads every stored property, this one included.

@@ -6,6 +6,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/NotAvailable.h"
 #include "store/engine/Savepoint.h"
+#include "store/rows/RowRecords.h"
 #include "store/rows/RowTags.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -47,10 +48,11 @@ QVariantList toVariantList(QList<int> const& ids)
 
 QList<int> selectIds(SqliteStore& store, QString const& sql, int runId, QString const& errorText)
 {
-    SqliteStore::Query query = store.execWithId(sql, runId, errorText);
+    SqliteStore::Query query = store.execCachedWithId(sql, runId, errorText);
     QList<int> ids;
     while (query.next())
         ids.append(query.value(0).toInt());
+    query.finish();
     return ids;
 }
 
@@ -73,8 +75,9 @@ SqliteRun::~SqliteRun()
 
 JyxReference<SqliteRun> SqliteRun::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->exec(
-        QStringLiteral("INSERT INTO runs DEFAULT VALUES"), QStringLiteral("Could not create run object."));
+    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+    query.setErrorText(QStringLiteral("Could not create run object."));
+    query.exec();
     JyxReference<SqliteRun> const run(new SqliteRun(store, query.lastInsertId().toInt()));
     query.finish();
     run->setUpdatedOn(QDateTime::currentDateTime());
@@ -103,11 +106,12 @@ void SqliteRun::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve run with id %1.").arg(getId());
-    SqliteStore::Query query = store().execWithId(
+    SqliteStore::Query query = store().execCachedWithId(
         QStringLiteral("SELECT removed, driverId, vehicleId, setup, setupName, trackLayoutId, startTime, name, "
                        "preferGPSDistance, splitSource, notes, sourceFileChecksum, parserType, visibility FROM runs "
                        "WHERE id = ?"),
         getId(), errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         store().throwError(errorText);
     QScopedPointer<RunData> data(new RunData);
@@ -174,11 +178,12 @@ template <class Apply, class Extra>
 void SqliteRun::writeColumn(QString const& sql, QString const& placeholder, QVariant const& value,
     QString const& errorText, Run::Fields field, Apply&& apply, Extra&& extra)
 {
-    SqliteStore::Query query = store().makeQuery(sql);
+    SqliteStore::Query query = store().makeCachedQuery(sql);
     query.bindValue(placeholder, value);
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(errorText);
     query.exec();
+    query.finish();
     setUpdatedOn(QDateTime::currentDateTime());
     extra();
     if (m_data) {
@@ -422,17 +427,21 @@ void SqliteRun::setReference(ReferenceColumn const& column, JyxObject* object)
         return;
     int newId = -1;
     if (!object) {
-        store().execWithId(QStringLiteral("UPDATE runs SET %1 = NULL WHERE id = ?").arg(QLatin1String(column.column)),
-            getId(), QString::fromLatin1(column.clearError).arg(getId()));
+        store()
+            .execCachedWithId(
+                QStringLiteral("UPDATE runs SET %1 = NULL WHERE id = ?").arg(QLatin1String(column.column)), getId(),
+                QString::fromLatin1(column.clearError).arg(getId()))
+            .finish();
     } else {
         Identifiable* const row = dynamic_cast<Identifiable*>(object);
         newId = row ? row->getId() : -1;
-        SqliteStore::Query query = store().makeQuery(
+        SqliteStore::Query query = store().makeCachedQuery(
             QStringLiteral("UPDATE runs SET %1 = :%1 WHERE id = :id").arg(QLatin1String(column.column)));
         query.bindValue(QStringLiteral(":") + QLatin1String(column.column), newId);
         query.bindValue(QStringLiteral(":id"), getId());
         query.setErrorText(QString::fromLatin1(column.setError).arg(getId()).arg(newId));
         query.exec();
+        query.finish();
     }
     setUpdatedOn(QDateTime::currentDateTime());
     if (m_data) {
@@ -552,7 +561,7 @@ void SqliteRun::ensureDataMap()
     if (m_dataMap)
         return;
     SqliteStore& store = this->store();
-    SqliteStore::Query query = store.execWithId(QStringLiteral("SELECT channelId, id FROM data WHERE runId = ?"),
+    SqliteStore::Query query = store.execCachedWithId(QStringLiteral("SELECT channelId, id FROM data WHERE runId = ?"),
         getId(), QStringLiteral("Could not select channels with data on run with id %1.").arg(getId()));
     QScopedPointer<QMap<int, int>> map(new QMap<int, int>);
     QList<QPair<int, int>> watches;
@@ -885,11 +894,12 @@ void SqliteRun::addTag(QString const& tag)
     if (m_tags && m_tags->contains(tag))
         return;
     SqliteStore::Query query
-        = store().makeQuery(QStringLiteral("INSERT INTO runTags (runId, tag) VALUES (:runId, :tag)"));
+        = store().makeCachedQuery(QStringLiteral("INSERT INTO runTags (runId, tag) VALUES (:runId, :tag)"));
     query.bindValue(QStringLiteral(":runId"), getId());
     query.bindValue(QStringLiteral(":tag"), tag);
     query.setErrorText(QStringLiteral("Could not add tag '%1' to run with id %2.").arg(tag).arg(getId()));
     query.exec();
+    query.finish();
     setUpdatedOn(QDateTime::currentDateTime());
     if (m_tags)
         m_tags->insert(tag);

@@ -9,13 +9,15 @@ SqliteStore::SyncableObject::~SyncableObject() = default;
 
 QDateTime SqliteStore::SyncableObject::readTime(QString const& column) const
 {
-    Query query
-        = getStore().execWithId(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, getTableName()), getId(),
-            QStringLiteral("Could not get %1 for %2 object with id %3.").arg(column, getObjectTypeName()).arg(getId()));
-    if (!query.next())
+    Query query = getStore().execCachedWithId(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, getTableName()), getId(),
+        QStringLiteral("Could not get %1 for %2 object with id %3.").arg(column, getObjectTypeName()).arg(getId()));
+    bool const found = query.next();
+    QVariant const value = found ? query.value(0) : QVariant();
+    query.finish();
+    if (!found)
         return QDateTime();
     bool isNumber = false;
-    QVariant const value = query.value(0);
     qint64 const milliseconds = value.toLongLong(&isNumber);
     if (value.isNull() || !isNumber)
         return QDateTime();
@@ -62,15 +64,15 @@ void SqliteStore::SyncableObject::setCreatedOn(QDateTime const& time)
 
 QVariant SqliteStore::SyncableObject::readBookkeeping(WithProperties::PropertyKey key) const
 {
-    Query query = getStore().makeQuery(
+    Query query = getStore().makeCachedQuery(
         QStringLiteral("SELECT property FROM %1Properties WHERE objectId = :objectId AND key = :key")
             .arg(getObjectTypeName()));
     query.bindValue(QStringLiteral(":objectId"), getId());
     query.bindValue(QStringLiteral(":key"), int(key));
     query.exec();
-    if (!query.next())
-        return QVariant();
-    return query.value(QStringLiteral("property"));
+    QVariant const value = query.next() ? query.value(QStringLiteral("property")) : QVariant();
+    query.finish();
+    return value;
 }
 
 void SqliteStore::SyncableObject::writeBookkeeping(

@@ -26,10 +26,12 @@ SqliteTrack::~SqliteTrack()
 
 JyxReference<SqliteTrack> SqliteTrack::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->makeQuery(QStringLiteral("INSERT INTO tracks DEFAULT VALUES"));
+    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO tracks DEFAULT VALUES"));
     query.setErrorText(QStringLiteral("Could not create track object."));
     query.exec();
-    JyxReference<SqliteTrack> const track(new SqliteTrack(store, query.lastInsertId().toInt()));
+    int const id = query.lastInsertId().toInt();
+    query.finish();
+    JyxReference<SqliteTrack> const track(new SqliteTrack(store, id));
     track->setUpdatedOn(QDateTime::currentDateTime());
     return track;
 }
@@ -49,9 +51,10 @@ void SqliteTrack::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve track with id %1.").arg(getId());
-    SqliteStore::Query query = getStore().execWithId(
+    SqliteStore::Query query = getStore().execCachedWithId(
         QStringLiteral("SELECT removed, name, official, location, country FROM tracks WHERE id = ?"), getId(),
         errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
     QScopedPointer<TrackData> data(new TrackData);
@@ -170,7 +173,8 @@ void SqliteTrack::setLocation(Location2D const& location)
         && m_data->location.longitude == location.longitude)
         return;
     QVariant const blob = SqliteStore::formatLocation2D(location);
-    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE tracks SET location = :location WHERE id = :id"));
+    SqliteStore::Query query
+        = getStore().makeCachedQuery(QStringLiteral("UPDATE tracks SET location = :location WHERE id = :id"));
     query.bindValue(QStringLiteral(":location"), blob);
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(
@@ -189,7 +193,7 @@ void SqliteTrack::setName(QString const& name)
     QString const cut = cutName(name);
     if (m_data && m_data->name == cut)
         return;
-    SqliteStore::Query query = getStore().makeQuery(
+    SqliteStore::Query query = getStore().makeCachedQuery(
         QStringLiteral("UPDATE tracks SET name = :name, normalizedName = :normalizedName WHERE id = :id"));
     query.bindValue(QStringLiteral(":name"), cut);
     query.bindValue(QStringLiteral(":normalizedName"), normalize(cut));
@@ -208,7 +212,8 @@ void SqliteTrack::setOfficial(bool official)
 {
     if (m_data && m_data->official == official)
         return;
-    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE tracks SET official = ? WHERE id = ?"));
+    SqliteStore::Query query
+        = getStore().makeCachedQuery(QStringLiteral("UPDATE tracks SET official = ? WHERE id = ?"));
     query.addBindValue(official);
     query.addBindValue(getId());
     query.setErrorText(
@@ -227,7 +232,7 @@ void SqliteTrack::setCountry(QLocale::Country const& country)
     int const number = int(country);
     if (m_data && m_data->country == number)
         return;
-    SqliteStore::Query query = getStore().makeQuery(QStringLiteral("UPDATE tracks SET country = ? WHERE id = ?"));
+    SqliteStore::Query query = getStore().makeCachedQuery(QStringLiteral("UPDATE tracks SET country = ? WHERE id = ?"));
     query.addBindValue(number);
     query.addBindValue(getId());
     query.setErrorText(QStringLiteral("Could not set country on track with id %1 to %2.").arg(getId()).arg(number));

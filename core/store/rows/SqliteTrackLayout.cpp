@@ -94,11 +94,13 @@ void SqliteTrackLayout::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve track layout with id %1.").arg(getId());
-    SqliteStore::Query query = getStore().execWithId(
-        QStringLiteral("SELECT removed, name, shape, splitPoints, type, magnetCount, magnetDelay, splitReceiver, "
-                       "startFinishReceiver, irDelayTime, loopDelayTime, distanceSplitPoints, official, trackId, "
-                       "displayRotation,simulatorPlatform, thirdPartyId, startingPointAngle FROM trackLayouts WHERE id = ?"),
+    SqliteStore::Query query = getStore().execCachedWithId(
+        QStringLiteral(
+            "SELECT removed, name, shape, splitPoints, type, magnetCount, magnetDelay, splitReceiver, "
+            "startFinishReceiver, irDelayTime, loopDelayTime, distanceSplitPoints, official, trackId, "
+            "displayRotation,simulatorPlatform, thirdPartyId, startingPointAngle FROM trackLayouts WHERE id = ?"),
         getId(), errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
     auto int64 = [&query](char const* column) {

@@ -25,9 +25,12 @@ SqliteVehicle::~SqliteVehicle()
 
 JyxReference<SqliteVehicle> SqliteVehicle::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->exec(
-        QStringLiteral("INSERT INTO vehicles DEFAULT VALUES"), QStringLiteral("Could not create new vehicle object."));
-    JyxReference<SqliteVehicle> const vehicle(new SqliteVehicle(store, query.lastInsertId().toInt()));
+    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO vehicles DEFAULT VALUES"));
+    query.setErrorText(QStringLiteral("Could not create new vehicle object."));
+    query.exec();
+    int const id = query.lastInsertId().toInt();
+    query.finish();
+    JyxReference<SqliteVehicle> const vehicle(new SqliteVehicle(store, id));
     vehicle->setUpdatedOn(QDateTime::currentDateTime());
     return vehicle;
 }
@@ -47,8 +50,9 @@ void SqliteVehicle::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve vehicle with id %1.").arg(getId());
-    SqliteStore::Query query = getStore().execWithId(
+    SqliteStore::Query query = getStore().execCachedWithId(
         QStringLiteral("SELECT removed, name, currentSetup FROM vehicles WHERE id = ?"), getId(), errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
     QScopedPointer<VehicleData> data(new VehicleData);
@@ -85,7 +89,7 @@ void SqliteVehicle::setRemoved(bool removed)
     // Removing fires the schema's trigger that clears the vehicle from every run naming it;
     // restoring does not give it back. Named setups stay until the row is purged.
     SqliteStore::Query query
-        = getStore().makeQuery(QStringLiteral("UPDATE vehicles SET removed = :removed WHERE id = :id"));
+        = getStore().makeCachedQuery(QStringLiteral("UPDATE vehicles SET removed = :removed WHERE id = :id"));
     query.bindValue(QStringLiteral(":removed"), removed);
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(
@@ -110,7 +114,7 @@ void SqliteVehicle::setName(QString const& name)
     QString const cut = cutName(name);
     if (m_data && m_data->name == cut)
         return;
-    SqliteStore::Query query = getStore().makeQuery(
+    SqliteStore::Query query = getStore().makeCachedQuery(
         QStringLiteral("UPDATE vehicles SET name = :name, normalizedName = :normalizedName WHERE id = :id"));
     query.bindValue(QStringLiteral(":name"), cut);
     query.bindValue(QStringLiteral(":normalizedName"), normalize(cut));
@@ -130,7 +134,7 @@ void SqliteVehicle::setCurrentSetup(QMap<QString, QString> const& setup)
     if (m_data && m_data->currentSetup == setup)
         return;
     SqliteStore::Query query
-        = getStore().makeQuery(QStringLiteral("UPDATE vehicles SET currentSetup = :setup WHERE id = :id"));
+        = getStore().makeCachedQuery(QStringLiteral("UPDATE vehicles SET currentSetup = :setup WHERE id = :id"));
     query.bindValue(QStringLiteral(":setup"), SqliteStore::formatSetup(setup));
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(QStringLiteral("Could not set current setup on vehicle with id %1.").arg(getId()));

@@ -2,6 +2,7 @@
 
 #include "model/entities/Run.h"
 #include "model/foundation/NotAvailable.h"
+#include "store/rows/RowRecords.h"
 
 SqliteVideo::SqliteVideo(JyxReference<SqliteStore> const& store, int id)
     : SyncableObject(store, id)
@@ -15,11 +16,13 @@ SqliteVideo::~SqliteVideo()
 
 JyxReference<SqliteVideo> SqliteVideo::createObject(JyxReference<SqliteStore> const& store, JyxReference<Run> const& run)
 {
-    SqliteStore::Query query = store->makeQuery(QStringLiteral("INSERT INTO videos (runId) VALUES (:runId)"));
+    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO videos (runId) VALUES (:runId)"));
     query.bindValue(QStringLiteral(":runId"), run ? QVariant(run->getId()) : QVariant(QVariant::Int));
     query.setErrorText(QStringLiteral("Couldn't create SqliteVideo object."));
     query.exec();
-    JyxReference<SqliteVideo> const video(new SqliteVideo(store, query.lastInsertId().toInt()));
+    int const id = query.lastInsertId().toInt();
+    query.finish();
+    JyxReference<SqliteVideo> const video(new SqliteVideo(store, id));
     video->setUpdatedOn(QDateTime::currentDateTime());
     return video;
 }
@@ -39,9 +42,10 @@ void SqliteVideo::ensureData() const
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve video with id %1.").arg(getId());
-    SqliteStore::Query query = getStore().execWithId(
-        QStringLiteral("SELECT removed, runId, path, angle, duration, offset, quality FROM videos WHERE id = ?"), getId(),
-        errorText);
+    SqliteStore::Query query = getStore().execCachedWithId(
+        QStringLiteral("SELECT removed, runId, path, angle, duration, offset, quality FROM videos WHERE id = ?"),
+        getId(), errorText);
+    SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
     QScopedPointer<VideoData> data(new VideoData);
@@ -81,8 +85,8 @@ void SqliteVideo::objectChanged(JyxReference<JyxMonitorableObject> const& object
 
 template <class Apply> void SqliteVideo::updateValue(QString const& column, QVariant const& value, Apply&& apply)
 {
-    SqliteStore::Query query
-        = getStore().makeQuery(QStringLiteral("UPDATE %1 SET %2 = :value WHERE id = :id").arg(getTableName(), column));
+    SqliteStore::Query query = getStore().makeCachedQuery(
+        QStringLiteral("UPDATE %1 SET %2 = :value WHERE id = :id").arg(getTableName(), column));
     query.bindValue(QStringLiteral(":value"), value);
     query.bindValue(QStringLiteral(":id"), getId());
     query.setErrorText(QStringLiteral("Could not set %1 to %2 on %3 with id %4.")
