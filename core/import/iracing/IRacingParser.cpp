@@ -7,6 +7,7 @@
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
 #include "model/platform/LargeBuffers.h"
+#include "model/storage/StoreTransaction.h"
 #include "model/values/Data.h"
 #include "model/values/Units.h"
 #include "store/engine/SqliteStore.h"
@@ -19,12 +20,13 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -42,6 +44,8 @@ constexpr int UNIT_OFFSET = 112;
 constexpr int UNIT_SIZE = 32;
 // The rows are read in blocks of about this many bytes (at least one row).
 constexpr qint64 ROW_BLOCK_BYTES = 1 << 20;
+// The variables of a block are picked out of about this many bytes of rows at a time.
+constexpr qint64 CHUNK_BYTES = 32 << 10;
 
 // Series of at least this many bytes are mapped in before they are filled.
 constexpr std::size_t PREFAULT_BYTES = std::size_t(1) << 20;
@@ -215,6 +219,39 @@ double valueAt(qint32 type, qint32 offset, int rowLength, char const* row)
         return double(qFromLittleEndian<float>(row + offset));
     default:
         return qFromLittleEndian<double>(row + offset);
+    }
+}
+
+// Writes the values of one variable in `rows` rows of a block as samples (time, value) to `out`,
+// each value passed through `convert`; the offset of a type wider than a byte has been checked
+// against the row.
+template <class Convert>
+void readColumn(qint32 type, qint32 offset, int rowLength, char const* block, int rows, qint64 const* times,
+    Measurement* out, Convert&& convert)
+{
+    auto const each = [&](auto&& read) {
+        for (int r = 0; r < rows; ++r)
+            out[r] = Measurement(times[r], convert(read(block + qint64(r) * rowLength)));
+    };
+    switch (type) {
+    case 0:
+    case 1:
+        // A one-byte value outside the row reads 0.
+        if (offset >= 0 && offset < rowLength)
+            each([offset](char const* row) { return double(static_cast<qint8>(row[offset])); });
+        else
+            each([](char const*) { return 0.0; });
+        break;
+    case 2:
+    case 3:
+        each([offset](char const* row) { return double(qFromLittleEndian<qint32>(row + offset)); });
+        break;
+    case 4:
+        each([offset](char const* row) { return double(qFromLittleEndian<float>(row + offset)); });
+        break;
+    default:
+        each([offset](char const* row) { return qFromLittleEndian<double>(row + offset); });
+        break;
     }
 }
 
@@ -405,166 +442,192 @@ JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QStr
     // The run.
     JyxReference<Store> const store = newScratchStore(size < m_fileStoreThreshold);
     ScratchStoreCloser closer(store);
-    ChannelList userChannels;
-    for (JyxReference<Channel> const& channel : channelMap)
-        userChannels.append(channel);
-    store->importChannels(userChannels);
-    JyxReference<Run> const run = store->newRun();
-    run->setParserType(getType());
+    // The scratch store is filled in one transaction: each record written on its own would be
+    // committed on its own, every commit writing its pages (and their journal) to the file.
+    auto const [run, entry] = inStoreTransaction(store, "IRacingParser::parseFile", [&] {
+        ChannelList userChannels;
+        for (JyxReference<Channel> const& channel : channelMap)
+            userChannels.append(channel);
+        store->importChannels(userChannels);
+        JyxReference<Run> const run = store->newRun();
+        run->setParserType(getType());
 
-    QDateTime start;
-    if (startSeconds >= MIN_START_SECONDS && startSeconds <= MAX_START_SECONDS)
-        start = QDateTime::fromSecsSinceEpoch(startSeconds, Qt::LocalTime);
-    if (!start.isValid())
-        start = QDateTime::currentDateTime();
-    run->setStartTime(start);
+        QDateTime start;
+        if (startSeconds >= MIN_START_SECONDS && startSeconds <= MAX_START_SECONDS)
+            start = QDateTime::fromSecsSinceEpoch(startSeconds, Qt::LocalTime);
+        if (!start.isValid())
+            start = QDateTime::currentDateTime();
+        run->setStartTime(start);
 
-    auto const trackName = session.find(QStringLiteral("TrackDisplayName"));
-    if (trackName != session.end()) {
-        setTrack(store, run, *trackName);
-        auto const trackId = session.find(QStringLiteral("TrackID"));
-        JyxReference<TrackLayout> const layout = run->getTrackLayout();
-        if (trackId != session.end() && layout)
-            layout->setThirdPartyId(*trackId);
-    }
-    auto const driver = session.find(QStringLiteral("UserName"));
-    if (driver != session.end())
-        setDriver(store, run, *driver);
-    auto const vehicle = session.find(QStringLiteral("CarScreenName"));
-    if (vehicle != session.end())
-        setVehicle(store, run, *vehicle);
-    auto const name = session.find(QStringLiteral("SessionName"));
-    run->setName(name != session.end() ? *name : QFileInfo(fileName).fileName());
-    auto const setupName = session.find(QStringLiteral("DriverSetupName"));
-    auto const carPath = session.find(QStringLiteral("CarPath"));
-    if (setupName != session.end() && carPath != session.end()) {
-        QString const setup = findSetupFile(fileName, *carPath, *setupName);
-        if (!setup.isEmpty())
-            sourceFiles.append(setup);
-    }
-
-    // Where each variable's values go: the series of its channel or its unmapped source channel,
-    // both collected here and stored once at the end.
-    std::vector<JyxReference<Data>> series;
-    std::vector<QVector<Measurement>> collected;
-    std::vector<std::vector<IRacingUnmappedColumns::Variable>> unmapped;
-    QStringList unmappedNames;
-    QHash<Channel*, int> seriesOfChannel;
-    QHash<QString, int> unmappedOfName;
-    std::vector<Unit const*> targetUnits(fields.size(), nullptr);
-    int const reserved = int(qMin<qint64>(rowCount, 1 << 24));
-    for (size_t i = 0; i < fields.size(); ++i) {
-        IRacingField& field = fields[i];
-        if (field.id != IRacingChannels::IRACING_UNKNOWN)
-            field.channel = store->getChannelByIRacingId(field.id);
-        if (rowCount == 0)
-            continue;
-        if (field.channel) {
-            auto it = seriesOfChannel.find(field.channel.data());
-            if (it == seriesOfChannel.end()) {
-                JyxReference<Data> data = run->getData(field.channel, false);
-                if (!data)
-                    data = run->newData(field.channel, false);
-                it = seriesOfChannel.insert(field.channel.data(), int(series.size()));
-                series.push_back(data);
-                collected.emplace_back();
-                reserveSeries(collected.back(), reserved);
-            }
-            field.series = *it;
-            Unit const* const target = field.channel->getUnit();
-            field.convert = field.unit && target && field.unit != target && field.unit->unitType == target->unitType;
-            targetUnits[i] = target;
-        } else if (field.id != IRacingChannels::IRACING_NOT_IMPORTED
-            && field.id != IRacingChannels::IRACING_SESSION_TIME) {
-            auto it = unmappedOfName.find(field.name);
-            if (it == unmappedOfName.end()) {
-                it = unmappedOfName.insert(field.name, int(unmapped.size()));
-                unmapped.emplace_back();
-                unmappedNames.append(field.name);
-            }
-            field.unmapped = *it;
-            unmapped[size_t(*it)].push_back({field.type, field.offset});
+        auto const trackName = session.find(QStringLiteral("TrackDisplayName"));
+        if (trackName != session.end()) {
+            setTrack(store, run, *trackName);
+            auto const trackId = session.find(QStringLiteral("TrackID"));
+            JyxReference<TrackLayout> const layout = run->getTrackLayout();
+            if (trackId != session.end() && layout)
+                layout->setThirdPartyId(*trackId);
         }
-    }
-
-    // The rows, read a block of them at a time into one buffer reused for every block; each
-    // mapped variable's values of a block are then taken in one pass, so that every series
-    // grows in long runs instead of one sample per row. The unmapped variables are read again
-    // from the file when asked for: here only the times of the rows are kept for them.
-    qint64 const blockRows = rowsPerBlock(rowCount, rowLength);
-    QByteArray block(int(blockRows * rowLength), Qt::Uninitialized);
-    std::vector<qint64> times;
-    times.reserve(size_t(rowCount));
-    IRacingField const& timeVariable = fields[size_t(timeField)];
-    qint64 base = 0;
-    seekTo(file, rowOffset);
-    for (qint64 first = 0; first < rowCount;) {
-        int const rows = int(std::min(blockRows, rowCount - first));
-        readExactly(file, block.data(), qint64(rows) * rowLength, tr("The file ends inside a row of data."));
-        char const* const bytes = block.constData();
-        for (int r = 0; r < rows; ++r) {
-            double const seconds = valueAt(timeVariable.type, timeVariable.offset, rowLength, bytes + qint64(r) * rowLength);
-            if (!std::isfinite(seconds) || std::fabs(seconds) > MAX_SESSION_SECONDS)
-                throw DataException(tr("The session time in this file is not a usable time."));
-            qint64 const t = qint64(seconds * double(TD_ONE_SECOND));
-            if (first == 0 && r == 0)
-                base = t;
-            times.push_back(t - base);
+        auto const driver = session.find(QStringLiteral("UserName"));
+        if (driver != session.end())
+            setDriver(store, run, *driver);
+        auto const vehicle = session.find(QStringLiteral("CarScreenName"));
+        if (vehicle != session.end())
+            setVehicle(store, run, *vehicle);
+        auto const name = session.find(QStringLiteral("SessionName"));
+        run->setName(name != session.end() ? *name : QFileInfo(fileName).fileName());
+        auto const setupName = session.find(QStringLiteral("DriverSetupName"));
+        auto const carPath = session.find(QStringLiteral("CarPath"));
+        if (setupName != session.end() && carPath != session.end()) {
+            QString const setup = findSetupFile(fileName, *carPath, *setupName);
+            if (!setup.isEmpty())
+                sourceFiles.append(setup);
         }
+
+        // Where each variable's values go: the series of its channel or its unmapped source channel,
+        // both collected here and stored once at the end.
+        std::vector<JyxReference<Data>> series;
+        std::vector<QVector<Measurement>> collected;
+        std::vector<int> fieldsOfSeries;
+        std::vector<int> filled;
+        std::vector<std::vector<IRacingUnmappedColumns::Variable>> unmapped;
+        QStringList unmappedNames;
+        QHash<Channel*, int> seriesOfChannel;
+        QHash<QString, int> unmappedOfName;
+        std::vector<Unit const*> targetUnits(fields.size(), nullptr);
         for (size_t i = 0; i < fields.size(); ++i) {
-            IRacingField const& field = fields[i];
-            if (field.series < 0)
+            IRacingField& field = fields[i];
+            if (field.id != IRacingChannels::IRACING_UNKNOWN)
+                field.channel = store->getChannelByIRacingId(field.id);
+            if (rowCount == 0)
                 continue;
-            QVector<Measurement>& target = collected[size_t(field.series)];
-            Unit const* const convertTo = field.convert ? targetUnits[i] : nullptr;
-            qint64 const* const rowTimes = times.data() + first;
-            for (int r = 0; r < rows; ++r) {
-                double value = valueAt(field.type, field.offset, rowLength, bytes + qint64(r) * rowLength);
-                if (convertTo)
-                    value = field.unit->convertTo(convertTo, value);
-                target.append(Measurement(rowTimes[r], value));
+            if (field.channel) {
+                auto it = seriesOfChannel.find(field.channel.data());
+                if (it == seriesOfChannel.end()) {
+                    JyxReference<Data> data = run->getData(field.channel, false);
+                    if (!data)
+                        data = run->newData(field.channel, false);
+                    it = seriesOfChannel.insert(field.channel.data(), int(series.size()));
+                    series.push_back(data);
+                    fieldsOfSeries.push_back(0);
+                }
+                field.series = *it;
+                ++fieldsOfSeries[size_t(field.series)];
+                Unit const* const target = field.channel->getUnit();
+                field.convert
+                    = field.unit && target && field.unit != target && field.unit->unitType == target->unitType;
+                targetUnits[i] = target;
+            } else if (field.id != IRacingChannels::IRACING_NOT_IMPORTED
+                && field.id != IRacingChannels::IRACING_SESSION_TIME) {
+                auto it = unmappedOfName.find(field.name);
+                if (it == unmappedOfName.end()) {
+                    it = unmappedOfName.insert(field.name, int(unmapped.size()));
+                    unmapped.emplace_back();
+                    unmappedNames.append(field.name);
+                }
+                field.unmapped = *it;
+                unmapped[size_t(*it)].push_back({field.type, field.offset});
             }
         }
-        first += rows;
-    }
-    block = QByteArray();
 
-    for (size_t s = 0; s < series.size(); ++s) {
-        QVector<Measurement> values = series[s]->getRawValues();
-        if (values.isEmpty())
-            values = std::move(collected[s]);
-        else
-            values += collected[s];
-        collected[s] = QVector<Measurement>();
-        series[s]->setRawValues(values);
-    }
-    for (IRacingField const& field : fields) {
-        if (!field.channel)
-            qWarning().noquote() << "Field with name:" << field.name << "with id:" << int(field.id)
-                                 << "has no jyx channel";
-    }
-
-    JyxReference<Lap> const lap = run->newFirstLap();
-    lap->appendSplitTime(run->getRunTime());
-    lap->setLapType(Lap::OUT_LAP);
-
-    // The store holds this one run: the file's checksum goes straight onto it. A setup file
-    // found beside it is not part of the checksum.
-    run->setSourceFileChecksum(checksum.result());
-
-    ParserUnmappedData entry;
-    entry.parserType = getType();
-    if (!unmappedNames.isEmpty()) {
-        auto source = std::make_shared<IRacingUnmappedColumns>(fileName, size, rowOffset, rowLength, std::move(times));
-        if (!source->open())
-            throw DataException(tr("I'm sorry. I could not open that file."));
-        source->columns = std::move(unmapped);
-        std::shared_ptr<ParserSampleSource const> const shared(std::move(source));
-        for (int i = 0; i < unmappedNames.size(); ++i) {
-            QString const& channelName = unmappedNames.at(i);
-            entry.channels.insert(channelName, ParserSrcChannelInfo(channelName, QString(), shared, i));
+        // Each series gets its full length at once, its memory mapped in before it is written; the
+        // values are then written in place, not appended one by one.
+        for (int const fieldCount : fieldsOfSeries) {
+            qint64 const samples = rowCount * fieldCount;
+            if (samples > std::numeric_limits<int>::max() / qint64(sizeof(Measurement)))
+                throw DataException(tr("This file holds more samples than a series can take."));
+            collected.emplace_back();
+            reserveSeries(collected.back(), int(samples));
+            collected.back().resize(int(samples));
+            filled.push_back(0);
         }
-    }
+
+        // The rows, read a block of them at a time into one buffer reused for every block; each
+        // mapped variable's values of a block are then taken in one pass, so that every series
+        // grows in long runs instead of one sample per row. The unmapped variables are read again
+        // from the file when asked for: here only the times of the rows are kept for them.
+        qint64 const blockRows = rowsPerBlock(rowCount, rowLength);
+        QByteArray block(int(blockRows * rowLength), Qt::Uninitialized);
+        std::vector<qint64> times;
+        times.reserve(size_t(rowCount));
+        IRacingField const& timeVariable = fields[size_t(timeField)];
+        qint64 base = 0;
+        seekTo(file, rowOffset);
+        int const chunkRows = std::max(1, int(CHUNK_BYTES / rowLength));
+        for (qint64 first = 0; first < rowCount;) {
+            int const rows = int(std::min(blockRows, rowCount - first));
+            readExactly(file, block.data(), qint64(rows) * rowLength, tr("The file ends inside a row of data."));
+            char const* const bytes = block.constData();
+            for (int r = 0; r < rows; ++r) {
+                double const seconds
+                    = valueAt(timeVariable.type, timeVariable.offset, rowLength, bytes + qint64(r) * rowLength);
+                if (!std::isfinite(seconds) || std::fabs(seconds) > MAX_SESSION_SECONDS)
+                    throw DataException(tr("The session time in this file is not a usable time."));
+                qint64 const t = qint64(seconds * double(TD_ONE_SECOND));
+                if (first == 0 && r == 0)
+                    base = t;
+                times.push_back(t - base);
+            }
+            // The variables are taken a few rows at a time, so that the rows stay in the processor's
+            // cache while each variable is picked out of them.
+            for (int chunk = 0; chunk < rows; chunk += chunkRows) {
+                int const n = std::min(chunkRows, rows - chunk);
+                char const* const chunkBytes = bytes + qint64(chunk) * rowLength;
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    IRacingField const& field = fields[i];
+                    if (field.series < 0)
+                        continue;
+                    int& count = filled[size_t(field.series)];
+                    Unit const* const convertTo = field.convert ? targetUnits[i] : nullptr;
+                    readColumn(field.type, field.offset, rowLength, chunkBytes, n, times.data() + first + chunk,
+                        collected[size_t(field.series)].data() + count, [&field, convertTo](double value) {
+                            return convertTo ? field.unit->convertTo(convertTo, value) : value;
+                        });
+                    count += n;
+                }
+            }
+            first += rows;
+        }
+        block = QByteArray();
+
+        for (size_t s = 0; s < series.size(); ++s) {
+            QVector<Measurement> values = series[s]->getRawValues();
+            if (values.isEmpty())
+                values = std::move(collected[s]);
+            else
+                values += collected[s];
+            collected[s] = QVector<Measurement>();
+            series[s]->setRawValues(values);
+        }
+        for (IRacingField const& field : fields) {
+            if (!field.channel)
+                qWarning().noquote() << "Field with name:" << field.name << "with id:" << int(field.id)
+                                     << "has no jyx channel";
+        }
+
+        JyxReference<Lap> const lap = run->newFirstLap();
+        lap->appendSplitTime(run->getRunTime());
+        lap->setLapType(Lap::OUT_LAP);
+
+        // The store holds this one run: the file's checksum goes straight onto it. A setup file
+        // found beside it is not part of the checksum.
+        run->setSourceFileChecksum(checksum.result());
+
+        ParserUnmappedData entry;
+        entry.parserType = getType();
+        if (!unmappedNames.isEmpty()) {
+            auto source
+                = std::make_shared<IRacingUnmappedColumns>(fileName, size, rowOffset, rowLength, std::move(times));
+            if (!source->open())
+                throw DataException(tr("I'm sorry. I could not open that file."));
+            source->columns = std::move(unmapped);
+            std::shared_ptr<ParserSampleSource const> const shared(std::move(source));
+            for (int i = 0; i < unmappedNames.size(); ++i) {
+                QString const& channelName = unmappedNames.at(i);
+                entry.channels.insert(channelName, ParserSrcChannelInfo(channelName, QString(), shared, i));
+            }
+        }
+        return std::make_pair(run, entry);
+    });
     unmappedData.insert(run, entry);
     closer.release();
     return store;

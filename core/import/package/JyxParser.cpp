@@ -176,6 +176,17 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
     JyxParserState state;
     state.store = file.size() < m_fileStoreThreshold ? newScratchStore() : newFileScratchStore();
     ScratchStoreCloser closer(state.store);
+    // The scratch store is filled in one transaction: each record written on its own would be
+    // committed on its own, every commit writing its pages (and their journal) to the file.
+    inStoreTransaction(
+        state.store, "JyxParser::parseFile", [&] { readPackage(stream, state, checksum, fileName, warnings); });
+    closer.release();
+    return state.store;
+}
+
+void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, BackgroundChecksum& checksum,
+    QString const& fileName, QMap<QString, QStringList>& warnings) const
+{
     for (JyxReference<Channel> const& channel : state.store->getChannels())
         channel->remove();
 
@@ -237,8 +248,6 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
         run->setSourceFileChecksum(sum);
     if (!messages.isEmpty())
         warnings.insert(fileName, messages);
-    closer.release();
-    return store;
 }
 
 QList<QPair<QString, QString>> JyxParser::getFileTypes() const

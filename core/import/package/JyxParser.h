@@ -20,6 +20,7 @@
 
 #include <QMap>
 
+class BackgroundChecksum;
 class JyxDataStream;
 
 // The working state of one read.
@@ -76,6 +77,11 @@ protected:
     virtual JyxReference<Store> newFileScratchStore() const;
 
 private:
+    // The records after the magic and version, into the state's store; the runs get the file's
+    // checksum.
+    void readPackage(JyxDataStream& stream, JyxParserState& state, BackgroundChecksum& checksum,
+        QString const& fileName, QMap<QString, QStringList>& warnings) const;
+
     qint64 m_fileStoreThreshold = DEFAULT_FILE_STORE_THRESHOLD;
 };
 

@@ -44,20 +44,17 @@ void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant c
     query.exec();
 }
 
-// Series up to this size are encoded into one buffer kept for every write: a long series encoded
-// into new memory each time costs, where the first touch of memory is dear (a virtual machine
-// whose host backs pages lazily), more than the write itself. Longer series get a buffer of
-// their own, freed after the write.
-constexpr int REUSED_ENCODING_BYTES = 16 << 20;
+} // namespace
 
-// The buffer kept between writes (GUI thread only, like the rows).
-QByteArray& reusedEncoding()
+// Series up to REUSED_ENCODING_BYTES are encoded into one buffer kept for every write: a long
+// series encoded into new memory each time costs, where the first touch of memory is dear (a
+// virtual machine whose host backs pages lazily), more than the write itself. Longer series get
+// a buffer of their own, freed after the write.
+QByteArray& SqliteData::reusedEncoding()
 {
     static QByteArray buffer;
     return buffer;
 }
-
-} // namespace
 
 qint64 SqliteData::bytesWithValues()
 {

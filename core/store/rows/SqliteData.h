@@ -95,6 +95,12 @@ public:
     // series is not compared with the stored one first. The caller may reuse the buffer once
     // this returns.
     static constexpr int MEASUREMENTS_HEADER_BYTES = 12;
+    // The buffer that series of up to REUSED_ENCODING_BYTES are encoded in before they are
+    // stored, kept for the process (GUI thread only): memory written once stays mapped, where
+    // fresh memory costs a page fault per page on first write. Readers that build an encoded
+    // series for setEncodedValues may fill it; it is theirs until they store the series.
+    static constexpr int REUSED_ENCODING_BYTES = 16 << 20;
+    static QByteArray& reusedEncoding();
     void setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn);
     // Writes the properties, time stamps and removed flag in one savepoint; a failure rolls the
     // savepoint back and is thrown on.

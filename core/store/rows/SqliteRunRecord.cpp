@@ -133,17 +133,23 @@ QVector<Measurement> readMeasurements(QDataStream& stream)
     return values;
 }
 
-// Reads a series like readMeasurements, but straight into `encoded` in the store's encoding
-// (SqliteData::MEASUREMENTS_HEADER_BYTES of room for the header, then the samples as they lie in
-// memory), reusing the buffer's room from one series to the next; only for a device that tells
-// its size. Returns the samples kept, or -1 when the series cannot take this way: the file gives
-// no samples, or the samples kept are not in strictly ascending time. In the last case `fallback`
-// holds them for the sorting path.
-int readEncodedMeasurements(QDataStream& stream, QByteArray& encoded, QVector<Measurement>& fallback)
+// Samples read and converted at a time by readEncodedMeasurements: small enough to stay in the
+// processor's cache between the read and the conversion.
+constexpr int DECODE_PIECE = 16384;
+
+// Reads a series like readMeasurements, but straight into an encoded buffer in the store's
+// encoding (SqliteData::MEASUREMENTS_HEADER_BYTES of room for the header, then the samples as
+// they lie in memory): SqliteData's reused buffer when the series fits it, else `own`, whose room
+// is kept from one series to the next. `encoded` is set to the buffer used. Only for a device
+// that tells its size. Returns the samples kept, or -1 when the series cannot take this way: the
+// file gives no samples, or the samples kept are not in strictly ascending time. In the last
+// case `fallback` holds them for the sorting path.
+int readEncodedMeasurements(QDataStream& stream, QByteArray& own, QByteArray*& encoded, QVector<Measurement>& fallback)
 {
     constexpr int HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
     quint32 const count = readValue<quint32>(stream);
     fallback = QVector<Measurement>();
+    encoded = &own;
     if (count == 0)
         return -1;
     qint64 const left = bytesLeft(stream);
@@ -151,46 +157,50 @@ int readEncodedMeasurements(QDataStream& stream, QByteArray& encoded, QVector<Me
         || count > quint32((std::numeric_limits<int>::max() - HEADER) / SAMPLE_SIZE))
         failShortRecord(stream);
     int const size = HEADER + int(count) * SAMPLE_SIZE;
-    if (encoded.capacity() < size) {
+    if (size <= SqliteData::REUSED_ENCODING_BYTES)
+        encoded = &SqliteData::reusedEncoding();
+    QByteArray& buffer = *encoded;
+    if (buffer.capacity() < size) {
         // Fresh room: huge pages are asked for before its first write.
-        encoded = QByteArray();
-        encoded.reserve(size);
-        adviseHugePages(encoded.constData(), std::size_t(size));
+        buffer = QByteArray();
+        buffer.reserve(size);
+        adviseHugePages(buffer.constData(), std::size_t(size));
     }
-    encoded.resize(size);
-    char* const bytes = encoded.data();
-    for (qint64 done = 0, total = qint64(count) * SAMPLE_SIZE; done < total;) {
-        int const piece = int(std::min<qint64>(total - done, qint64(SAMPLE_BLOCK) * SAMPLE_SIZE));
-        if (stream.readRawData(bytes + HEADER + done, piece) != piece)
-            failShortRecord(stream);
-        done += piece;
-    }
-    // Big-endian to memory order in place, dropping negative times.
+    buffer.resize(size);
+    char* const bytes = buffer.data() + HEADER;
+    // Piece by piece: read, then converted from big-endian to memory order while the piece is
+    // still in the cache, dropping negative times (the samples kept move towards the front, never
+    // past the piece being read).
     int kept = 0;
     bool ascending = true;
     qint64 last = 0;
-    for (quint32 i = 0; i < count; ++i) {
-        char const* const in = bytes + HEADER + qint64(i) * SAMPLE_SIZE;
-        qint64 const time = qFromBigEndian<qint64>(in);
-        quint64 const bits = qFromBigEndian<quint64>(in + 8);
-        if (time < 0)
-            continue;
-        if (kept > 0 && time <= last)
-            ascending = false;
-        last = time;
-        char* const out = bytes + HEADER + qint64(kept++) * SAMPLE_SIZE;
-        Measurement sample;
-        sample.time = time;
-        std::memcpy(&sample.value, &bits, sizeof sample.value);
-        std::memcpy(out, &sample, SAMPLE_SIZE);
+    for (quint32 done = 0; done < count;) {
+        int const n = int(std::min<quint32>(count - done, DECODE_PIECE));
+        char* const piece = bytes + qint64(done) * SAMPLE_SIZE;
+        if (stream.readRawData(piece, n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
+            failShortRecord(stream);
+        for (int i = 0; i < n; ++i) {
+            char const* const in = piece + qint64(i) * SAMPLE_SIZE;
+            qint64 const time = qFromBigEndian<qint64>(in);
+            quint64 const bits = qFromBigEndian<quint64>(in + 8);
+            if (time < 0)
+                continue;
+            if (kept > 0 && time <= last)
+                ascending = false;
+            last = time;
+            char* const out = bytes + qint64(kept++) * SAMPLE_SIZE;
+            qToUnaligned(time, out);
+            qToUnaligned(bits, out + 8);
+        }
+        done += quint32(n);
     }
     if (kept == 0 || !ascending) {
         fallback.resize(kept);
         if (kept > 0)
-            std::memcpy(fallback.data(), bytes + HEADER, std::size_t(kept) * SAMPLE_SIZE);
+            std::memcpy(fallback.data(), bytes, std::size_t(kept) * SAMPLE_SIZE);
         return -1;
     }
-    encoded.resize(HEADER + kept * SAMPLE_SIZE);
+    buffer.resize(HEADER + kept * SAMPLE_SIZE);
     return kept;
 }
 
@@ -333,7 +343,7 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
     if (version > 1) {
         int const channelCount = readValue<qint32>(stream);
         bool const seekable = bytesLeft(stream) >= 0;
-        QByteArray encoded;
+        QByteArray ownEncoding;
         // The series of the run before this record and those the record has made so far: asking
         // the run after each new series would read its list of series again every time.
         ChannelSet const before = getChannelsWithDataWithRemoved();
@@ -344,12 +354,14 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
             if (!channel)
                 return false;
             // The block is read completely before its series is created or written. On a file
-            // the samples go straight into the store's encoding, in one buffer kept for every
-            // series of the run; a series out of order or empty takes the sorting path.
+            // the samples go straight into the store's encoding, in a buffer kept for every
+            // series (the store's reused one, as long as the series fits it); a series out of
+            // order or empty takes the sorting path.
             QVector<Measurement> values;
             int encodedCount = -1;
+            QByteArray* encodedIn = &ownEncoding;
             if (seekable)
-                encodedCount = readEncodedMeasurements(stream, encoded, values);
+                encodedCount = readEncodedMeasurements(stream, ownEncoding, encodedIn, values);
             else
                 values = readMeasurements(stream);
             QDateTime createdOn;
@@ -367,10 +379,10 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
             }
             JyxReference<SqliteData> const row(data);
             if (row && encodedCount > 0)
-                row->setEncodedValues(encoded, encodedCount, version >= 15 ? &createdOn : nullptr,
+                row->setEncodedValues(*encodedIn, encodedCount, version >= 15 ? &createdOn : nullptr,
                     version >= 15 ? updatedOn : QDateTime::currentDateTime());
             else if (encodedCount > 0)
-                data->setRawValues(decodedSamples(encoded, encodedCount));
+                data->setRawValues(decodedSamples(*encodedIn, encodedCount));
             else if (row && version >= 15)
                 row->setRawValuesAndTimes(values, createdOn, updatedOn);
             else

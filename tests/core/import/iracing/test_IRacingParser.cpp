@@ -464,6 +464,29 @@ TEST_F(IRacing, LongRowsReadInSeveralBlocks)
     EXPECT_EQ(failure(damaged.build()), "The session time in this file is not a usable time.");
 }
 
+// Short rows: the variables are picked out of a block a few thousand rows at a time; every
+// sample keeps its row's time and value across those pieces.
+TEST_F(IRacing, ManyShortRowsKeepEverySample)
+{
+    constexpr int LENGTH = 16;
+    constexpr int ROWS = 5000;
+    File file;
+    file.rowLength = LENGTH;
+    file.variables = {{DOUBLE, 0, "SessionTime", "s"}, {FLOAT, 8, "Speed", "m/s"}, {INT, 12, "Foo", ""}};
+    for (int r = 0; r < ROWS; ++r)
+        file.row(Row(LENGTH).float64(0, 0.5 * r).float32(8, float(r % 100)).int32(12, r));
+    auto const parsed = parse(file);
+    QVector<Measurement> const speeds = parsed->samples(Channel::TYPE_GPS_SPEED);
+    ASSERT_EQ(speeds.size(), ROWS);
+    QList<double> foo;
+    for (int r = 0; r < ROWS; ++r) {
+        EXPECT_EQ(speeds.at(r).time, r * 500 * MS) << r;
+        EXPECT_NEAR(speeds.at(r).value, 3.6 * (r % 100), 1e-3) << r;
+        foo.append(r);
+    }
+    EXPECT_EQ(parsed->unmappedValues("Foo"), foo);
+}
+
 TEST_F(IRacing, StartTimeOutsideTheCalendarIsNow)
 {
     File file = standardFile();

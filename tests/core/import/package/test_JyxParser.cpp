@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QtEndian>
 
 using namespace pellwick::test;
 
@@ -306,3 +307,63 @@ TEST_F(JyxParserTest, DriverReportsNewerAndDamagedFiles)
 }
 
 } // namespace
+
+// A series longer than the reader's conversion pieces, with negative times in the first and a
+// later piece (dropped, the samples after them moving forward across the piece boundary), and
+// one with two samples out of order far into it (sorted on the way in).
+TEST_F(JyxParserTest, LongSeriesKeepTheirSamplesAcrossReadPieces)
+{
+    constexpr int COUNT = 40000;
+    constexpr qint64 STEP = 1000003;
+    JyxReference<::Run> const run = source->newRun();
+    run->setParserType(PARSER_TYPE_AIM_CSV);
+    JyxReference<Channel> const channel = source->newChannel();
+    channel->setType(Channel::TYPE_OTHER);
+    channel->setDisplayName(QStringLiteral("Long"));
+    QVector<Measurement> original;
+    for (int i = 0; i < COUNT; ++i)
+        original.append(Measurement(i * STEP, double(i)));
+    run->newData(channel, false)->setRawValues(original);
+    run->newLap()->setSplitTimes({COUNT * STEP});
+    QByteArray const written = readAll(writePackage({run}, "long.jyx"));
+
+    // Sample i of the series in the file: big-endian time, then value.
+    QByteArray marker(16, '\0');
+    qToBigEndian<qint64>(5 * STEP, marker.data());
+    qToBigEndian<double>(5.0, marker.data() + 8);
+    int const fifth = written.indexOf(marker);
+    ASSERT_GT(fifth, 0);
+    auto const setTime = [&](QByteArray& bytes, int sample, qint64 time) {
+        qToBigEndian<qint64>(time, bytes.data() + fifth + (sample - 5) * 16);
+    };
+
+    struct Case
+    {
+        char const* name;
+        QList<QPair<int, qint64>> times; // sample, new time
+        QVector<Measurement> expected;
+    };
+    QVector<Measurement> withoutNegatives;
+    for (int i = 0; i < COUNT; ++i) {
+        if (i > 2 && i != 20000 && i != 20001)
+            withoutNegatives.append(original[i]);
+    }
+    QVector<Measurement> swapped = original;
+    swapped[30000] = Measurement(30000 * STEP, 30001.0);
+    swapped[30001] = Measurement(30001 * STEP, 30000.0);
+    for (Case const& c : {Case{"negative", {{0, -1}, {1, -STEP}, {2, -2}, {20000, -5}, {20001, -6}}, withoutNegatives},
+             Case{"swapped", {{30000, 30001 * STEP}, {30001, 30000 * STEP}}, swapped}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = written;
+        for (auto const& change : c.times)
+            setTime(bytes, change.first, change.second);
+        QString const fileName = path(QStringLiteral("%1.jyx").arg(QLatin1String(c.name)));
+        writeAll(fileName, bytes);
+        for (qint64 const threshold : {JyxParser::DEFAULT_FILE_STORE_THRESHOLD, qint64(1)}) {
+            Parsed const parsed = parse(fileName, threshold);
+            JyxReference<::Run> const read = parsed.store->getRunsOfAllParsers().first();
+            JyxReference<Channel> const readChannel = read->getChannelsWithData().values().first();
+            EXPECT_EQ(read->getData(readChannel, false)->getRawValues(), c.expected);
+        }
+    }
+}
