@@ -154,7 +154,8 @@ JyxItemText::FontLayouts& JyxItemText::fontLayouts() const
 {
     // The item's own members are read in place: a copy of a font or string per call costs more
     // than the rest of the measuring.
-    if (!m_layouts || m_layoutsFont != mFont || m_layoutsAlignment != mTextAlignment) {
+    if (!m_layouts || (!m_layoutsFont.isCopyOf(mFont) && m_layoutsFont != mFont)
+        || m_layoutsAlignment != mTextAlignment) {
         // Made once and kept for the life of the program: the glyphs refer to font engines that
         // must not be released after the application object is gone.
         static auto* const layoutsByFont = new QHash<QString, FontLayouts*>();
@@ -171,8 +172,10 @@ JyxItemText::FontLayouts& JyxItemText::fontLayouts() const
 
 QSizeF JyxItemText::textBoxSize() const
 {
-    if (!m_measured || m_measuredText != mText || m_measuredAlignment != mTextAlignment
-        || m_measuredPadding != mPadding || m_measuredFont != mFont) {
+    // The kept copies mostly share their data with the item's own: compared by that first.
+    if (!m_measured || (!m_measuredText.isSharedWith(mText) && m_measuredText != mText)
+        || m_measuredAlignment != mTextAlignment || m_measuredPadding != mPadding
+        || (!m_measuredFont.isCopyOf(mFont) && m_measuredFont != mFont)) {
         FontLayouts& layouts = fontLayouts();
         QSize box;
         if (!layouts.numberBox(mText, box))
@@ -190,10 +193,14 @@ QSizeF JyxItemText::textBoxSize() const
 
 QRectF JyxItemText::boundingRect() const
 {
+    return boundingRectAt(position->pixelPosition());
+}
+
+QRectF JyxItemText::boundingRectAt(QPointF const& point) const
+{
     QSizeF const size = textBoxSize();
     double const w = size.width();
     double const h = size.height();
-    QPointF const point = position->pixelPosition();
     double x = point.x();
     double y = point.y();
     Qt::Alignment const alignment = positionAlignment();
@@ -211,16 +218,21 @@ QRectF JyxItemText::boundingRect() const
     return QRectF(qRound(x), qRound(y), w, h);
 }
 
+bool JyxItemText::drawnPlainly() const
+{
+    // The item's own members are read in place: asked at every cursor move.
+    QBrush const& brush = mSelected ? mSelectedBrush : mBrush;
+    QPen const& pen = mSelected ? mSelectedPen : mPen;
+    bool const framed = (brush.style() != Qt::NoBrush && brush.color().alpha() != 0)
+                        || (pen.style() != Qt::NoPen && pen.color().alpha() != 0);
+    // A selected text in its own font is rare and left to the library.
+    return qFuzzyIsNull(mRotation) && !framed && !mText.contains(QLatin1Char('\n'))
+           && !(mSelected && mSelectedFont != mFont);
+}
+
 void JyxItemText::draw(QCPPainter* painter)
 {
-    bool const framed = (mainBrush().style() != Qt::NoBrush && mainBrush().color().alpha() != 0)
-                        || (mainPen().style() != Qt::NoPen && mainPen().color().alpha() != 0);
-    if (!qFuzzyIsNull(mRotation) || framed || mText.contains(QLatin1Char('\n'))) {
-        QCPItemText::draw(painter);
-        return;
-    }
-    if (mSelected && mSelectedFont != mFont) {
-        // A selected text in its own font: rare, left to the library.
+    if (!drawnPlainly()) {
         QCPItemText::draw(painter);
         return;
     }
@@ -239,15 +251,16 @@ void JyxItemText::draw(QCPPainter* painter)
     QPointF const topLeft = pos + QPointF(corner.toPoint()) + QPointF(mPadding.left(), mPadding.top());
     if (!QRectF(pos + QPointF(corner.toPoint()), box).intersects(clipRect()))
         return;
-    painter->setFont(mFont);
     painter->setPen(QPen(mSelected ? mSelectedColor : mColor));
     painter->setBrush(Qt::NoBrush);
     FontLayouts& layouts = fontLayouts();
     QSize numberBox;
     if (layouts.numberBox(mText, numberBox)) {
+        // The glyph run carries its font: the painter's is not used.
         layouts.drawNumber(painter, topLeft, mText);
         return;
     }
+    painter->setFont(mFont);
     FontLayouts::Layout& shared = layouts.layout(mText);
     if (!shared.prepared) {
         shared.glyphs.setText(mText);

@@ -15,6 +15,13 @@ public:
     // The text with its padding, placed by the position alignment at the position's pixel point,
     // rounded to whole pixels. The rotation is not taken into account.
     QRectF boundingRect() const;
+    // The same box for the text standing at the pixel point.
+    QRectF boundingRectAt(QPointF const& point) const;
+    // The size of that box, wherever the text stands.
+    QSizeF boxSize() const { return textBoxSize(); }
+
+    // True when draw() writes the text from prepared glyphs.
+    bool drawnPlainly() const;
 
 protected:
     // Unrotated one-line texts without a frame or fill are drawn from prepared glyphs: a moving

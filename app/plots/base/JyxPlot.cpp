@@ -1,6 +1,7 @@
 #include "plots/base/JyxPlot.h"
 
 #include "plots/base/JyxGraph.h"
+#include "plots/base/JyxItemText.h"
 
 #include <QElapsedTimer>
 #include <QPaintEvent>
@@ -42,8 +43,9 @@ void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect cons
     if (!painter)
         return;
     if (painter->isActive()) {
+        // Copying a transparent colour in is a plain fill, far cheaper than a clearing blend.
         painter->save();
-        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
         painter->fillRect(part, Qt::transparent);
         painter->restore();
         for (QCPLayerable* child : layer->children()) {
@@ -61,6 +63,33 @@ void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect cons
     }
     delete painter;
     buffer->donePainting();
+}
+
+// Puts the value texts of the layer behind its other children, in their order, so that they are
+// drawn last; false when they were there already.
+bool raiseTexts(QCPLayer* layer)
+{
+    QList<QCPLayerable*> const& children = layer->children();
+    bool textSeen = false;
+    bool ordered = true;
+    for (QCPLayerable* child : children) {
+        bool const text = qobject_cast<JyxItemText*>(child) != nullptr;
+        if (textSeen && !text) {
+            ordered = false;
+            break;
+        }
+        textSeen = textSeen || text;
+    }
+    if (ordered)
+        return false;
+    QList<QCPLayerable*> texts;
+    for (QCPLayerable* child : children)
+        if (qobject_cast<JyxItemText*>(child))
+            texts.append(child);
+    // Moving a child to the layer it is on appends it.
+    for (QCPLayerable* text : qAsConst(texts))
+        text->setLayer(layer);
+    return true;
 }
 
 bool hasVisibleChild(QCPLayer const* layer)
@@ -136,6 +165,7 @@ void JyxPlot::replot(QCustomPlot::RefreshPriority refreshPriority, QRectF const&
     timer.start();
 
     m_updateRect = roundedHint(updateHint);
+    keepTextsOnTop();
     updateLayout();
     setupPaintBuffers();
     for (QCPLayer* each : qAsConst(mLayers))
@@ -175,6 +205,11 @@ void JyxPlot::refreshCursorLayers(QRectF const& hint)
         }
         layers.append(each);
     }
+    if (keepTextsOnTop()) {
+        // Texts drawn under what was put on their layer after them: the layer is drawn again.
+        replot(rpQueuedRefresh, hint);
+        return;
+    }
     QRect const part = roundedHint(hint);
     for (QCPLayer* each : qAsConst(layers)) {
         QSharedPointer<QCPAbstractPaintBuffer> const buffer = layerBuffer(each);
@@ -198,6 +233,17 @@ void JyxPlot::refreshCursorLayers(QRectF const& hint)
     refreshScreen(rpQueuedRefresh, part);
 }
 
+void JyxPlot::refreshScreenPart(QRectF const& hint)
+{
+    if (mReplotting)
+        return;
+    if (m_curvesStale || hasInvalidatedPaintBuffers() || mPaintBuffers.isEmpty()) {
+        replot(rpQueuedRefresh, hint);
+        return;
+    }
+    refreshScreen(rpQueuedRefresh, roundedHint(hint));
+}
+
 QRect JyxPlot::roundedHint(QRectF const& hint)
 {
     if (hint.width() == 0 && hint.height() == 0)
@@ -214,6 +260,31 @@ void JyxPlot::refreshScreen(QCustomPlot::RefreshPriority refreshPriority, QRect 
         update(hint);
     else
         update();
+}
+
+bool JyxPlot::keepTextsOnTop()
+{
+    QCPLayer* cursor = layer(QString::fromLatin1(CURSOR_LAYER));
+    if (!cursor)
+        return false;
+    // Children are appended at the end and taken out anywhere: a layer whose count and ends are
+    // those of the last check is still in order.
+    QList<QCPLayerable*> const& children = cursor->children();
+    QCPLayerable* first = children.isEmpty() ? nullptr : children.first();
+    QCPLayerable* last = children.isEmpty() ? nullptr : children.last();
+    if (children.size() == m_checkedCount && first == m_checkedFirst && last == m_checkedLast)
+        return false;
+    bool const moved = raiseTexts(cursor);
+    m_checkedCount = children.size();
+    m_checkedFirst = children.isEmpty() ? nullptr : children.first();
+    m_checkedLast = children.isEmpty() ? nullptr : children.last();
+    return moved;
+}
+
+void JyxPlot::draw(QCPPainter* painter)
+{
+    keepTextsOnTop();
+    QCustomPlot::draw(painter);
 }
 
 void JyxPlot::drawBuffers(QCPPainter& painter)

@@ -4,8 +4,10 @@
 //
 // Drawing model. The plot keeps one paint buffer per buffered layer, each the size of the widget,
 // so the memory does not grow with the number of graphs:
-//   background + grid | "main" (graphs, split lines) | "axes" | "cursor" (cursor markers)
-//   | "legend" (value texts) | "overlay"
+//   background + grid | "main" (graphs, split lines) | "axes" | "cursor" (cursor lines, markers,
+//   value texts) | "legend" | "overlay"
+// On the cursor layer the value texts (JyxItemText) are drawn above everything else, also above
+// items put on that layer after them (the lap lines of a later rebuild).
 // A full replot (replot()) lays the plot out and redraws every layer. refreshCursorLayers()
 // redraws only the changed rectangle of the layers above the axes and hands the screen only that
 // rectangle; it
@@ -61,6 +63,10 @@ public:
     // buffers need a new layout.
     void refreshCursorLayers(QRectF const& hint);
 
+    // Refreshes the hint rectangle on screen from the buffers as they are, for a part whose
+    // drawing did not change; like refreshCursorLayers while the buffers are not current.
+    void refreshScreenPart(QRectF const& hint);
+
     // The rectangle the drawing pass of the running replot was given (null: the whole widget).
     QRect updateRect() const { return m_updateRect; }
 
@@ -83,6 +89,8 @@ public slots:
     void replot();
 
 protected:
+    // Also the drawing of pictures and exports (toPixmap, savePng, ...).
+    void draw(QCPPainter* painter) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -93,6 +101,8 @@ private:
     void drawBuffers(QCPPainter& painter);
     void drawHighlight(QCPPainter& painter, QCPLayoutElement* element, QRect const& exposed);
     void refreshScreen(QCustomPlot::RefreshPriority refreshPriority, QRect const& hint);
+    // Moves the value texts of the cursor layer behind its other children; true when they moved.
+    bool keepTextsOnTop();
     static QRect roundedHint(QRectF const& hint);
 
     bool m_curvesStale = true;
@@ -100,4 +110,8 @@ private:
     // Cursor layers whose buffer holds nothing since they were last drawn without a visible
     // child: a cursor refresh leaves them alone until something on them shows again.
     QSet<QCPLayer*> m_blankLayers;
+    // The cursor layer's children when their order was last checked: their count and both ends.
+    int m_checkedCount = -1;
+    QCPLayerable* m_checkedFirst = nullptr;
+    QCPLayerable* m_checkedLast = nullptr;
 };

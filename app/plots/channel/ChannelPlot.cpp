@@ -728,13 +728,17 @@ int ChannelPlot::getYAxisPrecision() const
 
 QString ChannelPlot::formatValue(double value) const
 {
+    return formatValue(value, getYAxisPrecision());
+}
+
+QString ChannelPlot::formatValue(double value, int axisPrecision) const
+{
     QString const text = formatter ? formatter->format(value) : QString::number(value, 'g', 6);
     int digits = 0;
     if (auto const* precise = dynamic_cast<PrecisionValueFormatter const*>(formatter.data()))
         digits = precise->getDigits();
     else if (text.contains(QLatin1Char('.')) && !text.endsWith(QLatin1Char('.')))
         digits = text.size() - text.lastIndexOf(QLatin1Char('.')) - 1;
-    int const axisPrecision = getYAxisPrecision();
     if (axisPrecision > digits)
         return QString::number(value, 'f', axisPrecision);
     return text;
@@ -850,7 +854,10 @@ void ChannelPlot::createText(JyxReference<DataView> const& view)
     text->position->setType(QCPItemPosition::ptAbsolute);
     text->position->setCoords(0, 0);
     text->setText(QString());
-    text->setLayer(QStringLiteral("legend"));
+    // With the markers: a cursor move redraws one layer. The plot keeps texts above the lines
+    // put on that layer later.
+    QCPLayer* cursorLayer = parent()->layer(QString::fromLatin1(JyxPlot::CURSOR_LAYER));
+    text->setLayer(cursorLayer ? cursorLayer : parent()->layer(QStringLiteral("legend")));
     it->valueText = text;
 }
 
@@ -969,6 +976,9 @@ QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
     if (!axisRect)
         return result;
     QMap<double, JyxItemText*> keyed;
+    // The precision of the value axis' labels, read once for all texts.
+    int axisPrecision = 0;
+    bool precisionRead = false;
     int index = -1;
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
         ++index;
@@ -996,28 +1006,23 @@ QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
         unite(result, text->boundingRect().adjusted(-2, 0, 2, 0));
         text->position->setCoords(pixelInt(px) + 10, pixelInt(py));
         text->setVisible(true);
-        text->setText(formatValue(v));
+        if (!precisionRead) {
+            axisPrecision = getYAxisPrecision();
+            precisionRead = true;
+        }
+        text->setText(formatValue(v, axisPrecision));
         double key = v == 0 ? -0.0001 : -v;
         while (keyed.contains(key))
             key *= 1.0001;
         keyed.insert(key, text);
     }
 
-    TextGroupList list;
+    // One group per text, spread, regrouped and moved left at the right edge as TextGroupList
+    // does it, on arrays.
+    TextStacker stacker;
     for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
-        list.addGroup().texts.insert(it.key(), it.value());
-    list.spread(leftAxis());
-    for (int round = 1; round <= 10; ++round) {
-        if (!list.regroup())
-            break;
-        if (round < 10)
-            list.spread(leftAxis());
-    }
-    for (TextGroup& group : list.groups) {
-        QRectF const r = group.rect();
-        if (r.x() + r.width() >= axisRect->right() - 5)
-            group.shiftLeft(int(r.width() + 20));
-    }
+        stacker.add(it.value(), it.key());
+    stacker.place(leftAxis());
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it)
         if (it->valueText && it->valueText->visible())
             unite(result, it->valueText->boundingRect());

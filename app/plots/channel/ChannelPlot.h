@@ -175,6 +175,8 @@ private:
     // x in the display unit of the series' x axis, in the series' own x unit.
     static double toViewX(JyxReference<DataView> const& view, double x);
     static bool isDrawable(double value);
+    // formatValue with the precision of the value axis' labels already read.
+    QString formatValue(double value, int axisPrecision) const;
     static QString seriesLabel(QString const& label, Unit const* unit);
     void setupLibraryAxes();
 

@@ -4,7 +4,9 @@
 
 #include <qcustomplot.h>
 
-#include <QVector>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 QRectF TextGroup::rect() const
 {
@@ -35,7 +37,7 @@ int TextGroup::totalPixelHeight() const
 {
     int height = 0;
     for (JyxItemText* text : texts)
-        height += int(text->boundingRect().height());
+        height += int(text->boxSize().height());
     return height;
 }
 
@@ -53,9 +55,10 @@ void TextGroup::spread(QCPAxis* axis)
     if (y >= bottom - height)
         y = bottom - height;
     for (JyxItemText* text : texts) {
-        int const h = int(text->boundingRect().height());
+        // The height of the box does not depend on where the text stands.
+        int const h = int(text->boxSize().height());
         text->position->setPixelPosition(QPointF(text->position->pixelPosition().x(), y + h / 2));
-        y += int(text->boundingRect().height());
+        y += h;
     }
 }
 
@@ -73,16 +76,12 @@ void TextGroupList::spread(QCPAxis* axis)
 
 bool TextGroupList::regroup()
 {
-    // The boxes of the groups, measured again only when two groups merged: the texts do not move
-    // while they are regrouped.
-    auto measure = [this] {
-        QVector<QRectF> rects;
-        rects.reserve(groups.size());
-        for (TextGroup const& group : qAsConst(groups))
-            rects.append(group.rect());
-        return rects;
-    };
-    QVector<QRectF> rects = measure();
+    // The boxes of the groups in list order. The texts do not move while they are regrouped: a
+    // merge changes only the boxes of the groups it took and put in.
+    QVarLengthArray<QRectF, 32> rects;
+    rects.reserve(groups.size());
+    for (TextGroup const& group : qAsConst(groups))
+        rects.append(group.rect());
     bool merged = false;
     for (int i = 0; i < groups.size(); ++i) {
         for (int j = groups.size() - 1; j > i; --j) {
@@ -91,9 +90,19 @@ bool TextGroupList::regroup()
             if (rects.at(i).intersects(rects.at(j))) {
                 TextGroup const a = groups.at(i);
                 TextGroup const b = groups.at(j);
+                int const before = groups.size();
                 groups.prepend(merge(a, b));
                 merged = true;
-                rects = measure();
+                if (groups.size() == before - 1) {
+                    // a and b alone went: their boxes go, the merged group's comes in front.
+                    rects.remove(j);
+                    rects.remove(i);
+                    rects.insert(0, groups.first().rect());
+                } else {
+                    rects.clear();
+                    for (TextGroup const& group : qAsConst(groups))
+                        rects.append(group.rect());
+                }
             }
         }
     }
@@ -117,4 +126,109 @@ int TextGroupList::itemCount() const
     for (TextGroup const& group : groups)
         count += group.texts.size();
     return count;
+}
+
+void TextStacker::add(JyxItemText* text, double key)
+{
+    QPointF const at = text->position->pixelPosition();
+    entries.push_back({text, key, at.x(), at.y(), text->boxSize()});
+}
+
+QRectF TextStacker::box(int index) const
+{
+    Entry const& entry = entries[size_t(index)];
+    return entry.text->boundingRectAt(QPointF(entry.x, entry.y));
+}
+
+QRectF TextStacker::groupRect(Group const& group) const
+{
+    return QRectF(box(group.first()).topLeft(), box(group.last()).bottomRight());
+}
+
+void TextStacker::spread(Group const& group, QCPAxis* axis, int top, int bottom)
+{
+    // As TextGroup::spread: the keys summed in key order, the heights cut to whole pixels.
+    double sum = 0;
+    int height = 0;
+    for (int index : group) {
+        sum += entries[size_t(index)].key;
+        height += int(entries[size_t(index)].size.height());
+    }
+    double const center = -(sum / group.size());
+    int const c = int(qBound(-1e6, axis->coordToPixel(center), 1e6));
+    int y = c - height / 2;
+    if (y < top)
+        y = top;
+    if (y >= bottom - height)
+        y = bottom - height;
+    for (int index : group) {
+        Entry& entry = entries[size_t(index)];
+        int const h = int(entry.size.height());
+        entry.y = y + h / 2;
+        y += h;
+    }
+}
+
+bool TextStacker::regroup()
+{
+    // TextGroupList::regroup with the groups disjoint: a merge takes out exactly the two groups.
+    rects.clear();
+    for (Group const& group : groups)
+        rects.push_back(groupRect(group));
+    bool merged = false;
+    for (int i = 0; i < int(groups.size()); ++i) {
+        for (int j = int(groups.size()) - 1; j > i; --j) {
+            if (j >= int(groups.size()))
+                continue;
+            if (!rects[size_t(i)].intersects(rects[size_t(j)]))
+                continue;
+            Group const& a = groups[size_t(i)];
+            Group const& b = groups[size_t(j)];
+            Group both;
+            both.resize(a.size() + b.size());
+            std::merge(a.cbegin(), a.cend(), b.cbegin(), b.cend(), both.begin());
+            groups.erase(groups.begin() + j);
+            groups.erase(groups.begin() + i);
+            rects.erase(rects.begin() + j);
+            rects.erase(rects.begin() + i);
+            groups.insert(groups.begin(), both);
+            rects.insert(rects.begin(), groupRect(groups.front()));
+            merged = true;
+        }
+    }
+    return merged;
+}
+
+void TextStacker::place(QCPAxis* axis)
+{
+    if (entries.empty())
+        return;
+    groups.clear();
+    for (int i = 0; i < int(entries.size()); ++i) {
+        Group single;
+        single.append(i);
+        groups.push_back(single);
+    }
+    int const top = axis->axisRect()->top();
+    int const bottom = axis->axisRect()->bottom();
+    for (Group const& group : groups)
+        spread(group, axis, top, bottom);
+    for (int round = 1; round <= 10; ++round) {
+        if (!regroup())
+            break;
+        if (round < 10)
+            for (Group const& group : groups)
+                spread(group, axis, top, bottom);
+    }
+    int const right = axis->axisRect()->right();
+    for (Group const& group : groups) {
+        QRectF const r = groupRect(group);
+        if (r.x() + r.width() >= right - 5) {
+            int const dx = int(r.width() + 20);
+            for (int index : group)
+                entries[size_t(index)].x -= dx;
+        }
+    }
+    for (Entry const& entry : entries)
+        entry.text->position->setPixelPosition(QPointF(entry.x, entry.y));
 }

@@ -729,6 +729,7 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
     }
 
     QRectF dirty = lineStrip(line);
+    bool labelChanged = false;
     QCPAxis* bottom = getLastAxis();
     if (!bottom || std::isnan(x) || x < bottom->range().lower || x > bottom->range().upper) {
         line->setVisible(false);
@@ -752,7 +753,10 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
             QString label = currentXAxisLabel();
             if (showXValue)
                 label += QStringLiteral(" - ") + QString::number(x, 'f', 1);
-            bottom->setLabel(label);
+            if (bottom->label() != label) {
+                bottom->setLabel(label);
+                labelChanged = true;
+            }
         }
     }
     unite(dirty, lineStrip(line));
@@ -773,7 +777,11 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
         refreshCursorLayers(whole);
     } else {
         refreshCursorLayers(dirty);
-        refreshCursorLayers(band);
+        // Below the rows only the x axis' label can change; the strip above covers the line.
+        if (labelChanged)
+            refreshCursorLayers(band);
+        else
+            refreshScreenPart(band);
     }
 }
 

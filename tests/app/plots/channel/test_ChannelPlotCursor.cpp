@@ -258,4 +258,55 @@ TEST(ChannelPlotCursor, CursorMovesMatchAFullRenderAndDrawNoCurve)
     EXPECT_TRUE(moved == r.rows.plot->grab().toImage());
 }
 
+// The value texts share the cursor layer with the markers and stay above the lines put on that
+// layer after them (the lap lines of a later rebuild), in a cursor refresh as in a full render.
+TEST(ChannelPlotCursor, ValueTextsStayAboveLinesAddedLaterToTheirLayer)
+{
+    CursorRow r({40, 60});
+    JyxPlot* plot = r.rows.plot.get();
+    QCPLayer* cursorLayer = plot->layer(QString::fromLatin1(JyxPlot::CURSOR_LAYER));
+    for (Plottable const& entry : entries(r.row()))
+        EXPECT_EQ(entry.valueText->layer(), cursorLayer);
+    plot->refreshCursorLayers(r.row()->updateCursors(50));
+    QRect const box = r.box(0).toAlignedRect();
+    auto* line = new QCPItemLine(plot);
+    line->setLayer(cursorLayer);
+    line->setPen(QPen(QColor(0, 255, 0), 40));
+    for (QCPItemPosition* position : {line->start, line->end})
+        position->setType(QCPItemPosition::ptAbsolute);
+    line->start->setCoords(0, box.center().y());
+    line->end->setCoords(400, box.center().y());
+    // Put under the texts with one full render; cursor moves after it draw no curve.
+    plot->refreshCursorLayers(r.row()->updateCursors(50));
+    QCoreApplication::processEvents();
+    qint64 const before = JyxGraph::totalRenderCount();
+    for (double x = 50; x < 60; x += 2)
+        plot->refreshCursorLayers(r.row()->updateCursors(x));
+    QCoreApplication::processEvents();
+    // The line went under the texts, which keep their order.
+    QList<QCPLayerable*> const children = cursorLayer->children();
+    int const lineAt = children.indexOf(line);
+    ASSERT_GE(lineAt, 0);
+    for (Plottable const& entry : entries(r.row()))
+        EXPECT_GT(children.indexOf(entry.valueText.data()), lineAt);
+    plot->refreshCursorLayers(QRectF(0, 0, 400, 300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(JyxGraph::totalRenderCount(), before);
+    QImage const moved = plot->grab().toImage();
+    // The last text's glyphs show on the line that covers its box, also in an exported picture.
+    QRect const last = r.box(0).toAlignedRect();
+    auto glyphs = [&last](QImage const& image) {
+        int count = 0;
+        for (int y = last.top(); y <= last.bottom(); ++y)
+            for (int x = last.left(); x <= last.right(); ++x)
+                count += !near(image.pixelColor(x, y), QColor(0, 255, 0), 40);
+        return count;
+    };
+    EXPECT_GT(glyphs(moved), 5);
+    EXPECT_GT(glyphs(plot->toPixmap().toImage()), 5);
+    plot->invalidateGraphsCache();
+    plot->replot();
+    EXPECT_TRUE(moved == plot->grab().toImage());
+}
+
 } // namespace

@@ -195,4 +195,45 @@ TEST_F(CommonAxisPlotCursor, ExtraCursorTogglesWithTheSharedState)
     EXPECT_TRUE(std::isnan(told.at(1).first().toDouble()));
 }
 
+// Moves of the main cursor with value texts, an x label that carries the cursor's value or not,
+// and a lap line made after the rows: the picture equals a full render and no curve is drawn.
+TEST_F(CommonAxisPlotCursor, MovesWithTextsAndLabelsMatchAFullRender)
+{
+    plot->beginAddingViews();
+    for (int i = 0; i < 3; ++i) {
+        JyxReference<SeriesView> view(
+            new SeriesView([i](double x) { return std::sin(x / 9.0 + i) * 10 + i; }, 0, 100));
+        view->xLabel = "Distance";
+        plot->addView(newChannel(), view, 1, true, -1, true);
+    }
+    plot->finishAddingViews(range(0, 100));
+    settle();
+    unsigned int const lapLine = plot->addAutomaticAlternateCursorLine(QColor(0, 255, 0));
+    // The texts go above the new line with one full render.
+    plot->setMainCursorAt(1, false, false);
+    settle();
+    qint64 const before = JyxGraph::totalRenderCount();
+    double x = 5;
+    for (; x < 60; x += 3.7) {
+        plot->setShowXValue(int(x) % 3 == 0);
+        plot->setMainCursorAt(x, false, false);
+    }
+    // The lap line runs through the texts of the last place.
+    plot->setCursorAt(lapLine, x - 3.7 + 2.5, false, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(JyxGraph::totalRenderCount(), before);
+    QImage const moved = plot->grab().toImage();
+    plot->invalidateGraphsCache();
+    plot->replot();
+    QCoreApplication::processEvents();
+    QImage const full = plot->grab().toImage();
+    QRect diff;
+    for (int py = 0; py < full.height(); ++py)
+        for (int px = 0; px < full.width(); ++px)
+            if (full.pixel(px, py) != moved.pixel(px, py))
+                diff |= QRect(px, py, 1, 1);
+    EXPECT_TRUE(diff.isNull()) << diff.x() << "," << diff.y() << " " << diff.width() << "x" << diff.height()
+                               << " differ";
+}
+
 } // namespace
