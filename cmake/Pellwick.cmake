@@ -149,6 +149,26 @@ function(_pellwick_trim_autogen target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
 
+# The precompiled header of every library: the same Qt and standard headers for all, so it is
+# compiled once (each library compiling its own cost about as much as a large source file each).
+# The libraries differ only in Qt's *_LIB definitions and their own export macro, which none of
+# these headers looks at (GCC accepts the header then). It is position independent exactly when
+# the libraries are (shared).
+function(_pellwick_library_pch)
+    if(TARGET pellwick_library_pch)
+        return()
+    endif()
+    set(source "${PROJECT_BINARY_DIR}/pellwick_library_pch.cpp")
+    if(NOT EXISTS "${source}")
+        file(WRITE "${source}" "// The precompiled header of the libraries is built with this empty source.\n")
+    endif()
+    add_library(pellwick_library_pch STATIC "${source}")
+    target_link_libraries(pellwick_library_pch PRIVATE Qt5::Core)
+    set_target_properties(pellwick_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ${PELLWICK_SHARED_LIBS}
+                          AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_precompile_headers(pellwick_library_pch PRIVATE ${PELLWICK_PCH_HEADERS})
+endfunction()
+
 # pellwick_add_library(<target> [INCLUDE_ROOT <dir>] LINKS <libs...> [PRIVATE_LINKS <libs...>]
 #                      [EXCLUDE <files...>])
 # Builds every .cpp/.h/.qrc of the calling folder (recursively) into one static library.
@@ -213,10 +233,25 @@ function(pellwick_add_library target)
     endif()
     target_include_directories(${target} PUBLIC "${include_root}")
     target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
-    target_precompile_headers(${target} PRIVATE ${PELLWICK_PCH_HEADERS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        _pellwick_library_pch()
+        target_precompile_headers(${target} REUSE_FROM pellwick_library_pch)
+    else()
+        # Clang checks the macro definitions of a precompiled header more strictly (the fuzz build).
+        target_precompile_headers(${target} PRIVATE ${PELLWICK_PCH_HEADERS})
+    endif()
     if(PELLWICK_UNITY)
         pellwick_unity_batches(${target} ${sources})
     endif()
+endfunction()
+
+# _pellwick_moc_without_pch(<target>): the moc unit of a test target compiles without the test
+# precompiled header. The tests include their moc output into their own files (a .moc per file),
+# so the unit is empty nearly always, and loading the large header would be all its cost.
+function(_pellwick_moc_without_pch target)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # pellwick_add_tests(LINKS <libs...> [GUI])
@@ -251,6 +286,7 @@ function(pellwick_add_tests)
         target_link_libraries(${support} PUBLIC ${ARG_LINKS} ${main})
         target_precompile_headers(${support} REUSE_FROM pellwick_test_pch)
         pellwick_trim_autogen(${support})
+        _pellwick_moc_without_pch(${support})
     endif()
     set(test_dirs "")
     foreach(test_source ${tests})
@@ -274,6 +310,7 @@ function(pellwick_add_tests)
         target_link_libraries(${program} PRIVATE ${support} ${ARG_LINKS} ${main})
         target_precompile_headers(${program} REUSE_FROM pellwick_test_pch)
         pellwick_trim_autogen(${program})
+        _pellwick_moc_without_pch(${program})
         if(PELLWICK_TEST_UNITY)
             pellwick_test_unity_batches(${program} ${dir_tests})
             # GCC takes a test file included into a batch for a header, and warns that each test
@@ -327,4 +364,11 @@ function(pellwick_add_benchmark name source)
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
     pellwick_trim_autogen(${name})
+    if(PELLWICK_SANITIZE)
+        # The sanitizer build compiles the benchmarks only to keep them building: they are measured
+        # in release builds, never run here. Their own code goes without the sanitizers'
+        # instrumentation and debug information, which made them a fifth of that build; they still
+        # link against the sanitized libraries and runtime.
+        target_compile_options(${name} PRIVATE -fno-sanitize=all -g0)
+    endif()
 endfunction()

@@ -19,14 +19,12 @@
 
 // Qt 5.15's offscreen platform plugin never frees the screen it creates, so LeakSanitizer
 // reports it when a GUI test program ends. Only allocations made inside the plugin are
-// suppressed; the full (slower) unwinding lets the suppression see the plugin's frames.
+// suppressed: the plugin's code allocates them itself, so the innermost frame of the ordinary
+// (fast) unwinding already names the plugin. The full unwinding on every allocation would cost
+// the GUI tests more than half their time.
 extern "C" char const* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n";
-}
-extern "C" char const* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
 }
 #else
 #include <QCoreApplication>
