@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextCodec>
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -118,19 +120,26 @@ bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& v
 
 namespace {
 
-// One data row split into cells. Rows without double quotes are split in place; a quoted row
-// goes through parseQuotedCSV and its cells are kept aside.
+// One data row split into cells. Rows without double quotes are split in place, up to the
+// last column asked for; a quoted row goes through parseQuotedCSV whole and its cells are kept
+// aside.
 struct Row
 {
     QByteArray line;
+    // The position in the file of the line's first byte.
+    qint64 offset = 0;
     std::vector<Cell> cells;
     QList<QByteArray> quotedCells;
+    // The text after the cells split, when the split stopped at its limit.
+    Cell rest{nullptr, nullptr};
     bool present = false;
 
-    void split(QTextCodec* codec)
+    // Splits the cells up to the index `last` (every cell when the line is quoted).
+    void split(QTextCodec* codec, int last = std::numeric_limits<int>::max())
     {
         cells.clear();
         quotedCells.clear();
+        rest = {nullptr, nullptr};
         char const* data = line.constData();
         int size = line.size();
         if (!std::memchr(data, '"', size_t(size))) {
@@ -146,6 +155,10 @@ struct Row
                 }
                 cells.push_back({start, comma});
                 start = comma + 1;
+                if (int(cells.size()) > last) {
+                    rest = {start, end};
+                    break;
+                }
             }
             return;
         }
@@ -164,16 +177,24 @@ struct Row
             if (cell.begin != cell.end)
                 return false;
         }
+        for (char const* p = rest.begin; p < rest.end; ++p) {
+            if (*p != ',' && !isSpace(*p))
+                return false;
+        }
         return true;
     }
 };
 
 // Reads lines until one that is not blank; counts the blank lines passed over.
-bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, int& blanks)
+bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, int& blanks,
+    int last = std::numeric_limits<int>::max())
 {
     blanks = 0;
-    while (reader.readLine(row.line)) {
-        row.split(codec);
+    for (;;) {
+        row.offset = reader.pos();
+        if (!reader.readLine(row.line))
+            break;
+        row.split(codec, last);
         if (!row.blank()) {
             row.present = true;
             return true;
@@ -299,80 +320,110 @@ KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QText
     return scan;
 }
 
-// The samples of the unmapped columns, collected a block of rows at a time: a row's values go
-// into the block, and a full block goes onto the series column by column.
-class UnmappedBlock
+// The unmapped columns of a parsed file, read from the file again when one is asked for: a wide
+// export's hundred-odd unmapped columns would otherwise be held in memory, sample by sample,
+// while only a few are ever mapped. The parse keeps the position and the time of every row that
+// gave samples; a column read later gets the samples the parse would have collected, in the
+// same order. The file stays open with the source.
+class CSVUnmappedColumns : public ParserSampleSource
 {
 public:
-    explicit UnmappedBlock(int columns)
-        : m_columns(size_t(std::max(columns, 0)))
-        , m_blockRows(std::clamp<size_t>((256 * 1024) / (9 * std::max<size_t>(m_columns, 1)), 16, 1024))
-        , m_series(m_columns)
+    CSVUnmappedColumns(QString const& fileName, qint64 size, QDateTime modified, QTextCodec* codec,
+        std::vector<qint64> offsets, std::vector<qint64> times, std::vector<std::vector<int>> columns)
+        : m_file(fileName)
+        , m_size(size)
+        , m_modified(std::move(modified))
+        , m_codec(codec)
+        , m_offsets(std::move(offsets))
+        , m_times(std::move(times))
+        , m_columns(std::move(columns))
+        , m_counts(m_columns.size(), -1)
     {
-        if (m_columns == 0)
-            return;
-        m_values.resize(m_blockRows * m_columns);
-        m_has.resize(m_blockRows * m_columns);
-        m_times.resize(m_blockRows);
     }
 
-    void reserve(int rows)
+    // Opens the file; false when it cannot be opened. The parse's own checks of the file follow
+    // at every read.
+    bool open() { return m_file.open(QIODevice::ReadOnly); }
+
+    QVector<Measurement> samples(int column) const override
     {
-        for (QVector<Measurement>& series : m_series)
-            reserveLargeBuffer(series, rows);
+        QVector<Measurement> values;
+        int const known = m_counts.at(size_t(column));
+        reserveLargeBuffer(values, known >= 0 ? known : int(m_offsets.size()));
+        read(column, [&values](qint64 time, double value) { values.append(Measurement(time, value)); });
+        m_counts[size_t(column)] = values.size();
+        return values;
     }
 
-    // Starts the next row, with no value in any column; returns its values.
-    double* beginRow()
+    int sampleCount(int column) const override
     {
-        if (m_columns == 0)
-            return nullptr;
-        std::memset(m_has.data() + m_rows * m_columns, 0, m_columns);
-        return m_values.data() + m_rows * m_columns;
-    }
-
-    void set(double* row, int column, double value)
-    {
-        row[column] = value;
-        m_has[m_rows * m_columns + size_t(column)] = 1;
-    }
-
-    // Ends the row begun last; its values are samples at the given time.
-    void finishRow(qint64 time)
-    {
-        if (m_columns == 0)
-            return;
-        m_times[m_rows] = time;
-        if (++m_rows == m_blockRows)
-            flush();
-    }
-
-    // Moves the rows of the block onto the series.
-    void flush()
-    {
-        for (size_t column = 0; column < m_columns; ++column) {
-            QVector<Measurement>& series = m_series[column];
-            char const* has = m_has.data() + column;
-            double const* value = m_values.data() + column;
-            for (size_t row = 0; row < m_rows; ++row, has += m_columns, value += m_columns) {
-                if (*has)
-                    series.append(Measurement(m_times[row], *value));
-            }
+        int& count = m_counts[size_t(column)];
+        if (count < 0) {
+            int counted = 0;
+            read(column, [&counted](qint64, double) { ++counted; });
+            count = counted;
         }
-        m_rows = 0;
+        return count;
     }
-
-    QVector<Measurement> takeSeries(int column) { return std::move(m_series[size_t(column)]); }
 
 private:
-    size_t m_columns;
-    size_t m_blockRows;
-    // Row by row: the values and whether the row has one, column by column.
-    std::vector<double> m_values;
-    std::vector<char> m_has;
-    std::vector<qint64> m_times;
-    size_t m_rows = 0;
-    std::vector<QVector<Measurement>> m_series;
+    [[noreturn]] void throwChanged() const
+    {
+        throw DataException(
+            tr("The file %1 has changed since it was read.").arg(QFileInfo(m_file.fileName()).fileName()));
+    }
+
+    // Calls take(time, value) for every sample of the column, in row order; the later of two
+    // file columns of one name wins within a row.
+    template <typename Take> void read(int column, Take const& take) const
+    {
+        std::vector<int> const& fileColumns = m_columns.at(size_t(column));
+        if (m_offsets.empty() || fileColumns.empty())
+            return;
+        if (m_file.size() != m_size || m_file.fileTime(QFileDevice::FileModificationTime) != m_modified)
+            throwChanged();
+        GenericCSVParser::LineReader reader(&m_file, m_codec);
+        reader.seek(m_offsets.front());
+        int const last = fileColumns.back();
+        Row row;
+        for (size_t i = 0; i < m_offsets.size(); ++i) {
+            // Lines the parse passed over (blank, or without a key) lie between two rows.
+            qint64 position;
+            for (;;) {
+                position = reader.pos();
+                if (position >= m_offsets[i])
+                    break;
+                if (!reader.readLine(row.line))
+                    throwChanged();
+            }
+            if (position != m_offsets[i] || !reader.readLine(row.line))
+                throwChanged();
+            row.split(m_codec, last);
+            bool has = false;
+            double value = 0.0;
+            for (int const fileColumn : fileColumns) {
+                double number;
+                if (size_t(fileColumn) < row.cells.size() && readNumber(row.cells[size_t(fileColumn)], number)) {
+                    value = number;
+                    has = true;
+                }
+            }
+            if (has)
+                take(m_times[i], value);
+        }
+    }
+
+    mutable QFile m_file;
+    qint64 const m_size;
+    QDateTime const m_modified;
+    QTextCodec* const m_codec;
+    // Per row that gave samples: its position in the file and its time.
+    std::vector<qint64> const m_offsets;
+    std::vector<qint64> const m_times;
+    // Per unmapped name: its file columns in ascending order.
+    std::vector<std::vector<int>> const m_columns;
+    // Sample counts found so far (-1: not yet).
+    mutable std::vector<int> m_counts;
 };
 
 // Closes the scratch store unless the parse hands it over.
@@ -789,10 +840,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     {
         ParserChannel const* parserChannel = nullptr;
         int channel = -1;
-        int unmapped = -1;
     };
     std::vector<ChannelSlot> channelSlots;
     QStringList unmappedHeaders;
+    // Per unmapped name, its file columns in ascending order.
+    std::vector<std::vector<int>> unmappedFileColumns;
     int columnCount = 0;
     if (!columns.isEmpty())
         columnCount = std::max(columnCount, columns.lastKey() + 1);
@@ -828,15 +880,22 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         int index = unmappedHeaders.indexOf(it.value());
         if (index < 0) {
             unmappedHeaders.append(it.value());
+            unmappedFileColumns.emplace_back();
             index = unmappedHeaders.size() - 1;
         }
-        slot.unmapped = index;
+        unmappedFileColumns[size_t(index)].push_back(it.key());
     }
-    // The samples of the unmapped columns, filled a block of rows at a time: the rows are read
-    // into the block, then each column's part of the block goes onto its series in one run.
-    // Writing every row straight into some hundred series at once costs a cache line and a
-    // page-table walk per value.
-    UnmappedBlock unmappedBlock(unmappedHeaders.size());
+    // The rows split only up to the last column the pass reads.
+    int lastColumn = keyColumn;
+    for (size_t i = 0; i < columnSlots.size(); ++i) {
+        if (columnSlots[i].channel >= 0)
+            lastColumn = std::max(lastColumn, int(i));
+    }
+    // The unmapped columns are read from the file when asked for: the pass keeps where each row
+    // that gives samples starts and its time.
+    bool const keepRows = !unmappedHeaders.isEmpty();
+    std::vector<qint64> rowOffsets;
+    std::vector<qint64> rowTimes;
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<int> channelOrder;
 
@@ -849,14 +908,17 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     Row current;
     Row next;
     int blanks = 0;
-    readRow(reader, current, codec, blanks);
+    readRow(reader, current, codec, blanks, lastColumn);
     // Room for the samples, from the size of the first row.
     if (current.present) {
         qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
         int const room = int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
-        unmappedBlock.reserve(room);
         for (ChannelSlot& slot : channelSlots)
             reserveLargeBuffer(slot.samples, room);
+        if (keepRows) {
+            rowOffsets.reserve(size_t(room));
+            rowTimes.reserve(size_t(room));
+        }
     }
     syntheticTime = addTimes(syntheticTime, steps(step, blanks));
     // A block read ahead takes a while to split into rows: the pass reports between reads too.
@@ -869,32 +931,27 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         int nextBlanks = 0;
         if (int(current.cells.size()) <= keyColumn) {
             // A row without a key cell gives nothing, but its place still counts.
-            readRow(reader, current, codec, nextBlanks);
+            readRow(reader, current, codec, nextBlanks, lastColumn);
             syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks + 1));
             continue;
         }
 
         // The row's values, the later of two columns of one channel winning.
-        double* const unmappedRow = unmappedBlock.beginRow();
         size_t const cellCount = std::min(current.cells.size(), columnSlots.size());
         for (size_t i = 0; i < cellCount; ++i) {
             ColumnSlot const& slot = columnSlots[i];
-            if (slot.channel < 0 && slot.unmapped < 0)
+            if (slot.channel < 0)
                 continue;
             double number;
             if (!readNumber(current.cells[i], number))
                 continue;
-            if (slot.channel >= 0) {
-                ChannelSlot& channelSlot = channelSlots[size_t(slot.channel)];
-                channelSlot.value = convertValue(*slot.parserChannel, number);
-                channelSlot.hasValue = true;
-            } else {
-                unmappedBlock.set(unmappedRow, slot.unmapped, number);
-            }
+            ChannelSlot& channelSlot = channelSlots[size_t(slot.channel)];
+            channelSlot.value = convertValue(*slot.parserChannel, number);
+            channelSlot.hasValue = true;
         }
 
         double const t = keyValue(current, keyColumn);
-        readRow(reader, next, codec, nextBlanks);
+        readRow(reader, next, codec, nextBlanks, lastColumn);
         bool closesLap = false;
         bool cut = false;
         if (next.present && int(next.cells.size()) > keyColumn) {
@@ -958,14 +1015,16 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 channelOrder.push_back(int(i));
             slot.samples.append(Measurement(rowTime, value));
         }
-        unmappedBlock.finishRow(rowTime);
+        if (keepRows) {
+            rowOffsets.push_back(current.offset);
+            rowTimes.push_back(rowTime);
+        }
 
         if (closesLap && !cut)
             lapOffset = pendingOffset;
         std::swap(current, next);
         syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks));
     }
-    unmappedBlock.flush();
 
     // Every series is stored with one write, before the last lap's time below reads the run's
     // time from them. Samples in time order go in as they are; a series whose times run back
@@ -1004,12 +1063,19 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lastLap->appendSplitTime(time);
     }
 
-    for (int i = 0; i < unmappedHeaders.size(); ++i) {
-        QString const& header = unmappedHeaders.at(i);
-        auto it = unmapped.channels.find(header);
-        if (it == unmapped.channels.end())
-            it = unmapped.channels.insert(header, ParserSrcChannelInfo(header, QString(), {}));
-        it->values += unmappedBlock.takeSeries(i);
+    if (keepRows) {
+        auto source = std::make_shared<CSVUnmappedColumns>(fileName, file.size(),
+            file.fileTime(QFileDevice::FileModificationTime), codec, std::move(rowOffsets), std::move(rowTimes),
+            std::move(unmappedFileColumns));
+        if (!source->open())
+            throw DataException(tr("I'm sorry. I could not open that file."));
+        std::shared_ptr<ParserSampleSource const> const shared(std::move(source));
+        for (int i = 0; i < unmappedHeaders.size(); ++i) {
+            QString const& header = unmappedHeaders.at(i);
+            auto it = unmapped.channels.find(header);
+            QString const description = it == unmapped.channels.end() ? QString() : it->description;
+            unmapped.channels.insert(header, ParserSrcChannelInfo(header, description, shared, i));
+        }
     }
 
     // The store holds this one run: the file's checksum goes straight onto it.

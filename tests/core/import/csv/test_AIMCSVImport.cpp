@@ -68,7 +68,7 @@ TEST_F(AIMCSVImport, ThroughTheImportDriver)
     EXPECT_EQ(sources, QList<QString>{path});
     ASSERT_EQ(unmapped.size(), 1);
     EXPECT_EQ(unmapped.first().channels.keys(), QStringList{"Oil Sensor X"});
-    EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").values.size(), 9);
+    EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").sampleCount(), 9);
     scratch->close();
 }
 
