@@ -7,6 +7,7 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -828,13 +829,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     struct ChannelSlot
     {
         JyxReference<Channel> channel;
-        // The samples in row order, stored with one write at the end.
-        QVector<Measurement> samples;
         bool resets = false;
         bool hasBase = false;
         double base = 0.0;
-        bool hasValue = false;
-        double value = 0.0;
+        // Whether a row gave the channel a sample yet.
+        bool started = false;
     };
     struct ColumnSlot
     {
@@ -892,10 +891,18 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lastColumn = std::max(lastColumn, int(i));
     }
     // The unmapped columns are read from the file when asked for: the pass keeps where each row
-    // that gives samples starts and its time.
+    // that gives samples starts.
     bool const keepRows = !unmappedHeaders.isEmpty();
     std::vector<qint64> rowOffsets;
+    // The time of every row that gives samples.
     std::vector<qint64> rowTimes;
+    // The samples of the mapped channels, row by row beside rowTimes: each channel's value and
+    // whether the row gives it one. One block for all channels, its room taken once (with huge
+    // pages where it is large), rather than a growing series per channel: the first write to
+    // fresh memory is most of what keeping samples costs.
+    size_t const channelCount = channelSlots.size();
+    std::vector<double> mappedValues;
+    std::vector<unsigned char> mappedHas;
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<int> channelOrder;
 
@@ -913,12 +920,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     if (current.present) {
         qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
         int const room = int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
-        for (ChannelSlot& slot : channelSlots)
-            reserveLargeBuffer(slot.samples, room);
-        if (keepRows) {
-            rowOffsets.reserve(size_t(room));
-            rowTimes.reserve(size_t(room));
-        }
+        reserveLargeBuffer(mappedValues, size_t(room) * channelCount);
+        reserveLargeBuffer(mappedHas, size_t(room) * channelCount);
+        reserveLargeBuffer(rowTimes, size_t(room));
+        if (keepRows)
+            reserveLargeBuffer(rowOffsets, size_t(room));
     }
     syntheticTime = addTimes(syntheticTime, steps(step, blanks));
     // A block read ahead takes a while to split into rows: the pass reports between reads too.
@@ -937,6 +943,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
 
         // The row's values, the later of two columns of one channel winning.
+        size_t const rowStart = mappedValues.size();
+        mappedValues.resize(rowStart + channelCount);
+        mappedHas.resize(rowStart + channelCount);
         size_t const cellCount = std::min(current.cells.size(), columnSlots.size());
         for (size_t i = 0; i < cellCount; ++i) {
             ColumnSlot const& slot = columnSlots[i];
@@ -945,9 +954,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             double number;
             if (!readNumber(current.cells[i], number))
                 continue;
-            ChannelSlot& channelSlot = channelSlots[size_t(slot.channel)];
-            channelSlot.value = convertValue(*slot.parserChannel, number);
-            channelSlot.hasValue = true;
+            mappedValues[rowStart + size_t(slot.channel)] = convertValue(*slot.parserChannel, number);
+            mappedHas[rowStart + size_t(slot.channel)] = 1;
         }
 
         double const t = keyValue(current, keyColumn);
@@ -997,13 +1005,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
         rowTime = addTimes(rowTime, lapOffset);
 
-        for (size_t i = 0; i < channelSlots.size(); ++i) {
-            ChannelSlot& slot = channelSlots[i];
-            if (!slot.hasValue)
+        for (size_t i = 0; i < channelCount; ++i) {
+            if (!mappedHas[rowStart + i])
                 continue;
-            slot.hasValue = false;
-            double value = slot.value;
+            ChannelSlot& slot = channelSlots[i];
             if (slot.resets && !continuous) {
+                double& value = mappedValues[rowStart + i];
                 if (slot.hasBase)
                     value += slot.base;
                 if (closesLap) {
@@ -1011,14 +1018,14 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     slot.hasBase = true;
                 }
             }
-            if (slot.samples.isEmpty())
+            if (!slot.started) {
+                slot.started = true;
                 channelOrder.push_back(int(i));
-            slot.samples.append(Measurement(rowTime, value));
+            }
         }
-        if (keepRows) {
+        rowTimes.push_back(rowTime);
+        if (keepRows)
             rowOffsets.push_back(current.offset);
-            rowTimes.push_back(rowTime);
-        }
 
         if (closesLap && !cut)
             lapOffset = pendingOffset;
@@ -1029,26 +1036,70 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // Every series is stored with one write, before the last lap's time below reads the run's
     // time from them. Samples in time order go in as they are; a series whose times run back
     // somewhere is added sample by sample, which places each as the store places added samples.
+    // A new series of an SQLite store with strictly rising times is encoded straight into one
+    // buffer reused for every channel and bound as it lies (the row the store itself writes).
+    QByteArray encoded;
+    size_t const rowCount = rowTimes.size();
     for (int const index : channelOrder) {
         // A long series takes a while to store: a report before each (the file is read to its
         // end, so each is made).
         file.reportProgress();
-        ChannelSlot& slot = channelSlots[size_t(index)];
+        ChannelSlot const& slot = channelSlots[size_t(index)];
+        int count = 0;
+        for (size_t r = 0; r < rowCount; ++r)
+            count += mappedHas[r * channelCount + size_t(index)];
         JyxReference<Data> data = run->getData(slot.channel, false);
         bool const fresh = !data;
         if (fresh)
             data = run->newData(slot.channel, false);
+        int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+        qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
+        auto* const sqliteData = fresh ? dynamic_cast<SqliteData*>(data.data()) : nullptr;
+        if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
+            if (encoded.capacity() < bytes) {
+                encoded = QByteArray();
+                encoded.reserve(int(bytes));
+                adviseHugePages(encoded.constData(), size_t(bytes));
+            }
+            encoded.resize(int(bytes));
+            char* out = encoded.data() + header;
+            bool rising = true;
+            qint64 previous = std::numeric_limits<qint64>::min();
+            for (size_t r = 0; r < rowCount; ++r) {
+                size_t const at = r * channelCount + size_t(index);
+                if (!mappedHas[at])
+                    continue;
+                Measurement const sample(rowTimes[r], mappedValues[at]);
+                rising = rising && sample.time > previous;
+                previous = sample.time;
+                std::memcpy(out, &sample, sizeof sample);
+                out += sizeof sample;
+            }
+            if (rising) {
+                sqliteData->setEncodedValues(encoded, count, nullptr, QDateTime::currentDateTime());
+                continue;
+            }
+        }
+        QVector<Measurement> samples;
+        samples.reserve(count);
+        for (size_t r = 0; r < rowCount; ++r) {
+            size_t const at = r * channelCount + size_t(index);
+            if (mappedHas[at])
+                samples.append(Measurement(rowTimes[r], mappedValues[at]));
+        }
         auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-        if (fresh && std::adjacent_find(slot.samples.cbegin(), slot.samples.cend(), backwards) == slot.samples.cend()) {
-            data->setRawValues(slot.samples);
+        if (fresh && std::adjacent_find(samples.cbegin(), samples.cend(), backwards) == samples.cend()) {
+            data->setRawValues(samples);
         } else {
             data->beginAddingMeasurements();
-            for (Measurement const& sample : qAsConst(slot.samples))
+            for (Measurement const& sample : qAsConst(samples))
                 data->addMeasurement(sample);
             data->finishAddingMeasurements();
         }
-        slot.samples = QVector<Measurement>();
     }
+    encoded = QByteArray();
+    mappedValues = std::vector<double>();
+    mappedHas = std::vector<unsigned char>();
 
     JyxReference<Lap> const lastLap = run->getLastLap();
     lastLap->setLapType(Lap::IN_LAP);
