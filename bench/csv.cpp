@@ -20,7 +20,8 @@
 //
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
 //
-// The files are written to a temporary folder at the start and read from the page cache.
+// The files are written to a temporary folder at the start and read from the page cache; one
+// untimed parse of the small export comes first.
 
 #include "BenchSupport.h"
 
@@ -128,9 +129,21 @@ qint64 parseOnce(QString const& path, benchmark::State* state = nullptr)
     return samples;
 }
 
+// One parse of a small export first, so that the timed parses do not carry what the process
+// does once (the store engine's set-up), as a program that imports has done it at its start.
+void warmUp()
+{
+    static bool const done = [] {
+        parseOnce(export20k());
+        return true;
+    }();
+    (void)done;
+}
+
 void AimCsv100MB(benchmark::State& state)
 {
     QString const& path = export100MB();
+    warmUp();
     readOnce(path);
     double const before = maxRssMiB();
     qint64 samples = 0;
@@ -244,6 +257,7 @@ BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 void AimCsv20kRows80Columns(benchmark::State& state)
 {
     QString const& path = export20k();
+    warmUp();
     readOnce(path);
     for (auto _ : state)
         benchmark::DoNotOptimize(parseOnce(path, &state));

@@ -126,7 +126,9 @@ namespace {
 // aside.
 struct Row
 {
-    QByteArray line;
+    // The line's bytes, as the reader lends them: valid until its next read.
+    char const* data = nullptr;
+    int size = 0;
     // The position in the file of the line's first byte.
     qint64 offset = 0;
     std::vector<Cell> cells;
@@ -141,8 +143,7 @@ struct Row
         cells.clear();
         quotedCells.clear();
         rest = {nullptr, nullptr};
-        char const* data = line.constData();
-        int size = line.size();
+        int size = this->size;
         if (!std::memchr(data, '"', size_t(size))) {
             if (size > 0 && data[size - 1] == ',')
                 --size;
@@ -163,7 +164,7 @@ struct Row
             }
             return;
         }
-        QStringList const texts = GenericCSVParser::parseQuotedCSV(codec->toUnicode(line));
+        QStringList const texts = GenericCSVParser::parseQuotedCSV(codec->toUnicode(data, this->size));
         for (QString const& text : texts)
             quotedCells.append(text.toLatin1());
         for (QByteArray const& bytes : quotedCells)
@@ -193,7 +194,7 @@ bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, 
     blanks = 0;
     for (;;) {
         row.offset = reader.pos();
-        if (!reader.readLine(row.line))
+        if (!reader.readLine(row.data, row.size))
             break;
         row.split(codec, last);
         if (!row.blank()) {
@@ -262,9 +263,9 @@ KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QText
     Row row;
     bool havePrevious = false;
     double previous = 0.0;
-    while (reader.readLine(row.line)) {
-        char const* data = row.line.constData();
-        int const size = row.line.size();
+    while (reader.readLine(row.data, row.size)) {
+        char const* data = row.data;
+        int const size = row.size;
         Cell key{nullptr, nullptr};
         bool found = false;
         bool blank = true;
@@ -394,10 +395,10 @@ private:
                 position = reader.pos();
                 if (position >= m_offsets[i])
                     break;
-                if (!reader.readLine(row.line))
+                if (!reader.readLine(row.data, row.size))
                     throwChanged();
             }
-            if (position != m_offsets[i] || !reader.readLine(row.line))
+            if (position != m_offsets[i] || !reader.readLine(row.data, row.size))
                 throwChanged();
             row.split(m_codec, last);
             bool has = false;
@@ -491,6 +492,16 @@ bool GenericCSVParser::LineReader::fill()
 
 bool GenericCSVParser::LineReader::readLine(QByteArray& line)
 {
+    char const* data;
+    int length;
+    if (!readLine(data, length))
+        return false;
+    line = QByteArray(data, length);
+    return true;
+}
+
+bool GenericCSVParser::LineReader::readLine(char const*& line, int& lineLength)
+{
     int searchFrom = m_offset;
     for (;;) {
         char const* data = m_buffer.constData();
@@ -502,9 +513,8 @@ bool GenericCSVParser::LineReader::readLine(QByteArray& line)
             int length = end - m_offset;
             if (length > 0 && data[end - 1] == '\r')
                 --length;
-            // Reuses the caller's buffer when it is large enough.
-            line.resize(length);
-            std::memcpy(line.data(), data + m_offset, size_t(length));
+            line = data + m_offset;
+            lineLength = length;
             m_offset = end + 1;
             return true;
         }
@@ -518,7 +528,8 @@ bool GenericCSVParser::LineReader::readLine(QByteArray& line)
             int length = m_buffer.size() - m_offset;
             if (m_buffer.at(m_buffer.size() - 1) == '\r')
                 --length;
-            line = QByteArray(m_buffer.constData() + m_offset, length);
+            line = m_buffer.constData() + m_offset;
+            lineLength = length;
             m_offset = m_buffer.size();
             return true;
         }
@@ -918,7 +929,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     readRow(reader, current, codec, blanks, lastColumn);
     // Room for the samples, from the size of the first row.
     if (current.present) {
-        qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
+        qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.size + 1);
         int const room = int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
         reserveLargeBuffer(mappedValues, size_t(room) * channelCount);
         reserveLargeBuffer(mappedHas, size_t(room) * channelCount);

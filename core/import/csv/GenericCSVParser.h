@@ -80,6 +80,9 @@ public:
         // False at the end of the file. Throws DataException for a line longer than
         // MAX_LINE_LENGTH bytes.
         bool readLine(QByteArray& line);
+        // readLine without a copy: the line's bytes stay in the reader's buffer and are valid
+        // until the next read or seek.
+        bool readLine(char const*& line, int& length);
         // readLine decoded with the reader's codec.
         bool readLine(QString& line);
         QString decode(QByteArray const& bytes) const;
