@@ -233,10 +233,10 @@ qint64 addTimes(qint64 a, qint64 b)
     return sum;
 }
 
-qint64 steps(qint64 step, int count)
+qint64 steps(qint64 step, qint64 count)
 {
     qint64 product;
-    if (__builtin_mul_overflow(step, qint64(count), &product))
+    if (__builtin_mul_overflow(step, count, &product))
         GenericCSVParser::throwFormattingProblem();
     return product;
 }
@@ -247,79 +247,6 @@ qint64 listedTime(double seconds)
     if (!std::isfinite(seconds) || std::fabs(seconds) * double(TD_ONE_SECOND) >= 9.0e18)
         GenericCSVParser::throwFormattingProblem();
     return toNanoseconds(seconds);
-}
-
-// What one pass over the key column finds: the last value before every fall and at the end,
-// and whether the column ever falls.
-struct KeyScan
-{
-    QList<double> lastValues;
-    bool falls = false;
-};
-
-KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QTextCodec* codec)
-{
-    KeyScan scan;
-    Row row;
-    bool havePrevious = false;
-    double previous = 0.0;
-    while (reader.readLine(row.data, row.size)) {
-        char const* data = row.data;
-        int const size = row.size;
-        Cell key{nullptr, nullptr};
-        bool found = false;
-        bool blank = true;
-        if (!std::memchr(data, '"', size_t(size))) {
-            // Only the cells up to the key are looked at.
-            char const* start = data;
-            char const* const end = data + size;
-            for (int column = 0;; ++column) {
-                char const* comma = static_cast<char const*>(std::memchr(start, ',', size_t(end - start)));
-                Cell cell{start, comma ? comma : end};
-                trim(cell);
-                if (cell.begin != cell.end)
-                    blank = false;
-                if (column == keyColumn) {
-                    // One trailing comma of the line ends no cell of its own.
-                    found = !(comma == nullptr && start == end && size > 0 && data[size - 1] == ',');
-                    key = {start, comma ? comma : end};
-                    if (blank) {
-                        // Blank so far: the row is blank only if every later cell is too.
-                        for (char const* p = key.end; p < end; ++p) {
-                            if (*p != ',' && !isSpace(*p)) {
-                                blank = false;
-                                break;
-                            }
-                        }
-                    }
-                    break;
-                }
-                if (!comma)
-                    break;
-                start = comma + 1;
-            }
-        } else {
-            row.split(codec);
-            blank = row.blank();
-            found = int(row.cells.size()) > keyColumn;
-            if (found)
-                key = row.cells[size_t(keyColumn)];
-        }
-        if (blank || !found)
-            continue;
-        double value = 0.0;
-        if (!readNumber(key, value) || !std::isfinite(value) || std::fabs(value) * double(TD_ONE_SECOND) >= 9.0e18)
-            GenericCSVParser::throwFormattingProblem();
-        if (havePrevious && value < previous) {
-            scan.lastValues.append(previous);
-            scan.falls = true;
-        }
-        previous = value;
-        havePrevious = true;
-    }
-    if (havePrevious)
-        scan.lastValues.append(previous);
-    return scan;
 }
 
 // The unmapped columns of a parsed file, read from the file again when one is asked for: a wide
@@ -792,50 +719,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         throw DataException(tr("This file needs a key column (either time or distance)."));
     qint64 const firstDataRow = reader.pos();
 
-    // Lap durations from the key column when the metadata give none; whether the time column
-    // restarts at every lap when the metadata list the run times of the lap ends.
-    bool const timeKeyed = timeColumn >= 0 && keyColumn == timeColumn;
-    bool continuous = false;
-    bool const needDurations = metadata.lapTimes.isEmpty() && timeColumn >= 0;
-    bool const needShape = timeKeyed && !metadata.lapEnds.isEmpty();
-    if (needDurations || needShape) {
-        KeyScan const scan = scanKeyColumn(reader, keyColumn, codec);
-        if (needDurations)
-            metadata.lapTimes = scan.lastValues;
-        continuous = needShape && !scan.falls;
-        reader.seek(firstDataRow);
-    }
-    QList<qint64> lapTimes;
-    for (double const seconds : metadata.lapTimes)
-        lapTimes.append(listedTime(seconds));
-    QList<qint64> lapEnds;
-    if (continuous) {
-        for (double const seconds : metadata.lapEnds)
-            lapEnds.append(listedTime(seconds));
-    }
-
-    JyxReference<Run> const run = store->newRun();
-    JyxReference<Lap> const firstLap = run->newFirstLap();
-    firstLap->setLapType(Lap::OUT_LAP);
-    firstLap->setHidden(true);
-    firstLap->setIsFullLap(false);
-    if (!lapTimes.isEmpty())
-        firstLap->appendSplitTime(lapTimes.first());
-
-    setDriver(store, run, metadata.driver);
-    setVehicle(store, run, metadata.vehicle);
-    setTrack(store, run, metadata.track);
-    if (metadata.date.isValid() || metadata.time.isValid()) {
-        QDateTime start = QDateTime::currentDateTime();
-        if (metadata.date.isValid())
-            start.setDate(metadata.date);
-        if (metadata.time.isValid())
-            start.setTime(metadata.time);
-        run->setStartTime(start);
-    }
-    if (!metadata.comment.isEmpty())
-        run->setNotes(metadata.comment);
-
     // Column slots: the channel (deduplicated) and the unmapped header of every column.
     struct ChannelSlot
     {
@@ -901,80 +784,158 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         if (columnSlots[i].channel >= 0)
             lastColumn = std::max(lastColumn, int(i));
     }
-    // The unmapped columns are read from the file when asked for: the pass keeps where each row
-    // that gives samples starts.
+
+    // One pass over the data rows keeps, for every row with a key cell: its key value, the
+    // blank lines and keyless rows before it (each a step of synthetic time), whether the next
+    // row has a key, its position in the file (for the unmapped columns, read from the file
+    // when asked for) and the values of the mapped channels. Laps and row times follow from
+    // the kept keys afterwards, so the file is read once.
+    std::vector<double> keys;
+    std::vector<qint64> gaps;
+    std::vector<unsigned char> nextHasKey;
     bool const keepRows = !unmappedHeaders.isEmpty();
     std::vector<qint64> rowOffsets;
-    // The time of every row that gives samples.
-    std::vector<qint64> rowTimes;
-    // The samples of the mapped channels, row by row beside rowTimes: each channel's value and
+    // The samples of the mapped channels, row by row beside the keys: each channel's value and
     // whether the row gives it one. One block for all channels, its room taken once (with huge
     // pages where it is large), rather than a growing series per channel: the first write to
     // fresh memory is most of what keeping samples costs.
     size_t const channelCount = channelSlots.size();
     std::vector<double> mappedValues;
     std::vector<unsigned char> mappedHas;
+    // The key column's last value before every fall and at the end, and whether it ever falls.
+    QList<double> lastKeys;
+    bool falls = false;
+    {
+        Row row;
+        int blanks = 0;
+        qint64 pending = 0;
+        bool previousHasKey = false;
+        bool reserved = false;
+        // A block read ahead takes a while to split into rows: the pass reports between reads too.
+        unsigned rowsSinceCheck = 0;
+        for (;;) {
+            bool const present = readRow(reader, row, codec, blanks, lastColumn);
+            pending += blanks;
+            if (!present)
+                break;
+            if (++rowsSinceCheck == PROGRESS_CHECK_ROWS) {
+                rowsSinceCheck = 0;
+                file.reportProgressIfDue();
+            }
+            bool const hasKey = int(row.cells.size()) > keyColumn;
+            if (previousHasKey)
+                nextHasKey.back() = hasKey ? 1 : 0;
+            previousHasKey = hasKey;
+            if (!hasKey) {
+                // A row without a key cell gives nothing, but its place still counts.
+                ++pending;
+                continue;
+            }
+            if (!reserved) {
+                // Room for the rows, from the size of the first.
+                reserved = true;
+                qint64 const rows = (file.size() - firstDataRow) / std::max(1, row.size + 1);
+                size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
+                reserveLargeBuffer(mappedValues, room * channelCount);
+                reserveLargeBuffer(mappedHas, room * channelCount);
+                reserveLargeBuffer(keys, room);
+                reserveLargeBuffer(gaps, room);
+                reserveLargeBuffer(nextHasKey, room);
+                if (keepRows)
+                    reserveLargeBuffer(rowOffsets, room);
+            }
+
+            // The row's values, the later of two columns of one channel winning.
+            size_t const rowStart = mappedValues.size();
+            mappedValues.resize(rowStart + channelCount);
+            mappedHas.resize(rowStart + channelCount);
+            size_t const cellCount = std::min(row.cells.size(), columnSlots.size());
+            for (size_t i = 0; i < cellCount; ++i) {
+                ColumnSlot const& slot = columnSlots[i];
+                if (slot.channel < 0)
+                    continue;
+                double number;
+                if (!readNumber(row.cells[i], number))
+                    continue;
+                mappedValues[rowStart + size_t(slot.channel)] = convertValue(*slot.parserChannel, number);
+                mappedHas[rowStart + size_t(slot.channel)] = 1;
+            }
+
+            double const t = keyValue(row, keyColumn);
+            if (!keys.empty() && t < keys.back()) {
+                lastKeys.append(keys.back());
+                falls = true;
+            }
+            keys.push_back(t);
+            gaps.push_back(pending);
+            pending = 0;
+            nextHasKey.push_back(0);
+            if (keepRows)
+                rowOffsets.push_back(row.offset);
+        }
+        if (!keys.empty())
+            lastKeys.append(keys.back());
+        gaps.push_back(pending);
+    }
+
+    // Lap durations from the key column when the metadata give none; whether the time column
+    // restarts at every lap when the metadata list the run times of the lap ends.
+    bool const timeKeyed = timeColumn >= 0 && keyColumn == timeColumn;
+    if (metadata.lapTimes.isEmpty() && timeColumn >= 0)
+        metadata.lapTimes = lastKeys;
+    bool const continuous = timeKeyed && !metadata.lapEnds.isEmpty() && !falls;
+    QList<qint64> lapTimes;
+    for (double const seconds : metadata.lapTimes)
+        lapTimes.append(listedTime(seconds));
+    QList<qint64> lapEnds;
+    if (continuous) {
+        for (double const seconds : metadata.lapEnds)
+            lapEnds.append(listedTime(seconds));
+    }
+
+    JyxReference<Run> const run = store->newRun();
+    JyxReference<Lap> const firstLap = run->newFirstLap();
+    firstLap->setLapType(Lap::OUT_LAP);
+    firstLap->setHidden(true);
+    firstLap->setIsFullLap(false);
+    if (!lapTimes.isEmpty())
+        firstLap->appendSplitTime(lapTimes.first());
+
+    setDriver(store, run, metadata.driver);
+    setVehicle(store, run, metadata.vehicle);
+    setTrack(store, run, metadata.track);
+    if (metadata.date.isValid() || metadata.time.isValid()) {
+        QDateTime start = QDateTime::currentDateTime();
+        if (metadata.date.isValid())
+            start.setDate(metadata.date);
+        if (metadata.time.isValid())
+            start.setTime(metadata.time);
+        run->setStartTime(start);
+    }
+    if (!metadata.comment.isEmpty())
+        run->setNotes(metadata.comment);
+
+    // The rows in order: their laps and times. A row whose key falls in the next row closes a
+    // lap (with a continuous time column: a row before a listed lap end whose next row is past
+    // it).
+    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
+    size_t const rowCount = keys.size();
+    // The time of every row kept.
+    std::vector<qint64> rowTimes;
+    reserveLargeBuffer(rowTimes, rowCount);
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<int> channelOrder;
-
-    // The data pass.
-    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
     qint64 lapOffset = 0;
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
     int lapCount = 1;
-    Row current;
-    Row next;
-    int blanks = 0;
-    readRow(reader, current, codec, blanks, lastColumn);
-    // Room for the samples, from the size of the first row.
-    if (current.present) {
-        qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.size + 1);
-        int const room = int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
-        reserveLargeBuffer(mappedValues, size_t(room) * channelCount);
-        reserveLargeBuffer(mappedHas, size_t(room) * channelCount);
-        reserveLargeBuffer(rowTimes, size_t(room));
-        if (keepRows)
-            reserveLargeBuffer(rowOffsets, size_t(room));
-    }
-    syntheticTime = addTimes(syntheticTime, steps(step, blanks));
-    // A block read ahead takes a while to split into rows: the pass reports between reads too.
-    unsigned rowsSinceCheck = 0;
-    while (current.present) {
-        if (++rowsSinceCheck == PROGRESS_CHECK_ROWS) {
-            rowsSinceCheck = 0;
-            file.reportProgressIfDue();
-        }
-        int nextBlanks = 0;
-        if (int(current.cells.size()) <= keyColumn) {
-            // A row without a key cell gives nothing, but its place still counts.
-            readRow(reader, current, codec, nextBlanks, lastColumn);
-            syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks + 1));
-            continue;
-        }
-
-        // The row's values, the later of two columns of one channel winning.
-        size_t const rowStart = mappedValues.size();
-        mappedValues.resize(rowStart + channelCount);
-        mappedHas.resize(rowStart + channelCount);
-        size_t const cellCount = std::min(current.cells.size(), columnSlots.size());
-        for (size_t i = 0; i < cellCount; ++i) {
-            ColumnSlot const& slot = columnSlots[i];
-            if (slot.channel < 0)
-                continue;
-            double number;
-            if (!readNumber(current.cells[i], number))
-                continue;
-            mappedValues[rowStart + size_t(slot.channel)] = convertValue(*slot.parserChannel, number);
-            mappedHas[rowStart + size_t(slot.channel)] = 1;
-        }
-
-        double const t = keyValue(current, keyColumn);
-        readRow(reader, next, codec, nextBlanks, lastColumn);
+    for (size_t row = 0; row < rowCount; ++row) {
+        syntheticTime = addTimes(syntheticTime, steps(step, gaps[row]));
+        double const t = keys[row];
         bool closesLap = false;
         bool cut = false;
-        if (next.present && int(next.cells.size()) > keyColumn) {
-            double const nextT = keyValue(next, keyColumn);
+        if (nextHasKey[row]) {
+            double const nextT = keys[row + 1];
             int const lapIndex = lapCount - 1;
             if (continuous) {
                 cut = lapIndex < lapEnds.size() && toNanoseconds(t) <= lapEnds.at(lapIndex)
@@ -1015,7 +976,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             syntheticTime = 0;
         }
         rowTime = addTimes(rowTime, lapOffset);
+        rowTimes.push_back(rowTime);
 
+        size_t const rowStart = row * channelCount;
         for (size_t i = 0; i < channelCount; ++i) {
             if (!mappedHas[rowStart + i])
                 continue;
@@ -1034,15 +997,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 channelOrder.push_back(int(i));
             }
         }
-        rowTimes.push_back(rowTime);
-        if (keepRows)
-            rowOffsets.push_back(current.offset);
 
         if (closesLap && !cut)
             lapOffset = pendingOffset;
-        std::swap(current, next);
-        syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks));
     }
+    // Blank lines and keyless rows after the last row still count.
+    syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
+    keys = std::vector<double>();
+    gaps = std::vector<qint64>();
+    nextHasKey = std::vector<unsigned char>();
 
     // Every series is stored with one write, before the last lap's time below reads the run's
     // time from them. Samples in time order go in as they are; a series whose times run back
@@ -1050,7 +1013,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // A new series of an SQLite store with strictly rising times is encoded straight into one
     // buffer reused for every channel and bound as it lies (the row the store itself writes).
     QByteArray encoded;
-    size_t const rowCount = rowTimes.size();
     for (int const index : channelOrder) {
         // A long series takes a while to store: a report before each (the file is read to its
         // end, so each is made).

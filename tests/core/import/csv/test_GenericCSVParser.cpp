@@ -408,6 +408,13 @@ TEST_F(GenericCSV, DistanceKeyWithoutDurationsStepsOnAndNeverRunsBackwards)
     QList<qint64> const times = parsed->times(Channel::TYPE_RPM);
     EXPECT_EQ(times, (QList<qint64>{0, 100 * MS, 300 * MS, 300 * MS, 400 * MS, 400 * MS, 500 * MS}));
     EXPECT_EQ(laps.at(2), (QList<qint64>{500 * MS}));
+
+    // The key in a later column: a row too short to hold it gives nothing, but it and the
+    // empty line after it still count a step each.
+    auto const keyless = parseText(parser, "Format,Test\nRate,10\n\nrpm,dist\n\n1,0\n2\n\n3,5\n4,0\n");
+    EXPECT_EQ(keyless->times(Channel::TYPE_RPM), (QList<qint64>{0, 300 * MS, 300 * MS}));
+    EXPECT_EQ(keyless->values(Channel::TYPE_RPM), (QList<double>{1, 3, 4}));
+    EXPECT_EQ(keyless->run->getLaps().size(), 2);
 }
 
 TEST_F(GenericCSV, TextCellsAndKeys)
