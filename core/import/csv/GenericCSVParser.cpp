@@ -355,6 +355,39 @@ private:
     mutable std::vector<int> m_counts;
 };
 
+// Holds the building of the run as one transaction of the scratch store: its many small writes
+// (laps, split times, series) commit once. Rolled back unless committed.
+class ScratchTransaction
+{
+public:
+    explicit ScratchTransaction(JyxReference<Store> store)
+        : m_store(std::move(store))
+        , m_id(QDateTime::currentMSecsSinceEpoch())
+    {
+        m_store->beginTransaction(QString::fromLatin1(NAME), m_id);
+    }
+    ~ScratchTransaction()
+    {
+        if (m_store) {
+            try {
+                m_store->rollback(QString::fromLatin1(NAME), m_id);
+            } catch (Exception const&) {
+                // The parse's own exception is the one the caller needs.
+            }
+        }
+    }
+    void commit()
+    {
+        m_store->commit(QString::fromLatin1(NAME), m_id);
+        m_store = JyxReference<Store>();
+    }
+
+private:
+    static constexpr char const* NAME = "parseTextExport";
+    JyxReference<Store> m_store;
+    long long m_id;
+};
+
 // Closes the scratch store unless the parse hands it over.
 class StoreCloser
 {
@@ -893,6 +926,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lapEnds.append(listedTime(seconds));
     }
 
+    ScratchTransaction transaction(store);
     JyxReference<Run> const run = store->newRun();
     JyxReference<Lap> const firstLap = run->newFirstLap();
     firstLap->setLapType(Lap::OUT_LAP);
@@ -928,7 +962,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     qint64 lapOffset = 0;
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
+    // The run's laps so far, and its last lap.
     int lapCount = 1;
+    JyxReference<Lap> lastLapSoFar = firstLap;
     for (size_t row = 0; row < rowCount; ++row) {
         syntheticTime = addTimes(syntheticTime, steps(step, gaps[row]));
         double const t = keys[row];
@@ -952,10 +988,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             rowTime = ownTime;
             syntheticTime = addTimes(syntheticTime, step);
         } else {
-            int const n = run->getLapCount();
-            JyxReference<Lap> const ending = run->getLastLap();
-            qint64 const endingTime = ending ? ending->getLapTime() : 0;
+            int const n = lapCount;
+            qint64 const endingTime = lastLapSoFar->getLapTime();
             JyxReference<Lap> const lap = run->newOrFinalLap();
+            lastLapSoFar = lap;
             lapCount = run->getLapCount();
             if (n < lapTimes.size())
                 lap->appendSplitTime(lapTimes.at(n));
@@ -1106,6 +1142,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     run->setSourceFileChecksum(checksum.result());
     unmappedData.insert(run, unmapped);
     doPostProcessing(store, layouts);
+    transaction.commit();
     closer.release();
     return store;
 }

@@ -110,6 +110,21 @@ TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
         parser->parseFile(write(EXPORT + "later,1,1,1,1\n"), sources, {}, warnings, unmapped, nullptr, nullptr);
     }),
         "I'm sorry. There is a formatting problem in this file.");
+
+    // A failure while the run is being built (row times past what a time holds) is reported the
+    // same way, the scratch store's writes undone; the next file parses as before.
+    QByteArray slow = "Format,AiM CSV File\nSample Rate,1e-9\n\nDistance,RPM\nm,rpm\n\n";
+    for (int row = 0; row < 12; ++row)
+        slow += QByteArray::number(row) + ",1000\n";
+    EXPECT_EQ(thrownMessage([&] {
+        parser->parseFile(write(slow, "slow.csv"), sources, {}, warnings, unmapped, nullptr, nullptr);
+    }),
+        "I'm sorry. There is a formatting problem in this file.");
+    unmapped.clear();
+    JyxReference<Store> const again = parser->parseFile(write(EXPORT), sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(unmapped.firstKey()->getLaps().size(), 3);
+    again->close();
 }
 
 TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)
