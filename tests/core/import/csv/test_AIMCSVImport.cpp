@@ -121,7 +121,8 @@ TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
     }),
         "I'm sorry. There is a formatting problem in this file.");
     unmapped.clear();
-    JyxReference<Store> const again = parser->parseFile(write(EXPORT), sources, {}, warnings, unmapped, nullptr, nullptr);
+    JyxReference<Store> const again
+        = parser->parseFile(write(EXPORT), sources, {}, warnings, unmapped, nullptr, nullptr);
     ASSERT_TRUE(again);
     EXPECT_EQ(unmapped.firstKey()->getLaps().size(), 3);
     again->close();
@@ -135,8 +136,9 @@ TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)
                       "Time,Distance,RPM,Water Temp,Throttle,Oil Sensor X\ns,m,rpm,degC,%,bar\n\n";
     for (int row = 0; row < 4000; ++row) {
         file += QByteArray::number(row * 0.05, 'f', 2) + ',' + QByteArray::number(row) + ','
-            + QByteArray::number(1000 + row % 700) + ',' + (row % 9 == 4 ? QByteArray("--") : QByteArray::number(row % 90))
-            + ',' + (row % 5 == 0 ? QByteArray() : QByteArray::number(row % 100)) + ",1.5\n";
+            + QByteArray::number(1000 + row % 700) + ','
+            + (row % 9 == 4 ? QByteArray("--") : QByteArray::number(row % 90)) + ','
+            + (row % 5 == 0 ? QByteArray() : QByteArray::number(row % 100)) + ",1.5\n";
     }
     QString const path = write(file);
     Parser const* parser = nullptr;

@@ -540,8 +540,8 @@ TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
         if (sameSize) {
             file.seek(file.size() - 2);
             file.write("4");
-            ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(10),
-                QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.setFileTime(
+                file.fileTime(QFileDevice::FileModificationTime).addSecs(10), QFileDevice::FileModificationTime));
         } else {
             file.seek(file.size());
             file.write("2,3,4\n");
