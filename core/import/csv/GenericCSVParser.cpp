@@ -37,6 +37,10 @@ constexpr int MIN_READ_BLOCK = 1 << 12;
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
 
+// The most values of mapped channels for which the parse takes room before it knows the rows
+// (1 GiB of values).
+constexpr size_t MAX_RESERVED_CELLS = size_t(1) << 27;
+
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
 
@@ -869,8 +873,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 reserved = true;
                 qint64 const rows = (file.size() - firstDataRow) / std::max(1, row.size + 1);
                 size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
-                reserveLargeBuffer(mappedValues, room * channelCount);
-                reserveLargeBuffer(mappedHas, room * channelCount);
+                // Beyond a bound the block grows as rows come instead.
+                size_t const cells = std::min(room * channelCount, MAX_RESERVED_CELLS);
+                reserveLargeBuffer(mappedValues, cells);
+                reserveLargeBuffer(mappedHas, cells);
                 reserveLargeBuffer(keys, room);
                 reserveLargeBuffer(gaps, room);
                 reserveLargeBuffer(nextHasKey, room);
