@@ -3,21 +3,25 @@
 //   ./build/bench/csv
 //
 // AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
-// beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows, kept
-// for manual mapping) parsed into the in-memory SQLite scratch store (its creation included),
-// with WcL100MB, `wc -l` on the same file in the same run, for comparison. The counters:
-// rssGrowthMiB, how much the largest resident size grew during the parses, and samplesMiB, the
-// size of the samples kept (16 bytes each).
+// beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows,
+// offered for manual mapping and read from the file only when asked for) parsed into the
+// in-memory SQLite scratch store (its creation included), with WcL100MB, `wc -l` on the same
+// file in the same run, for comparison (its own CPU time in the counter wcCpuMs, as the
+// benchmark's CPU column counts this process only). The counters: rssGrowthMiB, how much the
+// largest resident size grew during the parses, and samplesMiB, the size of the samples stored
+// (16 bytes each).
 //
-// AimCsv100MBStoringOnly: the floor under AimCsv100MB, the same series kept and stored the same
-// way without reading any text: a scratch store with one run, each mapped series filled into a
-// fresh buffer and stored with one write, each unmapped series filled into a fresh buffer, a
-// block of rows at a time as the parse does. On a machine where the first write to fresh memory
-// is dear, most of the import is that first write to these 256 MB of samples.
+// AimCsv100MBStoringOnly: the floor under AimCsv100MB, the same series stored the same way
+// without reading any text: a scratch store with one run, each mapped series filled into a fresh
+// buffer and stored with one write.
+//
+// AimCsv100MBUnmappedColumn: one unmapped column of the parsed file read when asked for, as when
+// the user maps it.
 //
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
 //
-// The files are written to a temporary folder at the start and read from the page cache.
+// The files are written to a temporary folder at the start and read from the page cache; one
+// untimed parse of the small export comes first.
 
 #include "BenchSupport.h"
 
@@ -103,44 +107,58 @@ QString const& export20k()
     return path;
 }
 
-// Parses the file and returns the number of samples kept.
-qint64 parseOnce(QString const& path)
+// Parses the file and returns the number of samples stored. The count (which reads the stored
+// series back) is taken with the timing paused.
+qint64 parseOnce(QString const& path, benchmark::State* state = nullptr)
 {
     AIMCSVParser const parser;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
     JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    if (state)
+        state->PauseTiming();
     qint64 samples = 0;
     for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
-        for (ParserSrcChannelInfo const& info : it.value().channels)
-            samples += info.values.size();
         for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
             samples += it.key()->getData(channel, false)->getRawValues().size();
     }
+    if (state)
+        state->ResumeTiming();
     store->close();
     return samples;
+}
+
+// One parse of a small export first, so that the timed parses do not carry what the process
+// does once (the store engine's set-up), as a program that imports has done it at its start.
+void warmUp()
+{
+    static bool const done = [] {
+        parseOnce(export20k());
+        return true;
+    }();
+    (void)done;
 }
 
 void AimCsv100MB(benchmark::State& state)
 {
     QString const& path = export100MB();
+    warmUp();
     readOnce(path);
     double const before = maxRssMiB();
     qint64 samples = 0;
     for (auto _ : state)
-        samples = parseOnce(path);
+        samples = parseOnce(path, &state);
     state.counters["rssGrowthMiB"] = maxRssMiB() - before;
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(AimCsv100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The series one parse of the file gives, by channel type for the mapped ones.
+// The series one parse of the file stores, by channel type.
 struct ParsedSeries
 {
     QList<QPair<Channel::Type, QVector<Measurement>>> mapped;
-    QList<QVector<Measurement>> unmapped;
 };
 
 ParsedSeries const& parsedSeries()
@@ -154,8 +172,6 @@ ParsedSeries const& parsedSeries()
         JyxReference<Store> const store
             = parser.parseFile(export100MB(), sources, {}, warnings, unmapped, nullptr, nullptr);
         for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
-            for (ParserSrcChannelInfo const& info : it.value().channels)
-                parsed.unmapped.append(info.values);
             for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
                 parsed.mapped.append({channel->getType(), it.key()->getData(channel, false)->getRawValues()});
         }
@@ -180,23 +196,6 @@ qint64 storeOnce(ParsedSeries const& parsed)
             values.append(sample);
         run->newData(channel, false)->setRawValues(values);
     }
-    QList<QVector<Measurement>> unmapped;
-    int rows = 0;
-    for (QVector<Measurement> const& source : parsed.unmapped) {
-        unmapped.append(QVector<Measurement>());
-        reserveLargeBuffer(unmapped.last(), source.size());
-        rows = std::max(rows, source.size());
-    }
-    int const block = 256 * 1024 / (9 * std::max(1, parsed.unmapped.size()));
-    for (int first = 0; first < rows; first += block) {
-        for (int i = 0; i < parsed.unmapped.size(); ++i) {
-            QVector<Measurement> const& source = parsed.unmapped.at(i);
-            for (int row = first; row < std::min(first + block, source.size()); ++row)
-                unmapped[i].append(source.at(row));
-        }
-    }
-    for (QVector<Measurement> const& values : unmapped)
-        samples += values.size();
     for (JyxReference<Channel> const& channel : run->getChannelsWithData())
         samples += run->getData(channel, false)->getRawValues().size();
     store->close();
@@ -213,15 +212,44 @@ void AimCsv100MBStoringOnly(benchmark::State& state)
 }
 BENCHMARK(AimCsv100MBStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+void AimCsv100MBUnmappedColumn(benchmark::State& state)
+{
+    QString const& path = export100MB();
+    readOnce(path);
+    AIMCSVParser const parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    ParserSrcChannelInfo const info = unmapped.first().channels.value(QStringLiteral("Channel 70"));
+    qint64 samples = 0;
+    for (auto _ : state)
+        samples = info.samples().size();
+    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+    store->close();
+}
+BENCHMARK(AimCsv100MBUnmappedColumn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// CPU time of this process's finished children so far, in ms.
+double childCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 void WcL100MB(benchmark::State& state)
 {
     QString const& path = export100MB();
     readOnce(path);
     QByteArray const command = "wc -l '" + path.toUtf8() + "' > /dev/null";
+    double const before = childCpuMs();
     for (auto _ : state) {
         if (std::system(command.constData()) != 0)
             state.SkipWithError("wc failed");
     }
+    state.counters["wcCpuMs"] = (childCpuMs() - before) / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -229,9 +257,10 @@ BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 void AimCsv20kRows80Columns(benchmark::State& state)
 {
     QString const& path = export20k();
+    warmUp();
     readOnce(path);
     for (auto _ : state)
-        benchmark::DoNotOptimize(parseOnce(path));
+        benchmark::DoNotOptimize(parseOnce(path, &state));
 }
 BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

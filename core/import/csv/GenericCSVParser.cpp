@@ -7,9 +7,11 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextCodec>
 
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -33,6 +36,10 @@ constexpr int MIN_READ_BLOCK = 1 << 12;
 
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
+
+// The most values of mapped channels for which the parse takes room before it knows the rows
+// (1 GiB of values).
+constexpr size_t MAX_RESERVED_CELLS = size_t(1) << 27;
 
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
@@ -118,21 +125,29 @@ bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& v
 
 namespace {
 
-// One data row split into cells. Rows without double quotes are split in place; a quoted row
-// goes through parseQuotedCSV and its cells are kept aside.
+// One data row split into cells. Rows without double quotes are split in place, up to the
+// last column asked for; a quoted row goes through parseQuotedCSV whole and its cells are kept
+// aside.
 struct Row
 {
-    QByteArray line;
+    // The line's bytes, as the reader lends them: valid until its next read.
+    char const* data = nullptr;
+    int size = 0;
+    // The position in the file of the line's first byte.
+    qint64 offset = 0;
     std::vector<Cell> cells;
     QList<QByteArray> quotedCells;
+    // The text after the cells split, when the split stopped at its limit.
+    Cell rest{nullptr, nullptr};
     bool present = false;
 
-    void split(QTextCodec* codec)
+    // Splits the cells up to the index `last` (every cell when the line is quoted).
+    void split(QTextCodec* codec, int last = std::numeric_limits<int>::max())
     {
         cells.clear();
         quotedCells.clear();
-        char const* data = line.constData();
-        int size = line.size();
+        rest = {nullptr, nullptr};
+        int size = this->size;
         if (!std::memchr(data, '"', size_t(size))) {
             if (size > 0 && data[size - 1] == ',')
                 --size;
@@ -146,10 +161,14 @@ struct Row
                 }
                 cells.push_back({start, comma});
                 start = comma + 1;
+                if (int(cells.size()) > last) {
+                    rest = {start, end};
+                    break;
+                }
             }
             return;
         }
-        QStringList const texts = GenericCSVParser::parseQuotedCSV(codec->toUnicode(line));
+        QStringList const texts = GenericCSVParser::parseQuotedCSV(codec->toUnicode(data, this->size));
         for (QString const& text : texts)
             quotedCells.append(text.toLatin1());
         for (QByteArray const& bytes : quotedCells)
@@ -164,16 +183,24 @@ struct Row
             if (cell.begin != cell.end)
                 return false;
         }
+        for (char const* p = rest.begin; p < rest.end; ++p) {
+            if (*p != ',' && !isSpace(*p))
+                return false;
+        }
         return true;
     }
 };
 
 // Reads lines until one that is not blank; counts the blank lines passed over.
-bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, int& blanks)
+bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, int& blanks,
+    int last = std::numeric_limits<int>::max())
 {
     blanks = 0;
-    while (reader.readLine(row.line)) {
-        row.split(codec);
+    for (;;) {
+        row.offset = reader.pos();
+        if (!reader.readLine(row.data, row.size))
+            break;
+        row.split(codec, last);
         if (!row.blank()) {
             row.present = true;
             return true;
@@ -210,10 +237,10 @@ qint64 addTimes(qint64 a, qint64 b)
     return sum;
 }
 
-qint64 steps(qint64 step, int count)
+qint64 steps(qint64 step, qint64 count)
 {
     qint64 product;
-    if (__builtin_mul_overflow(step, qint64(count), &product))
+    if (__builtin_mul_overflow(step, count, &product))
         GenericCSVParser::throwFormattingProblem();
     return product;
 }
@@ -226,153 +253,143 @@ qint64 listedTime(double seconds)
     return toNanoseconds(seconds);
 }
 
-// What one pass over the key column finds: the last value before every fall and at the end,
-// and whether the column ever falls.
-struct KeyScan
-{
-    QList<double> lastValues;
-    bool falls = false;
-};
-
-KeyScan scanKeyColumn(GenericCSVParser::LineReader& reader, int keyColumn, QTextCodec* codec)
-{
-    KeyScan scan;
-    Row row;
-    bool havePrevious = false;
-    double previous = 0.0;
-    while (reader.readLine(row.line)) {
-        char const* data = row.line.constData();
-        int const size = row.line.size();
-        Cell key{nullptr, nullptr};
-        bool found = false;
-        bool blank = true;
-        if (!std::memchr(data, '"', size_t(size))) {
-            // Only the cells up to the key are looked at.
-            char const* start = data;
-            char const* const end = data + size;
-            for (int column = 0;; ++column) {
-                char const* comma = static_cast<char const*>(std::memchr(start, ',', size_t(end - start)));
-                Cell cell{start, comma ? comma : end};
-                trim(cell);
-                if (cell.begin != cell.end)
-                    blank = false;
-                if (column == keyColumn) {
-                    // One trailing comma of the line ends no cell of its own.
-                    found = !(comma == nullptr && start == end && size > 0 && data[size - 1] == ',');
-                    key = {start, comma ? comma : end};
-                    if (blank) {
-                        // Blank so far: the row is blank only if every later cell is too.
-                        for (char const* p = key.end; p < end; ++p) {
-                            if (*p != ',' && !isSpace(*p)) {
-                                blank = false;
-                                break;
-                            }
-                        }
-                    }
-                    break;
-                }
-                if (!comma)
-                    break;
-                start = comma + 1;
-            }
-        } else {
-            row.split(codec);
-            blank = row.blank();
-            found = int(row.cells.size()) > keyColumn;
-            if (found)
-                key = row.cells[size_t(keyColumn)];
-        }
-        if (blank || !found)
-            continue;
-        double value = 0.0;
-        if (!readNumber(key, value) || !std::isfinite(value) || std::fabs(value) * double(TD_ONE_SECOND) >= 9.0e18)
-            GenericCSVParser::throwFormattingProblem();
-        if (havePrevious && value < previous) {
-            scan.lastValues.append(previous);
-            scan.falls = true;
-        }
-        previous = value;
-        havePrevious = true;
-    }
-    if (havePrevious)
-        scan.lastValues.append(previous);
-    return scan;
-}
-
-// The samples of the unmapped columns, collected a block of rows at a time: a row's values go
-// into the block, and a full block goes onto the series column by column.
-class UnmappedBlock
+// The unmapped columns of a parsed file, read from the file again when one is asked for: a wide
+// export's hundred-odd unmapped columns would otherwise be held in memory, sample by sample,
+// while only a few are ever mapped. The parse keeps the position and the time of every row that
+// gave samples; a column read later gets the samples the parse would have collected, in the
+// same order. The file stays open with the source.
+class CSVUnmappedColumns : public ParserSampleSource
 {
 public:
-    explicit UnmappedBlock(int columns)
-        : m_columns(size_t(std::max(columns, 0)))
-        , m_blockRows(std::clamp<size_t>((256 * 1024) / (9 * std::max<size_t>(m_columns, 1)), 16, 1024))
-        , m_series(m_columns)
+    CSVUnmappedColumns(QString const& fileName, qint64 size, QDateTime modified, QTextCodec* codec,
+        std::vector<qint64> offsets, std::vector<qint64> times, std::vector<std::vector<int>> columns)
+        : m_file(fileName)
+        , m_size(size)
+        , m_modified(std::move(modified))
+        , m_codec(codec)
+        , m_offsets(std::move(offsets))
+        , m_times(std::move(times))
+        , m_columns(std::move(columns))
+        , m_counts(m_columns.size(), -1)
     {
-        if (m_columns == 0)
-            return;
-        m_values.resize(m_blockRows * m_columns);
-        m_has.resize(m_blockRows * m_columns);
-        m_times.resize(m_blockRows);
     }
 
-    void reserve(int rows)
+    // Opens the file; false when it cannot be opened. The parse's own checks of the file follow
+    // at every read.
+    bool open() { return m_file.open(QIODevice::ReadOnly); }
+
+    QVector<Measurement> samples(int column) const override
     {
-        for (QVector<Measurement>& series : m_series)
-            reserveLargeBuffer(series, rows);
+        QVector<Measurement> values;
+        int const known = m_counts.at(size_t(column));
+        reserveLargeBuffer(values, known >= 0 ? known : int(m_offsets.size()));
+        read(column, [&values](qint64 time, double value) { values.append(Measurement(time, value)); });
+        m_counts[size_t(column)] = values.size();
+        return values;
     }
 
-    // Starts the next row, with no value in any column; returns its values.
-    double* beginRow()
+    int sampleCount(int column) const override
     {
-        if (m_columns == 0)
-            return nullptr;
-        std::memset(m_has.data() + m_rows * m_columns, 0, m_columns);
-        return m_values.data() + m_rows * m_columns;
-    }
-
-    void set(double* row, int column, double value)
-    {
-        row[column] = value;
-        m_has[m_rows * m_columns + size_t(column)] = 1;
-    }
-
-    // Ends the row begun last; its values are samples at the given time.
-    void finishRow(qint64 time)
-    {
-        if (m_columns == 0)
-            return;
-        m_times[m_rows] = time;
-        if (++m_rows == m_blockRows)
-            flush();
-    }
-
-    // Moves the rows of the block onto the series.
-    void flush()
-    {
-        for (size_t column = 0; column < m_columns; ++column) {
-            QVector<Measurement>& series = m_series[column];
-            char const* has = m_has.data() + column;
-            double const* value = m_values.data() + column;
-            for (size_t row = 0; row < m_rows; ++row, has += m_columns, value += m_columns) {
-                if (*has)
-                    series.append(Measurement(m_times[row], *value));
-            }
+        int& count = m_counts[size_t(column)];
+        if (count < 0) {
+            int counted = 0;
+            read(column, [&counted](qint64, double) { ++counted; });
+            count = counted;
         }
-        m_rows = 0;
+        return count;
     }
-
-    QVector<Measurement> takeSeries(int column) { return std::move(m_series[size_t(column)]); }
 
 private:
-    size_t m_columns;
-    size_t m_blockRows;
-    // Row by row: the values and whether the row has one, column by column.
-    std::vector<double> m_values;
-    std::vector<char> m_has;
-    std::vector<qint64> m_times;
-    size_t m_rows = 0;
-    std::vector<QVector<Measurement>> m_series;
+    [[noreturn]] void throwChanged() const
+    {
+        throw DataException(
+            tr("The file %1 has changed since it was read.").arg(QFileInfo(m_file.fileName()).fileName()));
+    }
+
+    // Calls take(time, value) for every sample of the column, in row order; the later of two
+    // file columns of one name wins within a row.
+    template <typename Take> void read(int column, Take const& take) const
+    {
+        std::vector<int> const& fileColumns = m_columns.at(size_t(column));
+        if (m_offsets.empty() || fileColumns.empty())
+            return;
+        if (m_file.size() != m_size || m_file.fileTime(QFileDevice::FileModificationTime) != m_modified)
+            throwChanged();
+        GenericCSVParser::LineReader reader(&m_file, m_codec);
+        reader.seek(m_offsets.front());
+        int const last = fileColumns.back();
+        Row row;
+        for (size_t i = 0; i < m_offsets.size(); ++i) {
+            // Lines the parse passed over (blank, or without a key) lie between two rows.
+            qint64 position;
+            for (;;) {
+                position = reader.pos();
+                if (position >= m_offsets[i])
+                    break;
+                if (!reader.readLine(row.data, row.size))
+                    throwChanged();
+            }
+            if (position != m_offsets[i] || !reader.readLine(row.data, row.size))
+                throwChanged();
+            row.split(m_codec, last);
+            bool has = false;
+            double value = 0.0;
+            for (int const fileColumn : fileColumns) {
+                double number;
+                if (size_t(fileColumn) < row.cells.size() && readNumber(row.cells[size_t(fileColumn)], number)) {
+                    value = number;
+                    has = true;
+                }
+            }
+            if (has)
+                take(m_times[i], value);
+        }
+    }
+
+    mutable QFile m_file;
+    qint64 const m_size;
+    QDateTime const m_modified;
+    QTextCodec* const m_codec;
+    // Per row that gave samples: its position in the file and its time.
+    std::vector<qint64> const m_offsets;
+    std::vector<qint64> const m_times;
+    // Per unmapped name: its file columns in ascending order.
+    std::vector<std::vector<int>> const m_columns;
+    // Sample counts found so far (-1: not yet).
+    mutable std::vector<int> m_counts;
+};
+
+// Holds the building of the run as one transaction of the scratch store: its many small writes
+// (laps, split times, series) commit once. Rolled back unless committed.
+class ScratchTransaction
+{
+public:
+    explicit ScratchTransaction(JyxReference<Store> store)
+        : m_store(std::move(store))
+        , m_id(QDateTime::currentMSecsSinceEpoch())
+    {
+        m_store->beginTransaction(QString::fromLatin1(NAME), m_id);
+    }
+    ~ScratchTransaction()
+    {
+        if (m_store) {
+            try {
+                m_store->rollback(QString::fromLatin1(NAME), m_id);
+            } catch (Exception const&) {
+                // The parse's own exception is the one the caller needs.
+            }
+        }
+    }
+    void commit()
+    {
+        m_store->commit(QString::fromLatin1(NAME), m_id);
+        m_store = JyxReference<Store>();
+    }
+
+private:
+    static constexpr char const* NAME = "parseTextExport";
+    JyxReference<Store> m_store;
+    long long m_id;
 };
 
 // Closes the scratch store unless the parse hands it over.
@@ -439,6 +456,16 @@ bool GenericCSVParser::LineReader::fill()
 
 bool GenericCSVParser::LineReader::readLine(QByteArray& line)
 {
+    char const* data;
+    int length;
+    if (!readLine(data, length))
+        return false;
+    line = QByteArray(data, length);
+    return true;
+}
+
+bool GenericCSVParser::LineReader::readLine(char const*& line, int& lineLength)
+{
     int searchFrom = m_offset;
     for (;;) {
         char const* data = m_buffer.constData();
@@ -450,9 +477,8 @@ bool GenericCSVParser::LineReader::readLine(QByteArray& line)
             int length = end - m_offset;
             if (length > 0 && data[end - 1] == '\r')
                 --length;
-            // Reuses the caller's buffer when it is large enough.
-            line.resize(length);
-            std::memcpy(line.data(), data + m_offset, size_t(length));
+            line = data + m_offset;
+            lineLength = length;
             m_offset = end + 1;
             return true;
         }
@@ -466,7 +492,8 @@ bool GenericCSVParser::LineReader::readLine(QByteArray& line)
             int length = m_buffer.size() - m_offset;
             if (m_buffer.at(m_buffer.size() - 1) == '\r')
                 --length;
-            line = QByteArray(m_buffer.constData() + m_offset, length);
+            line = m_buffer.constData() + m_offset;
+            lineLength = length;
             m_offset = m_buffer.size();
             return true;
         }
@@ -729,70 +756,25 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         throw DataException(tr("This file needs a key column (either time or distance)."));
     qint64 const firstDataRow = reader.pos();
 
-    // Lap durations from the key column when the metadata give none; whether the time column
-    // restarts at every lap when the metadata list the run times of the lap ends.
-    bool const timeKeyed = timeColumn >= 0 && keyColumn == timeColumn;
-    bool continuous = false;
-    bool const needDurations = metadata.lapTimes.isEmpty() && timeColumn >= 0;
-    bool const needShape = timeKeyed && !metadata.lapEnds.isEmpty();
-    if (needDurations || needShape) {
-        KeyScan const scan = scanKeyColumn(reader, keyColumn, codec);
-        if (needDurations)
-            metadata.lapTimes = scan.lastValues;
-        continuous = needShape && !scan.falls;
-        reader.seek(firstDataRow);
-    }
-    QList<qint64> lapTimes;
-    for (double const seconds : metadata.lapTimes)
-        lapTimes.append(listedTime(seconds));
-    QList<qint64> lapEnds;
-    if (continuous) {
-        for (double const seconds : metadata.lapEnds)
-            lapEnds.append(listedTime(seconds));
-    }
-
-    JyxReference<Run> const run = store->newRun();
-    JyxReference<Lap> const firstLap = run->newFirstLap();
-    firstLap->setLapType(Lap::OUT_LAP);
-    firstLap->setHidden(true);
-    firstLap->setIsFullLap(false);
-    if (!lapTimes.isEmpty())
-        firstLap->appendSplitTime(lapTimes.first());
-
-    setDriver(store, run, metadata.driver);
-    setVehicle(store, run, metadata.vehicle);
-    setTrack(store, run, metadata.track);
-    if (metadata.date.isValid() || metadata.time.isValid()) {
-        QDateTime start = QDateTime::currentDateTime();
-        if (metadata.date.isValid())
-            start.setDate(metadata.date);
-        if (metadata.time.isValid())
-            start.setTime(metadata.time);
-        run->setStartTime(start);
-    }
-    if (!metadata.comment.isEmpty())
-        run->setNotes(metadata.comment);
-
     // Column slots: the channel (deduplicated) and the unmapped header of every column.
     struct ChannelSlot
     {
         JyxReference<Channel> channel;
-        // The samples in row order, stored with one write at the end.
-        QVector<Measurement> samples;
         bool resets = false;
         bool hasBase = false;
         double base = 0.0;
-        bool hasValue = false;
-        double value = 0.0;
+        // Whether a row gave the channel a sample yet.
+        bool started = false;
     };
     struct ColumnSlot
     {
         ParserChannel const* parserChannel = nullptr;
         int channel = -1;
-        int unmapped = -1;
     };
     std::vector<ChannelSlot> channelSlots;
     QStringList unmappedHeaders;
+    // Per unmapped name, its file columns in ascending order.
+    std::vector<std::vector<int>> unmappedFileColumns;
     int columnCount = 0;
     if (!columns.isEmpty())
         columnCount = std::max(columnCount, columns.lastKey() + 1);
@@ -828,77 +810,174 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         int index = unmappedHeaders.indexOf(it.value());
         if (index < 0) {
             unmappedHeaders.append(it.value());
+            unmappedFileColumns.emplace_back();
             index = unmappedHeaders.size() - 1;
         }
-        slot.unmapped = index;
+        unmappedFileColumns[size_t(index)].push_back(it.key());
     }
-    // The samples of the unmapped columns, filled a block of rows at a time: the rows are read
-    // into the block, then each column's part of the block goes onto its series in one run.
-    // Writing every row straight into some hundred series at once costs a cache line and a
-    // page-table walk per value.
-    UnmappedBlock unmappedBlock(unmappedHeaders.size());
+    // The rows split only up to the last column the pass reads.
+    int lastColumn = keyColumn;
+    for (size_t i = 0; i < columnSlots.size(); ++i) {
+        if (columnSlots[i].channel >= 0)
+            lastColumn = std::max(lastColumn, int(i));
+    }
+
+    // One pass over the data rows keeps, for every row with a key cell: its key value, the
+    // blank lines and keyless rows before it (each a step of synthetic time), whether the next
+    // row has a key, its position in the file (for the unmapped columns, read from the file
+    // when asked for) and the values of the mapped channels. Laps and row times follow from
+    // the kept keys afterwards, so the file is read once.
+    std::vector<double> keys;
+    std::vector<qint64> gaps;
+    std::vector<unsigned char> nextHasKey;
+    bool const keepRows = !unmappedHeaders.isEmpty();
+    std::vector<qint64> rowOffsets;
+    // The samples of the mapped channels, row by row beside the keys: each channel's value and
+    // whether the row gives it one. One block for all channels, its room taken once (with huge
+    // pages where it is large), rather than a growing series per channel: the first write to
+    // fresh memory is most of what keeping samples costs.
+    size_t const channelCount = channelSlots.size();
+    std::vector<double> mappedValues;
+    std::vector<unsigned char> mappedHas;
+    // The key column's last value before every fall and at the end, and whether it ever falls.
+    QList<double> lastKeys;
+    bool falls = false;
+    {
+        Row row;
+        int blanks = 0;
+        qint64 pending = 0;
+        bool previousHasKey = false;
+        bool reserved = false;
+        // A block read ahead takes a while to split into rows: the pass reports between reads too.
+        unsigned rowsSinceCheck = 0;
+        for (;;) {
+            bool const present = readRow(reader, row, codec, blanks, lastColumn);
+            pending += blanks;
+            if (!present)
+                break;
+            if (++rowsSinceCheck == PROGRESS_CHECK_ROWS) {
+                rowsSinceCheck = 0;
+                file.reportProgressIfDue();
+            }
+            bool const hasKey = int(row.cells.size()) > keyColumn;
+            if (previousHasKey)
+                nextHasKey.back() = hasKey ? 1 : 0;
+            previousHasKey = hasKey;
+            if (!hasKey) {
+                // A row without a key cell gives nothing, but its place still counts.
+                ++pending;
+                continue;
+            }
+            if (!reserved) {
+                // Room for the rows, from the size of the first.
+                reserved = true;
+                qint64 const rows = (file.size() - firstDataRow) / std::max(1, row.size + 1);
+                size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
+                // Beyond a bound the block grows as rows come instead.
+                size_t const cells = std::min(room * channelCount, MAX_RESERVED_CELLS);
+                reserveLargeBuffer(mappedValues, cells);
+                reserveLargeBuffer(mappedHas, cells);
+                reserveLargeBuffer(keys, room);
+                reserveLargeBuffer(gaps, room);
+                reserveLargeBuffer(nextHasKey, room);
+                if (keepRows)
+                    reserveLargeBuffer(rowOffsets, room);
+            }
+
+            // The row's values, the later of two columns of one channel winning.
+            size_t const rowStart = mappedValues.size();
+            mappedValues.resize(rowStart + channelCount);
+            mappedHas.resize(rowStart + channelCount);
+            size_t const cellCount = std::min(row.cells.size(), columnSlots.size());
+            for (size_t i = 0; i < cellCount; ++i) {
+                ColumnSlot const& slot = columnSlots[i];
+                if (slot.channel < 0)
+                    continue;
+                double number;
+                if (!readNumber(row.cells[i], number))
+                    continue;
+                mappedValues[rowStart + size_t(slot.channel)] = convertValue(*slot.parserChannel, number);
+                mappedHas[rowStart + size_t(slot.channel)] = 1;
+            }
+
+            double const t = keyValue(row, keyColumn);
+            if (!keys.empty() && t < keys.back()) {
+                lastKeys.append(keys.back());
+                falls = true;
+            }
+            keys.push_back(t);
+            gaps.push_back(pending);
+            pending = 0;
+            nextHasKey.push_back(0);
+            if (keepRows)
+                rowOffsets.push_back(row.offset);
+        }
+        if (!keys.empty())
+            lastKeys.append(keys.back());
+        gaps.push_back(pending);
+    }
+
+    // Lap durations from the key column when the metadata give none; whether the time column
+    // restarts at every lap when the metadata list the run times of the lap ends.
+    bool const timeKeyed = timeColumn >= 0 && keyColumn == timeColumn;
+    if (metadata.lapTimes.isEmpty() && timeColumn >= 0)
+        metadata.lapTimes = lastKeys;
+    bool const continuous = timeKeyed && !metadata.lapEnds.isEmpty() && !falls;
+    QList<qint64> lapTimes;
+    for (double const seconds : metadata.lapTimes)
+        lapTimes.append(listedTime(seconds));
+    QList<qint64> lapEnds;
+    if (continuous) {
+        for (double const seconds : metadata.lapEnds)
+            lapEnds.append(listedTime(seconds));
+    }
+
+    ScratchTransaction transaction(store);
+    JyxReference<Run> const run = store->newRun();
+    JyxReference<Lap> const firstLap = run->newFirstLap();
+    firstLap->setLapType(Lap::OUT_LAP);
+    firstLap->setHidden(true);
+    firstLap->setIsFullLap(false);
+    if (!lapTimes.isEmpty())
+        firstLap->appendSplitTime(lapTimes.first());
+
+    setDriver(store, run, metadata.driver);
+    setVehicle(store, run, metadata.vehicle);
+    setTrack(store, run, metadata.track);
+    if (metadata.date.isValid() || metadata.time.isValid()) {
+        QDateTime start = QDateTime::currentDateTime();
+        if (metadata.date.isValid())
+            start.setDate(metadata.date);
+        if (metadata.time.isValid())
+            start.setTime(metadata.time);
+        run->setStartTime(start);
+    }
+    if (!metadata.comment.isEmpty())
+        run->setNotes(metadata.comment);
+
+    // The rows in order: their laps and times. A row whose key falls in the next row closes a
+    // lap (with a continuous time column: a row before a listed lap end whose next row is past
+    // it).
+    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
+    size_t const rowCount = keys.size();
+    // The time of every row kept.
+    std::vector<qint64> rowTimes;
+    reserveLargeBuffer(rowTimes, rowCount);
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<int> channelOrder;
-
-    // The data pass.
-    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
     qint64 lapOffset = 0;
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
+    // The run's laps so far, and its last lap.
     int lapCount = 1;
-    Row current;
-    Row next;
-    int blanks = 0;
-    readRow(reader, current, codec, blanks);
-    // Room for the samples, from the size of the first row.
-    if (current.present) {
-        qint64 const rows = (file.size() - firstDataRow) / std::max(1, current.line.size() + 1);
-        int const room = int(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
-        unmappedBlock.reserve(room);
-        for (ChannelSlot& slot : channelSlots)
-            reserveLargeBuffer(slot.samples, room);
-    }
-    syntheticTime = addTimes(syntheticTime, steps(step, blanks));
-    // A block read ahead takes a while to split into rows: the pass reports between reads too.
-    unsigned rowsSinceCheck = 0;
-    while (current.present) {
-        if (++rowsSinceCheck == PROGRESS_CHECK_ROWS) {
-            rowsSinceCheck = 0;
-            file.reportProgressIfDue();
-        }
-        int nextBlanks = 0;
-        if (int(current.cells.size()) <= keyColumn) {
-            // A row without a key cell gives nothing, but its place still counts.
-            readRow(reader, current, codec, nextBlanks);
-            syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks + 1));
-            continue;
-        }
-
-        // The row's values, the later of two columns of one channel winning.
-        double* const unmappedRow = unmappedBlock.beginRow();
-        size_t const cellCount = std::min(current.cells.size(), columnSlots.size());
-        for (size_t i = 0; i < cellCount; ++i) {
-            ColumnSlot const& slot = columnSlots[i];
-            if (slot.channel < 0 && slot.unmapped < 0)
-                continue;
-            double number;
-            if (!readNumber(current.cells[i], number))
-                continue;
-            if (slot.channel >= 0) {
-                ChannelSlot& channelSlot = channelSlots[size_t(slot.channel)];
-                channelSlot.value = convertValue(*slot.parserChannel, number);
-                channelSlot.hasValue = true;
-            } else {
-                unmappedBlock.set(unmappedRow, slot.unmapped, number);
-            }
-        }
-
-        double const t = keyValue(current, keyColumn);
-        readRow(reader, next, codec, nextBlanks);
+    JyxReference<Lap> lastLapSoFar = firstLap;
+    for (size_t row = 0; row < rowCount; ++row) {
+        syntheticTime = addTimes(syntheticTime, steps(step, gaps[row]));
+        double const t = keys[row];
         bool closesLap = false;
         bool cut = false;
-        if (next.present && int(next.cells.size()) > keyColumn) {
-            double const nextT = keyValue(next, keyColumn);
+        if (nextHasKey[row]) {
+            double const nextT = keys[row + 1];
             int const lapIndex = lapCount - 1;
             if (continuous) {
                 cut = lapIndex < lapEnds.size() && toNanoseconds(t) <= lapEnds.at(lapIndex)
@@ -915,10 +994,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             rowTime = ownTime;
             syntheticTime = addTimes(syntheticTime, step);
         } else {
-            int const n = run->getLapCount();
-            JyxReference<Lap> const ending = run->getLastLap();
-            qint64 const endingTime = ending ? ending->getLapTime() : 0;
+            int const n = lapCount;
+            qint64 const endingTime = lastLapSoFar->getLapTime();
             JyxReference<Lap> const lap = run->newOrFinalLap();
+            lastLapSoFar = lap;
             lapCount = run->getLapCount();
             if (n < lapTimes.size())
                 lap->appendSplitTime(lapTimes.at(n));
@@ -939,14 +1018,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             syntheticTime = 0;
         }
         rowTime = addTimes(rowTime, lapOffset);
+        rowTimes.push_back(rowTime);
 
-        for (size_t i = 0; i < channelSlots.size(); ++i) {
-            ChannelSlot& slot = channelSlots[i];
-            if (!slot.hasValue)
+        size_t const rowStart = row * channelCount;
+        for (size_t i = 0; i < channelCount; ++i) {
+            if (!mappedHas[rowStart + i])
                 continue;
-            slot.hasValue = false;
-            double value = slot.value;
+            ChannelSlot& slot = channelSlots[i];
             if (slot.resets && !continuous) {
+                double& value = mappedValues[rowStart + i];
                 if (slot.hasBase)
                     value += slot.base;
                 if (closesLap) {
@@ -954,42 +1034,87 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     slot.hasBase = true;
                 }
             }
-            if (slot.samples.isEmpty())
+            if (!slot.started) {
+                slot.started = true;
                 channelOrder.push_back(int(i));
-            slot.samples.append(Measurement(rowTime, value));
+            }
         }
-        unmappedBlock.finishRow(rowTime);
 
         if (closesLap && !cut)
             lapOffset = pendingOffset;
-        std::swap(current, next);
-        syntheticTime = addTimes(syntheticTime, steps(step, nextBlanks));
     }
-    unmappedBlock.flush();
+    // Blank lines and keyless rows after the last row still count.
+    syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
+    keys = std::vector<double>();
+    gaps = std::vector<qint64>();
+    nextHasKey = std::vector<unsigned char>();
 
     // Every series is stored with one write, before the last lap's time below reads the run's
     // time from them. Samples in time order go in as they are; a series whose times run back
     // somewhere is added sample by sample, which places each as the store places added samples.
+    // A new series of an SQLite store with strictly rising times is encoded straight into one
+    // buffer reused for every channel and bound as it lies (the row the store itself writes).
+    QByteArray encoded;
     for (int const index : channelOrder) {
         // A long series takes a while to store: a report before each (the file is read to its
         // end, so each is made).
         file.reportProgress();
-        ChannelSlot& slot = channelSlots[size_t(index)];
+        ChannelSlot const& slot = channelSlots[size_t(index)];
+        int count = 0;
+        for (size_t r = 0; r < rowCount; ++r)
+            count += mappedHas[r * channelCount + size_t(index)];
         JyxReference<Data> data = run->getData(slot.channel, false);
         bool const fresh = !data;
         if (fresh)
             data = run->newData(slot.channel, false);
+        int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+        qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
+        auto* const sqliteData = fresh ? dynamic_cast<SqliteData*>(data.data()) : nullptr;
+        if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
+            if (encoded.capacity() < bytes) {
+                encoded = QByteArray();
+                encoded.reserve(int(bytes));
+                adviseHugePages(encoded.constData(), size_t(bytes));
+            }
+            encoded.resize(int(bytes));
+            char* out = encoded.data() + header;
+            bool rising = true;
+            qint64 previous = std::numeric_limits<qint64>::min();
+            for (size_t r = 0; r < rowCount; ++r) {
+                size_t const at = r * channelCount + size_t(index);
+                if (!mappedHas[at])
+                    continue;
+                Measurement const sample(rowTimes[r], mappedValues[at]);
+                rising = rising && sample.time > previous;
+                previous = sample.time;
+                std::memcpy(out, &sample, sizeof sample);
+                out += sizeof sample;
+            }
+            if (rising) {
+                sqliteData->setEncodedValues(encoded, count, nullptr, QDateTime::currentDateTime());
+                continue;
+            }
+        }
+        QVector<Measurement> samples;
+        samples.reserve(count);
+        for (size_t r = 0; r < rowCount; ++r) {
+            size_t const at = r * channelCount + size_t(index);
+            if (mappedHas[at])
+                samples.append(Measurement(rowTimes[r], mappedValues[at]));
+        }
         auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-        if (fresh && std::adjacent_find(slot.samples.cbegin(), slot.samples.cend(), backwards) == slot.samples.cend()) {
-            data->setRawValues(slot.samples);
+        if (fresh && std::adjacent_find(samples.cbegin(), samples.cend(), backwards) == samples.cend()) {
+            data->setRawValues(samples);
         } else {
             data->beginAddingMeasurements();
-            for (Measurement const& sample : qAsConst(slot.samples))
+            for (Measurement const& sample : qAsConst(samples))
                 data->addMeasurement(sample);
             data->finishAddingMeasurements();
         }
-        slot.samples = QVector<Measurement>();
     }
+    encoded = QByteArray();
+    mappedValues = std::vector<double>();
+    mappedHas = std::vector<unsigned char>();
 
     JyxReference<Lap> const lastLap = run->getLastLap();
     lastLap->setLapType(Lap::IN_LAP);
@@ -1004,18 +1129,26 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lastLap->appendSplitTime(time);
     }
 
-    for (int i = 0; i < unmappedHeaders.size(); ++i) {
-        QString const& header = unmappedHeaders.at(i);
-        auto it = unmapped.channels.find(header);
-        if (it == unmapped.channels.end())
-            it = unmapped.channels.insert(header, ParserSrcChannelInfo(header, QString(), {}));
-        it->values += unmappedBlock.takeSeries(i);
+    if (keepRows) {
+        auto source = std::make_shared<CSVUnmappedColumns>(fileName, file.size(),
+            file.fileTime(QFileDevice::FileModificationTime), codec, std::move(rowOffsets), std::move(rowTimes),
+            std::move(unmappedFileColumns));
+        if (!source->open())
+            throw DataException(tr("I'm sorry. I could not open that file."));
+        std::shared_ptr<ParserSampleSource const> const shared(std::move(source));
+        for (int i = 0; i < unmappedHeaders.size(); ++i) {
+            QString const& header = unmappedHeaders.at(i);
+            auto it = unmapped.channels.find(header);
+            QString const description = it == unmapped.channels.end() ? QString() : it->description;
+            unmapped.channels.insert(header, ParserSrcChannelInfo(header, description, shared, i));
+        }
     }
 
     // The store holds this one run: the file's checksum goes straight onto it.
     run->setSourceFileChecksum(checksum.result());
     unmappedData.insert(run, unmapped);
     doPostProcessing(store, layouts);
+    transaction.commit();
     closer.release();
     return store;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The base of the parsers of column-oriented text exports: a block of metadata lines, header
 // rows naming the columns, then one data row per sample. The base carries out the whole parse
-// into a new scratch store (one run with its laps, one series per mapped column and the samples
-// of every column no channel takes); a subclass supplies the format's metadata keys, format
-// check, header rows, channel lookup, value conversion and a final pass.
+// into a new scratch store (one run with its laps, one series per mapped column); the columns no
+// channel takes are offered for manual mapping and read from the file only when asked for
+// (ParserSrcChannelInfo::samples), the parse keeping each row's position and time for them. A
+// subclass supplies the format's metadata keys, format check, header rows, channel lookup, value
+// conversion and a final pass.
 //
 // Like every parser it is stateless: all state of a parse lives in the call.
 //
@@ -78,6 +80,9 @@ public:
         // False at the end of the file. Throws DataException for a line longer than
         // MAX_LINE_LENGTH bytes.
         bool readLine(QByteArray& line);
+        // readLine without a copy: the line's bytes stay in the reader's buffer and are valid
+        // until the next read or seek.
+        bool readLine(char const*& line, int& length);
         // readLine decoded with the reader's codec.
         bool readLine(QString& line);
         QString decode(QByteArray const& bytes) const;

@@ -68,7 +68,7 @@ TEST_F(AIMCSVImport, ThroughTheImportDriver)
     EXPECT_EQ(sources, QList<QString>{path});
     ASSERT_EQ(unmapped.size(), 1);
     EXPECT_EQ(unmapped.first().channels.keys(), QStringList{"Oil Sensor X"});
-    EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").values.size(), 9);
+    EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").sampleCount(), 9);
     scratch->close();
 }
 
@@ -110,6 +110,64 @@ TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
         parser->parseFile(write(EXPORT + "later,1,1,1,1\n"), sources, {}, warnings, unmapped, nullptr, nullptr);
     }),
         "I'm sorry. There is a formatting problem in this file.");
+
+    // A failure while the run is being built (row times past what a time holds) is reported the
+    // same way, the scratch store's writes undone; the next file parses as before.
+    QByteArray slow = "Format,AiM CSV File\nSample Rate,1e-9\n\nDistance,RPM\nm,rpm\n\n";
+    for (int row = 0; row < 12; ++row)
+        slow += QByteArray::number(row) + ",1000\n";
+    EXPECT_EQ(thrownMessage([&] {
+        parser->parseFile(write(slow, "slow.csv"), sources, {}, warnings, unmapped, nullptr, nullptr);
+    }),
+        "I'm sorry. There is a formatting problem in this file.");
+    unmapped.clear();
+    JyxReference<Store> const again
+        = parser->parseFile(write(EXPORT), sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(unmapped.firstKey()->getLaps().size(), 3);
+    again->close();
+}
+
+TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)
+{
+    // Thousands of rows, time running on, channels with gaps: the series the SQLite scratch store
+    // holds (read back from its rows) are the ones the parse gives an in-memory store.
+    QByteArray file = "Format,AiM CSV File\nBeacon Markers,\"60.0, 120.0\"\n\n"
+                      "Time,Distance,RPM,Water Temp,Throttle,Oil Sensor X\ns,m,rpm,degC,%,bar\n\n";
+    for (int row = 0; row < 4000; ++row) {
+        file += QByteArray::number(row * 0.05, 'f', 2) + ',' + QByteArray::number(row) + ','
+            + QByteArray::number(1000 + row % 700) + ','
+            + (row % 9 == 4 ? QByteArray("--") : QByteArray::number(row % 90)) + ','
+            + (row % 5 == 0 ? QByteArray() : QByteArray::number(row % 100)) + ",1.5\n";
+    }
+    QString const path = write(file);
+    Parser const* parser = nullptr;
+    for (Parser const* registered : getRegisteredParsers()) {
+        if (registered->getType() == PARSER_TYPE_AIM_CSV)
+            parser = registered;
+    }
+    ASSERT_NE(parser, nullptr);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser->parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_TRUE(store);
+    JyxReference<::Run> const run = unmapped.firstKey();
+    InMemory<AIMCSVParser> inMemory;
+    auto const expected = parse(inMemory, path);
+    ChannelSet const channels = expected->run->getChannelsWithData();
+    ASSERT_EQ(channels.size(), 3);
+    ASSERT_EQ(run->getChannelsWithData().size(), 3);
+    for (JyxReference<Channel> const& channel : channels) {
+        QVector<Measurement> const want = expected->samples(channel->getType());
+        JyxReference<Channel> const stored = run->getChannelsWithData().getFirstChannelWithType(channel->getType());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(run->getData(stored, false)->getRawValues(), want) << channel->getType();
+    }
+    EXPECT_EQ(expected->samples(Channel::TYPE_WATER_TEMPERATURE).size(), 4000 - 4000 / 9);
+    EXPECT_EQ(run->getLaps().size(), 3);
+    EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").sampleCount(), 4000);
+    store->close();
 }
 
 } // namespace

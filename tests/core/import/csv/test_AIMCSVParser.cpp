@@ -224,7 +224,7 @@ TEST_F(AIMCSV, ValuesConvertedByTheirUnits)
     // "RPM" and "Engine" name one channel: the later column wins where it has a number.
     EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{2000, 1000}));
     // An unknown column keeps its numbers unconverted for manual mapping.
-    QVector<Measurement> const foo = parsed->unmapped.channels.value("Foo").values;
+    QVector<Measurement> const foo = parsed->unmapped.channels.value("Foo").samples();
     EXPECT_EQ(foo, (QVector<Measurement>{Measurement(0, 1.5)}));
 }
 

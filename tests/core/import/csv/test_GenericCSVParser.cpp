@@ -336,7 +336,7 @@ TEST_F(GenericCSV, TimeRestartingPerLapGivesOneLapPerRestartAndContinuousLapChan
     // A channel counted from zero every lap runs on over the run.
     EXPECT_EQ(parsed->values(Channel::TYPE_DISTANCE), (QList<double>{0, 10, 20, 20, 35}));
     // Unmapped columns keep their samples for manual mapping; time is never a channel.
-    QVector<Measurement> const extra = parsed->unmapped.channels.value("extra").values;
+    QVector<Measurement> const extra = parsed->unmapped.channels.value("extra").samples();
     ASSERT_EQ(extra.size(), 5);
     EXPECT_EQ(extra.last(), Measurement(3500 * MS, 5));
     EXPECT_FALSE(parsed->run->getChannelsWithData().containsChannelsWithType(Channel::TYPE_TIME));
@@ -408,6 +408,13 @@ TEST_F(GenericCSV, DistanceKeyWithoutDurationsStepsOnAndNeverRunsBackwards)
     QList<qint64> const times = parsed->times(Channel::TYPE_RPM);
     EXPECT_EQ(times, (QList<qint64>{0, 100 * MS, 300 * MS, 300 * MS, 400 * MS, 400 * MS, 500 * MS}));
     EXPECT_EQ(laps.at(2), (QList<qint64>{500 * MS}));
+
+    // The key in a later column: a row too short to hold it gives nothing, but it and the
+    // empty line after it still count a step each.
+    auto const keyless = parseText(parser, "Format,Test\nRate,10\n\nrpm,dist\n\n1,0\n2\n\n3,5\n4,0\n");
+    EXPECT_EQ(keyless->times(Channel::TYPE_RPM), (QList<qint64>{0, 300 * MS, 300 * MS}));
+    EXPECT_EQ(keyless->values(Channel::TYPE_RPM), (QList<double>{1, 3, 4}));
+    EXPECT_EQ(keyless->run->getLaps().size(), 2);
 }
 
 TEST_F(GenericCSV, TextCellsAndKeys)
@@ -443,7 +450,7 @@ TEST_F(GenericCSV, DataCellsReadAsNumbers)
     QVector<Measurement> expected;
     for (int i = 0; i < values.size(); ++i)
         expected.append(Measurement(times.at(i), values.at(i)));
-    EXPECT_EQ(parsed->unmapped.channels.value("extra").values, expected);
+    EXPECT_EQ(parsed->unmapped.channels.value("extra").samples(), expected);
 }
 
 TEST_F(GenericCSV, ManyRowsKeepEveryColumnsSamplesInOrder)
@@ -472,8 +479,78 @@ TEST_F(GenericCSV, ManyRowsKeepEveryColumnsSamplesInOrder)
     }
     auto const parsed = parseText(parser, file);
     EXPECT_EQ(parsed->samples(Channel::TYPE_RPM), rpm);
-    EXPECT_EQ(parsed->unmapped.channels.value("a").values, a);
-    EXPECT_EQ(parsed->unmapped.channels.value("b").values, b);
+    EXPECT_EQ(parsed->unmapped.channels.value("a").samples(), a);
+    EXPECT_EQ(parsed->unmapped.channels.value("b").samples(), b);
+}
+
+TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
+{
+    // The same rows twice: once with two "rpm" columns (mapped, read during the parse), once
+    // with the same columns named "x" (unmapped, read when asked for). Quoted and padded rows,
+    // blank lines, rows without a key cell, short rows, text cells and lap restarts.
+    auto makeFile = [](QByteArray const& name) {
+        QByteArray file = "Format,Test\n\ntime,lapdist," + name + ",other," + name + "\n\n";
+        for (int row = 0; row < 3000; ++row) {
+            QByteArray const time = QByteArray::number((row % 1000) * 0.05, 'f', 2);
+            QByteArray const a = row % 5 == 1 ? QByteArray("n/a") : QByteArray::number(row * 0.5, 'f', 1);
+            QByteArray const b = row % 4 == 2 ? QByteArray("") : QByteArray::number(-row);
+            if (row % 97 == 5)
+                file += ",,,\n\n";
+            else if (row % 89 == 7)
+                file += "\r\n";
+            if (row % 11 == 3)
+                file += time + ',' + QByteArray::number(row) + ",\"" + a + "\",\"text, quoted\",\"" + b + "\"\n";
+            else if (row % 13 == 4)
+                file += time + ',' + QByteArray::number(row) + ',' + a + '\n';
+            else
+                file += time + ',' + QByteArray::number(row) + ',' + a + ",1," + b + ",,\n";
+        }
+        return file;
+    };
+    auto const mapped = parse(parser, write(makeFile("rpm"), "mapped.csv"));
+    QString const path = write(makeFile("x"), "unmapped.csv");
+    auto const parsed = parse(parser, path);
+    ASSERT_EQ(parsed->run->getChannelsWithData().size(), 1);
+    ParserSrcChannelInfo const x = parsed->unmapped.channels.value("x");
+    EXPECT_TRUE(x.values.isEmpty());
+    EXPECT_EQ(x.name, "x");
+    EXPECT_EQ(x.description, "x");
+    // The file stays open with the parse's result: a removed file is still read.
+    ASSERT_TRUE(QFile::remove(path));
+    QVector<Measurement> const expected = mapped->samples(Channel::TYPE_RPM);
+    ASSERT_GT(expected.size(), 2000);
+    EXPECT_EQ(x.sampleCount(), expected.size());
+    EXPECT_EQ(x.samples(), expected);
+    // "other" holds a number in the plain rows only.
+    int others = 0;
+    for (int row = 0; row < 3000; ++row)
+        others += row % 11 != 3 && row % 13 != 4 ? 1 : 0;
+    EXPECT_EQ(parsed->unmapped.channels.value("other").sampleCount(), others);
+    // Laps and the mapped channel are as without the unmapped columns.
+    EXPECT_EQ(parsed->laps(), mapped->laps());
+    EXPECT_EQ(parsed->samples(Channel::TYPE_DISTANCE), mapped->samples(Channel::TYPE_DISTANCE));
+
+    // A file changed since the parse, in size or in place, is reported rather than misread.
+    QByteArray const small = "Format,Test\n\ntime,rpm,extra\n\n0,1,2\n1,2,3\n";
+    for (bool const sameSize : {false, true}) {
+        QString const other = write(small, "other.csv");
+        auto const changed = parse(parser, other);
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (sameSize) {
+            file.seek(file.size() - 2);
+            file.write("4");
+            ASSERT_TRUE(file.setFileTime(
+                file.fileTime(QFileDevice::FileModificationTime).addSecs(10), QFileDevice::FileModificationTime));
+        } else {
+            file.seek(file.size());
+            file.write("2,3,4\n");
+        }
+        file.close();
+        EXPECT_EQ(thrownMessage([&] { changed->unmapped.channels.value("extra").samples(); }),
+            "The file other.csv has changed since it was read.")
+            << sameSize;
+    }
 }
 
 TEST_F(GenericCSV, SamplesPlacedBeforeEarlierRowsGoWhereTheStorePlacesThem)
