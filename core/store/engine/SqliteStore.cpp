@@ -99,6 +99,16 @@ SqliteStore::Query SqliteStore::execCachedWithId(QString const& sql, int id, QSt
     return query;
 }
 
+int SqliteStore::insertCached(QString const& sql, QString const& errorText)
+{
+    Query query = makeCachedQuery(sql);
+    query.setErrorText(errorText);
+    query.exec();
+    int const id = query.lastInsertId().toInt();
+    query.finish();
+    return id;
+}
+
 void SqliteStore::throwError(QString const& detail) const
 {
     if (m_connection.databaseName() == MEMORY_STORE_FILENAME)

@@ -364,6 +364,8 @@ public:
     // The caller of a SELECT calls finish() once it has read the rows it needs, so that the
     // shared statement lets go of its result at once.
     Query execCachedWithId(QString const& sql, int id, QString const& errorText);
+    // Runs a cached INSERT with nothing to bind and returns the new row's id.
+    int insertCached(QString const& sql, QString const& errorText);
     // Throws the store's fixed apology with the given text as the detail.
     [[noreturn]] void throwError(QString const& detail) const;
 

@@ -25,11 +25,8 @@ SqliteDriver::~SqliteDriver()
 
 JyxReference<SqliteDriver> SqliteDriver::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO drivers DEFAULT VALUES"));
-    query.setErrorText(QStringLiteral("Could not create SqliteDriver object."));
-    query.exec();
-    int const id = query.lastInsertId().toInt();
-    query.finish();
+    int const id = store->insertCached(QStringLiteral("INSERT INTO drivers DEFAULT VALUES"),
+        QStringLiteral("Could not create SqliteDriver object."));
     JyxReference<SqliteDriver> const driver(new SqliteDriver(store, id));
     driver->setUpdatedOn(QDateTime::currentDateTime());
     return driver;

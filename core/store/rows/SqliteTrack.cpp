@@ -26,11 +26,8 @@ SqliteTrack::~SqliteTrack()
 
 JyxReference<SqliteTrack> SqliteTrack::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO tracks DEFAULT VALUES"));
-    query.setErrorText(QStringLiteral("Could not create track object."));
-    query.exec();
-    int const id = query.lastInsertId().toInt();
-    query.finish();
+    int const id = store->insertCached(QStringLiteral("INSERT INTO tracks DEFAULT VALUES"),
+        QStringLiteral("Could not create track object."));
     JyxReference<SqliteTrack> const track(new SqliteTrack(store, id));
     track->setUpdatedOn(QDateTime::currentDateTime());
     return track;

@@ -25,11 +25,8 @@ SqliteVehicle::~SqliteVehicle()
 
 JyxReference<SqliteVehicle> SqliteVehicle::createObject(JyxReference<SqliteStore> const& store)
 {
-    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO vehicles DEFAULT VALUES"));
-    query.setErrorText(QStringLiteral("Could not create new vehicle object."));
-    query.exec();
-    int const id = query.lastInsertId().toInt();
-    query.finish();
+    int const id = store->insertCached(QStringLiteral("INSERT INTO vehicles DEFAULT VALUES"),
+        QStringLiteral("Could not create new vehicle object."));
     JyxReference<SqliteVehicle> const vehicle(new SqliteVehicle(store, id));
     vehicle->setUpdatedOn(QDateTime::currentDateTime());
     return vehicle;
