@@ -2,6 +2,7 @@
 //
 //   ./build/bench/store_open
 
+#include "import/channels/LoggerChannelTableSetup.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(noMessages); // the "Loaded store" lines
+    installLoggerChannelTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

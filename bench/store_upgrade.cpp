@@ -7,6 +7,7 @@
 //
 //   ./build/bench/store_upgrade
 
+#include "import/channels/LoggerChannelTableSetup.h"
 #include "model/values/Measurement.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 #include "store/schema/UpgradeSteps.h"
@@ -277,6 +278,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(noMessages);
+    installLoggerChannelTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

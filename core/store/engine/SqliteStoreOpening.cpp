@@ -132,13 +132,7 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
         }
     }
     try {
-        JyxReference<SqliteStore> store = getStore(fileName, nullptr, false);
-        // A scratch file is thrown away after its import and after a crash: its writes need not
-        // wait for the disk.
-        if (fileName != MEMORY_STORE_FILENAME)
-            store->exec(
-                QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("Couldn't turn off synchronous writes."));
-        return store;
+        return getStore(fileName, nullptr, false);
     } catch (...) {
         removeTemporaryFile(fileName);
         throw;
@@ -171,15 +165,22 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
         {"PRAGMA SYNCHRONOUS = NORMAL", "Couldn't set synchronous to normal."},
         {"PRAGMA JOURNAL_MODE = PERSIST", "Couldn't set persistent journal mode."},
         {"PRAGMA LOCKING_MODE = EXCLUSIVE", "Couldn't set exclusive locking mode."},
-        {"CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT)",
-            "Could not create settings table."},
     };
     // A parser's scratch file takes long series in few writes: with pages of 64 KB a series of
     // 100 MB is written in 1,600 writes instead of 25,000. The size applies to a new file only.
-    if (temporaryStoreNames().contains(m_connection.databaseName()))
+    bool const scratchFile = temporaryStoreNames().contains(m_connection.databaseName());
+    if (scratchFile)
         exec(QStringLiteral("PRAGMA page_size = 65536"), QStringLiteral("Couldn't set the page size."));
     for (auto const& setting : SETTINGS)
         exec(QString::fromLatin1(setting[0]), QString::fromLatin1(setting[1]));
+    // A scratch file is thrown away after its import and after a crash: its writes, the new
+    // schema's first, need not wait for the disk, and its rollback journal can stay in memory.
+    if (scratchFile) {
+        exec(QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("Couldn't turn off synchronous writes."));
+        exec(QStringLiteral("PRAGMA journal_mode = MEMORY"), QStringLiteral("Couldn't keep the journal in memory."));
+    }
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT)"),
+        QStringLiteral("Could not create settings table."));
 
     UpgradeFunctions::registerScripts();
     // A brand-new database gets the schema that the full chain of steps builds, in one go.

@@ -190,10 +190,16 @@ TEST_F(StoreOpening, ScratchStores)
         EXPECT_TRUE(QFile::exists(fileName));
         // Nothing waits for the disk in a file that is thrown away (0: off).
         EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA synchronous")).toInt(), 0);
+        // Its rollback journal stays in memory, and a failed import still rolls back.
+        EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("memory"));
+        runOnStore(store, QStringLiteral("BEGIN"));
+        runOnStore(store, QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
+        EXPECT_FALSE(QFile::exists(fileName + QStringLiteral("-journal")));
+        runOnStore(store, QStringLiteral("ROLLBACK"));
+        EXPECT_EQ(valueOnStore(store, QStringLiteral("SELECT COUNT(*) FROM runs")).toInt(), 0);
         runOnStore(store, QStringLiteral("INSERT INTO runs DEFAULT VALUES"));
     }
     EXPECT_FALSE(QFile::exists(fileName));
-    // The persistent journal goes with it.
     EXPECT_FALSE(QFile::exists(fileName + QStringLiteral("-journal")));
 
     JyxReference<SqliteStore> memory = SqliteStore::getStore(true);
