@@ -8,11 +8,14 @@ on its own.
 Sources of one batch are compiled as one translation unit, so what one file keeps to itself (names
 in an anonymous namespace, static functions and variables) becomes visible to the files after it.
 Two files share a batch only when neither file's local names occur as a word anywhere in the other
-(which rules out both a redefinition and a quiet change of what a name means). A file that defines
+(which rules out both a redefinition and a quiet change of what a name means); local names inside
+a named namespace count only against a file that mentions that namespace. A file that defines
 macros, includes another source (.inc, .cpp) or opens a namespace with a using-directive compiles
 alone; with --share-using (the test
 programs, whose files mostly open the test helpers' namespace), such a file may share a batch with
-files that open exactly the same namespaces at file scope, and with no other.
+files that open exactly the same namespaces at file scope, and with no other. A using-directive
+inside a named namespace of the file's own (namespace x_test { using namespace X; ... }) acts only
+there, and keeps the file apart only from files that mention that namespace.
 """
 
 import re
@@ -64,10 +67,13 @@ def declared_name(statement):
 
 def local_names(text):
     """Names a source keeps to itself: declared directly in an anonymous namespace, or static at
-    namespace scope."""
+    namespace scope. Each comes as (outermost named namespace around its anonymous namespace, or
+    None; name)."""
     names = set()
     # Stack of scopes: "anon", "ns" (named namespace) or "block" (anything else).
     scopes = []
+    # The names of the named namespaces on the stack.
+    named = []
     statement = ""
     depth_paren = 0
     i = 0
@@ -85,42 +91,70 @@ def local_names(text):
         in_anon = in_namespace_scope and "anon" in scopes
         if c == "{":
             m = re.search(r"\bnamespace\s*([A-Za-z_][\w:]*)?\s*$", statement)
+            # Argument-dependent lookup finds a static function of a named namespace from
+            # anywhere, but never what an anonymous namespace holds.
+            outer = named[0] if named and in_anon else None
             if m and in_namespace_scope:
                 scopes.append("ns" if m.group(1) else "anon")
+                if m.group(1):
+                    named.append(m.group(1).split("::")[0])
             else:
                 if in_namespace_scope and (in_anon or re.match(r"\s*static\b", statement)):
                     name = declared_name(statement + "{")
                     if name:
-                        names.add(name)
+                        names.add((outer, name))
                 scopes.append("block")
             statement = ""
         elif c == "}":
             if scopes:
-                scopes.pop()
+                if scopes.pop() == "ns":
+                    named.pop()
             statement = ""
         else:  # ';'
             if in_namespace_scope and (in_anon or re.match(r"\s*static\b", statement)):
                 name = declared_name(statement + ";")
                 if name:
-                    names.add(name)
+                    names.add((named[0] if named and in_anon else None, name))
             statement = ""
         i += 1
     return names
 
 
+def enclosing_namespaces(text, position):
+    """The names of the namespaces around a position, outermost first; None when a brace other
+    than that of a named namespace (an anonymous namespace, a class, a function) is among them."""
+    stack = []
+    for match in re.finditer(r"[{}]", text[:position]):
+        if match.group(0) == "}":
+            if stack:
+                stack.pop()
+            continue
+        opener = re.search(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*$", text[:match.start()])
+        stack.append(opener.group(1).split("::")[0] if opener else None)
+    return None if None in stack else stack
+
+
 def using_directives(raw):
-    """The namespaces a source opens with using-directives, or None when one of them is not at
-    file scope (at the start of a line, outside any braces)."""
+    """The namespaces a source opens with using-directives at file scope, and the named namespaces
+    that hold the others (a directive in a namespace of the file's own works only inside it); None
+    when one of them is elsewhere (in a function, a class or an anonymous namespace) or not at the
+    start of a line."""
     text = strip(raw)
     found = set()
+    inside = set()
+    count = 0
     for match in re.finditer(r"^[ \t]*using\s+namespace\s+([\w:]+)\s*;", text, flags=re.M):
-        depth = text.count("{", 0, match.start()) - text.count("}", 0, match.start())
-        if depth != 0:
+        count += 1
+        around = enclosing_namespaces(text, match.start())
+        if around is None:
             return None
-        found.add(match.group(1).lstrip(":"))
-    if len(found) != len(re.findall(r"\busing\s+namespace\b", text)):
+        if around:
+            inside.add(around[0])
+        else:
+            found.add(match.group(1).lstrip(":"))
+    if count != len(re.findall(r"\busing\s+namespace\b", text)):
         return None
-    return frozenset(found)
+    return frozenset(found), frozenset(inside)
 
 
 def main():
@@ -140,6 +174,12 @@ def main():
             group = []
 
 
+def clash(names, words):
+    """Whether a file's local names could meet another file's words: a name in a named namespace
+    only counts when the other file mentions that namespace."""
+    return any(name in words and (namespace is None or namespace in words) for namespace, name in names)
+
+
 def sort_sources(sources, batch_size, share_using):
     info = {}
     for path in sources:
@@ -150,11 +190,18 @@ def sort_sources(sources, batch_size, share_using):
         alone = bool(re.search(r"^\s*#\s*define\b|^\s*#\s*include\s*\"[^\"]*\.(inc|cpp|cc|cxx)\"", raw,
                                flags=re.M))
         opened = frozenset()
+        names = set()
         if re.search(r"^\s*using\s+namespace\b", raw, flags=re.M):
-            opened = using_directives(raw) if share_using else None
-            alone = alone or opened is None
+            directives = using_directives(raw) if share_using else None
+            alone = alone or directives is None
+            if directives is not None:
+                opened, inside = directives
+                # A directive inside a namespace acts as a name of that namespace: it matters only
+                # to a file that mentions the namespace.
+                names |= {(namespace, namespace) for namespace in inside}
         text = strip(raw)
-        info[path] = (alone, local_names(text), set(IDENT.findall(text)), opened)
+        names |= local_names(text)
+        info[path] = (alone, names, set(IDENT.findall(text)), opened)
     batches = []  # lists of paths
     assignment = {}
     for path in sources:
@@ -166,7 +213,7 @@ def sort_sources(sources, batch_size, share_using):
                 continue
             if any(info[other][3] != opened for other in batch):
                 continue
-            if any(names & info[other][2] or info[other][1] & words for other in batch):
+            if any(clash(names, info[other][2]) or clash(info[other][1], words) for other in batch):
                 continue
             batch.append(path)
             assignment[path] = number

@@ -22,6 +22,19 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer: a freed block waits in a quarantine of 16 MB instead of 256 MB before
+// it is reused. The tool starts once per kill, and every start opens a store (building the
+// reference schema through all upgrade steps) and imports or upgrades: with the default
+// quarantine each start touched some 400 MB of fresh pages, over half of the tool's CPU time in
+// page faults. Errors are still reported; a use after free is caught while the block waits in
+// the smaller quarantine. The store and import tests run the same code with the defaults.
+extern "C" char const* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+#endif
+
 namespace {
 
 int importFile(QString const& storeFile, QString const& loggerFile)

@@ -79,19 +79,35 @@ class UnityGroups(unittest.TestCase):
                    ("b.cpp", test + "int g() { return 2; }\n"),
                    ("c.cpp", "using namespace std;\n" + test + "int h() { return 3; }\n"),
                    ("d.cpp", "namespace x {\nusing namespace std;\n}\n" + test),
-                   ("e.cpp", PLAIN), ("f.cpp", PLAIN)]
+                   ("e.cpp", PLAIN), ("f.cpp", PLAIN),
+                   ("g.cpp", test + "int k() { return x::size(); }\n"),
+                   ("h.cpp", "void f() {\n    using namespace std;\n}\n" + test)]
         got = batches(sources, options=["--share-using"])
         self.assertIsNotNone(got["a.cpp"], got)
         self.assertEqual(got["a.cpp"], got["b.cpp"])
-        # Another set of namespaces, or a directive inside a namespace: never with those files.
+        # Another set of namespaces: never with those files.
         self.assertNotIn(got["c.cpp"], (got["a.cpp"], got["e.cpp"]))
-        self.assertIsNone(got["d.cpp"], got)
+        # A directive inside a namespace of the file's own acts there only: the file shares a batch
+        # with the same file-scope directives, but not with a file that uses that namespace.
+        self.assertEqual(got["d.cpp"], got["a.cpp"])
+        self.assertNotEqual(got["g.cpp"], got["d.cpp"])
+        # A directive in a function compiles alone.
+        self.assertIsNone(got["h.cpp"], got)
         self.assertEqual(got["e.cpp"], got["f.cpp"])
         self.assertNotEqual(got["a.cpp"], got["e.cpp"])
         # Without the option every file with a using-directive compiles alone.
         got = batches(sources)
-        for name in "abcd":
+        for name in "abcdgh":
             self.assertIsNone(got[name + ".cpp"], got)
+
+    def test_local_names_in_a_namespace_of_the_files_own_meet_only_its_users(self):
+        text = "namespace %s {\nnamespace {\nint const ROWS[] = {1};\n}\nint %s() { return ROWS[0]; }\n}\n"
+        got = batches([("a.cpp", text % ("a_test", "f")), ("b.cpp", text % ("b_test", "g")),
+                       ("c.cpp", text % ("a_test", "h"))])
+        self.assertIsNotNone(got["a.cpp"], got)
+        self.assertEqual(got["a.cpp"], got["b.cpp"])
+        # The same namespace: its local names meet.
+        self.assertNotEqual(got["c.cpp"], got["a.cpp"])
 
     def test_tests_defined_in_anonymous_namespaces_may_share_a_batch(self):
         text = "namespace {\nTEST(%s, Works) { EXPECT_TRUE(true); }\n}\n"

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace aim_channels_test {
+
 using namespace AIMChannels;
 
 namespace {
@@ -689,3 +693,5 @@ TEST(AIMChannels, XrkEdgeCases)
     for (int csvId : {0, -1, 47})
         EXPECT_EQ(int(getIdFromCSVChannelId(csvId)), 0) << csvId;
 }
+
+} // namespace aim_channels_test

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace apex_pro_channels_test {
+
 using namespace ApexProChannels;
 
 namespace {
@@ -133,3 +137,5 @@ TEST(ApexProChannels, TypeAndDisplayNameEdgeCases)
     };
     pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
+
+} // namespace apex_pro_channels_test

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace assetto_corsa_channels_test {
+
 using namespace AssettoCorsaChannels;
 
 namespace {
@@ -269,3 +273,5 @@ TEST(AssettoCorsaChannels, CoordinateColumns)
     EXPECT_FALSE(matchesLatitudeChannel(QStringLiteral("Longitude")));
     EXPECT_FALSE(matchesLatitudeChannel(QString()));
 }
+
+} // namespace assetto_corsa_channels_test

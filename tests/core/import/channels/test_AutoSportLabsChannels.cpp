@@ -12,6 +12,10 @@
 #include <limits>
 #include <vector>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace auto_sport_labs_channels_test {
+
 using namespace AutoSportLabsChannels;
 using namespace pellwick::test;
 
@@ -162,3 +166,5 @@ TEST(AutoSportLabsChannels, RowsOfSelectedIds)
     EXPECT_EQ(getDefaultUnit(id(41)), Unit::getSpecificUnit(Unit::UNKNOWN));
     EXPECT_EQ(UNIT_SEEN_AT_START, Unit::getSpecificUnit(Unit::PSI));
 }
+
+} // namespace auto_sport_labs_channels_test

@@ -10,6 +10,10 @@
 #include <iterator>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace bosch_csv_channels_test {
+
 using namespace BoschCSVChannels;
 using namespace pellwick::test;
 
@@ -230,3 +234,5 @@ TEST(BoschCSVChannels, NoHeaderGivesTheUnnamedChannel)
         }
     }
 }
+
+} // namespace bosch_csv_channels_test

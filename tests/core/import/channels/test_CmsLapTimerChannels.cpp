@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace cms_lap_timer_channels_test {
+
 using namespace CmsLapTimerChannels;
 
 namespace {
@@ -219,3 +223,5 @@ TEST(CmsLapTimerChannels, SimulatorPlatformOfParserTypes)
     for (Case const& c : cases)
         EXPECT_EQ(int(getSimulatorPlatformFromParserType(ParserType(c.parserType))), c.platform) << c.parserType;
 }
+
+} // namespace cms_lap_timer_channels_test

@@ -13,6 +13,10 @@
 #include <iterator>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace dramo_channels_test {
+
 using namespace DramoChannels;
 using namespace pellwick::test;
 
@@ -383,3 +387,5 @@ TEST(DramoChannels, AShortGPSFieldThrows)
         EXPECT_THROW(readDramoGPSValue(c.id, stream), DataException);
     }
 }
+
+} // namespace dramo_channels_test

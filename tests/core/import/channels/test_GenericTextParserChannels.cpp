@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace generic_text_parser_channels_test {
+
 using namespace GenericTextParserChannels;
 
 namespace {
@@ -119,3 +123,5 @@ TEST(GenericTextParserChannels, TypeAndDisplayNameEdgeCases)
     };
     pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
+
+} // namespace generic_text_parser_channels_test

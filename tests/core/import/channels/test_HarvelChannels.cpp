@@ -6,6 +6,10 @@
 
 #include <iterator>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace harvel_channels_test {
+
 using namespace HarvelChannels;
 using namespace pellwick::test;
 
@@ -127,3 +131,5 @@ TEST(HarvelChannels, ValuesOutsideTheTableHaveEmptyNames)
         EXPECT_TRUE(getShortDisplayName(id(n)).isEmpty());
     }
 }
+
+} // namespace harvel_channels_test

@@ -5,6 +5,10 @@
 
 #include <QSet>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace i_racing_channels_test {
+
 using namespace IRacingChannels;
 
 namespace {
@@ -755,3 +759,5 @@ TEST(IRacingChannels, UnitLookupTriesTheTableThenExactShortNames)
     };
     pellwick::test::expectUnitLookups(cases, getUnitFromString);
 }
+
+} // namespace i_racing_channels_test

@@ -5,6 +5,10 @@
 
 #include <set>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace motec_channels_test {
+
 using namespace MotecChannels;
 
 namespace {
@@ -1132,3 +1136,5 @@ TEST(MotecChannels, HardwareIdEdgeCases)
     for (Case const& c : cases)
         EXPECT_EQ(int(getIdFromHardwareId(c.hardwareId)), c.id) << c.hardwareId;
 }
+
+} // namespace motec_channels_test

@@ -11,6 +11,10 @@
 #include <iterator>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace pe_channels_test {
+
 using namespace PEChannels;
 using namespace pellwick::test;
 
@@ -214,3 +218,5 @@ TEST(PEChannels, UnitsAreTheSharedEntriesOfTheUnitTable)
     EXPECT_NE(getUnit(id(43)), nullptr);
     EXPECT_EQ(UNIT_SEEN_AT_START, pascal);
 }
+
+} // namespace pe_channels_test

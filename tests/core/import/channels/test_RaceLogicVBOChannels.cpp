@@ -11,6 +11,10 @@
 #include <limits>
 #include <vector>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace race_logic_vbo_channels_test {
+
 using namespace RaceLogicVBOChannels;
 using namespace pellwick::test;
 
@@ -212,3 +216,5 @@ TEST(RaceLogicVBOChannels, RowsOfSelectedIds)
     }
     EXPECT_EQ(int(getIdFromHeader(QStringLiteral("time"))), 1);
 }
+
+} // namespace race_logic_vbo_channels_test

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace race_technology_channels_test {
+
 using namespace RaceTechnologyChannels;
 
 namespace {
@@ -117,3 +121,5 @@ TEST(RaceTechnologyChannels, TypeAndDisplayNameEdgeCases)
     };
     pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
+
+} // namespace race_technology_channels_test

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace racepak_channels_test {
+
 using namespace RacepakChannels;
 
 namespace {
@@ -197,3 +201,5 @@ TEST(RacepakChannels, WalkingThePositionsTheLastIdOfEachTypeStays)
     EXPECT_EQ(lastIdOfType.value(0), 0x7F7);
     EXPECT_EQ(lastIdOfType.value(19), 1 << 28);
 }
+
+} // namespace racepak_channels_test

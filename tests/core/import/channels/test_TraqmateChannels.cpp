@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the table names they open
+// stay here when the test files are compiled together.
+namespace traqmate_channels_test {
+
 using namespace TraqmateChannels;
 
 namespace {
@@ -136,3 +140,5 @@ TEST(TraqmateChannels, TypeAndDisplayNameEdgeCases)
     };
     pellwick::test::expectDisplayNames(cases, getChannelType, getDisplayName, getShortDisplayName);
 }
+
+} // namespace traqmate_channels_test

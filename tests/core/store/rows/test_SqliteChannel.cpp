@@ -24,7 +24,7 @@ using namespace pellwick::test;
 
 namespace {
 
-struct Recorder : ChangeMonitor
+struct ChannelRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -103,7 +103,7 @@ TEST_F(SqliteChannelTest, NamesAreCutTo256Characters)
     EXPECT_EQ(channel->getDisplayName(), longName.left(256));
 
     // The same long name again is equal to the loaded one after cutting: nothing happens.
-    Recorder recorder;
+    ChannelRecorder recorder;
     channel->addMonitor(&recorder);
     channel->setDisplayName(longName);
     EXPECT_TRUE(recorder.values.isEmpty());
@@ -119,7 +119,7 @@ TEST_F(SqliteChannelTest, SettersWriteThroughAndNotifyOnlyWhenLoaded)
 
     // Before any read: every setter writes, and nobody is told.
     JyxReference<SqliteChannel> const unloaded = freshObject(id);
-    Recorder silent;
+    ChannelRecorder silent;
     unloaded->addMonitor(&silent);
     unloaded->setDisplayName(QStringLiteral("Oil"));
     unloaded->setUnit(Unit::getSpecificUnit(Unit::CELSIUS));
@@ -133,7 +133,7 @@ TEST_F(SqliteChannelTest, SettersWriteThroughAndNotifyOnlyWhenLoaded)
 
     // After a read: equal values are skipped, changes notify with their Fields value.
     JyxReference<SqliteChannel> const loaded = freshObject(id);
-    Recorder recorder;
+    ChannelRecorder recorder;
     loaded->addMonitor(&recorder);
     EXPECT_EQ(loaded->getDisplayName(), QStringLiteral("Oil"));
     loaded->setDisplayName(QStringLiteral("Oil"));
@@ -174,7 +174,7 @@ TEST_F(SqliteChannelTest, NaNSmoothingAlwaysWrites)
 {
     JyxReference<SqliteChannel> const channel = newChannel();
     channel->getSmoothing();
-    Recorder recorder;
+    ChannelRecorder recorder;
     channel->addMonitor(&recorder);
     double const nan = std::nan("");
     channel->setSmoothing(nan);
@@ -217,7 +217,7 @@ TEST_F(SqliteChannelTest, DeviceIdsUseTheFamilyDefaults)
     EXPECT_EQ(channel->getAssettoCorsaChannelId(), -1);
     EXPECT_EQ(channel->getAIMChannelId(), 0);
 
-    Recorder recorder;
+    ChannelRecorder recorder;
     channel->addMonitor(&recorder);
     channel->setDramoChannelId(12);
     EXPECT_EQ(value(QStringLiteral("SELECT property FROM channelProperties WHERE key = 5")).toInt(), 12);
@@ -256,7 +256,7 @@ TEST_F(SqliteChannelTest, RemovalMarksDataAndRestorationBringsItBack)
         QStringLiteral("INSERT INTO data (runId, channelId) VALUES (1, %1), (1, %1), (2, %1)").arg(channel->getId()));
     EXPECT_TRUE(channel->hasData());
 
-    Recorder recorder;
+    ChannelRecorder recorder;
     channel->addMonitor(&recorder);
     channel->remove();
     EXPECT_TRUE(channel->isRemoved());

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -22,9 +23,7 @@ using namespace pellwick::test;
 
 namespace {
 
-qint64 const SECOND = 1000000000LL;
-
-struct Recorder : ChangeMonitor
+struct DataRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -47,11 +46,11 @@ struct Recorder : ChangeMonitor
     }
 };
 
-QVector<Measurement> series(std::initializer_list<std::pair<double, double>> samples)
+QVector<Measurement> dataSeries(std::initializer_list<std::pair<double, double>> samples)
 {
     QVector<Measurement> result;
     for (auto const& sample : samples)
-        result.append(Measurement(qint64(sample.first * SECOND), sample.second));
+        result.append(Measurement(qint64(sample.first * TD_ONE_SECOND), sample.second));
     return result;
 }
 
@@ -120,7 +119,7 @@ TEST_F(SqliteDataTest, LoadedValuesAreBoundedAcrossStores)
     QList<JyxReference<SqliteData>> rows;
     for (int i = 0; i < 66; ++i) {
         JyxReference<SqliteData> const data = i < 40 ? newData() : newData(other, otherRun, otherChannel);
-        data->setRawValues(series({{1.0, double(i)}}));
+        data->setRawValues(dataSeries({{1.0, double(i)}}));
         data->forgetValues();
         rows.append(data);
     }
@@ -129,9 +128,9 @@ TEST_F(SqliteDataTest, LoadedValuesAreBoundedAcrossStores)
     // The first row loaded has metadata and a measurement waiting in an open bracket.
     JyxReference<SqliteData> const first = rows.first();
     EXPECT_FALSE(first->isEmpty());
-    EXPECT_EQ(first->getRawValues(), series({{1.0, 0.0}}));
+    EXPECT_EQ(first->getRawValues(), dataSeries({{1.0, 0.0}}));
     first->beginAddingMeasurements();
-    first->addMeasurement(Measurement(2 * SECOND, 7.0));
+    first->addMeasurement(Measurement(2 * TD_ONE_SECOND, 7.0));
 
     for (JyxReference<SqliteData> const& data : rows.mid(1))
         data->getRawValues();
@@ -144,14 +143,14 @@ TEST_F(SqliteDataTest, LoadedValuesAreBoundedAcrossStores)
     // Eviction kept the metadata and the waiting measurement; the blob is read again.
     EXPECT_TRUE(first->isDataLoaded());
     EXPECT_FALSE(first->isEmpty());
-    storeBehindItsBack(first->getId(), series({{1.0, 100.0}}));
+    storeBehindItsBack(first->getId(), dataSeries({{1.0, 100.0}}));
     first->finishAddingMeasurements();
-    EXPECT_EQ(stored(first->getId()), series({{1.0, 100.0}, {2.0, 7.0}}));
+    EXPECT_EQ(stored(first->getId()), dataSeries({{1.0, 100.0}, {2.0, 7.0}}));
     EXPECT_EQ(SqliteData::s_dataWithValues.size(), SqliteData::MAX_ROWS_WITH_VALUES);
     EXPECT_FALSE(rows[1]->areValuesLoaded());
 
     // A second load of a loaded row costs nothing and does not move it.
-    EXPECT_EQ(rows.last()->getRawValues(), series({{1.0, 65.0}}));
+    EXPECT_EQ(rows.last()->getRawValues(), dataSeries({{1.0, 65.0}}));
     EXPECT_EQ(SqliteData::s_dataWithValues.last(), first.data());
 
     rows.clear();
@@ -166,7 +165,7 @@ TEST_F(SqliteDataTest, ByteBudgetKeepsMoreThanTheLastSeriesThatFit)
         JyxReference<SqliteData> const data = newData(store, run, channel);
         QVector<Measurement> samples;
         for (int s = 0; s < 10; ++s)
-            samples.append(Measurement(qint64(s + 1) * SECOND, double(i)));
+            samples.append(Measurement(qint64(s + 1) * TD_ONE_SECOND, double(i)));
         data->setRawValues(samples);
         data->forgetValues();
         rows.append(data);
@@ -212,8 +211,8 @@ TEST_F(SqliteDataTest, EmptySeriesIsReadAgainOnEveryUse)
     EXPECT_TRUE(data->getRawValues().isEmpty());
     EXPECT_EQ(SqliteData::s_dataWithValues.count(data.data()), 2);
 
-    storeBehindItsBack(data->getId(), series({{1.0, 2.0}}));
-    EXPECT_EQ(data->getRawValues(), series({{1.0, 2.0}}));
+    storeBehindItsBack(data->getId(), dataSeries({{1.0, 2.0}}));
+    EXPECT_EQ(data->getRawValues(), dataSeries({{1.0, 2.0}}));
     EXPECT_EQ(SqliteData::s_dataWithValues.count(data.data()), 3);
 
     data->forgetValues();
@@ -224,12 +223,12 @@ TEST_F(SqliteDataTest, SetRawValuesSortsDropsEqualTimesAndSkipsAnEqualSeries)
 {
     JyxReference<SqliteData> const data = newData();
     EXPECT_TRUE(data->isEmpty());
-    Recorder recorder;
+    DataRecorder recorder;
     data->addMonitor(&recorder);
     int const id = data->getId();
-    QVector<Measurement> const unsorted = series({{2.0, 5.0}, {1.0, 3.0}, {2.0, 4.0}});
-    QVector<Measurement> const sorted = series({{1.0, 3.0}, {2.0, 4.0}});
-    QVector<Measurement> const sentinel = series({{9.0, 9.0}});
+    QVector<Measurement> const unsorted = dataSeries({{2.0, 5.0}, {1.0, 3.0}, {2.0, 4.0}});
+    QVector<Measurement> const sorted = dataSeries({{1.0, 3.0}, {2.0, 4.0}});
+    QVector<Measurement> const sentinel = dataSeries({{9.0, 9.0}});
 
     struct Step
     {
@@ -239,7 +238,7 @@ TEST_F(SqliteDataTest, SetRawValuesSortsDropsEqualTimesAndSkipsAnEqualSeries)
         QVector<Measurement> result;
     };
     double const nan = std::numeric_limits<double>::quiet_NaN();
-    QVector<Measurement> const withNaN{Measurement(SECOND, nan)};
+    QVector<Measurement> const withNaN{Measurement(TD_ONE_SECOND, nan)};
     Step const steps[] = {
         {"unsorted input", unsorted, true, sorted},
         {"the same sorted series", sorted, false, sorted},
@@ -276,14 +275,14 @@ TEST_F(SqliteDataTest, BracketsStoreOnceAtTheOutermostFinish)
 {
     JyxReference<SqliteData> const data = newData();
     EXPECT_TRUE(data->isEmpty());
-    Recorder recorder;
+    DataRecorder recorder;
     data->addMonitor(&recorder);
 
     data->beginAddingMeasurements();
     data->beginAddingMeasurements();
-    data->addMeasurement(Measurement(3 * SECOND, 3.0));
-    data->addMeasurement(Measurement(1 * SECOND, 1.0));
-    data->addMeasurement(2 * SECOND, 2.0);
+    data->addMeasurement(Measurement(3 * TD_ONE_SECOND, 3.0));
+    data->addMeasurement(Measurement(1 * TD_ONE_SECOND, 1.0));
+    data->addMeasurement(2 * TD_ONE_SECOND, 2.0);
     data->finishAddingMeasurements();
     EXPECT_TRUE(recorder.values.isEmpty());
     EXPECT_TRUE(value(QStringLiteral("SELECT data FROM data")).isNull());
@@ -292,16 +291,16 @@ TEST_F(SqliteDataTest, BracketsStoreOnceAtTheOutermostFinish)
 
     data->finishAddingMeasurements();
     EXPECT_EQ(recorder.kinds(), QList<int>({1, 0, 0}));
-    EXPECT_EQ(stored(data->getId()), series({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
+    EXPECT_EQ(stored(data->getId()), dataSeries({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
     EXPECT_EQ(data->getAddDepth(), 0);
 
     // A single addition outside a bracket stores at once; reading inside a bracket stores what
     // waits.
     recorder.values.clear();
-    data->addMeasurement(Measurement(4 * SECOND, 4.0));
+    data->addMeasurement(Measurement(4 * TD_ONE_SECOND, 4.0));
     EXPECT_EQ(recorder.kinds(), QList<int>({1, 0, 0}));
     data->beginAddingMeasurements();
-    data->addMeasurement(Measurement(5 * SECOND, 5.0));
+    data->addMeasurement(Measurement(5 * TD_ONE_SECOND, 5.0));
     EXPECT_EQ(data->getRawValues().size(), 5);
     EXPECT_EQ(stored(data->getId()).size(), 5);
     data->finishAddingMeasurements();
@@ -311,22 +310,22 @@ TEST_F(SqliteDataTest, BracketsStoreOnceAtTheOutermostFinish)
 TEST_F(SqliteDataTest, LastHandleGoingInsideABracketStoresTheMeasurements)
 {
     int id = 0;
-    Recorder recorder;
+    DataRecorder recorder;
     {
         JyxReference<SqliteData> data = newData();
         id = data->getId();
-        data->setRawValues(series({{1.0, 1.0}}));
+        data->setRawValues(dataSeries({{1.0, 1.0}}));
         data->forgetValues();
         data->addMonitor(&recorder);
         data->beginAddingMeasurements();
-        data->addMeasurement(Measurement(3 * SECOND, 3.0));
-        data->addMeasurement(Measurement(2 * SECOND, 2.0));
+        data->addMeasurement(Measurement(3 * TD_ONE_SECOND, 3.0));
+        data->addMeasurement(Measurement(2 * TD_ONE_SECOND, 2.0));
     }
     // The recently-used cache holds the last handle.
     store->clearCache();
     EXPECT_EQ(store->getObjectCache().countEntries(Store::DATA), 0);
     EXPECT_TRUE(recorder.values.isEmpty());
-    EXPECT_EQ(stored(id), series({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
+    EXPECT_EQ(stored(id), dataSeries({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
     EXPECT_FALSE(value(QStringLiteral("SELECT updatedOn FROM data WHERE id = %1").arg(id)).isNull());
 }
 
@@ -335,7 +334,7 @@ TEST_F(SqliteDataTest, FailedStoreOnDestructionIsLoggedNotThrown)
     {
         JyxReference<SqliteData> const data = newData();
         data->beginAddingMeasurements();
-        data->addMeasurement(Measurement(SECOND, 1.0));
+        data->addMeasurement(Measurement(TD_ONE_SECOND, 1.0));
     }
     store->exec(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE UPDATE OF data ON data BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -352,7 +351,7 @@ TEST_F(SqliteDataTest, SetRemovedSkipsOnlyALoadedEqualFlag)
 {
     JyxReference<SqliteData> const data = newData();
     int const id = data->getId();
-    Recorder recorder;
+    DataRecorder recorder;
     data->addMonitor(&recorder);
     data->setRemoved(true);
     EXPECT_EQ(recorder.kinds(), QList<int>({1, 0}));
@@ -387,10 +386,10 @@ TEST_F(SqliteDataTest, RemovalOfRunOrChannelDropsWhatWasLoaded)
         JyxReference<SqliteRun> const owner(store->newRun());
         JyxReference<SqliteChannel> const of(store->newChannel());
         JyxReference<SqliteData> const data = newData(store, owner, of);
-        data->setRawValues(series({{1.0, 1.0}}));
+        data->setRawValues(dataSeries({{1.0, 1.0}}));
         EXPECT_FALSE(data->isRemoved());
         EXPECT_TRUE(data->areValuesLoaded());
-        Recorder recorder;
+        DataRecorder recorder;
         data->addMonitor(&recorder);
 
         // Other changes of the watched rows are ignored.
@@ -413,7 +412,7 @@ TEST_F(SqliteDataTest, RemovalOfRunOrChannelDropsWhatWasLoaded)
         EXPECT_TRUE(data->isRemoved());
         // The channel handle stays; the next reads load again.
         EXPECT_EQ(data->getChannel().data(), static_cast<Channel*>(of.data()));
-        EXPECT_EQ(data->getRawValues(), series({{1.0, 1.0}}));
+        EXPECT_EQ(data->getRawValues(), dataSeries({{1.0, 1.0}}));
         data->removeMonitor(&recorder);
     }
 }
@@ -429,7 +428,7 @@ TEST_F(SqliteDataTest, PropertiesAndMetadataAreWrittenTogetherOrNotAtAll)
         {WithProperties::PropertyKey(0), QStringLiteral("cloud-1")},
         {WithProperties::PropertyKey(17), QStringLiteral("42")},
     };
-    Recorder recorder;
+    DataRecorder recorder;
     data->addMonitor(&recorder);
     data->setPropertiesAndMetadata(properties, created, true, updated);
     EXPECT_TRUE(recorder.values.isEmpty());

@@ -13,7 +13,7 @@ using namespace pellwick::test;
 
 namespace {
 
-struct TextCase
+struct InvitationTextCase
 {
     char const* column;
     char const* label;
@@ -21,7 +21,7 @@ struct TextCase
     QString (Invitation::*get)();
 };
 
-TextCase const TEXTS[] = {
+InvitationTextCase const TEXTS[] = {
     {"message", "message", &Invitation::setMessage, &Invitation::getMessage},
     {"sourceIdentifier", "source identifier", &Invitation::setSourceIdentifier, &Invitation::getSourceIdentifier},
     {"sourceType", "source type", &Invitation::setSourceType, &Invitation::getSourceType},
@@ -37,7 +37,7 @@ class SqliteInvitationTest : public SharingFixture
 TEST_F(SqliteInvitationTest, NewInvitationReadsEmpty)
 {
     JyxReference<Invitation> const invitation = store->newInvitation();
-    for (TextCase const& c : TEXTS)
+    for (InvitationTextCase const& c : TEXTS)
         EXPECT_EQ(((*invitation).*c.get)(), QString()) << c.column;
     EXPECT_FALSE(invitation->isRemoved());
     EXPECT_FALSE(invitation->getUpdatedOn().isNull());
@@ -48,7 +48,7 @@ TEST_F(SqliteInvitationTest, NewInvitationReadsEmpty)
 
 TEST_F(SqliteInvitationTest, SettersSkipEqualValues)
 {
-    for (TextCase const& c : TEXTS) {
+    for (InvitationTextCase const& c : TEXTS) {
         SCOPED_TRACE(c.column);
         QString const column = QString::fromLatin1(c.column);
         JyxReference<Invitation> const invitation = store->newInvitation();
@@ -83,7 +83,7 @@ TEST_F(SqliteInvitationTest, FailuresNameColumnAndIdButNeverTheText)
     store->exec(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON invitations BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     QString const secret = QStringLiteral("Dear Anna, here is my lap");
-    for (TextCase const& c : TEXTS) {
+    for (InvitationTextCase const& c : TEXTS) {
         SCOPED_TRACE(c.column);
         MessageCatcher catcher;
         Thrown const thrown = expectThrows<StoreException>([&] { ((*invitation).*c.set)(secret); });

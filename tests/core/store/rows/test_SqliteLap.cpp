@@ -6,6 +6,7 @@
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
@@ -23,10 +24,9 @@ using namespace pellwick::test;
 
 namespace {
 
-qint64 const SECOND = 1000000000LL;
-qint64 const DAY = 86400LL * SECOND;
+qint64 const DAY = 86400LL * TD_ONE_SECOND;
 
-struct Recorder : ChangeMonitor
+struct LapRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -44,35 +44,35 @@ struct Recorder : ChangeMonitor
 };
 
 // Big-endian bytes of a record, written by hand.
-struct Bytes
+struct LapBytes
 {
     QByteArray data;
-    Bytes& i8(quint8 v)
+    LapBytes& i8(quint8 v)
     {
         data.append(char(v));
         return *this;
     }
-    Bytes& i32(qint64 v)
+    LapBytes& i32(qint64 v)
     {
         for (int shift = 24; shift >= 0; shift -= 8)
             data.append(char((quint32(v) >> shift) & 0xff));
         return *this;
     }
-    Bytes& i64(qint64 v)
+    LapBytes& i64(qint64 v)
     {
         for (int shift = 56; shift >= 0; shift -= 8)
             data.append(char((quint64(v) >> shift) & 0xff));
         return *this;
     }
-    Bytes& f64(double v)
+    LapBytes& f64(double v)
     {
         quint64 bits = 0;
         memcpy(&bits, &v, sizeof bits);
         return i64(qint64(bits));
     }
     // A QVariant holding an int: type 2, not null, the value.
-    Bytes& intVariant(qint32 v) { return i32(2).i8(0).i32(v); }
-    Bytes& string(QString const& s)
+    LapBytes& intVariant(qint32 v) { return i32(2).i8(0).i32(v); }
+    LapBytes& string(QString const& s)
     {
         i32(s.size() * 2);
         for (QChar c : s)
@@ -80,7 +80,7 @@ struct Bytes
         return *this;
     }
     // The fields after the run id, with no splits given as an empty list.
-    Bytes& body(QList<qint64> const& splits, qint32 type, bool full, bool hidden, QStringList const& tags)
+    LapBytes& body(QList<qint64> const& splits, qint32 type, bool full, bool hidden, QStringList const& tags)
     {
         i32(splits.size());
         for (qint64 s : splits)
@@ -152,7 +152,7 @@ TEST_F(SqliteLapTest, NewLapReadsTheDefaults)
         QStringLiteral("Could not retrieve lap with id 999."));
 }
 
-struct SetterCase
+struct LapSetterCase
 {
     char const* what;
     std::function<void(SqliteLap&)> set;
@@ -162,7 +162,7 @@ struct SetterCase
     int field;
 };
 
-QList<SetterCase> setterCases()
+QList<LapSetterCase> setterCases()
 {
     return {
         {"removed", [](SqliteLap& l) { l.setRemoved(true); }, "removed", 1, [](SqliteLap& l) { return l.isRemoved(); },
@@ -173,19 +173,19 @@ QList<SetterCase> setterCases()
             Lap::HIDDEN},
         {"type", [](SqliteLap& l) { l.setLapType(Lap::OUT_LAP); }, "lapType", 2,
             [](SqliteLap& l) { return l.getLapType() == Lap::OUT_LAP; }, Lap::LAP_TYPE},
-        {"split times", [](SqliteLap& l) { l.setSplitTimes({3 * SECOND, 4 * SECOND}); }, "length(splitTimes) > 12",
-            1, [](SqliteLap& l) { return l.getSplitTimes() == QList<qint64>{3 * SECOND, 4 * SECOND}; },
+        {"split times", [](SqliteLap& l) { l.setSplitTimes({3 * TD_ONE_SECOND, 4 * TD_ONE_SECOND}); }, "length(splitTimes) > 12",
+            1, [](SqliteLap& l) { return l.getSplitTimes() == QList<qint64>{3 * TD_ONE_SECOND, 4 * TD_ONE_SECOND}; },
             Lap::SPLIT_TIMES},
     };
 }
 
 TEST_F(SqliteLapTest, SettersOnAnUnreadLapWriteAndOnlyRemovalNotifies)
 {
-    for (SetterCase const& c : setterCases()) {
+    for (LapSetterCase const& c : setterCases()) {
         SCOPED_TRACE(c.what);
         int const id = newLap()->getId();
         JyxReference<SqliteLap> const lap = fresh(id);
-        Recorder recorder;
+        LapRecorder recorder;
         lap->addMonitor(&recorder);
         c.set(*lap);
         EXPECT_FALSE(lap->isDataLoaded());
@@ -199,11 +199,11 @@ TEST_F(SqliteLapTest, SettersOnAnUnreadLapWriteAndOnlyRemovalNotifies)
 
 TEST_F(SqliteLapTest, SettersOnALoadedLapSkipEqualValuesAndSendTheirField)
 {
-    for (SetterCase const& c : setterCases()) {
+    for (LapSetterCase const& c : setterCases()) {
         SCOPED_TRACE(c.what);
         JyxReference<SqliteLap> const lap = fresh(newLap()->getId());
         lap->isHidden();
-        Recorder recorder;
+        LapRecorder recorder;
         lap->addMonitor(&recorder);
         c.set(*lap);
         ASSERT_EQ(recorder.values.size(), 1);
@@ -227,7 +227,7 @@ TEST_F(SqliteLapTest, SplitTimesAreKeptAsStored)
     lap->setSplitTimes({0, 5, -3, 7});
     EXPECT_EQ(lap->getSplitTimes(), (QList<qint64>{5, 7}));
     EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), (QList<qint64>{5, 7}));
-    Recorder recorder;
+    LapRecorder recorder;
     lap->addMonitor(&recorder);
     qlonglong const before = changes();
     lap->setSplitTimes({5, 7});
@@ -240,7 +240,7 @@ TEST_F(SqliteLapTest, SplitTimesAreKeptAsStored)
 TEST_F(SqliteLapTest, ColourLivesOnlyInTheObject)
 {
     JyxReference<SqliteLap> const lap = newLap();
-    Recorder recorder;
+    LapRecorder recorder;
     lap->addMonitor(&recorder);
     qlonglong const before = changes();
     lap->setColor(Qt::red);
@@ -256,7 +256,7 @@ TEST_F(SqliteLapTest, Tags)
 {
     JyxReference<SqliteLap> const lap = newLap();
     int const id = lap->getId();
-    Recorder recorder;
+    LapRecorder recorder;
     lap->addMonitor(&recorder);
 
     lap->setTags({QStringLiteral("a"), QStringLiteral("b")});
@@ -309,9 +309,9 @@ TEST_F(SqliteLapTest, CommentsAreNotStored)
     EXPECT_TRUE(lap->getComments().isEmpty());
     lap->setComments({});
     std::function<void()> const attempts[] = {
-        [&] { lap->setComments({{SECOND, QStringLiteral("x")}}); },
-        [&] { lap->addComment(SECOND, QStringLiteral("x")); },
-        [&] { lap->removeComments(0, SECOND); },
+        [&] { lap->setComments({{TD_ONE_SECOND, QStringLiteral("x")}}); },
+        [&] { lap->addComment(TD_ONE_SECOND, QStringLiteral("x")); },
+        [&] { lap->removeComments(0, TD_ONE_SECOND); },
     };
     for (auto const& attempt : attempts) {
         Thrown const thrown = expectThrows<StoreException>(attempt);
@@ -325,8 +325,8 @@ TEST_F(SqliteLapTest, RemovingTheRunReachesOnlyALoadedLap)
     JyxReference<SqliteLap> const loaded = newLap();
     JyxReference<SqliteLap> const unread = fresh(newLap()->getId());
     loaded->isHidden();
-    Recorder loadedRecorder;
-    Recorder unreadRecorder;
+    LapRecorder loadedRecorder;
+    LapRecorder unreadRecorder;
     loaded->addMonitor(&loadedRecorder);
     unread->addMonitor(&unreadRecorder);
     run->remove();
@@ -354,7 +354,7 @@ TEST_F(SqliteLapTest, RecordIsWrittenInItsByteLayout)
         JyxDataStream stream(&written, QIODevice::WriteOnly);
         lap->writeToStream(stream);
     }
-    Bytes expected;
+    LapBytes expected;
     expected.i32(run->getId()).body({1, 2}, 1, false, true, {QStringLiteral("A"), QStringLiteral("b")});
     EXPECT_EQ(written.toHex(), expected.data.toHex());
 }
@@ -362,7 +362,7 @@ TEST_F(SqliteLapTest, RecordIsWrittenInItsByteLayout)
 TEST_F(SqliteLapTest, RecordSplitTimesOutsideOneDayAreDropped)
 {
     JyxReference<SqliteLap> const lap = newLap();
-    Bytes record;
+    LapBytes record;
     record.body({-1, 0, DAY, DAY + 1}, 2, false, true, {QStringLiteral("t1"), QStringLiteral("t2")});
     EXPECT_TRUE(read(lap, record.data, 22));
     // 0 passes the record's filter, but the store keeps times above 0 only.
@@ -384,8 +384,8 @@ TEST_F(SqliteLapTest, RecordVersionsWithTwoExtraValues)
     Case const cases[] = {{14, false}, {15, true}, {20, true}, {21, true}, {22, false}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.version);
-        Bytes record;
-        record.body({SECOND}, 0, true, false, {QStringLiteral("x")});
+        LapBytes record;
+        record.body({TD_ONE_SECOND}, 0, true, false, {QStringLiteral("x")});
         if (c.extras)
             record.intVariant(5).intVariant(6);
         JyxReference<SqliteLap> const lap = newLap();
@@ -404,11 +404,11 @@ TEST_F(SqliteLapTest, DamagedRecordsThrowWithoutHugeAllocations)
     };
     Case const cases[] = {
         // A split count of 2^31 - 1 with two times present: no allocation from the count.
-        {"split count", Bytes().i32(0x7fffffff).i64(SECOND).i64(SECOND).data, 22},
+        {"split count", LapBytes().i32(0x7fffffff).i64(TD_ONE_SECOND).i64(TD_ONE_SECOND).data, 22},
         // A tag count far beyond the tags present: the reading stops at the end.
-        {"tag count", Bytes().i32(0).intVariant(0).i8(1).i8(0).i32(0x7fffffff).string(QStringLiteral("t")).data, 22},
-        {"short record", Bytes().i32(1).i64(SECOND).intVariant(0).data, 22},
-        {"missing extra values", Bytes().body({SECOND}, 0, true, false, {}).intVariant(1).data, 20},
+        {"tag count", LapBytes().i32(0).intVariant(0).i8(1).i8(0).i32(0x7fffffff).string(QStringLiteral("t")).data, 22},
+        {"short record", LapBytes().i32(1).i64(TD_ONE_SECOND).intVariant(0).data, 22},
+        {"missing extra values", LapBytes().body({TD_ONE_SECOND}, 0, true, false, {}).intVariant(1).data, 20},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,32 +433,32 @@ TEST_F(SqliteLapTest, VersionOneRecordsCarryChannelSeries)
     package.addExportable(71, JyxReference<JyxExportableObject>(other), ExportablePackage::CHANNEL);
 
     // Lap 1, 10 s: the distance ends 0.5 s before the lap's end, the other channel 8 s before.
-    Bytes first;
-    first.body({10 * SECOND}, 0, true, false, {}).i32(2);
+    LapBytes first;
+    first.body({10 * TD_ONE_SECOND}, 0, true, false, {}).i32(2);
     first.i32(70).i32(2).i64(0).f64(0.0).i64(9500000000LL).f64(100.0);
-    first.i32(71).i32(2).i64(0).f64(1.0).i64(2 * SECOND).f64(3.0);
+    first.i32(71).i32(2).i64(0).f64(1.0).i64(2 * TD_ONE_SECOND).f64(3.0);
     JyxReference<SqliteLap> const lap1 = newLap();
     ASSERT_TRUE(read(lap1, first.data, 1, package));
 
     // Lap 2 continues the distance from its last sample and adds its last value; the other
     // channel starts again at the lap start after its gap of more than a second.
-    Bytes second;
-    second.body({10 * SECOND}, 0, true, false, {}).i32(2);
-    second.i32(70).i32(2).i64(SECOND / 4).f64(5.0).i64(SECOND / 2).f64(10.0);
+    LapBytes second;
+    second.body({10 * TD_ONE_SECOND}, 0, true, false, {}).i32(2);
+    second.i32(70).i32(2).i64(TD_ONE_SECOND / 4).f64(5.0).i64(TD_ONE_SECOND / 2).f64(10.0);
     second.i32(71).i32(1).i64(0).f64(7.0);
     JyxReference<SqliteLap> const lap2 = newLap();
     ASSERT_TRUE(read(lap2, second.data, 1, package));
 
     QVector<Measurement> const expectedDistance{Measurement(0, 0.0), Measurement(9500000000LL, 100.0),
-        Measurement(9750000000LL, 105.0), Measurement(10 * SECOND, 110.0)};
+        Measurement(9750000000LL, 105.0), Measurement(10 * TD_ONE_SECOND, 110.0)};
     QVector<Measurement> const expectedOther{
-        Measurement(0, 1.0), Measurement(2 * SECOND, 3.0), Measurement(10 * SECOND, 7.0)};
+        Measurement(0, 1.0), Measurement(2 * TD_ONE_SECOND, 3.0), Measurement(10 * TD_ONE_SECOND, 7.0)};
     EXPECT_EQ(run->getData(JyxReference<Channel>(distance), false)->getRawValues(), expectedDistance);
     EXPECT_EQ(run->getData(JyxReference<Channel>(other), false)->getRawValues(), expectedOther);
 
     // A channel the package does not hold: false, nothing more is read.
-    Bytes unknown;
-    unknown.body({SECOND}, 0, true, false, {}).i32(1).i32(99).i32(0);
+    LapBytes unknown;
+    unknown.body({TD_ONE_SECOND}, 0, true, false, {}).i32(1).i32(99).i32(0);
     JyxReference<SqliteLap> const lap3 = newLap();
     QBuffer buffer;
     buffer.setData(unknown.data);

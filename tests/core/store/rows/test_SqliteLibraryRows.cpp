@@ -26,7 +26,7 @@ namespace {
 
 using Row = SqliteStore::SyncableObjectWithAlternateNames;
 
-struct Recorder : ChangeMonitor
+struct LibraryRowsRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -55,17 +55,17 @@ struct Kind
     std::function<void(Row&, QString const&)> setName;
 };
 
-Kind const TRACK{"tracks",
+Kind const LIBRARY_ROWS_TRACK{"tracks",
     [](JyxReference<SqliteStore> const& s, int id) { return JyxReference<Row>(new SqliteTrack(s, id)); },
     [](SqliteStore& s) { return s.newTrack()->getId(); },
     [](Row& r) { return dynamic_cast<Track&>(r).getName(); },
     [](Row& r, QString const& n) { dynamic_cast<Track&>(r).setName(n); }};
-Kind const DRIVER{"drivers",
+Kind const LIBRARY_ROWS_DRIVER{"drivers",
     [](JyxReference<SqliteStore> const& s, int id) { return JyxReference<Row>(new SqliteDriver(s, id)); },
     [](SqliteStore& s) { return s.newDriver()->getId(); },
     [](Row& r) { return dynamic_cast<Driver&>(r).getName(); },
     [](Row& r, QString const& n) { dynamic_cast<Driver&>(r).setName(n); }};
-Kind const VEHICLE{"vehicles",
+Kind const LIBRARY_ROWS_VEHICLE{"vehicles",
     [](JyxReference<SqliteStore> const& s, int id) { return JyxReference<Row>(new SqliteVehicle(s, id)); },
     [](SqliteStore& s) { return s.newVehicle()->getId(); },
     [](Row& r) { return dynamic_cast<Vehicle&>(r).getName(); },
@@ -82,7 +82,7 @@ void load(Row& row)
     removable(row).isRemoved();
 }
 
-struct SetterCase
+struct LibraryRowsSetterCase
 {
     char const* label;
     Kind const* kind;
@@ -97,29 +97,29 @@ struct SetterCase
 
 QMap<QString, QString> const SETUP{{QStringLiteral("tyres"), QStringLiteral("slick")}};
 
-QList<SetterCase> const SETTERS = {
-    {"track name", &TRACK, [](Row& r) { dynamic_cast<Track&>(r).setName(QStringLiteral("Spa")); },
+QList<LibraryRowsSetterCase> const LIBRARY_ROWS_SETTERS = {
+    {"track name", &LIBRARY_ROWS_TRACK, [](Row& r) { dynamic_cast<Track&>(r).setName(QStringLiteral("Spa")); },
         [](Row& r) { return dynamic_cast<Track&>(r).getName(); }, QStringLiteral("Spa"), 8, "UPDATE ON tracks"},
-    {"track official", &TRACK, [](Row& r) { dynamic_cast<Track&>(r).setOfficial(true); },
+    {"track official", &LIBRARY_ROWS_TRACK, [](Row& r) { dynamic_cast<Track&>(r).setOfficial(true); },
         [](Row& r) { return QString::number(dynamic_cast<Track&>(r).isOfficial()); }, QStringLiteral("1"), 9,
         "UPDATE ON tracks"},
-    {"track location", &TRACK, [](Row& r) { dynamic_cast<Track&>(r).setLocation(Location2D(50.5, 5.25)); },
+    {"track location", &LIBRARY_ROWS_TRACK, [](Row& r) { dynamic_cast<Track&>(r).setLocation(Location2D(50.5, 5.25)); },
         [](Row& r) {
             Location2D const l = dynamic_cast<Track&>(r).getLocation();
             return QStringLiteral("%1 %2").arg(l.latitude).arg(l.longitude);
         },
         QStringLiteral("50.5 5.25"), 10, "UPDATE ON tracks"},
-    {"track country", &TRACK, [](Row& r) { dynamic_cast<Track&>(r).setCountry(QLocale::Belgium); },
+    {"track country", &LIBRARY_ROWS_TRACK, [](Row& r) { dynamic_cast<Track&>(r).setCountry(QLocale::Belgium); },
         [](Row& r) { return QString::number(int(dynamic_cast<Track&>(r).getCountry())); },
         QString::number(int(QLocale::Belgium)), 11, "UPDATE ON tracks"},
-    {"driver icon", &DRIVER, [](Row& r) { dynamic_cast<Driver&>(r).setIcon(QStringLiteral("Flags/be")); },
+    {"driver icon", &LIBRARY_ROWS_DRIVER, [](Row& r) { dynamic_cast<Driver&>(r).setIcon(QStringLiteral("Flags/be")); },
         [](Row& r) { return dynamic_cast<Driver&>(r).getIcon(); }, QStringLiteral("Flags/be"), 8, "UPDATE ON drivers"},
-    {"driver name", &DRIVER, [](Row& r) { dynamic_cast<Driver&>(r).setName(QStringLiteral("Ana")); },
+    {"driver name", &LIBRARY_ROWS_DRIVER, [](Row& r) { dynamic_cast<Driver&>(r).setName(QStringLiteral("Ana")); },
         [](Row& r) { return dynamic_cast<Driver&>(r).getName(); }, QStringLiteral("Ana"), 9, "UPDATE ON drivers"},
-    {"vehicle current setup", &VEHICLE, [](Row& r) { dynamic_cast<Vehicle&>(r).setCurrentSetup(SETUP); },
+    {"vehicle current setup", &LIBRARY_ROWS_VEHICLE, [](Row& r) { dynamic_cast<Vehicle&>(r).setCurrentSetup(SETUP); },
         [](Row& r) { return dynamic_cast<Vehicle&>(r).getCurrentSetup().value(QStringLiteral("tyres")); },
         QStringLiteral("slick"), 8, "UPDATE ON vehicles"},
-    {"vehicle name", &VEHICLE, [](Row& r) { dynamic_cast<Vehicle&>(r).setName(QStringLiteral("Kart")); },
+    {"vehicle name", &LIBRARY_ROWS_VEHICLE, [](Row& r) { dynamic_cast<Vehicle&>(r).setName(QStringLiteral("Kart")); },
         [](Row& r) { return dynamic_cast<Vehicle&>(r).getName(); }, QStringLiteral("Kart"), 10, "UPDATE ON vehicles"},
 };
 
@@ -160,18 +160,18 @@ protected:
 
 TEST_F(LibraryRowTest, SettersOnLoadedRowsWriteStampAndNotify)
 {
-    for (SetterCase const& c : SETTERS) {
+    for (LibraryRowsSetterCase const& c : LIBRARY_ROWS_SETTERS) {
         SCOPED_TRACE(c.label);
         int const id = c.kind->create(*store);
         JyxReference<Row> const row = c.kind->object(store, id);
         load(*row);
         ageRow(*c.kind, id);
-        Recorder recorder;
+        LibraryRowsRecorder recorder;
         row->addMonitor(&recorder);
         c.set(*row);
         EXPECT_EQ(recorder.fields(), (QList<int>{1, c.field}));
         // The track's own values travel as Track::Fields, the others' as plain ints.
-        int const expectedType = c.kind == &TRACK ? qMetaTypeId<Track::Fields>() : int(QMetaType::Int);
+        int const expectedType = c.kind == &LIBRARY_ROWS_TRACK ? qMetaTypeId<Track::Fields>() : int(QMetaType::Int);
         EXPECT_EQ(recorder.values.value(1).userType(), expectedType);
         EXPECT_GT(updatedOn(*c.kind, id), 1000);
         EXPECT_EQ(c.read(*row), c.expected);
@@ -191,11 +191,11 @@ TEST_F(LibraryRowTest, SettersOnLoadedRowsWriteStampAndNotify)
 
 TEST_F(LibraryRowTest, SettersOnUnloadedRowsWriteAndSendTheStampAndTheField)
 {
-    for (SetterCase const& c : SETTERS) {
+    for (LibraryRowsSetterCase const& c : LIBRARY_ROWS_SETTERS) {
         SCOPED_TRACE(c.label);
         int const id = c.kind->create(*store);
         JyxReference<Row> const row = c.kind->object(store, id);
-        Recorder recorder;
+        LibraryRowsRecorder recorder;
         row->addMonitor(&recorder);
         ageRow(*c.kind, id);
         c.set(*row);
@@ -209,14 +209,14 @@ TEST_F(LibraryRowTest, SettersOnUnloadedRowsWriteAndSendTheStampAndTheField)
 
 TEST_F(LibraryRowTest, FailedWriteChangesNothing)
 {
-    for (SetterCase const& c : SETTERS) {
+    for (LibraryRowsSetterCase const& c : LIBRARY_ROWS_SETTERS) {
         SCOPED_TRACE(c.label);
         int const id = c.kind->create(*store);
         JyxReference<Row> const row = c.kind->object(store, id);
         QString const before = c.read(*row);
         ageRow(*c.kind, id);
         refuse(c.failOn);
-        Recorder recorder;
+        LibraryRowsRecorder recorder;
         row->addMonitor(&recorder);
         {
             MessageCatcher catcher;
@@ -236,7 +236,7 @@ TEST_F(LibraryRowTest, NamesAreCutTo256AndNormalized)
     // 300 characters with accented capitals.
     QString const longName = QString::fromUtf8("ÉcoleÑ").repeated(50);
     ASSERT_EQ(longName.size(), 300);
-    for (Kind const* kind : {&TRACK, &DRIVER, &VEHICLE}) {
+    for (Kind const* kind : {&LIBRARY_ROWS_TRACK, &LIBRARY_ROWS_DRIVER, &LIBRARY_ROWS_VEHICLE}) {
         SCOPED_TRACE(kind->table);
         int const id = kind->create(*store);
         JyxReference<Row> const row = kind->object(store, id);
@@ -250,7 +250,7 @@ TEST_F(LibraryRowTest, NamesAreCutTo256AndNormalized)
         EXPECT_TRUE(normalize(longName.left(256)).startsWith(QStringLiteral("ecolen")));
 
         // The same 300 characters again equal the cut name: nothing is written.
-        Recorder recorder;
+        LibraryRowsRecorder recorder;
         row->addMonitor(&recorder);
         kind->setName(*row, longName);
         EXPECT_TRUE(recorder.values.isEmpty());
@@ -268,7 +268,7 @@ TEST_F(LibraryRowTest, NaNLocationIsAlwaysWritten)
 {
     JyxReference<Track> const track = store->newTrack();
     EXPECT_EQ(track->getLocation(), Location2D(0.0, 0.0)); // no location reads as (0, 0)
-    Recorder recorder;
+    LibraryRowsRecorder recorder;
     track->addMonitor(&recorder);
     Location2D const nan(std::nan(""), 5.0);
     track->setLocation(nan);
@@ -281,7 +281,7 @@ TEST_F(LibraryRowTest, NaNLocationIsAlwaysWritten)
 
 TEST_F(LibraryRowTest, MissingRowThrowsOnFirstRead)
 {
-    for (Kind const* kind : {&TRACK, &DRIVER, &VEHICLE}) {
+    for (Kind const* kind : {&LIBRARY_ROWS_TRACK, &LIBRARY_ROWS_DRIVER, &LIBRARY_ROWS_VEHICLE}) {
         JyxReference<Row> const row = kind->object(store, 77);
         MessageCatcher catcher;
         try {
@@ -297,11 +297,11 @@ TEST_F(LibraryRowTest, MissingRowThrowsOnFirstRead)
 
 TEST_F(LibraryRowTest, RemovalNotifiesEvenUnloadedAndSkipsEqualFlags)
 {
-    for (Kind const* kind : {&TRACK, &DRIVER, &VEHICLE}) {
+    for (Kind const* kind : {&LIBRARY_ROWS_TRACK, &LIBRARY_ROWS_DRIVER, &LIBRARY_ROWS_VEHICLE}) {
         SCOPED_TRACE(kind->table);
         int const id = kind->create(*store);
         JyxReference<Row> const row = kind->object(store, id);
-        Recorder recorder;
+        LibraryRowsRecorder recorder;
         row->addMonitor(&recorder);
         ageRow(*kind, id);
         removable(*row).setRemoved(false); // equal to the stored flag: nothing

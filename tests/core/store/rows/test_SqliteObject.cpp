@@ -27,7 +27,7 @@ public:
     QString getTableName() const override { return QStringLiteral("drivers"); }
 };
 
-struct Recorder : ChangeMonitor
+struct ObjectRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -114,7 +114,7 @@ TEST_F(SqliteObjectTest, NullValueDeletesAndSendsANullPair)
     JyxReference<BaseRow> const row = newRow();
     row->setProperty(WithProperties::CLOUD_ID, QStringLiteral("x"));
     row->getProperties();
-    Recorder recorder;
+    ObjectRecorder recorder;
     row->addMonitor(&recorder);
     row->clearProperty(WithProperties::CLOUD_ID);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM driverProperties")).toInt(), 0);
@@ -133,7 +133,7 @@ TEST_F(SqliteObjectTest, FailedSetLeavesTheCopyEmptyAndSendsNothing)
     row->getProperties();
     store->exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON driverProperties "
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    Recorder recorder;
+    ObjectRecorder recorder;
     row->addMonitor(&recorder);
     {
         MessageCatcher catcher;
@@ -150,7 +150,7 @@ TEST_F(SqliteObjectTest, TimeStamps)
 {
     JyxReference<BaseRow> const row = newRow();
     EXPECT_FALSE(row->getUpdatedOn().isValid());
-    Recorder recorder;
+    ObjectRecorder recorder;
     row->addMonitor(&recorder);
     QDateTime const time = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
     row->setUpdatedOn(time);
@@ -185,7 +185,7 @@ TEST_F(SqliteObjectTest, DirtyFlagIsResetByEveryRowUpdate)
 TEST_F(SqliteObjectTest, UnsyncableBookkeeping)
 {
     JyxReference<BaseRow> const row = newRow();
-    Recorder recorder;
+    ObjectRecorder recorder;
     row->addMonitor(&recorder);
     EXPECT_EQ(row->getUnsyncableCount(), 0);
     EXPECT_EQ(row->getUnsyncableReason(), QString());

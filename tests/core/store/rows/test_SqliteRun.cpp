@@ -10,6 +10,7 @@
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
@@ -26,9 +27,7 @@ using namespace pellwick::test;
 
 namespace {
 
-qint64 const SECOND = 1000000000LL;
-
-struct Recorder : ChangeMonitor
+struct RunRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -73,7 +72,7 @@ protected:
         query.bindValue(QStringLiteral(":channel"), channelId);
         query.bindValue(QStringLiteral(":removed"), removed ? 1 : 0);
         query.bindValue(QStringLiteral(":data"),
-            withSample ? SqliteStore::formatMeasurements({Measurement(SECOND, 1.0)}) : QVariant(QVariant::ByteArray));
+            withSample ? SqliteStore::formatMeasurements({Measurement(TD_ONE_SECOND, 1.0)}) : QVariant(QVariant::ByteArray));
         query.exec();
         return query.lastInsertId().toInt();
     }
@@ -95,7 +94,7 @@ protected:
 
 TEST_F(SqliteRunTest, NewRunHasTheSchemaDefaults)
 {
-    Recorder storeRecorder;
+    RunRecorder storeRecorder;
     JyxReference<SqliteRun> const run = newRun();
     int const id = run->getId();
     EXPECT_EQ(value(QStringLiteral("SELECT preferGPSDistance FROM runs WHERE id = %1").arg(id)).toInt(), 1);
@@ -159,7 +158,7 @@ TEST_F(SqliteRunTest, TextsAreCutBeforeComparingAndWriting)
         EXPECT_EQ(value(QStringLiteral("SELECT length(%1) FROM runs").arg(QLatin1String(c.column))).toInt(), c.limit);
         EXPECT_EQ(c.get(), text.left(c.limit));
         // Equal after cutting: nothing happens.
-        Recorder recorder;
+        RunRecorder recorder;
         run->addMonitor(&recorder);
         c.set(text + QStringLiteral("more"));
         EXPECT_TRUE(recorder.values.isEmpty());
@@ -210,7 +209,7 @@ TEST_F(SqliteRunTest, SettersNotifyTheirFieldLoadedOrNot)
         // Not loaded: written; the update stamp and the field are sent (the edit counts for
         // observers of local edits, though nobody saw the old value).
         JyxReference<SqliteRun> const unloaded = freshObject(id);
-        Recorder silent;
+        RunRecorder silent;
         unloaded->addMonitor(&silent);
         c.set(*unloaded);
         EXPECT_EQ(silent.fields(), QList<int>({1, c.field}));
@@ -223,7 +222,7 @@ TEST_F(SqliteRunTest, SettersNotifyTheirFieldLoadedOrNot)
         // Loaded: the same value is skipped; a new one sends the stamp and the field.
         JyxReference<SqliteRun> const loaded = freshObject(id);
         loaded->ensureData();
-        Recorder recorder;
+        RunRecorder recorder;
         loaded->addMonitor(&recorder);
         c.set(*loaded);
         EXPECT_TRUE(recorder.values.isEmpty());
@@ -242,7 +241,7 @@ TEST_F(SqliteRunTest, SettersNotifyTheirFieldLoadedOrNot)
 TEST_F(SqliteRunTest, StartTimeComparesWithTheLoadedValue)
 {
     JyxReference<SqliteRun> const run = newRun();
-    Recorder recorder;
+    RunRecorder recorder;
     run->addMonitor(&recorder);
     QDateTime const start = QDateTime::fromMSecsSinceEpoch(1700000000123LL);
     run->setStartTime(start);
@@ -295,7 +294,7 @@ TEST_F(SqliteRunTest, ClearingAReferenceWritesNullAndMovesTheWatch)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.column);
         JyxReference<SqliteRun> const object = freshObject(id);
-        Recorder recorder;
+        RunRecorder recorder;
         object->addMonitor(&recorder);
         bool const hadOne = !value(QStringLiteral("SELECT %1 FROM runs").arg(QLatin1String(c.column))).isNull();
         c.clear(*object);
@@ -358,7 +357,7 @@ TEST_F(SqliteRunTest, ReactsToChangesOfWhatItRefersTo)
         SCOPED_TRACE(c.what);
         run->ensureData();
         c.source->addMonitor(run.data());
-        Recorder recorder;
+        RunRecorder recorder;
         run->addMonitor(&recorder);
         c.change();
         EXPECT_EQ(recorder.fields(), c.expected);
@@ -398,7 +397,7 @@ TEST_F(SqliteRunTest, ReferenceSettersCompareObjectsAndMoveTheWatch)
         JyxReference<JyxObject> const second = c.make();
         QString const select
             = QStringLiteral("SELECT %1 FROM runs WHERE id = %2").arg(QLatin1String(c.column)).arg(run->getId());
-        Recorder recorder;
+        RunRecorder recorder;
         run->addMonitor(&recorder);
 
         // Null on a run without one: nothing.
@@ -435,7 +434,7 @@ TEST_F(SqliteRunTest, RemovedDriverIsDroppedFromTheRun)
     JyxReference<Driver> const driver = store->newDriver();
     JyxReference<SqliteRun> const run = newRun();
     run->setDriver(driver);
-    Recorder recorder;
+    RunRecorder recorder;
     run->addMonitor(&recorder);
     driver->setRemoved(true);
     EXPECT_FALSE(run->isDataLoaded());
@@ -454,7 +453,7 @@ TEST_F(SqliteRunTest, PreferGPSDistanceResetsTheDistanceChannelEvenUnloaded)
     insertData(run->getId(), wheel->getId(), true);
     EXPECT_EQ(run->getDistanceChannel().data(), static_cast<Channel*>(gps.data()));
 
-    Recorder recorder;
+    RunRecorder recorder;
     run->addMonitor(&recorder);
     run->forgetData();
     run->setPreferGPSDistance(false);
@@ -512,9 +511,9 @@ TEST_F(SqliteRunTest, RemovalTakesTheLiveRowsAndRestorationBringsBackExactlyThos
 
     JyxReference<Data> const data = run->getData(JyxReference<Channel>(speed), false);
     ASSERT_TRUE(data);
-    Recorder dataRecorder;
+    RunRecorder dataRecorder;
     data->addMonitor(&dataRecorder);
-    Recorder recorder;
+    RunRecorder recorder;
     run->addMonitor(&recorder);
 
     run->setRemoved(true);
@@ -595,7 +594,7 @@ TEST_F(SqliteRunTest, NewDataSendsAPlainIntAndIsListedAtOnce)
     JyxReference<SqliteRun> const run = newRun();
     JyxReference<SqliteChannel> const channel = newChannel();
     EXPECT_TRUE(run->getChannelsWithDataWithRemoved().isEmpty());
-    Recorder recorder;
+    RunRecorder recorder;
     run->addMonitor(&recorder);
     JyxReference<Data> const data = run->newData(JyxReference<Channel>(channel), false);
     ASSERT_EQ(recorder.values.size(), 1);
@@ -603,7 +602,7 @@ TEST_F(SqliteRunTest, NewDataSendsAPlainIntAndIsListedAtOnce)
     EXPECT_EQ(recorder.values.first().toInt(), 23);
     EXPECT_EQ(run->getChannelsWithDataWithRemoved().size(), 1);
     EXPECT_TRUE(run->getChannelsWithData().isEmpty());
-    data->setRawValues({Measurement(SECOND, 1.0)});
+    data->setRawValues({Measurement(TD_ONE_SECOND, 1.0)});
     EXPECT_EQ(run->getChannelsWithData().size(), 1);
     EXPECT_FALSE(run->newData(JyxReference<Channel>(), false));
     run->removeMonitor(&recorder);
@@ -638,7 +637,7 @@ TEST_F(SqliteRunTest, RemovalOfAWatchedSeriesOrChannelForgetsTheMap)
     // A series' own update stamp changes nothing on the map.
     data->setUpdatedOn(QDateTime::currentDateTime());
     EXPECT_TRUE(run->isDataMapLoaded());
-    Recorder recorder;
+    RunRecorder recorder;
     run->addMonitor(&recorder);
     data->setRemoved(true);
     EXPECT_FALSE(run->isDataMapLoaded());

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteLap.h"
 #include "store/rows/SqliteRun.h"
@@ -16,9 +17,7 @@ using namespace pellwick::test;
 
 namespace {
 
-qint64 const SECOND = 1000000000LL;
-
-struct Recorder : ChangeMonitor
+struct RunLapsRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -65,7 +64,7 @@ protected:
             "INSERT INTO laps (runId, splitTimes) SELECT :runId, :splits FROM n"));
         query.bindValue(QStringLiteral(":count"), count);
         query.bindValue(QStringLiteral(":runId"), run->getId());
-        query.bindValue(QStringLiteral(":splits"), SqliteStore::formatSplitTimes({SECOND}));
+        query.bindValue(QStringLiteral(":splits"), SqliteStore::formatSplitTimes({TD_ONE_SECOND}));
         query.exec();
         return value(QStringLiteral("SELECT MIN(id) FROM laps")).toInt();
     }
@@ -86,16 +85,16 @@ TEST_F(SqliteRunLapsTest, SurplusLapsAreFoldedIntoTheLastLapKept)
 {
     int const first = insertLaps(16390);
     int const lastKept = first + 16383;
-    setSplits(lastKept, {SECOND, 2 * SECOND});
+    setSplits(lastKept, {TD_ONE_SECOND, 2 * TD_ONE_SECOND});
     qint64 surplus = 0;
     for (int i = 1; i <= 6; ++i) {
-        setSplits(lastKept + i, {i * SECOND, 3});
-        surplus += i * SECOND + 3;
+        setSplits(lastKept + i, {i * TD_ONE_SECOND, 3});
+        surplus += i * TD_ONE_SECOND + 3;
     }
     EXPECT_EQ(run->getLapCount(), 16384);
     EXPECT_EQ(liveLaps(), 16384);
     EXPECT_EQ(run->getLastLap()->getId(), lastKept);
-    QList<qint64> const folded{SECOND, 2 * SECOND + surplus};
+    QList<qint64> const folded{TD_ONE_SECOND, 2 * TD_ONE_SECOND + surplus};
     EXPECT_EQ(run->getLastLap()->getSplitTimes(), folded);
     EXPECT_EQ(JyxReference<SqliteLap>(new SqliteLap(store, lastKept))->getSplitTimes(), folded);
 
@@ -126,7 +125,7 @@ TEST_F(SqliteRunLapsTest, FoldingIsAllOrNothing)
 TEST_F(SqliteRunLapsTest, NewLapsStopAtTheBound)
 {
     insertLaps(16380);
-    Recorder recorder;
+    RunLapsRecorder recorder;
     run->getName();
     run->addMonitor(&recorder);
     LapList created;
@@ -171,7 +170,7 @@ TEST_F(SqliteRunLapsTest, LapsByPosition)
     EXPECT_EQ(laps.first()->getRun().data(), static_cast<::Run*>(run.data()));
 
     // A removed lap drops out of the list and the run says so.
-    Recorder recorder;
+    RunLapsRecorder recorder;
     run->addMonitor(&recorder);
     laps.at(1)->remove();
     EXPECT_TRUE(recorder.fields().contains(Run::LAPS));
@@ -183,12 +182,12 @@ TEST_F(SqliteRunLapsTest, LapChangesReachTheRun)
 {
     LapList const laps = run->newLaps(3);
     for (int i = 0; i < laps.size(); ++i)
-        laps.at(i)->setSplitTimes({(i + 1) * 10 * SECOND});
+        laps.at(i)->setSplitTimes({(i + 1) * 10 * TD_ONE_SECOND});
     for (JyxReference<Lap> const& lap : laps)
         lap->isHidden();
     run->getName();
     EXPECT_EQ(run->getLapCount(), 3);
-    Recorder recorder;
+    RunLapsRecorder recorder;
     run->addMonitor(&recorder);
 
     // Colour: nothing at all.
@@ -205,15 +204,15 @@ TEST_F(SqliteRunLapsTest, LapChangesReachTheRun)
     EXPECT_EQ(run->getBestLap(false).data(), laps.at(1).data());
 
     // New split times clear the run's lap start times.
-    EXPECT_EQ(run->getLapStartInRun(laps.at(2)), 30 * SECOND);
-    laps.at(0)->setSplitTimes({5 * SECOND});
-    EXPECT_EQ(run->getLapStartInRun(laps.at(2)), 25 * SECOND);
+    EXPECT_EQ(run->getLapStartInRun(laps.at(2)), 30 * TD_ONE_SECOND);
+    laps.at(0)->setSplitTimes({5 * TD_ONE_SECOND});
+    EXPECT_EQ(run->getLapStartInRun(laps.at(2)), 25 * TD_ONE_SECOND);
     run->removeMonitor(&recorder);
 }
 
 TEST_F(SqliteRunLapsTest, Videos)
 {
-    Recorder recorder;
+    RunLapsRecorder recorder;
     run->getName();
     run->addMonitor(&recorder);
     JyxReference<Video> const older = run->newVideo();
@@ -242,7 +241,7 @@ TEST_F(SqliteRunLapsTest, Tags)
     int const id = run->getId();
     auto tagRows = [&] { return value(QStringLiteral("SELECT COUNT(*) FROM runTags WHERE runId = %1").arg(id)).toInt(); };
     run->getName();
-    Recorder recorder;
+    RunLapsRecorder recorder;
     run->addMonitor(&recorder);
 
     // Never read: written, and the update stamp and the field are sent.
@@ -281,7 +280,7 @@ TEST_F(SqliteRunLapsTest, Tags)
     run->addTag(QStringLiteral("x"));
     JyxReference<SqliteRun> const other = freshRun();
     other->getName();
-    Recorder otherRecorder;
+    RunLapsRecorder otherRecorder;
     other->addMonitor(&otherRecorder);
     other->addTag(QStringLiteral("x"));
     EXPECT_EQ(tagRows(), 1);

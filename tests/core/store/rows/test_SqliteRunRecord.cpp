@@ -29,33 +29,33 @@ using namespace pellwick::test;
 namespace {
 
 // A record written by hand: every value in the package stream's byte layout.
-struct Bytes
+struct RunRecordBytes
 {
     QByteArray data;
 
-    template <class T> Bytes& raw(T value)
+    template <class T> RunRecordBytes& raw(T value)
     {
         char buffer[sizeof(T)];
         qToBigEndian(value, buffer);
         data.append(buffer, int(sizeof(T)));
         return *this;
     }
-    Bytes& i32(qint32 value) { return raw(value); }
-    Bytes& u32(quint32 value) { return raw(value); }
-    Bytes& i64(qint64 value) { return raw(value); }
-    Bytes& f64(double value)
+    RunRecordBytes& i32(qint32 value) { return raw(value); }
+    RunRecordBytes& u32(quint32 value) { return raw(value); }
+    RunRecordBytes& i64(qint64 value) { return raw(value); }
+    RunRecordBytes& f64(double value)
     {
         quint64 bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         return raw(bits);
     }
-    Bytes& boolean(bool value)
+    RunRecordBytes& boolean(bool value)
     {
         data.append(char(value ? 1 : 0));
         return *this;
     }
     // Qt's string: byte length, then UTF-16 big-endian; all ones for a null string.
-    Bytes& str(QString const& text)
+    RunRecordBytes& str(QString const& text)
     {
         if (text.isNull())
             return u32(0xFFFFFFFFu);
@@ -65,11 +65,11 @@ struct Bytes
         return *this;
     }
     // Qt's variants: type id, null flag, value.
-    Bytes& dateTime(qint64 ms) { return u32(4).boolean(false).i64(ms); }
-    Bytes& nullDateTime() { return u32(4).boolean(true).i64(0); }
-    Bytes& unsignedValue(quint32 value) { return u32(3).boolean(false).u32(value); }
-    Bytes& nullBytes() { return u32(12).boolean(true).u32(0xFFFFFFFFu); }
-    Bytes& sample(qint64 time, double value) { return i64(time).f64(value); }
+    RunRecordBytes& dateTime(qint64 ms) { return u32(4).boolean(false).i64(ms); }
+    RunRecordBytes& nullDateTime() { return u32(4).boolean(true).i64(0); }
+    RunRecordBytes& unsignedValue(quint32 value) { return u32(3).boolean(false).u32(value); }
+    RunRecordBytes& nullBytes() { return u32(12).boolean(true).u32(0xFFFFFFFFu); }
+    RunRecordBytes& sample(qint64 time, double value) { return i64(time).f64(value); }
 };
 
 qint64 const START = 1600000000000LL;
@@ -93,7 +93,7 @@ protected:
     }
 
     // Reads the record into the run; the stream must be used up when the record was read.
-    bool read(Bytes const& bytes, int version, bool expectAtEnd = true)
+    bool read(RunRecordBytes const& bytes, int version, bool expectAtEnd = true)
     {
         JyxDataStream stream(bytes.data);
         bool const result = run->readFromStream(stream, package, version);
@@ -131,7 +131,7 @@ TEST_F(SqliteRunRecordTest, VersionOneReadsReferencesNameAndStartTime)
     run->setParserType(ParserType(15));
     run->setVisibility(SessionVisibility(1));
 
-    Bytes record;
+    RunRecordBytes record;
     record.i32(7).i32(-1).i32(-1).dateTime(START).str(QStringLiteral("Old run"));
     record.i32(2).str(QStringLiteral("wet")).str(QStringLiteral("Club"));
     ASSERT_TRUE(read(record, 1));
@@ -153,7 +153,7 @@ TEST_F(SqliteRunRecordTest, VersionTwentyTwoPutsTheRunOnTheTracksFirstLayout)
     track->newTrackLayout();
     add(3, track, ExportablePackage::TRACK);
 
-    Bytes record;
+    RunRecordBytes record;
     record.i32(-1).i32(3).i32(-1).nullDateTime().str(QStringLiteral("Run")).i32(0);
     record.i32(0);                                    // channel blocks
     record.boolean(true).nullBytes();                 // prefer GPS distance, split source
@@ -199,7 +199,7 @@ TEST_F(SqliteRunRecordTest, UnresolvedReferencesGiveFalse)
         {"missing channel", 39, -1, -1, -1, 8},
     };
     for (Case const& item : cases) {
-        Bytes record;
+        RunRecordBytes record;
         record.i32(item.driverRef).i32(item.placeRef).i32(item.vehicleRef).nullDateTime().str(QStringLiteral("x")).i32(0);
         record.i32(item.channelRef ? 1 : 0);
         if (item.channelRef)
@@ -215,7 +215,7 @@ TEST_F(SqliteRunRecordTest, ChannelBlockDropsNegativeTimesAndReplacesTheSeries)
     JyxReference<SqliteChannel> const emptyChannel = newChannel();
     add(5, emptyChannel, ExportablePackage::CHANNEL);
 
-    Bytes record;
+    RunRecordBytes record;
     record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x")).i32(0);
     record.i32(2).i32(4).u32(3).sample(-5, 1.0).sample(0, 2.0).sample(10, 3.0);
     record.dateTime(CREATED).dateTime(UPDATED);
@@ -274,7 +274,7 @@ TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
             JyxReference<SqliteChannel> const channel = newChannel();
             int const ref = 100 + channel->getId();
             add(ref, channel, ExportablePackage::CHANNEL);
-            Bytes record;
+            RunRecordBytes record;
             record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x")).i32(0);
             record.i32(1).i32(ref).u32(quint32(item.inFile.size()));
             for (Measurement const& m : item.inFile)
@@ -309,21 +309,21 @@ TEST_F(SqliteRunRecordTest, CountsBeyondTheStreamEndInDataException)
     JyxReference<SqliteChannel> const channel = newChannel();
     add(4, channel, ExportablePackage::CHANNEL);
     auto head = [] {
-        Bytes record;
+        RunRecordBytes record;
         record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x"));
         return record;
     };
     struct Case
     {
         char const* what;
-        Bytes record;
+        RunRecordBytes record;
     };
     QList<Case> const cases = {
         {"tag count", head().i32(0x7FFFFFFF).str(QStringLiteral("only tag"))},
         {"channel count", head().i32(0).i32(0x7FFFFFFF)},
         {"sample count", head().i32(0).i32(1).i32(4).u32(0xFFFFFFFFu).sample(0, 1.0).sample(1, 2.0)},
         {"video count", head().i32(0).i32(0).boolean(false).nullBytes().str(QString()).i32(0x7FFFFFFF)},
-        {"cut in a string", Bytes{head().data.left(20)}},
+        {"cut in a string", RunRecordBytes{head().data.left(20)}},
     };
     for (Case const& item : cases) {
         SCOPED_TRACE(item.what);
@@ -409,7 +409,7 @@ TEST_F(SqliteRunRecordTest, CurrentVersionRoundTripKeepsEveryField)
     // The record starts with the run's id, which the package reader takes before the run exists.
     ASSERT_GE(bytes.size(), 4);
     EXPECT_EQ(qFromBigEndian<qint32>(bytes.constData()), original->getId());
-    ASSERT_TRUE(read(Bytes{bytes.mid(4)}, 39));
+    ASSERT_TRUE(read(RunRecordBytes{bytes.mid(4)}, 39));
 
     EXPECT_EQ(run->getDriver(), newDriver);
     EXPECT_EQ(run->getVehicle(), newVehicle);

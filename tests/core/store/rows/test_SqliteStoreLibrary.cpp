@@ -15,7 +15,7 @@ using namespace pellwick::test;
 
 namespace {
 
-template <class T> QList<int> ids(QList<JyxReference<T>> const& list)
+template <class T> QList<int> storeLibraryIds(QList<JyxReference<T>> const& list)
 {
     QList<int> result;
     for (JyxReference<T> const& item : list)
@@ -52,12 +52,12 @@ TEST_F(SqliteStoreLibraryTest, TrackListsByOfficialAndRemovedFlags)
 {
     // 1 official NULL, 2 official, 3 user, 4 removed user, 5 removed official.
     run(QStringLiteral("INSERT INTO tracks (official, removed) VALUES (NULL, 0), (1, 0), (0, 0), (0, 1), (1, 1)"));
-    EXPECT_EQ(ids(store->getTracks()), (QList<int>{1, 2, 3}));
-    EXPECT_EQ(ids(store->getTracksWithRemoved()), (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(ids(store->getOfficialTracks()), (QList<int>{2}));
-    EXPECT_EQ(ids(store->getOfficialTracksWithRemoved()), (QList<int>{2, 5}));
-    EXPECT_EQ(ids(store->getUserTracks()), (QList<int>{3}));
-    EXPECT_EQ(ids(store->getUserTracksWithRemoved()), (QList<int>{3, 4}));
+    EXPECT_EQ(storeLibraryIds(store->getTracks()), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(storeLibraryIds(store->getTracksWithRemoved()), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(storeLibraryIds(store->getOfficialTracks()), (QList<int>{2}));
+    EXPECT_EQ(storeLibraryIds(store->getOfficialTracksWithRemoved()), (QList<int>{2, 5}));
+    EXPECT_EQ(storeLibraryIds(store->getUserTracks()), (QList<int>{3}));
+    EXPECT_EQ(storeLibraryIds(store->getUserTracksWithRemoved()), (QList<int>{3, 4}));
     // The lists hand out the live objects of the identity map.
     EXPECT_EQ(store->getTracks().first().data(), store->getTracksWithRemoved().first().data());
 }
@@ -70,7 +70,7 @@ TEST_F(SqliteStoreLibraryTest, LookupsByNameIncludeRemovedRows)
     JyxReference<Track> const official = store->newTrack();
     official->setName(QStringLiteral("Spa"));
     official->setOfficial(true);
-    EXPECT_EQ(ids(store->getUserTracksByName(QStringLiteral("SPA"))), (QList<int>{user->getId()}));
+    EXPECT_EQ(storeLibraryIds(store->getUserTracksByName(QStringLiteral("SPA"))), (QList<int>{user->getId()}));
     EXPECT_TRUE(store->getUserTracksByName(QStringLiteral("Sp")).isEmpty());
 
     JyxReference<Driver> const removed = store->newDriver();
@@ -78,9 +78,9 @@ TEST_F(SqliteStoreLibraryTest, LookupsByNameIncludeRemovedRows)
     removed->remove();
     JyxReference<Driver> const live = store->newDriver();
     live->setName(QStringLiteral("ZOE"));
-    EXPECT_EQ(ids(store->getDriversByName(QStringLiteral("zoe"))), (QList<int>{removed->getId(), live->getId()}));
-    EXPECT_EQ(ids(store->getDrivers()), (QList<int>{live->getId()}));
-    EXPECT_EQ(ids(store->getDriversWithRemoved()), (QList<int>{removed->getId(), live->getId()}));
+    EXPECT_EQ(storeLibraryIds(store->getDriversByName(QStringLiteral("zoe"))), (QList<int>{removed->getId(), live->getId()}));
+    EXPECT_EQ(storeLibraryIds(store->getDrivers()), (QList<int>{live->getId()}));
+    EXPECT_EQ(storeLibraryIds(store->getDriversWithRemoved()), (QList<int>{removed->getId(), live->getId()}));
 }
 
 TEST_F(SqliteStoreLibraryTest, NewRowsAreEnteredAndAnnounced)
@@ -89,7 +89,7 @@ TEST_F(SqliteStoreLibraryTest, NewRowsAreEnteredAndAnnounced)
     EXPECT_EQ(store->getVehicles().value(0).data(), vehicle.data());
     vehicle->remove();
     EXPECT_TRUE(store->getVehicles().isEmpty());
-    EXPECT_EQ(ids(store->getVehiclesWithRemoved()), (QList<int>{vehicle->getId()}));
+    EXPECT_EQ(storeLibraryIds(store->getVehiclesWithRemoved()), (QList<int>{vehicle->getId()}));
     // createdOn is not written by the row.
     JyxReference<Driver> const driver = store->newDriver();
     EXPECT_TRUE(driver->getUpdatedOn().isValid());
@@ -147,7 +147,7 @@ TEST_F(RunCountTest, LayoutCountsFollowTheSameRule)
     // The layout list with runs does count every parser type.
     run(QStringLiteral("INSERT INTO trackLayouts (trackId, name) VALUES (1, 'Sim')"));
     run(QStringLiteral("INSERT INTO runs (trackLayoutId, parserType) VALUES (4, 30)"));
-    EXPECT_EQ(ids(store->getTrackLayoutsWithRuns()), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsWithRuns()), (QList<int>{1, 2, 3, 4}));
 }
 
 TEST_F(RunCountTest, FallbackNameStandsForMissingUnnamedOrLikeNamedEntity)
@@ -180,20 +180,20 @@ TEST_F(SqliteStoreLibraryTest, LayoutListsAndLookups)
     // Platforms: 1 none (0), 2 NULL, 3 iRacing, 4 Assetto Corsa, 5 removed real-world, 6 official.
     run(QStringLiteral("INSERT INTO trackLayouts (trackId, simulatorPlatform, removed, official) VALUES "
                        "(1, 0, 0, 0), (1, NULL, 0, 0), (1, 1, 0, 0), (1, 2, 0, 0), (1, 0, 1, 0), (1, 0, 0, 1)"));
-    EXPECT_EQ(ids(store->getTrackLayoutsForParserType(PARSER_TYPE_AIM_DRK)), (QList<int>{1, 2, 6}));
-    EXPECT_EQ(ids(store->getTrackLayoutsForParserType(PARSER_TYPE_IRACING_2)), (QList<int>{3}));
-    EXPECT_EQ(ids(store->getTrackLayoutsForParserType(PARSER_TYPE_ASSETTO_CORSA)), (QList<int>{4}));
-    EXPECT_EQ(ids(store->getTrackLayouts()), (QList<int>{1, 2, 3, 4, 6}));
-    EXPECT_EQ(ids(store->getTrackLayoutsWithRemoved()), (QList<int>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(ids(store->getOfficialTrackLayouts()), (QList<int>{6}));
-    EXPECT_EQ(ids(store->getUserTrackLayouts()), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsForParserType(PARSER_TYPE_AIM_DRK)), (QList<int>{1, 2, 6}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsForParserType(PARSER_TYPE_IRACING_2)), (QList<int>{3}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsForParserType(PARSER_TYPE_ASSETTO_CORSA)), (QList<int>{4}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayouts()), (QList<int>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsWithRemoved()), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(storeLibraryIds(store->getOfficialTrackLayouts()), (QList<int>{6}));
+    EXPECT_EQ(storeLibraryIds(store->getUserTrackLayouts()), (QList<int>{1, 2, 3, 4}));
     EXPECT_EQ(store->getTrackLayoutById(4).data(), store->getTrackLayouts().value(3).data());
     EXPECT_FALSE(store->getTrackLayoutById(99).isNull()); // no look at the table
 
     // By name: user layouts, removed ones included.
     store->getTrackLayoutById(5)->setName(QStringLiteral("Club"));
     store->getTrackLayoutById(6)->setName(QStringLiteral("Club"));
-    EXPECT_EQ(ids(store->getTrackLayoutsByName(QStringLiteral("CLUB"))), (QList<int>{5}));
+    EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsByName(QStringLiteral("CLUB"))), (QList<int>{5}));
 
     // Most similar: the base rule over the live layouts first, then a user layout of that name,
     // removed or not.

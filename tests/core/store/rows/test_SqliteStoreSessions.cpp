@@ -6,6 +6,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "model/storage/memory/MemoryRun.h"
 #include "store/engine/SqliteStore.h"
@@ -155,7 +156,6 @@ struct LapSpec
     bool fullLap;
 };
 
-qint64 const SECOND = 1000000000LL;
 
 // One run with the laps on the layout, built through the store interface alone, so that a memory
 // store and the SQLite store hold the same.
@@ -166,7 +166,7 @@ JyxReference<::Run> addRun(Store& store, JyxReference<TrackLayout> const& layout
     LapList const made = run->newLaps(laps.size());
     for (int i = 0; i < laps.size(); ++i) {
         LapSpec const& spec = laps.at(i);
-        made.at(i)->setSplitTimes(spec.seconds > 0 ? QList<qint64>{spec.seconds * SECOND} : QList<qint64>{});
+        made.at(i)->setSplitTimes(spec.seconds > 0 ? QList<qint64>{spec.seconds * TD_ONE_SECOND} : QList<qint64>{});
         made.at(i)->setHidden(spec.hidden);
         made.at(i)->setLapType(spec.type);
         made.at(i)->setIsFullLap(spec.fullLap);
@@ -174,7 +174,7 @@ JyxReference<::Run> addRun(Store& store, JyxReference<TrackLayout> const& layout
     return run;
 }
 
-JyxReference<TrackLayout> newLayout(Store& store)
+JyxReference<TrackLayout> storeSessionsNewLayout(Store& store)
 {
     return store.newTrack()->newTrackLayout();
 }
@@ -200,8 +200,8 @@ TEST_F(SqliteStoreSessionsTest, BestTimeOnLayoutAgreesWithTheModel)
     };
     JyxReference<MemoryStore> const memory(new MemoryStore);
     for (Case const& item : cases) {
-        JyxReference<TrackLayout> const sqliteLayout = newLayout(*store);
-        JyxReference<TrackLayout> const memoryLayout = newLayout(*memory);
+        JyxReference<TrackLayout> const sqliteLayout = storeSessionsNewLayout(*store);
+        JyxReference<TrackLayout> const memoryLayout = storeSessionsNewLayout(*memory);
         for (QList<LapSpec> const& laps : item.runs) {
             addRun(*store, sqliteLayout, laps);
             addRun(*memory, memoryLayout, laps);
@@ -209,15 +209,15 @@ TEST_F(SqliteStoreSessionsTest, BestTimeOnLayoutAgreesWithTheModel)
         EXPECT_EQ(store->getBestTime(sqliteLayout), memory->getBestTime(memoryLayout)) << item.what;
     }
     // The plain case gives a real time, not -1 from a column nobody writes.
-    JyxReference<TrackLayout> const layout = newLayout(*store);
+    JyxReference<TrackLayout> const layout = storeSessionsNewLayout(*store);
     addRun(*store, layout, {{62, false, normal, true}, {61, false, normal, true}});
-    EXPECT_EQ(store->getBestTime(layout), 61 * SECOND);
+    EXPECT_EQ(store->getBestTime(layout), 61 * TD_ONE_SECOND);
 }
 
 TEST_F(SqliteStoreSessionsTest, BestLapSortPutsRunsWithoutBestLapFirst)
 {
     Lap::Type const normal = Lap::NORMAL_LAP;
-    JyxReference<TrackLayout> const layout = newLayout(*store);
+    JyxReference<TrackLayout> const layout = storeSessionsNewLayout(*store);
     int const slow = addRun(*store, layout, {{70, false, normal, true}, {72, false, normal, true}})->getId();
     int const fast = addRun(*store, layout, {{65, false, normal, true}, {60, false, normal, true}})->getId();
     int const none = addRun(*store, layout, {})->getId();

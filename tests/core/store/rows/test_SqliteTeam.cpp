@@ -23,7 +23,7 @@ protected:
     JyxReference<SqliteTeam> freshObject(int id) { return JyxReference<SqliteTeam>(new SqliteTeam(store, id)); }
 };
 
-struct TextCase
+struct TeamTextCase
 {
     char const* column;
     void (Team::*set)(QString const&);
@@ -33,11 +33,11 @@ struct TextCase
 
 TEST_F(SqliteTeamTest, TextsAreCutTo256AndEqualTextsWriteNothing)
 {
-    TextCase const cases[] = {
+    TeamTextCase const cases[] = {
         {"name", &Team::setName, &Team::getName, Team::NAME},
         {"description", &Team::setDescription, &Team::getDescription, Team::DESCRIPTION},
     };
-    for (TextCase const& c : cases) {
+    for (TeamTextCase const& c : cases) {
         SCOPED_TRACE(c.column);
         JyxReference<SqliteTeam> const team = newTeam();
         QString const column = QString::fromLatin1(c.column);

@@ -24,7 +24,7 @@ using namespace pellwick::test;
 
 namespace {
 
-struct Recorder : ChangeMonitor
+struct TrackLayoutRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -124,7 +124,7 @@ TEST_F(SqliteTrackLayoutTest, NewLayoutReadsTheDefaults)
     EXPECT_EQ(column(QStringLiteral("irDelayTime"), layout->getId()).toInt(), -1);
 }
 
-struct SetterCase
+struct TrackLayoutSetterCase
 {
     char const* label;
     std::function<void(TrackLayout&, JyxReference<Track> const& otherTrack)> set;
@@ -132,7 +132,7 @@ struct SetterCase
     bool stamps; // writes updatedOn (1) before the field value
 };
 
-QList<SetterCase> const SETTERS = {
+QList<TrackLayoutSetterCase> const TRACK_LAYOUT_SETTERS = {
     {"removed", [](TrackLayout& l, auto const&) { l.setRemoved(true); }, 7, true},
     {"name", [](TrackLayout& l, auto const&) { l.setName(QStringLiteral("GP")); }, 8, true},
     {"track", [](TrackLayout& l, JyxReference<Track> const& t) { l.setTrack(t); }, 9, true},
@@ -159,12 +159,12 @@ TEST_F(SqliteTrackLayoutTest, SettersOnLoadedRows)
 {
     JyxReference<Track> const otherTrack = store->newTrack();
     countUpdates();
-    for (SetterCase const& c : SETTERS) {
+    for (TrackLayoutSetterCase const& c : TRACK_LAYOUT_SETTERS) {
         SCOPED_TRACE(c.label);
         JyxReference<SqliteTrackLayout> const layout = newLayout();
         layout->isRemoved();
         QList<int> const ownStamp = c.stamps ? QList<int>{1} : QList<int>{};
-        Recorder recorder;
+        TrackLayoutRecorder recorder;
         layout->addMonitor(&recorder);
         int const before = updates();
         c.set(*layout, otherTrack);
@@ -186,11 +186,11 @@ TEST_F(SqliteTrackLayoutTest, SettersOnUnloadedRowsWriteAndSendTheStampAndTheFie
 {
     JyxReference<Track> const otherTrack = store->newTrack();
     countUpdates();
-    for (SetterCase const& c : SETTERS) {
+    for (TrackLayoutSetterCase const& c : TRACK_LAYOUT_SETTERS) {
         SCOPED_TRACE(c.label);
         int const id = newLayout()->getId();
         JyxReference<SqliteTrackLayout> const layout = fresh(id);
-        Recorder recorder;
+        TrackLayoutRecorder recorder;
         layout->addMonitor(&recorder);
         int const before = updates();
         c.set(*layout, otherTrack);
@@ -225,7 +225,7 @@ TEST_F(SqliteTrackLayoutTest, ValuesAreCutClampedAndNaNsWritten)
     EXPECT_EQ(layout->getIrDelayTime(), 0);
     EXPECT_EQ(column(QStringLiteral("irDelayTime"), id).toInt(), 0);
 
-    Recorder recorder;
+    TrackLayoutRecorder recorder;
     layout->addMonitor(&recorder);
     double const nan = std::nan("");
     layout->setStartingPointAngle(nan);
@@ -235,7 +235,7 @@ TEST_F(SqliteTrackLayoutTest, ValuesAreCutClampedAndNaNsWritten)
     store->exec(QStringLiteral("UPDATE trackLayouts SET startingPointAngle = NULL WHERE id = %1").arg(id));
     JyxReference<SqliteTrackLayout> const reread = fresh(id);
     EXPECT_EQ(reread->getStartingPointAngle(), 0.0);
-    Recorder quiet;
+    TrackLayoutRecorder quiet;
     reread->addMonitor(&quiet);
     reread->setStartingPointAngle(0.0);
     EXPECT_TRUE(quiet.values.isEmpty());
@@ -261,7 +261,7 @@ TEST_F(SqliteTrackLayoutTest, ClearingTheTrackFailsAndChangesNothing)
     int const id = layout->getId();
     layout->isRemoved();
     store->exec(QStringLiteral("UPDATE trackLayouts SET updatedOn = 1000"));
-    Recorder recorder;
+    TrackLayoutRecorder recorder;
     layout->addMonitor(&recorder);
     {
         MessageCatcher catcher;
@@ -290,7 +290,7 @@ TEST_F(SqliteTrackLayoutTest, TrackRemovalDropsLoadedValuesOnce)
     layout->getName();
     EXPECT_EQ(store->getObjectCache().getRegistrations(layout.data()).size(), 1);
 
-    Recorder recorder;
+    TrackLayoutRecorder recorder;
     layout->addMonitor(&recorder);
     track->remove();
     EXPECT_EQ(recorder.fields(), (QList<int>{-1}));

@@ -16,7 +16,7 @@ namespace {
 using ItemMap = QMap<QString, QString>;
 using NamedSetups = QMap<QString, ItemMap>;
 
-struct Recorder : ChangeMonitor
+struct VehicleRecorder : ChangeMonitor
 {
     QList<int> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -49,7 +49,7 @@ protected:
 
     JyxReference<SqliteStore> store;
     JyxReference<SqliteVehicle> vehicle;
-    Recorder recorder;
+    VehicleRecorder recorder;
     ItemMap const wet{{QStringLiteral("tyres"), QStringLiteral("wet")}, {QStringLiteral("pressure"), QStringLiteral("0.9")}};
     ItemMap const dry{{QStringLiteral("tyres"), QStringLiteral("slick")}};
 };

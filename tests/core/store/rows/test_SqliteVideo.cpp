@@ -15,7 +15,7 @@ using namespace pellwick::test;
 
 namespace {
 
-struct Recorder : ChangeMonitor
+struct VideoRecorder : ChangeMonitor
 {
     QList<QVariant> values;
     void objectChanged(JyxReference<JyxMonitorableObject> const&, QVariant const& value) override
@@ -102,7 +102,7 @@ TEST_F(SqliteVideoTest, SettersWriteThroughAndNotifyEmptyWhenLoaded)
 {
     JyxReference<SqliteVideo> const video = insert();
     int const id = video->getId();
-    Recorder recorder;
+    VideoRecorder recorder;
     video->addMonitor(&recorder);
 
     // Unloaded: written (even when equal), only the time stamp's 1.
@@ -138,7 +138,7 @@ TEST_F(SqliteVideoTest, SettersWriteThroughAndNotifyEmptyWhenLoaded)
 TEST_F(SqliteVideoTest, RemovalAlwaysLoadsAndNotifies)
 {
     JyxReference<SqliteVideo> const video = insert();
-    Recorder recorder;
+    VideoRecorder recorder;
     video->addMonitor(&recorder);
     video->setRemoved(false);
     EXPECT_TRUE(recorder.values.isEmpty());
@@ -152,7 +152,7 @@ TEST_F(SqliteVideoTest, RemovedRunDropsLoadedValuesOnce)
 {
     JyxReference<SqliteVideo> const video = insert();
     video->getPath();
-    Recorder recorder;
+    VideoRecorder recorder;
     video->addMonitor(&recorder);
 
     // The run row objects of the store tell their watchers of changes; a run of any store stands
