@@ -24,6 +24,11 @@ set(PELLWICK_UNITY_BATCH 16 CACHE STRING "Most sources per unity batch")
 # The test programs compile the files of a folder in batches too (see pellwick_add_tests).
 option(PELLWICK_TEST_UNITY "Compile each test program's files in batches (unity build)" ON)
 if(PELLWICK_UNITY OR PELLWICK_TEST_UNITY)
+    # The batching script runs once per library: the system's interpreter starts several times
+    # faster than a version manager's wrapper that may come first on the PATH.
+    if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+        set(Python3_EXECUTABLE /usr/bin/python3)
+    endif()
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  "${PROJECT_SOURCE_DIR}/scripts/unity_groups.py")
