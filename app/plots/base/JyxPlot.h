@@ -37,6 +37,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 
 class JyxPlot : public QCustomPlot
 {
@@ -62,6 +63,10 @@ public:
     // widget for an empty hint). A full replot instead while the curves are stale or the
     // buffers need a new layout.
     void refreshCursorLayers(QRectF const& hint);
+    // The same for several rectangles in one pass over the layers' items (an item reaching into
+    // more than one is drawn once); each is refreshed on screen. Any empty rectangle stands for
+    // the whole widget.
+    void refreshCursorLayers(QVector<QRectF> const& hints);
 
     // Refreshes the hint rectangle on screen from the buffers as they are, for a part whose
     // drawing did not change; like refreshCursorLayers while the buffers are not current.
@@ -101,6 +106,9 @@ private:
     void drawBuffers(QCPPainter& painter);
     void drawHighlight(QCPPainter& painter, QCPLayoutElement* element, QRect const& exposed);
     void refreshScreen(QCustomPlot::RefreshPriority refreshPriority, QRect const& hint);
+    // False while a replot runs, and while the buffers are not current (the curves are stale or
+    // a buffer is invalid or missing), in which case a replot is queued for the hint.
+    bool buffersCurrent(QRectF const& hint);
     // Moves the value texts of the cursor layer behind its other children; true when they moved.
     bool keepTextsOnTop();
     static QRect roundedHint(QRectF const& hint);
