@@ -9,8 +9,8 @@
 // On the cursor layer the value texts (JyxItemText) are drawn above everything else, also above
 // items put on that layer after them (the lap lines of a later rebuild).
 // A full replot (replot()) lays the plot out and redraws every layer. refreshCursorLayers()
-// redraws only the changed rectangle of the layers above the axes and hands the screen only that
-// rectangle; it
+// redraws only the changed rectangles of the layers above the axes and hands the screen only those
+// rectangles; it
 // falls back to a full replot while the curves are stale. The curves become stale through what
 // changes a curve's picture: a range change of a graph's axes, a data or style change of a graph
 // (JyxGraph), a resize, or invalidateGraphsCache().
