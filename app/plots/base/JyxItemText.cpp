@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRawFont>
 #include <QStaticText>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -39,8 +40,8 @@ struct JyxItemText::FontLayouts
     QFont font;
     int flags;
     QHash<QString, Layout> strings;
-    // The glyph runs of number strings drawn so far.
-    mutable QHash<QString, QGlyphRun> numberRuns;
+    // The run number strings are drawn through, on the raw font.
+    mutable QGlyphRun numberRun;
     // Number strings: the glyph and advance of each character, the line height and ascent.
     bool numbers = false;
     QRawFont raw;
@@ -57,6 +58,7 @@ JyxItemText::FontLayouts::FontLayouts(QFont const& font, Qt::Alignment alignment
 {
     if (!raw.isValid())
         return;
+    numberRun.setRawFont(raw);
     for (QChar const c : NUMBER_CHARACTERS) {
         QVector<quint32> const indexes = raw.glyphIndexesForString(QString(c));
         if (indexes.size() != 1 || indexes.first() == 0)
@@ -122,27 +124,22 @@ JyxItemText::FontLayouts::Layout& JyxItemText::FontLayouts::layout(QString const
 
 void JyxItemText::FontLayouts::drawNumber(QCPPainter* painter, QPointF const& topLeft, QString const& text) const
 {
-    auto found = numberRuns.constFind(text);
-    if (found == numberRuns.constEnd()) {
-        if (numberRuns.size() >= MAX_LAYOUTS_PER_FONT)
-            numberRuns.clear();
-        QVector<quint32> indexes;
-        QVector<QPointF> positions;
-        indexes.reserve(text.size());
-        positions.reserve(text.size());
-        qreal x = 0;
-        for (QChar const c : text) {
-            indexes.append(glyphs[c.unicode()]);
-            positions.append(QPointF(x, ascent));
-            x += advances[c.unicode()];
-        }
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        found = numberRuns.insert(text, run);
+    // The glyphs and positions are set afresh for each string, in place: nearly every value text
+    // of a moving cursor is a new string.
+    QVarLengthArray<quint32, 32> indexes;
+    QVarLengthArray<QPointF, 32> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (QChar const c : text) {
+        indexes.append(glyphs[c.unicode()]);
+        positions.append(QPointF(x, ascent));
+        x += advances[c.unicode()];
     }
-    painter->drawGlyphRun(topLeft, found.value());
+    numberRun.setRawData(indexes.constData(), positions.constData(), indexes.size());
+    painter->drawGlyphRun(topLeft, numberRun);
+    // The run must not keep pointing at the arrays.
+    numberRun.setRawData(nullptr, nullptr, 0);
 }
 
 JyxItemText::JyxItemText(QCustomPlot* plot)
@@ -232,8 +229,13 @@ bool JyxItemText::drawnPlainly() const
 
 void JyxItemText::draw(QCPPainter* painter)
 {
-    if (!drawnPlainly()) {
+    // Exports to vector formats (PDF, SVG, printing) get the library's real text.
+    QPaintEngine const* engine = painter->paintEngine();
+    if (!drawnPlainly() || !engine || engine->type() != QPaintEngine::Raster) {
+        // The library's drawing moves the painter and leaves it so.
+        painter->save();
         QCPItemText::draw(painter);
+        painter->restore();
         return;
     }
     QPointF const pos = position->pixelPosition();

@@ -24,8 +24,10 @@ public:
     bool drawnPlainly() const;
 
 protected:
-    // Unrotated one-line texts without a frame or fill are drawn from prepared glyphs: a moving
-    // cursor redraws every value text at each step. Others are drawn by the library.
+    // Unrotated one-line texts without a frame or fill are drawn on raster painters from prepared
+    // glyphs: a moving cursor redraws every value text at each step. Others, and every text of a
+    // vector export, are drawn by the library. Either way the painter is left as it was found but
+    // for its pen, brush and font.
     void draw(QCPPainter* painter) override;
 
 private:

@@ -1,11 +1,13 @@
 #include "plots/base/JyxPlot.h"
 
+#include "plots/base/CursorMarker.h"
 #include "plots/base/JyxGraph.h"
 #include "plots/base/JyxItemText.h"
 
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -34,10 +36,20 @@ struct LayerableAccess : QCPLayerable
     using QCPLayerable::draw;
 };
 
-// Clears the rectangle of the layer's own buffer and draws the layer's children into it again,
+// Items of ours that draw from prepared pictures and glyphs: they set the pen, brush and font
+// they use and leave the painter otherwise as they found it (their library fallbacks save and
+// restore it), so that a run of them shares one saved state.
+bool drawsPlainly(QCPLayerable* child)
+{
+    return qobject_cast<JyxItemText*>(child) != nullptr || qobject_cast<CursorMarker*>(child) != nullptr;
+}
+
+// Clears the rectangles of the layer's own buffer and draws the layer's children into them again,
 // each clipped to its own clip rectangle (moved up one pixel, as the library does) within the
-// rectangle: what lies outside the rectangle stays as it was.
-void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect const& part)
+// rectangles, once even where it reaches into several: what lies outside them stays as it was.
+// Runs of our own plain items share one saved painter state and change the clip only where it
+// changes: the value texts and markers of a moving cursor are most of the layer.
+void redrawLayerParts(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QVector<QRect> const& parts)
 {
     QCPPainter* painter = buffer->startPainting();
     if (!painter)
@@ -46,20 +58,61 @@ void redrawLayerPart(QCPLayer* layer, QCPAbstractPaintBuffer* buffer, QRect cons
         // Copying a transparent colour in is a plain fill, far cheaper than a clearing blend.
         painter->save();
         painter->setCompositionMode(QPainter::CompositionMode_Source);
-        painter->fillRect(part, Qt::transparent);
+        for (QRect const& part : parts)
+            painter->fillRect(part, Qt::transparent);
         painter->restore();
+        bool inRun = false;
+        QRect runClip;
+        QVarLengthArray<QRect, 4> pieces;
         for (QCPLayerable* child : layer->children()) {
             if (!child->realVisibility())
                 continue;
-            QRect const clip = (child->*&LayerableAccess::clipRect)().translated(0, -1) & part;
-            if (clip.isEmpty())
+            QRect const own = (child->*&LayerableAccess::clipRect)().translated(0, -1);
+            pieces.clear();
+            for (QRect const& part : parts) {
+                QRect const piece = own & part;
+                if (!piece.isEmpty())
+                    pieces.append(piece);
+            }
+            if (pieces.isEmpty())
                 continue;
+            bool const plain = pieces.size() == 1 && drawsPlainly(child);
+            if (plain) {
+                if (!inRun) {
+                    painter->save();
+                    inRun = true;
+                    runClip = QRect();
+                }
+                if (pieces.first() != runClip) {
+                    runClip = pieces.first();
+                    // Set as the library sets it, on the painter not yet moved by the half pixel
+                    // of antialiasing: the rectangle is mapped through the painter's transform.
+                    painter->setAntialiasing(false);
+                    painter->setClipRect(runClip);
+                }
+                (child->*&LayerableAccess::applyDefaultAntialiasingHint)(painter);
+                (child->*&LayerableAccess::draw)(painter);
+                continue;
+            }
+            if (inRun) {
+                painter->restore();
+                inRun = false;
+            }
             painter->save();
-            painter->setClipRect(clip);
+            if (pieces.size() == 1) {
+                painter->setClipRect(pieces.first());
+            } else {
+                QRegion region;
+                for (QRect const& piece : qAsConst(pieces))
+                    region += piece;
+                painter->setClipRegion(region);
+            }
             (child->*&LayerableAccess::applyDefaultAntialiasingHint)(painter);
             (child->*&LayerableAccess::draw)(painter);
             painter->restore();
         }
+        if (inRun)
+            painter->restore();
     }
     delete painter;
     buffer->donePainting();
@@ -186,31 +239,54 @@ void JyxPlot::replot(QCustomPlot::RefreshPriority refreshPriority, QRectF const&
     mReplotting = false;
 }
 
-void JyxPlot::refreshCursorLayers(QRectF const& hint)
+bool JyxPlot::buffersCurrent(QRectF const& hint)
 {
     if (mReplotting)
-        return;
+        return false;
     if (m_curvesStale || hasInvalidatedPaintBuffers() || mPaintBuffers.isEmpty()) {
         replot(rpQueuedRefresh, hint);
-        return;
+        return false;
     }
+    return true;
+}
+
+void JyxPlot::refreshCursorLayers(QRectF const& hint)
+{
+    refreshCursorLayers(QVector<QRectF>{hint});
+}
+
+void JyxPlot::refreshCursorLayers(QVector<QRectF> const& hints)
+{
+    QRectF all;
+    for (QRectF const& hint : hints)
+        all = all.isNull() ? hint : (hint.isNull() ? all : all | hint);
+    bool whole = hints.isEmpty();
+    QVector<QRect> parts;
+    for (QRectF const& hint : hints) {
+        QRect const part = roundedHint(hint);
+        whole = whole || part.isNull();
+        parts.append(part);
+    }
+    // A fallback replot is asked for the rectangle around them all, or the whole widget.
+    QRectF const fallback = whole ? QRectF() : all;
+    if (!buffersCurrent(fallback))
+        return;
     QList<QCPLayer*> layers;
     for (QString const& name : cursorLayers()) {
         QCPLayer* each = layer(name);
         if (!each)
             continue;
         if (each->mode() != QCPLayer::lmBuffered || !layerBuffer(each)) {
-            replot(rpQueuedRefresh, hint);
+            replot(rpQueuedRefresh, fallback);
             return;
         }
         layers.append(each);
     }
     if (keepTextsOnTop()) {
         // Texts drawn under what was put on their layer after them: the layer is drawn again.
-        replot(rpQueuedRefresh, hint);
+        replot(rpQueuedRefresh, fallback);
         return;
     }
-    QRect const part = roundedHint(hint);
     for (QCPLayer* each : qAsConst(layers)) {
         QSharedPointer<QCPAbstractPaintBuffer> const buffer = layerBuffer(each);
         if (!hasVisibleChild(each)) {
@@ -222,26 +298,26 @@ void JyxPlot::refreshCursorLayers(QRectF const& hint)
             continue;
         }
         m_blankLayers.remove(each);
-        if (part.isNull()) {
+        if (whole) {
             buffer->clear(Qt::transparent);
             drawLayerToBuffer(each);
         } else {
-            redrawLayerPart(each, buffer.data(), part);
+            redrawLayerParts(each, buffer.data(), parts);
         }
         buffer->setInvalidated(false);
     }
-    refreshScreen(rpQueuedRefresh, part);
+    if (whole) {
+        refreshScreen(rpQueuedRefresh, QRect());
+        return;
+    }
+    for (QRect const& part : qAsConst(parts))
+        refreshScreen(rpQueuedRefresh, part);
 }
 
 void JyxPlot::refreshScreenPart(QRectF const& hint)
 {
-    if (mReplotting)
-        return;
-    if (m_curvesStale || hasInvalidatedPaintBuffers() || mPaintBuffers.isEmpty()) {
-        replot(rpQueuedRefresh, hint);
-        return;
-    }
-    refreshScreen(rpQueuedRefresh, roundedHint(hint));
+    if (buffersCurrent(hint))
+        refreshScreen(rpQueuedRefresh, roundedHint(hint));
 }
 
 QRect JyxPlot::roundedHint(QRectF const& hint)

@@ -9,8 +9,8 @@
 // On the cursor layer the value texts (JyxItemText) are drawn above everything else, also above
 // items put on that layer after them (the lap lines of a later rebuild).
 // A full replot (replot()) lays the plot out and redraws every layer. refreshCursorLayers()
-// redraws only the changed rectangle of the layers above the axes and hands the screen only that
-// rectangle; it
+// redraws only the changed rectangles of the layers above the axes and hands the screen only those
+// rectangles; it
 // falls back to a full replot while the curves are stale. The curves become stale through what
 // changes a curve's picture: a range change of a graph's axes, a data or style change of a graph
 // (JyxGraph), a resize, or invalidateGraphsCache().
@@ -37,6 +37,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 
 class JyxPlot : public QCustomPlot
 {
@@ -62,6 +63,10 @@ public:
     // widget for an empty hint). A full replot instead while the curves are stale or the
     // buffers need a new layout.
     void refreshCursorLayers(QRectF const& hint);
+    // The same for several rectangles in one pass over the layers' items (an item reaching into
+    // more than one is drawn once); each is refreshed on screen. Any empty rectangle stands for
+    // the whole widget.
+    void refreshCursorLayers(QVector<QRectF> const& hints);
 
     // Refreshes the hint rectangle on screen from the buffers as they are, for a part whose
     // drawing did not change; like refreshCursorLayers while the buffers are not current.
@@ -101,6 +106,9 @@ private:
     void drawBuffers(QCPPainter& painter);
     void drawHighlight(QCPPainter& painter, QCPLayoutElement* element, QRect const& exposed);
     void refreshScreen(QCustomPlot::RefreshPriority refreshPriority, QRect const& hint);
+    // False while a replot runs, and while the buffers are not current (the curves are stale or
+    // a buffer is invalid or missing), in which case a replot is queued for the hint.
+    bool buffersCurrent(QRectF const& hint);
     // Moves the value texts of the cursor layer behind its other children; true when they moved.
     bool keepTextsOnTop();
     static QRect roundedHint(QRectF const& hint);

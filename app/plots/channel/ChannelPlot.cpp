@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -733,9 +734,13 @@ QString ChannelPlot::formatValue(double value) const
 
 QString ChannelPlot::formatValue(double value, int axisPrecision) const
 {
+    auto const* precise = dynamic_cast<PrecisionValueFormatter const*>(formatter.data());
+    // A fixed number of decimals below the axis' is not written at all.
+    if (precise && axisPrecision > precise->getDigits())
+        return QString::number(value, 'f', axisPrecision);
     QString const text = formatter ? formatter->format(value) : QString::number(value, 'g', 6);
     int digits = 0;
-    if (auto const* precise = dynamic_cast<PrecisionValueFormatter const*>(formatter.data()))
+    if (precise)
         digits = precise->getDigits();
     else if (text.contains(QLatin1Char('.')) && !text.endsWith(QLatin1Char('.')))
         digits = text.size() - text.lastIndexOf(QLatin1Char('.')) - 1;
@@ -921,6 +926,7 @@ QRectF ChannelPlot::updateCursors(double x)
     // the value text.
     QVarLengthArray<CursorValue, 64> values;
     values.reserve(plottables.size());
+    QCPAxis* const left = leftAxis();
     double const px = bottomAxis()->coordToPixel(x);
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
         JyxReference<DataView> const& view = it.key();
@@ -938,7 +944,7 @@ QRectF ChannelPlot::updateCursors(double x)
             line->setVisible(false);
             continue;
         }
-        double const py = leftAxis()->coordToPixel(v);
+        double const py = left->coordToPixel(v);
         int const y = pixelInt(py + 3 - 1);
         line->start->setCoords(pixelInt(px) - 5, y);
         line->end->setCoords(pixelInt(px) + 5, y);
@@ -975,7 +981,19 @@ QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
     QRectF result;
     if (!axisRect)
         return result;
-    QMap<double, JyxItemText*> keyed;
+    // The texts by key, ascending; keys are unique.
+    struct Keyed
+    {
+        double key;
+        JyxItemText* text;
+    };
+    QVarLengthArray<Keyed, 32> keyed;
+    auto const taken = [&keyed](double key) {
+        return std::any_of(keyed.cbegin(), keyed.cend(), [key](Keyed const& each) { return each.key == key; });
+    };
+    QCPAxis* const bottom = bottomAxis();
+    QCPAxis* const left = leftAxis();
+    double const px = bottom->coordToPixel(x);
     // The precision of the value axis' labels, read once for all texts.
     int axisPrecision = 0;
     bool precisionRead = false;
@@ -1001,8 +1019,7 @@ QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
             text->setVisible(false);
             continue;
         }
-        double const px = bottomAxis()->coordToPixel(x);
-        double const py = leftAxis()->coordToPixel(v);
+        double const py = left->coordToPixel(v);
         unite(result, text->boundingRect().adjusted(-2, 0, 2, 0));
         text->position->setCoords(pixelInt(px) + 10, pixelInt(py));
         text->setVisible(true);
@@ -1012,17 +1029,20 @@ QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
         }
         text->setText(formatValue(v, axisPrecision));
         double key = v == 0 ? -0.0001 : -v;
-        while (keyed.contains(key))
+        while (taken(key))
             key *= 1.0001;
-        keyed.insert(key, text);
+        Keyed const entry{key, text};
+        keyed.insert(std::lower_bound(keyed.begin(), keyed.end(), entry,
+                                      [](Keyed const& a, Keyed const& b) { return a.key < b.key; }),
+                     entry);
     }
 
     // One group per text, spread, regrouped and moved left at the right edge as TextGroupList
     // does it, on arrays.
     TextStacker stacker;
-    for (auto it = keyed.cbegin(); it != keyed.cend(); ++it)
-        stacker.add(it.value(), it.key());
-    stacker.place(leftAxis());
+    for (Keyed const& each : qAsConst(keyed))
+        stacker.add(each.text, each.key);
+    stacker.place(left);
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it)
         if (it->valueText && it->valueText->visible())
             unite(result, it->valueText->boundingRect());

@@ -5,6 +5,7 @@
 #include "plots/channel/ChannelPlot.h"
 #include "state/GlobalState.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -730,6 +731,7 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
 
     QRectF dirty = lineStrip(line);
     bool labelChanged = false;
+    QRectF labelBox;
     QCPAxis* bottom = getLastAxis();
     if (!bottom || std::isnan(x) || x < bottom->range().lower || x > bottom->range().upper) {
         line->setVisible(false);
@@ -754,6 +756,7 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
             if (showXValue)
                 label += QStringLiteral(" - ") + QString::number(x, 'f', 1);
             if (bottom->label() != label) {
+                labelBox = xLabelBox(bottom, bottom->label(), label);
                 bottom->setLabel(label);
                 labelChanged = true;
             }
@@ -776,13 +779,35 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
     if (curvesStale() || dirty.isEmpty() || band.isEmpty()) {
         refreshCursorLayers(whole);
     } else {
-        refreshCursorLayers(dirty);
-        // Below the rows only the x axis' label can change; the strip above covers the line.
+        // Below the rows only the x axis' label can change; the strip above covers the line. The
+        // label's box is drawn again with the strip, in one pass, the rest of the band only
+        // refreshed on screen.
         if (labelChanged)
-            refreshCursorLayers(band);
+            refreshCursorLayers(QVector<QRectF>{dirty, labelBox.isEmpty() ? band : labelBox & band});
         else
-            refreshScreenPart(band);
+            refreshCursorLayers(dirty);
+        refreshScreenPart(band);
     }
+}
+
+QRectF CommonAxisPlot::xLabelBox(QCPAxis* axis, QString const& before, QString const& after) const
+{
+    // The axis writes its label centred on the axis rectangle's width, below the axis, in its
+    // label font (the selected one while the label is selected: the whole width then).
+    if (axis->selectedParts().testFlag(QCPAxis::spAxisLabel))
+        return QRectF();
+    QFontMetrics const metrics(axis->labelFont());
+    int width = 0;
+    for (QString const* label : {&before, &after})
+        if (!label->isEmpty())
+            width = std::max(width, metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip, *label).width());
+    if (width == 0)
+        return QRectF();
+    QRect const inner = axis->axisRect()->rect();
+    double const centre = inner.left() + inner.width() / 2.0;
+    // A few pixels to spare for the rounding of the centring and the glyphs' antialiasing.
+    double const half = width / 2.0 + 4;
+    return QRectF(centre - half, 0, 2 * half, height());
 }
 
 void CommonAxisPlot::handlePlayModeChanged(bool playing)

@@ -181,6 +181,9 @@ private:
     QCPAxis* firstChannelBottomAxis() const;
     // refreshCursors(), the main cursor left out.
     void refreshOtherCursors();
+    // The columns of the widget the axis' label takes as either text, whole height (empty: the
+    // label's place is not known).
+    QRectF xLabelBox(QCPAxis* axis, QString const& before, QString const& after) const;
 
     QMap<JyxReference<Channel>, QPointer<ChannelPlot>> plots;
     QPointer<ChannelPlot> axisPlot;

@@ -99,3 +99,50 @@ TEST(CursorMarker, FollowsAPenChange)
     MarkerPlot library(libraryLine, second);
     EXPECT_TRUE(prepared.plot.grab().toImage() == library.plot.grab().toImage());
 }
+
+// Markers of the same pen share one picture: markers of several pens on one plot, and a marker
+// whose picture went when the shared set started again after many pens, still look like the
+// library's strokes.
+TEST(CursorMarker, SharedPicturesStayTheirPens)
+{
+    QPen const red = pen(Qt::red, 3, Qt::RoundCap);
+    QPen const blue = pen(Qt::blue, 3, Qt::RoundCap);
+    auto build = [&](QCPItemLine* (*make)(QCustomPlot*), JyxPlot& plot) {
+        plot.resize(240, 160);
+        plot.setBackground(QBrush(QColor(30, 30, 40)));
+        plot.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&plot));
+        int y = 40;
+        for (QPen const& each : {red, blue, red}) {
+            QCPItemLine* line = make(&plot);
+            line->setLayer(QString::fromLatin1(JyxPlot::CURSOR_LAYER));
+            line->setClipAxisRect(plot.axisRect());
+            line->setPen(each);
+            for (QCPItemPosition* position : {line->start, line->end})
+                position->setType(QCPItemPosition::ptAbsolute);
+            line->start->setCoords(100, y);
+            line->end->setCoords(110, y);
+            y += 20;
+        }
+        plot.replot();
+        QCoreApplication::processEvents();
+    };
+    JyxPlot library;
+    build(libraryLine, library);
+    JyxPlot prepared;
+    build(marker, prepared);
+    QImage const expected = library.grab().toImage();
+    EXPECT_TRUE(prepared.grab().toImage() == expected);
+
+    // Many other pens drawn elsewhere start the shared set again.
+    MarkerCase c{"other", red, {100, 80}, {110, 80}, true};
+    MarkerPlot others(marker, c);
+    QCPItemLine* other = qobject_cast<QCPItemLine*>(others.plot.item(0));
+    ASSERT_TRUE(other);
+    for (int i = 0; i < 300; ++i) {
+        other->setPen(pen(QColor(i % 256, 100, 200), 3, Qt::RoundCap));
+        others.plot.replot();
+    }
+    prepared.replot();
+    EXPECT_TRUE(prepared.grab().toImage() == expected);
+}

@@ -192,6 +192,30 @@ TEST(JyxPlot, PictureAfterCursorMovesEqualsAFullRender)
     EXPECT_TRUE(near(moved.pixelColor(257, 100), QColor(Qt::blue), 30));
 }
 
+// A refresh of several rectangles that overlap draws an item reaching into them once: a
+// half-transparent slanted line through the overlap looks as a full render draws it, and the
+// screen gets the rectangles.
+TEST(JyxPlot, SeveralRectanglesDrawAnItemOnceWhereTheyOverlap)
+{
+    CurvePlot shown;
+    shown.cursor->setPen(QPen(QColor(0, 0, 255, 120), 3));
+    PaintSpy spy(&shown.plot);
+    for (int x = 60; x < 200; x += 13) {
+        shown.cursor->start->setCoords(x, 20);
+        shown.cursor->end->setCoords(x + 20, 180);
+        spy.rects.clear();
+        shown.plot.refreshCursorLayers(
+            QVector<QRectF>{QRectF(x - 30, 0, 80, 110), QRectF(x - 30, 90, 80, 110)});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(spy.rects.size(), 1);
+        EXPECT_EQ(spy.rects.first(), QRect(x - 30, 0, 80, 200));
+    }
+    QImage const moved = shown.plot.grab().toImage();
+    shown.plot.invalidateGraphsCache();
+    shown.plot.replot();
+    EXPECT_TRUE(moved == shown.plot.grab().toImage());
+}
+
 // Value texts and markers that are hidden leave nothing behind on a cursor refresh, and show again
 // when shown; each text is drawn inside its box.
 TEST(JyxPlot, CursorItemsHiddenAndShownAgainMatchAFullRender)

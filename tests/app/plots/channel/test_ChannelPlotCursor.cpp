@@ -105,8 +105,10 @@ TEST(ChannelPlotCursor, CloseValuesStackCentredOnTheirMean)
 {
     CursorRow r({50, 50.5});
     r.row()->updateCursors(50);
-    QRectF const top = r.box(1);
-    QRectF const bottom = r.box(0);
+    // The row's order follows the handles' addresses: the texts are told apart by their value.
+    bool const higherFirst = r.row()->getPlottables().firstKey()->getConvertedValue(50, 50) > 50.25;
+    QRectF const top = r.box(higherFirst ? 0 : 1);
+    QRectF const bottom = r.box(higherFirst ? 1 : 0);
     EXPECT_NEAR(top.bottom(), bottom.top(), 1.0);
     double const centre = r.row()->leftAxis()->coordToPixel(50.25);
     EXPECT_NEAR((top.top() + bottom.bottom()) / 2, centre, 2.0);
