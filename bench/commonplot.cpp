@@ -8,7 +8,8 @@
 // Replot: a full redraw with every curve drawn again. MainCursor: the main cursor moves across
 // the view; the counter "curves" is the number of curves drawn per move and must stay 0, and its
 // time should stay under a tenth of Replot's. Both without and with the 200 value texts at the
-// cursor, which a cursor move draws again wherever it moves them.
+// cursor, which a cursor move draws again wherever it moves them. CursorShare: the two with
+// value texts in turn, their ratio as a counter.
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
@@ -32,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -126,6 +128,42 @@ void MainCursor(benchmark::State& state)
     state.counters["curves"] = double(JyxGraph::totalRenderCount() - before) / double(state.iterations());
 }
 
+// Thread CPU time in seconds.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Replot/1 and MainCursor/1 taken turn about in one loop: each iteration times one full redraw,
+// then a sweep of cursor moves, so that a busy or quiet spell of the machine weighs on both
+// alike. The counter "ratio" is the redraw's time over a move's and should stay at 10 or more.
+void CursorShare(benchmark::State& state)
+{
+    Plot shown(true);
+    constexpr int MOVES = 20;
+    double x = 26;
+    double redraws = 0;
+    double moves = 0;
+    for (auto _ : state) {
+        double const start = cpuSeconds();
+        shown.plot.invalidateGraphsCache();
+        shown.plot.replot();
+        double const redrawn = cpuSeconds();
+        for (int i = 0; i < MOVES; ++i) {
+            shown.plot.setMainCursorAt(x, true, false);
+            x = x > 74 ? 26 : x + 0.37;
+        }
+        redraws += redrawn - start;
+        moves += cpuSeconds() - redrawn;
+    }
+    double const count = double(state.iterations());
+    state.counters["replot_ms"] = count > 0 ? 1e3 * redraws / count : 0;
+    state.counters["move_ms"] = count > 0 ? 1e3 * moves / (count * MOVES) : 0;
+    state.counters["ratio"] = moves > 0 ? redraws / (moves / MOVES) : 0;
+}
+
 } // namespace
 
 BENCHMARK(PanFrame)->Unit(benchmark::kMillisecond);
@@ -133,6 +171,7 @@ BENCHMARK(Resample)->Unit(benchmark::kMillisecond);
 // Argument: value texts at the cursor off (0) or on (1).
 BENCHMARK(Replot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MainCursor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CursorShare)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 #include <QStaticText>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -222,8 +223,11 @@ bool JyxItemText::drawnPlainly() const
     QPen const& pen = mSelected ? mSelectedPen : mPen;
     bool const framed = (brush.style() != Qt::NoBrush && brush.color().alpha() != 0)
                         || (pen.style() != Qt::NoPen && pen.color().alpha() != 0);
-    // A selected text in its own font is rare and left to the library.
-    return qFuzzyIsNull(mRotation) && !framed && !mText.contains(QLatin1Char('\n'))
+    // A selected text in its own font is rare and left to the library. Value texts are a few
+    // characters long: a plain walk finds a line break sooner than the library's search.
+    QChar const* const text = mText.constData();
+    return qFuzzyIsNull(mRotation) && !framed
+           && std::none_of(text, text + mText.size(), [](QChar c) { return c == QLatin1Char('\n'); })
            && !(mSelected && mSelectedFont != mFont);
 }
 

@@ -41,6 +41,11 @@ struct LayerableAccess : QCPLayerable
 // restore it), so that a run of them shares one saved state.
 bool drawsPlainly(QCPLayerable* child)
 {
+    // The classes themselves are told apart by their meta-object alone, before the casts' walk
+    // up the class tree.
+    QMetaObject const* const type = child->metaObject();
+    if (type == &JyxItemText::staticMetaObject || type == &CursorMarker::staticMetaObject)
+        return true;
     return qobject_cast<JyxItemText*>(child) != nullptr || qobject_cast<CursorMarker*>(child) != nullptr;
 }
 
@@ -145,11 +150,19 @@ bool raiseTexts(QCPLayer* layer)
     return true;
 }
 
-bool hasVisibleChild(QCPLayer const* layer)
+// True when a child of the layer draws anything. The library's selection rectangle is always
+// visible and draws only while it is dragged out: a layer with nothing else stays blank and is
+// not cleared and drawn again at every cursor move.
+bool hasDrawingChild(QCPLayer const* layer)
 {
-    for (QCPLayerable* child : layer->children())
-        if (child->realVisibility())
-            return true;
+    for (QCPLayerable* child : layer->children()) {
+        if (!child->realVisibility())
+            continue;
+        auto const* selection = qobject_cast<QCPSelectionRect*>(child);
+        if (selection && !selection->isActive())
+            continue;
+        return true;
+    }
     return false;
 }
 
@@ -175,7 +188,13 @@ JyxPlot::JyxPlot(QWidget* parent)
     // The library's own replot (still reached through QCustomPlot pointers) draws the curves too.
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_curvesStale = false;
+        // Every layer was just drawn afresh: those with nothing to draw are blank.
         m_blankLayers.clear();
+        for (QString const& name : cursorLayers()) {
+            QCPLayer* each = layer(name);
+            if (each && each->mode() == QCPLayer::lmBuffered && !hasDrawingChild(each))
+                m_blankLayers.insert(each);
+        }
     });
 }
 
@@ -289,7 +308,7 @@ void JyxPlot::refreshCursorLayers(QVector<QRectF> const& hints)
     }
     for (QCPLayer* each : qAsConst(layers)) {
         QSharedPointer<QCPAbstractPaintBuffer> const buffer = layerBuffer(each);
-        if (!hasVisibleChild(each)) {
+        if (!hasDrawingChild(each)) {
             if (!m_blankLayers.contains(each)) {
                 buffer->clear(Qt::transparent);
                 m_blankLayers.insert(each);

@@ -955,6 +955,13 @@ QRectF ChannelPlot::updateCursors(double x)
     return result;
 }
 
+void ChannelPlot::prefetchCursorValues(double x)
+{
+    for (auto it = plottables.cbegin(); it != plottables.cend(); ++it)
+        if (it->cursorLine || (showValues && it->valueText))
+            it.key()->prefetchValue(toViewX(it.key(), x));
+}
+
 QRectF ChannelPlot::hideCursors()
 {
     QRectF result;

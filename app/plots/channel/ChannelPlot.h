@@ -134,6 +134,9 @@ public:
     void createText(JyxReference<DataView> const& view);
     QRectF updateCursors(double x);
     QRectF updateCursors();
+    // Starts loading the samples that updateCursors(x) will read; called for every row before
+    // any row updates, so the loads of all rows overlap.
+    void prefetchCursorValues(double x);
     QRectF hideCursors();
     QRectF updateTexts(double x, bool show);
     void setShowSplits(bool show);

@@ -131,13 +131,12 @@ int TextGroupList::itemCount() const
 void TextStacker::add(JyxItemText* text, double key)
 {
     QPointF const at = text->position->pixelPosition();
-    entries.push_back({text, key, at.x(), at.y(), text->boxSize()});
+    entries.push_back({text, key, at.x(), at.y(), text->boxSize(), text->boundingRectAt(at)});
 }
 
 QRectF TextStacker::box(int index) const
 {
-    Entry const& entry = entries[size_t(index)];
-    return entry.text->boundingRectAt(QPointF(entry.x, entry.y));
+    return entries[size_t(index)].box;
 }
 
 QRectF TextStacker::groupRect(Group const& group) const
@@ -165,6 +164,7 @@ void TextStacker::spread(Group const& group, QCPAxis* axis, int top, int bottom)
         Entry& entry = entries[size_t(index)];
         int const h = int(entry.size.height());
         entry.y = y + h / 2;
+        entry.box = entry.text->boundingRectAt(QPointF(entry.x, entry.y));
         y += h;
     }
 }

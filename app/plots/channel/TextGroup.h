@@ -81,6 +81,8 @@ private:
         double x;
         double y;
         QSizeF size;
+        // The text's box standing at (x, y), kept with y.
+        QRectF box;
     };
     using Group = QVarLengthArray<int, 12>;
 

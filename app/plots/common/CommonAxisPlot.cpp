@@ -745,9 +745,13 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
         int const pixel = int(qBound(-1e6, bottom->coordToPixel(x), 1e6));
         line->start->setCoords(pixel, getSelectionTop());
         line->end->setCoords(pixel, getSelectionBottom());
-        if (main)
-            for (ChannelPlot* row : allRows())
+        if (main) {
+            QList<ChannelPlot*> const rows = allRows();
+            for (ChannelPlot* row : rows)
+                row->prefetchCursorValues(x);
+            for (ChannelPlot* row : rows)
                 unite(dirty, row->updateCursors(x));
+        }
         if (notify)
             emit cursorAt(x);
         if (main) {

@@ -33,6 +33,11 @@ QVector<Measurement> CachedData::getRawValues() const
     return m_values;
 }
 
+void CachedData::prefetchSamples(qint64 t) const
+{
+    prefetchAround(m_values, t);
+}
+
 void CachedData::setRawValues(QVector<Measurement> const& values)
 {
     if (values.isSharedWith(m_values))

@@ -29,6 +29,7 @@ public:
     bool isComputed() const override;
     // Shares the storage of the samples.
     QVector<Measurement> getRawValues() const override;
+    void prefetchSamples(qint64 t) const override;
     // Nothing when values already shares the storage of the samples.
     void setRawValues(QVector<Measurement> const& values) override;
 

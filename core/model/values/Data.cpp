@@ -40,6 +40,10 @@ qint64 Data::getEnd() const
     return samples.isEmpty() ? 0 : samples.constLast().time;
 }
 
+void Data::prefetchSamples([[maybe_unused]] qint64 t) const
+{
+}
+
 void Data::addMeasurement(qint64 time, double value)
 {
     addMeasurement(Measurement(time, value));

@@ -71,6 +71,10 @@ public:
     virtual void offset(double d);
     // The sorted samples (implicitly shared).
     virtual QVector<Measurement> getRawValues() const = 0;
+    // A hint that the samples near time t will be read soon: where they are in memory already,
+    // starts loading them into the processor's cache and returns at once. Never loads, waits for
+    // or changes anything. Nothing here.
+    virtual void prefetchSamples(qint64 t) const;
     virtual bool isEmpty() const;
     virtual int count() const;
     // Replaces every sample.

@@ -49,3 +49,7 @@ QVector<Measurement>::const_iterator upperBound(QVector<Measurement> const& samp
 // The same as indexes, 0 to count.
 int lowerBoundIndex(QVector<Measurement> const& samples, qint64 t);
 int upperBoundIndex(QVector<Measurement> const& samples, qint64 t);
+// Starts loading into the processor's cache the samples that the searches above read first for
+// t, without waiting for them: many such hints given before the searches themselves let the loads
+// overlap instead of each search waiting for its own. Changes nothing.
+void prefetchAround(QVector<Measurement> const& samples, qint64 t);

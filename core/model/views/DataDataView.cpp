@@ -329,6 +329,12 @@ bool DataDataView::answersEachXLocally()
     return true;
 }
 
+void DataDataView::prefetchValue(double x)
+{
+    if (data && !std::isnan(x))
+        data->prefetchSamples(secondsToTime(x));
+}
+
 QColor DataDataView::getColor()
 {
     return color;

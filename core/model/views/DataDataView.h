@@ -44,6 +44,7 @@ public:
     QList<XSegment> getXSegments(bool flag) override;
     // True: each x stands for the cell halfway to its neighbours.
     bool answersEachXLocally() override;
+    void prefetchValue(double x) override;
     // A new number whenever the series hands out other samples than last time or its
     // channel another interpolation method. The samples last seen are held, so their
     // storage cannot be reused for other samples unnoticed.

@@ -197,6 +197,10 @@ bool DataView::answersEachXLocally()
     return false;
 }
 
+void DataView::prefetchValue([[maybe_unused]] double x)
+{
+}
+
 double DataView::getMinLimitedPeriod(double from, double to)
 {
     if (std::isnan(from) || std::isnan(to))

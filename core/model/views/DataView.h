@@ -103,6 +103,10 @@ public:
     // alone, so that a long request may be asked in pieces that overlap by one x and
     // give the same answers. False here: a view says so only when it holds.
     virtual bool answersEachXLocally();
+    // A hint that getValue will soon be asked near x: a view on recorded samples starts loading
+    // those samples into the processor's cache and returns at once. Hints for many views given
+    // before their lookups let the loads overlap. Changes nothing; does nothing here.
+    virtual void prefetchValue(double x);
     // A number that changes whenever the recorded samples this view reads change (a series
     // rewritten, a channel given another interpolation method), for the caches built on a
     // view: equal numbers mean the same samples. Views on several sources give the largest

@@ -81,6 +81,11 @@ void TransformingDataView::ascendingOrder(QVector<double> const& xs, QVector<int
     std::stable_sort(order.begin(), order.end(), [&xs, &less](int a, int b) { return less(xs[a], xs[b]); });
 }
 
+void TransformingDataView::prefetchValue(double x)
+{
+    source->prefetchValue(getOriginalX(x));
+}
+
 QList<DataView::XSegment> TransformingDataView::getXSegments(bool flag)
 {
     QList<XSegment> result;

@@ -30,6 +30,8 @@ public:
     double getValue(double from, double to) override;
     QVector<double> getValues(QVector<double> xs) override;
     QList<XSegment> getXSegments(bool flag) override;
+    // The source's, at the source x.
+    void prefetchValue(double x) override;
 
     // An x of this view as an x of the source.
     virtual double getOriginalX(double x) const;

@@ -241,6 +241,12 @@ QVector<Measurement> SqliteData::getRawValues() const
     return m_values;
 }
 
+void SqliteData::prefetchSamples(qint64 t) const
+{
+    if (m_addedMeasurements.isEmpty())
+        prefetchAround(m_values, t);
+}
+
 QVector<Measurement> SqliteData::sortedWithoutEqualTimes(QVector<Measurement> values)
 {
     auto const later = [](Measurement const& a, Measurement const& b) { return a.time >= b.time; };

@@ -79,6 +79,8 @@ public:
     using Data::addMeasurement;
     void addMeasurement(Measurement const& measurement) override;
     QVector<Measurement> getRawValues() const override;
+    // Only samples already loaded, with no added ones waiting to be merged in.
+    void prefetchSamples(qint64 t) const override;
     // Sorts the series, keeps the first (smallest) value of equal times and stores it, unless it
     // equals the loaded series. Discards waiting added measurements.
     // The new series and the update time stamp go into the row with one write: the blob is

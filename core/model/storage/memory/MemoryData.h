@@ -21,6 +21,7 @@ public:
     void beginAddingMeasurements() override { }
     void finishAddingMeasurements() override { }
     QVector<Measurement> getRawValues() const override { return m_values; }
+    void prefetchSamples(qint64 t) const override { prefetchAround(m_values, t); }
     void setRawValues(QVector<Measurement> const& values) override;
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
         QDateTime const& createdOn, bool removed, QDateTime const& updatedOn) override;

@@ -274,6 +274,49 @@ TEST(JyxPlot, CursorItemsHiddenAndShownAgainMatchAFullRender)
     EXPECT_TRUE(near(shown.plot.grab().toImage().pixelColor(60, 100), QColor(Qt::blue), 30));
 }
 
+// The library's selection rectangle lies on a layer of its own that a cursor move draws only
+// while the rectangle is dragged out: before, during and after a drag the picture after cursor
+// moves is the full render's.
+TEST(JyxPlot, CursorMovesBesideASelectionRectangleMatchAFullRender)
+{
+    struct RectAccess : QCPSelectionRect
+    {
+        using QCPSelectionRect::moveSelection;
+        using QCPSelectionRect::startSelection;
+    };
+    CurvePlot shown;
+    QCPSelectionRect* selection = shown.plot.selectionRect();
+    ASSERT_NE(selection, nullptr);
+    auto matchesFullRender = [&shown] {
+        QCoreApplication::processEvents();
+        QImage const moved = shown.plot.grab().toImage();
+        shown.plot.invalidateGraphsCache();
+        shown.plot.replot();
+        return moved == shown.plot.grab().toImage();
+    };
+    auto sweep = [&shown] {
+        for (int x = 40; x < 260; x += 23)
+            shown.moveCursor(x);
+    };
+    selection->setPen(QPen(Qt::red, 2));
+    sweep();
+    EXPECT_TRUE(matchesFullRender());
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 40), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(220, 160), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    (selection->*&RectAccess::startSelection)(&press);
+    (selection->*&RectAccess::moveSelection)(&move);
+    ASSERT_TRUE(selection->isActive());
+    sweep();
+    EXPECT_TRUE(matchesFullRender());
+    EXPECT_TRUE(near(shown.plot.grab().toImage().pixelColor(50, 100), QColor(Qt::red), 60));
+
+    selection->cancel();
+    sweep();
+    EXPECT_TRUE(matchesFullRender());
+    EXPECT_FALSE(near(shown.plot.grab().toImage().pixelColor(50, 100), QColor(Qt::red), 60));
+}
+
 TEST(JyxPlot, PaintBuffersDoNotGrowWithTheGraphs)
 {
     CurvePlot shown;

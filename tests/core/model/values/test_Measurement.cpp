@@ -151,8 +151,16 @@ TEST(MeasurementSearch, ExtremeTimesDoNotOverflow)
     qint64 const big = std::numeric_limits<qint64>::max();
     qint64 const small = std::numeric_limits<qint64>::min();
     QVector<Measurement> const samples = series({small, -1, 0, 1, big});
+    // The prefetch hint shares the searches' first guess: it must stay as well defined at every
+    // time, on empty series and on series of one time only, and change nothing.
+    QVector<Measurement> const empty;
+    QVector<Measurement> const sameTime = series({7, 7, 7});
     for (qint64 t : {small, small + 1, qint64(-2), qint64(-1), qint64(0), qint64(1), qint64(2), big - 1, big}) {
         EXPECT_EQ(lowerBoundIndex(samples, t), referenceLower(samples, t)) << t;
         EXPECT_EQ(upperBoundIndex(samples, t), referenceUpper(samples, t)) << t;
+        for (QVector<Measurement> const* each : {&samples, &empty, &sameTime})
+            prefetchAround(*each, t);
     }
+    EXPECT_EQ(samples, series({small, -1, 0, 1, big}));
+    EXPECT_EQ(sameTime, series({7, 7, 7}));
 }
