@@ -24,7 +24,8 @@ CursorMarker::CursorMarker(QCustomPlot* plot)
 CursorMarker::Picture const& CursorMarker::strokePicture(int length, QPainter::RenderHints hints,
                                                          QPointF const& offset)
 {
-    QPen const pen = mainPen();
+    // The item's own pen, read in place as mainPen() would copy it.
+    QPen const& pen = mSelected ? mSelectedPen : mPen;
     if (!m_picture || m_pictureLength != length || m_pictureHints != hints || m_pictureOffset != offset
         || m_picturePen != pen) {
         // Shared by every marker of the same pen: the rows' markers of one lap share a picture.
@@ -97,12 +98,12 @@ void CursorMarker::draw(QCPPainter* painter)
 {
     QPointF const from = start->pixelPosition();
     QPointF const to = end->pixelPosition();
-    QPen const pen = mainPen();
+    QPen const& pen = mSelected ? mSelectedPen : mPen;
     // The painter of a paint buffer is only moved (by half a pixel while antialiasing): the
     // stroke lands on the same device pixels wherever it is moved by whole pixels.
     QTransform const transform = painter->deviceTransform();
     bool const plain = head().style() == QCPLineEnding::esNone && tail().style() == QCPLineEnding::esNone
-                       && pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern
+                       && pen.style() == Qt::SolidLine && pen.isSolid()
                        && !pen.isCosmetic() && pen.widthF() >= 1 && pen.widthF() <= 16
                        && painter->compositionMode() == QPainter::CompositionMode_SourceOver
                        && qFuzzyCompare(painter->opacity(), 1.0) && transform.type() <= QTransform::TxTranslate

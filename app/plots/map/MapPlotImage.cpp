@@ -186,8 +186,18 @@ void MapPlot::sendArcGisQuery(QString const& address, QRectF const& geographicBo
     reply->setParent(this);
     pendingImageReply = reply;
     pendingImageAddress = address;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > MAX_IMAGE_BYTES || total > MAX_IMAGE_BYTES)
+    // The cap ends a reply as soon as it is known to pass it: a body announced larger when the
+    // headers come, or more received than it allows. Progress signals are not used for this: they
+    // are held back for a while after the request starts, and a server that announces a huge body
+    // and then sends nothing would keep the request running.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        bool known = false;
+        qint64 const announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > MAX_IMAGE_BYTES)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > MAX_IMAGE_BYTES)
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this,

@@ -540,6 +540,9 @@ TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
         if (sameSize) {
             file.seek(file.size() - 2);
             file.write("4");
+            // Written out before the time is set: a write left for close() would stamp the file
+            // with the current time again, which can be the time of the parse.
+            ASSERT_TRUE(file.flush());
             ASSERT_TRUE(file.setFileTime(
                 file.fileTime(QFileDevice::FileModificationTime).addSecs(10), QFileDevice::FileModificationTime));
         } else {
