@@ -50,6 +50,13 @@ QRectF markerBox(QCPItemLine const* line)
     return QRectF(start - QPointF(5, 5), end + QPointF(5, 5));
 }
 
+// True when a cursor move reads the series' value at the cursor: for its marker, or for its value
+// text while the texts are shown.
+bool readsCursorValue(ChannelPlot::DataViewPlottable const& plottable, bool showValues)
+{
+    return plottable.cursorLine || (showValues && plottable.valueText);
+}
+
 QVector<double> positions(double from, double step, double upTo, bool inclusive)
 {
     QVector<double> xs;
@@ -931,7 +938,7 @@ QRectF ChannelPlot::updateCursors(double x)
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
         JyxReference<DataView> const& view = it.key();
         QCPItemLine* line = it->cursorLine;
-        bool const wanted = line || (showValues && it->valueText);
+        bool const wanted = readsCursorValue(*it, showValues);
         double const xv = toViewX(view, x);
         bool const inside = xv >= view->getMinX() && xv <= view->getMaxX();
         double const v = wanted && inside ? view->getConvertedValue(xv, xv) : NaN;
@@ -958,7 +965,7 @@ QRectF ChannelPlot::updateCursors(double x)
 void ChannelPlot::prefetchCursorValues(double x)
 {
     for (auto it = plottables.cbegin(); it != plottables.cend(); ++it)
-        if (it->cursorLine || (showValues && it->valueText))
+        if (readsCursorValue(*it, showValues))
             it.key()->prefetchValue(toViewX(it.key(), x));
 }
 
