@@ -18,6 +18,7 @@
 
 #include "aim/support_DrkImage.h"
 #include "iracing/support_IbtFiles.h"
+#include "torvix/support_TorvixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,44 @@ void cloudAndArchive()
     archive.remove();
 }
 
+void torvixFiles()
+{
+    using namespace pellwick::test::torvix;
+    // A Brenlow run with RPM and GPS, two magnet splits, sector records with a min/max area.
+    Header brenlow(Header::BRENLOW);
+    brenlow.channel(0, 31).channel(1, 41).channel(26, 131).channel(63, 171).trigger(1, 2);
+    brenlow.layoutName("Genk").driverName("Ann");
+    QByteArray record = brenlow.bytes;
+    QByteArray sectors;
+    for (int lap = 1; lap <= 2; ++lap) {
+        for (int split = 1; split <= 2; ++split) {
+            for (int i = 0; i < 3; ++i)
+                record += le16(quint16(4000 + i)) + le16(7) + le32(50335600) + le32(6947500) + le16(1234);
+            record += lapMarker(quint32(sectors.size()));
+            sectors += sectorRecord(quint8(lap), quint8(split), 30000, 0x2, 0, QByteArray(4, '\x01'));
+        }
+    }
+    put("torvix", "brenlow.jyxtvx", container(record, &sectors));
+    // A Dastik run without sectors: speed, lambda, steering and GPS in degrees and minutes.
+    Header dastik(Header::DASTIK);
+    dastik.channel(4, 116).channel(10, 142).channel(27, 48).channel(40, 171).quadrant(3).trigger(3, 1);
+    QByteArray dastikRecord = dastik.bytes;
+    for (int i = 0; i < 4; ++i)
+        dastikRecord += le16(987) + le16(600) + le16(1000) + le32(45301234) + le32(7005000) + le16(100) + lapMarker(0);
+    put("torvix", "dastik.jyxtvx", container(dastikRecord));
+
+    Tvx tvx;
+    tvx.sectorsOffset = 400;
+    tvx.sectorTail = sectors;
+    tvx.record = record;
+    put("tvx", "session.tvx", tvx.bytes());
+
+    QByteArray const metadata = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n1,65432\r\n2,61000\r\n";
+    put("torvixcsv", "export.zip",
+        zipArchive({{"SN4711.csv", metadata}, {"LAP_1_A.csv", "RPM,Lat.,Lon.,Probe\r\n1000,50335600,6947500,0.5\r\n", true},
+            {"LAP_2_A.csv", "RPM,Lat.,Lon.,Probe\r\n1100,50335700,6947600,0.25\r\n"}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,5 +231,6 @@ int main(int argc, char** argv)
     records(QString::fromLocal8Bit(argv[2]));
     loggerFiles();
     cloudAndArchive();
+    torvixFiles();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "import/channels/RaceLogicVBOChannels.h"
 #include "import/channels/RaceTechnologyChannels.h"
 #include "import/channels/RacepakChannels.h"
+#include "import/channels/TorvixChannels.h"
 #include "import/channels/TraqmateChannels.h"
 #include "import/package/JyxParser.h"
 #include "model/channels/LoggerChannelTables.h"
@@ -106,6 +107,31 @@ LoggerChannelTable const HARVEL_TABLE{
     nullptr,
 };
 
+// A Torvix key is an id whose model byte tells the model (TorvixChannels::tableKey).
+bool isDastikKey(TorvixChannels::ChannelIdUnion const& id)
+{
+    return id.deviceType == TorvixChannels::MODEL_DASTIK;
+}
+
+LoggerChannelTable const TORVIX_TABLE{
+    [](int key) {
+        TorvixChannels::ChannelIdUnion const id = TorvixChannels::ChannelIdUnion::fromInt(key);
+        return TorvixChannels::getChannelType(id, isDastikKey(id));
+    },
+    [](int key) {
+        TorvixChannels::ChannelIdUnion const id = TorvixChannels::ChannelIdUnion::fromInt(key);
+        return TorvixChannels::getDisplayName(id, isDastikKey(id));
+    },
+    [](int key) {
+        TorvixChannels::ChannelIdUnion const id = TorvixChannels::ChannelIdUnion::fromInt(key);
+        return TorvixChannels::getShortDisplayName(id, isDastikKey(id));
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 } // namespace
 
 void installLoggerChannelTables()
@@ -117,6 +143,7 @@ void installLoggerChannelTables()
     installLoggerChannelTable(Channel::LOGGER_RACEPAK, &RACEPAK_TABLE);
     installLoggerChannelTable(Channel::LOGGER_DRAMO, &DRAMO_TABLE);
     installLoggerChannelTable(Channel::LOGGER_HARVEL, &HARVEL_TABLE);
+    installLoggerChannelTable(Channel::LOGGER_TORVIX, &TORVIX_TABLE);
     installLoggerChannelTable(Channel::LOGGER_PE, &PE_TABLE);
     installLoggerChannelTable(Channel::LOGGER_BOSCH_CSV, &BOSCH_CSV_TABLE);
     installLoggerChannelTable(Channel::LOGGER_RACELOGIC_VBO, &RACELOGIC_VBO_TABLE);

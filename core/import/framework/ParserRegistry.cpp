@@ -4,6 +4,9 @@
 #include "import/csv/AIMCSVParser.h"
 #include "import/framework/Parser.h"
 #include "import/package/JyxParser.h"
+#include "import/torvix/TorvixCSVParser.h"
+#include "import/torvix/TorvixParser.h"
+#include "import/torvix/TvxParser.h"
 
 #include <QCoreApplication>
 #include <QMultiMap>
@@ -15,15 +18,18 @@ namespace {
 JyxParser const s_jyxParser;
 AIMCSVParser const s_aimCsvParser;
 AIMDRKParser const s_aimDrkParser;
+TorvixParser const s_torvixParser;
+TorvixCSVParser const s_torvixCsvParser;
+TvxParser const s_tvxParser;
 
 // The parsers join their slots as their formats are built in.
 QList<ParserSlot> const s_parsers = {
     {PARSER_TYPE_JYX, &s_jyxParser},
     {PARSER_TYPE_AIM_CSV, &s_aimCsvParser},
     {PARSER_TYPE_AIM_DRK, &s_aimDrkParser},
-    {PARSER_TYPE_TORVIX, nullptr},
-    {PARSER_TYPE_TORVIX_CSV, nullptr},
-    {PARSER_TYPE_TVX, nullptr},
+    {PARSER_TYPE_TORVIX, &s_torvixParser},
+    {PARSER_TYPE_TORVIX_CSV, &s_torvixCsvParser},
+    {PARSER_TYPE_TVX, &s_tvxParser},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "model/channels/ChannelOrder.h"
 #include "model/channels/LoggerChannelTables.h"
+#include "model/channels/TorvixChannelId.h"
 #include "model/foundation/Exception.h"
 #include "model/storage/Store.h"
 
@@ -77,6 +78,9 @@ FamilyRules const RACE_TECHNOLOGY_RULES{Channel::LOGGER_RACE_TECHNOLOGY, "Race T
     [](int id) { return id >= 35; }, 1, CustomNaming::HEADER_OR_OTHER, OtherRule::SEPARATE};
 FamilyRules const GENERIC_TEXT_RULES{Channel::LOGGER_GENERIC_TEXT_PARSER, "generic text",
     [](int id) { return id >= 17; }, 1, CustomNaming::HEADER_OR_OTHER, OtherRule::SEPARATE};
+FamilyRules const TORVIX_RULES{Channel::LOGGER_TORVIX, "Torvix",
+    [](int id) { return TorvixChannels::namesNoChannel(TorvixChannels::ChannelIdUnion::fromInt(id)); }, 0,
+    CustomNaming::NO_CUSTOM_ID, OtherRule::NONE};
 
 int noneValue(Channel::LoggerFamily family)
 {
@@ -88,10 +92,13 @@ LoggerChannelTable const& tableOf(FamilyRules const& rules)
     return requireLoggerChannelTable(rules.family, rules.name);
 }
 
-JyxReference<Channel> createLoggerChannel(Store& store, FamilyRules const& rules, int id, QString const& header)
+// The table is asked with `key`: the id itself, except for a family whose table needs more than
+// the id (the Torvix model flag, TorvixChannels::tableKey).
+JyxReference<Channel> createLoggerChannel(
+    Store& store, FamilyRules const& rules, int id, int key, QString const& header)
 {
     LoggerChannelTable const& table = tableOf(rules);
-    Channel::Type const type = table.channelType(id);
+    Channel::Type const type = table.channelType(key);
     // A Harvel id indexes the logger's channel list; one outside it names no channel.
     if (rules.family == Channel::LOGGER_HARVEL && type == Channel::TYPE_NONE)
         return JyxReference<Channel>::null;
@@ -103,15 +110,21 @@ JyxReference<Channel> createLoggerChannel(Store& store, FamilyRules const& rules
             name = Store::tr("Other");
         shortName = name;
     } else {
-        name = table.displayName(id);
-        shortName = table.shortDisplayName(id);
+        name = table.displayName(key);
+        shortName = table.shortDisplayName(key);
     }
     JyxReference<Channel> const channel = store.createDeviceChannel(type, name, shortName);
     channel->setChannelId(rules.family, id);
     return channel;
 }
 
-JyxReference<Channel> lookUpLoggerChannel(Store& store, FamilyRules const& rules, int id, QString const& header)
+JyxReference<Channel> createLoggerChannel(Store& store, FamilyRules const& rules, int id, QString const& header)
+{
+    return createLoggerChannel(store, rules, id, id, header);
+}
+
+JyxReference<Channel> lookUpLoggerChannel(
+    Store& store, FamilyRules const& rules, int id, int key, QString const& header)
 {
     // The none value means "no id of this family": it would match every channel without one.
     if (rules.givesNull(id) || id == noneValue(rules.family))
@@ -124,7 +137,7 @@ JyxReference<Channel> lookUpLoggerChannel(Store& store, FamilyRules const& rules
             return channel;
     }
 
-    Channel::Type const type = table.channelType(id);
+    Channel::Type const type = table.channelType(key);
     if (type == Channel::TYPE_NONE)
         return JyxReference<Channel>::null;
     ChannelList const same = channels.getChannelsWithType(type);
@@ -137,31 +150,31 @@ JyxReference<Channel> lookUpLoggerChannel(Store& store, FamilyRules const& rules
             channel->setChannelId(rules.family, id);
             return channel;
         }
-        return createLoggerChannel(store, rules, id, header);
+        return createLoggerChannel(store, rules, id, key, header);
     };
     auto searchByName = [&]() {
-        QString const name = table.displayName(id);
+        QString const name = table.displayName(key);
         for (JyxReference<Channel> const& channel : same) {
             if (channel->getChannelId(rules.family) == none && channel->getDisplayName() == name) {
                 channel->setChannelId(rules.family, id);
                 return channel;
             }
         }
-        return createLoggerChannel(store, rules, id, header);
+        return createLoggerChannel(store, rules, id, key, header);
     };
 
     switch (rules.other) {
     case OtherRule::SEPARATE:
         if (n == 0 && !other)
-            return createLoggerChannel(store, rules, id, header);
+            return createLoggerChannel(store, rules, id, key, header);
         if (n == 1 && !other)
             return adoptOrCreate(same.first());
         if (n == 1 && other)
-            return createLoggerChannel(store, rules, id, header);
+            return createLoggerChannel(store, rules, id, key, header);
         return searchByName();
     case OtherRule::NONE:
         if (n == 0)
-            return createLoggerChannel(store, rules, id, header);
+            return createLoggerChannel(store, rules, id, key, header);
         if (n == 1)
             return adoptOrCreate(same.first());
         return searchByName();
@@ -171,6 +184,11 @@ JyxReference<Channel> lookUpLoggerChannel(Store& store, FamilyRules const& rules
         return searchByName();
     }
     return JyxReference<Channel>::null;
+}
+
+JyxReference<Channel> lookUpLoggerChannel(Store& store, FamilyRules const& rules, int id, QString const& header)
+{
+    return lookUpLoggerChannel(store, rules, id, id, header);
 }
 
 QSet<int> usedIds(Store& store, Channel::LoggerFamily family)
@@ -441,6 +459,16 @@ JyxReference<Channel> Store::createHarvelChannel(int id)
 QSet<int> Store::getUsedHarvelChannelIds()
 {
     return usedIds(*this, Channel::LOGGER_HARVEL);
+}
+
+JyxReference<Channel> Store::getChannelByTorvixId(TorvixChannels::ChannelIdUnion const& id, bool model)
+{
+    return lookUpLoggerChannel(*this, TORVIX_RULES, id.toInt(), TorvixChannels::tableKey(id, model), QString());
+}
+
+JyxReference<Channel> Store::createTorvixChannel(TorvixChannels::ChannelIdUnion const& id, bool model)
+{
+    return createLoggerChannel(*this, TORVIX_RULES, id.toInt(), TorvixChannels::tableKey(id, model), QString());
 }
 
 QSet<int> Store::getUsedTorvixChannelIds()

@@ -97,6 +97,7 @@ public:
     JyxReference<Channel> getChannelByAIMId(int id, QString name) override;
     JyxReference<Channel> getChannelByMotecId(int id, QString name) override;
     JyxReference<Channel> getChannelByIRacingId(int id) override;
+    JyxReference<Channel> getChannelByTorvixId(TorvixChannels::ChannelIdUnion const& id, bool model) override;
     ChannelCache const& getChannelCache() const { return m_channelCache; }
     // The data rows that removing a channel marked removed (ids), kept while the store is open so
     // that restoring the channel brings back exactly those rows and never a row that had been

@@ -3,6 +3,8 @@
 #include "store/rows/SqliteChannel.h"
 #include "store/engine/SqliteStore.h"
 
+#include "model/channels/TorvixChannelId.h"
+
 ChannelSet SqliteStore::getChannels()
 {
     if (m_channelCache.isComplete())
@@ -160,4 +162,12 @@ JyxReference<Channel> SqliteStore::getChannelByIRacingId(int id)
 {
     JyxReference<Channel> const channel = getChannelByDeviceChannelId(WithProperties::IRACING_CHANNEL_ID, id);
     return channel ? channel : Store::getChannelByIRacingId(id);
+}
+
+JyxReference<Channel> SqliteStore::getChannelByTorvixId(TorvixChannels::ChannelIdUnion const& id, bool model)
+{
+    if (TorvixChannels::namesNoChannel(id))
+        return JyxReference<Channel>::null;
+    JyxReference<Channel> const channel = getChannelByDeviceChannelId(WithProperties::TORVIX_CHANNEL_ID, id.toInt());
+    return channel ? channel : Store::getChannelByTorvixId(id, model);
 }

@@ -28,25 +28,26 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
             PARSER_TYPE_TORVIX_CSV, PARSER_TYPE_TVX}));
 }
 
-TEST(ParserRegistry, NoSlotWithoutParserTakesAFile)
+TEST(ParserRegistry, EverySlotHoldsItsParser)
 {
-    for (QString const name : {"a.JYX", "a.jyxtvx", "a.zip", "a.tvx", "a.CSV"})
+    for (QString const name : {"a.JYX", "a.CSV", "a.zipx", "a.tv"})
         EXPECT_FALSE(canParseFile(QFileInfo(name))) << name.toStdString();
-    // The package, AiM CSV and AiM DRK slots hold their parsers; DRK takes its extension in any case.
-    for (QString const name : {"a.jyx", "a.jyx.gz", "a.csv", "a.csv.gz", "a.drk", "a.drk.gz", "RUN1.DRK"})
+    // DRK, the Torvix container, Tvx and ZIP take their extensions in any case.
+    for (QString const name : {"a.jyx", "a.jyx.gz", "a.csv", "a.csv.gz", "a.drk", "a.drk.gz", "RUN1.DRK", "Run1.jyxtvx",
+             "Run1.JYXTVX", "Run1.jyxtvx.gz", "a.tvx", "a.TVX", "a.zip", "a.ZIP"})
         EXPECT_TRUE(canParseFile(QFileInfo(name))) << name.toStdString();
-    ASSERT_NE(getParserRegistry().at(0).parser, nullptr);
-    EXPECT_EQ(getParserRegistry().at(0).parser->getType(), PARSER_TYPE_JYX);
-    Parser const* csv = getParserRegistry().at(1).parser;
-    ASSERT_NE(csv, nullptr);
-    EXPECT_EQ(csv->getType(), PARSER_TYPE_AIM_CSV);
-    Parser const* drk = getParserRegistry().at(2).parser;
-    ASSERT_NE(drk, nullptr);
-    EXPECT_EQ(drk->getType(), PARSER_TYPE_AIM_DRK);
+    for (ParserSlot const& slot : getParserRegistry()) {
+        ASSERT_NE(slot.parser, nullptr) << slot.type;
+        EXPECT_EQ(slot.parser->getType(), slot.type);
+    }
     EXPECT_EQ(getFileNameFilters(),
         QStringList({"AIM CSV file(*.csv)", "AIM DRK file(*.drk)", "Compressed AIM CSV file(*.csv.gz)",
-            "Compressed AIM DRK file(*.drk.gz)", "Compressed Pellwick file(*.jyx.gz)", "Pellwick file(*.jyx)",
-            "All Formats (*.csv *.csv.gz *.drk *.drk.gz *.jyx *.jyx.gz)"}));
+            "Compressed AIM DRK file(*.drk.gz)", "Compressed Pellwick file(*.jyx.gz)",
+            "Compressed TORVIX Quillmark file(*.tvx.gz)", "Compressed TORVIX file(*.jyxtvx.gz)",
+            "Compressed TORVIX zipped csv files(*.zip.gz)", "Pellwick file(*.jyx)", "TORVIX Quillmark file(*.tvx)",
+            "TORVIX file(*.jyxtvx)", "TORVIX zipped csv files(*.zip)",
+            "All Formats (*.csv *.csv.gz *.drk *.drk.gz *.jyx *.jyx.gz *.jyxtvx *.jyxtvx.gz *.tvx *.tvx.gz *.zip "
+            "*.zip.gz)"}));
 }
 
 TEST(ParserRegistry, CanParseFileLooksAtTheExtensionAsWritten)

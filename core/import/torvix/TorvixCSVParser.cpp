@@ -1,0 +1,311 @@
+#include "import/torvix/TorvixCSVParser.h"
+
+#include "import/channels/TorvixChannels.h"
+#include "import/framework/ImportDriver.h"
+#include "import/framework/ScratchStoreCloser.h"
+#include "import/torvix/TorvixParser.h"
+#include "import/torvix/ZipExtraction.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+qint64 const TorvixCSVParser::DATA_TIME_INTERVAL = qint64(TD_ONE_SECOND * 0.1);
+
+namespace {
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+[[noreturn]] void cannotRead()
+{
+    throw DataException(tr("I'm sorry. I could not read that file."), 0);
+}
+
+[[noreturn]] void formattingProblem()
+{
+    throw DataException(tr("I'm sorry. There is a formatting problem in this file."), 0);
+}
+
+[[noreturn]] void cannotOpen()
+{
+    throw DataException(tr("I'm sorry. I could not open that file."), 0);
+}
+
+// A whole decimal number, or the formatting error.
+int parseInt(QString const& field)
+{
+    bool ok = false;
+    int const value = field.toInt(&ok, 10);
+    if (!ok)
+        formattingProblem();
+    return value;
+}
+
+// Reads whole lines (however long) of a text file.
+class LineReader
+{
+public:
+    explicit LineReader(QFile& file)
+        : m_stream(&file)
+    {
+        m_stream.setCodec("UTF-8");
+    }
+    bool atEnd() const { return m_stream.atEnd(); }
+    QStringList nextFields() { return TorvixCSVParser::parseQuotedCSV(nextLine()); }
+    QString nextLine() { return m_stream.readLine(); }
+
+private:
+    QTextStream m_stream;
+};
+
+// One column of the data files.
+struct Column
+{
+    QString name;
+    TorvixChannels::ChannelIdUnion id;
+    JyxReference<Channel> channel;
+    QList<double> values;
+};
+
+void markLap(JyxReference<Lap> const& lap, Lap::Type type)
+{
+    lap->setLapType(type);
+    lap->setHidden(true);
+    lap->setIsFullLap(false);
+}
+
+// Reads the metadata file into the run; false when its first line is not one (the file is passed
+// over).
+bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Run> const& run)
+{
+    LineReader lines(file);
+    QString const first = lines.nextLine();
+    QStringList const fields = TorvixCSVParser::parseQuotedCSV(first);
+    if (fields.size() < 5) {
+        qWarning().noquote() << QStringLiteral("TORVIX.CSV - unexpected metadata file first line: ") + first;
+        return false;
+    }
+    QDate const date = QDate::fromString(fields.at(0), QStringLiteral("dd-MM-yyyy"));
+    QTime const time = QTime::fromString(fields.at(1), QStringLiteral("HH:mm"));
+    if (!date.isValid() || !time.isValid())
+        formattingProblem();
+    run->setStartTime(QDateTime(date, time, Qt::LocalTime));
+    JyxReference<Track> const track = store->newTrack();
+    track->setName(fields.at(4));
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    layout->setName(fields.at(4));
+    run->setTrackLayout(layout);
+
+    lines.nextLine(); // the header of the lap rows
+    if (lines.atEnd())
+        return true;
+    QStringList const firstLap = lines.nextFields();
+    if (firstLap.size() < 2)
+        return true;
+    JyxReference<Lap> lap = run->newFirstLap();
+    markLap(lap, Lap::OUT_LAP);
+    lap->appendSplitTime(qint64(parseInt(firstLap.at(1))) * TD_ONE_MSECOND);
+    while (!lines.atEnd()) {
+        QStringList const row = lines.nextFields();
+        if (row.size() < 2)
+            continue;
+        lap = run->newOrFinalLap();
+        lap->appendSplitTime(qint64(parseInt(row.at(1))) * TD_ONE_MSECOND);
+    }
+    // A single lap stays the out lap.
+    if (lap->getLapType() == Lap::NORMAL_LAP)
+        markLap(lap, Lap::IN_LAP);
+    return true;
+}
+
+// Reads one data file's columns; the first file makes them.
+void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        cannotRead();
+    LineReader lines(file);
+    QStringList const header = lines.nextFields();
+    if (first) {
+        for (QString const& name : header) {
+            Column column;
+            column.name = name;
+            column.id = TorvixChannels::getChannelFromName(name, true);
+            if (TorvixChannels::getChannelType(column.id, true) != Channel::TYPE_NONE)
+                column.channel = store->getChannelByTorvixId(column.id, true);
+            columns.append(column);
+        }
+    } else if (header.size() != columns.size()) {
+        cannotRead();
+    }
+    while (!lines.atEnd()) {
+        QStringList const fields = lines.nextFields();
+        if (fields.size() != columns.size())
+            cannotRead();
+        for (int i = 0; i < fields.size(); ++i) {
+            bool ok = false;
+            double value = fields.at(i).toDouble(&ok);
+            if (!ok)
+                formattingProblem();
+            Column& column = columns[i];
+            // Millionths of a degree.
+            if (column.channel
+                && (column.channel->getType() == Channel::TYPE_LATITUDE
+                    || column.channel->getType() == Channel::TYPE_LONGITUDE))
+                value /= 1000000.0;
+            column.values.append(value);
+        }
+    }
+}
+
+} // namespace
+
+TorvixCSVParser::~TorvixCSVParser() = default;
+
+QList<QPair<QString, QString>> TorvixCSVParser::getFileTypes() const
+{
+    return {qMakePair(QStringLiteral(".zip"), tr("TORVIX zipped csv files"))};
+}
+
+bool TorvixCSVParser::parsesExtension(QString const& extension) const
+{
+    return extension.toLower() == QLatin1String(".zip");
+}
+
+ParserType TorvixCSVParser::getType() const
+{
+    return PARSER_TYPE_TORVIX_CSV;
+}
+
+QMap<int, JyxReference<Channel>> TorvixCSVParser::getChannelMap(ChannelSet const& channels) const
+{
+    return TorvixParser::channelsByTorvixId(channels);
+}
+
+JyxReference<Store> TorvixCSVParser::newScratchStore() const
+{
+    return SqliteStore::getStore(true);
+}
+
+bool TorvixCSVParser::compareNames(QString const& a, QString const& b)
+{
+    auto const sequence = [](QString const& path) {
+        QStringList const parts = QFileInfo(path).fileName().split(QLatin1Char('_'));
+        return parts.size() < 2 ? -1 : parseInt(parts.at(1));
+    };
+    int const first = sequence(a);
+    int const second = sequence(b);
+    if (first < 0 || second < 0)
+        cannotOpen();
+    return first < second;
+}
+
+QStringList TorvixCSVParser::parseQuotedCSV(QString line)
+{
+    if (line.endsWith(QLatin1Char(',')))
+        line.chop(1);
+    if (!line.contains(QLatin1Char('"')))
+        return line.split(QLatin1Char(','));
+    line.replace(QLatin1String(",,"), QLatin1String(",\"\","));
+    QStringList parts = line.split(QLatin1String("\",\""));
+    QString& firstPart = parts.first();
+    if (firstPart.startsWith(QLatin1Char('"')))
+        firstPart.remove(0, 1);
+    QString& lastPart = parts.last();
+    if (lastPart.endsWith(QLatin1Char('"')))
+        lastPart.chop(1);
+    for (int i = 1; i < parts.size() - 1; ++i) {
+        QString& part = parts[i];
+        if (part.size() >= 2 && part.startsWith(QLatin1Char('"')) && part.endsWith(QLatin1Char('"')))
+            part = part.mid(1, part.size() - 2);
+    }
+    return parts;
+}
+
+JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>&,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+    char const* progressMember) const
+{
+    JyxReference<Store> const store = newScratchStore();
+    ScratchStoreCloser closer(store);
+    ChannelList userChannels;
+    for (JyxReference<Channel> const& channel : channelMap)
+        userChannels.append(channel);
+    store->importChannels(userChannels);
+    JyxReference<Run> const run = store->newRun();
+    ParserUnmappedData unmapped;
+    unmapped.parserType = getType();
+
+    // Removed with everything unpacked whenever this call ends.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        cannotRead();
+    QStringList const extracted = ZipExtraction::extractArchive(fileName, folder.path(), ImportDriver::inflateLimit());
+    if (extracted.size() < 2)
+        cannotRead();
+
+    static QRegularExpression const metadataName(QRegularExpression::anchoredPattern(QStringLiteral("SN.*csv")));
+    QStringList dataFiles;
+    bool metadataRead = false;
+    for (QString const& path : extracted) {
+        QString const name = QFileInfo(path).fileName();
+        if (name.startsWith(QLatin1String("LAP"))) {
+            dataFiles.append(path);
+        } else if (!metadataRead && metadataName.match(name).hasMatch()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                metadataRead = readMetadata(file, store, run);
+        }
+    }
+    if (!metadataRead || dataFiles.isEmpty())
+        cannotRead();
+    if (run->getLapCount() == 0)
+        markLap(run->newFirstLap(), Lap::OUT_LAP);
+
+    std::sort(dataFiles.begin(), dataFiles.end(), compareNames);
+    QList<Column> columns;
+    for (int i = 0; i < dataFiles.size(); ++i)
+        readDataFile(dataFiles.at(i), i == 0, columns, store);
+
+    for (Column const& column : columns) {
+        QVector<Measurement> samples;
+        samples.reserve(column.values.size());
+        for (int k = 0; k < column.values.size(); ++k)
+            samples.append(Measurement(qint64(k) * DATA_TIME_INTERVAL, column.values.at(k)));
+        if (column.channel) {
+            JyxReference<Data> data = run->getData(column.channel, false);
+            if (!data)
+                data = run->newData(column.channel, false);
+            data->addMeasurements(samples);
+        } else {
+            unmapped.channels.insert(column.name, ParserSrcChannelInfo(column.name, QString(), samples));
+        }
+    }
+
+    sourceFiles.append(fileName);
+    // Read as bytes, as predictChecksum reads it: the same archive is then known again.
+    FileWithProgressReport archive(fileName, progressReceiver, progressMember);
+    if (!archive.open(QIODevice::ReadOnly))
+        cannotOpen();
+    setChecksum(&archive, store);
+    unmappedData.insert(run, unmapped);
+    closer.release();
+    return store;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The reader of ZIP archives of comma-separated files exported from a Torvix lap timer's data
+// (".zip", parser type 21). The archive holds one metadata file (name matching "SN.*csv": date
+// and time, track name, lap times) and data files whose names start with "LAP" (one column per
+// channel, one row every 0.1 s), ordered by the number after the first "_" of their names. It
+// builds one run: start time, a track and layout named after the metadata's track, laps from the
+// lap times, one series per column recognised as a Torvix channel and unmapped source channels
+// for the others. The run's checksum is that of the archive, as predictChecksum gives it.
+//
+// The archive is unpacked into a temporary folder that is removed whatever happens, entry by
+// entry within the import's inflation limit (see ZipExtraction.h). Stateless: one instance serves
+// the whole process. A failed parse closes its scratch store.
+
+#include "import/framework/Parser.h"
+
+#include <QStringList>
+
+class TorvixCSVParser : public Parser
+{
+public:
+    // The spacing of the data rows: 0.1 s.
+    static qint64 const DATA_TIME_INTERVAL;
+
+    TorvixCSVParser() = default;
+    ~TorvixCSVParser() override;
+
+    JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
+        char const* progressMember) const override;
+    // {".zip", "TORVIX zipped csv files"}.
+    QList<QPair<QString, QString>> getFileTypes() const override;
+    // ".zip" after lower-casing.
+    bool parsesExtension(QString const& extension) const override;
+    ParserType getType() const override;
+    // Every channel with a Torvix id, keyed by it; the later of two channels of one id wins.
+    QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const override;
+
+    // Sort order of data files: by the whole number after the first "_" of the file name. Throws
+    // DataException "I'm sorry. I could not open that file." when a name has no such part or a
+    // negative one, and "I'm sorry. There is a formatting problem in this file." when it is no
+    // whole number.
+    static bool compareNames(QString const& a, QString const& b);
+    // The fields of one line: one trailing comma dropped; without a double quote split at every
+    // comma; with one, split at every "," between quotes, the outer quotes removed.
+    static QStringList parseQuotedCSV(QString line);
+
+protected:
+    // The scratch store the run is built in (tests may substitute their own).
+    virtual JyxReference<Store> newScratchStore() const;
+};

@@ -1,0 +1,484 @@
+#include "import/torvix/TorvixParser.h"
+
+#include "devices/torvix/SessionHeader.h"
+#include "import/channels/TorvixChannels.h"
+#include "import/framework/ScratchStoreCloser.h"
+#include "import/torvix/TorvixRunHeader.h"
+#include "model/entities/Lap.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/JyxDataStream.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+QString const TorvixParser::EXTENSION = QStringLiteral(".jyxtvx");
+QString const TorvixParser::SECTORS_MAGIC = QStringLiteral("TORVIXSectors");
+QString const TorvixParser::DATA_MAGIC = QStringLiteral("TORVIXData");
+
+namespace {
+
+QString tr(char const* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+constexpr char LAP_MARKER[] = {char(0x80), char(0x80), char(0x80), char(0x80)};
+constexpr int LAP_MARKER_SIZE = 7;
+// A sector record: 40 bytes before the min/max area and 10 after it.
+constexpr int SECTOR_RECORD_HEAD = 40;
+constexpr int SECTOR_RECORD_TAIL = 10;
+constexpr int SECTOR_TIME_OFFSET = 13;
+// Records between two chances to report progress or cancel while decoding.
+constexpr int RECORDS_PER_REPORT = 4096;
+
+quint32 read24(char const* bytes)
+{
+    auto const* b = reinterpret_cast<unsigned char const*>(bytes);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16;
+}
+
+[[noreturn]] void throwIncorrectMagic()
+{
+    throw DataException(QStringLiteral("Invalid formatting. Incorrect magic."), 0);
+}
+
+// Reads a block's magic and size, checking the size against the bytes the file still holds.
+QString readBlockHead(QIODevice& file, JyxDataStream& stream, qint32& size)
+{
+    QString magic;
+    JyxDataStream::readString(stream, magic);
+    if (stream.status() != QDataStream::Ok || (magic != TorvixParser::SECTORS_MAGIC && magic != TorvixParser::DATA_MAGIC))
+        throwIncorrectMagic();
+    stream >> size;
+    if (stream.status() != QDataStream::Ok || size < 0 || size > file.size() - file.pos())
+        throw DataException(tr("Invalid formatting. A block of this file is longer than the file."), 0);
+    return magic;
+}
+
+// Reads the framing up to the data block's size, leaving the file at the data block. The sectors
+// block is kept in `sectors` when it is given, skipped otherwise.
+qint32 readFraming(QIODevice& file, QByteArray* sectors)
+{
+    JyxDataStream stream(&file);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    qint32 size = 0;
+    QString magic = readBlockHead(file, stream, size);
+    if (magic == TorvixParser::SECTORS_MAGIC) {
+        if (sectors)
+            *sectors = file.read(size);
+        else
+            file.skip(size);
+        magic = readBlockHead(file, stream, size);
+    }
+    if (magic != TorvixParser::DATA_MAGIC)
+        throwIncorrectMagic();
+    return size;
+}
+
+// How one value of a sample record is stored.
+struct ValueDecoder
+{
+    enum Kind { UNSIGNED, DASTIK_DEGREES_MINUTES, SIGNED_MICRODEGREES, FAILS };
+    Kind kind = FAILS;
+    int size = 0;
+    double factor = 1.0;
+    double offset = 0.0;
+    bool negate = false;
+    // For FAILS: what the record loop throws when it meets the value.
+    QString error;
+
+    double decode(char const* bytes) const
+    {
+        switch (kind) {
+        case UNSIGNED: {
+            auto const* b = reinterpret_cast<unsigned char const*>(bytes);
+            double const raw = size == 1 ? double(b[0])
+                : size == 2              ? double(qFromLittleEndian<quint16>(bytes))
+                                         : double(qFromLittleEndian<quint32>(bytes));
+            return raw / factor - offset;
+        }
+        case DASTIK_DEGREES_MINUTES: {
+            // Degrees x 1,000,000 + minutes x 10,000.
+            quint32 const v = qFromLittleEndian<quint32>(bytes);
+            double const degrees = double(v / 1000000) + double(v % 1000000) / 10000.0 / 60.0;
+            return negate ? -degrees : degrees;
+        }
+        case SIGNED_MICRODEGREES:
+            return qFromLittleEndian<qint32>(bytes) / 1000000.0;
+        case FAILS:
+            break;
+        }
+        return 0.0;
+    }
+};
+
+ValueDecoder valueDecoder(TorvixChannels::ChannelIdUnion const& id, HeaderInfo const& info)
+{
+    bool const isDastik = info.isDastik();
+    ValueDecoder decoder;
+    bool const gpsPort = id.portId == Torvix::LATITUDE_PORT || id.portId == Torvix::LONGITUDE_PORT;
+    if (gpsPort && id.belongsTo(isDastik)) {
+        decoder.size = 4;
+        if (isDastik) {
+            decoder.kind = ValueDecoder::DASTIK_DEGREES_MINUTES;
+            int const quadrant = info.gpsQuadrant;
+            decoder.negate = (id.channelCode == TorvixChannels::LONGITUDE_CODE && (quadrant == 2 || quadrant == 4))
+                || (id.channelCode == TorvixChannels::LATITUDE_CODE && (quadrant == 3 || quadrant == 4));
+        } else {
+            decoder.kind = ValueDecoder::SIGNED_MICRODEGREES;
+        }
+        return decoder;
+    }
+    quint64 const size = TorvixChannels::getDataSize(id, isDastik);
+    if (size == Torvix::NO_DATA_SIZE) {
+        int const port = id.belongsTo(isDastik) ? id.portId : TorvixChannels::NO_PORT;
+        decoder.error = QStringLiteral("Unexpected data size: %1 for port %2 and channel %3")
+                            .arg(size)
+                            .arg(port)
+                            .arg(id.channelCode);
+        return decoder;
+    }
+    if (size != 1 && size != 2 && size != 4) {
+        decoder.error = QStringLiteral("Invalid data size: %1").arg(size);
+        return decoder;
+    }
+    decoder.kind = ValueDecoder::UNSIGNED;
+    decoder.size = int(size);
+    double const factor = TorvixChannels::getDivisionFactor(id, isDastik);
+    double const offset = TorvixChannels::getOffset(id, isDastik);
+    decoder.factor = std::isnan(factor) || factor == 0.0 ? 1.0 : factor;
+    decoder.offset = std::isnan(offset) ? 0.0 : offset;
+    return decoder;
+}
+
+// The size of the min/max area of a sector record with the two masks.
+int minMaxAreaSize(HeaderInfo const& info, quint32 lowMask, quint32 highMask)
+{
+    bool const isDastik = info.isDastik();
+    std::vector<Torvix::PortDefinition> const& ports = isDastik ? Torvix::DASTIK_PORTS : Torvix::BRENLOW_PORTS;
+    int size = 0;
+    for (Torvix::PortDefinition const& port : ports) {
+        if (port.portId >= 64)
+            break;
+        quint32 const mask = port.portId < 32 ? lowMask : highMask;
+        if (!(mask & (quint32(1) << (port.portId % 32))))
+            continue;
+        TorvixChannels::ChannelIdUnion const id = isDastik
+            ? info.getDastikPortConfiguration(Torvix::DastikPortId(port.portId))
+            : info.getBrenlowPortConfiguration(Torvix::BrenlowPortId(port.portId));
+        quint64 const dataSize = TorvixChannels::getDataSize(id, isDastik);
+        if (TorvixChannels::hasMinMax(id, isDastik) && dataSize != Torvix::NO_DATA_SIZE)
+            size += 2 * int(dataSize);
+    }
+    return size;
+}
+
+// The record loop over the run record after its header: values into one series per channel,
+// laps and sectors from the markers.
+class RunDecoder
+{
+public:
+    RunDecoder(JyxReference<Store> const& store, HeaderInfo const& info, QByteArray const& sectors,
+        QByteArray const& data, int position, Parser::FileWithProgressReport& file)
+        : m_store(store)
+        , m_info(info)
+        , m_run(info.run)
+        , m_sectors(sectors)
+        , m_data(data)
+        , m_position(position)
+        , m_file(file)
+    {
+        SplitSource const source = m_run->getSplitSource();
+        m_sectorsPerLap = source.info.splitReceiver == TrackReceiver::GPS && !source.info.splitPoints.isEmpty()
+            ? source.info.splitPoints.size()
+            : source.info.magnetCount;
+    }
+
+    void decode()
+    {
+        int const end = m_data.size();
+        char const* const bytes = m_data.constData();
+        int records = 0;
+        while (m_position < end) {
+            if (++records % RECORDS_PER_REPORT == 0)
+                m_file.reportProgressIfDue();
+            if (end - m_position >= int(sizeof(LAP_MARKER))
+                && std::equal(LAP_MARKER, LAP_MARKER + sizeof(LAP_MARKER), bytes + m_position)) {
+                if (end - m_position < LAP_MARKER_SIZE)
+                    return; // the marker's offset is cut off
+                lapMarker(read24(bytes + m_position + 4));
+                m_position += LAP_MARKER_SIZE;
+                continue;
+            }
+            if (!sampleRecord(bytes, end))
+                return;
+        }
+    }
+
+    // Hands every series to its run.
+    void store()
+    {
+        for (Series& series : m_series) {
+            if (series.samples.isEmpty())
+                continue;
+            auto const byTime = [](Measurement const& a, Measurement const& b) { return a.time < b.time; };
+            // Sector times can move the clock back: keep equal times in the order read.
+            if (!std::is_sorted(series.samples.begin(), series.samples.end(), byTime))
+                std::stable_sort(series.samples.begin(), series.samples.end(), byTime);
+            JyxReference<Data> data = m_run->getData(series.channel, false);
+            if (!data)
+                data = m_run->newData(series.channel, false);
+            data->setRawValues(series.samples);
+            series.samples = QVector<Measurement>();
+        }
+    }
+
+private:
+    struct Series
+    {
+        JyxReference<Channel> channel;
+        QVector<Measurement> samples;
+    };
+    struct Column
+    {
+        ValueDecoder decoder;
+        int series = -1; // -1: no channel, the value is read and dropped
+    };
+
+    // Looks the channels and their series up once, at the first sample record, and makes room
+    // for the samples the rest of the block can hold.
+    void prepareColumns()
+    {
+        m_prepared = true;
+        bool const isDastik = m_info.isDastik();
+        int recordSize = 0;
+        std::vector<int> columnsPerSeries;
+        for (TorvixChannels::ChannelIdUnion const& id : m_info.channels) {
+            Column column;
+            column.decoder = valueDecoder(id, m_info);
+            recordSize += column.decoder.size;
+            if (JyxReference<Channel> const channel = m_store->getChannelByTorvixId(id, isDastik)) {
+                // Two ids of one channel fill one series.
+                auto const same = std::find_if(
+                    m_series.begin(), m_series.end(), [&](Series const& s) { return s.channel == channel; });
+                column.series = int(same - m_series.begin());
+                if (same == m_series.end()) {
+                    m_series.push_back(Series{channel, QVector<Measurement>()});
+                    columnsPerSeries.push_back(0);
+                }
+                ++columnsPerSeries[std::size_t(column.series)];
+            }
+            m_columns.push_back(column);
+        }
+        int const records = (m_data.size() - m_position) / std::max(1, recordSize) + 1;
+        for (std::size_t i = 0; i < m_series.size(); ++i)
+            m_series[i].samples.reserve(records * columnsPerSeries[i]);
+    }
+
+    // False when the data ended inside the record (the values read before are kept).
+    bool sampleRecord(char const* bytes, int end)
+    {
+        if (!m_prepared)
+            prepareColumns();
+        if (m_columns.empty()) {
+            // A record of no bytes would never move on.
+            throw DataException(tr("The run header of this file lists no channels, but the file holds samples."), 0);
+        }
+        qint64 const time = m_sampleTime;
+        for (Column const& column : m_columns) {
+            if (column.decoder.kind == ValueDecoder::FAILS)
+                throw TorvixDataException(column.decoder.error);
+            if (end - m_position < column.decoder.size)
+                return false;
+            double const value = column.decoder.decode(bytes + m_position);
+            m_position += column.decoder.size;
+            if (column.series >= 0)
+                m_series[std::size_t(column.series)].samples.append(Measurement(time, value));
+        }
+        m_sampleTime += m_info.samplingPeriod;
+        return true;
+    }
+
+    // The sector time of the marker's sector record, or -1 when the record cannot be used (which
+    // closes the sectors block for the rest of the file).
+    qint64 sectorRecordTime(quint32 offset)
+    {
+        qint64 const available = qint64(m_sectors.size()) - offset;
+        if (available < SECTOR_RECORD_HEAD)
+            return -1;
+        char const* record = m_sectors.constData() + offset;
+        auto const lapNumber = static_cast<unsigned char>(record[0]);
+        auto const splitNumber = static_cast<unsigned char>(record[1]);
+        if (lapNumber != m_run->getLapCount())
+            return -1;
+        if (splitNumber != m_run->getLastLap()->getSplitTimes().size() + 1)
+            return -1;
+        int const minMax = minMaxAreaSize(
+            m_info, qFromLittleEndian<quint32>(record + 2), qFromLittleEndian<quint32>(record + 6));
+        // The whole record must lie inside the block.
+        if (available < qint64(SECTOR_RECORD_HEAD) + minMax + SECTOR_RECORD_TAIL)
+            return -1;
+        return qint64(read24(record + SECTOR_TIME_OFFSET)) * TD_ONE_MSECOND;
+    }
+
+    void lapMarker(quint32 offset)
+    {
+        qint64 sectorTime = -1;
+        if (m_sectorsOpen) {
+            sectorTime = sectorRecordTime(offset);
+            if (sectorTime < 0)
+                m_sectorsOpen = false;
+        }
+        // The sample clock: the time since the last marker (the laps hold every sector time so far).
+        if (sectorTime < 0)
+            sectorTime = m_sampleTime - m_markerTime;
+        JyxReference<Lap> const lap = m_run->getLastLap();
+        lap->addSplitTime(sectorTime);
+        if (lap->getSplitTimes().size() >= m_sectorsPerLap)
+            m_run->newLap();
+        m_markerTime += sectorTime;
+        m_sampleTime = m_markerTime;
+    }
+
+    JyxReference<Store> m_store;
+    HeaderInfo const& m_info;
+    JyxReference<Run> m_run;
+    QByteArray const& m_sectors;
+    QByteArray const& m_data;
+    int m_position;
+    Parser::FileWithProgressReport& m_file;
+    int m_sectorsPerLap = 1;
+    bool m_sectorsOpen = true;
+    bool m_prepared = false;
+    qint64 m_sampleTime = 0;
+    qint64 m_markerTime = 0;
+    std::vector<Column> m_columns;
+    std::vector<Series> m_series;
+};
+
+} // namespace
+
+TorvixParser::~TorvixParser() = default;
+
+QList<QPair<QString, QString>> TorvixParser::getFileTypes() const
+{
+    return {qMakePair(EXTENSION, tr("TORVIX file"))};
+}
+
+bool TorvixParser::parsesExtension(QString const& extension) const
+{
+    return extension.compare(EXTENSION, Qt::CaseInsensitive) == 0;
+}
+
+ParserType TorvixParser::getType() const
+{
+    return PARSER_TYPE_TORVIX;
+}
+
+QMap<int, JyxReference<Channel>> TorvixParser::getChannelMap(ChannelSet const& channels) const
+{
+    return channelsByTorvixId(channels);
+}
+
+QMap<int, JyxReference<Channel>> TorvixParser::channelsByTorvixId(ChannelSet const& channels)
+{
+    QMap<int, JyxReference<Channel>> map;
+    for (JyxReference<Channel> const& channel : channels) {
+        int const id = channel->getTorvixChannelId();
+        // 0 is "no Torvix id"; -1 was never a Torvix id either.
+        if (id != -1 && id != 0)
+            map.insert(id, channel);
+    }
+    return map;
+}
+
+JyxReference<Store> TorvixParser::newScratchStore() const
+{
+    return SqliteStore::getStore(true);
+}
+
+JyxReference<Store> TorvixParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+    QMap<JyxReference<Run>, ParserUnmappedData>&, QObject* progressReceiver, char const* progressMember) const
+{
+    return parseContainer(fileName, fileName, sourceFiles, channelMap, warnings, progressReceiver, progressMember);
+}
+
+JyxReference<Store> TorvixParser::parseContainer(QString const& fileName, QString const& warningsKey,
+    QList<QString>& sourceFiles, QMap<int, JyxReference<Channel>> const& channelMap,
+    QMap<QString, QStringList>& warnings, QObject* progressReceiver, char const* progressMember) const
+{
+    FileWithProgressReport file(fileName, progressReceiver, progressMember);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataException(tr("I could not open that file. Error code: %1").arg(int(file.error())), 0);
+    sourceFiles.append(fileName);
+
+    QByteArray sectors;
+    qint32 const dataSize = readFraming(file, &sectors);
+    fileRecognised();
+    QByteArray const data = file.read(dataSize);
+    if (data.size() != dataSize)
+        throw DataException(tr("I could not read that file."), 0);
+
+    JyxReference<Store> const store = newScratchStore();
+    ScratchStoreCloser closer(store);
+    ChannelList userChannels;
+    for (JyxReference<Channel> const& channel : channelMap)
+        userChannels.append(channel);
+    store->importChannels(userChannels);
+
+    HeaderInfo info;
+    {
+        QBuffer buffer;
+        buffer.setData(data.left(Torvix::SessionHeader::SIZE));
+        buffer.open(QIODevice::ReadOnly);
+        JyxDataStream stream(&buffer);
+        stream.setByteOrder(QDataStream::LittleEndian);
+        QStringList headerWarnings;
+        parseRunHeader(store, headerWarnings, stream, &info);
+        if (!headerWarnings.isEmpty())
+            warnings[warningsKey] += headerWarnings;
+    }
+    JyxReference<Run> const run = info.run;
+    run->newFirstLap();
+
+    RunDecoder decoder(store, info, sectors, data, Torvix::SessionHeader::SIZE, file);
+    decoder.decode();
+    decoder.store();
+
+    // A header without a valid date: the run ends now.
+    if (info.startDateTime.isValid()) {
+        run->setStartTime(info.startDateTime);
+    } else {
+        run->setStartTime(QDateTime::currentDateTime().addMSecs(-(run->getRunTime() / TD_ONE_MSECOND)));
+    }
+    JyxReference<Lap> const last = run->getLastLap();
+    last->setLapType(Lap::IN_LAP);
+    last->setHidden(true);
+    setChecksum(&file, store);
+    closer.release();
+    return store;
+}
+
+QString TorvixParser::readDriverNameFromFile(QString const& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataException(tr("I could not open that file. Error code: %1").arg(int(file.error())), 0);
+    qint32 const dataSize = readFraming(file, nullptr);
+    QByteArray const header = file.read(std::min<qint32>(dataSize, Torvix::SessionHeader::SIZE));
+    if (header.size() < Torvix::SessionHeader::SIZE)
+        throw DataException(QStringLiteral("Unable to read session header"), 0);
+    Torvix::SessionHeader const session(header);
+    if (!session.hasValidMagic())
+        throw DataException(QStringLiteral("Unexpected magic"), 4);
+    return session.getDriverName();
+}

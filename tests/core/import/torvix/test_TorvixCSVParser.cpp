@@ -1,0 +1,338 @@
+// Zipped CSV exports of a Torvix lap timer, written as hand-built ZIP archives: metadata and laps,
+// data files in sequence order, channels by column name, unmapped columns, the archive's checksum,
+// the CSV dialect, damaged archives and the unpacking limits.
+
+#include "TestSupport.h"
+#include "support_TorvixFiles.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportDriver.h"
+#include "import/torvix/TorvixCSVParser.h"
+#include "model/entities/Lap.h"
+#include "model/entities/TrackLayout.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/Data.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellwick::test::torvix;
+using pellwick::test::MessageCatcher;
+
+namespace {
+
+constexpr qint64 TENTH = TD_ONE_SECOND / 10;
+
+class MemoryTorvixCSVParser : public TorvixCSVParser
+{
+protected:
+    JyxReference<Store> newScratchStore() const override { return JyxReference<Store>(new MemoryStore); }
+};
+
+// The metadata of a recording at Genk with the given lap rows (CRLF line ends, as exported).
+QByteArray metadata(QList<QByteArray> const& lapRows = {"1,65432", "2,61000"})
+{
+    QByteArray text = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n";
+    for (QByteArray const& row : lapRows)
+        text += row + "\r\n";
+    return text;
+}
+
+struct Parsed
+{
+    JyxReference<Store> store;
+    JyxReference<::Run> run;
+    QList<QString> sources;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+
+    Parsed() = default;
+    Parsed(Parsed const&) = delete;
+    Parsed& operator=(Parsed const&) = delete;
+    ~Parsed()
+    {
+        if (store)
+            store->close();
+    }
+
+    QVector<Measurement> samples(Channel::Type type) const
+    {
+        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
+        return channel ? run->getData(channel, false)->getRawValues() : QVector<Measurement>();
+    }
+    QList<double> values(Channel::Type type) const
+    {
+        QList<double> result;
+        for (Measurement const& sample : samples(type))
+            result.append(sample.value);
+        return result;
+    }
+};
+
+class TorvixCSVParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installLoggerChannelTables();
+        ASSERT_TRUE(m_folder.isValid());
+    }
+    void TearDown() override { QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY); }
+
+    QString write(QList<ZipEntry> const& entries)
+    {
+        QString const path = m_folder.filePath("Export.ZIP");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(zipArchive(entries));
+        return path;
+    }
+
+    void parse(Parsed& parsed, QList<ZipEntry> const& entries)
+    {
+        QString const path = write(entries);
+        QMap<QString, QStringList> warnings;
+        parsed.store = m_parser.parseFile(path, parsed.sources, {}, warnings, parsed.unmapped, nullptr, nullptr);
+        ASSERT_TRUE(parsed.store);
+        EXPECT_TRUE(warnings.isEmpty());
+        RunList const runs = parsed.store->getRuns();
+        ASSERT_EQ(runs.size(), 1);
+        parsed.run = runs.first();
+    }
+
+    QString failure(QList<ZipEntry> const& entries)
+    {
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            m_parser.parseFile(write(entries), sources, {}, warnings, unmapped, nullptr, nullptr)->close();
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getCode(), 0);
+            return e.getMessage();
+        }
+        return QStringLiteral("no failure");
+    }
+
+    MemoryTorvixCSVParser m_parser;
+    QTemporaryDir m_folder;
+    TemporaryFolderRedirect m_temp{m_folder.filePath("tmp")};
+};
+
+QString const COULD_NOT_READ = "I'm sorry. I could not read that file.";
+QString const FORMATTING = "I'm sorry. There is a formatting problem in this file.";
+
+TEST_F(TorvixCSVParserTest, ExportBecomesOneRun)
+{
+    EXPECT_TRUE(m_parser.parsesExtension(".ZiP"));
+    EXPECT_EQ(m_parser.getType(), PARSER_TYPE_TORVIX_CSV);
+    QByteArray const data = "RPM,Lat.,Probe 7,Gas\r\n"
+                            "1000000,1000000,0.5,12\r\n"
+                            "1100,50335600,0.25,13\r\n";
+    QList<ZipEntry> const entries = {{"export/SN4711.csv", metadata()}, {"export/LAP_1_A.csv", data, true}};
+    Parsed parsed;
+    parse(parsed, entries);
+
+    EXPECT_EQ(parsed.run->getStartTime(), QDateTime(QDate(2024, 5, 17), QTime(14, 30), Qt::LocalTime));
+    ASSERT_TRUE(parsed.run->getTrackLayout());
+    EXPECT_EQ(parsed.run->getTrackLayout()->getName(), "Genk");
+    LapList const laps = parsed.run->getLaps();
+    ASSERT_EQ(laps.size(), 2);
+    EXPECT_EQ(laps.at(0)->getSplitTimes(), QList<qint64>{65432 * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.at(0)->getLapType(), Lap::OUT_LAP);
+    EXPECT_TRUE(laps.at(0)->isHidden());
+    EXPECT_FALSE(laps.at(0)->isFullLap());
+    EXPECT_EQ(laps.at(1)->getSplitTimes(), QList<qint64>{61000 * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.at(1)->getLapType(), Lap::IN_LAP);
+    EXPECT_TRUE(laps.at(1)->isHidden());
+
+    // Micro-degrees become degrees; the same number elsewhere stays.
+    EXPECT_EQ(parsed.values(Channel::TYPE_LATITUDE), (QList<double>{1.0, 50.3356}));
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1000000, 1100}));
+    EXPECT_EQ(parsed.values(Channel::TYPE_THROTTLE_POSITION), (QList<double>{12, 13}));
+    EXPECT_EQ(parsed.samples(Channel::TYPE_RPM).last().time, TENTH);
+
+    ParserUnmappedData const unmapped = parsed.unmapped.value(parsed.run);
+    EXPECT_EQ(unmapped.parserType, PARSER_TYPE_TORVIX_CSV);
+    ASSERT_EQ(unmapped.channels.keys(), QStringList{"Probe 7"});
+    ParserSrcChannelInfo const probe = unmapped.channels.value("Probe 7");
+    EXPECT_EQ(probe.description, "Probe 7");
+    EXPECT_EQ(probe.values, (QVector<Measurement>{{0, 0.5}, {TENTH, 0.25}}));
+
+    // The archive's own checksum, as the driver predicts it for a re-import.
+    QString const path = m_folder.filePath("Export.ZIP");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray const bytes = file.readAll();
+    ASSERT_TRUE(bytes.contains('\r'));
+    QString const checksum = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(parsed.run->getSourceFileChecksum(), checksum);
+    EXPECT_EQ(m_parser.predictChecksum(path), checksum);
+    EXPECT_EQ(parsed.sources, QList<QString>{path});
+    EXPECT_TRUE(m_temp.left().isEmpty());
+}
+
+TEST_F(TorvixCSVParserTest, DataFilesFollowTheirSequenceNumbers)
+{
+    QList<ZipEntry> const entries = {{"LAP_10_A.csv", "RPM\n3\n4\n"}, {"SN1.csv", metadata()},
+        {"LAP_2_A.csv", "RPM\n1\n2\n"}};
+    Parsed parsed;
+    parse(parsed, entries);
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1, 2, 3, 4}));
+    EXPECT_EQ(parsed.samples(Channel::TYPE_RPM).last().time, 3 * TENTH);
+
+    EXPECT_TRUE(TorvixCSVParser::compareNames("x/LAP_2_A.csv", "y/LAP_10_A.csv"));
+    EXPECT_FALSE(TorvixCSVParser::compareNames("LAP_10_A.csv", "LAP_2_A.csv"));
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1.csv", "RPM\n1\n"}, {"LAP_2.csv", "RPM\n2\n"}}), FORMATTING);
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP1.csv", "RPM\n1\n"}, {"LAP_2_A.csv", "RPM\n2\n"}}),
+        "I'm sorry. I could not open that file.");
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n1,2\n"}, {"LAP_2_A.csv", "RPM\n2\n"}}),
+        COULD_NOT_READ);
+}
+
+TEST_F(TorvixCSVParserTest, LapRows)
+{
+    struct Case
+    {
+        char const* name;
+        QList<QByteArray> rows;
+        QList<qint64> splits; // one per lap, -1 for a lap without a split
+        QList<int> types;
+    };
+    Case const cases[] = {
+        {"no lap rows: one hidden out lap", {}, {-1}, {Lap::OUT_LAP}},
+        {"one lap row stays the out lap", {"1,65432"}, {65432}, {Lap::OUT_LAP}},
+        {"empty lines are skipped", {"1,1000", "", "2,2000", "x", "3,3000"}, {1000, 2000, 3000},
+            {Lap::OUT_LAP, Lap::NORMAL_LAP, Lap::IN_LAP}},
+        {"a short first row gives no laps", {"1", "2,2000"}, {-1}, {Lap::OUT_LAP}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed parsed;
+        parse(parsed, {{"SN1.csv", metadata(c.rows)}, {"LAP_1_A.csv", "RPM\n1\n"}});
+        LapList const laps = parsed.run->getLaps();
+        ASSERT_EQ(laps.size(), c.splits.size());
+        for (int i = 0; i < laps.size(); ++i) {
+            QList<qint64> const expected
+                = c.splits.at(i) < 0 ? QList<qint64>() : QList<qint64>{c.splits.at(i) * TD_ONE_MSECOND};
+            EXPECT_EQ(laps.at(i)->getSplitTimes(), expected) << i;
+            EXPECT_EQ(int(laps.at(i)->getLapType()), c.types.at(i)) << i;
+        }
+        EXPECT_TRUE(laps.first()->isHidden());
+    }
+    EXPECT_EQ(failure({{"SN1.csv", metadata({"1,12.5"})}, {"LAP_1_A.csv", "RPM\n1\n"}}), FORMATTING);
+}
+
+TEST_F(TorvixCSVParserTest, MetadataCandidates)
+{
+    MessageCatcher catcher;
+    // The first candidate's first line is too short: passed over with a warning in the log.
+    QList<ZipEntry> const entries = {{"SN1.csv", "17-05-2024,14:30\n"}, {"README.txt", "hello"},
+        {"SN2.csv", metadata({"1,1000", "2,2000"})}, {"SN3.csv", metadata({"1,5"})}, {"LAP_1_A.csv", "RPM\n1\n"}};
+    Parsed parsed;
+    parse(parsed, entries);
+    EXPECT_EQ(parsed.run->getLapCount(), 2);
+    EXPECT_EQ(catcher.problems(), QStringList{"TORVIX.CSV - unexpected metadata file first line: 17-05-2024,14:30"});
+
+    EXPECT_EQ(failure({{"SN1.csv", "32-05-2024,14:30,a,b,Genk\n"}, {"LAP_1_A.csv", "RPM\n1\n"}}), FORMATTING);
+    EXPECT_EQ(failure({{"SN1.csv", "17-05-2024,25:30,a,b,Genk\n"}, {"LAP_1_A.csv", "RPM\n1\n"}}), FORMATTING);
+    EXPECT_EQ(failure({{"SN1.csv", "17-05-2024,14:30\n"}, {"LAP_1_A.csv", "RPM\n1\n"}}), COULD_NOT_READ);
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"SN2.csv", metadata()}}), COULD_NOT_READ);
+}
+
+TEST_F(TorvixCSVParserTest, DamagedArchivesAndRows)
+{
+    struct Case
+    {
+        char const* name;
+        QList<ZipEntry> entries;
+        QString message;
+    };
+    Case const cases[] = {
+        {"a single entry", {{"LAP_1_A.csv", "RPM\n1\n"}}, COULD_NOT_READ},
+        {"no archive", {}, COULD_NOT_READ},
+        {"an empty field", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n,1\n"}}, FORMATTING},
+        {"not a number", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1e\n"}}, FORMATTING},
+        {"an empty line among several columns", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n1,2\n\n3,4\n"}},
+            COULD_NOT_READ},
+        {"a row too long", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n1,2,3\n"}}, COULD_NOT_READ},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure(c.entries), c.message);
+        EXPECT_TRUE(m_temp.left().isEmpty());
+    }
+}
+
+TEST_F(TorvixCSVParserTest, LongLinesAreReadWhole)
+{
+    // A header and a row of 400 columns, over 2048 characters each.
+    QByteArray header = "RPM";
+    QByteArray row = "1";
+    for (int i = 0; i < 400; ++i) {
+        header += ",Sensor number " + QByteArray::number(i);
+        row += "," + QByteArray::number(i) + ".125";
+    }
+    ASSERT_GT(header.size(), 4096);
+    Parsed parsed;
+    parse(parsed, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", header + "\n" + row + "\n"}});
+    ParserUnmappedData const unmapped = parsed.unmapped.value(parsed.run);
+    EXPECT_EQ(unmapped.channels.size(), 400);
+    EXPECT_EQ(unmapped.channels.value("Sensor number 399").values, (QVector<Measurement>{{0, 399.125}}));
+}
+
+TEST_F(TorvixCSVParserTest, EntriesOutsideTheFolderAreSkipped)
+{
+    // A link to a file of the system is unpacked as a plain file holding the link's text: a data
+    // file with one column and no rows (following the link would read the file's lines as rows).
+    ZipEntry link{"LAP_9_link.csv", "/etc/passwd"};
+    link.unixMode = 0120777;
+    QList<ZipEntry> const entries = {{"../SN0.csv", metadata({"1,9"})}, {"../../LAP_0_up.csv", "RPM\n9\n"},
+        {"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, link};
+    Parsed parsed;
+    parse(parsed, entries);
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), QList<double>{1});
+    EXPECT_EQ(parsed.run->getLapCount(), 2);
+    EXPECT_TRUE(m_temp.left().isEmpty());
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("SN0.csv")));
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("LAP_0_up.csv")));
+}
+
+TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportLimit)
+{
+    QSettings().setValue(ImportDriver::INFLATE_LIMIT_KEY, 1 << 20);
+    QByteArray rows = "RPM\n";
+    while (rows.size() < (2 << 20))
+        rows += "1000\n";
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}}),
+        "I'm sorry. I could not read that file. It unpacks to more than 1 MB, the most this program imports.");
+    EXPECT_TRUE(m_temp.left().isEmpty());
+}
+
+TEST(TorvixCSVDialect, QuotedAndPlainLines)
+{
+    struct Case
+    {
+        char const* line;
+        QStringList fields;
+    };
+    Case const cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,b,", {"a", "b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"", {""}},
+        {"\"a\",\"b\",\"c\"", {"a", "b", "c"}},
+        {"\"a\",,\"c\",", {"a", "", "c"}},
+        {"\"a,b\",\"c\"", {"a,b", "c"}},
+        {"\"only\"", {"only"}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(TorvixCSVParser::parseQuotedCSV(QString::fromLatin1(c.line)), c.fields) << c.line;
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// Tvx files of the lap timer's PC software, written byte by byte: the container made from their
+// two byte ranges, the patterns that find them, and the run read from it with the Tvx file's
+// checksum and no temporary file left behind.
+
+#include "TestSupport.h"
+#include "support_TorvixFiles.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/torvix/TvxParser.h"
+#include "model/foundation/Exception.h"
+#include "model/storage/MemoryStore.h"
+#include "model/values/Data.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace pellwick::test::torvix;
+
+namespace {
+
+class MemoryTvxParser : public TvxParser
+{
+protected:
+    JyxReference<Store> newScratchStore() const override { return JyxReference<Store>(new MemoryStore); }
+};
+
+// The blocks of a container as the reader frames it.
+struct Blocks
+{
+    qint32 sectorsSize = -1;
+    QByteArray sectors;
+    QByteArray data;
+};
+
+Blocks blocksOf(QByteArray const& container)
+{
+    QByteArray const sectorsMagic = magic("TORVIXSectors");
+    QByteArray const dataMagic = magic("TORVIXData");
+    Blocks blocks;
+    EXPECT_TRUE(container.startsWith(sectorsMagic));
+    int at = sectorsMagic.size();
+    blocks.sectorsSize = qFromLittleEndian<qint32>(container.constData() + at);
+    at += 4;
+    blocks.sectors = container.mid(at, blocks.sectorsSize);
+    at += blocks.sectorsSize;
+    EXPECT_EQ(container.mid(at, dataMagic.size()), dataMagic);
+    at += dataMagic.size();
+    qint32 const dataSize = qFromLittleEndian<qint32>(container.constData() + at);
+    at += 4;
+    blocks.data = container.mid(at);
+    EXPECT_EQ(blocks.data.size(), dataSize);
+    return blocks;
+}
+
+QString failureOf(QByteArray const& tvx)
+{
+    try {
+        TvxParser::containerFromTvx(tvx);
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getCode(), 0);
+        return e.getMessage();
+    }
+    return QStringLiteral("no failure");
+}
+
+QByteArray const RECORD = Header(Header::DASTIK).channel(1, 41).bytes + le16(4321) + le16(4322);
+
+TEST(TvxContainer, OffsetAndSectorBytes)
+{
+    Tvx tvx;
+    tvx.sectorsOffset = 0x0190; // bytes 90 01
+    tvx.sectorTail = "SECTOR";
+    tvx.record = RECORD;
+    QByteArray const file = tvx.bytes();
+    EXPECT_EQ(file.mid(200 - 125, 2), QByteArray::fromHex("9001"));
+    Blocks const blocks = blocksOf(TvxParser::containerFromTvx(file));
+    EXPECT_EQ(blocks.sectorsSize, 393216);
+    EXPECT_EQ(blocks.sectors.size(), 393216);
+    EXPECT_EQ(blocks.sectors.left(400), QByteArray(400, '\0'));
+    // The sector bytes and everything after them in the file, up to the block's end.
+    QByteArray const copied = file.mid(tvx.sectorBytesAt());
+    EXPECT_EQ(blocks.sectors.mid(400, copied.size()), copied);
+    EXPECT_TRUE(copied.startsWith("\x01\x01SECTOR"));
+    // A short file leaves zeros after what it holds.
+    EXPECT_EQ(blocks.sectors.mid(400 + copied.size()), QByteArray(393216 - 400 - copied.size(), '\0'));
+    // The data block runs from the header's magic to the end marker inclusive.
+    EXPECT_EQ(blocks.data, RECORD + QByteArray::fromHex("80FFFEFC"));
+}
+
+TEST(TvxContainer, OffsetZeroCopiesTheWholeArea)
+{
+    Tvx tvx;
+    tvx.record = RECORD;
+    tvx.after = QByteArray(400000, '\x44');
+    Blocks const blocks = blocksOf(TvxParser::containerFromTvx(tvx.bytes()));
+    EXPECT_EQ(blocks.sectors, tvx.bytes().mid(tvx.sectorBytesAt(), 393216));
+}
+
+TEST(TvxContainer, SectorsStartNeedsTheFullPattern)
+{
+    // A start pattern followed by other bytes at a fixed position is passed over; one that differs
+    // only where the full pattern leaves bytes open is taken.
+    QByteArray wrongFixed = SECTORS_START_FULL;
+    wrongFixed[16] = '\x01'; // a 00 of the full pattern
+    QByteArray wrongOpen = SECTORS_START_FULL;
+    wrongOpen[14] = '\x77'; // an FF of the full pattern
+    Tvx tvx;
+    tvx.record = RECORD;
+    tvx.sectorTail = "REAL";
+
+    tvx.beforeSectors = wrongFixed + "DECOY";
+    Blocks const skipped = blocksOf(TvxParser::containerFromTvx(tvx.bytes()));
+    EXPECT_TRUE(skipped.sectors.startsWith("\x01\x01REAL"));
+
+    tvx.beforeSectors = wrongOpen + "OPEN";
+    Blocks const taken = blocksOf(TvxParser::containerFromTvx(tvx.bytes()));
+    EXPECT_TRUE(taken.sectors.startsWith("\x01\x01OPEN"));
+
+    // A pattern whose 35 bytes would run past the end of the file does not match.
+    EXPECT_EQ(failureOf(QByteArray(200, '\0') + SECTORS_OFFSET_FLAG + SECTORS_START_FULL.left(30)),
+        "I could not find the sectors start.");
+}
+
+TEST(TvxContainer, EndAndStartMarkers)
+{
+    QByteArray const endB = QByteArray::fromHex("80FFFEFB");
+    QByteArray const start = QByteArray::fromHex("80FFFEFD");
+    // End marker A wins over an earlier B; of several starts before the end, the last one.
+    Tvx tvx;
+    tvx.beforeData = start + "OLD" + endB + "B";
+    tvx.record = RECORD;
+    tvx.after = start + "LATER" + QByteArray::fromHex("80FFFEFC");
+    EXPECT_EQ(blocksOf(TvxParser::containerFromTvx(tvx.bytes())).data, RECORD + QByteArray::fromHex("80FFFEFC"));
+
+    // Without A, B ends the data.
+    tvx.endMarker = endB;
+    tvx.beforeData.clear();
+    tvx.after.clear();
+    EXPECT_EQ(blocksOf(TvxParser::containerFromTvx(tvx.bytes())).data, RECORD + endB);
+}
+
+TEST(TvxContainer, MissingPiecesAreNamed)
+{
+    Tvx tvx;
+    tvx.record = RECORD;
+    QByteArray const good = tvx.bytes();
+    QByteArray noOffset = good;
+    noOffset.replace(SECTORS_OFFSET_FLAG, QByteArray(SECTORS_OFFSET_FLAG.size(), '\0'));
+    QByteArray noStart = good;
+    noStart.replace(SECTORS_START_FLAG, QByteArray(SECTORS_START_FLAG.size(), '\0'));
+    QByteArray noEnd = good;
+    noEnd.replace(QByteArray::fromHex("80FFFEFC"), QByteArray(4, '\0'));
+    // The only start marker lies after the end marker.
+    Tvx late;
+    late.record = QByteArray("x");
+    late.after = RECORD;
+
+    EXPECT_EQ(failureOf(noOffset), "I could not find the sectors offset.");
+    // The offset pattern fewer than 125 bytes into the file leaves no room for the offset.
+    EXPECT_EQ(failureOf(good.mid(76)), "I could not find the sectors offset.");
+    EXPECT_EQ(failureOf(good.mid(75)), "no failure");
+    EXPECT_EQ(failureOf(noStart), "I could not find the sectors start.");
+    EXPECT_EQ(failureOf(noEnd), "I could not find the end of the data.");
+    EXPECT_EQ(failureOf(late.bytes()), "I could not find the start of the data.");
+}
+
+class TvxParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installLoggerChannelTables();
+        ASSERT_TRUE(m_folder.isValid());
+    }
+
+    QStringList leftInTemp() const { return m_temp.left(); }
+
+    QString write(QByteArray const& bytes)
+    {
+        QString const path = m_folder.filePath("Session.TVX");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    MemoryTvxParser m_parser;
+    QTemporaryDir m_folder;
+    // Temporary folders of the parse go to a folder of the test's own.
+    TemporaryFolderRedirect m_temp{m_folder.filePath("tmp")};
+};
+
+TEST_F(TvxParserTest, RunCarriesTheChecksumOfTheTvxFile)
+{
+    EXPECT_TRUE(m_parser.parsesExtension(".TvX"));
+    EXPECT_EQ(m_parser.getType(), PARSER_TYPE_TVX);
+    Tvx tvx;
+    tvx.record = RECORD;
+    QByteArray const bytes = tvx.bytes();
+    QString const path = write(bytes);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings{{"other.tvx", {"kept"}}};
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = m_parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_TRUE(store);
+    RunList const runs = store->getRuns();
+    ASSERT_EQ(runs.size(), 1);
+    QString const checksum = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(runs.first()->getSourceFileChecksum(), checksum);
+    EXPECT_EQ(m_parser.predictChecksum(path), checksum);
+    JyxReference<Channel> const rpm = runs.first()->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_RPM);
+    ASSERT_TRUE(rpm);
+    // The record's two samples (the end marker's bytes, copied with the record, follow them).
+    QVector<Measurement> const samples = runs.first()->getData(rpm, false)->getRawValues();
+    ASSERT_GE(samples.size(), 2);
+    EXPECT_EQ(samples.at(0).value, 4321);
+    EXPECT_EQ(samples.at(1).value, 4322);
+    // The container is no source file; the entry of the Tvx file, empty, replaced nothing else.
+    EXPECT_EQ(sources, QList<QString>{path});
+    // Other files' warnings stay; a file without any gets no entry.
+    EXPECT_EQ(warnings, (QMap<QString, QStringList>{{"other.tvx", {"kept"}}}));
+    EXPECT_TRUE(leftInTemp().isEmpty());
+    store->close();
+}
+
+TEST_F(TvxParserTest, WarningsOfTheRunAreFiledUnderTheTvxFile)
+{
+    pellwick::test::MessageCatcher catcher;
+    Tvx tvx;
+    tvx.record = Header(3).channel(1, 41).bytes + le16(1);
+    QString const path = write(tvx.bytes());
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = m_parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    EXPECT_EQ(warnings, (QMap<QString, QStringList>{{path,
+                            {"This file was created on an unsupported device. It was created using device type: 3"}}}));
+    store->close();
+}
+
+TEST_F(TvxParserTest, TemporaryFolderIsGoneAfterAFailure)
+{
+    // A data record too short for a run header fails in the container reader.
+    Tvx tvx;
+    tvx.record = RECORD.left(100);
+    QString const path = write(tvx.bytes());
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    try {
+        m_parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+        ADD_FAILURE() << "no failure";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), "Unable to read session header");
+    }
+    EXPECT_TRUE(leftInTemp().isEmpty());
+    EXPECT_EQ(sources, QList<QString>{path});
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+} // namespace
