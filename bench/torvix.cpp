@@ -19,6 +19,7 @@
 #include "import/framework/ParserRegistry.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/storage/Store.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,9 +50,9 @@ struct Position
 };
 Position const POSITIONS[] = {{1, 41}, {2, 46}, {3, 51}, {4, 58}, {13, 71}, {14, 79}, {5, 91}, {11, 92}, {6, 200},
     {7, 200}, {8, 200}, {9, 48}, {27, 48}, {17, 48}, {18, 48}, {10, 142}, {12, 161}, {15, 161}, {19, 162}, {20, 141},
-    {21, 116}, {22, 204}, {23, 201}, {24, 203}, {25, 257}, {28, 47}, {29, 200}, {30, 200}, {31, 200}, {16, 203},
+    {21, 116}, {22, 204}, {23, 201}, {24, 203}, {28, 47}, {29, 200}, {30, 200}, {31, 200}, {16, 203},
     // Inputs whose values have no channel.
-    {26, 131}, {35, 42}, {36, 42}, {37, 42}, {38, 42}, {39, 42}, {40, 42}};
+    {25, 200}, {26, 131}, {35, 42}, {36, 42}, {37, 42}, {38, 42}, {39, 42}, {40, 42}};
 
 // Writes the container once per length; returns its path.
 QString makeContainer(int minutes)
@@ -156,6 +157,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     installLoggerChannelTables();
+    // The first SQLite store of a process checks its schema against the upgrade chain's (seconds):
+    // outside the measured runs.
+    SqliteStore::getStore(true)->close();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 QString const TorvixParser::EXTENSION = QStringLiteral(".jyxtvx");
@@ -38,6 +41,13 @@ constexpr int SECTOR_RECORD_TAIL = 10;
 constexpr int SECTOR_TIME_OFFSET = 13;
 // Records between two chances to report progress or cancel while decoding.
 constexpr int RECORDS_PER_REPORT = 4096;
+// The most samples a series (or a run's list of records) may have: what one block of memory holds.
+constexpr qint64 MAX_SAMPLES = (std::numeric_limits<int>::max() - 1024) / qint64(sizeof(Measurement));
+
+[[noreturn]] void throwTooManySamples()
+{
+    throw DataException(tr("This run holds more samples than I can import."), 0);
+}
 
 quint32 read24(char const* bytes)
 {
@@ -181,8 +191,11 @@ int minMaxAreaSize(HeaderInfo const& info, quint32 lowMask, quint32 highMask)
     return size;
 }
 
-// The record loop over the run record after its header: values into one series per channel,
-// laps and sectors from the markers.
+// The record loop over the run record after its header, in two passes. The first walks the
+// records: it times the sample records and makes the laps and sectors of the markers. The second
+// builds one channel's series at a time from the timed records (in the store's own encoding where
+// the store takes it) and hands it to the run before the next: a long recording needs the memory
+// of one series beside what the store keeps.
 class RunDecoder
 {
 public:
@@ -202,7 +215,8 @@ public:
             : source.info.magnetCount;
     }
 
-    void decode()
+    // The first pass.
+    void scan()
     {
         int const end = m_data.size();
         char const* const bytes = m_data.constData();
@@ -218,91 +232,150 @@ public:
                 m_position += LAP_MARKER_SIZE;
                 continue;
             }
-            if (!sampleRecord(bytes, end))
+            if (!sampleRecord(end))
                 return;
         }
     }
 
-    // Hands every series to its run.
+    // The second pass: every series into the run.
     void store()
     {
-        for (Series& series : m_series) {
-            if (series.samples.isEmpty())
+        for (std::size_t s = 0; s < m_series.size(); ++s) {
+            m_file.reportProgressIfDue();
+            std::vector<Column const*> columns;
+            for (Column const& column : m_columns) {
+                if (column.series == int(s))
+                    columns.push_back(&column);
+            }
+            qint64 const count = sampleCount(columns);
+            if (count == 0)
                 continue;
-            auto const byTime = [](Measurement const& a, Measurement const& b) { return a.time < b.time; };
-            // Sector times can move the clock back: keep equal times in the order read.
-            if (!std::is_sorted(series.samples.begin(), series.samples.end(), byTime))
-                std::stable_sort(series.samples.begin(), series.samples.end(), byTime);
-            JyxReference<Data> data = m_run->getData(series.channel, false);
+            if (count > MAX_SAMPLES)
+                throwTooManySamples();
+            JyxReference<Data> data = m_run->getData(m_series[s], false);
             if (!data)
-                data = m_run->newData(series.channel, false);
-            data->setRawValues(series.samples);
-            series.samples = QVector<Measurement>();
+                data = m_run->newData(m_series[s], false);
+            // A store row takes the series in its own encoding, built in place: no copy of a long
+            // series is made or kept.
+            if (JyxReference<SqliteData> const row = data.dynamicCast<SqliteData>()) {
+                int constexpr HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+                qint64 const size = HEADER + qint64(count) * qint64(sizeof(Measurement));
+                QByteArray& buffer = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : m_encoding;
+                buffer.resize(int(size));
+                if (fill(columns, buffer.data() + HEADER)) {
+                    row->setEncodedValues(buffer, int(count), nullptr, QDateTime::currentDateTime());
+                    continue;
+                }
+            }
+            QVector<Measurement> samples(static_cast<int>(count));
+            fill(columns, reinterpret_cast<char*>(samples.data()));
+            // Sector times can move the clock back: keep equal times in the order read.
+            auto const byTime = [](Measurement const& a, Measurement const& b) { return a.time < b.time; };
+            std::stable_sort(samples.begin(), samples.end(), byTime);
+            data->setRawValues(samples);
         }
     }
 
 private:
-    struct Series
-    {
-        JyxReference<Channel> channel;
-        QVector<Measurement> samples;
-    };
     struct Column
     {
+        int index = 0;
+        int offset = 0; // within the record
         ValueDecoder decoder;
-        int series = -1; // -1: no channel, the value is read and dropped
+        int series = -1; // -1: no channel, the value is read past
+    };
+    struct TimedRecord
+    {
+        int position;
+        qint64 time;
     };
 
-    // Looks the channels and their series up once, at the first sample record, and makes room
-    // for the samples the rest of the block can hold.
+    // The samples of the columns of one series: every complete record's, and the values before
+    // the cut of the record the data ended in.
+    qint64 sampleCount(std::vector<Column const*> const& columns) const
+    {
+        qint64 count = qint64(m_records.size()) * qint64(columns.size());
+        if (m_lastColumns < int(m_columns.size())) {
+            for (Column const* column : columns) {
+                if (column->index >= m_lastColumns)
+                    --count;
+            }
+        }
+        return count;
+    }
+
+    // Writes the samples of the columns, in record and then column order, as they lie in memory
+    // (`out` need not be aligned); true when their times strictly ascend.
+    bool fill(std::vector<Column const*> const& columns, char* out) const
+    {
+        char const* const bytes = m_data.constData();
+        int const last = int(m_records.size()) - 1;
+        bool ascending = true;
+        qint64 previous = -1;
+        for (int r = 0; r <= last; ++r) {
+            TimedRecord const& record = m_records[std::size_t(r)];
+            for (Column const* column : columns) {
+                // The record the data ended in holds the values before the cut only.
+                if (r == last && column->index >= m_lastColumns)
+                    continue;
+                Measurement const sample(record.time, column->decoder.decode(bytes + record.position + column->offset));
+                ascending = ascending && sample.time > previous;
+                previous = sample.time;
+                std::memcpy(out, &sample, sizeof(sample));
+                out += sizeof(sample);
+            }
+        }
+        return ascending;
+    }
+
+    // Looks the channels up once, at the first sample record, in the order of the channel list.
     void prepareColumns()
     {
         m_prepared = true;
         bool const isDastik = m_info.isDastik();
-        int recordSize = 0;
-        std::vector<int> columnsPerSeries;
         for (TorvixChannels::ChannelIdUnion const& id : m_info.channels) {
             Column column;
+            column.index = int(m_columns.size());
+            column.offset = m_recordSize;
             column.decoder = valueDecoder(id, m_info);
-            recordSize += column.decoder.size;
+            m_recordSize += column.decoder.size;
             if (JyxReference<Channel> const channel = m_store->getChannelByTorvixId(id, isDastik)) {
                 // Two ids of one channel fill one series.
-                auto const same = std::find_if(
-                    m_series.begin(), m_series.end(), [&](Series const& s) { return s.channel == channel; });
+                auto const same = std::find(m_series.begin(), m_series.end(), channel);
                 column.series = int(same - m_series.begin());
-                if (same == m_series.end()) {
-                    m_series.push_back(Series{channel, QVector<Measurement>()});
-                    columnsPerSeries.push_back(0);
-                }
-                ++columnsPerSeries[std::size_t(column.series)];
+                if (same == m_series.end())
+                    m_series.push_back(channel);
             }
             m_columns.push_back(column);
         }
-        int const records = (m_data.size() - m_position) / std::max(1, recordSize) + 1;
-        for (std::size_t i = 0; i < m_series.size(); ++i)
-            m_series[i].samples.reserve(records * columnsPerSeries[i]);
+        qint64 const records = (m_data.size() - m_position) / std::max(1, m_recordSize) + 1;
+        if (records > MAX_SAMPLES)
+            throwTooManySamples();
+        m_records.reserve(std::size_t(records));
     }
 
-    // False when the data ended inside the record (the values read before are kept).
-    bool sampleRecord(char const* bytes, int end)
+    // False when the data ended inside the record (the values before the cut are kept).
+    bool sampleRecord(int end)
     {
-        if (!m_prepared)
+        if (!m_prepared) {
             prepareColumns();
-        if (m_columns.empty()) {
             // A record of no bytes would never move on.
-            throw DataException(tr("The run header of this file lists no channels, but the file holds samples."), 0);
+            if (m_columns.empty())
+                throw DataException(tr("The run header of this file lists no channels, but the file holds samples."), 0);
+            for (Column const& column : m_columns) {
+                if (column.decoder.kind == ValueDecoder::FAILS)
+                    throw TorvixDataException(column.decoder.error);
+            }
         }
-        qint64 const time = m_sampleTime;
-        for (Column const& column : m_columns) {
-            if (column.decoder.kind == ValueDecoder::FAILS)
-                throw TorvixDataException(column.decoder.error);
-            if (end - m_position < column.decoder.size)
-                return false;
-            double const value = column.decoder.decode(bytes + m_position);
-            m_position += column.decoder.size;
-            if (column.series >= 0)
-                m_series[std::size_t(column.series)].samples.append(Measurement(time, value));
+        m_records.push_back(TimedRecord{m_position, m_sampleTime});
+        if (end - m_position < m_recordSize) {
+            int available = end - m_position;
+            m_lastColumns = 0;
+            while (m_lastColumns < int(m_columns.size()) && m_columns[std::size_t(m_lastColumns)].decoder.size <= available)
+                available -= m_columns[std::size_t(m_lastColumns++)].decoder.size;
+            return false;
         }
+        m_position += m_recordSize;
         m_sampleTime += m_info.samplingPeriod;
         return true;
     }
@@ -360,8 +433,14 @@ private:
     bool m_prepared = false;
     qint64 m_sampleTime = 0;
     qint64 m_markerTime = 0;
+    int m_recordSize = 0;
     std::vector<Column> m_columns;
-    std::vector<Series> m_series;
+    std::vector<JyxReference<Channel>> m_series;
+    std::vector<TimedRecord> m_records;
+    // The encoding of a series too long for the store's reused buffer.
+    QByteArray m_encoding;
+    // The number of columns the last record holds (all but when the data ended inside it).
+    int m_lastColumns = std::numeric_limits<int>::max();
 };
 
 } // namespace
@@ -451,7 +530,7 @@ JyxReference<Store> TorvixParser::parseContainer(QString const& fileName, QStrin
     run->newFirstLap();
 
     RunDecoder decoder(store, info, sectors, data, Torvix::SessionHeader::SIZE, file);
-    decoder.decode();
+    decoder.scan();
     decoder.store();
 
     // A header without a valid date: the run ends now.

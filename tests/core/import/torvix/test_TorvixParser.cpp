@@ -8,6 +8,7 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/channels/TorvixChannels.h"
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ParserRegistry.h"
 #include "import/torvix/TorvixParser.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Lap.h"
@@ -353,6 +354,57 @@ TEST_F(TorvixParserTest, TruncatedRecordKeepsWhatWasRead)
     parse(marker, container(Header(Header::BRENLOW).channel(1, 41).bytes + le16(1) + QByteArray("\x80\x80\x80\x80\x01", 5)));
     EXPECT_EQ(marker.values(Channel::TYPE_RPM), QList<double>{1});
     EXPECT_EQ(marker.splits(), QList<QList<qint64>>{{}});
+}
+
+TEST_F(TorvixParserTest, SqliteScratchStoreGetsTheSameSeries)
+{
+    // The registered parser writes series straight into its SQLite store's encoding; what it
+    // stores must be what the in-memory store is given: with times in order, where the sector
+    // time moves the clock back (times out of order), and where the data ends inside a record.
+    Parser const* registered = nullptr;
+    for (Parser const* parser : getRegisteredParsers()) {
+        if (parser->getType() == PARSER_TYPE_TORVIX)
+            registered = parser;
+    }
+    ASSERT_NE(registered, nullptr);
+    for (quint32 sectorMilliseconds : {400u, 120u}) {
+        SCOPED_TRACE(sectorMilliseconds);
+        MagnetRun run;
+        run.record = Header(Header::BRENLOW).channel(1, 41).channel(28, 47).channel(63, 171).trigger(1, 3).bytes;
+        run.sector(0, sectorRecord(1, 1, sectorMilliseconds));
+        auto const samples = [&run](int count, int base) {
+            for (int i = 0; i < count; ++i) {
+                run.record += le16(quint16(base + i)) + le16(quint16(10 * i)) + le32(quint32(50000000 + i))
+                    + le32(quint32(6000000 - i)) + le16(quint16(300 + i));
+            }
+        };
+        samples(5, 1000);
+        run.marker(0);
+        samples(4, 2000);
+        run.record += le16(7) + le16(8) + QByteArray(3, '\0');
+        QByteArray const bytes = container(run.record, &run.sectors);
+
+        Parsed memory;
+        parse(memory, bytes);
+        Parsed sqlite;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        sqlite.store = registered->parseFile(
+            write(bytes, "Sqlite.jyxtvx"), sqlite.sources, {}, sqlite.warnings, unmapped, nullptr, nullptr);
+        sqlite.run = sqlite.store->getRuns().first();
+
+        qint64 const m = sectorMilliseconds * TD_ONE_MSECOND;
+        QList<qint64> expected{0, PERIOD, 2 * PERIOD, 3 * PERIOD, 4 * PERIOD, m, m + PERIOD, m + 2 * PERIOD,
+            m + 3 * PERIOD, m + 4 * PERIOD};
+        std::stable_sort(expected.begin(), expected.end());
+        EXPECT_EQ(memory.times(Channel::TYPE_RPM), expected);
+        EXPECT_EQ(memory.values(Channel::TYPE_SPEED).size(), 10);
+        EXPECT_EQ(memory.values(Channel::TYPE_LATITUDE).size(), 9);
+        for (Channel::Type type : {Channel::TYPE_RPM, Channel::TYPE_SPEED, Channel::TYPE_LATITUDE,
+                 Channel::TYPE_LONGITUDE, Channel::TYPE_ALTITUDE}) {
+            SCOPED_TRACE(int(type));
+            EXPECT_EQ(sqlite.samples(type), memory.samples(type));
+        }
+    }
 }
 
 TEST_F(TorvixParserTest, ChecksumIsThatOfTheFile)
