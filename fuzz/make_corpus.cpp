@@ -153,32 +153,6 @@ void loggerFiles()
     put("ibt", "session.ibt", file.build());
 }
 
-void cloudAndArchive()
-{
-    QVector<Measurement> const samples = {{0, 1000.0}, {100000000, 1100.0}, {200000000, 1200.0}};
-    QDateTime const start = QDateTime::fromMSecsSinceEpoch(1500000000000LL, Qt::UTC);
-    for (Channel::Type type : {Channel::TYPE_RPM, Channel::TYPE_LATITUDE, Channel::TYPE_GPS_SPEED}) {
-        QByteArray const message = ChannelDataCodec::measurementsToProtobuf(samples, type, start);
-        if (!message.isEmpty())
-            put("channeldata", QStringLiteral("type%1").arg(int(type)), QByteArray(1, char(int(type))) + message);
-    }
-
-    QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("sub"));
-    for (char const* name : {"/a.drk", "/sub/b.gpk"}) {
-        QFile file(folder.path() + QLatin1String(name));
-        file.open(QIODevice::WriteOnly);
-        file.write("logger bytes logger bytes");
-    }
-    QString const archivePath = folder.path() + QStringLiteral("/../fuzz-seed.archive");
-    QFile archive(archivePath);
-    compressFolder(QDir(folder.path()), archive);
-    archive.close();
-    archive.open(QIODevice::ReadOnly);
-    put("archive", "two_files", archive.readAll());
-    archive.remove();
-}
-
 void torvixFiles()
 {
     using namespace pellwick::test::torvix;
@@ -217,6 +191,32 @@ void torvixFiles()
             {"LAP_2_A.csv", "RPM,Lat.,Lon.,Probe\r\n1100,50335700,6947600,0.25\r\n"}}));
 }
 
+void cloudAndArchive()
+{
+    QVector<Measurement> const samples = {{0, 1000.0}, {100000000, 1100.0}, {200000000, 1200.0}};
+    QDateTime const start = QDateTime::fromMSecsSinceEpoch(1500000000000LL, Qt::UTC);
+    for (Channel::Type type : {Channel::TYPE_RPM, Channel::TYPE_LATITUDE, Channel::TYPE_GPS_SPEED}) {
+        QByteArray const message = ChannelDataCodec::measurementsToProtobuf(samples, type, start);
+        if (!message.isEmpty())
+            put("channeldata", QStringLiteral("type%1").arg(int(type)), QByteArray(1, char(int(type))) + message);
+    }
+
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("sub"));
+    for (char const* name : {"/a.drk", "/sub/b.gpk"}) {
+        QFile file(folder.path() + QLatin1String(name));
+        file.open(QIODevice::WriteOnly);
+        file.write("logger bytes logger bytes");
+    }
+    QString const archivePath = folder.path() + QStringLiteral("/../fuzz-seed.archive");
+    QFile archive(archivePath);
+    compressFolder(QDir(folder.path()), archive);
+    archive.close();
+    archive.open(QIODevice::ReadOnly);
+    put("archive", "two_files", archive.readAll());
+    archive.remove();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
     blobs();
     records(QString::fromLocal8Bit(argv[2]));
     loggerFiles();
-    cloudAndArchive();
     torvixFiles();
+    cloudAndArchive();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "support_TorvixFiles.h"
+#include "support_TorvixParse.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/ImportDriver.h"
@@ -29,11 +30,7 @@ namespace {
 
 constexpr qint64 TENTH = TD_ONE_SECOND / 10;
 
-class MemoryTorvixCSVParser : public TorvixCSVParser
-{
-protected:
-    JyxReference<Store> newScratchStore() const override { return JyxReference<Store>(new MemoryStore); }
-};
+using MemoryTorvixCSVParser = InMemory<TorvixCSVParser>;
 
 // The metadata of a recording at Genk with the given lap rows (CRLF line ends, as exported).
 QByteArray metadata(QList<QByteArray> const& lapRows = {"1,65432", "2,61000"})
@@ -43,36 +40,6 @@ QByteArray metadata(QList<QByteArray> const& lapRows = {"1,65432", "2,61000"})
         text += row + "\r\n";
     return text;
 }
-
-struct Parsed
-{
-    JyxReference<Store> store;
-    JyxReference<::Run> run;
-    QList<QString> sources;
-    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-
-    Parsed() = default;
-    Parsed(Parsed const&) = delete;
-    Parsed& operator=(Parsed const&) = delete;
-    ~Parsed()
-    {
-        if (store)
-            store->close();
-    }
-
-    QVector<Measurement> samples(Channel::Type type) const
-    {
-        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
-        return channel ? run->getData(channel, false)->getRawValues() : QVector<Measurement>();
-    }
-    QList<double> values(Channel::Type type) const
-    {
-        QList<double> result;
-        for (Measurement const& sample : samples(type))
-            result.append(sample.value);
-        return result;
-    }
-};
 
 class TorvixCSVParserTest : public ::testing::Test
 {
@@ -96,10 +63,10 @@ protected:
     void parse(Parsed& parsed, QList<ZipEntry> const& entries)
     {
         QString const path = write(entries);
-        QMap<QString, QStringList> warnings;
-        parsed.store = m_parser.parseFile(path, parsed.sources, {}, warnings, parsed.unmapped, nullptr, nullptr);
+        parsed.store
+            = m_parser.parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
         ASSERT_TRUE(parsed.store);
-        EXPECT_TRUE(warnings.isEmpty());
+        EXPECT_TRUE(parsed.warnings.isEmpty());
         RunList const runs = parsed.store->getRuns();
         ASSERT_EQ(runs.size(), 1);
         parsed.run = runs.first();

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "support_TorvixFiles.h"
+#include "support_TorvixParse.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/channels/TorvixChannels.h"
@@ -33,56 +34,7 @@ namespace {
 
 constexpr qint64 PERIOD = 50 * TD_ONE_MSECOND; // the fixtures' 20 samples per second
 
-// The reader building its run in a memory store.
-class MemoryTorvixParser : public TorvixParser
-{
-protected:
-    JyxReference<Store> newScratchStore() const override { return JyxReference<Store>(new MemoryStore); }
-};
-
-struct Parsed
-{
-    JyxReference<Store> store;
-    JyxReference<::Run> run;
-    QList<QString> sources;
-    QMap<QString, QStringList> warnings;
-
-    Parsed() = default;
-    Parsed(Parsed const&) = delete;
-    Parsed& operator=(Parsed const&) = delete;
-    ~Parsed()
-    {
-        if (store)
-            store->close();
-    }
-
-    QVector<Measurement> samples(Channel::Type type) const
-    {
-        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
-        return channel ? run->getData(channel, false)->getRawValues() : QVector<Measurement>();
-    }
-    QList<qint64> times(Channel::Type type) const
-    {
-        QList<qint64> result;
-        for (Measurement const& sample : samples(type))
-            result.append(sample.time);
-        return result;
-    }
-    QList<double> values(Channel::Type type) const
-    {
-        QList<double> result;
-        for (Measurement const& sample : samples(type))
-            result.append(sample.value);
-        return result;
-    }
-    QList<QList<qint64>> splits() const
-    {
-        QList<QList<qint64>> result;
-        for (JyxReference<Lap> const& lap : run->getLaps())
-            result.append(lap->getSplitTimes());
-        return result;
-    }
-};
+using MemoryTorvixParser = InMemory<TorvixParser>;
 
 class TorvixParserTest : public ::testing::Test
 {
@@ -105,10 +57,10 @@ protected:
     void parse(Parsed& parsed, QByteArray const& bytes)
     {
         QString const path = write(bytes);
-        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-        parsed.store = m_parser.parseFile(path, parsed.sources, {}, parsed.warnings, unmapped, nullptr, nullptr);
+        parsed.store
+            = m_parser.parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
         ASSERT_TRUE(parsed.store);
-        EXPECT_TRUE(unmapped.isEmpty());
+        EXPECT_TRUE(parsed.unmapped.isEmpty());
         RunList const runs = parsed.store->getRuns();
         ASSERT_EQ(runs.size(), 1);
         parsed.run = runs.first();
@@ -387,9 +339,8 @@ TEST_F(TorvixParserTest, SqliteScratchStoreGetsTheSameSeries)
         Parsed memory;
         parse(memory, bytes);
         Parsed sqlite;
-        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
         sqlite.store = registered->parseFile(
-            write(bytes, "Sqlite.jyxtvx"), sqlite.sources, {}, sqlite.warnings, unmapped, nullptr, nullptr);
+            write(bytes, "Sqlite.jyxtvx"), sqlite.sources, {}, sqlite.warnings, sqlite.unmapped, nullptr, nullptr);
         sqlite.run = sqlite.store->getRuns().first();
 
         qint64 const m = sectorMilliseconds * TD_ONE_MSECOND;

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "support_TorvixFiles.h"
+#include "support_TorvixParse.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/torvix/TvxParser.h"
@@ -23,11 +24,7 @@ using namespace pellwick::test::torvix;
 
 namespace {
 
-class MemoryTvxParser : public TvxParser
-{
-protected:
-    JyxReference<Store> newScratchStore() const override { return JyxReference<Store>(new MemoryStore); }
-};
+using MemoryTvxParser = InMemory<TvxParser>;
 
 // The blocks of a container as the reader frames it.
 struct Blocks
