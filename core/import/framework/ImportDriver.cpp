@@ -275,11 +275,7 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
 
         // The last lap runs to the end of the data.
         if (JyxReference<Lap> const last = run->getLastLap()) {
-            qint64 end = 0;
-            for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
-                if (JyxReference<Data> const data = run->getData(channel, false))
-                    end = std::max(end, data->getEnd());
-            }
+            qint64 const end = lastSampleTime(run);
             qint64 const lapEnd = run->getLapStartInRun(last) + last->getLapTime();
             if (end > lapEnd)
                 last->appendSplitTime(end - lapEnd);
@@ -376,4 +372,14 @@ JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFil
 bool isFileNew(QString const& fileName, JyxReference<Store> const& store)
 {
     return ImportDriver().isFileNew(fileName, store);
+}
+
+qint64 lastSampleTime(JyxReference<Run> const& run)
+{
+    qint64 end = 0;
+    for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+        if (JyxReference<Data> const data = run->getData(channel, false))
+            end = std::max(end, data->getEnd());
+    }
+    return end;
 }
