@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace {
@@ -113,8 +114,10 @@ private:
         if (room == 0)
             return;
         int const start = out.size();
+        if (qint64(start) + room > INT_MAX / 2) // beyond what one vector holds: about six hours
+            throw recodeFailed();
         if (out.capacity() < start + room)
-            out.reserve(std::max(start + room, int(std::min<qint64>(qint64(out.capacity()) * 3 / 2, INT_MAX))));
+            out.reserve(std::max(start + room, int(std::min<qint64>(qint64(out.capacity()) * 3 / 2, INT_MAX / 2))));
         out.resize(start + room);
         uint8_t* target = reinterpret_cast<uint8_t*>(out.data() + start);
         int const converted = swr_convert(m_context.get(), &target, room, const_cast<uint8_t const**>(input), count);
