@@ -153,6 +153,16 @@ TEST(OffsetSearch, ThreadsGiveTheSameLag)
     EXPECT_EQ(parallel.lag, serial.lag);
     EXPECT_EQ(parallel.error, serial.error);
     EXPECT_EQ(serial.lag, 217);
+    // The error as the plain sum over the overlap in ascending order (the search takes four lags
+    // at a time).
+    double sum = 0.0;
+    int pairs = 0;
+    for (int k = 217; k < 3000 && k - 217 < 3500; ++k) {
+        double const d = run.predicted[k] - run.acceleration[k - 217];
+        sum += d * d;
+        ++pairs;
+    }
+    EXPECT_EQ(serial.error, sum / pairs);
 }
 
 TEST(OffsetSearch, ProgressOfPredictionAndSearch)
