@@ -118,27 +118,16 @@ JyxReference<AutosyncModelInternal> randomModel()
     return model;
 }
 
-// The process's peak resident memory since the last reset, in bytes.
-qint64 peakResidentBytes()
+// A size of /proc/self/status in bytes: "VmHWM:" the peak resident memory since the last reset,
+// "VmRSS:" the present one.
+qint64 statusBytes(QByteArray const& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return 0;
 }
@@ -164,7 +153,7 @@ void BM_Whole(benchmark::State& state)
     double decode = 0, spectrogram = 0, prediction = 0, search = 0, memory = 0;
     for (auto _ : state) {
         resetPeak();
-        qint64 const before = residentBytes();
+        qint64 const before = statusBytes("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         QVector<short> pcm = getRawPcmFromVideo(path, autosync::SAMPLE_RATE, nullProgressReceiver);
@@ -185,7 +174,7 @@ void BM_Whole(benchmark::State& state)
             = autosync::searchBestLag(values, run.speed, run.acceleration, nullProgressReceiver, autosync::availableThreads());
         search += seconds(timer);
         benchmark::DoNotOptimize(choice);
-        memory = std::max(memory, double(peakResidentBytes() - before) / pcmBytes);
+        memory = std::max(memory, double(statusBytes("VmHWM:") - before) / pcmBytes);
     }
     double const n = double(state.iterations());
     double const total = (decode + spectrogram + prediction + search) / n;
