@@ -57,9 +57,10 @@ QString makeStoreFile()
         query.exec(QStringLiteral("BEGIN"));
         query.exec(QStringLiteral("INSERT INTO tracks (id, name) VALUES (1, 'Track')"));
         for (int i = 0; i < LAYOUTS; ++i)
-            query.exec(QStringLiteral("INSERT INTO trackLayouts (trackId, name, normalizedName) VALUES (1, 'Layout %1', "
-                                      "'layout %1')")
-                           .arg(i));
+            query.exec(
+                QStringLiteral("INSERT INTO trackLayouts (trackId, name, normalizedName) VALUES (1, 'Layout %1', "
+                               "'layout %1')")
+                    .arg(i));
         QSqlQuery driver(db), run(db), lap(db);
         driver.prepare(QStringLiteral("INSERT INTO drivers (id, name, normalizedName) VALUES (?, ?, ?)"));
         for (int d = 1; d <= DRIVERS; ++d) {
@@ -80,7 +81,8 @@ QString makeStoreFile()
             run.exec();
             for (int l = 0; l < LAPS_PER_RUN; ++l) {
                 lap.addBindValue(r);
-                lap.addBindValue(SqliteStore::formatSplitTimes({qint64(60000000000LL + (r * 31 + l * 17) % 5000 * 1000000LL)}));
+                lap.addBindValue(
+                    SqliteStore::formatSplitTimes({qint64(60000000000LL + (r * 31 + l * 17) % 5000 * 1000000LL)}));
                 lap.exec();
             }
         }

@@ -21,25 +21,11 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from iconkit import render  # noqa: E402
+from iconkit import png, render  # noqa: E402
 
 TANGO = "/usr/share/icons/Tango"
 FLAGS = "/usr/share/flags/countries/16x11"
 NOT_FLAGS = {"fam"}  # the icon set's own logo
-
-
-def write_png(path, pixels):
-    height, width = len(pixels), len(pixels[0])
-    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-                  + chunk(b"IEND", b""))
 
 
 def read_png(path):
@@ -171,8 +157,8 @@ def main():
 
     for name, shell, stripe, visor, skin, suit in PEOPLE:
         for size in (16, 32):
-            write_png(os.path.join(root, "People", "%s%d.png" % (name, size)),
-                      render(size, helmet(shell, stripe, visor, SKINS[skin], suit)))
+            png(os.path.join(root, "People", "%s%d.png" % (name, size)),
+                render(size, helmet(shell, stripe, visor, SKINS[skin], suit)), size)
 
     emotes = sorted(f[:-4] for f in os.listdir(os.path.join(TANGO, "32x32", "emotes"))
                     if f.startswith("face-") and f.endswith(".png"))
@@ -186,8 +172,8 @@ def main():
         if not file.endswith(".png") or code in NOT_FLAGS:
             continue
         small, large = flag(os.path.join(FLAGS, file))
-        write_png(os.path.join(root, "Flags", "%s16.png" % code), small)
-        write_png(os.path.join(root, "Flags", "%s32.png" % code), large)
+        png(os.path.join(root, "Flags", "%s16.png" % code), small, 16)
+        png(os.path.join(root, "Flags", "%s32.png" % code), large, 32)
 
 
 if __name__ == "__main__":

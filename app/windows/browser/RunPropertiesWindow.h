@@ -10,8 +10,8 @@
 //
 // The re-import runs the import window, which the program hands in through setImportRunner;
 // without one "Reimport" is disabled. The setup editor ("...", a row this version keeps hidden)
-// is handed in the same way through setSetupEditor. Downloads of source files from the cloud, choosing video
-// chapters and the alignment are not available in this version. GUI thread only.
+// is handed in the same way through setSetupEditor. Downloads of source files from the cloud,
+// choosing video chapters and the alignment are not available in this version. GUI thread only.
 
 #include "model/entities/Driver.h"
 #include "model/entities/Run.h"

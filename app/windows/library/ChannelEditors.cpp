@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
 
@@ -52,9 +53,20 @@ QString smoothingText(int milliseconds)
     return QCoreApplication::translate("ChannelManagement", "%1 ms").arg(milliseconds);
 }
 
-void reserveSmoothingWidth(QLabel* label)
+QHBoxLayout* makeSmoothingRow(QWidget* parent, QSlider*& slider, QLabel*& label)
 {
+    auto* row = new QHBoxLayout();
+    slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(QStringLiteral("sliderSmoothing"));
+    slider->setRange(100, 1000);
+    slider->setMinimumWidth(125);
+    row->addWidget(slider);
+    label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("labelSmoothing"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("  1000 ms")));
+    row->addWidget(label);
+    return row;
 }
 
 QPair<double, double> boundsFor(bool ratio)

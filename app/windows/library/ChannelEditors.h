@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QSlider;
 class Unit;
@@ -24,10 +25,11 @@ int unitOfItem(QComboBox const* combo, int index);
 int sliderValueOf(double smoothing);
 // The smoothing a slider position stands for: 0 at the slider's minimum.
 int smoothingOf(QSlider const* slider, int value);
+// The smoothing slider (100 to 1000 ms, at least 125 wide) and its right-aligned label ("0 ms",
+// room for "  1000 ms"), side by side in the returned layout.
+QHBoxLayout* makeSmoothingRow(QWidget* parent, QSlider*& slider, QLabel*& label);
 // "%1 ms" with the whole number.
 QString smoothingText(int milliseconds);
-// Gives the label room for the longest text, "  1000 ms".
-void reserveSmoothingWidth(QLabel* label);
 
 // (0, 1) when shown as a ratio, (NaN, NaN) otherwise.
 QPair<double, double> boundsFor(bool ratio);

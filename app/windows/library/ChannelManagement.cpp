@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSortFilterProxyModel>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,46 +66,20 @@ protected:
 void Ui_ChannelManagement::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("ChannelManagement"));
-    dialog->resize(711, 487);
     dialog->setWindowIcon(QIcon(QStringLiteral(":/channels16.png")));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setModal(true);
-    dialog->setSizeGripEnabled(true);
-
-    mainLayout = new QVBoxLayout(dialog);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    splitter = new QSplitter(Qt::Horizontal, dialog);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setChildrenCollapsible(false);
-
-    frameLeft = new QFrame(splitter);
-    frameLeft->setObjectName(QStringLiteral("frameLeft"));
-    frameLeft->setFrameShape(QFrame::StyledPanel);
-    frameLeft->setFrameShadow(QFrame::Plain);
-    verticalLayoutLeft = new QVBoxLayout(frameLeft);
-    verticalLayoutLeft->setObjectName(QStringLiteral("verticalLayoutLeft"));
-    verticalLayoutLeft->setSpacing(0);
-    verticalLayoutLeft->setContentsMargins(0, 0, 0, 0);
-    listView = new QListView(frameLeft);
-    listView->setObjectName(QStringLiteral("listView"));
-    listView->setFrameShape(QFrame::NoFrame);
+    listView = new QListView(dialog);
+    setupFrame(dialog, QSize(711, 487), listView);
     listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listView->setAlternatingRowColors(true);
     listView->setSelectionMode(QAbstractItemView::SingleSelection);
     listView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    listView->setAttribute(Qt::WA_MacShowFocusRect, false);
-    verticalLayoutLeft->addWidget(listView);
-    splitter->addWidget(frameLeft);
 
-    frameRight = new QFrame(splitter);
-    frameRight->setObjectName(QStringLiteral("frameRight"));
     auto* rightLayout = new QVBoxLayout(frameRight);
     layoutStandard = new QWidget(frameRight);
     layoutStandard->setObjectName(QStringLiteral("layoutStandard"));
     standardLayout = new QFormLayout(layoutStandard);
     standardLayout->setObjectName(QStringLiteral("standardLayout"));
-    standardLayout->setContentsMargins(0, standardLayout->contentsMargins().top(), 0,
-                                       standardLayout->contentsMargins().bottom());
+    standardLayout->setContentsMargins(
+        0, standardLayout->contentsMargins().top(), 0, standardLayout->contentsMargins().bottom());
     labelColor = new QLabel(layoutStandard);
     colorButton = new ColorButton(layoutStandard);
     colorButton->setObjectName(QStringLiteral("colorButton"));
@@ -125,17 +98,7 @@ void Ui_ChannelManagement::setupUi(QDialog* dialog)
     comboBoxDisplayUnit->setObjectName(QStringLiteral("comboBoxDisplayUnit"));
     standardLayout->addRow(labelUnit, comboBoxDisplayUnit);
     labelSmoothing_2 = new QLabel(layoutStandard);
-    horizontalLayout_4 = new QHBoxLayout();
-    sliderSmoothing = new QSlider(Qt::Horizontal, layoutStandard);
-    sliderSmoothing->setObjectName(QStringLiteral("sliderSmoothing"));
-    sliderSmoothing->setRange(100, 1000);
-    sliderSmoothing->setMinimumWidth(125);
-    horizontalLayout_4->addWidget(sliderSmoothing);
-    labelSmoothing = new QLabel(layoutStandard);
-    labelSmoothing->setObjectName(QStringLiteral("labelSmoothing"));
-    labelSmoothing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ChannelEditors::reserveSmoothingWidth(labelSmoothing);
-    horizontalLayout_4->addWidget(labelSmoothing);
+    horizontalLayout_4 = ChannelEditors::makeSmoothingRow(layoutStandard, sliderSmoothing, labelSmoothing);
     standardLayout->addRow(labelSmoothing_2, horizontalLayout_4);
     labelDisplayBounds = new QLabel(layoutStandard);
     chkDisplayBounds = new QCheckBox(layoutStandard);
@@ -182,23 +145,6 @@ void Ui_ChannelManagement::setupUi(QDialog* dialog)
     advancedGrid->addWidget(widgetAdvanced, 0, 0);
     rightLayout->addWidget(checkBoxAdvanced);
     rightLayout->addStretch(1);
-    splitter->addWidget(frameRight);
-    mainLayout->addWidget(splitter, 1);
-
-    line = new QFrame(dialog);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    mainLayout->addWidget(line);
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->addStretch(1);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    horizontalLayout->addWidget(buttonBox);
-    mainLayout->addLayout(horizontalLayout);
-
-    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     retranslateUi(dialog);
 }
 
@@ -231,10 +177,9 @@ ChannelManagement::ChannelManagement(ChannelModel* model, QWidget* parent)
     sorted->setSourceModel(changes);
     sorted->sort(0, Qt::AscendingOrder);
     ui->listView->setModel(sorted);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(ui->listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ChannelManagement::listView_selectionChanged);
+        &ChannelManagement::listView_selectionChanged);
     connect(changes, &WithChangesProxyModel::changesMade, this, [this] {
         setApplyEnabled(true);
         sorted->sort(0, Qt::AscendingOrder);
@@ -244,7 +189,7 @@ ChannelManagement::ChannelManagement(ChannelModel* model, QWidget* parent)
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &ChannelManagement::on_buttonBox_clicked);
     connect(ui->lineEditName, &QLineEdit::editingFinished, this, &ChannelManagement::on_lineEditName_editingFinished);
     connect(ui->lineEditShortName, &QLineEdit::editingFinished, this,
-            &ChannelManagement::on_lineEditShortName_editingFinished);
+        &ChannelManagement::on_lineEditShortName_editingFinished);
     connect(ui->checkBoxAdvanced, &QGroupBox::clicked, this, &ChannelManagement::on_checkBoxAdvanced_clicked);
 
     ui->checkBoxAdvanced->hide();
@@ -291,12 +236,12 @@ void ChannelManagement::connectSignals()
     connections = {
         connect(ui->colorButton, &ColorButton::colorChanged, this, &ChannelManagement::colorButton_colorChanged),
         connect(ui->lineEditName, &QLineEdit::textChanged, this, &ChannelManagement::lineEditName_textChanged),
-        connect(ui->lineEditShortName, &QLineEdit::textChanged, this,
-                &ChannelManagement::lineEditShortName_textChanged),
+        connect(
+            ui->lineEditShortName, &QLineEdit::textChanged, this, &ChannelManagement::lineEditShortName_textChanged),
         connect(ui->comboDramoChannel, qOverload<int>(&QComboBox::currentIndexChanged), this,
-                &ChannelManagement::comboDramoChannel_currentIndexChanged),
+            &ChannelManagement::comboDramoChannel_currentIndexChanged),
         connect(ui->comboBoxDisplayUnit, qOverload<int>(&QComboBox::currentIndexChanged), this,
-                &ChannelManagement::comboBoxDisplayUnit_currentIndexChanged),
+            &ChannelManagement::comboBoxDisplayUnit_currentIndexChanged),
         connect(ui->sliderSmoothing, &QSlider::valueChanged, this, &ChannelManagement::handleSmoothingChanged),
         connect(ui->chkDisplayBounds, &QCheckBox::toggled, this, &ChannelManagement::handleDisplayBoundsTogged),
     };
@@ -340,8 +285,8 @@ void ChannelManagement::listView_selectionChanged(QItemSelection const& selected
     ui->comboBoxDisplayUnit->clear();
     QVariant const displayUnit = index.data(ChannelModel::DisplayUnitRole);
     if (displayUnit.isValid())
-        ChannelEditors::fillDisplayUnits(ui->comboBoxDisplayUnit,
-                                         Unit::getSpecificUnit(Unit::Specific(displayUnit.toInt())));
+        ChannelEditors::fillDisplayUnits(
+            ui->comboBoxDisplayUnit, Unit::getSpecificUnit(Unit::Specific(displayUnit.toInt())));
 
     refreshDramoChannelSelection();
     ui->widgetOverrideWarning->hide();
@@ -438,7 +383,7 @@ void ChannelManagement::handleDisplayBoundsTogged(bool checked)
     QModelIndex const index = currentIndex();
     if (index.isValid())
         sorted->setData(index, SqliteBlobCodecs::formatPairOfDoubles(ChannelEditors::boundsFor(checked)),
-                        ChannelModel::DisplayBoundsRole);
+            ChannelModel::DisplayBoundsRole);
 }
 
 void ChannelManagement::on_buttonBox_clicked(QAbstractButton* button)
@@ -491,7 +436,7 @@ void ChannelManagement::setupDramoChannels()
         if (!DramoChannels::channelIsSelectable(row))
             continue;
         combo->addItem(getIcon(used.contains(row) ? QStringLiteral("bullet_red") : QStringLiteral("bullet_green")),
-                       DramoChannels::getDisplayName(row), int(DramoChannels::getChannelId(row)));
+            DramoChannels::getDisplayName(row), int(DramoChannels::getChannelId(row)));
     }
     refreshDramoChannelSelection();
     connectSignals();
@@ -521,9 +466,9 @@ void ChannelManagement::comboDramoChannel_currentIndexChanged(int comboIndex)
     int const id = ui->comboDramoChannel->itemData(comboIndex).toInt();
     QMap<int, QModelIndex> const used = getUsedDramoChannelIds();
     if (used.contains(id)) {
-        ui->labelOverrideWarningText->setText(tr("Pellwick channel \"%1\" has been unmapped from Dramo channel \"%2\".")
-                                                  .arg(used.value(id).data(Qt::DisplayRole).toString(),
-                                                       DramoChannels::getDisplayName(id)));
+        ui->labelOverrideWarningText->setText(
+            tr("Pellwick channel \"%1\" has been unmapped from Dramo channel \"%2\".")
+                .arg(used.value(id).data(Qt::DisplayRole).toString(), DramoChannels::getDisplayName(id)));
         ui->widgetOverrideWarning->show();
     }
     for (int row = 0; row < changes->rowCount(); ++row) {

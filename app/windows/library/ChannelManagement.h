@@ -11,6 +11,8 @@
 // The "Advanced Settings" box (the Dramo logger mapping) is built but stays hidden in this
 // edition. GUI thread only.
 
+#include "windows/library/LibraryDialogFrame.h"
+
 #include <QDialog>
 #include <QItemSelection>
 #include <QList>
@@ -23,9 +25,7 @@ class ColorButton;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QDialogButtonBox;
 class QFormLayout;
-class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -33,22 +33,15 @@ class QLineEdit;
 class QListView;
 class QSlider;
 class QSortFilterProxyModel;
-class QSplitter;
-class QVBoxLayout;
 class WithChangesProxyModel;
 
-class Ui_ChannelManagement
+class Ui_ChannelManagement : public LibraryDialogFrame
 {
 public:
     void setupUi(QDialog* dialog);
     void retranslateUi(QDialog* dialog);
 
-    QVBoxLayout* mainLayout = nullptr;
-    QSplitter* splitter = nullptr;
-    QFrame* frameLeft = nullptr;
-    QVBoxLayout* verticalLayoutLeft = nullptr;
     QListView* listView = nullptr;
-    QFrame* frameRight = nullptr;
     QWidget* layoutStandard = nullptr;
     QFormLayout* standardLayout = nullptr;
     QLabel* labelColor = nullptr;
@@ -75,9 +68,6 @@ public:
     QWidget* widgetAdvanced = nullptr;
     QLabel* labelDramoChannel = nullptr;
     QComboBox* comboDramoChannel = nullptr;
-    QFrame* line = nullptr;
-    QHBoxLayout* horizontalLayout = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
 };
 
 class ChannelManagement : public QDialog

@@ -45,17 +45,7 @@ void Ui_ChannelPropertiesToolWindow::setupUi(QDialog* dialog)
     comboUnit->setObjectName(QStringLiteral("comboUnit"));
     formLayout->addRow(label_4, comboUnit);
     label_5 = new QLabel(dialog);
-    horizontalLayout = new QHBoxLayout();
-    sliderSmoothing = new QSlider(Qt::Horizontal, dialog);
-    sliderSmoothing->setObjectName(QStringLiteral("sliderSmoothing"));
-    sliderSmoothing->setRange(100, 1000);
-    sliderSmoothing->setMinimumWidth(125);
-    horizontalLayout->addWidget(sliderSmoothing);
-    labelSmoothing = new QLabel(dialog);
-    labelSmoothing->setObjectName(QStringLiteral("labelSmoothing"));
-    labelSmoothing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ChannelEditors::reserveSmoothingWidth(labelSmoothing);
-    horizontalLayout->addWidget(labelSmoothing);
+    horizontalLayout = ChannelEditors::makeSmoothingRow(dialog, sliderSmoothing, labelSmoothing);
     formLayout->addRow(label_5, horizontalLayout);
     label_3 = new QLabel(dialog);
     chkScaled = new QCheckBox(dialog);
@@ -114,7 +104,7 @@ ChannelPropertiesToolWindow::ChannelPropertiesToolWindow(JyxReference<Channel> c
         this->channel->setSmoothing(smoothing);
     });
     connect(ui->chkScaled, &QCheckBox::toggled, this,
-            [this](bool checked) { this->channel->setDisplayBounds(ChannelEditors::boundsFor(checked)); });
+        [this](bool checked) { this->channel->setDisplayBounds(ChannelEditors::boundsFor(checked)); });
     connect(ui->comboUnit, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         int const unit = ChannelEditors::unitOfItem(ui->comboUnit, index);
         this->channel->setDisplayUnit(Unit::getSpecificUnit(Unit::Specific(unit)));
@@ -126,8 +116,8 @@ ChannelPropertiesToolWindow::~ChannelPropertiesToolWindow()
     delete ui;
 }
 
-void ChannelPropertiesToolWindow::connectNameField(QLineEdit* field, QString const& original,
-                                                   void (Channel::*setter)(QString const&))
+void ChannelPropertiesToolWindow::connectNameField(
+    QLineEdit* field, QString const& original, void (Channel::*setter)(QString const&))
 {
     connect(field, &QLineEdit::textChanged, this, [this, setter](QString const& text) {
         // A channel never goes nameless, not even while the field is being retyped.
@@ -142,8 +132,8 @@ void ChannelPropertiesToolWindow::connectNameField(QLineEdit* field, QString con
 
 void ChannelPropertiesToolWindow::makeReadOnly()
 {
-    for (QWidget* editor : std::initializer_list<QWidget*>{ui->lineEditName, ui->lineEditShortName, ui->comboUnit,
-                                                           ui->sliderSmoothing, ui->chkScaled})
+    for (QWidget* editor : std::initializer_list<QWidget*>{
+             ui->lineEditName, ui->lineEditShortName, ui->comboUnit, ui->sliderSmoothing, ui->chkScaled})
         editor->setEnabled(false);
 }
 

@@ -40,8 +40,8 @@ QSize DriverIconDelegate::sizeHint(QStyleOptionViewItem const&, QModelIndex cons
 void DriverIconDelegate::paint(QPainter* painter, QStyleOptionViewItem const& option, QModelIndex const& index) const
 {
     if (option.state & QStyle::State_Selected) {
-        QPalette::ColorGroup const group = (option.state & QStyle::State_Active) ? QPalette::Active
-                                                                                 : QPalette::Inactive;
+        QPalette::ColorGroup const group
+            = (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     }
     QPixmap const pixmap = index.data(DriverIconManagementDialog::IconRole).value<QIcon>().pixmap(32, 32);
@@ -97,8 +97,8 @@ void Ui_DriverIconManagementDialog::retranslateUi(QDialog* dialog)
     tabWidget->setTabText(tabWidget->indexOf(tab_2), tr("Flags"));
 }
 
-DriverIconManagementDialog::DriverIconManagementDialog(QString const& driverName, QString const& iconName,
-                                                       QWidget* parent)
+DriverIconManagementDialog::DriverIconManagementDialog(
+    QString const& driverName, QString const& iconName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ui(new Ui_DriverIconManagementDialog)
 {
@@ -106,9 +106,8 @@ DriverIconManagementDialog::DriverIconManagementDialog(QString const& driverName
     setWindowTitle(tr("Choose Icon for %1").arg(driverName));
     ui->labelBigIcon->hide();
     ui->labelSmallIcon->hide();
-    grids = {{DRIVER_ICONS_PEOPLE, ui->listPeople},
-             {DRIVER_ICONS_SMILEYS, ui->listSmileys},
-             {DRIVER_ICONS_FLAGS, ui->listFlags}};
+    grids = {{DRIVER_ICONS_PEOPLE, ui->listPeople}, {DRIVER_ICONS_SMILEYS, ui->listSmileys},
+        {DRIVER_ICONS_FLAGS, ui->listFlags}};
     for (QListWidget* grid : grids) {
         grid->setItemDelegate(new DriverIconDelegate(grid));
         connect(grid, &QListWidget::currentItemChanged, this, &DriverIconManagementDialog::selectionIndexChanged);
@@ -120,8 +119,7 @@ DriverIconManagementDialog::DriverIconManagementDialog(QString const& driverName
     QStringList const all = getAllIconPaths();
     if (all.isEmpty())
         return;
-    QString const chosen
-        = !iconName.isEmpty() && !getIconFromName(iconName).isNull() ? iconName : getRandomIconPath();
+    QString const chosen = !iconName.isEmpty() && !getIconFromName(iconName).isNull() ? iconName : getRandomIconPath();
     QListWidget* chosenGrid = nullptr;
     QListWidgetItem* chosenItem = nullptr;
     for (int folder = DRIVER_ICONS_PEOPLE; folder <= DRIVER_ICONS_FLAGS; ++folder) {

@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 DriverManagementDialog::DriverManagementDialog(DriverModel* model, JyxReference<Store> store,
-                                               JyxReference<Driver> const& driver, bool showToolbar, QWidget* parent)
+    JyxReference<Driver> const& driver, bool showToolbar, QWidget* parent)
     : LibraryManagementDialog(model, store, DriverModel::DriverRole, true, showToolbar, parent)
 {
     setObjectName(QStringLiteral("DriverManagementDialog"));

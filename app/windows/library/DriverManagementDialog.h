@@ -18,7 +18,7 @@ class DriverManagementDialog : public LibraryManagementDialog
 public:
     // A given driver is selected when it is listed (else the first row stays selected).
     DriverManagementDialog(DriverModel* model, JyxReference<Store> store, JyxReference<Driver> const& driver,
-                           bool showToolbar, QWidget* parent);
+        bool showToolbar, QWidget* parent);
 
 public slots:
     void listSelectionChanged(QItemSelection const& selection) override;

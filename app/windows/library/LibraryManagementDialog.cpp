@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSortFilterProxyModel>
-#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,34 +54,8 @@ QLabel* valueLabel(QWidget* parent, char const* name)
 
 void Ui_LibraryManagementDialog::setupUi(QDialog* dialog, bool withIconRow)
 {
-    dialog->resize(600, 400);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setModal(true);
-    dialog->setSizeGripEnabled(true);
-    mainLayout = new QVBoxLayout(dialog);
-    mainLayout->setObjectName(QStringLiteral("mainLayout"));
-    splitter = new QSplitter(Qt::Horizontal, dialog);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setChildrenCollapsible(false);
-
-    frameLeft = new QFrame(splitter);
-    frameLeft->setObjectName(QStringLiteral("frameLeft"));
-    frameLeft->setFrameShape(QFrame::StyledPanel);
-    frameLeft->setFrameShadow(QFrame::Plain);
-    verticalLayoutLeft = new QVBoxLayout(frameLeft);
-    verticalLayoutLeft->setObjectName(QStringLiteral("verticalLayoutLeft"));
-    verticalLayoutLeft->setSpacing(0);
-    verticalLayoutLeft->setContentsMargins(0, 0, 0, 0);
-    listView = new NonSubmittingListView(frameLeft);
-    listView->setObjectName(QStringLiteral("listView"));
-    listView->setFrameShape(QFrame::NoFrame);
-    listView->setAlternatingRowColors(true);
-    listView->setAttribute(Qt::WA_MacShowFocusRect, false);
-    verticalLayoutLeft->addWidget(listView);
-    splitter->addWidget(frameLeft);
-
-    frameRight = new QFrame(splitter);
-    frameRight->setObjectName(QStringLiteral("frameRight"));
+    listView = new NonSubmittingListView(dialog);
+    setupFrame(dialog, QSize(600, 400), listView);
     frameRight->setFrameShape(QFrame::StyledPanel);
     frameRight->setFrameShadow(QFrame::Raised);
     formLayout = new QFormLayout(frameRight);
@@ -112,23 +85,6 @@ void Ui_LibraryManagementDialog::setupUi(QDialog* dialog, bool withIconRow)
     labelOwnerName->setOpenExternalLinks(true);
     labelOwnerName->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     formLayout->addRow(labelOwner, labelOwnerName);
-    splitter->addWidget(frameRight);
-    splitter->setStretchFactor(1, 1);
-    mainLayout->addWidget(splitter, 1);
-
-    line = new QFrame(dialog);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    mainLayout->addWidget(line);
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->addStretch(1);
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    horizontalLayout->addWidget(buttonBox);
-    mainLayout->addLayout(horizontalLayout);
-    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     retranslateUi(dialog);
 }
 
@@ -147,14 +103,13 @@ void Ui_LibraryManagementDialog::retranslateUi(QDialog*)
 }
 
 LibraryManagementDialog::LibraryManagementDialog(QAbstractItemModel* model, JyxReference<Store> const& store,
-                                                 int objectRole, bool withIconRow, bool showToolbar, QWidget* parent)
+    int objectRole, bool withIconRow, bool showToolbar, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui_LibraryManagementDialog)
     , store(store)
     , objectRole(objectRole)
 {
     ui->setupUi(this, withIconRow);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (showToolbar) {
         ui->toolBar = new QToolBar(ui->frameLeft);
         ui->toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -177,9 +132,9 @@ LibraryManagementDialog::LibraryManagementDialog(QAbstractItemModel* model, JyxR
     sorted->sort(0, Qt::AscendingOrder);
     ui->listView->setModel(sorted);
     connect(ui->listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &LibraryManagementDialog::listSelectionChanged);
-    connect(ui->listView, &NonSubmittingListView::aboutToCommit, this,
-            &LibraryManagementDialog::on_listView_aboutToCommit);
+        &LibraryManagementDialog::listSelectionChanged);
+    connect(
+        ui->listView, &NonSubmittingListView::aboutToCommit, this, &LibraryManagementDialog::on_listView_aboutToCommit);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &LibraryManagementDialog::on_buttonBox_clicked);
     connect(changes, &WithChangesProxyModel::changesMade, this, [this] {
         setApplyEnabled(true);
@@ -235,11 +190,13 @@ QString LibraryManagementDialog::askName(QString const& title, QString const& la
 {
     bool ok = false;
     QString const name = QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok,
-                                               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     return ok ? name : QString();
 }
 
-void LibraryManagementDialog::fillNewRow(QModelIndex const&) {}
+void LibraryManagementDialog::fillNewRow(QModelIndex const&)
+{
+}
 
 void LibraryManagementDialog::newActionTriggered()
 {
@@ -259,8 +216,8 @@ void LibraryManagementDialog::newActionTriggered()
     changes->setData(added, name, Qt::DisplayRole);
     changes->setData(added, name, Qt::EditRole);
     fillNewRow(added);
-    QModelIndexList const found = sorted->match(sorted->index(0, 0), Qt::EditRole, name, 1,
-                                                Qt::MatchStartsWith | Qt::MatchWrap);
+    QModelIndexList const found
+        = sorted->match(sorted->index(0, 0), Qt::EditRole, name, 1, Qt::MatchStartsWith | Qt::MatchWrap);
     if (!found.isEmpty())
         makeCurrent(found.first());
     sorted->sort(0, Qt::AscendingOrder);
@@ -327,8 +284,8 @@ void LibraryManagementDialog::showOwner(bool owned, QString const& ownerId)
         owner = store->getDriverWithProperty(WithProperties::CLOUD_ID, ownerId);
     ui->labelOwner->setVisible(bool(owner));
     ui->labelOwnerName->setVisible(bool(owner));
-    ui->labelOwnerName->setText(owner ? QjStore::getUserHandleLink(owner, JyxSettings::getQuorvaneWebSite())
-                                      : QString());
+    ui->labelOwnerName->setText(
+        owner ? QjStore::getUserHandleLink(owner, JyxSettings::getQuorvaneWebSite()) : QString());
 }
 
 void LibraryManagementDialog::showUsage(int runCount, int lapCount, RunList const& runs)

@@ -12,6 +12,8 @@
 // has none) is the id of the most recently logged-in user; another user's object cannot be
 // deleted and shows its owner as a link. GUI thread only.
 
+#include "windows/library/LibraryDialogFrame.h"
+
 #include "model/entities/Run.h"
 #include "model/foundation/JyxReference.h"
 #include "model/storage/Store.h"
@@ -26,31 +28,22 @@ class NonSubmittingListView;
 class QAbstractButton;
 class QDialogButtonBox;
 class QFormLayout;
-class QFrame;
-class QHBoxLayout;
 class QLabel;
 class QSortFilterProxyModel;
-class QSplitter;
 class QToolBar;
 class QToolButton;
-class QVBoxLayout;
 class WithChangesProxyModel;
 class WithProperties;
 
 // The form of both dialogs; the icon row (labelTracks_2, btnIcon) only in the driver dialog.
-class Ui_LibraryManagementDialog
+class Ui_LibraryManagementDialog : public LibraryDialogFrame
 {
 public:
     void setupUi(QDialog* dialog, bool withIconRow);
     void retranslateUi(QDialog* dialog);
 
-    QVBoxLayout* mainLayout = nullptr;
-    QSplitter* splitter = nullptr;
-    QFrame* frameLeft = nullptr;
-    QVBoxLayout* verticalLayoutLeft = nullptr;
     NonSubmittingListView* listView = nullptr;
     QToolBar* toolBar = nullptr;
-    QFrame* frameRight = nullptr;
     QFormLayout* formLayout = nullptr;
     QLabel* labelNumberOfRuns = nullptr;
     QLabel* labelRunCount = nullptr;
@@ -62,9 +55,6 @@ public:
     QToolButton* btnIcon = nullptr;
     QLabel* labelOwner = nullptr;
     QLabel* labelOwnerName = nullptr;
-    QFrame* line = nullptr;
-    QHBoxLayout* horizontalLayout = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
 };
 
 class LibraryManagementDialog : public QDialog
@@ -103,7 +93,7 @@ public slots:
 protected:
     // objectRole: the role that carries the stored object (null on rows not applied yet).
     LibraryManagementDialog(QAbstractItemModel* model, JyxReference<Store> const& store, int objectRole,
-                            bool withIconRow, bool showToolbar, QWidget* parent);
+        bool withIconRow, bool showToolbar, QWidget* parent);
 
     // The name of a new object; a null text when the user cancels.
     virtual QString askName(QString const& title, QString const& label);

@@ -62,6 +62,8 @@ void SetupManagementWidget::setSetupModel(SetupModel* model)
         return;
     }
     ui->tabCustom->setModel(model);
+    // Names are shown whole; the values take the rest of the width.
+    ui->tabCustom->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setEnabled(true);
 }
 

@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QSortFilterProxyModel>
 
-SimpleVehicleManagementDialog::SimpleVehicleManagementDialog(SimpleVehicleModel* model, JyxReference<Store> store,
-                                                             QWidget* parent)
+SimpleVehicleManagementDialog::SimpleVehicleManagementDialog(
+    SimpleVehicleModel* model, JyxReference<Store> store, QWidget* parent)
     : LibraryManagementDialog(model, store, SimpleVehicleModel::VehicleRole, false, true, parent)
 {
     setObjectName(QStringLiteral("SimpleVehicleManagementDialog"));
@@ -17,8 +17,8 @@ SimpleVehicleManagementDialog::SimpleVehicleManagementDialog(SimpleVehicleModel*
     disableRightSide();
     if (sorted->rowCount() > 0)
         makeCurrent(sorted->index(0, 0));
-    setWindowTitle(tr("%1 Management", "e.g., Kart Management or Car Management")
-                       .arg(JyxSettings::getModeVehicleString()));
+    setWindowTitle(
+        tr("%1 Management", "e.g., Kart Management or Car Management").arg(JyxSettings::getModeVehicleString()));
     setApplyEnabled(false);
 }
 
@@ -59,9 +59,9 @@ void SimpleVehicleManagementDialog::listSelectionChanged(QItemSelection const& s
     if (m_deleteAction)
         m_deleteAction->setEnabled(owned);
     // Only the user's own vehicles are renamed in place.
-    ui->listView->setEditTriggers(owned ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                                              | QAbstractItemView::EditKeyPressed
-                                        : QAbstractItemView::NoEditTriggers);
+    ui->listView->setEditTriggers(owned
+            ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+            : QAbstractItemView::NoEditTriggers);
     showOwner(owned, ownerId);
     if (!vehicle || !store) {
         disableRightSide();

@@ -102,8 +102,7 @@ void VehicleSetupDialog::on_VehicleSetupDialog_rejected()
         model->revert();
 }
 
-bool VehicleSetupDialog::editSetup(JyxReference<Vehicle> const& vehicle, QMap<QString, QString>& setup,
-                                   QWidget* parent)
+bool VehicleSetupDialog::editSetup(JyxReference<Vehicle> const& vehicle, QMap<QString, QString>& setup, QWidget* parent)
 {
     if (!vehicle)
         return false;

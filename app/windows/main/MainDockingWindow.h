@@ -8,9 +8,9 @@
 // the window; a replaced view is deleted from the event loop. The window holds the store handle
 // it was built with and passes it to every view and dialog; the selection lives in GlobalState.
 //
-// Windows this build does not have (track management, lap-timer downloads,
-// the video dock, the cloud account) are disabled actions with the tool tip "Not available yet.";
-// so are the views MainWindowViews has no factory for.
+// Windows this build does not have (track management, lap-timer downloads, the video dock, the
+// cloud account) are disabled actions with the tool tip "Not available yet."; so are the views
+// MainWindowViews has no factory for.
 //
 // The questions the window asks (file names, export channels, error boxes) go through virtual
 // operations, so a test can answer them without a nested dialog.

@@ -242,8 +242,8 @@ TEST_F(ChannelManagementTest, TakingAnotherChannelsDramoChannelUnmapsItThereWith
     dramo->setCurrentIndex(dramo->findData(3));
     EXPECT_FALSE(dialog->form()->widgetOverrideWarning->isHidden());
     EXPECT_EQ(dialog->form()->labelOverrideWarningText->text(),
-              QStringLiteral("Pellwick channel \"Beta\" has been unmapped from Dramo channel \"%1\".")
-                  .arg(DramoChannels::getDisplayName(3)));
+        QStringLiteral("Pellwick channel \"Beta\" has been unmapped from Dramo channel \"%1\".")
+            .arg(DramoChannels::getDisplayName(3)));
     click(*dialog, QDialogButtonBox::Apply);
     EXPECT_EQ(first->getDramoChannelId(), 3);
     EXPECT_EQ(second->getDramoChannelId(), -1);

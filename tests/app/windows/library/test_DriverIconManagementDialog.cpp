@@ -22,7 +22,7 @@ protected:
     {
         LibraryFixture::SetUp();
         useIcons({QStringLiteral("People/helmet"), QStringLiteral("People/visor"), QStringLiteral("Smileys/grin"),
-                  QStringLiteral("Flags/de"), QStringLiteral("Flags/fr"), QStringLiteral("Flags/it!")});
+            QStringLiteral("Flags/de"), QStringLiteral("Flags/fr"), QStringLiteral("Flags/it!")});
     }
 
     static QString tabFolder(DriverIconManagementDialog& picker)

@@ -122,7 +122,8 @@ TEST_F(DriverDialogTest, ANewDriverGetsAPersonOrSmileyAndIsStoredOnApply)
     EXPECT_EQ(listed(*dialog), QStringList({"Bea", "Zoe"}));
     EXPECT_EQ(current(*dialog), QStringLiteral("Bea"));
     QString const icon = dialog->form()->listView->currentIndex().data(DriverModel::IconNameRole).toString();
-    EXPECT_TRUE(icon == QStringLiteral("People/helmet") || icon == QStringLiteral("Smileys/grin")) << icon.toStdString();
+    EXPECT_TRUE(icon == QStringLiteral("People/helmet") || icon == QStringLiteral("Smileys/grin"))
+        << icon.toStdString();
     EXPECT_EQ(storedNames(), QStringList({"Zoe"}));
 
     click(*dialog, QDialogButtonBox::Apply);
@@ -284,7 +285,7 @@ TEST_F(DriverDialogTest, OwnershipDecidesIconDeleteAndTheOwnerLink)
         EXPECT_EQ(dialog->form()->labelOwner->isVisibleTo(dialog.get()), c.link);
         if (c.link) {
             EXPECT_EQ(dialog->form()->labelOwnerName->text(),
-                      QStringLiteral("<a href=\"https://web.example/users/speedy\">@speedy</a>"));
+                QStringLiteral("<a href=\"https://web.example/users/speedy\">@speedy</a>"));
         }
         // Another user's driver can still be renamed in place.
         EXPECT_TRUE(dialog->form()->listView->currentIndex().flags() & Qt::ItemIsEditable);
@@ -309,8 +310,8 @@ TEST_F(DriverDialogTest, AnOwnersHandleShowsAsText)
     select(*dialog, QStringLiteral("<b>Owner</b>"));
     select(*dialog, QStringLiteral("Theirs"));
     EXPECT_EQ(link->text(),
-              QStringLiteral("<a href=\"%1/users/%22%3E%3Cimg%20src%3Dx%3E\">@&quot;&gt;&lt;img src=x&gt;</a>")
-                  .arg(QjStore::DEFAULT_WEB_SITE_ROOT));
+        QStringLiteral("<a href=\"%1/users/%22%3E%3Cimg%20src%3Dx%3E\">@&quot;&gt;&lt;img src=x&gt;</a>")
+            .arg(QjStore::DEFAULT_WEB_SITE_ROOT));
 }
 
 TEST_F(DriverDialogTest, AChosenIconIsBufferedUntilOk)
@@ -324,7 +325,7 @@ TEST_F(DriverDialogTest, AChosenIconIsBufferedUntilOk)
     dialog->iconAccepted = true;
     dialog->form()->btnIcon->click();
     EXPECT_EQ(dialog->form()->listView->currentIndex().data(DriverModel::IconNameRole).toString(),
-              QStringLiteral("Flags/de"));
+        QStringLiteral("Flags/de"));
     EXPECT_EQ(ann->getIcon(), QStringLiteral("People/helmet"));
     click(*dialog, QDialogButtonBox::Ok);
     EXPECT_EQ(ann->getIcon(), QStringLiteral("Flags/de"));

@@ -125,8 +125,8 @@ TEST_F(SetupsTest, ACopiedSetupReplacesEverythingAndCancelLeavesTheCallers)
 {
     VehicleRef const kart = makeVehicle(QStringLiteral("Kart"));
     kart->addSetup(QStringLiteral("Wet"), {{QStringLiteral("tyres"), QStringLiteral("rain")}});
-    kart->addSetup(QStringLiteral("Dry"), {{QStringLiteral("tyres"), QStringLiteral("slick")},
-                                          {QStringLiteral("pressure"), QStringLiteral("0.8")}});
+    kart->addSetup(QStringLiteral("Dry"),
+        {{QStringLiteral("tyres"), QStringLiteral("slick")}, {QStringLiteral("pressure"), QStringLiteral("0.8")}});
     SetupMap caller{{QStringLiteral("gear"), QStringLiteral("12/80")}};
     QWidget owner;
     auto* model = new SetupModel(&caller, &owner);
@@ -156,8 +156,9 @@ TEST_F(SetupsTest, ACopiedSetupReplacesEverythingAndCancelLeavesTheCallers)
         dialog->accept();
     });
     EXPECT_TRUE(VehicleSetupDialog::editSetup(kart, caller, &owner));
-    EXPECT_EQ(caller, SetupMap({{QStringLiteral("pressure"), QStringLiteral("0.8")},
-                             {QStringLiteral("tyres"), QStringLiteral("slicks")}}));
+    EXPECT_EQ(caller,
+        SetupMap({{QStringLiteral("pressure"), QStringLiteral("0.8")},
+            {QStringLiteral("tyres"), QStringLiteral("slicks")}}));
     whenModal<VehicleSetupDialog>([](VehicleSetupDialog* dialog) {
         dialog->setupsMenu()->actions().at(1)->trigger();
         dialog->reject();

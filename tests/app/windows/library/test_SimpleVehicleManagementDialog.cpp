@@ -61,8 +61,8 @@ TEST_F(VehicleDialogTest, TitleAndQuestionFollowTheMode)
         char const* asked;
     };
     for (Case const& c : {Case{Jyx::MODE_KART, "Kart Management", "New kart|Name of the kart:"},
-                          Case{Jyx::MODE_CAR, "Car Management", "New car|Name of the car:"},
-                          Case{Jyx::MODE_SPEEDWAY, "Bike Management", "New bike|Name of the bike:"}}) {
+             Case{Jyx::MODE_CAR, "Car Management", "New car|Name of the car:"},
+             Case{Jyx::MODE_SPEEDWAY, "Bike Management", "New bike|Name of the bike:"}}) {
         SCOPED_TRACE(c.title);
         JyxSettings::setMode(c.mode);
         auto dialog = open();

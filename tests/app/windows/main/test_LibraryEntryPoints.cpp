@@ -67,8 +67,8 @@ TEST_F(LibraryEntryPointsTest, TheViewMenuOpensTheLibraryDialogs)
         char const* title;
     };
     for (Case const& c : {Case{ui->actionChannels, "ChannelManagement", "Channel Management"},
-                          Case{ui->actionDrivers, "DriverManagementDialog", "Driver Management"},
-                          Case{ui->actionVehicles, "SimpleVehicleManagementDialog", "Kart Management"}}) {
+             Case{ui->actionDrivers, "DriverManagementDialog", "Driver Management"},
+             Case{ui->actionVehicles, "SimpleVehicleManagementDialog", "Kart Management"}}) {
         SCOPED_TRACE(c.className);
         EXPECT_TRUE(c.action->isEnabled());
         Shown const shown = modalOf([&c] { c.action->trigger(); });
