@@ -4,6 +4,7 @@
 #include "settings/SecretStore.h"
 #include "settings/settingnames.h"
 
+#include "cloud/sync/QjStore.h"
 #include "model/platform/JyxNetworkAccessManager.h"
 #include "model/platform/ProgramIdentity.h"
 
@@ -493,6 +494,16 @@ QString JyxSettings::getUpdateService()
 void JyxSettings::setUpdateService(QString const& address)
 {
     JyxSettings().setValue(UPDATE_SERVICE, address);
+}
+
+QString JyxSettings::getQuorvaneWebSite()
+{
+    return JyxSettings().value(QUORVANE_WEB_SITE, QjStore::DEFAULT_WEB_SITE_ROOT).toString();
+}
+
+void JyxSettings::setQuorvaneWebSite(QString const& address)
+{
+    JyxSettings().setValue(QUORVANE_WEB_SITE, address);
 }
 
 void JyxSettings::setMapImageService(QString const& address)

@@ -117,6 +117,10 @@ public:
     // The update-status service's base address, getHost() by default.
     static QString getUpdateService();
     static void setUpdateService(QString const& address);
+    // The cloud service's web site (users' public profiles), QjStore::DEFAULT_WEB_SITE_ROOT by
+    // default.
+    static QString getQuorvaneWebSite();
+    static void setQuorvaneWebSite(QString const& address);
     static int getQuorvaneEnvironment();
     static void setQuorvaneEnvironment(int environment);
     static int getAgreedEULAVersion();

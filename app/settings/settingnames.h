@@ -81,6 +81,8 @@ extern QString const GRAPHS_GPS_IMAGE;
 extern QString const MAP_IMAGE_SERVICE;
 // Base address (scheme and host) of the update-status service.
 extern QString const UPDATE_SERVICE;
+// Root address of the cloud service's web site, where the users' public profiles are.
+extern QString const QUORVANE_WEB_SITE;
 
 // XY plots (XYPLOT_SETTINGS prefixes the tab groups) and histograms.
 extern QString const XYPLOT_SETTINGS;

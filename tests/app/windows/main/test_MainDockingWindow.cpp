@@ -93,8 +93,7 @@ TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
     OffscreenMessages messages;
     auto window = makeWindow(MainWindowViews::standard());
     Ui_MainDockingWindow* ui = window->form();
-    QList<QAction*> const unavailable{ui->actionTracks,  ui->actionDrivers,      ui->actionVehicles,
-                                      ui->actionChannels, window->videoToggle(), window->accountAction()};
+    QList<QAction*> const unavailable{ui->actionTracks, window->videoToggle(), window->accountAction()};
     for (QAction* action : unavailable) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet.")) << action->objectName().toStdString();
@@ -107,7 +106,7 @@ TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
     // Retranslating gives the form's tool tips back; the unavailable ones must stay marked.
     window->retranslateUi();
     EXPECT_EQ(ui->actionTracks->toolTip(), QStringLiteral("Not available yet."));
-    EXPECT_EQ(ui->actionVehicles->toolTip(), QStringLiteral("Not available yet."));
+    EXPECT_EQ(ui->actionVehicles->toolTip(), QStringLiteral("Karts"));
 }
 
 TEST_F(MainDockingWindowTest, OtherViewsHideTheGraphDocksAndGraphsBringBackTheUsersChoice)
