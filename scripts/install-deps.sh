@@ -15,6 +15,8 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # icons: country flags by ISO code (public domain)
+    famfamfam-flag-png
 )
 
 # --fuzz: also the compiler of the fuzz programs (./fuzz.sh); the ordinary build does not need it.

@@ -130,7 +130,7 @@ void MainDockingWindow::setupFileMenu()
 
 void MainDockingWindow::markUnavailable()
 {
-    for (QAction* action : {ui->actionTracks, ui->actionDrivers, ui->actionVehicles, ui->actionChannels,
+    for (QAction* action : {ui->actionDrivers, ui->actionVehicles, ui->actionChannels,
                             m_accountAction.data(), ui->actionStaging,
                             ui->actionProduction, ui->actionDevelopment2, ui->actionCopy_Qj_ID_Token,
                             ui->actionFlush_qDebug})

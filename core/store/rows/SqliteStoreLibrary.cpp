@@ -166,6 +166,35 @@ QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayoutsWithRuns()
         QStringLiteral("Could not get track layouts with runs from store."));
 }
 
+void SqliteStore::forgetLoadedLibraryRows()
+{
+    for (JyxMonitorableObject* const object : m_objects.liveObjects(TRACK)) {
+        if (auto* const track = dynamic_cast<SqliteTrack*>(object))
+            track->forgetData();
+    }
+    for (JyxMonitorableObject* const object : m_objects.liveObjects(TRACK_LAYOUT)) {
+        if (auto* const layout = dynamic_cast<SqliteTrackLayout*>(object))
+            layout->forgetData();
+    }
+}
+
+QHash<JyxReference<TrackLayout>, int> SqliteStore::getRunCountsByTrackLayout()
+{
+    Query query = makeQuery(QStringLiteral("SELECT trackLayoutId, COUNT(*) FROM runs WHERE trackLayoutId IS NOT NULL "
+                                           "AND removed = 0 AND parserType IN (%1) GROUP BY trackLayoutId")
+                                .arg(getValidParserTypesAsString()));
+    query.setErrorText(QStringLiteral("Could not count the runs of the track layouts."));
+    query.exec();
+    QHash<JyxReference<TrackLayout>, int> counts;
+    while (query.next()) {
+        int const id = query.value(0).toInt();
+        if (id >= 0)
+            counts.insert(JyxReference<TrackLayout>(getObject<SqliteTrackLayout>(id)), query.value(1).toInt());
+    }
+    query.finish();
+    return counts;
+}
+
 QList<JyxReference<TrackLayout>> SqliteStore::getOfficialTrackLayouts()
 {
     return listObjects<SqliteTrackLayout, TrackLayout>(*this,
