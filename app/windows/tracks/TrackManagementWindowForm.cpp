@@ -71,11 +71,14 @@ void Ui_TrackManagementWindow::setupUi(QDialog* dialog)
     verticalLayoutLeft->setContentsMargins(0, 0, 0, 0);
     comboCountryFilter = named(new CheckableComboBox(frameLeft), "comboCountryFilter");
     comboCountryFilter->setInsertPolicy(QComboBox::NoInsert);
+    // Flags are 16 pixels wide: the other icons of the lists keep that size too.
+    comboCountryFilter->setIconSize(QSize(16, 16));
     verticalLayoutLeft->addWidget(comboCountryFilter);
     listTracks = named(new QListWidget(frameLeft), "listTracks");
     listTracks->setFrameShape(QFrame::NoFrame);
     listTracks->setAlternatingRowColors(true);
     listTracks->setUniformItemSizes(true);
+    listTracks->setIconSize(QSize(16, 16));
     verticalLayoutLeft->addWidget(listTracks);
 
     frameFewTracks = named(new QFrame(frameLeft), "frameFewTracks");
@@ -126,6 +129,7 @@ void Ui_TrackManagementWindow::setupUi(QDialog* dialog)
     comboCountry->setEditable(true);
     comboCountry->setInsertPolicy(QComboBox::NoInsert);
     comboCountry->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    comboCountry->setIconSize(QSize(16, 16));
     formLayout->addRow(labelCountry, comboCountry);
     label_2 = named(new QLabel(tabProperties), "label_2");
     comboType = named(new QComboBox(tabProperties), "comboType");

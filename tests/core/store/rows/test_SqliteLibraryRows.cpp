@@ -238,6 +238,9 @@ TEST_F(LibraryRowTest, ClearCacheMakesLiveTracksAndLayoutsReadTheRolledBackRowsA
     JyxReference<TrackLayout> const layout = track->newTrackLayout();
     layout->setName(QStringLiteral("Spa"));
     layout->setMagnetCount(2);
+    // Loaded, so that the setters below change the objects' values too.
+    ASSERT_EQ(track->getName(), QStringLiteral("Spa"));
+    ASSERT_EQ(layout->getName(), QStringLiteral("Spa"));
     store->beginTransaction(QStringLiteral("edit"), 1);
     track->setName(QStringLiteral("Zolder"));
     layout->setName(QStringLiteral("Zolder"));
