@@ -12,6 +12,7 @@
 //
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
+#include "StoreFiles.h"
 #include "WidgetBenchMain.h"
 
 #include "windows/tracks/TrackManagementWindow.h"
@@ -23,10 +24,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMap>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -45,15 +43,7 @@ QTemporaryDir& folder()
 
 QString makeStoreFile(int layouts)
 {
-    QString const name = folder().filePath(QStringLiteral("tracks%1.store").arg(layouts));
-    SqliteStore::getStore(name, nullptr, false);
-    QString const connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(name);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
+    return makeFilledStoreFile(folder().filePath(QStringLiteral("tracks%1.store").arg(layouts)), [&](QSqlDatabase& db) {
         QSqlQuery track(db), layout(db), run(db);
         track.prepare(QStringLiteral("INSERT INTO tracks (id, name, normalizedName, country) VALUES (?, ?, ?, ?)"));
         layout.prepare(QStringLiteral("INSERT INTO trackLayouts (id, trackId, name, normalizedName, type, "
@@ -78,11 +68,7 @@ QString makeStoreFile(int layouts)
             run.addBindValue(1 + (r * 2) % layouts);
             run.exec();
         }
-        query.exec(QStringLiteral("COMMIT"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return name;
+    });
 }
 
 JyxReference<Store> store(int layouts)

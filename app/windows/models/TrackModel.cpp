@@ -4,8 +4,6 @@
 #include "model/platform/Icons.h"
 #include "model/values/Countries.h"
 
-
-
 TrackModel::TrackModel(JyxReference<Store> store, QList<JyxReference<TrackLayout>> const& layouts, QObject* parent)
     : QAbstractItemModel(parent)
     , store(store)

@@ -76,8 +76,7 @@ TrackManagementWindow::TrackManagementWindow(JyxReference<Store> const& store, b
     refreshTrackList();
     connect(ui->listTracks, &QListWidget::currentItemChanged, this, &TrackManagementWindow::listSelectionChanged);
 
-    revert();
-    sortWorkingCopies();
+    revert(); // sorted by name
     refreshTrackList();
 
     QTimer::singleShot(0, this, [this, layout] {
