@@ -105,13 +105,11 @@ void OpenWindow(benchmark::State& bench)
         TrackManagementWindow window(s, false, JyxReference<TrackLayout>(), nullptr);
         QCoreApplication::processEvents();
         bench.PauseTiming();
-        if (window.form() && window.getWorkingCopies().size() != layouts)
+        if (window.getWorkingCopies().size() != layouts)
             bench.SkipWithError("layouts missing");
+        s->clearCache();
         bench.ResumeTiming();
     }
-    bench.PauseTiming();
-    s->clearCache();
-    bench.ResumeTiming();
 }
 BENCHMARK(OpenWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

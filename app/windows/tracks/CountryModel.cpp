@@ -7,7 +7,7 @@
 
 CountryModel::CountryModel(QObject* parent)
     : QAbstractListModel(parent)
-    , countries(getSortedCountries())
+    , countries(sortedCountries(false))
 {
 }
 
@@ -24,8 +24,13 @@ QIcon CountryModel::flagOrWorldIcon(QLocale::Country country)
 
 QList<CountryModel::Country> CountryModel::getSortedCountries() const
 {
-    Country world{QLocale::AnyCountry, getTranslatedCountryName(QLocale::AnyCountry), getIcon(QStringLiteral("world")),
-                  QString()};
+    return sortedCountries(true);
+}
+
+QList<CountryModel::Country> CountryModel::sortedCountries(bool withIcons) const
+{
+    Country world{QLocale::AnyCountry, getTranslatedCountryName(QLocale::AnyCountry),
+                  withIcons ? getIcon(QStringLiteral("world")) : QIcon(), QString()};
     // Keyed by the translated name: plain string order (code units, case-sensitive).
     QMap<QString, Country> byName;
     for (ValidCountry const& row : VALID_COUNTRIES) {
@@ -34,7 +39,7 @@ QList<CountryModel::Country> CountryModel::getSortedCountries() const
             continue;
         }
         QString const name = getTranslatedCountryName(row.country);
-        byName.insert(name, Country{row.country, name, getIconIfPresent(row.code), row.code});
+        byName.insert(name, Country{row.country, name, withIcons ? getIconIfPresent(row.code) : QIcon(), row.code});
     }
     QList<Country> sorted{world};
     sorted.append(byName.values());
@@ -50,7 +55,9 @@ QVariant CountryModel::data(QModelIndex const& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || index.row() >= countries.size())
         return QVariant();
-    Country const& entry = countries.at(index.row());
+    Country& entry = countries[index.row()];
+    if (role == Qt::DecorationRole && entry.icon.isNull())
+        entry.icon = entry.country == QLocale::AnyCountry ? getIcon(QStringLiteral("world")) : getIconIfPresent(entry.code);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:

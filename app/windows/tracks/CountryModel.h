@@ -1,7 +1,7 @@
 #pragma once
 // CountryModel: every country the program knows (VALID_COUNTRIES) with its translated name and
 // flag, the whole world ("Other") first, then by name in plain string order. Filled once at
-// construction; read-only.
+// construction; read-only. A row's flag is read from the resources when it is first asked for.
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -29,6 +29,7 @@ public:
 
     explicit CountryModel(QObject* parent = nullptr);
 
+    // The entries, flags included.
     QList<Country> getSortedCountries() const;
 
     int rowCount(QModelIndex const& parent = QModelIndex()) const override;
@@ -40,5 +41,8 @@ public:
     static QIcon flagOrWorldIcon(QLocale::Country country);
 
 private:
-    QList<Country> countries;
+    QList<Country> sortedCountries(bool withIcons) const;
+
+    // Flags are filled in by data() on first use.
+    mutable QList<Country> countries;
 };

@@ -80,6 +80,7 @@ TrackManagementWindow::TrackManagementWindow(JyxReference<Store> const& store, b
     refreshTrackList();
 
     QTimer::singleShot(0, this, [this, layout] {
+        tabsFilled = true;
         if (layout) {
             setCurrentLayout(UiTrackLayout(layout));
         } else {
@@ -210,6 +211,8 @@ void TrackManagementWindow::revert()
 {
     unwatchAll();
     workingCopies.clear();
+    // The tracks, read in one go and kept while the copies read their countries.
+    QList<JyxReference<Track>> const tracks = store->getTracks();
     for (JyxReference<TrackLayout> const& layout : store->getTrackLayouts()) {
         workingCopies.append(UiTrackLayout(layout));
         watch(layout);
@@ -227,14 +230,22 @@ void TrackManagementWindow::showInRow(QListWidgetItem* item, UiTrackLayout const
 {
     item->setData(Qt::UserRole, QVariant::fromValue(copy));
     item->setText(copy.name.trimmed());
-    QIcon icon;
-    if (!copy.layout)
-        icon = getIcon(QStringLiteral("new"));
-    else if (copy.official)
-        icon = getIcon(QStringLiteral("linked"));
-    else
-        icon = CountryModel::flagOrWorldIcon(copy.country);
-    item->setIcon(icon);
+    item->setIcon(rowIcon(copy));
+}
+
+QIcon TrackManagementWindow::rowIcon(UiTrackLayout const& copy)
+{
+    int const NEW = -1;
+    int const LINKED = -2;
+    int const key = !copy.layout ? NEW : copy.official ? LINKED : int(copy.country);
+    auto cached = rowIcons.find(key);
+    if (cached == rowIcons.end()) {
+        QIcon const icon = key == NEW      ? getIcon(QStringLiteral("new"))
+                           : key == LINKED ? getIcon(QStringLiteral("linked"))
+                                           : CountryModel::flagOrWorldIcon(copy.country);
+        cached = rowIcons.insert(key, icon);
+    }
+    return cached.value();
 }
 
 UiTrackLayout TrackManagementWindow::copyOf(QListWidgetItem const* item)
@@ -253,8 +264,9 @@ void TrackManagementWindow::refreshTrackList()
     QList<QLocale::Country> const filter = savedCountryFilter();
     bool const onlyUsed = actionShowTracksWithRuns && actionShowTracksWithRuns->isChecked();
     // One count over the runs for all layouts, not a look-up per layout.
-    QHash<JyxReference<TrackLayout>, int> const runCounts
-        = onlyUsed ? store->getRunCountsByTrackLayout() : QHash<JyxReference<TrackLayout>, int>();
+    QHash<JyxReference<TrackLayout>, int> const runCounts = onlyUsed && !workingCopies.isEmpty()
+        ? store->getRunCountsByTrackLayout()
+        : QHash<JyxReference<TrackLayout>, int>();
     QList<UiTrackLayout> kept;
     for (UiTrackLayout const& copy : qAsConst(workingCopies)) {
         if (copy.removed)
@@ -347,8 +359,11 @@ void TrackManagementWindow::setCurrentLayout(UiTrackLayout const& copy)
 {
     for (int row = 0; row < ui->listTracks->count(); ++row) {
         if (copyOf(ui->listTracks->item(row)) == copy) {
-            ui->listTracks->setCurrentRow(row);
-            loadLayout(copy);
+            // A new current row is loaded through listSelectionChanged.
+            if (ui->listTracks->currentRow() != row)
+                ui->listTracks->setCurrentRow(row);
+            else if (tabsFilled)
+                loadLayout(copy);
             return;
         }
     }
@@ -356,6 +371,8 @@ void TrackManagementWindow::setCurrentLayout(UiTrackLayout const& copy)
 
 void TrackManagementWindow::listSelectionChanged()
 {
+    if (!tabsFilled)
+        return;
     UiTrackLayout const current = getCurrentLayout();
     bool const exists = !current.isEmpty();
     actionSave->setEnabled(exists && TRACK_FILES_AVAILABLE);
@@ -414,10 +431,20 @@ void TrackManagementWindow::loadLayoutInformation(UiTrackLayout const& copy)
         disableInformation();
         return;
     }
-    ui->labelLapCount->setText(QString::number(store->getLapCount(copy.layout)));
-    ui->labelRunCount->setText(QString::number(store->getRunCount(copy.layout)));
-    ui->labelDriverList->setText(sortedNames(store->getDrivers(copy.layout)));
-    ui->labelVehicleList->setText(sortedNames(store->getVehicles(copy.layout)));
+    // The store's counts and lists of the layout, from one look-up of its runs.
+    RunList const runs = store->getRuns(copy.layout);
+    int laps = 0;
+    QSet<JyxReference<Driver>> drivers;
+    QSet<JyxReference<Vehicle>> vehicles;
+    for (JyxReference<Run> const& run : runs) {
+        laps += run->getLapCount();
+        drivers.insert(run->getDriver());
+        vehicles.insert(run->getVehicle());
+    }
+    ui->labelLapCount->setText(QString::number(laps));
+    ui->labelRunCount->setText(QString::number(runs.size()));
+    ui->labelDriverList->setText(sortedNames(drivers.values()));
+    ui->labelVehicleList->setText(sortedNames(vehicles.values()));
     enableRightSide();
 }
 

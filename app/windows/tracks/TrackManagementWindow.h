@@ -21,6 +21,8 @@
 #include "model/foundation/ChangeMonitor.h"
 #include "model/storage/Store.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QSet>
 
@@ -105,7 +107,9 @@ private:
     void watch(JyxReference<TrackLayout> const& layout);
     void unwatchAll();
     // Shows the copy in the row: text, icon and the carried copy.
-    static void showInRow(QListWidgetItem* item, UiTrackLayout const& copy);
+    void showInRow(QListWidgetItem* item, UiTrackLayout const& copy);
+    // "new", "linked", the country's flag or "world"; each read once per window.
+    QIcon rowIcon(UiTrackLayout const& copy);
     static UiTrackLayout copyOf(QListWidgetItem const* item);
     void setVehicleCaption();
     QList<QLocale::Country> savedCountryFilter() const;
@@ -124,4 +128,8 @@ private:
     QList<UiTrackLayout> workingCopies;
     bool trackListRefreshPending = false;
     bool applyFailed = false;
+    QHash<int, QIcon> rowIcons;
+    // The tabs show the current copy from the first turn of the event loop on: the constructor
+    // empties them at its end, so loading them while it runs would be work thrown away.
+    bool tabsFilled = false;
 };

@@ -106,9 +106,33 @@ QList<JyxReference<Track>> SqliteStore::getOfficialTracksWithRemoved()
         QStringLiteral("official = 1"), QStringLiteral("Could not get official tracks with removed from store."));
 }
 
+namespace {
+
+// Runs the query (the id, then the row class's COLUMNS) and hands out the live object of every
+// row, with the row's values loaded: one statement for the whole list, not one per object.
+template <class Row, class Entity> QList<JyxReference<Entity>> listLoadedObjects(SqliteStore& store, QString const& sql,
+                                                                                QString const& errorText)
+{
+    SqliteStore::Query query = store.makeQuery(sql);
+    query.setErrorText(errorText);
+    query.exec();
+    QList<JyxReference<Entity>> result;
+    while (query.next()) {
+        JyxReference<Row> const row = store.getObject<Row>(query.value(0).toInt());
+        row->loadRow(query, 1);
+        result.append(JyxReference<Entity>(row));
+    }
+    query.finish();
+    return result;
+}
+
+} // namespace
+
 QList<JyxReference<Track>> SqliteStore::getTracks()
 {
-    return getTrackList(QStringLiteral("removed = 0"), QStringLiteral("Could not get tracks from store."));
+    return listLoadedObjects<SqliteTrack, Track>(*this,
+        QStringLiteral("SELECT id, %1 FROM tracks WHERE removed = 0").arg(SqliteTrack::COLUMNS),
+        QStringLiteral("Could not get tracks from store."));
 }
 
 QList<JyxReference<Track>> SqliteStore::getOfficialTracks()
@@ -147,8 +171,8 @@ void SqliteStore::setLayoutsRemovedWithTrack(int trackId, QList<int> const& layo
 
 QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayouts()
 {
-    return listObjects<SqliteTrackLayout, TrackLayout>(*this,
-        QStringLiteral("SELECT id FROM trackLayouts WHERE removed = 0"),
+    return listLoadedObjects<SqliteTrackLayout, TrackLayout>(*this,
+        QStringLiteral("SELECT id, %1 FROM trackLayouts WHERE removed = 0").arg(SqliteTrackLayout::COLUMNS),
         QStringLiteral("Could not get track layouts from store."));
 }
 
