@@ -5,7 +5,6 @@
 
 #include "model/platform/JyxNetworkAccessManager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
