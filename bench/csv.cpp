@@ -31,8 +31,10 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -403,23 +406,25 @@ struct ParsedSeries
     QList<QPair<Channel::Type, QVector<Measurement>>> mapped;
 };
 
+ParsedSeries readSeries(QString const& path)
+{
+    ParsedSeries parsed;
+    AIMCSVParser const parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
+        for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
+            parsed.mapped.append({channel->getType(), it.key()->getData(channel, false)->getRawValues()});
+    }
+    store->close();
+    return parsed;
+}
+
 ParsedSeries const& parsedSeries()
 {
-    static ParsedSeries const series = [] {
-        ParsedSeries parsed;
-        AIMCSVParser const parser;
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
-        QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
-        JyxReference<Store> const store
-            = parser.parseFile(export100MB(), sources, {}, warnings, unmapped, nullptr, nullptr);
-        for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
-            for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
-                parsed.mapped.append({channel->getType(), it.key()->getData(channel, false)->getRawValues()});
-        }
-        store->close();
-        return parsed;
-    }();
+    static ParsedSeries const series = readSeries(export100MB());
     return series;
 }
 
@@ -619,6 +624,56 @@ void AimCsvBare20Hz30Columns(benchmark::State& state)
     realParse(state, 20, 30, false);
 }
 BENCHMARK(AimCsvBare20Hz30Columns)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Stores the series as the parse stores them: a scratch store with one run, each series encoded
+// into one buffer reused for every series and written with one statement. Returns the samples.
+qint64 storeEncodedOnce(ParsedSeries const& parsed)
+{
+    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Run> const run = store->newRun();
+    qint64 samples = 0;
+    QByteArray encoded;
+    for (auto const& series : parsed.mapped) {
+        JyxReference<Channel> channel = store->getChannelByType(series.first);
+        if (!channel)
+            channel = store->createChannel(series.first);
+        JyxReference<Data> const data = run->newData(channel, false);
+        int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+        int const bytes = header + series.second.size() * int(sizeof(Measurement));
+        if (encoded.capacity() < bytes) {
+            encoded = QByteArray();
+            encoded.reserve(bytes);
+            adviseHugePages(encoded.constData(), size_t(bytes));
+        }
+        encoded.resize(bytes);
+        std::memcpy(encoded.data() + header, series.second.constData(), size_t(bytes - header));
+        dynamic_cast<SqliteData&>(*data).setEncodedValues(
+            encoded, series.second.size(), nullptr, QDateTime::currentDateTime());
+        samples += series.second.size();
+    }
+    store->close();
+    return samples;
+}
+
+// The floor under AimCsvQuoted20Hz30Columns/0: the same series stored the same way without
+// reading any text, from the same starting memory.
+void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
+{
+    ParsedSeries const parsed = readSeries(realExport(20, 30, false).path);
+    qint64 samples = 0;
+    double growth = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakRss();
+        double const before = currentRssMiB();
+        state.ResumeTiming();
+        samples = storeEncodedOnce(parsed);
+        growth = std::max(growth, peakRssMiB() - before);
+    }
+    state.counters["rssGrowthMiB"] = growth;
+    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {

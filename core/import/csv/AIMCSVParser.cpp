@@ -215,7 +215,8 @@ double AIMCSVParser::convertValue(ParserChannel const& parserChannel, double val
 {
     if (!parserChannel.unit)
         return value;
-    if (parserChannel.unit == Unit::getSpecificUnit(Unit::PERCENT))
+    static Unit const* const percent = Unit::getSpecificUnit(Unit::PERCENT);
+    if (parserChannel.unit == percent)
         return value / 100.0;
     return parserChannel.unit->convertTo(parserChannel.channel->getUnit(), value);
 }

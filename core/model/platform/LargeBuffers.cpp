@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 void adviseHugePages(void const* begin, std::size_t bytes)
@@ -19,6 +20,24 @@ void adviseHugePages(void const* begin, std::size_t bytes)
         return;
     // Advice only: a kernel without transparent huge pages answers EINVAL, which changes nothing.
     (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
+void releaseBufferPages(void const* begin, std::size_t bytes)
+{
+#if defined(__linux__)
+    static std::uintptr_t const PAGE = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    if (!begin || PAGE == 0)
+        return;
+    auto const start = reinterpret_cast<std::uintptr_t>(begin);
+    std::uintptr_t const first = (start + PAGE - 1) & ~(PAGE - 1);
+    std::uintptr_t const end = (start + bytes) & ~(PAGE - 1);
+    if (end <= first)
+        return;
+    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 #else
     (void)begin;
     (void)bytes;
