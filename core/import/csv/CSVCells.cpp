@@ -16,7 +16,9 @@ void CSVCells::split(char const* line, int length, int last)
     m_cells.clear();
     m_rest = {nullptr, nullptr};
     char const* p = line;
-    char const* end = line + length;
+    // The rest runs to the line's own end: split on its own, it drops the same trailing comma.
+    char const* const lineEnd = line + length;
+    char const* end = lineEnd;
     if (length > 0 && end[-1] == ',')
         --end;
 
@@ -31,7 +33,7 @@ void CSVCells::split(char const* line, int length, int last)
             m_cells.push_back({p, comma});
             p = comma + 1;
             if (int(m_cells.size()) > last) {
-                m_rest = {p, end};
+                m_rest = {p, lineEnd};
                 return;
             }
         }
@@ -85,7 +87,7 @@ void CSVCells::split(char const* line, int length, int last)
             return;
         ++p;
         if (int(m_cells.size()) > last) {
-            m_rest = {p, end};
+            m_rest = {p, lineEnd};
             return;
         }
     }

@@ -28,7 +28,7 @@ class CSVCells
 {
 public:
     // Splits the line into its cells up to the cell of index `last`; what follows that cell's
-    // comma is kept as the rest, unsplit.
+    // comma is kept as the rest, unsplit (blank() still reads it).
     void split(char const* line, int length, int last = INT_MAX);
 
     std::size_t size() const { return m_cells.size(); }
