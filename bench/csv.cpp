@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <malloc.h>
@@ -526,11 +527,12 @@ double peakRssMiB()
     return 0.0;
 }
 
-// Returns freed heap to the system and starts a new peak at the resident size that is left, so
-// that a parse's growth is measured from what it finds, whatever ran before it.
-void resetPeakRss()
+// Starts a new peak at the resident size, so that a parse's growth is measured from what it
+// finds, whatever ran before it; first returns the freed heap to the system when asked.
+void resetPeakRss(bool trim)
 {
-    malloc_trim(0);
+    if (trim)
+        malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -551,12 +553,16 @@ void recordMedian(QString const& name, std::vector<double> times)
     medians()[name] = times[times.size() / 2];
 }
 
-// The real-shaped exports: Rate Hz, Columns columns, the full file (about 100 MB) or half its
-// rows. Per cell of the file: the time (secondsPerCell); the peak resident memory the parse adds
-// against the samples it stores (rssGrowthPerSamples).
+// The real-shaped exports: Rate Hz, Columns columns, the full file (about 100 MB, first
+// argument 0) or half its rows (1). Each parse starts from the memory the process holds (second
+// argument 0: freed heap handed back to the system first, as in a program's first import) or
+// from the heap the previous parse freed (1, as in a program that imported before). Per cell of
+// the file: the time (secondsPerCell); the peak resident memory the parse adds against the
+// samples it stores (rssGrowthPerSamples, from the first start only).
 void realParse(benchmark::State& state, int rate, int columns, bool quoted)
 {
     bool const half = state.range(0) != 0;
+    bool const warm = state.range(1) != 0;
     RealExport const& file = realExport(rate, columns, half, quoted);
     warmUp();
     readOnce(file.path);
@@ -565,7 +571,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeakRss();
+        resetPeakRss(!warm);
         double const before = currentRssMiB();
         QElapsedTimer timer;
         timer.start();
@@ -576,15 +582,23 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
         });
     }
     double const samplesMiB = samples * 16.0 / (1024.0 * 1024.0);
-    state.counters["rssGrowthMiB"] = growth;
     state.counters["samplesMiB"] = samplesMiB;
-    state.counters["rssGrowthPerSamples"] = samplesMiB > 0 ? growth / samplesMiB : 0.0;
+    if (!warm) {
+        state.counters["rssGrowthMiB"] = growth;
+        state.counters["rssGrowthPerSamples"] = samplesMiB > 0 ? growth / samplesMiB : 0.0;
+    }
     state.counters["fileMB"] = QFile(file.path).size() / 1e6;
     state.counters["secondsPerCell"] = benchmark::Counter(double(file.rows) * file.columns,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
-    if (quoted)
-        recordMedian(QStringLiteral("parse %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full"), times);
+    if (quoted) {
+        recordMedian(QStringLiteral("parse %1Hz%2 %3 %4")
+                         .arg(rate)
+                         .arg(columns)
+                         .arg(half ? "half" : "full")
+                         .arg(warm ? "warm" : "cold"),
+            times);
+    }
 }
 
 void wcReal(benchmark::State& state, int rate, int columns)
@@ -610,7 +624,7 @@ void AimCsvQuoted20Hz30Columns(benchmark::State& state)
 {
     realParse(state, 20, 30, true);
 }
-BENCHMARK(AimCsvQuoted20Hz30Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvQuoted20Hz30Columns)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void WcLQuoted20Hz30Columns(benchmark::State& state)
 {
@@ -623,7 +637,7 @@ void AimCsvBare20Hz30Columns(benchmark::State& state)
 {
     realParse(state, 20, 30, false);
 }
-BENCHMARK(AimCsvBare20Hz30Columns)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Stores the series as the parse stores them: a scratch store with one run, each series encoded
 // into one buffer reused for every series and written with one statement. Returns the samples.
@@ -664,7 +678,7 @@ void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
     double growth = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeakRss();
+        resetPeakRss(true);
         double const before = currentRssMiB();
         state.ResumeTiming();
         samples = storeEncodedOnce(parsed);
@@ -679,7 +693,7 @@ void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {
     realParse(state, 100, 80, true);
 }
-BENCHMARK(AimCsvQuoted100Hz80Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvQuoted100Hz80Columns)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void WcLQuoted100Hz80Columns(benchmark::State& state)
 {
@@ -687,20 +701,46 @@ void WcLQuoted100Hz80Columns(benchmark::State& state)
 }
 BENCHMARK(WcLQuoted100Hz80Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// What memory the process has not held before costs here: 160 MiB (about the samples the full
+// 20 Hz export stores) allocated, written once and freed, starting from a trimmed heap.
+void FreshMemory160MiB(benchmark::State& state)
+{
+    size_t const bytes = size_t(160) << 20;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<char[]> block(new char[bytes]);
+        std::memset(block.get(), 1, bytes);
+        benchmark::DoNotOptimize(block.get());
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    recordMedian(QStringLiteral("fresh"), times);
+}
+BENCHMARK(FreshMemory160MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The goals of the real-shaped exports, from the medians of this run: the parse against `wc -l`
 // on the same file, and the full file against half its rows.
 void printRatios()
 {
     QMap<QString, double> const& m = medians();
     for (char const* shape : {"20Hz30", "100Hz80"}) {
-        QString const full = QStringLiteral("parse %1 full").arg(shape);
-        QString const half = QStringLiteral("parse %1 half").arg(shape);
         QString const wc = QStringLiteral("wc %1 full").arg(shape);
-        if (m.contains(full) && m.contains(wc))
-            std::printf("%s columns: parse / wc -l = %.1f\n", shape, m.value(full) / m.value(wc));
+        for (char const* start : {"cold", "warm"}) {
+            QString const full = QStringLiteral("parse %1 full %2").arg(shape, start);
+            if (m.contains(full) && m.contains(wc))
+                std::printf("%s columns, %s: parse / wc -l = %.1f\n", shape, start, m.value(full) / m.value(wc));
+        }
+        QString const full = QStringLiteral("parse %1 full cold").arg(shape);
+        QString const half = QStringLiteral("parse %1 half cold").arg(shape);
         if (m.contains(full) && m.contains(half))
             std::printf("%s columns: twice the rows / half = %.2f\n", shape, m.value(full) / m.value(half));
     }
+    if (m.contains(QStringLiteral("fresh")) && m.contains(QStringLiteral("wc 20Hz30 full")))
+        std::printf("first touch of 160 MiB / wc -l = %.1f\n", m.value(QStringLiteral("fresh")) / m.value(QStringLiteral("wc 20Hz30 full")));
 }
 
 void AimCsv20kRows80Columns(benchmark::State& state)
