@@ -538,19 +538,31 @@ void resetPeakRss(bool trim)
         clear.write("5");
 }
 
-// Median time of one iteration of each benchmark run so far, in ms, for the ratios at the end.
-QMap<QString, double>& medians()
+// The time of every iteration of each case so far (all repetitions), in ms, for the ratios of
+// their medians at the end.
+QMap<QString, std::vector<double>>& iterationTimes()
 {
-    static QMap<QString, double> map;
+    static QMap<QString, std::vector<double>> map;
     return map;
 }
 
-void recordMedian(QString const& name, std::vector<double> times)
+void recordTimes(QString const& name, std::vector<double> const& times)
 {
-    if (times.empty())
-        return;
-    std::sort(times.begin(), times.end());
-    medians()[name] = times[times.size() / 2];
+    std::vector<double>& all = iterationTimes()[name];
+    all.insert(all.end(), times.begin(), times.end());
+}
+
+QMap<QString, double> medians()
+{
+    QMap<QString, double> result;
+    for (auto it = iterationTimes().begin(); it != iterationTimes().end(); ++it) {
+        std::vector<double> times = it.value();
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        result.insert(it.key(), times[times.size() / 2]);
+    }
+    return result;
 }
 
 // The real-shaped exports: Rate Hz, Columns columns, the full file (about 100 MB, first
@@ -592,7 +604,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
     if (quoted) {
-        recordMedian(QStringLiteral("parse %1Hz%2 %3 %4")
+        recordTimes(QStringLiteral("parse %1Hz%2 %3 %4")
                          .arg(rate)
                          .arg(columns)
                          .arg(half ? "half" : "full")
@@ -617,7 +629,7 @@ void wcReal(benchmark::State& state, int rate, int columns)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     state.counters["wcCpuMs"] = (childCpuMs() - before) / double(state.iterations());
-    recordMedian(QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full"), times);
+    recordTimes(QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full"), times);
 }
 
 void AimCsvQuoted20Hz30Columns(benchmark::State& state)
@@ -718,7 +730,7 @@ void FreshMemory160MiB(benchmark::State& state)
         benchmark::DoNotOptimize(block.get());
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    recordMedian(QStringLiteral("fresh"), times);
+    recordTimes(QStringLiteral("fresh"), times);
 }
 BENCHMARK(FreshMemory160MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -726,7 +738,7 @@ BENCHMARK(FreshMemory160MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // on the same file, and the full file against half its rows.
 void printRatios()
 {
-    QMap<QString, double> const& m = medians();
+    QMap<QString, double> const m = medians();
     for (char const* shape : {"20Hz30", "100Hz80"}) {
         QString const wc = QStringLiteral("wc %1 full").arg(shape);
         for (char const* start : {"cold", "warm"}) {
