@@ -334,12 +334,9 @@ public:
     // The rows that give the channel a value, and the first of them.
     size_t count(size_t channel) const { return m_counts[channel]; }
     size_t firstRow(size_t channel) const { return m_firstRows[channel]; }
-    // Hands the channel's column back to the system; its values read as zeros afterwards.
-    void release(size_t channel)
-    {
-        if (m_channels * m_room * sizeof(double) >= LARGE_BUFFER_BYTES)
-            releaseBufferPages(column(channel), m_room * sizeof(double));
-    }
+    // Hands the whole pages of the channel's column back to the system; its values read as zeros
+    // afterwards.
+    void release(size_t channel) { releaseBufferPages(column(channel), m_room * sizeof(double)); }
 
 private:
     // A signalling NaN with a payload of its own: what no reading of a number or arithmetic gives.
@@ -1102,9 +1099,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
             encoded.resize(int(bytes));
             char* out = encoded.data() + header;
+            char const* const end = encoded.constData() + bytes;
             bool rising = true;
             qint64 previous = std::numeric_limits<qint64>::min();
-            for (size_t r = first.first; r < rowCount; ++r) {
+            for (size_t r = first.first; r < rowCount && out < end; ++r) {
                 if (!SampleColumns::has(column[r]))
                     continue;
                 Measurement const sample(rowTimes[r], column[r]);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace pellwick::test;
 
@@ -182,6 +183,16 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
         "GPS Altitude", "GPS Latitude", "GPS Longitude", "Distance", "Internal Battery", "RPM dup 2", "Gear", "TPS",
         "Water Temp", "LateralAcc", "InlineAcc", "Brake_Pressure", "Fork Pot"};
     int const columns = int(sizeof names / sizeof names[0]);
+    int const ROWS = 4500;
+    // The text of a data cell: numbers of up to five places, some empty, some text.
+    auto cell = [](int row, int column) -> QByteArray {
+        int const k = (row * 37 + column * 101) % 1999;
+        if (k % 97 == 3)
+            return "";
+        if (k % 89 == 5)
+            return "--";
+        return QByteArray::number((k - 700) / std::pow(10.0, column % 6), 'f', column % 6);
+    };
     auto exportText = [&](bool quoted) {
         QByteArray const q = quoted ? "\"" : "";
         auto line = [&q](QList<QByteArray> const& cells) {
@@ -200,17 +211,10 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
             units.append(QByteArray(name) == "TPS" ? "%" : QByteArray(name).startsWith("GPS L") ? "deg" : "");
         }
         text += line(header) + line(units) + "\n";
-        for (int row = 0; row < 4500; ++row) {
+        for (int row = 0; row < ROWS; ++row) {
             QList<QByteArray> cells{QByteArray::number(row * 0.05, 'f', 3)};
-            for (int c = 0; c < columns; ++c) {
-                int const k = (row * 37 + c * 101) % 1999;
-                if (k % 97 == 3)
-                    cells.append("");
-                else if (k % 89 == 5)
-                    cells.append("--");
-                else
-                    cells.append(QByteArray::number((k - 700) / std::pow(10.0, c % 6), 'f', c % 6));
-            }
+            for (int c = 0; c < columns; ++c)
+                cells.append(cell(row, c));
             text += line(cells);
         }
         return text;
@@ -268,13 +272,21 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
         EXPECT_EQ(std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(Measurement)), 0)
             << channel->getType();
     }
-    // RPM comes from the column the export named "RPM dup 2": its values are those its texts spell.
-    JyxReference<Channel> const rpm = channels.getFirstChannelWithType(Channel::TYPE_RPM);
-    ASSERT_TRUE(rpm);
-    QVector<Measurement> const rpmSamples = quoted.run->getData(rpm, false)->getRawValues();
-    ASSERT_FALSE(rpmSamples.isEmpty());
-    EXPECT_EQ(rpmSamples.first().value, 0.00411);
-    EXPECT_EQ(rpmSamples.at(1).value, 0.00448);
+    // RPM comes from the column the export named "RPM dup 2", and the water temperature from a
+    // column further on: their values are those their texts spell, at the times of their rows.
+    for (auto const& [type, column] : {std::pair{Channel::TYPE_RPM, 11}, std::pair{Channel::TYPE_WATER_TEMPERATURE, 14}}) {
+        QVector<Measurement> expected;
+        for (int row = 0; row < ROWS; ++row) {
+            bool ok = false;
+            double const value = cell(row, column).toDouble(&ok);
+            if (ok)
+                expected.append(Measurement(row * 50 * MS, value));
+        }
+        JyxReference<Channel> const channel = channels.getFirstChannelWithType(type);
+        ASSERT_TRUE(channel) << type;
+        EXPECT_EQ(quoted.run->getData(channel, false)->getRawValues(), expected) << type;
+    }
+    EXPECT_EQ(cell(0, 11), "0.00411");
 
     QStringList unmappedNames = quoted.unmapped.channels.keys();
     EXPECT_EQ(unmappedNames, bare.unmapped.channels.keys());
