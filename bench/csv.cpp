@@ -20,6 +20,20 @@
 //
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
 //
+// Real-shaped exports, as the maker's software writes them: every cell quoted, most columns
+// channels of the AiM table (GPS, accelerations, engine, temperatures), the time running on,
+// a beacon marker every 66.1 s. AimCsvQuoted20Hz30Columns (20 Hz, 30 columns, 27 of them in
+// the table) and AimCsvQuoted100Hz80Columns (100 Hz, 80 columns, 60 in the table), each about
+// 100 MB (first argument 0) and with half its rows (1), parsed from a trimmed heap (second
+// argument 0, as a program's first import) or from the heap the parse before freed (1); beside
+// WcLQuoted..., `wc -l` on the same files. Counters: secondsPerCell (time per cell of the file)
+// and rssGrowthPerSamples (peak resident growth against the samples stored). AimCsvBare20Hz30Columns
+// is the 20 Hz export without quotes; AimCsvQuoted20Hz30ColumnsStoringOnly stores its series as
+// the parse does without reading text; FreshMemory160MiB first-touches as much memory as those
+// samples take, which on some machines (virtual ones that back memory lazily) is most of the
+// cost. At the end the program prints the goals' ratios from the medians of all iterations:
+// parse / `wc -l` and twice the rows / half.
+//
 // The files are written to a temporary folder at the start and read from the page cache; one
 // untimed parse of the small export comes first.
 
@@ -294,7 +308,8 @@ void writeRealExport(QString const& path, int rows, int rate, int columns, bool 
             // A smooth swing with a little noise, as sensors give.
             double const phase = 2.0 * M_PI * double(row % column.period) / column.period;
             double const noise = double((row * 2654435761u + unsigned(c) * 40503u) % 1000) / 1000.0 - 0.5;
-            double const value = column.low + (column.high - column.low) * (0.5 + 0.48 * std::sin(phase) + 0.02 * noise);
+            double const value
+                = column.low + (column.high - column.low) * (0.5 + 0.48 * std::sin(phase) + 0.02 * noise);
             block += ',' + q;
             appendFixed(block, value, column.places);
             block += q;
@@ -636,7 +651,13 @@ void AimCsvQuoted20Hz30Columns(benchmark::State& state)
 {
     realParse(state, 20, 30, true);
 }
-BENCHMARK(AimCsvQuoted20Hz30Columns)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvQuoted20Hz30Columns)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void WcLQuoted20Hz30Columns(benchmark::State& state)
 {
@@ -705,7 +726,13 @@ void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {
     realParse(state, 100, 80, true);
 }
-BENCHMARK(AimCsvQuoted100Hz80Columns)->Args({1, 0})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvQuoted100Hz80Columns)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void WcLQuoted100Hz80Columns(benchmark::State& state)
 {
@@ -751,8 +778,10 @@ void printRatios()
         if (m.contains(full) && m.contains(half))
             std::printf("%s columns: twice the rows / half = %.2f\n", shape, m.value(full) / m.value(half));
     }
-    if (m.contains(QStringLiteral("fresh")) && m.contains(QStringLiteral("wc 20Hz30 full")))
-        std::printf("first touch of 160 MiB / wc -l = %.1f\n", m.value(QStringLiteral("fresh")) / m.value(QStringLiteral("wc 20Hz30 full")));
+    QString const fresh = QStringLiteral("fresh");
+    QString const wc = QStringLiteral("wc 20Hz30 full");
+    if (m.contains(fresh) && m.contains(wc))
+        std::printf("first touch of 160 MiB / wc -l = %.1f\n", m.value(fresh) / m.value(wc));
 }
 
 void AimCsv20kRows80Columns(benchmark::State& state)

@@ -274,7 +274,8 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
     }
     // RPM comes from the column the export named "RPM dup 2", and the water temperature from a
     // column further on: their values are those their texts spell, at the times of their rows.
-    for (auto const& [type, column] : {std::pair{Channel::TYPE_RPM, 11}, std::pair{Channel::TYPE_WATER_TEMPERATURE, 14}}) {
+    for (auto const& [type, column] :
+        {std::pair{Channel::TYPE_RPM, 11}, std::pair{Channel::TYPE_WATER_TEMPERATURE, 14}}) {
         QVector<Measurement> expected;
         for (int row = 0; row < ROWS; ++row) {
             bool ok = false;

@@ -152,7 +152,8 @@ TEST(GenericCSVHelpers, DataRowCellsAreThoseOfTheQuotedSplit)
         CSVCells cells;
         for (int last : {std::numeric_limits<int>::max(), 0, 1, 2}) {
             cells.split(line.data(), int(line.size()), last);
-            int const wanted = std::min(int(expected.size()), last == std::numeric_limits<int>::max() ? 1 << 20 : last + 1);
+            int const wanted
+                = std::min(int(expected.size()), last == std::numeric_limits<int>::max() ? 1 << 20 : last + 1);
             ASSERT_EQ(int(cells.size()), wanted) << line << " up to " << last;
             for (int i = 0; i < wanted; ++i) {
                 ASSERT_EQ(QByteArray(cells[size_t(i)].begin, int(cells[size_t(i)].end - cells[size_t(i)].begin)),
