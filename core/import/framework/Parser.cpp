@@ -291,6 +291,14 @@ Parser::CompanionScope::CompanionScope(GzipInflater::Budget& budget)
     s_companionScope = this;
 }
 
+Parser::CompanionScope::CompanionScope(qint64 limit)
+    : m_ownBudget{limit, 0}
+    , m_budget(s_companionScope ? s_companionScope->m_budget : m_ownBudget)
+    , m_previous(s_companionScope)
+{
+    s_companionScope = this;
+}
+
 Parser::CompanionScope::~CompanionScope()
 {
     s_companionScope = m_previous;
@@ -298,11 +306,18 @@ Parser::CompanionScope::~CompanionScope()
 
 bool Parser::CompanionScope::defer(QString const& path, QString const& source)
 {
+    return defer(path, [source](QString const& target, GzipInflater::Budget& budget) {
+        GzipInflater::inflateFile(source, target, budget);
+    });
+}
+
+bool Parser::CompanionScope::defer(QString const& path, Unpack unpack)
+{
     QFile placeholder(path);
     if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     placeholder.close();
-    m_deferred.insert(path, source);
+    m_deferred.insert(path, std::move(unpack));
     return true;
 }
 
@@ -312,10 +327,10 @@ void Parser::CompanionScope::provide(QString const& path)
         auto const found = scope->m_deferred.find(path);
         if (found == scope->m_deferred.end())
             continue;
-        QString const source = found.value();
+        Unpack const unpack = found.value();
         scope->m_deferred.erase(found);
         try {
-            GzipInflater::inflateFile(source, path, scope->m_budget);
+            unpack(path, scope->m_budget);
         } catch (DataException const&) {
             QFile::remove(path);
         }

@@ -30,6 +30,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -218,18 +219,28 @@ public:
         RecognitionScope* m_previous;
     };
 
-    // Held by the import driver while a parser reads the inflated copy of a ".gz" file: the
-    // companions beside the copy that are compressed too. Each has an empty placeholder of its
-    // inflated name beside the copy, so that a parser finds it by name; it is inflated into the
-    // placeholder when a FileWithProgressReport first opens it, within what is left of the
-    // import's budget, so a companion that no parser reads costs nothing. One that cannot be
-    // inflated (damaged, or past the budget) is removed: the open fails and the parser reports
-    // the companion as unreadable. Parsers therefore open companions through
-    // FileWithProgressReport. Scopes nest; GUI thread only.
+    // Files beside the one parsed that are unpacked only when a parser opens them. The import
+    // driver holds one while a parser reads the inflated copy of a ".gz" file: the companions
+    // beside the copy that are compressed too. A parser that unpacks files of its own (the
+    // entries of an archive) holds one for them. Each deferred file has an empty placeholder of
+    // its unpacked name, so that a parser finds it by name; it is unpacked into the placeholder
+    // when a FileWithProgressReport first opens it, within what is left of the import's budget,
+    // so a file that no parser reads costs nothing. One that cannot be unpacked (damaged, or past
+    // the budget) is removed: the open fails and the parser reports the file as unreadable.
+    // Parsers therefore open companions through FileWithProgressReport. Scopes nest; GUI thread
+    // only.
     class CompanionScope
     {
     public:
+        // Writes the file at the placeholder's path, adding the bytes written to the budget;
+        // throws DataException when it cannot (what it wrote is removed).
+        using Unpack = std::function<void(QString const& path, GzipInflater::Budget& budget)>;
+
+        // A scope on the import's budget.
         explicit CompanionScope(GzipInflater::Budget& budget);
+        // A parser's scope: on the budget of the enclosing scope when the import holds one,
+        // otherwise on a budget of its own of `limit` bytes.
+        explicit CompanionScope(qint64 limit);
         ~CompanionScope();
         CompanionScope(CompanionScope const&) = delete;
         CompanionScope& operator=(CompanionScope const&) = delete;
@@ -237,14 +248,17 @@ public:
         // Makes the placeholder at path for the compressed file source; false when it cannot be
         // made.
         bool defer(QString const& path, QString const& source);
+        // Makes the placeholder at path, to be written by unpack; false when it cannot be made.
+        bool defer(QString const& path, Unpack unpack);
 
     private:
         friend class Parser;
-        // Inflates the companion of this path when one of the open scopes defers it.
+        // Unpacks the file of this path when one of the open scopes defers it.
         static void provide(QString const& path);
 
+        GzipInflater::Budget m_ownBudget;
         GzipInflater::Budget& m_budget;
-        QMap<QString, QString> m_deferred; // placeholder path -> compressed source
+        QMap<QString, Unpack> m_deferred; // placeholder path -> what writes it
         CompanionScope* m_previous;
     };
 

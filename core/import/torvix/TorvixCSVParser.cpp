@@ -137,7 +137,8 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
 // Reads one data file's columns; the first file makes them.
 void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store)
 {
-    QFile file(path);
+    // Unpacked as it is opened.
+    Parser::FileWithProgressReport file(path, nullptr, nullptr);
     if (!file.open(QIODevice::ReadOnly))
         cannotRead();
     LineReader lines(file);
@@ -253,11 +254,13 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     ParserUnmappedData unmapped;
     unmapped.parserType = getType();
 
-    // Removed with everything unpacked whenever this call ends.
+    // Removed with everything unpacked whenever this call ends. The entries are unpacked as they
+    // are opened, on the import's inflation budget.
     QTemporaryDir folder;
     if (!folder.isValid())
         cannotRead();
-    QStringList const extracted = ZipExtraction::extractArchive(fileName, folder.path(), ImportDriver::inflateLimit());
+    CompanionScope entries(ImportDriver::inflateLimit());
+    QStringList const extracted = ZipExtraction::deferArchive(fileName, folder.path(), entries);
     if (extracted.size() < 2)
         cannotRead();
 
@@ -269,7 +272,7 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
         if (name.startsWith(QLatin1String("LAP"))) {
             dataFiles.append(path);
         } else if (!metadataRead && metadataName.match(name).hasMatch()) {
-            QFile file(path);
+            FileWithProgressReport file(path, nullptr, nullptr);
             if (file.open(QIODevice::ReadOnly))
                 metadataRead = readMetadata(file, store, run);
         }

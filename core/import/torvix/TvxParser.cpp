@@ -148,7 +148,8 @@ JyxReference<Store> TvxParser::parseFile(QString const& fileName, QList<QString>
     QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>&, QObject* progressReceiver, char const* progressMember) const
 {
-    QFile file(fileName);
+    // The parsers' file: one that the import has deferred is unpacked as it opens.
+    FileWithProgressReport file(fileName, nullptr, nullptr);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("I could not open that file. Error code: %1").arg(int(file.error())));
     sourceFiles.append(fileName);

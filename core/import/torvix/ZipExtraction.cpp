@@ -6,10 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
+#include <quazip5/unzip.h>
 
 namespace ZipExtraction {
 namespace {
@@ -37,41 +38,51 @@ QString relativePath(QString const& name)
     return parts.join(QLatin1Char('/'));
 }
 
-// Copies the current entry into `target`, adding the bytes written to `written`; false when the
-// entry cannot be read whole or the file cannot be written.
-bool extractEntry(QuaZip& zip, QString const& target, qint64& written, qint64 limit)
+[[noreturn]] void damaged(QString const& target)
 {
+    throw DataException(tr("Could not unpack '%1'.").arg(QFileInfo(target).fileName()), 0);
+}
+
+// Writes the entry at `position` of the archive into `target`, adding the bytes written to the
+// budget.
+void unpackEntry(QString const& archive, unz64_file_pos position, QString const& target, GzipInflater::Budget& budget)
+{
+    QuaZip zip(archive);
+    // goToFirstFile marks the archive as having a current entry; the position then moves it.
+    if (!zip.open(QuaZip::mdUnzip) || !zip.goToFirstFile() || unzGoToFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
+        damaged(target);
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
-        return false;
+        damaged(target);
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        damaged(target);
     QByteArray buffer(int(CHUNK), '\0');
     for (;;) {
         qint64 const got = entry.read(buffer.data(), CHUNK);
         if (got < 0)
-            return false;
+            damaged(target);
         if (got == 0)
             break;
-        written += got;
-        if (written > limit) {
+        budget.used += got;
+        if (budget.used > budget.limit) {
             throw DataException(
                 tr("I'm sorry. I could not read that file. It unpacks to more than %1 MB, the most this program imports.")
-                    .arg(limit / (1024 * 1024)),
+                    .arg(budget.limit / (1024 * 1024)),
                 0);
         }
         if (file.write(buffer.constData(), got) != got)
-            return false;
+            damaged(target);
     }
     entry.close();
     // A damaged entry shows at the end, as a checksum error.
-    return entry.getZipError() == UNZ_OK && file.flush();
+    if (entry.getZipError() != UNZ_OK || !file.flush())
+        damaged(target);
 }
 
 } // namespace
 
-QStringList extractArchive(QString const& archive, QString const& folder, qint64 limit)
+QStringList deferArchive(QString const& archive, QString const& folder, Parser::CompanionScope& scope)
 {
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
@@ -79,8 +90,7 @@ QStringList extractArchive(QString const& archive, QString const& folder, qint64
     QDir const root(folder);
     QString const rootPath = QDir::cleanPath(root.absolutePath()) + QLatin1Char('/');
     QStringList files;
-    QSet<QString> listed;
-    qint64 written = 0;
+    QHash<QString, unz64_file_pos> positions; // the last entry of each name
     int entries = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         if (++entries > MAX_ENTRIES) {
@@ -99,16 +109,26 @@ QStringList extractArchive(QString const& archive, QString const& folder, qint64
                 return QStringList();
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(target).path()) || !extractEntry(zip, target, written, limit))
+        unz64_file_pos position;
+        if (!QDir().mkpath(QFileInfo(target).path()) || unzGetFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
             return QStringList();
-        if (!listed.contains(target)) {
-            listed.insert(target);
+        if (!positions.contains(target))
             files.append(target);
-        }
+        positions.insert(target, position);
     }
     if (zip.getZipError() != UNZ_OK)
         return QStringList();
-    return files;
+    QStringList deferred;
+    for (QString const& target : files) {
+        unz64_file_pos const position = positions.value(target);
+        bool const made = scope.defer(target, [archive, position](QString const& path, GzipInflater::Budget& budget) {
+            unpackEntry(archive, position, path, budget);
+        });
+        // A name that is also a folder of the archive gets no file.
+        if (made)
+            deferred.append(target);
+    }
+    return deferred;
 }
 
 } // namespace ZipExtraction

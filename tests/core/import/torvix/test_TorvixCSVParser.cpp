@@ -270,15 +270,38 @@ TEST_F(TorvixCSVParserTest, EntriesOutsideTheFolderAreSkipped)
     EXPECT_FALSE(QFile::exists(m_folder.filePath("LAP_0_up.csv")));
 }
 
-TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportLimit)
+TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportBudget)
 {
     QSettings().setValue(ImportDriver::INFLATE_LIMIT_KEY, 1 << 20);
     QByteArray rows = "RPM\n";
     while (rows.size() < (2 << 20))
         rows += "1000\n";
-    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}}),
-        "I'm sorry. I could not read that file. It unpacks to more than 1 MB, the most this program imports.");
+    // A data file past the limit is not unpacked, so it cannot be read.
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}}), COULD_NOT_READ);
     EXPECT_TRUE(m_temp.left().isEmpty());
+
+    // Entries that the parser never opens cost nothing.
+    Parsed parsed;
+    parse(parsed, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"video.bin", rows, true}});
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), QList<double>{1});
+
+    // Within an import the archive's entries share the import's budget: what is left of it.
+    QByteArray half = "RPM\n";
+    while (half.size() < 600000)
+        half += "1000\n";
+    GzipInflater::Budget budget{1 << 20, 600000};
+    {
+        Parser::CompanionScope import(budget);
+        EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", half, true}}), COULD_NOT_READ);
+    }
+    EXPECT_GT(budget.used, 1 << 20);
+    budget.used = 0;
+    {
+        Parser::CompanionScope import(budget);
+        Parsed fits;
+        parse(fits, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", half, true}});
+    }
+    EXPECT_EQ(budget.used, metadata().size() + half.size());
 }
 
 TEST(TorvixCSVDialect, QuotedAndPlainLines)
