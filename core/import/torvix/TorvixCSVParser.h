@@ -7,9 +7,10 @@
 // lap times, one series per column recognised as a Torvix channel and unmapped source channels
 // for the others. The run's checksum is that of the archive, as predictChecksum gives it.
 //
-// The archive is unpacked into a temporary folder that is removed whatever happens, entry by
-// entry within the import's inflation limit (see ZipExtraction.h). Stateless: one instance serves
-// the whole process. A failed parse closes its scratch store.
+// The archive is laid out in a temporary folder that is removed whatever happens; each entry is
+// unpacked when it is opened, on the import's inflation budget (see ZipExtraction.h), so entries
+// that are neither metadata nor data cost nothing. Stateless: one instance serves the whole
+// process. A failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"
 
