@@ -455,6 +455,9 @@ void SqliteData::setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKe
         query.exec();
         query.finish();
     });
+    // The property rows were written directly: the copy of the earlier properties would be read
+    // back instead of them.
+    forgetProperties();
     if (m_data)
         m_data->removed = removed;
 }

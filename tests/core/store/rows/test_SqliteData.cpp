@@ -456,6 +456,24 @@ TEST_F(SqliteDataTest, PropertiesAndMetadataAreWrittenTogetherOrNotAtAll)
     data->removeMonitor(&recorder);
 }
 
+// The row keeps a copy of its properties; a read after the metadata write sees the new values,
+// not the copy loaded before.
+TEST_F(SqliteDataTest, PropertiesReadAfterTheMetadataWriteAreTheNewOnes)
+{
+    JyxReference<SqliteData> const data = newData();
+    data->setProperty(WithProperties::PropertyKey(0), QStringLiteral("cloud-1"));
+    data->setProperty(WithProperties::PropertyKey(20), QStringLiteral("owner-1"));
+    ASSERT_EQ(data->getProperties().value(WithProperties::PropertyKey(0)).toString(), QStringLiteral("cloud-1"));
+
+    data->setPropertiesAndMetadata({{WithProperties::PropertyKey(0), QStringLiteral("cloud-2")},
+                                       {WithProperties::PropertyKey(17), QStringLiteral("7")}},
+        QDateTime::fromMSecsSinceEpoch(1), false, QDateTime::fromMSecsSinceEpoch(2));
+    QMap<WithProperties::PropertyKey, QVariant> const read = data->getProperties();
+    EXPECT_EQ(read.value(WithProperties::PropertyKey(0)).toString(), QStringLiteral("cloud-2"));
+    EXPECT_EQ(read.value(WithProperties::PropertyKey(17)).toString(), QStringLiteral("7"));
+    EXPECT_EQ(read.value(WithProperties::PropertyKey(20)).toString(), QStringLiteral("owner-1"));
+}
+
 TEST_F(SqliteDataTest, NewRowAndTheStoreQueryOfAChannel)
 {
     JyxReference<Data> const data = run->newData(JyxReference<Channel>(channel), true);
