@@ -377,6 +377,9 @@ public:
     static QString makeSavepointName(QString const& name, long long id);
     // True when the name may be used as a transaction name (see above).
     static bool isValidTransactionName(QString const& name);
+    // How many rollbacks the store has run: a row object that grew a loaded list in memory
+    // instead of reading it again reads it again once a rollback may have undone its rows.
+    int getRollbackCount() const { return m_rollbackCount; }
 
     // Forgets the store's caches (so far: the query cache).
     void clearCache() override;
@@ -426,6 +429,7 @@ private:
 
     QSqlDatabase m_connection;
     bool m_queryCacheEnabled = true;
+    int m_rollbackCount = 0;
     QHash<QString, Query> m_queryCache;
     ObjectCache m_objects;
     ChannelCache m_channelCache;

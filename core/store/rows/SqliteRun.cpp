@@ -755,9 +755,13 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object)
 
 void SqliteRun::ensureLapIds()
 {
-    if (m_lapIds)
-        return;
     SqliteStore& store = this->store();
+    if (m_lapIds) {
+        // Ids added by newLaps stand for rows a rollback may have taken away since.
+        if (m_lapIdsGrownAt < 0 || m_lapIdsGrownAt == store.getRollbackCount())
+            return;
+        forgetLapIds();
+    }
     QList<int> ids = selectIds(store,
         QStringLiteral("SELECT id FROM laps WHERE runId = ? AND +removed = 0 ORDER BY ROWID ASC"), getId(),
         QStringLiteral("Could not fetch lap ids on run with id %1.").arg(getId()));
@@ -796,6 +800,7 @@ void SqliteRun::forgetLapIds()
         return;
     store().stopMonitoring(this, SqliteLap::s_objectType, *m_lapIds);
     m_lapIds.reset();
+    m_lapIdsGrownAt = -1;
     m_bestLap.clear();
 }
 
@@ -830,11 +835,20 @@ LapList SqliteRun::newLaps(int count)
         for (int i = 0; i < number; ++i)
             laps.append(JyxReference<Lap>(store.newLapObject(self)));
         setUpdatedOn(QDateTime::currentDateTime());
-        forgetLapIds();
         store.commit(name, token);
     } catch (...) {
         store.rollback(name, token);
         throw;
+    }
+    // The new rows come last in row order, so the loaded list grows by them instead of being
+    // read again: a lap added to a long run costs no more than one added to a short one.
+    if (m_lapIds) {
+        for (JyxReference<Lap> const& lap : qAsConst(laps)) {
+            int const id = JyxReference<SqliteLap>(lap)->getId();
+            m_lapIds->append(id);
+            store.startMonitoring(this, SqliteLap::s_objectType, id);
+        }
+        m_lapIdsGrownAt = store.getRollbackCount();
     }
     callMonitors(fieldValue(Run::LAPS));
     return laps;

@@ -153,6 +153,40 @@ TEST_F(SqliteRunLapsTest, NewLapsStopAtTheBound)
     run->removeMonitor(&recorder);
 }
 
+// New laps join the loaded list in memory: it reads as a fresh load of the file would, each new
+// lap is watched, and a rollback that takes new rows away makes the list be read again.
+TEST_F(SqliteRunLapsTest, NewLapsJoinTheLoadedListAndARollbackIsSeen)
+{
+    insertLaps(3);
+    ASSERT_EQ(run->getLapCount(), 3);
+    for (int call = 0; call < 4; ++call)
+        run->newLaps(call % 2 + 1);
+    auto ids = [](LapList const& laps) {
+        QList<int> result;
+        for (JyxReference<Lap> const& lap : laps)
+            result.append(JyxReference<SqliteLap>(lap)->getId());
+        return result;
+    };
+    EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
+    EXPECT_EQ(run->getLapCount(), 9);
+
+    RunLapsRecorder recorder;
+    run->addMonitor(&recorder);
+    JyxReference<Lap> const last = run->getLastLap();
+    ASSERT_FALSE(last->isHidden()); // loaded: the change is sent
+    last->setHidden(true);
+    EXPECT_FALSE(recorder.values.isEmpty());
+    run->removeMonitor(&recorder);
+
+    // Laps made inside a transaction that is rolled back are gone from the list too.
+    store->beginTransaction(QStringLiteral("outer"), 1);
+    run->newLaps(2);
+    EXPECT_EQ(run->getLapCount(), 11);
+    store->rollback(QStringLiteral("outer"), 1);
+    EXPECT_EQ(run->getLapCount(), 9);
+    EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
+}
+
 TEST_F(SqliteRunLapsTest, LapsByPosition)
 {
     EXPECT_TRUE(run->getFirstLap().isNull());
