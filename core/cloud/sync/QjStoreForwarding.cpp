@@ -384,6 +384,11 @@ void QjStore::save()
     inner().save();
 }
 
+LapList QjStore::prefetchLaps(RunList const& runs)
+{
+    return inner().prefetchLaps(runs);
+}
+
 void QjStore::clearCache()
 {
     if (m_innerStore)

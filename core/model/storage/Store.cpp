@@ -71,6 +71,11 @@ JyxReference<Lap> Store::getLapById(int id)
     return JyxReference<Lap>::null;
 }
 
+LapList Store::prefetchLaps(RunList const&)
+{
+    return LapList();
+}
+
 JyxReference<Run> Store::getRunWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
 {
     RunList const runs = getRunsWithProperty(key, value);

@@ -789,7 +789,15 @@ void SqliteRun::ensureLapIds()
         }
         ids = ids.mid(0, MAX_LAPS);
     }
-    for (int id : qAsConst(ids))
+    takeLapIds(ids);
+}
+
+void SqliteRun::takeLapIds(QList<int> const& ids)
+{
+    if (m_lapIds || ids.size() > MAX_LAPS)
+        return;
+    SqliteStore& store = this->store();
+    for (int id : ids)
         store.startMonitoring(this, SqliteLap::s_objectType, id);
     m_lapIds.reset(new QList<int>(ids));
 }

@@ -187,6 +187,56 @@ TEST_F(SqliteRunLapsTest, NewLapsJoinTheLoadedListAndARollbackIsSeen)
     EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
 }
 
+// One query reads the laps of many runs ahead: afterwards the runs' lap lists and the laps' times
+// are read from memory (the laps table may even be gone), and they are what each run's own loads
+// read.
+TEST_F(SqliteRunLapsTest, PrefetchedLapsAreReadFromMemory)
+{
+    RunList runs;
+    QList<qint64> bestTimes;
+    for (int r = 0; r < 3; ++r) {
+        JyxReference<::Run> const other = store->newRun();
+        LapList const laps = other->newLaps(4);
+        for (int l = 0; l < laps.size(); ++l)
+            laps.at(l)->setSplitTimes({(60 + (l * 7 + r * 3) % 5) * TD_ONE_SECOND, 123456789});
+        laps.at(1)->setHidden(true);
+        laps.at(2)->remove();
+        runs.append(other);
+        bestTimes.append(other->getBestPreRoundedTime());
+    }
+    runs.append(JyxReference<::Run>(run)); // a run without laps
+    bestTimes.append(-1);
+    // Another store's run is left to its own store.
+    JyxReference<SqliteStore> const otherStore = SqliteStore::getStore(true);
+    JyxReference<::Run> const foreign = otherStore->newRun();
+    foreign->newLaps(2);
+
+    QList<int> const firstIds = [&] {
+        QList<int> ids;
+        for (JyxReference<Lap> const& lap : runs.first()->getLaps())
+            ids.append(lap->getId());
+        return ids;
+    }();
+    for (JyxReference<::Run> const& each : runs)
+        JyxReference<SqliteRun>(each)->forgetLapIds();
+    store->clearCache();
+
+    LapList const held = store->prefetchLaps(runs + RunList{foreign});
+    EXPECT_EQ(held.size(), 9);
+    store->exec(QStringLiteral("ALTER TABLE laps RENAME TO lapsAway"));
+    for (int r = 0; r < runs.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(JyxReference<SqliteRun>(runs.at(r))->areLapIdsLoaded());
+        EXPECT_EQ(runs.at(r)->getBestPreRoundedTime(), bestTimes.at(r));
+    }
+    QList<int> ids;
+    for (JyxReference<Lap> const& lap : runs.first()->getLaps())
+        ids.append(lap->getId());
+    EXPECT_EQ(ids, firstIds);
+    store->exec(QStringLiteral("ALTER TABLE lapsAway RENAME TO laps"));
+    otherStore->close();
+}
+
 TEST_F(SqliteRunLapsTest, LapsByPosition)
 {
     EXPECT_TRUE(run->getFirstLap().isNull());
