@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <limits>
+
 namespace {
 QString const DEFAULT_SERVICE_HOST = QStringLiteral("service.pellwick.com");
 } // namespace
@@ -28,6 +30,11 @@ JyxNetworkAccessManager* getNetwork()
         return network;
     }();
     return s_network;
+}
+
+void disableNetworkConfigurationPolling()
+{
+    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
 }
 
 QString getHost()
