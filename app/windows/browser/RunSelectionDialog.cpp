@@ -22,7 +22,6 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMap>
@@ -75,24 +74,12 @@ QMultiMap<int, int> const& fieldColumnMap()
     return map;
 }
 
-// A resource icon that may be missing (country flags): null without a warning when it is.
-QIcon optionalIcon(QString const& name)
-{
-    if (name.isEmpty())
-        return QIcon();
-    for (QString const& file : {QStringLiteral(":/%1.png"), QStringLiteral(":/%116.png"), QStringLiteral(":/%132.png")}) {
-        if (QFile::exists(file.arg(name)))
-            return getIcon(name);
-    }
-    return QIcon();
-}
-
 QIcon layoutIcon(TrackLayoutRef const& layout)
 {
     if (layout) {
         TrackRef const track = layout->getTrack();
         if (track && track->getCountry() != QLocale::AnyCountry) {
-            QIcon const flag = optionalIcon(getCountryCode(track->getCountry()));
+            QIcon const flag = findIcon(getCountryCode(track->getCountry()));
             if (!flag.isNull())
                 return flag;
         }

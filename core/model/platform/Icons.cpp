@@ -64,7 +64,7 @@ bool isDriverIconName(QString const& name)
 
 } // namespace
 
-QIcon getIcon(QString const& name)
+QIcon findIcon(QString const& name)
 {
     static bool const s_resourcesReady = [] {
         initModelIcons();
@@ -78,20 +78,19 @@ QIcon getIcon(QString const& name)
     QString const anySize = QStringLiteral(":/") + name + QStringLiteral(".png");
     QString const small = QStringLiteral(":/") + name + QStringLiteral("16.png");
     QString const large = QStringLiteral(":/") + name + QStringLiteral("32.png");
-    bool found = false;
-    if (QFile::exists(anySize)) {
+    if (QFile::exists(anySize))
         icon.addFile(anySize, QSize(), QIcon::Normal, QIcon::Off);
-        found = true;
-    }
-    if (QFile::exists(small)) {
+    if (QFile::exists(small))
         icon.addFile(small, QSize(16, 16), QIcon::Normal, QIcon::Off);
-        found = true;
-    }
-    if (QFile::exists(large)) {
+    if (QFile::exists(large))
         icon.addFile(large, QSize(32, 32), QIcon::Normal, QIcon::Off);
-        found = true;
-    }
-    if (!found)
+    return icon;
+}
+
+QIcon getIcon(QString const& name)
+{
+    QIcon const icon = findIcon(name);
+    if (icon.isNull() && !name.isEmpty())
         qWarning().noquote() << "Unknown icon:" << name;
     return icon;
 }
