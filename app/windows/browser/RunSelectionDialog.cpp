@@ -318,13 +318,18 @@ void RunSelectionDialog::recreateRunView()
 
     tableRuns->setRowCount(runs.size());
 
-    QList<int> const widths = JyxUserSettings::getRunSelectionColumnWidths(COLUMN_COUNT, header->defaultSectionSize());
+    // Columns the user sized keep that width; the others follow their contents once the rows in
+    // view are built.
+    QList<int> const widths = JyxUserSettings::getRunSelectionColumnWidths(COLUMN_COUNT, 0);
     bool const loggedIn = isLoggedIn();
     tableRuns->setColumnHidden(COLUMN_OWNER, !loggedIn);
     tableRuns->setColumnHidden(COLUMN_SYNC_STATUS, !loggedIn);
+    columnsSizedByContents.clear();
     for (int column = 0; column < COLUMN_COUNT && column < widths.size(); ++column) {
         if (widths.at(column) > 0 && !tableRuns->isColumnHidden(column))
             tableRuns->setColumnWidth(column, widths.at(column));
+        else
+            columnsSizedByContents.append(column);
     }
 
     ++buildGeneration;
@@ -354,14 +359,17 @@ void RunSelectionDialog::buildRowBatch(int generation)
     for (int row = top; row < visibleEnd && !visibleMissing; ++row)
         visibleMissing = !tableRuns->item(row, 0);
     if (visibleMissing) {
+        LapList const prefetched = prefetchLapsOfRows(top, visibleEnd);
         tableRuns->setUpdatesEnabled(false);
         for (int row = top; row < visibleEnd && generation == buildGeneration; ++row) {
             if (!tableRuns->item(row, 0))
                 createRunRow(row);
         }
         tableRuns->setUpdatesEnabled(true);
-        if (generation == buildGeneration)
-            QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
+        if (generation != buildGeneration)
+            return;
+        fitColumnsToRowsInView(visibleEnd - top);
+        QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
         return;
     }
 
@@ -384,9 +392,16 @@ void RunSelectionDialog::buildRowBatch(int generation)
     QElapsedTimer clock;
     clock.start();
     int row = found;
+    // The laps are read a screenful ahead at a time, one query each.
+    LapList prefetched;
+    int prefetchedEnd = row;
     for (; row < rowCount && generation == buildGeneration; ++row) {
         if (row > found && clock.elapsed() >= buildPassMsecs)
             break;
+        if (row >= prefetchedEnd) {
+            prefetchedEnd = qMin(rowCount, row + unit + 1);
+            prefetched = prefetchLapsOfRows(row, prefetchedEnd);
+        }
         if (!tableRuns->item(row, 0))
             createRunRow(row);
     }
@@ -394,6 +409,28 @@ void RunSelectionDialog::buildRowBatch(int generation)
         return;
     nextUnbuiltRow = row;
     QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
+}
+
+LapList RunSelectionDialog::prefetchLapsOfRows(int first, int end)
+{
+    // Only the Best Lap column reads laps.
+    if (!store || tableRuns->isColumnHidden(COLUMN_BEST_LAP))
+        return LapList();
+    RunList unbuilt;
+    for (int row = qMax(0, first); row < end && row < runs.size(); ++row) {
+        if (!tableRuns->item(row, 0))
+            unbuilt.append(runs.at(row));
+    }
+    return unbuilt.isEmpty() ? LapList() : store->prefetchLaps(unbuilt);
+}
+
+void RunSelectionDialog::fitColumnsToRowsInView(int rows)
+{
+    // Widths set here are not the user's: they are not stored.
+    fittingColumns = true;
+    widenColumnsToContents(tableRuns, columnsSizedByContents, rows);
+    fittingColumns = false;
+    widenWindowForColumns(this, tableRuns);
 }
 
 void RunSelectionDialog::createRunRow(int row)
@@ -463,7 +500,9 @@ void RunSelectionDialog::fillItem(QTableWidgetItem* item, int column, RunRef con
         break;
     }
     case COLUMN_BEST_LAP:
-        item->setText(formatTimeDeltaWithNull(run->getBestPreRoundedTime(), false));
+        // A hidden column's laps are not read.
+        if (!tableRuns->isColumnHidden(COLUMN_BEST_LAP))
+            item->setText(formatTimeDeltaWithNull(run->getBestPreRoundedTime(), false));
         break;
     case COLUMN_TAGS:
         item->setText(run->getSortedTags().join(QLatin1Char(',')));
@@ -801,7 +840,7 @@ void RunSelectionDialog::saveSorting(int column, Qt::SortOrder order)
 
 void RunSelectionDialog::saveColumnWidth(int logicalIndex, int, int newSize)
 {
-    if (newSize <= 0 || logicalIndex < 0)
+    if (newSize <= 0 || logicalIndex < 0 || fittingColumns)
         return;
     QList<int> widths = JyxUserSettings::getRunSelectionColumnWidths(
         logicalIndex + 1, tableRuns->horizontalHeader()->defaultSectionSize());
