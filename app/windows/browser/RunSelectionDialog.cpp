@@ -359,13 +359,14 @@ void RunSelectionDialog::buildRowBatch(int generation)
     for (int row = top; row < visibleEnd && !visibleMissing; ++row)
         visibleMissing = !tableRuns->item(row, 0);
     if (visibleMissing) {
-        LapList const prefetched = prefetchLapsOfRows(top, visibleEnd);
+        readBestLapsOfRows(top, visibleEnd);
         tableRuns->setUpdatesEnabled(false);
         for (int row = top; row < visibleEnd && generation == buildGeneration; ++row) {
             if (!tableRuns->item(row, 0))
                 createRunRow(row);
         }
         tableRuns->setUpdatesEnabled(true);
+        bestTimesRead.clear();
         if (generation != buildGeneration)
             return;
         fitColumnsToRowsInView(visibleEnd - top);
@@ -392,36 +393,41 @@ void RunSelectionDialog::buildRowBatch(int generation)
     QElapsedTimer clock;
     clock.start();
     int row = found;
-    // The laps are read a screenful ahead at a time, one query each.
-    LapList prefetched;
-    int prefetchedEnd = row;
+    // The best laps are read a screenful ahead at a time, one query each.
+    int readEnd = row;
     for (; row < rowCount && generation == buildGeneration; ++row) {
         if (row > found && clock.elapsed() >= buildPassMsecs)
             break;
-        if (row >= prefetchedEnd) {
-            prefetchedEnd = qMin(rowCount, row + unit + 1);
-            prefetched = prefetchLapsOfRows(row, prefetchedEnd);
+        if (row >= readEnd) {
+            readEnd = qMin(rowCount, row + unit + 1);
+            readBestLapsOfRows(row, readEnd);
         }
         if (!tableRuns->item(row, 0))
             createRunRow(row);
     }
+    bestTimesRead.clear();
     if (generation != buildGeneration)
         return;
     nextUnbuiltRow = row;
     QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
 }
 
-LapList RunSelectionDialog::prefetchLapsOfRows(int first, int end)
+void RunSelectionDialog::readBestLapsOfRows(int first, int end)
 {
+    bestTimesRead.clear();
     // Only the Best Lap column reads laps.
     if (!store || tableRuns->isColumnHidden(COLUMN_BEST_LAP))
-        return LapList();
+        return;
     RunList unbuilt;
     for (int row = qMax(0, first); row < end && row < runs.size(); ++row) {
         if (!tableRuns->item(row, 0))
             unbuilt.append(runs.at(row));
     }
-    return unbuilt.isEmpty() ? LapList() : store->prefetchLaps(unbuilt);
+    if (unbuilt.isEmpty())
+        return;
+    QList<qint64> const times = store->getBestPreRoundedTimes(unbuilt);
+    for (int i = 0; i < unbuilt.size() && i < times.size(); ++i)
+        bestTimesRead.insert(unbuilt.at(i).data(), times.at(i));
 }
 
 void RunSelectionDialog::fitColumnsToRowsInView(int rows)
@@ -500,9 +506,13 @@ void RunSelectionDialog::fillItem(QTableWidgetItem* item, int column, RunRef con
         break;
     }
     case COLUMN_BEST_LAP:
-        // A hidden column's laps are not read.
-        if (!tableRuns->isColumnHidden(COLUMN_BEST_LAP))
-            item->setText(formatTimeDeltaWithNull(run->getBestPreRoundedTime(), false));
+        // A hidden column's laps are not read. The rows being built have their times read
+        // together; a cell refreshed later asks its run.
+        if (!tableRuns->isColumnHidden(COLUMN_BEST_LAP)) {
+            auto const read = bestTimesRead.constFind(run.data());
+            qint64 const best = read != bestTimesRead.constEnd() ? *read : run->getBestPreRoundedTime();
+            item->setText(formatTimeDeltaWithNull(best, false));
+        }
         break;
     case COLUMN_TAGS:
         item->setText(run->getSortedTags().join(QLatin1Char(',')));

@@ -148,9 +148,9 @@ protected:
 
 private:
     void buildRowBatch(int generation);
-    // Reads the laps of the unbuilt rows from first up to end in one store query (for the Best
-    // Lap column); the caller holds the list while it builds those rows.
-    LapList prefetchLapsOfRows(int first, int end);
+    // Reads the best lap times of the unbuilt rows from first up to end with one store query
+    // (for the Best Lap column of the rows built next), into bestTimesRead.
+    void readBestLapsOfRows(int first, int end);
     // Widens the columns without a stored width to the contents of the rows in view, and the
     // dialog (within the screen) until they all show.
     void fitColumnsToRowsInView(int rows);
@@ -179,6 +179,8 @@ private:
     // The columns without a width of the user's, sized by their contents; true while they are.
     QList<int> columnsSizedByContents;
     bool fittingColumns = false;
+    // The best lap times read for the rows being built (by run).
+    QHash<Run const*, qint64> bestTimesRead;
     int buildPassMsecs = 16;
     // Where the last building pass stopped, and the view's start row it searched from.
     int nextUnbuiltRow = -1;

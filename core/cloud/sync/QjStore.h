@@ -222,7 +222,7 @@ public:
     void save() override;
     // Nothing after close().
     void clearCache() override;
-    LapList prefetchLaps(RunList const& runs) override;
+    QList<qint64> getBestPreRoundedTimes(RunList const& runs) override;
     // Closes the current inner store and drops it; afterwards the QjStore is only destroyed.
     void close() override;
     // Forwarded; the imported run is marked as holding its channel data (property 35).

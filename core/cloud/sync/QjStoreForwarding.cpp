@@ -384,9 +384,9 @@ void QjStore::save()
     inner().save();
 }
 
-LapList QjStore::prefetchLaps(RunList const& runs)
+QList<qint64> QjStore::getBestPreRoundedTimes(RunList const& runs)
 {
-    return inner().prefetchLaps(runs);
+    return inner().getBestPreRoundedTimes(runs);
 }
 
 void QjStore::clearCache()

@@ -134,11 +134,10 @@ public:
     virtual JyxReference<Run> getRunById(int id);
     // The first lap with this id, going through getRuns() and their laps in order.
     virtual JyxReference<Lap> getLapById(int id);
-    // Reads the laps of these runs ahead, with one query where the store can, so that asking a
-    // run for its laps and a lap for its times then reads nothing more. The laps stay loaded while
-    // the caller holds the returned list (a screenful of a run list keeps it while it is built).
-    // Nothing here: a store in memory has nothing to read.
-    virtual LapList prefetchLaps(RunList const& runs);
+    // Run::getBestPreRoundedTime of each run, in the order of `runs` (-1 for a run without a best
+    // lap). A store that keeps its laps in a file reads them for all the runs with one query (a
+    // screenful of a run list); here each run answers itself.
+    virtual QList<qint64> getBestPreRoundedTimes(RunList const& runs);
 
     // 24-89: channels.
     virtual ChannelSet getChannels() = 0;

@@ -112,10 +112,9 @@ public:
         JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
     // Inserts a lap row at the end of the run; the store's observers are not told.
     JyxReference<SqliteLap> newLapObject(JyxReference<SqliteRun> const& run);
-    // One query for the live laps of all these runs: each run of this store whose lap list is not
-    // loaded takes its ids, each lap whose columns are not loaded takes its columns, as their own
-    // loads would have read them.
-    LapList prefetchLaps(RunList const& runs) override;
+    // One query for the live laps of all these runs of this store, worked out without lap objects
+    // (runs of other stores, and runs with more laps than a run keeps, answer themselves).
+    QList<qint64> getBestPreRoundedTimes(RunList const& runs) override;
     // The live data rows of the channel, in no particular order.
     QList<JyxReference<Data>> getData(JyxReference<Channel> const& channel) override;
     // The laps and data rows that removing a run marked removed (ids), kept while the store is

@@ -116,18 +116,6 @@ void SqliteLap::ensureData() const
     SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         store().throwError(errorText);
-    installData(query);
-    query.finish();
-}
-
-void SqliteLap::takeData(SqliteStore::Query const& query)
-{
-    if (!m_data)
-        installData(query);
-}
-
-void SqliteLap::installData(SqliteStore::Query const& query) const
-{
     QScopedPointer<LapData> data(new LapData);
     data->removed = query.value(QStringLiteral("removed")).toBool();
     data->fullLap = query.value(QStringLiteral("isFullLap")).toBool();
@@ -135,6 +123,7 @@ void SqliteLap::installData(SqliteStore::Query const& query) const
     data->hidden = query.value(QStringLiteral("isHidden")).toBool();
     data->lapType = query.value(QStringLiteral("lapType")).toInt();
     data->runId = query.value(QStringLiteral("runId")).toInt();
+    query.finish();
     m_data.swap(data);
     store().startMonitoring(const_cast<SqliteLap*>(this), SqliteRun::s_objectType, m_data->runId);
 }

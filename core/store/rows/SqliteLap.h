@@ -48,10 +48,6 @@ public:
 
     // Loads the columns unless loaded; throws when the row does not exist.
     void ensureData() const;
-    // Takes the columns from the current row of a query that read many laps at once (columns
-    // removed, isFullLap, splitTimes, isHidden, lapType and runId), as ensureData would have read
-    // them; nothing when they are loaded already.
-    void takeData(SqliteStore::Query const& query);
     // Drops the loaded columns and stops watching the run; tags and colour stay.
     void forgetData();
     bool isDataLoaded() const { return !m_data.isNull(); }
@@ -101,8 +97,6 @@ private:
     };
 
     SqliteStore& store() const { return getStore(); }
-    // Keeps the columns read from the query's current row and watches the run.
-    void installData(SqliteStore::Query const& query) const;
     // One column UPDATE through the query cache, the value under the placeholder and the id
     // under ":id".
     void writeColumn(QString const& sql, QString const& placeholder, QVariant const& value, QString const& errorText);

@@ -80,7 +80,7 @@ JyxReference<SqliteRun> SqliteRun::createObject(JyxReference<SqliteStore> const&
     query.exec();
     JyxReference<SqliteRun> const run(new SqliteRun(store, query.lastInsertId().toInt()));
     query.finish();
-    run->setUpdatedOn(QDateTime::currentDateTime());
+    run->setUpdatedOn(QDateTime::currentDateTimeUtc());
     return run;
 }
 
@@ -184,7 +184,7 @@ void SqliteRun::writeColumn(QString const& sql, QString const& placeholder, QVar
     query.setErrorText(errorText);
     query.exec();
     query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     extra();
     if (m_data) {
         apply(*m_data);
@@ -443,7 +443,7 @@ void SqliteRun::setReference(ReferenceColumn const& column, JyxObject* object)
         query.exec();
         query.finish();
     }
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     if (m_data) {
         int& held = (*m_data).*column.id;
         if (held >= 0)
@@ -530,7 +530,7 @@ void SqliteRun::setRemoved(bool removed)
         }
     });
     store.setRowsRemovedWithRun(id, removed ? taken : SqliteStore::RowsRemovedWithRun());
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     if (m_data)
         m_data->removed = removed;
     if (removed) {
@@ -678,7 +678,7 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
     if (Lap* const lap = dynamic_cast<Lap*>(changed)) {
         if (n == Lap::COLOR)
             return;
-        setUpdatedOn(QDateTime::currentDateTime());
+        setUpdatedOn(QDateTime::currentDateTimeUtc());
         bool const removed = lap->isRemoved();
         if (removed && m_lapIds) {
             forgetLapIds();
@@ -690,34 +690,34 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
             checkBestLap();
     } else if (Video* const video = dynamic_cast<Video*>(changed)) {
         if (n != 1 && video->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             forgetVideoIds();
         }
     } else if (Driver* const driver = dynamic_cast<Driver*>(changed)) {
         int const d = carriesNumber ? n : 6;
         if (n != 1 && driver->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             if (m_data && m_data->driverId >= 0) {
                 forgetData();
                 callMonitors(QVariant());
             }
         } else if (d == 8 || d == 9) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
         }
     } else if (Vehicle* const vehicle = dynamic_cast<Vehicle*>(changed)) {
         int const d = carriesNumber ? n : 6;
         if (n != 1 && vehicle->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             if (m_data && m_data->vehicleId >= 0) {
                 forgetData();
                 callMonitors(QVariant());
             }
         } else if (d == 10) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
         }
     } else if (TrackLayout* const layout = dynamic_cast<TrackLayout*>(changed)) {
         if (n != 1 && layout->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             if (m_data && m_data->trackLayoutId >= 0) {
                 forgetData();
                 callMonitors(QVariant());
@@ -729,7 +729,7 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
     } else if (Data* const data = dynamic_cast<Data*>(changed)) {
         resetRunTimeCache();
         if (n != 1 && data->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             forgetDataMap();
         }
     }
@@ -789,15 +789,7 @@ void SqliteRun::ensureLapIds()
         }
         ids = ids.mid(0, MAX_LAPS);
     }
-    takeLapIds(ids);
-}
-
-void SqliteRun::takeLapIds(QList<int> const& ids)
-{
-    if (m_lapIds || ids.size() > MAX_LAPS)
-        return;
-    SqliteStore& store = this->store();
-    for (int id : ids)
+    for (int id : qAsConst(ids))
         store.startMonitoring(this, SqliteLap::s_objectType, id);
     m_lapIds.reset(new QList<int>(ids));
 }
@@ -842,7 +834,7 @@ LapList SqliteRun::newLaps(int count)
         JyxReference<SqliteRun> const self(this);
         for (int i = 0; i < number; ++i)
             laps.append(JyxReference<Lap>(store.newLapObject(self)));
-        setUpdatedOn(QDateTime::currentDateTime());
+        setUpdatedOn(QDateTime::currentDateTimeUtc());
         store.commit(name, token);
     } catch (...) {
         store.rollback(name, token);
@@ -906,7 +898,7 @@ void SqliteRun::setTags(QSet<QString> const& tags)
     if (m_tags && *m_tags == tags)
         return;
     replaceTags(store(), s_tagTable, getId(), tags);
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     m_tags.reset(new QSet<QString>(tags));
     callMonitors(fieldValue(Run::TAGS));
 }
@@ -922,7 +914,7 @@ void SqliteRun::addTag(QString const& tag)
     query.setErrorText(QStringLiteral("Could not add tag '%1' to run with id %2.").arg(tag).arg(getId()));
     query.exec();
     query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     if (m_tags)
         m_tags->insert(tag);
     callMonitors(fieldValue(Run::TAGS));
@@ -965,7 +957,7 @@ JyxReference<Video> SqliteRun::newVideo()
 {
     JyxReference<SqliteVideo> const video = store().newVideoObject(JyxReference<Run>(this));
     forgetVideoIds();
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     callMonitors(fieldValue(Run::VIDEOS));
     return JyxReference<Video>(video);
 }

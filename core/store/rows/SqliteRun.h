@@ -121,10 +121,6 @@ public:
     JyxReference<Lap> getLapAt(int index) override;
     using Run::getLapAt;
     void ensureLapIds();
-    // Takes the lap ids a query of many runs read (SqliteStore::prefetchLaps) as ensureLapIds
-    // would; nothing when the list is loaded, or for more laps than the bound (ensureLapIds
-    // folds those when the list is asked for).
-    void takeLapIds(QList<int> const& ids);
     void forgetLapIds();
     bool areLapIdsLoaded() const { return !m_lapIds.isNull(); }
     // Tags: read once, then kept for the object's life.

@@ -5,6 +5,8 @@
 #include "store/rows/SqliteLap.h"
 #include "store/rows/SqliteRun.h"
 
+#include "model/foundation/TimeConstants.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -13,38 +15,64 @@ JyxReference<Run> SqliteStore::newRun()
     return JyxReference<Run>(newObject<SqliteRun>());
 }
 
-LapList SqliteStore::prefetchLaps(RunList const& runs)
+QList<qint64> SqliteStore::getBestPreRoundedTimes(RunList const& runs)
 {
-    QHash<int, JyxReference<SqliteRun>> byId;
+    // Per run of this store: its best lap so far and its number of laps, in row order (the order
+    // of the run's lap list), hidden laps left out as Run::getBestLap(false) leaves them.
+    struct Best
+    {
+        bool found = false;
+        BestLapKey key{Lap::NORMAL_LAP, 0};
+        QList<qint64> splits;
+        int laps = 0;
+    };
+    QHash<int, Best> bests;
     QStringList ids;
     for (JyxReference<Run> const& run : runs) {
         JyxReference<SqliteRun> const row(run);
-        if (!row || row->getStoreReference().data() != this || byId.contains(row->getId()))
+        if (!row || row->getStoreReference().data() != this || bests.contains(row->getId()))
             continue;
-        byId.insert(row->getId(), row);
+        bests.insert(row->getId(), Best());
         ids.append(QString::number(row->getId()));
     }
-    LapList laps;
-    if (ids.isEmpty())
-        return laps;
-    // Row ids are numbers written by this function, never outside text.
-    Query query = makeQuery(QStringLiteral("SELECT id, runId, removed, isFullLap, splitTimes, isHidden, lapType FROM laps "
-                                           "WHERE runId IN (%1) AND +removed = 0 ORDER BY ROWID ASC")
-                                .arg(ids.join(QLatin1Char(','))));
-    query.setErrorText(QStringLiteral("Could not fetch the laps of %1 runs.").arg(ids.size()));
-    query.exec();
-    QHash<int, QList<int>> lapIds;
-    while (query.next()) {
-        int const id = query.value(0).toInt();
-        lapIds[query.value(1).toInt()].append(id);
-        JyxReference<SqliteLap> const lap = getObject<SqliteLap>(id);
-        lap->takeData(query);
-        laps.append(JyxReference<Lap>(lap));
+    if (!ids.isEmpty()) {
+        // One prepared statement for every list of runs: the ids go in as a JSON array.
+        Query query = makeCachedQuery(QStringLiteral(
+            "SELECT runId, splitTimes, isHidden, lapType FROM laps WHERE runId IN (SELECT value FROM "
+            "json_each(:runIds)) AND +removed = 0 ORDER BY ROWID ASC"));
+        query.bindValue(QStringLiteral(":runIds"), QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
+        query.setErrorText(QStringLiteral("Could not fetch the laps of %1 runs.").arg(ids.size()));
+        query.exec();
+        while (query.next()) {
+            Best& best = bests[query.value(0).toInt()];
+            ++best.laps;
+            if (query.value(2).toBool())
+                continue;
+            QList<qint64> const splits = parseSplitTimes(query.value(1));
+            qint64 time = 0;
+            for (qint64 split : splits)
+                time += split;
+            BestLapKey const key{Lap::Type(query.value(3).toInt()), time};
+            if (!best.found || isBetterBestLap(key, best.key)) {
+                best.found = true;
+                best.key = key;
+                best.splits = splits;
+            }
+        }
+        query.finish();
     }
-    query.finish();
-    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
-        it.value()->takeLapIds(lapIds.value(it.key()));
-    return laps;
+    QList<qint64> times;
+    times.reserve(runs.size());
+    for (JyxReference<Run> const& run : runs) {
+        auto const found = run ? bests.constFind(run->getId()) : bests.constEnd();
+        JyxReference<SqliteRun> const row(run);
+        if (!row || row->getStoreReference().data() != this || found == bests.constEnd()
+            || found->laps > SqliteRun::MAX_LAPS)
+            times.append(run ? run->getBestPreRoundedTime() : -1);
+        else
+            times.append(found->found ? Lap::preRoundedLapTime(found->splits, TD_ONE_MSECOND) : -1);
+    }
+    return times;
 }
 
 JyxReference<SqliteData> SqliteStore::newDataObject(

@@ -187,53 +187,50 @@ TEST_F(SqliteRunLapsTest, NewLapsJoinTheLoadedListAndARollbackIsSeen)
     EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
 }
 
-// One query reads the laps of many runs ahead: afterwards the runs' lap lists and the laps' times
-// are read from memory (the laps table may even be gone), and they are what each run's own loads
-// read.
-TEST_F(SqliteRunLapsTest, PrefetchedLapsAreReadFromMemory)
+// The best lap times of many runs come from one query, without lap objects, and are what each
+// run answers itself: hidden laps left out, normal laps before out and in laps, laps without time
+// last, the first of equal laps, pre-rounded to the millisecond.
+TEST_F(SqliteRunLapsTest, BestTimesOfManyRunsAreWhatEachRunAnswers)
 {
+    struct LapSpec
+    {
+        QList<qint64> splits;
+        bool hidden;
+        Lap::Type type;
+    };
+    qint64 const ms = TD_ONE_MSECOND;
+    QList<QList<LapSpec>> const specs = {
+        {},
+        {{{61000 * ms + 499999}, false, Lap::NORMAL_LAP}, {{60000 * ms, 400 * ms}, false, Lap::NORMAL_LAP}},
+        {{{55000 * ms}, true, Lap::NORMAL_LAP}, {{62000 * ms}, false, Lap::NORMAL_LAP}},
+        {{{30000 * ms}, false, Lap::OUT_LAP}, {{65000 * ms + 500000}, false, Lap::NORMAL_LAP}},
+        {{{40000 * ms}, false, Lap::IN_LAP}, {{}, false, Lap::NORMAL_LAP}},
+        {{{}, false, Lap::NORMAL_LAP}},
+        {{{70000 * ms}, false, Lap::NORMAL_LAP}, {{70000 * ms}, false, Lap::NORMAL_LAP}},
+    };
     RunList runs;
-    QList<qint64> bestTimes;
-    for (int r = 0; r < 3; ++r) {
+    for (QList<LapSpec> const& laps : specs) {
         JyxReference<::Run> const other = store->newRun();
-        LapList const laps = other->newLaps(4);
-        for (int l = 0; l < laps.size(); ++l)
-            laps.at(l)->setSplitTimes({(60 + (l * 7 + r * 3) % 5) * TD_ONE_SECOND, 123456789});
-        laps.at(1)->setHidden(true);
-        laps.at(2)->remove();
+        for (LapSpec const& spec : laps) {
+            JyxReference<Lap> const lap = other->newLap();
+            lap->setSplitTimes(spec.splits);
+            lap->setHidden(spec.hidden);
+            lap->setLapType(spec.type);
+        }
         runs.append(other);
-        bestTimes.append(other->getBestPreRoundedTime());
     }
-    runs.append(JyxReference<::Run>(run)); // a run without laps
-    bestTimes.append(-1);
-    // Another store's run is left to its own store.
+    // Another store's run answers itself.
     JyxReference<SqliteStore> const otherStore = SqliteStore::getStore(true);
     JyxReference<::Run> const foreign = otherStore->newRun();
-    foreign->newLaps(2);
+    foreign->newLap()->setSplitTimes({90000 * ms});
+    runs.append(foreign);
 
-    QList<int> const firstIds = [&] {
-        QList<int> ids;
-        for (JyxReference<Lap> const& lap : runs.first()->getLaps())
-            ids.append(lap->getId());
-        return ids;
-    }();
+    QList<qint64> expected;
     for (JyxReference<::Run> const& each : runs)
-        JyxReference<SqliteRun>(each)->forgetLapIds();
-    store->clearCache();
-
-    LapList const held = store->prefetchLaps(runs + RunList{foreign});
-    EXPECT_EQ(held.size(), 9);
-    store->exec(QStringLiteral("ALTER TABLE laps RENAME TO lapsAway"));
-    for (int r = 0; r < runs.size(); ++r) {
-        SCOPED_TRACE(r);
-        EXPECT_TRUE(JyxReference<SqliteRun>(runs.at(r))->areLapIdsLoaded());
-        EXPECT_EQ(runs.at(r)->getBestPreRoundedTime(), bestTimes.at(r));
-    }
-    QList<int> ids;
-    for (JyxReference<Lap> const& lap : runs.first()->getLaps())
-        ids.append(lap->getId());
-    EXPECT_EQ(ids, firstIds);
-    store->exec(QStringLiteral("ALTER TABLE lapsAway RENAME TO laps"));
+        expected.append(each->getBestPreRoundedTime());
+    EXPECT_EQ(expected, (QList<qint64>{-1, 60400 * ms, 62000 * ms, 65001 * ms, 40000 * ms, 0, 70000 * ms, 90000 * ms}));
+    EXPECT_EQ(store->getBestPreRoundedTimes(runs), expected);
+    EXPECT_TRUE(store->getBestPreRoundedTimes(RunList()).isEmpty());
     otherStore->close();
 }
 
