@@ -79,7 +79,7 @@ QIcon layoutIcon(TrackLayoutRef const& layout)
     if (layout) {
         TrackRef const track = layout->getTrack();
         if (track && track->getCountry() != QLocale::AnyCountry) {
-            QIcon const flag = findIcon(getCountryCode(track->getCountry()));
+            QIcon const flag = getIconIfPresent(getCountryCode(track->getCountry()));
             if (!flag.isNull())
                 return flag;
         }

@@ -225,6 +225,12 @@ QVariant LapModel::getSummaryData(QModelIndex const& index, int role) const
         if (index.column() <= 1)
             return rightAligned;
         return QVariant();
+    case Qt::ForegroundRole:
+        // Hidden laps (a package's stand-ins for laps it does not carry, or laps the user hid)
+        // read as in the lap panel.
+        if (lap->isHidden())
+            return QBrush(Qt::gray);
+        return QVariant();
     default:
         return QVariant();
     }

@@ -5,6 +5,7 @@
 // name, colour, time, tags and hidden flag; the only view that accepts edits (colour and hidden
 // flag). Just-time view (2): one column whose texts and colour swatch travel in the roles of
 // ListViewWithLeftAndRightText. Rows are the runs' laps, run after run, in run start order.
+// Hidden laps are grey in the summary and just-time views (the full view greys removed laps too).
 //
 // Laps are named "Out", "In" or by their number in the run, padded on the left with figure
 // spaces to the digit count of the list's lap count; with two or more runs a lap is named

@@ -116,11 +116,16 @@ void LapSelectionWidget::refreshRunSelection()
     state->endSelectingLaps();
     if (!opened.isEmpty())
         resortWidgets();
-    if (selected.size() <= 2) {
-        for (QPointer<SessionWidget> const& widget : opened) {
-            if (widget && !widget->isExpanded())
-                widget->expand(false);
-        }
+    // While at most two runs are selected, every session opened here shows its laps. So does a
+    // session opened on its own (one import, one session added) that holds a selected lap: its
+    // stored state is always collapsed (only open sessions are stored), and a collapsed card
+    // would hide the lap just selected. Neither expansion is stored.
+    bool const single = opened.size() == 1;
+    for (QPointer<SessionWidget> const& widget : opened) {
+        if (!widget || widget->isExpanded())
+            continue;
+        if (selected.size() <= 2 || (single && !state->getSelectedLaps(widget->getRun()).isEmpty()))
+            widget->expand(false);
     }
 }
 

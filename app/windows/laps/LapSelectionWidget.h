@@ -4,8 +4,9 @@
 // selected runs. The panel follows the shared run selection and keeps none of its own. Opening
 // a session without selected laps selects its best lap. Sessions the user expanded are stored
 // (per-user "LastExpandedRuns") and restored when they open again; while at most two runs are
-// selected, newly opened sessions open expanded without storing it. Requests that need a window
-// leave as signals for the main window.
+// selected, newly opened sessions open expanded without storing it, and so does a session opened
+// on its own that holds a selected lap. Requests that need a window leave as signals for the
+// main window.
 
 #include "windows/laps/ExportMenu.h"
 #include "windows/laps/SessionWidget.h"

@@ -2,17 +2,19 @@
 
 #include "import/package/JyxParser.h"
 
+#include "import/framework/ImportDriver.h"
+
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
-#include "model/foundation/TimeConstants.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -26,30 +28,41 @@ QString tr(char const* text)
 // The longest split time a reader keeps (24 hours); longer stand-in stretches are cut in pieces.
 constexpr qint64 MAX_SPLIT_TIME = 86400LL * 1000000000LL;
 
-// A hidden lap record that covers a stretch of a run whose laps are not written.
+// A hidden lap record in the place of a lap that is not written, or of the data after a run's
+// last lap. It has the split times, type and full-lap flag of the lap it stands for (a reader
+// numbers the laps, names out and in laps and lines up sectors as in the run written), no tags.
 class StandInLap : public JyxExportableObject
 {
 public:
-    StandInLap(int runId, qint64 duration)
+    StandInLap(int runId, QList<qint64> splitTimes, Lap::Type type, bool fullLap)
         : m_runId(runId)
-        , m_duration(duration)
+        , m_splitTimes(std::move(splitTimes))
+        , m_type(type)
+        , m_fullLap(fullLap)
     {
     }
 
     void writeToStream(JyxDataStream& stream) override
     {
-        QList<qint64> splits;
-        for (qint64 left = m_duration; left > 0; left -= std::min(left, MAX_SPLIT_TIME))
-            splits.append(std::min(left, MAX_SPLIT_TIME));
-        stream << qint32(m_runId) << qint32(splits.size());
-        for (qint64 split : qAsConst(splits))
-            stream << split;
-        stream << SqliteStore::formatLapType(Lap::NORMAL_LAP) << false << true << qint32(0);
+        QList<qint64> pieces;
+        for (qint64 const split : qAsConst(m_splitTimes)) {
+            qint64 left = split;
+            do {
+                pieces.append(std::min(left, MAX_SPLIT_TIME));
+                left -= pieces.constLast();
+            } while (left > 0);
+        }
+        stream << qint32(m_runId) << qint32(pieces.size());
+        for (qint64 const piece : qAsConst(pieces))
+            stream << piece;
+        stream << SqliteStore::formatLapType(m_type) << m_fullLap << true << qint32(0);
     }
 
 private:
     int m_runId;
-    qint64 m_duration;
+    QList<qint64> m_splitTimes;
+    Lap::Type m_type;
+    bool m_fullLap;
 };
 
 } // namespace
@@ -77,34 +90,39 @@ ExportablePackage JyxPackageWriter::makePackage(QList<JyxReference<JyxExportable
         }
     }
 
-    // Laps of each run in the run's own order, with stand-ins for what lies between them.
-    QMap<int, QList<JyxReference<Lap>>> lapsByRun;
+    // Every lap of each run in the run's own order: the chosen ones, and a stand-in for each of
+    // the others and for the data after the last lap, so that a reader, which lays laps end to
+    // end and stretches the last one to the end of the data, finds each chosen lap where it was.
+    QMap<int, QSet<Lap const*>> chosenByRun;
     QMap<int, JyxReference<Run>> runs;
     for (JyxReference<JyxExportableObject> const& entry : summed.getExportables(ExportablePackage::LAP)) {
         JyxReference<Lap> const lap(entry);
         JyxReference<Run> const run = lap ? lap->getRun() : JyxReference<Run>();
         if (!run)
             continue;
-        lapsByRun[run->getId()].append(lap);
+        chosenByRun[run->getId()].insert(lap.data());
         runs.insert(run->getId(), run);
     }
     int key = 0;
+    auto addLap = [&package, &key](JyxReference<JyxExportableObject> const& lap) {
+        package.addExportable(key++, lap, ExportablePackage::LAP);
+    };
     for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-        JyxReference<Run> const run = it.value();
-        QList<JyxReference<Lap>> const& chosen = lapsByRun[it.key()];
-        qint64 covered = 0;
+        JyxReference<Run> const& run = it.value();
+        QSet<Lap const*> const& chosen = chosenByRun[it.key()];
+        qint64 lapsEnd = 0;
         for (JyxReference<Lap> const& lap : run->getLaps()) {
-            if (!chosen.contains(lap))
-                continue;
-            qint64 const start = run->getLapStartInRun(lap);
-            if (start != TD_INVALID && start > covered)
-                package.addExportable(key++,
-                    JyxReference<JyxExportableObject>(new StandInLap(run->getId(), start - covered)),
-                    ExportablePackage::LAP);
-            package.addExportable(key++, lap, ExportablePackage::LAP);
-            if (start != TD_INVALID)
-                covered = start + lap->getLapTime();
+            lapsEnd += lap->getLapTime();
+            if (chosen.contains(lap.data()))
+                addLap(lap);
+            else
+                addLap(JyxReference<JyxExportableObject>(
+                    new StandInLap(it.key(), lap->getSplitTimes(), lap->getLapType(), lap->isFullLap())));
         }
+        qint64 const dataEnd = lastSampleTime(run);
+        if (dataEnd > lapsEnd)
+            addLap(JyxReference<JyxExportableObject>(
+                new StandInLap(it.key(), {dataEnd - lapsEnd}, Lap::NORMAL_LAP, false)));
     }
     return package;
 }

@@ -5,9 +5,11 @@
 // Two repairs happen on the way, neither of which changes the format:
 // - a track layout without a track writes no record, so it is left out (and a run refers to no
 //   layout then);
-// - laps keep their place in their run: when the laps written of a run do not start at the
-//   run's start or leave gaps, a hidden lap stands in for each stretch not written, so a reader
-//   that lays laps end to end finds every written lap over its own range of the data.
+// - laps keep their place and their name in their run: a reader lays a run's laps end to end
+//   and stretches the last one to the end of the data, so every lap of the run that is not
+//   written comes as a hidden lap with its split times, type and full-lap flag (no tags), and
+//   data after the run's last lap as one more hidden lap. Each written lap then lies over its
+//   own samples, keeps its number, and out and in laps keep their names.
 //
 // writeFile goes through QSaveFile: the target appears only once everything is written, and a
 // failed export leaves an existing file as it was.

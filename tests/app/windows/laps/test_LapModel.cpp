@@ -103,15 +103,20 @@ TEST_F(LapModelTest, BoldFollowsTheBestNonHiddenLap)
     }
 }
 
+// In every view, the summary view of the import's review included (a package's stand-ins for
+// the laps it does not carry are hidden laps).
 TEST_F(LapModelTest, HiddenLapsAreGrey)
 {
     RunRef const run = makeRun({72.0, 70.5});
     run->getLaps().at(0)->setHidden(true);
-    for (int view : {LapModel::FULL_VIEW, LapModel::JUST_TIME_VIEW}) {
+    for (int view : {LapModel::SUMMARY_VIEW, LapModel::FULL_VIEW, LapModel::JUST_TIME_VIEW}) {
         LapModel model(nullptr, view);
         model.setRuns({run});
-        EXPECT_EQ(model.index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::gray));
-        EXPECT_FALSE(model.index(1, 0).data(Qt::ForegroundRole).isValid());
+        for (int column = 0; column < model.columnCount(); ++column) {
+            EXPECT_EQ(model.index(0, column).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::gray))
+                << view << " " << column;
+            EXPECT_FALSE(model.index(1, column).data(Qt::ForegroundRole).isValid()) << view << " " << column;
+        }
     }
 }
 

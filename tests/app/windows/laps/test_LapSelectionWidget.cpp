@@ -5,6 +5,7 @@
 
 #include "settings/JyxUserSettings.h"
 #include "widgets/Labels.h"
+#include "widgets/ListViews.h"
 
 #include <QLayout>
 #include <QSignalSpy>
@@ -128,6 +129,38 @@ TEST_F(LapSelectionWidgetTest, WithThreeRunsNewSessionsTakeTheStoredState)
     state()->deselectRun(long12);
     EXPECT_TRUE(expanded(nowhere));
     EXPECT_FALSE(expanded(onBeta));
+}
+
+// With two sessions open, one more opened on its own (an import, one session added from the
+// browser) lists its laps with its best lap selected, though its stored state is collapsed;
+// several opened together keep their stored state. A session whose laps are all hidden has no
+// lap to select and stays collapsed.
+TEST_F(LapSelectionWidgetTest, ASessionOpenedOnItsOwnListsItsSelectedLap)
+{
+    RunRef const allHidden = makeRun({75.0, 74.0}, beta, 180);
+    for (LapRef const& lap : allHidden->getLaps())
+        lap->setHidden(true);
+    state()->selectRuns({long12, onBeta});
+    state()->selectRun(nowhere);
+    ASSERT_TRUE(expanded(nowhere));
+    SessionWidget* const session = panel.sessionWidget(nowhere);
+    ListViewWithLeftAndRightText* const list = session->form()->listLaps;
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->height(), list->totalContentHeight() + 4);
+    EXPECT_EQ(state()->getSelectedLaps(nowhere), QList<LapRef>({nowhere->getLaps().at(1)}));
+    EXPECT_EQ(list->selectionModel()->selectedIndexes().value(0).row(), 1);
+    EXPECT_TRUE(JyxUserSettings::getLastExpandedRunIds().isEmpty());
+
+    state()->selectRun(allHidden);
+    EXPECT_TRUE(state()->getSelectedLaps(allHidden).isEmpty());
+    EXPECT_FALSE(expanded(allHidden));
+
+    state()->deselectRun(nowhere);
+    state()->deselectRun(allHidden);
+    state()->selectRuns({nowhere, allHidden});
+    EXPECT_FALSE(expanded(nowhere));
+    EXPECT_FALSE(expanded(allHidden));
 }
 
 TEST_F(LapSelectionWidgetTest, LabelsFollowLayoutNamesAndMoves)
