@@ -5,37 +5,22 @@
 #include <QFile>
 #include <QString>
 
-#include <cstring>
-
 #include <sys/resource.h>
 
 // Smoke runs: with the tests, every benchmark program runs once at its smallest size
-// (pellwick_add_benchmark, scripts/bench_smoke.py), so that a benchmark that no longer runs fails
-// them. A program whose smallest registered size still takes long reads "--smoke" with
-// takeSmokeFlag before benchmark::Initialize, and builds its inputs at the sizes bySize gives.
-inline bool& smokeRunFlag()
+// (pellwick_add_benchmark, scripts/bench_smoke.py, which sets PELLWICK_BENCH_SMOKE=1), so that a
+// benchmark that no longer runs fails them. A program whose inputs take long to make or to read
+// even at its smallest registered size builds them at the sizes bySize gives.
+inline bool smokeRun()
 {
-    static bool smoke = false;
+    static bool const smoke = qEnvironmentVariableIntValue("PELLWICK_BENCH_SMOKE") != 0;
     return smoke;
-}
-
-// Takes "--smoke" out of the arguments and remembers it.
-inline void takeSmokeFlag(int& argc, char** argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0)
-            smokeRunFlag() = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
 }
 
 // `measured` in a measuring run, `smoke` in a smoke run.
 template <class T> T bySize(T measured, T smoke)
 {
-    return smokeRunFlag() ? smoke : measured;
+    return smokeRun() ? smoke : measured;
 }
 
 // Peak resident memory of this process so far, in MiB.

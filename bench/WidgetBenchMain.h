@@ -2,8 +2,6 @@
 // The main of a benchmark program that needs a widget application: settings and data go to a
 // temporary home, the platform is offscreen unless one was chosen.
 
-#include "BenchSupport.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,7 +11,6 @@
 
 inline int runWidgetBenchmarks(int argc, char** argv, QString const& applicationName)
 {
-    takeSmokeFlag(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

@@ -15,6 +15,8 @@
 //
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
+#include "BenchSupport.h"
+
 #include "WidgetBenchMain.h"
 
 #include "windows/browser/RunSelectionDialog.h"
@@ -38,7 +40,7 @@
 
 namespace {
 
-int const RUNS = 5000;
+int const RUNS = bySize(5000, 300);
 int const LAPS_PER_RUN = 20;
 
 QTemporaryDir& folder()
@@ -188,7 +190,7 @@ void FullBuild(benchmark::State& bench)
     bench.counters["maxPassCpuMs"] = maxPassCpu;
     bench.counters["passes"] = passes / double(bench.iterations());
 }
-BENCHMARK(FullBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FullBuild)->Unit(benchmark::kMillisecond)->Iterations(bySize(3, 1));
 
 void FilterClick(benchmark::State& bench)
 {

@@ -12,6 +12,8 @@
 //
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
+#include "BenchSupport.h"
+
 #include "StoreFiles.h"
 #include "WidgetBenchMain.h"
 
@@ -30,7 +32,7 @@
 
 namespace {
 
-int const RUNS = 10000;
+int const RUNS = bySize(10000, 1000);
 QLocale::Country const COUNTRIES[] = {QLocale::Belgium, QLocale::Germany, QLocale::France, QLocale::Italy,
                                       QLocale::Spain, QLocale::Netherlands, QLocale::Austria, QLocale::Sweden,
                                       QLocale::UnitedKingdom, QLocale::AnyCountry};

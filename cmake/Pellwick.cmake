@@ -365,8 +365,8 @@ endfunction()
 
 # pellwick_add_benchmark(<name> <source> LINKS <libs...> [SMOKE <arguments...>])
 # With the tests, the program also runs once as the test bench.<name> (scripts/bench_smoke.py:
-# --benchmark_min_time=0 and the SMOKE arguments, a filter for the smallest sizes and "--smoke"
-# for programs that shrink their inputs), so that a benchmark that no longer runs fails.
+# --benchmark_min_time=0, PELLWICK_BENCH_SMOKE=1 and the SMOKE arguments, e.g. a filter for the
+# smallest sizes), so that a benchmark that no longer runs fails the tests.
 function(pellwick_add_benchmark name source)
     cmake_parse_arguments(ARG "" "" "LINKS;SMOKE" ${ARGN})
     add_executable(${name} ${source})

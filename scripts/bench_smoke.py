@@ -3,9 +3,10 @@
 
     bench_smoke.py <program> [arguments...]
 
-The program runs with --benchmark_min_time=0 (one iteration where a benchmark fixes no count)
-and the given arguments (a filter for the smallest sizes, "--smoke" for programs that shrink
-their inputs), with HOME and the XDG folders in a temporary folder. The test fails when the
+The program runs with --benchmark_min_time=0 (one iteration where a benchmark fixes no count),
+the given arguments (a filter for the smallest sizes) and PELLWICK_BENCH_SMOKE=1 (programs whose
+inputs take long to make shrink them, bench/BenchSupport.h), with HOME and the XDG folders in a
+temporary folder. The test fails when the
 program fails or crashes, when a benchmark reports an error, or when no benchmark ran.
 """
 
@@ -20,10 +21,11 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    program, arguments = argv[1], argv[2:]
+    program, arguments = os.path.abspath(argv[1]), argv[2:]
     with tempfile.TemporaryDirectory(prefix="pellwick-bench-") as home:
         env = dict(os.environ)
         env["HOME"] = home
+        env["PELLWICK_BENCH_SMOKE"] = "1"
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             env[name] = os.path.join(home, name.lower())
             os.makedirs(env[name], mode=0o700, exist_ok=True)

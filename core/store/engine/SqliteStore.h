@@ -112,7 +112,7 @@ public:
         JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
     // Inserts a lap row at the end of the run; the store's observers are not told.
     JyxReference<SqliteLap> newLapObject(JyxReference<SqliteRun> const& run);
-    // One query for the live laps of all these runs of this store, worked out without lap objects
+    // The live laps of these runs of this store, a query per 64 runs, worked out without lap objects
     // (runs of other stores, and runs with more laps than a run keeps, answer themselves).
     QList<qint64> getBestPreRoundedTimes(RunList const& runs) override;
     // The live data rows of the channel, in no particular order.

@@ -27,20 +27,28 @@ QList<qint64> SqliteStore::getBestPreRoundedTimes(RunList const& runs)
         int laps = 0;
     };
     QHash<int, Best> bests;
-    QStringList ids;
+    QList<int> ids;
     for (JyxReference<Run> const& run : runs) {
         JyxReference<SqliteRun> const row(run);
         if (!row || row->getStoreReference().data() != this || bests.contains(row->getId()))
             continue;
         bests.insert(row->getId(), Best());
-        ids.append(QString::number(row->getId()));
+        ids.append(row->getId());
     }
-    if (!ids.isEmpty()) {
-        // One prepared statement for every list of runs: the ids go in as a JSON array.
-        Query query = makeCachedQuery(QStringLiteral(
-            "SELECT runId, splitTimes, isHidden, lapType FROM laps WHERE runId IN (SELECT value FROM "
-            "json_each(:runIds)) AND +removed = 0 ORDER BY ROWID ASC"));
-        query.bindValue(QStringLiteral(":runIds"), QStringLiteral("[%1]").arg(ids.join(QLatin1Char(','))));
+    // One cached statement of a fixed number of ids (a screenful or so), the unused places -1.
+    constexpr int IDS_PER_QUERY = 64;
+    static QString const sql = [] {
+        QStringList places;
+        for (int i = 0; i < IDS_PER_QUERY; ++i)
+            places.append(QStringLiteral("?"));
+        return QStringLiteral("SELECT runId, splitTimes, isHidden, lapType FROM laps WHERE runId IN (%1) "
+                              "AND +removed = 0 ORDER BY ROWID ASC")
+            .arg(places.join(QLatin1Char(',')));
+    }();
+    for (int first = 0; first < ids.size(); first += IDS_PER_QUERY) {
+        Query query = makeCachedQuery(sql);
+        for (int i = 0; i < IDS_PER_QUERY; ++i)
+            query.bindValue(i, first + i < ids.size() ? ids.at(first + i) : -1);
         query.setErrorText(QStringLiteral("Could not fetch the laps of %1 runs.").arg(ids.size()));
         query.exec();
         while (query.next()) {

@@ -187,7 +187,7 @@ TEST_F(SqliteRunLapsTest, NewLapsJoinTheLoadedListAndARollbackIsSeen)
     EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
 }
 
-// The best lap times of many runs come from one query, without lap objects, and are what each
+// The best lap times of many runs come from few queries, without lap objects, and are what each
 // run answers itself: hidden laps left out, normal laps before out and in laps, laps without time
 // last, the first of equal laps, pre-rounded to the millisecond.
 TEST_F(SqliteRunLapsTest, BestTimesOfManyRunsAreWhatEachRunAnswers)
@@ -231,6 +231,18 @@ TEST_F(SqliteRunLapsTest, BestTimesOfManyRunsAreWhatEachRunAnswers)
     EXPECT_EQ(expected, (QList<qint64>{-1, 60400 * ms, 62000 * ms, 65001 * ms, 40000 * ms, 0, 70000 * ms, 90000 * ms}));
     EXPECT_EQ(store->getBestPreRoundedTimes(runs), expected);
     EXPECT_TRUE(store->getBestPreRoundedTimes(RunList()).isEmpty());
+
+    // More runs than one statement takes, a run given twice.
+    RunList many = runs;
+    for (int r = 0; r < 130; ++r) {
+        JyxReference<::Run> const other = store->newRun();
+        other->newLap()->setSplitTimes({(50000 + r) * ms});
+        many.append(other);
+        expected.append((50000 + r) * ms);
+    }
+    many.append(runs.at(1));
+    expected.append(60400 * ms);
+    EXPECT_EQ(store->getBestPreRoundedTimes(many), expected);
     otherStore->close();
 }
 
