@@ -73,6 +73,17 @@ protected:
         state->setCursorPositionRawValue(seconds.value(0));
         settle();
     }
+    // The extra cursor at 1 s in the first lap and 2 s in the second.
+    void extraCursorAtOneAndTwoSeconds()
+    {
+        CursorPosition extra;
+        extra.xUnit = Unit::getSpecificUnit(Unit::SECONDS);
+        extra.rawValue = 1.0;
+        extra.lapPositions.insert(run->getLapAt(0), DataPosition(1.0, NaN));
+        extra.lapPositions.insert(run->getLapAt(1), DataPosition(2.0, NaN));
+        state->setExtraCursorPosition(extra);
+        settle();
+    }
     QTableWidget* table() const { return widget->table(); }
     int rowOf(ChannelRef const& channel) const { return widget->getShownChannels().indexOf(channel) + 1; }
     QString text(int row, int column) const { return table()->item(row, column)->text(); }
@@ -190,13 +201,7 @@ TEST_F(CurrentValues, ExtraCursorAddsTheChangeAndNarrowColumnsElide)
     open();
     select({0, 1});
     cursorAt({3.0, 3.0});
-    CursorPosition extra;
-    extra.xUnit = Unit::getSpecificUnit(Unit::SECONDS);
-    extra.rawValue = 1.0;
-    extra.lapPositions.insert(run->getLapAt(0), DataPosition(1.0, NaN));
-    extra.lapPositions.insert(run->getLapAt(1), DataPosition(2.0, NaN));
-    state->setExtraCursorPosition(extra);
-    settle();
+    extraCursorAtOneAndTwoSeconds();
     table()->setColumnWidth(0, 400);
     table()->setColumnWidth(1, 400);
     settle();
@@ -223,13 +228,7 @@ TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
     QSignalSpy asked(widget.get(), &CurrentValuesWidget::widthWanted);
     select({0, 1});
     cursorAt({3.0, 7.0});
-    CursorPosition extra;
-    extra.xUnit = Unit::getSpecificUnit(Unit::SECONDS);
-    extra.rawValue = 1.0;
-    extra.lapPositions.insert(run->getLapAt(0), DataPosition(1.0, NaN));
-    extra.lapPositions.insert(run->getLapAt(1), DataPosition(2.0, NaN));
-    state->setExtraCursorPosition(extra);
-    settle();
+    extraCursorAtOneAndTwoSeconds();
     QAbstractItemView const* const items = table();
     for (int column = 0; column < table()->columnCount(); ++column) {
         SCOPED_TRACE(column);
