@@ -44,7 +44,8 @@ double clipSeconds()
     static double const seconds = [] {
         bool ok = false;
         double const minutes = qEnvironmentVariable("PELLWICK_BENCH_CLIP_MINUTES").toDouble(&ok);
-        return ok && minutes > 0.0 ? minutes * 60.0 : bySize(1800.0, 60.0);
+        // A smoke run keeps the search its minimum overlap of 60 s of predictions.
+        return ok && minutes > 0.0 ? minutes * 60.0 : bySize(1800.0, 90.0);
     }();
     return seconds;
 }
