@@ -253,7 +253,7 @@ void BM_Prediction(benchmark::State& state)
 {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    QVector<float> spectrogram(int(120.0 / autosync::FRAME_PERIOD) * autosync::FRAME_BINS);
+    QVector<float> spectrogram(int(bySize(120.0, 10.0) / autosync::FRAME_PERIOD) * autosync::FRAME_BINS);
     for (float& v : spectrogram)
         v = value(random);
     JyxReference<AutosyncModelInternal> const model = randomModel();
