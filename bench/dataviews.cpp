@@ -36,7 +36,7 @@ constexpr int POINTS = 2000;
 
 struct Setup
 {
-    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<MemoryStore> store{new MemoryStore};
     JyxReference<Run> run;
     JyxReference<Channel> channel;
     JyxReference<Data> data;
