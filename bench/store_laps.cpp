@@ -50,6 +50,7 @@ void BM_LoadLapListAndLapTimes(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * SqliteRun::MAX_LAPS);
+    store->close();
 }
 BENCHMARK(BM_LoadLapListAndLapTimes)->Unit(benchmark::kMillisecond);
 
@@ -72,6 +73,8 @@ void BM_NewLaps(benchmark::State& state)
         state.PauseTiming();
         if (run->getLapCount() != laps)
             state.SkipWithError("laps missing");
+        // The store's rows hold it: closing lets the store and its rows go.
+        store->close();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * laps);
