@@ -13,6 +13,7 @@
 #include "windows/main/MainDockingWindow.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "model/platform/JyxNetworkAccessManager.h"
 #include "model/storage/Store.h"
 
 #include <QDesktopServices>
@@ -64,7 +65,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
+    disableNetworkConfigurationPolling();
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

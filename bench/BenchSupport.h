@@ -7,6 +7,22 @@
 
 #include <sys/resource.h>
 
+// Smoke runs: with the tests, every benchmark program runs once at its smallest size
+// (pellwick_add_benchmark, scripts/bench_smoke.py, which sets PELLWICK_BENCH_SMOKE=1), so that a
+// benchmark that no longer runs fails them. A program whose inputs take long to make or to read
+// even at its smallest registered size builds them at the sizes bySize gives.
+inline bool smokeRun()
+{
+    static bool const smoke = qEnvironmentVariableIntValue("PELLWICK_BENCH_SMOKE") != 0;
+    return smoke;
+}
+
+// `measured` in a measuring run, `smoke` in a smoke run.
+template <class T> T bySize(T measured, T smoke)
+{
+    return smokeRun() ? smoke : measured;
+}
+
 // Peak resident memory of this process so far, in MiB.
 inline double maxRssMiB()
 {

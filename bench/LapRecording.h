@@ -1,6 +1,8 @@
 // One run of ten 100 s laps and twenty channels at 1 kHz (100 000 samples per lap), in a store in
-// memory: what the plot benchmarks draw.
+// memory: what the plot benchmarks draw. A smoke run records 2 000 samples a lap.
 #pragma once
+
+#include "BenchSupport.h"
 
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
@@ -15,11 +17,11 @@
 constexpr int LAPS = 10;
 constexpr int CHANNELS = 20;
 constexpr qint64 LAP_SECONDS = 100;
-constexpr int LAP_SAMPLES = 100000;
+int const LAP_SAMPLES = bySize(100000, 2000);
 
 struct Recording
 {
-    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<MemoryStore> store{new MemoryStore};
     JyxReference<Run> run;
     QList<JyxReference<Channel>> channels;
     QList<JyxReference<Data>> series;
@@ -36,7 +38,8 @@ struct Recording
             QVector<Measurement> samples;
             samples.reserve(LAPS * LAP_SAMPLES);
             for (int i = 0; i < LAPS * LAP_SAMPLES; ++i)
-                samples.append(Measurement(i * TD_ONE_MSECOND, std::sin(i * 0.0007 + c) * (10 + c)));
+                samples.append(Measurement(i * (LAP_SECONDS * TD_ONE_SECOND / LAP_SAMPLES),
+                                           std::sin(i * 0.0007 * (100000 / LAP_SAMPLES) + c) * (10 + c)));
             data->setRawValues(samples);
             channels.append(channel);
             series.append(JyxReference<Data>(data));

@@ -12,6 +12,8 @@
 // Prediction: the library's forward pass against the direct one on the same windows. Search: the
 // lag search on one thread against all.
 
+#include "BenchSupport.h"
+
 #include "autosync/AutoSync.h"
 #include "autosync/foundation/ChunkedParallel.h"
 #include "autosync/network/AutosyncModelInternal.h"
@@ -42,7 +44,8 @@ double clipSeconds()
     static double const seconds = [] {
         bool ok = false;
         double const minutes = qEnvironmentVariable("PELLWICK_BENCH_CLIP_MINUTES").toDouble(&ok);
-        return ok && minutes > 0.0 ? minutes * 60.0 : 1800.0;
+        // A smoke run keeps the search its minimum overlap of 60 s of predictions.
+        return ok && minutes > 0.0 ? minutes * 60.0 : bySize(1800.0, 90.0);
     }();
     return seconds;
 }
@@ -191,7 +194,7 @@ void BM_Whole(benchmark::State& state)
     state.counters["search_%"] = 100.0 * search / n / total;
     state.counters["peak_per_pcm"] = memory;
 }
-BENCHMARK(BM_Whole)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Whole)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseRealTime();
 
 // Each stage asked to stop a while after it started: the progress reports it still makes after the
 // request (1: the report that throws) and how long that took.
@@ -243,14 +246,14 @@ void BM_Cancel(benchmark::State& state)
     state.counters["reports_after_request"] = worstReports;
     state.counters["worst_ms_to_stop"] = worstMs;
 }
-BENCHMARK(BM_Cancel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Cancel)->Unit(benchmark::kMillisecond)->Iterations(bySize(3, 1))->UseRealTime();
 
 // Two minutes of windows through the library's forward pass and the direct one.
 void BM_Prediction(benchmark::State& state)
 {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    QVector<float> spectrogram(int(120.0 / autosync::FRAME_PERIOD) * autosync::FRAME_BINS);
+    QVector<float> spectrogram(int(bySize(120.0, 10.0) / autosync::FRAME_PERIOD) * autosync::FRAME_BINS);
     for (float& v : spectrogram)
         v = value(random);
     JyxReference<AutosyncModelInternal> const model = randomModel();
@@ -275,7 +278,7 @@ void BM_Prediction(benchmark::State& state)
     state.counters["speedup"] = library / direct;
     state.counters["max_difference"] = difference;
 }
-BENCHMARK(BM_Prediction)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Prediction)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseRealTime();
 
 // The lag search of the half hour on one thread and on all.
 void BM_Search(benchmark::State& state)
@@ -307,7 +310,7 @@ void BM_Search(benchmark::State& state)
     state.counters["speedup"] = serial / parallel;
     state.counters["same_lag"] = same;
 }
-BENCHMARK(BM_Search)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Search)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseRealTime();
 
 } // namespace
 

@@ -7,10 +7,15 @@
 // top built (the constructor builds them). FullBuild: from construction until every row is
 // built, event-loop pass by pass; the counter "maxPassMs" is the longest single pass (wall
 // time), "maxPassCpuMs" the same in the thread's CPU time.
+// FirstScreenfulRows/bestLap:<0|1>: the rows in view built again from scratch in an open dialog
+// (the runs' lap lists and the laps forgotten first), without the Best Lap column (0, the
+// baseline) and with it (1). Goal: with at most 1.5 times without.
 // FilterClick: checking one track layout in the filter box (one run query, three count
 // queries, the first rows).
 //
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
+
+#include "BenchSupport.h"
 
 #include "WidgetBenchMain.h"
 
@@ -19,6 +24,7 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "state/GlobalState.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteRun.h"
 #include "widgets/ListViews.h"
 
 #include <QElapsedTimer>
@@ -34,7 +40,7 @@
 
 namespace {
 
-int const RUNS = 5000;
+int const RUNS = bySize(5000, 300);
 int const LAPS_PER_RUN = 20;
 
 QTemporaryDir& folder()
@@ -131,6 +137,31 @@ void FirstScreenful(benchmark::State& bench)
 }
 BENCHMARK(FirstScreenful)->Unit(benchmark::kMillisecond);
 
+void FirstScreenfulRows(benchmark::State& bench)
+{
+    store();
+    RunSelectionDialog dialog(store(), nullptr);
+    dialog.table()->setColumnHidden(RunSelectionDialog::COLUMN_BEST_LAP, bench.range(0) == 0);
+    int built = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        for (JyxReference<Run> const& run : dialog.listedRuns())
+            JyxReference<SqliteRun>(run)->forgetLapIds();
+        store()->clearCache();
+        bench.ResumeTiming();
+        dialog.recreateRunView();
+        bench.PauseTiming();
+        built = 0;
+        while (built < dialog.table()->rowCount() && dialog.table()->item(built, 0))
+            ++built;
+        if (built == 0)
+            bench.SkipWithError("first rows missing");
+        bench.ResumeTiming();
+    }
+    bench.counters["rows"] = built;
+}
+BENCHMARK(FirstScreenfulRows)->ArgName("bestLap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void FullBuild(benchmark::State& bench)
 {
     store();
@@ -159,7 +190,7 @@ void FullBuild(benchmark::State& bench)
     bench.counters["maxPassCpuMs"] = maxPassCpu;
     bench.counters["passes"] = passes / double(bench.iterations());
 }
-BENCHMARK(FullBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FullBuild)->Unit(benchmark::kMillisecond)->Iterations(bySize(3, 1));
 
 void FilterClick(benchmark::State& bench)
 {

@@ -1,6 +1,8 @@
 // The cloud's channel-data message of 1,000,000 samples: decoding into a series against parsing
 // the message alone (plain ParseFromArray, no arena, no conversion), and encoding.
 
+#include "BenchSupport.h"
+
 #include "cloud/data/ChannelDataCodec.h"
 #include "QuorvaneData.pb.h"
 
@@ -10,7 +12,7 @@
 
 namespace {
 
-int const SAMPLES = 1000000;
+int const SAMPLES = bySize(1000000, 10000);
 
 QVector<Measurement> makeSeries()
 {

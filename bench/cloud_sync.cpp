@@ -8,6 +8,8 @@
 // ms of this thread's CPU time ("build", "first", "final"; measured between the step signals, so
 // an event-loop turn is included), the steps taken, the rows described and the CPU time per row.
 
+#include "BenchSupport.h"
+
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/DirtyFlagSetter.h"
 #include "cloud/sync/SyncStateBuilder.h"
@@ -169,7 +171,7 @@ void BM_OfflineCycle(benchmark::State& state)
     // CPU per described row: flat when the cycle grows linearly with the store.
     state.counters["cpuUsPerRow"] = rows ? (build.meanMs * build.steps + first.meanMs * first.steps + final.meanMs * final.steps) * 1000.0 / rows : 0;
 }
-BENCHMARK(BM_OfflineCycle)->Arg(1000)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OfflineCycle)->Arg(bySize(1000, 100))->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

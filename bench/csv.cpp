@@ -123,7 +123,7 @@ QString makeExport(QString const& name, qint64 size, int rows, int columns)
 
 QString const& export100MB()
 {
-    static QString const path = makeExport("aim100.csv", qint64(100) * 1000 * 1000, 0, 150);
+    static QString const path = makeExport("aim100.csv", bySize(qint64(100) * 1000 * 1000, qint64(1000) * 1000), 0, 150);
     return path;
 }
 
@@ -356,7 +356,7 @@ RealExport const& realExport(int rate, int columns, bool half, bool quoted = tru
                              .arg(quoted ? "" : "_bare");
     auto it = exports.find(name);
     if (it == exports.end()) {
-        int rows = int(qint64(100) * 1000 * 1000 / realRowBytes(rate, columns));
+        int rows = int(bySize(qint64(100) * 1000 * 1000, qint64(1000) * 1000) / realRowBytes(rate, columns));
         if (half)
             rows /= 2;
         RealExport made{folder().filePath(name), rows, columns};
@@ -414,7 +414,7 @@ void AimCsv100MB(benchmark::State& state)
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(AimCsv100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsv100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // The series one parse of the file stores, by channel type.
 struct ParsedSeries
@@ -473,7 +473,7 @@ void AimCsv100MBStoringOnly(benchmark::State& state)
         samples = storeOnce(parsed);
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
 }
-BENCHMARK(AimCsv100MBStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsv100MBStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void AimCsv100MBUnmappedColumn(benchmark::State& state)
 {
@@ -491,7 +491,7 @@ void AimCsv100MBUnmappedColumn(benchmark::State& state)
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
     store->close();
 }
-BENCHMARK(AimCsv100MBUnmappedColumn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsv100MBUnmappedColumn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // CPU time of this process's finished children so far, in ms.
 double childCpuMs()
@@ -515,7 +515,7 @@ void WcL100MB(benchmark::State& state)
     state.counters["wcCpuMs"] = (childCpuMs() - before) / double(state.iterations());
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // Resident memory of this process now, and its peak since the last resetPeakRss(), in MiB.
 double currentRssMiB()
@@ -657,20 +657,20 @@ BENCHMARK(AimCsvQuoted20Hz30Columns)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(bySize(3, 1));
 
 void WcLQuoted20Hz30Columns(benchmark::State& state)
 {
     wcReal(state, 20, 30);
 }
-BENCHMARK(WcLQuoted20Hz30Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(WcLQuoted20Hz30Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // The same export with no cell quoted: what the quotes cost.
 void AimCsvBare20Hz30Columns(benchmark::State& state)
 {
     realParse(state, 20, 30, false);
 }
-BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // Stores the series as the parse stores them: a scratch store with one run, each series encoded
 // into one buffer reused for every series and written with one statement. Returns the samples.
@@ -720,7 +720,7 @@ void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
     state.counters["rssGrowthMiB"] = growth;
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
 }
-BENCHMARK(AimCsvQuoted20Hz30ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsvQuoted20Hz30ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {
@@ -732,13 +732,13 @@ BENCHMARK(AimCsvQuoted100Hz80Columns)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(bySize(3, 1));
 
 void WcLQuoted100Hz80Columns(benchmark::State& state)
 {
     wcReal(state, 100, 80);
 }
-BENCHMARK(WcLQuoted100Hz80Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(WcLQuoted100Hz80Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // What memory the process has not held before costs here: 160 MiB (about the samples the full
 // 20 Hz export stores) allocated, written once and freed, starting from a trimmed heap.
@@ -759,7 +759,7 @@ void FreshMemory160MiB(benchmark::State& state)
     }
     recordTimes(QStringLiteral("fresh"), times);
 }
-BENCHMARK(FreshMemory160MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(FreshMemory160MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // The goals of the real-shaped exports, from the medians of this run: the parse against `wc -l`
 // on the same file, and the full file against half its rows.
@@ -792,7 +792,7 @@ void AimCsv20kRows80Columns(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(parseOnce(path, &state));
 }
-BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 } // namespace
 

@@ -6,6 +6,8 @@
 //
 // items_per_second is lookups per second.
 
+#include "BenchSupport.h"
+
 #include "model/values/Measurement.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int N = 1000000;
+int const N = bySize(1000000, 10000);
 constexpr qint64 STEP = 10000000; // 100 Hz in nanoseconds
 
 QVector<Measurement> evenSeries()

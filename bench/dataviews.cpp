@@ -8,6 +8,8 @@
 // compared with. The series' channel uses the marks method (the store's default) or averaging.
 // GraphsRebuild: 200 smoothed lap views, the data part of one graphs-view rebuild.
 
+#include "BenchSupport.h"
+
 #include "model/foundation/TimeConstants.h"
 
 #include "model/values/CachedData.h"
@@ -28,13 +30,13 @@
 
 namespace {
 
-constexpr int SAMPLES = 1000000;
+int const SAMPLES = bySize(1000000, 400000); // the lap drawn ends at 360 s
 constexpr qint64 STEP = TD_ONE_MSECOND; // 1 kHz
 constexpr int POINTS = 2000;
 
 struct Setup
 {
-    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<MemoryStore> store{new MemoryStore};
     JyxReference<Run> run;
     JyxReference<Channel> channel;
     JyxReference<Data> data;

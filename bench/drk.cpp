@@ -1,6 +1,11 @@
 // The AiM DRK parser on large generated logger files:
 //
-//   ./build/bench/drk --benchmark_filter=<name>    (one name per process for clean peak memory)
+//   ./build/bench/drk --benchmark_filter=<name>    (one name per process)
+//
+// Each name in a process of its own: the first series stored in a process pay for the memory the
+// in-memory store grows into, and a benchmark run after another in the same process reuses it
+// (StoreOnly/60/60 run after ParseDrk/60/60 measured a fifth of its own time). The peak memory
+// counters are the process's too.
 //
 // ParseDrk/<channels>/<minutes>: the registered parser's parseFile on a DRK file of that many
 // channels at 100 Hz with a 10 Hz GPK companion, into its in-memory SQLite scratch store.

@@ -64,7 +64,7 @@ protected:
 
 struct RecordedRun
 {
-    std::unique_ptr<MemoryStore> store{new MemoryStore};
+    JyxReference<MemoryStore> store{new MemoryStore};
     JyxReference<Run> run;
     ChannelList channels;
 

@@ -52,7 +52,7 @@ namespace {
 constexpr int MAX_LAPS = 20;
 constexpr int CHANNELS = 20;
 constexpr qint64 LAP_SECONDS = 100;
-constexpr int LAP_SAMPLES = 100000;
+int const LAP_SAMPLES = bySize(100000, 2000); // a smoke run: 2 000 a lap
 
 struct Recording
 {
@@ -69,7 +69,7 @@ struct Recording
             QVector<Measurement> values;
             values.reserve(samples + 1);
             for (int i = 0; i <= samples; ++i)
-                values.append(Measurement(i * TD_ONE_MSECOND, f(i)));
+                values.append(Measurement(i * (LAP_SECONDS * TD_ONE_SECOND / LAP_SAMPLES), f(i * (100000 / LAP_SAMPLES))));
             run->newData(channel, false)->setRawValues(values);
         };
         record(store->createChannel(Channel::TYPE_DISTANCE),

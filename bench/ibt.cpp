@@ -48,7 +48,7 @@ char const* const KNOWN[] = {"Speed", "RPM", "Throttle", "Brake", "Gear", "LatAc
 char const* const KNOWN_UNITS[] = {"m/s", "revs/min", "%", "%", "", "m/s^2", "m/s^2", "rad", "l", "C"};
 
 constexpr int VARIABLES = 250;
-constexpr int ROWS = 60 * 60 * 60;
+int const ROWS = bySize(60 * 60 * 60, 600);
 constexpr int ROW_LENGTH = 8 + (VARIABLES - 1) * 4;
 
 QString makeFile()
@@ -156,7 +156,7 @@ void Ibt200MB(benchmark::State& state)
     state.counters["storedMiB"] = counts.stored * 16.0 / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(Ibt200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(Ibt200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(2, 1));
 
 void MapOneUnmapped(benchmark::State& state)
 {
@@ -173,7 +173,7 @@ void MapOneUnmapped(benchmark::State& state)
     unmapped.clear();
     store->close();
 }
-BENCHMARK(MapOneUnmapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(MapOneUnmapped)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void ReadIbt200MB(benchmark::State& state)
 {
@@ -183,7 +183,7 @@ void ReadIbt200MB(benchmark::State& state)
         readOnce(path);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(ReadIbt200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ReadIbt200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // The memory floor of the parse: as many samples as the parse keeps (one series per variable
 // but the session time, one sample per row) written into freshly reserved series, nothing read.
@@ -208,7 +208,7 @@ void FillSamples(benchmark::State& state)
     }
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
 }
-BENCHMARK(FillSamples)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(FillSamples)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(2, 1));
 
 // The parser logs one line per variable without a channel; the figures need none of them.
 void quiet(QtMsgType, QMessageLogContext const&, QString const&)

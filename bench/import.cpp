@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr qint64 PLAIN_SIZE = qint64(500) * 1000 * 1000;
+qint64 const PLAIN_SIZE = bySize(qint64(500) * 1000 * 1000, qint64(4) * 1000 * 1000);
 
 QTemporaryDir& folder()
 {
@@ -107,7 +107,7 @@ void Inflate500MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * PLAIN_SIZE);
     QFile::remove(folder().filePath("inflated.csv"));
 }
-BENCHMARK(Inflate500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Inflate500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void GzipDashDc500MB(benchmark::State& state)
 {
@@ -119,7 +119,7 @@ void GzipDashDc500MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * PLAIN_SIZE);
 }
-BENCHMARK(GzipDashDc500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(GzipDashDc500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void Sha256Of500MB(benchmark::State& state)
 {
@@ -131,7 +131,7 @@ void Sha256Of500MB(benchmark::State& state)
         benchmark::DoNotOptimize(Parser::computeChecksum({&file}));
     state.SetBytesProcessed(state.iterations() * PLAIN_SIZE);
 }
-BENCHMARK(Sha256Of500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Sha256Of500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void Sha256sum500MB(benchmark::State& state)
 {
@@ -143,7 +143,7 @@ void Sha256sum500MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * PLAIN_SIZE);
 }
-BENCHMARK(Sha256sum500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Sha256sum500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // Hands the driver a run built beforehand.
 class PreparedParser : public Parser
@@ -217,7 +217,7 @@ void PostProcess60Minutes(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(PostProcess60Minutes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PostProcess60Minutes)->Unit(benchmark::kMillisecond)->Iterations(bySize(3, 1));
 
 } // namespace
 

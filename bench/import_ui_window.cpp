@@ -120,7 +120,7 @@ void TimeToFirstReview(benchmark::State& bench)
     bench.counters["maxStallMs"] = stall;
     user->close();
 }
-BENCHMARK(TimeToFirstReview)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(TimeToFirstReview)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
 
 void ImportRun(benchmark::State& bench)
 {
@@ -144,7 +144,7 @@ void ImportRun(benchmark::State& bench)
         bench.ResumeTiming();
     }
 }
-BENCHMARK(ImportRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ImportRun)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
 
 } // namespace
 

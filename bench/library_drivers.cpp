@@ -11,6 +11,8 @@
 //
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
+#include "BenchSupport.h"
+
 #include "WidgetBenchMain.h"
 
 #include "windows/library/DriverManagementDialog.h"
@@ -31,8 +33,8 @@
 
 namespace {
 
-int const DRIVERS = 1000;
-int const RUNS = 20000;
+int const DRIVERS = bySize(1000, 50);
+int const RUNS = bySize(20000, 500);
 int const LAPS_PER_RUN = 5;
 int const LAYOUTS = 40;
 // The drivers visited, spread over the list.

@@ -37,9 +37,9 @@
 namespace {
 
 constexpr int CHANNELS = 50;
-constexpr int SAMPLES = 360000;
+int const SAMPLES = bySize(360000, 3600);
 constexpr qint64 STEP = 10000000; // 100 Hz
-constexpr double SERIES_MIB = double(CHANNELS) * SAMPLES * 16 / (1024.0 * 1024.0);
+double const SERIES_MIB = double(CHANNELS) * SAMPLES * 16 / (1024.0 * 1024.0);
 
 QTemporaryDir& folder()
 {

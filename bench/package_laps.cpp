@@ -10,6 +10,8 @@
 // session's does (goal: at most 1.2 times). Counters: fileMB, the package's size. Building the
 // session is not timed; each export writes the file anew in a temporary folder.
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxPackageWriter.h"
 
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr int CHANNELS = 30;
+int const CHANNELS = bySize(30, 2);
 constexpr qint64 STEP = 10 * TD_ONE_MSECOND; // 100 Hz
 constexpr qint64 SESSION = 60 * TD_ONE_MINUTE;
 constexpr int TIMED_LAPS = 57;
@@ -98,8 +100,8 @@ void ExportWholeSession(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ExportWholeSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ExportOneLap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ExportWholeSession)->Unit(benchmark::kMillisecond)->MinTime(bySize(2.0, 0.001));
+BENCHMARK(ExportOneLap)->Unit(benchmark::kMillisecond)->MinTime(bySize(2.0, 0.001));
 
 int main(int argc, char** argv)
 {

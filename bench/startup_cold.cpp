@@ -8,6 +8,8 @@
 // over a guest store of 5,000 runs and 50,000 laps. The update check goes to a closed loopback
 // port. The program is ended with SIGTERM after each measurement (not timed).
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "store/engine/SqliteStore.h"
 
@@ -53,7 +55,7 @@ QString largeStore()
             QSqlQuery lap(db);
             run.prepare(QStringLiteral("INSERT INTO runs (driverId, name, startTime) VALUES (1, ?, ?)"));
             lap.prepare(QStringLiteral("INSERT INTO laps (runId, lapTime) VALUES (?, ?)"));
-            for (int r = 1; r <= 5000; ++r) {
+            for (int r = 1; r <= bySize(5000, 200); ++r) {
                 run.addBindValue(QStringLiteral("run %1").arg(r));
                 run.addBindValue(qint64(r) * 3600000);
                 run.exec();
@@ -140,14 +142,14 @@ void BM_ColdStartFirstStart(benchmark::State& state)
 {
     coldStart(state, false);
 }
-BENCHMARK(BM_ColdStartFirstStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ColdStartFirstStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(5, 1));
 
 void BM_ColdStartStoreOf5000Runs(benchmark::State& state)
 {
     largeStore();
     coldStart(state, true);
 }
-BENCHMARK(BM_ColdStartStoreOf5000Runs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ColdStartStoreOf5000Runs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(5, 1));
 
 } // namespace
 

@@ -6,6 +6,8 @@
 // timer: what the user feels as the dialog's slowest reaction. Run as
 //   ./build/bench/store_backup [--benchmark_filter=...]    (store size: 500 MB)
 
+#include "BenchSupport.h"
+
 #include "windows/dialogs/StoreBackupDialog.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +23,7 @@
 
 namespace {
 
-qint64 constexpr STORE_SIZE = qint64(500) * 1024 * 1024;
+qint64 const STORE_SIZE = bySize(qint64(500) * 1024 * 1024, qint64(4) * 1024 * 1024);
 
 struct StoreFile
 {
@@ -57,7 +59,7 @@ void BM_PlainCopy(benchmark::State& state)
     QFile::remove(target);
     state.SetBytesProcessed(state.iterations() * STORE_SIZE);
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(bySize(3, 1));
 
 void BM_BackupDialogCopy(benchmark::State& state)
 {
@@ -87,7 +89,7 @@ void BM_BackupDialogCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * STORE_SIZE);
     state.counters["longest_turn_ms"] = double(longest);
 }
-BENCHMARK(BM_BackupDialogCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupDialogCopy)->Unit(benchmark::kMillisecond)->Iterations(bySize(3, 1));
 
 } // namespace
 

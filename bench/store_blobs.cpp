@@ -4,6 +4,8 @@
 // recently-used cache. Bytes per second count the in-memory form (16 bytes per sample or
 // point), so every codec compares directly with the plain copies.
 
+#include "BenchSupport.h"
+
 #include "model/foundation/JyxDataStream.h"
 #include "model/platform/LargeBuffers.h"
 #include "store/engine/SqliteStore.h"
@@ -20,8 +22,8 @@
 
 namespace {
 
-int const SAMPLES = 1000000;
-int const POINTS = 100000;
+int const SAMPLES = bySize(1000000, 10000);
+int const POINTS = bySize(100000, 1000);
 
 QVector<Measurement> makeSeries()
 {

@@ -50,24 +50,41 @@ void BM_LoadLapListAndLapTimes(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * SqliteRun::MAX_LAPS);
+    store->close();
 }
 BENCHMARK(BM_LoadLapListAndLapTimes)->Unit(benchmark::kMillisecond);
 
+// Creating `laps` laps on an empty run of a scratch store, `perCall` at a time. The goals:
+// 16,384 laps one at a time cost at most twice as much as the same laps in one call, and twice
+// the laps one at a time at most 2.2 times as much as half of them (registration does not grow
+// with the laps a run has already).
 void BM_NewLaps(benchmark::State& state)
 {
-    int const perCall = int(state.range(0));
+    int const laps = int(state.range(0));
+    int const perCall = int(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
         int runId = -1;
         JyxReference<SqliteStore> const store = storeWithLaps(0, &runId);
         JyxReference<SqliteRun> const run = store->getObject<SqliteRun>(runId);
         state.ResumeTiming();
-        for (int created = 0; created < 1000; created += perCall)
+        for (int created = 0; created < laps; created += perCall)
             benchmark::DoNotOptimize(run->newLaps(perCall));
+        state.PauseTiming();
+        if (run->getLapCount() != laps)
+            state.SkipWithError("laps missing");
+        // The store's rows hold it: closing lets the store and its rows go.
+        store->close();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * laps);
 }
-BENCHMARK(BM_NewLaps)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewLaps)
+    ->Args({8192, 1})
+    ->Args({16384, 1})
+    ->Args({16384, 16384})
+    ->ArgNames({"laps", "perCall"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 // series); getRawValues on all 120 series, twice. The second pass should read no blob: its
 // counter "blobReads" gives the reloads.
 
+#include "BenchSupport.h"
+
 #include "StoreFiles.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -42,7 +44,7 @@ QTemporaryDir& folder()
     return dir;
 }
 
-int const RUNS = 5000;
+int const RUNS = bySize(5000, 200);
 int const LAPS_PER_RUN = 20;
 int const DATA_PER_RUN = 40;
 
@@ -212,7 +214,7 @@ BENCHMARK(BM_ReadEveryRunsLapsOnceCold)->Unit(benchmark::kMillisecond);
 
 int const PLOT_RUNS = 3;
 int const PLOT_CHANNELS = 40;
-int const PLOT_SAMPLES = 180000;
+int const PLOT_SAMPLES = bySize(180000, 1800);
 
 QString plotStore()
 {
@@ -282,7 +284,7 @@ void BM_PlotWorkingSet(benchmark::State& state)
     series.clear();
     store->close();
 }
-BENCHMARK(BM_PlotWorkingSet)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlotWorkingSet)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
 
 } // namespace
 

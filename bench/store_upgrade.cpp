@@ -7,6 +7,8 @@
 //
 //   ./build/bench/store_upgrade
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/values/Measurement.h"
 #include "store/codecs/SqliteBlobCodecs.h"
@@ -257,15 +259,15 @@ void BM_CreationTimesByOffsetForComparison(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
 // The full size: 200 runs, 120,000 series, about 2 GB of samples (minutes; filter it out when in a hurry).
 BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MergeLapSeries25To26)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MergeLapSeries25To26)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
 BENCHMARK(BM_MergeLapSeries25To26)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_UpgradeDataRowStoreFrom52)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CreationTimes53To54)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_IntegerTimeStampRebuild56To57)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ChannelIdProperties65To66)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UpgradeDataRowStoreFrom52)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_CreationTimes53To54)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_IntegerTimeStampRebuild56To57)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_ChannelIdProperties65To66)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
 BENCHMARK(BM_CreationTimesByOffsetForComparison)
     ->Arg(100000)
     ->Arg(200000)

@@ -1,1 +1,2 @@
-pellwick_add_benchmark(tracks "${CMAKE_CURRENT_LIST_DIR}/tracks.cpp" LINKS pellwick_tracks pellwick_store pellwick_import)
+pellwick_add_benchmark(tracks "${CMAKE_CURRENT_LIST_DIR}/tracks.cpp" LINKS pellwick_tracks pellwick_store pellwick_import
+                       SMOKE "--benchmark_filter=/1000$")

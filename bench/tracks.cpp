@@ -12,6 +12,8 @@
 //
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
+#include "BenchSupport.h"
+
 #include "StoreFiles.h"
 #include "WidgetBenchMain.h"
 
@@ -30,7 +32,7 @@
 
 namespace {
 
-int const RUNS = 10000;
+int const RUNS = bySize(10000, 1000);
 QLocale::Country const COUNTRIES[] = {QLocale::Belgium, QLocale::Germany, QLocale::France, QLocale::Italy,
                                       QLocale::Spain, QLocale::Netherlands, QLocale::Austria, QLocale::Sweden,
                                       QLocale::UnitedKingdom, QLocale::AnyCountry};
@@ -71,9 +73,17 @@ QString makeStoreFile(int layouts)
     });
 }
 
-JyxReference<Store> store(int layouts)
+// The stores opened so far, by layout count; closed and dropped before the program ends (a store
+// released after the application is gone crashes in the database layer).
+QMap<int, JyxReference<Store>>& openedStores()
 {
     static QMap<int, JyxReference<Store>> opened;
+    return opened;
+}
+
+JyxReference<Store> store(int layouts)
+{
+    QMap<int, JyxReference<Store>>& opened = openedStores();
     if (!opened.contains(layouts)) {
         installLoggerChannelTables();
         opened.insert(layouts, SqliteStore::getStore(makeStoreFile(layouts), nullptr, false));
@@ -136,5 +146,9 @@ BENCHMARK(ToggleFilter)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickTracksBench"));
+    int const result = runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickTracksBench"));
+    for (JyxReference<Store> const& opened : qAsConst(openedStores()))
+        opened->close();
+    openedStores().clear();
+    return result;
 }

@@ -363,12 +363,21 @@ function(pellwick_add_test_program name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLWICK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
-# pellwick_add_benchmark(<name> <source> LINKS <libs...>)
+# pellwick_add_benchmark(<name> <source> LINKS <libs...> [SMOKE <arguments...>])
+# With the tests, the program also runs once as the test bench.<name> (scripts/bench_smoke.py:
+# --benchmark_min_time=0, PELLWICK_BENCH_SMOKE=1 and the SMOKE arguments, e.g. a filter for the
+# smallest sizes), so that a benchmark that no longer runs fails the tests.
 function(pellwick_add_benchmark name source)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;SMOKE" ${ARGN})
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
     pellwick_trim_autogen(${name})
+    if(PELLWICK_TESTS)
+        find_package(Python3 REQUIRED COMPONENTS Interpreter)
+        add_test(NAME bench.${name} COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/bench_smoke.py"
+                                            $<TARGET_FILE:${name}> ${ARG_SMOKE})
+        set_tests_properties(bench.${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
     if(PELLWICK_SANITIZE)
         # The sanitizer build compiles the benchmarks only to keep them building: they are measured
         # in release builds, never run here. Their own code goes without the sanitizers'

@@ -10,7 +10,6 @@
 
 namespace {
 
-QString const GUEST_GROUP = QStringLiteral("guest");
 // Format version of a user group: 1 once the track country filter has its current form.
 QString const USER_GROUP_VERSION = QStringLiteral("version");
 int constexpr CURRENT_USER_GROUP_VERSION = 1;
@@ -115,8 +114,7 @@ void convertCountryFilter(QSettings& settings)
 JyxUserSettings::JyxUserSettings(QObject* parent)
     : JyxSettings(parent)
 {
-    QString const id = mostRecentUserId(*this);
-    beginGroup(id.isEmpty() ? GUEST_GROUP : id);
+    beginGroup(userNamePart(mostRecentUserId(*this)));
     if (value(USER_GROUP_VERSION, 0).toInt() < CURRENT_USER_GROUP_VERSION) {
         convertCountryFilter(*this);
         setValue(USER_GROUP_VERSION, CURRENT_USER_GROUP_VERSION);
@@ -126,16 +124,15 @@ JyxUserSettings::JyxUserSettings(QObject* parent)
 QString JyxUserSettings::currentUserGroup()
 {
     JyxSettings settings;
-    QString const id = mostRecentUserId(settings);
-    return id.isEmpty() ? GUEST_GROUP : id;
+    return userNamePart(mostRecentUserId(settings));
 }
 
-void JyxUserSettings::copy(QString const& fromUser, QString const& toUser)
+void JyxUserSettings::copy(QString const& fromUserId, QString const& toUserId)
 {
     JyxSettings from;
-    from.beginGroup(fromUser);
+    from.beginGroup(userNamePart(fromUserId));
     JyxSettings to;
-    to.beginGroup(toUser);
+    to.beginGroup(userNamePart(toUserId));
     safeCopy(from, to);
 }
 

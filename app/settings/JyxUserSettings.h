@@ -1,6 +1,7 @@
 #pragma once
 // JyxUserSettings: the settings that belong to one person: the group of the most recently
-// logged-in cloud user inside the edition group, or "guest" when nobody is logged in.
+// logged-in cloud user inside the edition group, named by the user's name piece (userNamePart,
+// the same piece the user's store file name carries), or "guest" when nobody is logged in.
 //
 // A handle finds its group from the most recent user's stored id alone (the user record's icon is
 // not decoded), so opening one stays cheap. The group is fixed when the handle opens: a change of
@@ -39,11 +40,13 @@ public:
     // Opens the current user's group and converts an older layout of it once.
     explicit JyxUserSettings(QObject* parent = nullptr);
 
-    // The group a handle opened now would address: the most recent user's id, or "guest".
+    // The group a handle opened now would address: the most recent user's name piece
+    // (userNamePart, the one the user's store file carries too), "guest" when nobody is logged in.
     static QString currentUserGroup();
 
-    // Copies everything of one user's group into another's (the guest's into a new user's).
-    static void copy(QString const& fromUser, QString const& toUser);
+    // Copies everything of one user's group into another's (the guest's, the empty id, into a
+    // new user's).
+    static void copy(QString const& fromUserId, QString const& toUserId);
 
     // Id lists, filters and sort orders under any key of the user's group.
     static void writeIdsTo(QList<int> const& ids, QString const& key);

@@ -68,5 +68,5 @@ void GlobalState::useGuestStoreForUser(QString const& userId, QString const& sto
         if (QFile::exists(guestSide) && !dataFolder.rename(guestSide, userSide))
             logSyncError(QStringLiteral("Guest store file %1 failed to rename").arg(guestSide));
     }
-    JyxUserSettings::copy(QStringLiteral("guest"), userId);
+    JyxUserSettings::copy(QString(), userId);
 }

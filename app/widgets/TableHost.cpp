@@ -4,14 +4,97 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+
+// ---- Sizing tables to their contents ---------------------------------------------------------
+
+namespace {
+
+int contentsHint(QTableView const* view, int column)
+{
+    // QTableView hides the public hint of QAbstractItemView (still its override).
+    QAbstractItemView const* const items = view;
+    return qMax(items->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column));
+}
+
+} // namespace
+
+bool widenColumnsToContents(QTableView* view, QList<int> const& columns, int rows)
+{
+    QHeaderView* header = view->horizontalHeader();
+    int const precision = header->resizeContentsPrecision();
+    if (rows > 0)
+        header->setResizeContentsPrecision(rows);
+    bool changed = false;
+    for (int column : columns) {
+        if (column < 0 || column >= header->count() || view->isColumnHidden(column))
+            continue;
+        int const wanted = contentsHint(view, column);
+        if (wanted > view->columnWidth(column)) {
+            view->setColumnWidth(column, wanted);
+            changed = true;
+        }
+    }
+    header->setResizeContentsPrecision(precision);
+    return changed;
+}
+
+int widthForAllColumns(QTableView const* view)
+{
+    QHeaderView const* header = view->horizontalHeader();
+    int lastShown = -1;
+    for (int column = header->count() - 1; column >= 0 && lastShown < 0; --column) {
+        if (!view->isColumnHidden(column))
+            lastShown = column;
+    }
+    int width = 2 * view->frameWidth();
+    for (int column = 0; column <= lastShown; ++column) {
+        if (view->isColumnHidden(column))
+            continue;
+        // A stretched last column fills what is left, but not less than its size before it
+        // stretched (the default size, as nobody sizes it).
+        bool const stretched = column == lastShown && header->stretchLastSection();
+        width += stretched ? qMax(contentsHint(view, column), header->defaultSectionSize()) : view->columnWidth(column);
+    }
+    if (!view->verticalHeader()->isHidden())
+        width += view->verticalHeader()->sizeHint().width();
+    if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return width;
+}
+
+void widenWindowForColumns(QWidget* window, QTableView const* view)
+{
+    int const missing = widthForAllColumns(view) - view->width();
+    if (missing <= 0)
+        return;
+    int width = window->width() + missing;
+    if (QScreen const* screen = window->screen())
+        width = qMin(width, screen->availableGeometry().width());
+    if (width <= window->width())
+        return;
+    window->resize(width, window->height());
+    if (window->layout())
+        window->layout()->activate();
+}
+
+void setMinimumWidthForAllColumns(QTableView* view)
+{
+    int width = widthForAllColumns(view);
+    if (QScreen const* screen = view->screen())
+        width = qMin(width, screen->availableGeometry().width() / 2);
+    view->setMinimumWidth(width);
+}
 
 // ---- ResizeToFitTableWidget ------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 #pragma once
-// Table host, hint text edit and key filter.
+// Table host, hint text edit and key filter, and the sizing of tables to what they show.
 //
 // ResizeToFitTableWidget: base of analysis widgets that show a table inside a sub-window of the
 // main window's MDI area; it sizes that sub-window so the whole table shows, within the area.
@@ -12,6 +12,26 @@
 #include <QPlainTextEdit>
 
 class QTableView;
+
+// Sizing a table to its contents (the session browser, the import window's laps, the current
+// values). A column's contents hint is the larger of the header's size hint and the view's size
+// hint for the column (QTableView::sizeHintForColumn, the cells in and near the view).
+//
+// Widens each listed column that is narrower than its contents hint; never narrows one. With
+// rows > 0 the cells of that many rows from the top of the view are measured (the rows in view of
+// a long table, before it is shown); otherwise as many as the header's resize precision says.
+// Returns whether a column changed.
+bool widenColumnsToContents(QTableView* view, QList<int> const& columns, int rows = 0);
+// The width the view needs to show every column side by side: its frame, the vertical header,
+// the columns (a stretched last column by its contents hint, at least the default section size
+// below which it does not shrink) and the vertical scroll bar (unless it never shows).
+int widthForAllColumns(QTableView const* view);
+// Widens the window by what the view lacks for all its columns, within the available width of
+// the window's screen; never narrows it.
+void widenWindowForColumns(QWidget* window, QTableView const* view);
+// Gives the view the minimum width of all its columns (at most half its screen's available
+// width), so that the layout around it, and the window, make room for them.
+void setMinimumWidthForAllColumns(QTableView* view);
 
 class ResizeToFitTableWidget : public JyxWidget
 {

@@ -173,7 +173,10 @@ void MapPlot::abortImageRequest()
 {
     QNetworkReply* const reply = pendingImageReply.data();
     pendingImageReply.clear();
-    if (reply)
+    // A reply whose response has begun stops at once. One that may still be looking up its host
+    // is left to end by itself (aborted then, Qt reports its error twice and loses track of the
+    // request) and stops as soon as its response begins; its image is never used.
+    if (reply && reply->isRunning() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         reply->abort();
 }
 
@@ -190,18 +193,20 @@ void MapPlot::sendArcGisQuery(QString const& address, QRectF const& geographicBo
         request.setSslConfiguration(configuration);
     }
     abortImageRequest();
+    // A reply lives until it ends, also when the map goes first (see abortImageRequest).
     QNetworkReply* const reply = getNetwork()->get(request);
-    reply->setParent(this);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     pendingImageReply = reply;
     pendingImageAddress = address;
     // The cap ends a reply as soon as it is known to pass it: a body announced larger when the
     // headers come, or more received than it allows. Progress signals are not used for this: they
     // are held back for a while after the request starts, and a server that announces a huge body
     // and then sends nothing would keep the request running.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+    QPointer<MapPlot> const map(this);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, map] {
         bool known = false;
         qint64 const announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced > MAX_IMAGE_BYTES)
+        if ((known && announced > MAX_IMAGE_BYTES) || !map || map->pendingImageReply.data() != reply)
             reply->abort();
     });
     connect(reply, &QNetworkReply::readyRead, reply, [reply] {
@@ -214,7 +219,6 @@ void MapPlot::sendArcGisQuery(QString const& address, QRectF const& geographicBo
 
 void MapPlot::handleImageReply(QNetworkReply* reply, QRectF const& geographicBox, QRectF const& sceneBox)
 {
-    reply->deleteLater();
     if (reply != pendingImageReply.data())
         return;
     pendingImageReply.clear();

@@ -31,7 +31,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
@@ -102,15 +101,8 @@ bool isDuplicateOf(RunRef const& run, RunRef const& other)
 QIcon flagOrWorld(TrackLayoutRef const& layout)
 {
     TrackRef const track = layout->getTrack();
-    QString const code = getCountryCode(track ? track->getCountry() : QLocale::AnyCountry);
-    if (!code.isEmpty()) {
-        for (QString const& file :
-             {QStringLiteral(":/%1.png"), QStringLiteral(":/%116.png"), QStringLiteral(":/%132.png")}) {
-            if (QFile::exists(file.arg(code)))
-                return getIcon(code);
-        }
-    }
-    return getIcon(QStringLiteral("world"));
+    QIcon const flag = getIconIfPresent(getCountryCode(track ? track->getCountry() : QLocale::AnyCountry));
+    return flag.isNull() ? getIcon(QStringLiteral("world")) : flag;
 }
 
 } // namespace

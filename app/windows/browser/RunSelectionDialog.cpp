@@ -22,7 +22,6 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMap>
@@ -75,24 +74,12 @@ QMultiMap<int, int> const& fieldColumnMap()
     return map;
 }
 
-// A resource icon that may be missing (country flags): null without a warning when it is.
-QIcon optionalIcon(QString const& name)
-{
-    if (name.isEmpty())
-        return QIcon();
-    for (QString const& file : {QStringLiteral(":/%1.png"), QStringLiteral(":/%116.png"), QStringLiteral(":/%132.png")}) {
-        if (QFile::exists(file.arg(name)))
-            return getIcon(name);
-    }
-    return QIcon();
-}
-
 QIcon layoutIcon(TrackLayoutRef const& layout)
 {
     if (layout) {
         TrackRef const track = layout->getTrack();
         if (track && track->getCountry() != QLocale::AnyCountry) {
-            QIcon const flag = optionalIcon(getCountryCode(track->getCountry()));
+            QIcon const flag = getIconIfPresent(getCountryCode(track->getCountry()));
             if (!flag.isNull())
                 return flag;
         }
@@ -331,13 +318,18 @@ void RunSelectionDialog::recreateRunView()
 
     tableRuns->setRowCount(runs.size());
 
-    QList<int> const widths = JyxUserSettings::getRunSelectionColumnWidths(COLUMN_COUNT, header->defaultSectionSize());
+    // Columns the user sized keep that width; the others follow their contents once the rows in
+    // view are built.
+    QList<int> const widths = JyxUserSettings::getRunSelectionColumnWidths(COLUMN_COUNT, 0);
     bool const loggedIn = isLoggedIn();
     tableRuns->setColumnHidden(COLUMN_OWNER, !loggedIn);
     tableRuns->setColumnHidden(COLUMN_SYNC_STATUS, !loggedIn);
+    columnsSizedByContents.clear();
     for (int column = 0; column < COLUMN_COUNT && column < widths.size(); ++column) {
         if (widths.at(column) > 0 && !tableRuns->isColumnHidden(column))
             tableRuns->setColumnWidth(column, widths.at(column));
+        else
+            columnsSizedByContents.append(column);
     }
 
     ++buildGeneration;
@@ -367,14 +359,18 @@ void RunSelectionDialog::buildRowBatch(int generation)
     for (int row = top; row < visibleEnd && !visibleMissing; ++row)
         visibleMissing = !tableRuns->item(row, 0);
     if (visibleMissing) {
+        readBestLapsOfRows(top, visibleEnd);
         tableRuns->setUpdatesEnabled(false);
         for (int row = top; row < visibleEnd && generation == buildGeneration; ++row) {
             if (!tableRuns->item(row, 0))
                 createRunRow(row);
         }
         tableRuns->setUpdatesEnabled(true);
-        if (generation == buildGeneration)
-            QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
+        bestTimesRead.clear();
+        if (generation != buildGeneration)
+            return;
+        fitColumnsToRowsInView(visibleEnd - top);
+        QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
         return;
     }
 
@@ -397,16 +393,50 @@ void RunSelectionDialog::buildRowBatch(int generation)
     QElapsedTimer clock;
     clock.start();
     int row = found;
+    // The best laps are read a screenful ahead at a time, one query each.
+    int readEnd = row;
     for (; row < rowCount && generation == buildGeneration; ++row) {
         if (row > found && clock.elapsed() >= buildPassMsecs)
             break;
+        if (row >= readEnd) {
+            readEnd = qMin(rowCount, row + unit + 1);
+            readBestLapsOfRows(row, readEnd);
+        }
         if (!tableRuns->item(row, 0))
             createRunRow(row);
     }
+    bestTimesRead.clear();
     if (generation != buildGeneration)
         return;
     nextUnbuiltRow = row;
     QTimer::singleShot(0, this, [this, generation] { buildRowBatch(generation); });
+}
+
+void RunSelectionDialog::readBestLapsOfRows(int first, int end)
+{
+    bestTimesRead.clear();
+    // Only the Best Lap column reads laps.
+    if (!store || tableRuns->isColumnHidden(COLUMN_BEST_LAP))
+        return;
+    RunList unbuilt;
+    for (int row = qMax(0, first); row < end && row < runs.size(); ++row) {
+        if (!tableRuns->item(row, 0))
+            unbuilt.append(runs.at(row));
+    }
+    if (unbuilt.isEmpty())
+        return;
+    QList<qint64> const times = store->getBestPreRoundedTimes(unbuilt);
+    for (int i = 0; i < unbuilt.size() && i < times.size(); ++i)
+        bestTimesRead.insert(unbuilt.at(i).data(), times.at(i));
+}
+
+void RunSelectionDialog::fitColumnsToRowsInView(int rows)
+{
+    // Widths set here are not the user's: they are not stored.
+    fittingColumns = true;
+    widenColumnsToContents(tableRuns, columnsSizedByContents, rows);
+    fittingColumns = false;
+    widenWindowForColumns(this, tableRuns);
 }
 
 void RunSelectionDialog::createRunRow(int row)
@@ -476,7 +506,13 @@ void RunSelectionDialog::fillItem(QTableWidgetItem* item, int column, RunRef con
         break;
     }
     case COLUMN_BEST_LAP:
-        item->setText(formatTimeDeltaWithNull(run->getBestPreRoundedTime(), false));
+        // A hidden column's laps are not read. The rows being built have their times read
+        // together; a cell refreshed later asks its run.
+        if (!tableRuns->isColumnHidden(COLUMN_BEST_LAP)) {
+            auto const read = bestTimesRead.constFind(run.data());
+            qint64 const best = read != bestTimesRead.constEnd() ? *read : run->getBestPreRoundedTime();
+            item->setText(formatTimeDeltaWithNull(best, false));
+        }
         break;
     case COLUMN_TAGS:
         item->setText(run->getSortedTags().join(QLatin1Char(',')));
@@ -814,7 +850,7 @@ void RunSelectionDialog::saveSorting(int column, Qt::SortOrder order)
 
 void RunSelectionDialog::saveColumnWidth(int logicalIndex, int, int newSize)
 {
-    if (newSize <= 0 || logicalIndex < 0)
+    if (newSize <= 0 || logicalIndex < 0 || fittingColumns)
         return;
     QList<int> widths = JyxUserSettings::getRunSelectionColumnWidths(
         logicalIndex + 1, tableRuns->horizontalHeader()->defaultSectionSize());

@@ -148,6 +148,12 @@ protected:
 
 private:
     void buildRowBatch(int generation);
+    // Reads the best lap times of the unbuilt rows from first up to end with one store query
+    // (for the Best Lap column of the rows built next), into bestTimesRead.
+    void readBestLapsOfRows(int first, int end);
+    // Widens the columns without a stored width to the contents of the rows in view, and the
+    // dialog (within the screen) until they all show.
+    void fitColumnsToRowsInView(int rows);
     // Fills one cell's item, also one not in the table yet (which announces nothing).
     void fillItem(QTableWidgetItem* item, int column, JyxReference<Run> const& run);
     QIcon driverIcon(QString const& name);
@@ -170,6 +176,11 @@ private:
     RunSet openRuns;
     int buildGeneration = 0;
     int buildPasses = 0;
+    // The columns without a width of the user's, sized by their contents; true while they are.
+    QList<int> columnsSizedByContents;
+    bool fittingColumns = false;
+    // The best lap times read for the rows being built (by run).
+    QHash<Run const*, qint64> bestTimesRead;
     int buildPassMsecs = 16;
     // Where the last building pass stopped, and the view's start row it searched from.
     int nextUnbuiltRow = -1;

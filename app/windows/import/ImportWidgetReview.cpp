@@ -116,6 +116,7 @@ void ImportWidget::updateUIWithCurrentRun()
     delete old;
     for (int column = 0; column < laps->columnCount() - 1; ++column)
         ui->tableLaps->resizeColumnToContents(column);
+    setMinimumWidthForAllColumns(ui->tableLaps);
 
     ui->lineEditName->setText(run->getName());
 

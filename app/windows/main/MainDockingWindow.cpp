@@ -21,8 +21,10 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -68,9 +70,15 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     ui->toolBar->addWidget(spacer);
 
+    // The saved geometry; at a first start the screen's available area, maximised where the
+    // platform does that (the form's 900 x 600 would leave most of a screen unused).
     QByteArray const geometry = JyxSettings::getMainWindowGeometry();
-    if (!geometry.isEmpty())
+    if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
+    } else if (QScreen const* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(screen->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
 
     setupFileMenu();
 
@@ -195,6 +203,19 @@ void MainDockingWindow::setupCurrentValuesWidget()
     toggle->setIcon(getIcon(QStringLiteral("currentValues")));
     placeToggle(toggle, ui->actionCurrentValuesPlaceholder, false);
     connect(toggle, &QAction::toggled, this, &MainDockingWindow::currentValuesWidgetTriggered);
+    connect(m_currentValuesWidget, &CurrentValuesWidget::widthWanted, this, &MainDockingWindow::widenCurrentValuesDock);
+}
+
+void MainDockingWindow::widenCurrentValuesDock(int width)
+{
+    // The dock grows to show every column of its table, within half the window; it never
+    // shrinks, and a dock not shown yet grows when the window shows (showEvent).
+    JyxDockWidget* const dock = m_currentValuesDock;
+    if (!dock || dock->isFloating() || !dock->isVisible() || !dock->widget())
+        return;
+    int const wanted = qMin(width + dock->width() - dock->widget()->width(), this->width() / 2);
+    if (wanted > dock->width())
+        resizeDocks({dock}, {wanted}, Qt::Horizontal);
 }
 
 void MainDockingWindow::setupMapWidget()

@@ -207,6 +207,8 @@ private:
     void markUnavailable();
     void showView(MainWindowViews::Kind kind);
     void placeToggle(QAction* toggle, QAction* placeholder, bool inToolBar);
+    // Widens the current-values dock towards `width` for its content (see the .cpp).
+    void widenCurrentValuesDock(int width);
     // The chosen save name with its suffix, or empty when the user cancelled or declined to
     // replace an existing file.
     QString chooseExportFileName(QString const& filter, QStringList const& suffixes);

@@ -185,6 +185,11 @@ void MainDockingWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     ui->menuDevices->menuAction()->setVisible(false);
+    // Once the docks have their places, the current values get the room their columns ask for.
+    QTimer::singleShot(0, this, [this] {
+        if (m_currentValuesWidget)
+            widenCurrentValuesDock(m_currentValuesWidget->sizeHint().width());
+    });
 }
 
 bool MainDockingWindow::askInstallUpdate()

@@ -8,6 +8,7 @@
 #include "settings/settingnames.h"
 #include "state/GlobalState.h"
 #include "widgets/ItemDelegates.h"
+#include "widgets/TableHost.h"
 
 #include "model/entities/Run.h"
 #include "model/foundation/TextUtilities.h"
@@ -236,16 +237,29 @@ void CurrentValuesWidget::refreshSelectedLaps()
     if (differenceColumn >= 0)
         table->setHorizontalHeaderItem(differenceColumn, new QTableWidgetItem(tr("Difference")));
 
+    // A stored width is the user's; a column without one starts at the default and grows with the
+    // texts it shows (configureValues).
     int const defaultWidth = table->horizontalHeader()->defaultSectionSize();
-    QList<int> const widths = JyxUserSettings::getCurrentValuesColumnWidths(laps.size() + 1, defaultWidth);
+    QList<int> const widths = JyxUserSettings::getCurrentValuesColumnWidths(laps.size() + 1, 0);
     m_settingWidths = true;
+    m_sizedByContents.fill(false, table->columnCount());
     for (int c = 0; c < table->columnCount(); ++c) {
-        if (c == differenceColumn)
-            table->setColumnWidth(c, JyxUserSettings::getCurrentValuesDifferenceColumnWidth(defaultWidth));
-        else
-            table->setColumnWidth(c, widths.at(c));
+        int const stored =
+            c == differenceColumn ? JyxUserSettings::getCurrentValuesDifferenceColumnWidth(0) : widths.at(c);
+        m_sizedByContents[c] = stored <= 0;
+        table->setColumnWidth(c, stored > 0 ? stored : defaultWidth);
     }
+    QList<int> byContents;
+    for (int c = 0; c < m_sizedByContents.size(); ++c) {
+        if (m_sizedByContents.at(c))
+            byContents.append(c);
+    }
+    // The headers first; the values widen their columns as they come.
+    widenColumnsToContents(table, byContents);
     m_settingWidths = false;
+    updateGeometry();
+    m_widthAskedFor = 0;
+    askForWidth();
     refreshLater();
 }
 
@@ -327,23 +341,70 @@ void CurrentValuesWidget::refresh()
     configureValuesLater();
 }
 
-void CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& text, QString const& display)
+int CurrentValuesWidget::textWidth(QFont const& font, QString const& text)
 {
-    QTableWidget* const table = ui->tableWidget;
-    QTableWidgetItem* cell = table->item(row, column);
-    if (!cell)
-        return;
     // Cells nearly always share one font: measure with one metrics object per font.
-    QFont const font = cell->font();
     if (!m_metrics || m_metricsFont != font) {
         m_metricsFont = font;
         m_metrics.reset(new QFontMetrics(font));
     }
+    return m_metrics->horizontalAdvance(text);
+}
+
+int CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& text, QString const& display)
+{
+    QTableWidget* const table = ui->tableWidget;
+    QTableWidgetItem* cell = table->item(row, column);
+    if (!cell)
+        return 0;
+    QFont const font = cell->font();
     QString shown = display;
-    if (m_metrics->horizontalAdvance(display) >= 0.9 * table->columnWidth(column))
+    int width = textWidth(font, display);
+    if (width >= 0.9 * table->columnWidth(column)) {
         shown = QStringLiteral("%1 ...").arg(text);
+        width = textWidth(font, shown);
+    }
     if (cell->text() != shown)
         cell->setText(shown);
+    return width;
+}
+
+void CurrentValuesWidget::widenColumnsForTexts(QVector<int> const& widest)
+{
+    QTableWidget* const table = ui->tableWidget;
+    // The delegate asks for the text and a margin of 10; beyond that a little room for the grid
+    // and the style. A column that may be too narrow is measured exactly by the view.
+    int const margin = 16;
+    QList<int> columns;
+    for (int c = 0; c < widest.size() && c < m_sizedByContents.size(); ++c) {
+        if (m_sizedByContents.at(c) && widest.at(c) + margin > table->columnWidth(c))
+            columns.append(c);
+    }
+    if (columns.isEmpty())
+        return;
+    m_settingWidths = true;
+    bool const widened = widenColumnsToContents(table, columns);
+    m_settingWidths = false;
+    if (widened) {
+        updateGeometry();
+        askForWidth();
+    }
+}
+
+void CurrentValuesWidget::askForWidth()
+{
+    int const width = sizeHint().width();
+    if (width <= m_widthAskedFor)
+        return;
+    m_widthAskedFor = width;
+    emit widthWanted(width);
+}
+
+QSize CurrentValuesWidget::sizeHint() const
+{
+    // Wide enough for every column, so that the dock opens showing them.
+    QSize const hint = JyxWidget::sizeHint();
+    return QSize(qMax(hint.width(), widthForAllColumns(ui->tableWidget)), hint.height());
 }
 
 void CurrentValuesWidget::configureValues()
@@ -370,6 +431,8 @@ void CurrentValuesWidget::configureValues()
     // changed value.
     QSignalBlocker const quiet(table->model());
 
+    // The widest text shown in each column.
+    QVector<int> widest(table->columnCount(), 0);
     for (int c = 0; c < columns; ++c) {
         QTableWidgetItem* cell = table->item(0, c);
         if (!cell)
@@ -391,7 +454,7 @@ void CurrentValuesWidget::configureValues()
         }
         cell->setData(TableRoles::DRAW_BAR, true);
         cell->setData(TableRoles::BAR_VALUE, barValue);
-        setElidedDisplay(0, c, text, display);
+        widest[c] = qMax(widest.at(c), setElidedDisplay(0, c, text, display));
     }
 
     bool const twoLaps = differenceColumn >= 0 && laps.size() == 2;
@@ -410,6 +473,7 @@ void CurrentValuesWidget::configureValues()
                 }
             }
             cell->setText(text);
+            widest[differenceColumn] = qMax(widest.at(differenceColumn), textWidth(cell->font(), text));
         }
     }
 
@@ -446,7 +510,7 @@ void CurrentValuesWidget::configureValues()
                                                : views.at(c)->getFormatter()->format(value - extra);
                     display = QStringLiteral("%1 (%2)").arg(text, change);
                 }
-                setElidedDisplay(r, c, text, display);
+                widest[c] = qMax(widest.at(c), setElidedDisplay(r, c, text, display));
             }
             if (!twoLaps)
                 continue;
@@ -468,8 +532,10 @@ void CurrentValuesWidget::configureValues()
                 }
             }
             cell->setText(text);
+            widest[differenceColumn] = qMax(widest.at(differenceColumn), textWidth(cell->font(), text));
         }
     }
+    widenColumnsForTexts(widest);
     table->viewport()->update();
 }
 
@@ -568,11 +634,13 @@ void CurrentValuesWidget::handleColumnResize(int logicalIndex, int, int newSize)
 {
     if (newSize <= 0 || m_settingWidths)
         return;
+    if (logicalIndex < m_sizedByContents.size())
+        m_sizedByContents[logicalIndex] = false;
     if (logicalIndex == differenceColumn) {
         JyxUserSettings::setCurrentValuesDifferenceColumnWidth(newSize);
     } else {
-        int const defaultWidth = ui->tableWidget->horizontalHeader()->defaultSectionSize();
-        QList<int> widths = JyxUserSettings::getCurrentValuesColumnWidths(logicalIndex + 1, defaultWidth);
+        // Columns the user did not size stay without a stored width (0).
+        QList<int> widths = JyxUserSettings::getCurrentValuesColumnWidths(logicalIndex + 1, 0);
         widths[logicalIndex] = newSize;
         JyxUserSettings::setCurrentValuesColumnWidths(widths);
     }

@@ -77,6 +77,14 @@ public:
     bool isRefreshPending() const { return refreshPending; }
     bool isConfigurePending() const { return configurePending; }
 
+    // At least the width of all the table's columns.
+    QSize sizeHint() const override;
+
+signals:
+    // The table's columns grew past the width asked for last (since the laps were chosen): the
+    // widget would show them all with `width`.
+    void widthWanted(int width);
+
 public slots:
     void refreshSelectedLaps();
     void configureValues();
@@ -93,7 +101,15 @@ protected:
 
 private:
     // Sets the display of a cell, shortened to "<text> ..." when it takes 90 % of the column.
-    void setElidedDisplay(int row, int column, QString const& text, QString const& display);
+    // Returns the width of what it shows.
+    int setElidedDisplay(int row, int column, QString const& text, QString const& display);
+    // The width of a text in the cells' font.
+    int textWidth(QFont const& font, QString const& text);
+    // Widens the columns without a width of the user's whose widest text (by column) may not fit
+    // to their contents; never narrows a column.
+    void widenColumnsForTexts(QVector<int> const& widest);
+    // Emits widthWanted when the size hint's width passed the last one asked for.
+    void askForWidth();
     void releaseChannels();
 
     Ui_CurrentValuesWidget* ui;
@@ -107,6 +123,9 @@ private:
     bool configurePending = false;
     bool refreshPending = false;
     bool m_settingWidths = false;
+    // Per column: sized by its contents (no stored width of the user's).
+    QVector<bool> m_sizedByContents;
+    int m_widthAskedFor = 0;
     QFont m_metricsFont;
     std::unique_ptr<QFontMetrics> m_metrics;
 };

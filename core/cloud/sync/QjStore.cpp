@@ -7,38 +7,13 @@
 #include "model/entities/TimeStamped.h"
 #include "model/entities/WithProperties.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TextUtilities.h"
 #include "model/platform/ProgramIdentity.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
-
-namespace {
-
-QString const GUEST_NAME = QStringLiteral("guest");
-
-// The id as one piece of a file name: bytes outside the safe set become =XX (not %XX: a percent
-// sign followed by digits would turn into a place-holder of the backup name template).
-QString fileNamePart(QString const& userId)
-{
-    QByteArray const utf8 = userId.toUtf8();
-    QString part;
-    part.reserve(utf8.size());
-    for (char const c : utf8) {
-        auto const byte = static_cast<unsigned char>(c);
-        bool const safe = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '_' || byte == '.' || byte == '@' || byte == '+' || byte == '~';
-        if (safe)
-            part += QLatin1Char(c);
-        else
-            part += QStringLiteral("=%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return part;
-}
-
-} // namespace
 
 QString QjStore::environmentPrefix(int environment)
 {
@@ -58,7 +33,7 @@ QString QjStore::getBaseStoreName(QString const& userId, int environment)
 {
     return QStringLiteral("%1%2qjstore-%3")
         .arg(QStringLiteral("E%1-").arg(EDITION_NUMBER), environmentPrefix(environment),
-             userId.isEmpty() ? GUEST_NAME : fileNamePart(userId));
+             userNamePart(userId));
 }
 
 QString QjStore::getBaseStoreName(QString const& userId)
@@ -108,27 +83,8 @@ void QjStore::closeInvalidStore(QString const& userId)
 
 // Construction, inner stores and user switching.
 
-bool QjStore::isValidUserId(QString const& userId)
-{
-    static QRegularExpression const pattern(QStringLiteral("\\A[A-Za-z0-9_|-]{1,128}\\z"));
-    return userId.isEmpty() || pattern.match(userId).hasMatch();
-}
-
-namespace {
-
-void requireValidUserId(QString const& userId)
-{
-    if (!QjStore::isValidUserId(userId)) {
-        throw StoreException(QStringLiteral("Cannot open the store of this user."),
-            QStringLiteral("The user id may hold only letters, digits, '-', '_' and '|', at most 128 characters."));
-    }
-}
-
-} // namespace
-
 JyxReference<QjStore> QjStore::getStore(QString const& userId, QString const& handle, QProgressDialog* progress)
 {
-    requireValidUserId(userId);
     return JyxReference<QjStore>(new QjStore(userId, progress, handle));
 }
 
@@ -136,7 +92,6 @@ QjStore::QjStore(QString const& userId, QProgressDialog* progress, QString const
     : m_userId(userId)
     , m_userHandle(handle)
 {
-    requireValidUserId(userId);
     m_innerStore = createInnerStore(userId, progress, false);
 }
 
@@ -208,7 +163,6 @@ void QjStore::forgetMovedStores(QString const& exceptUserId)
 
 void QjStore::changeUserId(QString const& userId, QString const& handle)
 {
-    requireValidUserId(userId);
     if (userId != m_userId) {
         // The sync cycle, once it exists, is stopped here before the switch.
         JyxReference<Store> store = m_innerStores.value(userId);

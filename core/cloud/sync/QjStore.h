@@ -7,13 +7,13 @@
 // so a switch back to a user seen earlier in this run reuses the open store.
 //
 // Store files live in the data folder (the process's current directory) under a bare file name
-// made of the edition, the cloud environment, "qjstore-" and the user id ("guest" for no user).
+// made of the edition, the cloud environment, "qjstore-" and the user's name piece
+// (userNamePart: "guest" for no user; the ids the service hands out, letters, digits, '-', '_'
+// and '|', as they are; any other byte as "=" and two hexadecimal digits, so a name never becomes
+// a path). The per-user settings group is named by the same piece.
 // The environment is the cloud client's (0 development, 1 staging, 2 production,
 // 3 development2); the one-argument name forms use production until the cloud client supplies
-// the current environment. getStore and changeUserId take only "" or user ids of letters,
-// digits, '-', '_' and '|' (at most 128), the forms the service hands out; the name functions
-// still write any other character as "=" and two hexadecimal digits per byte, so a name never
-// becomes a path.
+// the current environment.
 //
 // Change capture: the QjStore watches the runs, tracks, layouts, vehicles, drivers and
 // invitations it hands out and every inner store. A local edit of a watched object emits
@@ -47,16 +47,12 @@ public:
     };
 
     // A new QjStore on the user's store file (created when missing); exceptions of the opening
-    // (StoreException and its subclasses) pass through. An id that is not a safe user id throws
-    // StoreException before any file is touched.
+    // (StoreException and its subclasses) pass through.
     static JyxReference<QjStore> getStore(QString const& userId, QString const& handle, QProgressDialog* progress);
     QjStore(QString const& userId, QProgressDialog* progress, QString const& handle);
     // Empties the object caches of the inner stores, so that each is released (and its file
     // closed) with its last outside handle.
     ~QjStore() override;
-
-    // "" or 1 to 128 letters, digits, '-', '_' or '|'.
-    static bool isValidUserId(QString const& userId);
 
     // Switches to the user's store: the same id only takes the new handle; a user seen before
     // gets the held store back; otherwise the user's file is opened (switchingToMissingStore is
@@ -235,6 +231,7 @@ public:
     void save() override;
     // Nothing after close().
     void clearCache() override;
+    QList<qint64> getBestPreRoundedTimes(RunList const& runs) override;
     // Closes the current inner store and drops it; afterwards the QjStore is only destroyed.
     void close() override;
     // Forwarded; the imported run is marked as holding its channel data (property 35).

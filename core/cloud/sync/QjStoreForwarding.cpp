@@ -392,6 +392,11 @@ void QjStore::save()
     inner().save();
 }
 
+QList<qint64> QjStore::getBestPreRoundedTimes(RunList const& runs)
+{
+    return inner().getBestPreRoundedTimes(runs);
+}
+
 void QjStore::clearCache()
 {
     if (m_innerStore)

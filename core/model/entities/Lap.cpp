@@ -194,7 +194,16 @@ void Lap::resetSplitTimes(qint64 time)
 
 QList<qint64> Lap::getPreRoundedSplitTimes(qint64 resolution)
 {
-    QList<qint64> splits = getSplitTimes();
+    return preRoundedSplitTimes(getSplitTimes(), resolution);
+}
+
+qint64 Lap::getPreRoundedLapTime(qint64 resolution)
+{
+    return preRoundedLapTime(getSplitTimes(), resolution);
+}
+
+QList<qint64> Lap::preRoundedSplitTimes(QList<qint64> splits, qint64 resolution)
+{
     if (resolution == 0)
         return splits;
     qint64 const half = resolution / 2;
@@ -203,12 +212,17 @@ QList<qint64> Lap::getPreRoundedSplitTimes(qint64 resolution)
     return splits;
 }
 
-qint64 Lap::getPreRoundedLapTime(qint64 resolution)
+qint64 Lap::preRoundedLapTime(QList<qint64> const& splits, qint64 resolution)
 {
     qint64 sum = 0;
-    for (qint64 split : getPreRoundedSplitTimes(resolution))
+    for (qint64 split : preRoundedSplitTimes(splits, resolution))
         sum += split;
-    return sum > 0 ? sum : getLapTime();
+    if (sum > 0)
+        return sum;
+    sum = 0;
+    for (qint64 split : splits)
+        sum += split;
+    return sum;
 }
 
 // Lists and sets ------------------------------------------------------------------------------
@@ -262,13 +276,22 @@ RunSet LapList::getRuns() const
 namespace {
 enum BestLapRank { NO_TIME, PIT_LAP, REAL_LAP };
 
-BestLapRank bestLapRank(JyxReference<Lap> const& lap, qint64 time)
+BestLapRank bestLapRank(BestLapKey const& lap)
 {
-    if (time <= 0)
+    if (lap.time <= 0)
         return NO_TIME;
-    return lap->getLapType() == Lap::NORMAL_LAP ? REAL_LAP : PIT_LAP;
+    return lap.type == Lap::NORMAL_LAP ? REAL_LAP : PIT_LAP;
 }
 } // namespace
+
+bool isBetterBestLap(BestLapKey const& candidate, BestLapKey const& best)
+{
+    BestLapRank const candidateRank = bestLapRank(candidate);
+    BestLapRank const rank = bestLapRank(best);
+    if (candidateRank != rank)
+        return candidateRank > rank;
+    return candidateRank != NO_TIME && candidate.time < best.time;
+}
 
 bool isBetterBestLap(JyxReference<Lap> const& candidate, JyxReference<Lap> const& best)
 {
@@ -276,13 +299,8 @@ bool isBetterBestLap(JyxReference<Lap> const& candidate, JyxReference<Lap> const
         return false;
     if (!best)
         return true;
-    qint64 const candidateTime = candidate->getLapTime();
-    qint64 const bestTime = best->getLapTime();
-    BestLapRank const candidateRank = bestLapRank(candidate, candidateTime);
-    BestLapRank const rank = bestLapRank(best, bestTime);
-    if (candidateRank != rank)
-        return candidateRank > rank;
-    return candidateRank != NO_TIME && candidateTime < bestTime;
+    return isBetterBestLap(BestLapKey{candidate->getLapType(), candidate->getLapTime()},
+                           BestLapKey{best->getLapType(), best->getLapTime()});
 }
 
 JyxReference<Lap> LapList::getBestLap() const

@@ -134,6 +134,9 @@ public:
     QList<qint64> getPreRoundedSplitTimes(qint64 resolution);
     // The sum of the pre-rounded splits, or getLapTime() when that sum is not above 0.
     qint64 getPreRoundedLapTime(qint64 resolution);
+    // The same for a list of split times (as a lap holds them).
+    static QList<qint64> preRoundedSplitTimes(QList<qint64> splits, qint64 resolution);
+    static qint64 preRoundedLapTime(QList<qint64> const& splits, qint64 resolution);
     // The lap's GPS trace (the run's shape of this lap).
     LocationList getShape();
     // The distance driven from the lap start to the end of sector n (from 0); 0 sectors for a
@@ -160,6 +163,13 @@ Q_DECLARE_METATYPE(Lap::Type)
 // normal laps with a time, then out and in laps with a time, then laps without time; within a
 // kind the shorter time wins, and on equal terms the earlier lap (`best`) stays.
 bool isBetterBestLap(JyxReference<Lap> const& candidate, JyxReference<Lap> const& best);
+// What the rule looks at of a lap: its type and its time (Lap::getLapTime).
+struct BestLapKey
+{
+    Lap::Type type;
+    qint64 time;
+};
+bool isBetterBestLap(BestLapKey const& candidate, BestLapKey const& best);
 
 // The laps of one or more runs, in the order given.
 class LapList : public QList<JyxReference<Lap>>

@@ -122,12 +122,20 @@ bool compress(QDir const& folder, QString const& prefix, QDataStream& stream)
         if (!compress(QDir(subfolder.absoluteFilePath()), prefix + QLatin1Char('/') + subfolder.fileName(), stream))
             return false;
     }
-    QFileInfoList const files = folder.entryInfoList(QDir::Files, order);
+    // Entries that are not plain files (a pipe, a socket, a device, a link to nothing) are listed
+    // too: they cannot be archived, and leaving them out would report an incomplete archive as
+    // a success. They are never opened (a pipe would block, a device might never end).
+    QFileInfoList const files = folder.entryInfoList(QDir::Files | QDir::System, order);
     for (QFileInfo const& info : files) {
+        if (!info.isFile())
+            return false;
         QFile file(info.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        stream << (prefix + QLatin1Char('/') + info.fileName()) << qCompress(file.readAll());
+        QByteArray const content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        stream << (prefix + QLatin1Char('/') + info.fileName()) << qCompress(content);
     }
     return true;
 }

@@ -17,11 +17,12 @@
 #include <QString>
 
 // Packs the folder into the archive file (created or truncated). False when the folder is
-// missing, the archive cannot be written or a file cannot be read (records written before it
-// stay in the archive).
+// missing, the archive cannot be written or a file cannot be read, or when the folder holds an
+// entry that is not a plain file (a pipe, a socket, a device, a link to nothing); records written
+// before it stay in the archive.
 bool compressFolder(QDir const& folder, QFile& archive);
 // Writes the records of the folder's subfolders (first, recursively) and files, with paths
-// beginning with the prefix. False when the folder is missing or a file cannot be read.
+// beginning with the prefix. False when the folder is missing or an entry cannot be read.
 bool compress(QDir const& folder, QString const& prefix, QDataStream& stream);
 // Unpacks an archive into the folder, creating it and the subfolders the paths name. False,
 // with nothing written, for a missing or unreadable archive, a wrong magic or version (logged),

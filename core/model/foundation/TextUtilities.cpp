@@ -183,6 +183,25 @@ QString csvSanitize(QString text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+QString userNamePart(QString const& userId)
+{
+    if (userId.isEmpty())
+        return QStringLiteral("guest");
+    QByteArray const utf8 = userId.toUtf8();
+    QString part;
+    part.reserve(utf8.size());
+    for (char const c : utf8) {
+        auto const byte = static_cast<unsigned char>(c);
+        bool const kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || byte == '-' || byte == '_' || byte == '|';
+        if (kept)
+            part += QLatin1Char(c);
+        else
+            part += QStringLiteral("=%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return part;
+}
+
 QString elideTextWithinWidth(QString const& text, std::function<int(QString const&)> const& measure, int width)
 {
     QString const dots = QStringLiteral("...");

@@ -43,6 +43,12 @@ QString normalize(QString const& text);
 QString getAvailableName(QString name, QStringList& taken);
 // Double quotes replaced by apostrophes, the whole enclosed in double quotes.
 QString csvSanitize(QString text);
+// The piece of a store file name and of a settings group name that stands for a cloud user: "guest"
+// for the empty id (nobody signed in); otherwise the id with its letters, digits, '-', '_' and '|'
+// kept and every other byte of its UTF-8 form written as "=" and two upper-case hexadecimal digits.
+// The piece is always one plain name ('/', '.', '%' and spaces never survive), and distinct
+// non-empty ids keep distinct pieces.
+QString userNamePart(QString const& userId);
 
 // The text shortened with "..." until `metrics` measures it no wider than `width` pixels.
 QString elideTextWithinWidth(QString const& text, QFontMetrics const& metrics, int width);

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <limits>
+
 namespace {
 QString const DEFAULT_SERVICE_HOST = QStringLiteral("service.pellwick.com");
 } // namespace
@@ -29,6 +31,11 @@ JyxNetworkAccessManager* getNetwork()
         return network;
     }();
     return s_network;
+}
+
+void disableNetworkConfigurationPolling()
+{
+    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
 }
 
 QString getHost()

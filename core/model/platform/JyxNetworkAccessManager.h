@@ -25,6 +25,12 @@ protected:
 
 JyxNetworkAccessManager* getNetwork();
 
+// Keeps Qt from polling the network configurations (a poll every 10 s stalls the program on some
+// systems). Sets QT_BEARER_POLL_TIMEOUT to the longest interval a timer takes: a negative value
+// stops the polling as well, but Qt then refuses the timer with a warning at every start of a
+// request. Called by the program before any Qt object exists.
+void disableNetworkConfigurationPolling();
+
 // The base address of the maker's web service: "https://" and the service's host name, the same
 // in every cloud environment (the cloud client keeps its own, environment-dependent addresses).
 // Built on the first call and kept for the life of the program.

@@ -71,6 +71,15 @@ JyxReference<Lap> Store::getLapById(int id)
     return JyxReference<Lap>::null;
 }
 
+QList<qint64> Store::getBestPreRoundedTimes(RunList const& runs)
+{
+    QList<qint64> times;
+    times.reserve(runs.size());
+    for (JyxReference<Run> const& run : runs)
+        times.append(run ? run->getBestPreRoundedTime() : -1);
+    return times;
+}
+
 JyxReference<Run> Store::getRunWithProperty(WithProperties::PropertyKey const& key, QVariant const& value)
 {
     RunList const runs = getRunsWithProperty(key, value);

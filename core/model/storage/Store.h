@@ -135,6 +135,10 @@ public:
     virtual JyxReference<Run> getRunById(int id);
     // The first lap with this id, going through getRuns() and their laps in order.
     virtual JyxReference<Lap> getLapById(int id);
+    // Run::getBestPreRoundedTime of each run, in the order of `runs` (-1 for a run without a best
+    // lap). A store that keeps its laps in a file reads them for many runs at once (a
+    // screenful of a run list); here each run answers itself.
+    virtual QList<qint64> getBestPreRoundedTimes(RunList const& runs);
 
     // 24-89: channels.
     virtual ChannelSet getChannels() = 0;

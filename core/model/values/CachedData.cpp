@@ -43,6 +43,7 @@ void CachedData::setRawValues(QVector<Measurement> const& values)
     if (values.isSharedWith(m_values))
         return;
     m_values = values;
+    m_revision = newSamplesRevision();
 }
 
 void CachedData::setRemoved(bool removed)

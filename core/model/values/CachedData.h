@@ -29,6 +29,7 @@ public:
     bool isComputed() const override;
     // Shares the storage of the samples.
     QVector<Measurement> getRawValues() const override;
+    quint64 getSamplesRevision() const override { return m_revision; }
     void prefetchSamples(qint64 t) const override;
     // Nothing when values already shares the storage of the samples.
     void setRawValues(QVector<Measurement> const& values) override;
@@ -67,6 +68,7 @@ private:
     JyxReference<Run> m_run;
     JyxReference<Channel> m_channel;
     QVector<Measurement> m_values;
+    quint64 m_revision = newSamplesRevision();
     bool m_removed = false;
     QDateTime m_createdOn;
     QDateTime m_updatedOn;

@@ -4,6 +4,7 @@
 #include "model/foundation/TextUtilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,17 @@ double const LOWEST = std::numeric_limits<double>::lowest();
 } // namespace
 
 Data::~Data() = default;
+
+quint64 Data::getSamplesRevision() const
+{
+    return 0;
+}
+
+quint64 Data::newSamplesRevision()
+{
+    static std::atomic<quint64> s_last{0};
+    return ++s_last;
+}
 
 QPair<int, int> Data::getMeasurementRange(QVector<Measurement> const& samples, qint64 from, qint64 to)
 {

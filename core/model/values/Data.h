@@ -71,6 +71,12 @@ public:
     virtual void offset(double d);
     // The sorted samples (implicitly shared).
     virtual QVector<Measurement> getRawValues() const = 0;
+    // A number for the samples getRawValues hands out now, by which a reader tells them from
+    // others without holding them (holding them would keep a series in memory after its store
+    // dropped it): another number whenever other samples are handed out (replaced, or read
+    // again after they were dropped), never the number of other samples of any series. 0 when the
+    // series keeps no such number; a reader then caches nothing across calls.
+    virtual quint64 getSamplesRevision() const;
     // A hint that the samples near time t will be read soon: where they are in memory already,
     // starts loading them into the processor's cache and returns at once. Never loads, waits for
     // or changes anything. Nothing here.
@@ -102,6 +108,10 @@ public:
     // sample when every sample is before from); stop is the first sample at or after to, or the
     // last sample when every sample is before to, so the last sample never falls inside a range.
     static QPair<int, int> getMeasurementRange(QVector<Measurement> const& samples, qint64 from, qint64 to);
+
+protected:
+    // A number that no samples had before (for getSamplesRevision); thread-safe.
+    static quint64 newSamplesRevision();
 };
 
 JYX_DECLARE_REFERENCE(Data)

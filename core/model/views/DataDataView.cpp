@@ -107,10 +107,12 @@ double DataDataView::rangeAnswer(RangeKind kind, double from, double to, bool sk
         return NaN;
     qint64 const start = secondsToTime(from);
     qint64 const end = secondsToTime(to);
-    QVector<Measurement> const samples = data->getRawValues();
-    {
+    // Loads the samples where they are not in memory, so that the revision names them.
+    data->getRawValues();
+    quint64 const samplesRevision = data->getSamplesRevision();
+    if (samplesRevision != 0) {
         std::lock_guard<std::mutex> const lock(rangeLock);
-        if (samples.isSharedWith(rangeSamples)) {
+        if (samplesRevision == rangeRevision) {
             for (RangeAnswer const& answer : qAsConst(rangeAnswers)) {
                 if (answer.kind == kind && answer.from == start && answer.to == end
                     && (kind == RANGE_AVG || answer.skipNaN == skipNaN))
@@ -130,9 +132,11 @@ double DataDataView::rangeAnswer(RangeKind kind, double from, double to, bool sk
         value = data->getAvgValue(start, end);
         break;
     }
+    if (samplesRevision == 0)
+        return value;
     std::lock_guard<std::mutex> const lock(rangeLock);
-    if (!samples.isSharedWith(rangeSamples)) {
-        rangeSamples = samples;
+    if (samplesRevision != rangeRevision) {
+        rangeRevision = samplesRevision;
         rangeAnswers.clear();
         nextRangeAnswer = 0;
     }
@@ -313,11 +317,15 @@ quint64 DataDataView::getContentRevision()
 {
     if (!data)
         return 0;
-    QVector<Measurement> const samples = data->getRawValues();
+    bool const empty = data->getRawValues().isEmpty();
+    // No samples are all alike; samples without a revision are never taken for the same.
+    quint64 const samplesRevision = empty ? 0 : data->getSamplesRevision();
+    bool const sameSamples = empty ? seenEmpty : (samplesRevision != 0 && samplesRevision == seenSamplesRevision);
     JyxReference<Channel> const channel = data->getChannel();
     InterpolationMethod const* const method = channel ? channel->getInterpolationMethod() : nullptr;
-    if (revision == 0 || !samples.isSharedWith(seenSamples) || method != seenMethod) {
-        seenSamples = samples;
+    if (revision == 0 || !sameSamples || method != seenMethod) {
+        seenSamplesRevision = samplesRevision;
+        seenEmpty = empty;
         seenMethod = method;
         revision = newContentRevision();
     }

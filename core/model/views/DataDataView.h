@@ -45,9 +45,9 @@ public:
     // True: each x stands for the cell halfway to its neighbours.
     bool answersEachXLocally() override;
     void prefetchValue(double x) override;
-    // A new number whenever the series hands out other samples than last time or its
-    // channel another interpolation method. The samples last seen are held, so their
-    // storage cannot be reused for other samples unnoticed.
+    // A new number whenever the series hands out other samples than last time (told by the
+    // series' samples revision, so the view holds no samples a store has dropped) or its channel
+    // another interpolation method.
     quint64 getContentRevision() override;
 
     JyxReference<Data> getData() const { return data; }
@@ -98,13 +98,14 @@ private:
         double value;
     };
     // The last answers (views may be read from worker threads, hence the lock) and the samples
-    // they were worked out from, held so that their storage cannot be reused unnoticed.
+    // revision of the series they were worked out from (Data::getSamplesRevision).
     std::mutex rangeLock;
-    QVector<Measurement> rangeSamples;
+    quint64 rangeRevision = 0;
     QVector<RangeAnswer> rangeAnswers;
     int nextRangeAnswer = 0;
     // What getContentRevision saw last.
-    QVector<Measurement> seenSamples;
+    quint64 seenSamplesRevision = 0;
+    bool seenEmpty = false;
     InterpolationMethod const* seenMethod = nullptr;
     quint64 revision = 0;
 };

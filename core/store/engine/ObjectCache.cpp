@@ -2,6 +2,8 @@
 
 #include "model/foundation/ChangeMonitor.h"
 
+#include <algorithm>
+
 ObjectCache::ObjectCache()
     : m_recentlyUsed(RECENTLY_USED_CAPACITY)
 {
@@ -37,10 +39,9 @@ void ObjectCache::forget(Store::ObjectType type, int id, JyxMonitorableObject co
 
 void ObjectCache::attachRegistered(Store::ObjectType type, int id, JyxMonitorableObject* object)
 {
-    // A multi-map returns the values of a key newest first; attach in registration order.
-    QList<ChangeMonitor*> const monitors = m_byObject.values(Key(type, id));
-    for (auto it = monitors.crbegin(); it != monitors.crend(); ++it)
-        object->addMonitor(*it);
+    QList<ChangeMonitor*> const monitors = m_byObject.value(packed(type, id));
+    for (ChangeMonitor* monitor : monitors)
+        object->addMonitor(monitor);
 }
 
 QList<JyxMonitorableObject*> ObjectCache::liveObjects(Store::ObjectType type) const
@@ -62,40 +63,60 @@ int ObjectCache::countEntries(Store::ObjectType type) const
 
 void ObjectCache::startMonitoring(ChangeMonitor* monitor, Store::ObjectType type, int id)
 {
-    Key const key(type, id);
-    m_byMonitor.insert(monitor, key);
-    m_byObject.insert(key, monitor);
+    quint64 const key = packed(type, id);
+    ++m_byMonitor[monitor][key];
+    m_byObject[key].append(monitor);
+    ++m_registrationCount;
     if (JyxMonitorableObject* const object = findLive(type, id))
         object->addMonitor(monitor);
 }
 
 void ObjectCache::stopMonitoring(ChangeMonitor* monitor, Store::ObjectType type, int id)
 {
-    Key const key(type, id);
-    auto const byMonitor = m_byMonitor.find(monitor, key);
+    auto const byMonitor = m_byMonitor.find(monitor);
     if (byMonitor == m_byMonitor.end())
         return;
-    m_byMonitor.erase(byMonitor);
-    auto const byObject = m_byObject.find(key, monitor);
-    if (byObject != m_byObject.end())
-        m_byObject.erase(byObject);
+    quint64 const key = packed(type, id);
+    auto const count = byMonitor->find(key);
+    if (count == byMonitor->end())
+        return;
+    if (--count.value() == 0) {
+        byMonitor->erase(count);
+        if (byMonitor->isEmpty())
+            m_byMonitor.erase(byMonitor);
+    }
+    --m_registrationCount;
+    auto const byObject = m_byObject.find(key);
+    if (byObject != m_byObject.end()) {
+        // The newest registration goes first, as the monitor's newest attachment does.
+        byObject->removeAt(byObject->lastIndexOf(monitor));
+        if (byObject->isEmpty())
+            m_byObject.erase(byObject);
+    }
     if (JyxMonitorableObject* const object = findLive(type, id))
         object->removeMonitor(monitor);
 }
 
 void ObjectCache::stopMonitoring(ChangeMonitor* monitor)
 {
-    QList<Key> const keys = m_byMonitor.values(monitor);
-    for (Key const& key : keys)
+    for (Key const& key : getRegistrations(monitor))
         stopMonitoring(monitor, key.first, key.second);
 }
 
 QList<ObjectCache::Key> ObjectCache::getRegistrations(ChangeMonitor* monitor) const
 {
-    return m_byMonitor.values(monitor);
+    QList<Key> keys;
+    QHash<quint64, int> const registrations = m_byMonitor.value(monitor);
+    for (auto it = registrations.cbegin(); it != registrations.cend(); ++it) {
+        for (int i = 0; i < it.value(); ++i)
+            keys.append(unpacked(it.key()));
+    }
+    return keys;
 }
 
 QList<ChangeMonitor*> ObjectCache::getMonitors(Store::ObjectType type, int id) const
 {
-    return m_byObject.values(Key(type, id));
+    QList<ChangeMonitor*> monitors = m_byObject.value(packed(type, id));
+    std::reverse(monitors.begin(), monitors.end());
+    return monitors;
 }

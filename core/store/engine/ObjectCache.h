@@ -6,7 +6,9 @@
 //    and leaves in its destructor (SqliteStore::forgetObject).
 //  - Monitoring registrations: which change monitor (a row object's Caching part) watches which
 //    (type, id), kept also while that row has no live object, so that the monitor is attached
-//    to the object whenever it is built again.
+//    to the object whenever it is built again. A monitor may register for one (type, id) more
+//    than once; each registration is undone on its own. Starting and stopping one registration
+//    costs the same however many a monitor holds (a run watches each of up to 16384 laps).
 //  - The recently-used cache: strong handles to the 512 objects handed out last.
 //
 // An object whose last handle is gone is being destroyed even while its destructor has not yet
@@ -21,9 +23,9 @@
 #include "model/foundation/JyxReference.h"
 #include "model/storage/Store.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMultiMap>
 #include <QPair>
 
 class ChangeMonitor;
@@ -61,9 +63,11 @@ public:
     void stopMonitoring(ChangeMonitor* monitor, Store::ObjectType type, int id);
     // Removes every registration of the monitor.
     void stopMonitoring(ChangeMonitor* monitor);
+    // The monitor's registrations, one entry per registration (in no particular order).
     QList<Key> getRegistrations(ChangeMonitor* monitor) const;
+    // The monitors registered for (type, id), newest registration first.
     QList<ChangeMonitor*> getMonitors(Store::ObjectType type, int id) const;
-    int countRegistrations() const { return m_byMonitor.size(); }
+    int countRegistrations() const { return m_registrationCount; }
 
     // The recently-used cache.
     void remember(JyxReference<JyxObject> const& object) { m_recentlyUsed.insert(object); }
@@ -74,8 +78,15 @@ public:
 private:
     static bool isValidType(Store::ObjectType type) { return type >= 0 && type < OBJECT_TYPE_COUNT; }
 
+    // (type, id) as one hash key.
+    static quint64 packed(Store::ObjectType type, int id) { return (quint64(quint32(type)) << 32) | quint32(id); }
+    static Key unpacked(quint64 key) { return Key(Store::ObjectType(qint32(key >> 32)), qint32(quint32(key))); }
+
     QMap<int, JyxMonitorableObject*> m_identityMaps[OBJECT_TYPE_COUNT];
-    QMultiMap<ChangeMonitor*, Key> m_byMonitor;
-    QMultiMap<Key, ChangeMonitor*> m_byObject;
+    // Per monitor, its registrations with their counts; per (type, id), the monitors in
+    // registration order, one entry per registration.
+    QHash<ChangeMonitor*, QHash<quint64, int>> m_byMonitor;
+    QHash<quint64, QList<ChangeMonitor*>> m_byObject;
+    int m_registrationCount = 0;
     InsertOnlyCache<JyxReference<JyxObject>> m_recentlyUsed;
 };

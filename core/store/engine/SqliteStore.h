@@ -113,6 +113,9 @@ public:
         JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
     // Inserts a lap row at the end of the run; the store's observers are not told.
     JyxReference<SqliteLap> newLapObject(JyxReference<SqliteRun> const& run);
+    // The live laps of these runs of this store, a query per 64 runs, worked out without lap objects
+    // (runs of other stores, and runs with more laps than a run keeps, answer themselves).
+    QList<qint64> getBestPreRoundedTimes(RunList const& runs) override;
     // The live data rows of the channel, in no particular order.
     QList<JyxReference<Data>> getData(JyxReference<Channel> const& channel) override;
     // The laps and data rows that removing a run marked removed (ids), kept while the store is
@@ -380,6 +383,9 @@ public:
     static QString makeSavepointName(QString const& name, long long id);
     // True when the name may be used as a transaction name (see above).
     static bool isValidTransactionName(QString const& name);
+    // How many rollbacks the store has run: a row object that grew a loaded list in memory
+    // instead of reading it again reads it again once a rollback may have undone its rows.
+    int getRollbackCount() const { return m_rollbackCount; }
 
     // Forgets the store's caches: prepared queries, the channel cache, the recently-used objects,
     // and the values that live tracks and track layouts have loaded, which they read again on
@@ -434,6 +440,7 @@ private:
 
     QSqlDatabase m_connection;
     bool m_queryCacheEnabled = true;
+    int m_rollbackCount = 0;
     QHash<QString, Query> m_queryCache;
     ObjectCache m_objects;
     ChannelCache m_channelCache;

@@ -60,6 +60,7 @@ void SqliteStore::rollback(QString const& name, long long id)
     requireValidName(name, ERROR_TEXT);
     QString const savepoint = makeSavepointName(name, id);
     QString const errorText = QString::fromLatin1(ERROR_TEXT).arg(name);
+    ++m_rollbackCount;
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT '%1'").arg(savepoint), errorText);
     exec(QStringLiteral("RELEASE SAVEPOINT '%1'").arg(savepoint), errorText);
 }

@@ -225,6 +225,7 @@ void SqliteData::ensureValues() const
         oldest->m_values = QVector<Measurement>();
     }
     m_values = values;
+    m_valuesRevision = newSamplesRevision();
     s_dataWithValues.enqueue(const_cast<SqliteData*>(this));
 }
 
@@ -232,6 +233,11 @@ void SqliteData::forgetValues()
 {
     s_dataWithValues.removeAll(this);
     m_values = QVector<Measurement>();
+}
+
+quint64 SqliteData::getSamplesRevision() const
+{
+    return m_values.isEmpty() ? 0 : m_valuesRevision;
 }
 
 QVector<Measurement> SqliteData::getRawValues() const
@@ -309,6 +315,7 @@ void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const
     // The new series is in place before anybody hears of the change: an observer that reads
     // other series (and so evicts this one) leaves the row consistently unloaded.
     m_values = std::move(result);
+    m_valuesRevision = newSamplesRevision();
     if (m_data)
         m_data->isEmpty = m_values.isEmpty();
     if (createdOn)
@@ -455,6 +462,9 @@ void SqliteData::setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKe
         query.exec();
         query.finish();
     });
+    // The property rows were written directly: the copy of the earlier properties would be read
+    // back instead of them.
+    forgetProperties();
     if (m_data)
         m_data->removed = removed;
 }

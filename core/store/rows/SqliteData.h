@@ -79,6 +79,8 @@ public:
     using Data::addMeasurement;
     void addMeasurement(Measurement const& measurement) override;
     QVector<Measurement> getRawValues() const override;
+    // A new number at each load and each write of the values; 0 while none are loaded.
+    quint64 getSamplesRevision() const override;
     // Only samples already loaded, with no added ones waiting to be merged in.
     void prefetchSamples(qint64 t) const override;
     // Sorts the series, keeps the first (smallest) value of equal times and stores it, unless it
@@ -150,6 +152,8 @@ private:
     int m_addDepth = 0;
     mutable QScopedPointer<DataData> m_data;
     mutable QVector<Measurement> m_values;
+    // The samples revision of m_values (meaningful while they are loaded).
+    mutable quint64 m_valuesRevision = 0;
     QVector<Measurement> m_addedMeasurements;
     mutable JyxReference<Channel> m_channel;
 };

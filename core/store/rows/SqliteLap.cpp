@@ -141,8 +141,12 @@ void SqliteLap::objectChanged(JyxReference<JyxMonitorableObject> const& object)
     Run* const run = dynamic_cast<Run*>(object.data());
     if (!run || !run->isRemoved())
         return;
+    // Any later change of the removed run reaches the lap too (the run hears of its laps' removal
+    // and tells its monitors): a lap whose columns already say removed has nothing new to tell.
+    bool const knownRemoved = m_data && m_data->removed;
     forgetData();
-    callMonitors(QVariant());
+    if (!knownRemoved)
+        callMonitors(QVariant());
 }
 
 // ---- Columns ----------------------------------------------------------------------------

@@ -55,6 +55,9 @@ protected:
     // Runs the SQL through the store with this object's id bound to the first placeholder and
     // no error text of its own.
     SqliteStore::Query execWithId(QString const& sql) const;
+    // Drops the property copy after the property table was written past it; the next read
+    // reloads it.
+    void forgetProperties() { m_properties.clear(); }
 
 private:
     int const m_id;

@@ -80,7 +80,7 @@ JyxReference<SqliteRun> SqliteRun::createObject(JyxReference<SqliteStore> const&
     query.exec();
     JyxReference<SqliteRun> const run(new SqliteRun(store, query.lastInsertId().toInt()));
     query.finish();
-    run->setUpdatedOn(QDateTime::currentDateTime());
+    run->setUpdatedOn(QDateTime::currentDateTimeUtc());
     return run;
 }
 
@@ -184,7 +184,7 @@ void SqliteRun::writeColumn(QString const& sql, QString const& placeholder, QVar
     query.setErrorText(errorText);
     query.exec();
     query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     extra();
     if (m_data) {
         apply(*m_data);
@@ -443,7 +443,7 @@ void SqliteRun::setReference(ReferenceColumn const& column, JyxObject* object)
         query.exec();
         query.finish();
     }
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     if (m_data) {
         int& held = (*m_data).*column.id;
         if (held >= 0)
@@ -530,7 +530,7 @@ void SqliteRun::setRemoved(bool removed)
         }
     });
     store.setRowsRemovedWithRun(id, removed ? taken : SqliteStore::RowsRemovedWithRun());
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     if (m_data)
         m_data->removed = removed;
     if (removed) {
@@ -678,7 +678,7 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
     if (Lap* const lap = dynamic_cast<Lap*>(changed)) {
         if (n == Lap::COLOR)
             return;
-        setUpdatedOn(QDateTime::currentDateTime());
+        setUpdatedOn(QDateTime::currentDateTimeUtc());
         bool const removed = lap->isRemoved();
         if (removed && m_lapIds) {
             forgetLapIds();
@@ -690,34 +690,34 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
             checkBestLap();
     } else if (Video* const video = dynamic_cast<Video*>(changed)) {
         if (n != 1 && video->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             forgetVideoIds();
         }
     } else if (Driver* const driver = dynamic_cast<Driver*>(changed)) {
         int const d = carriesNumber ? n : 6;
         if (n != 1 && driver->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             if (m_data && m_data->driverId >= 0) {
                 forgetData();
                 callMonitors(QVariant());
             }
         } else if (d == 8 || d == 9) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
         }
     } else if (Vehicle* const vehicle = dynamic_cast<Vehicle*>(changed)) {
         int const d = carriesNumber ? n : 6;
         if (n != 1 && vehicle->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             if (m_data && m_data->vehicleId >= 0) {
                 forgetData();
                 callMonitors(QVariant());
             }
         } else if (d == 10) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
         }
     } else if (TrackLayout* const layout = dynamic_cast<TrackLayout*>(changed)) {
         if (n != 1 && layout->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             if (m_data && m_data->trackLayoutId >= 0) {
                 forgetData();
                 callMonitors(QVariant());
@@ -729,7 +729,7 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
     } else if (Data* const data = dynamic_cast<Data*>(changed)) {
         resetRunTimeCache();
         if (n != 1 && data->isRemoved()) {
-            setUpdatedOn(QDateTime::currentDateTime());
+            setUpdatedOn(QDateTime::currentDateTimeUtc());
             forgetDataMap();
         }
     }
@@ -755,9 +755,13 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object)
 
 void SqliteRun::ensureLapIds()
 {
-    if (m_lapIds)
-        return;
     SqliteStore& store = this->store();
+    if (m_lapIds) {
+        // Ids added by newLaps stand for rows a rollback may have taken away since.
+        if (m_lapIdsGrownAt < 0 || m_lapIdsGrownAt == store.getRollbackCount())
+            return;
+        forgetLapIds();
+    }
     QList<int> ids = selectIds(store,
         QStringLiteral("SELECT id FROM laps WHERE runId = ? AND +removed = 0 ORDER BY ROWID ASC"), getId(),
         QStringLiteral("Could not fetch lap ids on run with id %1.").arg(getId()));
@@ -796,6 +800,7 @@ void SqliteRun::forgetLapIds()
         return;
     store().stopMonitoring(this, SqliteLap::s_objectType, *m_lapIds);
     m_lapIds.reset();
+    m_lapIdsGrownAt = -1;
     m_bestLap.clear();
 }
 
@@ -829,12 +834,21 @@ LapList SqliteRun::newLaps(int count)
         JyxReference<SqliteRun> const self(this);
         for (int i = 0; i < number; ++i)
             laps.append(JyxReference<Lap>(store.newLapObject(self)));
-        setUpdatedOn(QDateTime::currentDateTime());
-        forgetLapIds();
+        setUpdatedOn(QDateTime::currentDateTimeUtc());
         store.commit(name, token);
     } catch (...) {
         store.rollback(name, token);
         throw;
+    }
+    // The new rows come last in row order, so the loaded list grows by them instead of being
+    // read again: a lap added to a long run costs no more than one added to a short one.
+    if (m_lapIds) {
+        for (JyxReference<Lap> const& lap : qAsConst(laps)) {
+            int const id = JyxReference<SqliteLap>(lap)->getId();
+            m_lapIds->append(id);
+            store.startMonitoring(this, SqliteLap::s_objectType, id);
+        }
+        m_lapIdsGrownAt = store.getRollbackCount();
     }
     callMonitors(fieldValue(Run::LAPS));
     return laps;
@@ -884,7 +898,7 @@ void SqliteRun::setTags(QSet<QString> const& tags)
     if (m_tags && *m_tags == tags)
         return;
     replaceTags(store(), s_tagTable, getId(), tags);
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     m_tags.reset(new QSet<QString>(tags));
     callMonitors(fieldValue(Run::TAGS));
 }
@@ -900,7 +914,7 @@ void SqliteRun::addTag(QString const& tag)
     query.setErrorText(QStringLiteral("Could not add tag '%1' to run with id %2.").arg(tag).arg(getId()));
     query.exec();
     query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     if (m_tags)
         m_tags->insert(tag);
     callMonitors(fieldValue(Run::TAGS));
@@ -943,7 +957,7 @@ JyxReference<Video> SqliteRun::newVideo()
 {
     JyxReference<SqliteVideo> const video = store().newVideoObject(JyxReference<Run>(this));
     forgetVideoIds();
-    setUpdatedOn(QDateTime::currentDateTime());
+    setUpdatedOn(QDateTime::currentDateTimeUtc());
     callMonitors(fieldValue(Run::VIDEOS));
     return JyxReference<Video>(video);
 }

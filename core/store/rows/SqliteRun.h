@@ -208,6 +208,9 @@ private:
     JyxReference<Channel> m_distanceChannel;
     // Ids of the live laps and videos; null when not loaded.
     QScopedPointer<QList<int>> m_lapIds;
+    // The store's rollback count when newLaps last added ids to the loaded lap list; -1 while
+    // the list holds only what was read from the file.
+    int m_lapIdsGrownAt = -1;
     QScopedPointer<QList<int>> m_videoIds;
     // The best lap last seen by the reactions to lap changes; kept until the lap ids are forgotten.
     JyxReference<Lap> m_bestLap;

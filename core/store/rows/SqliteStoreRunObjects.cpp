@@ -5,9 +5,82 @@
 #include "store/rows/SqliteLap.h"
 #include "store/rows/SqliteRun.h"
 
+#include "model/foundation/TimeConstants.h"
+
+#include <QHash>
+#include <QStringList>
+
 JyxReference<Run> SqliteStore::newRun()
 {
     return JyxReference<Run>(newObject<SqliteRun>());
+}
+
+QList<qint64> SqliteStore::getBestPreRoundedTimes(RunList const& runs)
+{
+    // Per run of this store: its best lap so far and its number of laps, in row order (the order
+    // of the run's lap list), hidden laps left out as Run::getBestLap(false) leaves them.
+    struct Best
+    {
+        bool found = false;
+        BestLapKey key{Lap::NORMAL_LAP, 0};
+        QList<qint64> splits;
+        int laps = 0;
+    };
+    QHash<int, Best> bests;
+    QList<int> ids;
+    for (JyxReference<Run> const& run : runs) {
+        JyxReference<SqliteRun> const row(run);
+        if (!row || row->getStoreReference().data() != this || bests.contains(row->getId()))
+            continue;
+        bests.insert(row->getId(), Best());
+        ids.append(row->getId());
+    }
+    // One cached statement of a fixed number of ids (a screenful or so), the unused places -1.
+    constexpr int IDS_PER_QUERY = 64;
+    static QString const sql = [] {
+        QStringList places;
+        for (int i = 0; i < IDS_PER_QUERY; ++i)
+            places.append(QStringLiteral("?"));
+        return QStringLiteral("SELECT runId, splitTimes, isHidden, lapType FROM laps WHERE runId IN (%1) "
+                              "AND +removed = 0 ORDER BY ROWID ASC")
+            .arg(places.join(QLatin1Char(',')));
+    }();
+    for (int first = 0; first < ids.size(); first += IDS_PER_QUERY) {
+        Query query = makeCachedQuery(sql);
+        for (int i = 0; i < IDS_PER_QUERY; ++i)
+            query.bindValue(i, first + i < ids.size() ? ids.at(first + i) : -1);
+        query.setErrorText(QStringLiteral("Could not fetch the laps of %1 runs.").arg(ids.size()));
+        query.exec();
+        while (query.next()) {
+            Best& best = bests[query.value(0).toInt()];
+            ++best.laps;
+            if (query.value(2).toBool())
+                continue;
+            QList<qint64> const splits = parseSplitTimes(query.value(1));
+            qint64 time = 0;
+            for (qint64 split : splits)
+                time += split;
+            BestLapKey const key{Lap::Type(query.value(3).toInt()), time};
+            if (!best.found || isBetterBestLap(key, best.key)) {
+                best.found = true;
+                best.key = key;
+                best.splits = splits;
+            }
+        }
+        query.finish();
+    }
+    QList<qint64> times;
+    times.reserve(runs.size());
+    for (JyxReference<Run> const& run : runs) {
+        auto const found = run ? bests.constFind(run->getId()) : bests.constEnd();
+        JyxReference<SqliteRun> const row(run);
+        if (!row || row->getStoreReference().data() != this || found == bests.constEnd()
+            || found->laps > SqliteRun::MAX_LAPS)
+            times.append(run ? run->getBestPreRoundedTime() : -1);
+        else
+            times.append(found->found ? Lap::preRoundedLapTime(found->splits, TD_ONE_MSECOND) : -1);
+    }
+    return times;
 }
 
 JyxReference<SqliteData> SqliteStore::newDataObject(

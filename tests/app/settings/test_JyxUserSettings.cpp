@@ -9,6 +9,8 @@
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
 
+#include "model/foundation/TextUtilities.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QSettings>
@@ -50,11 +52,31 @@ TEST_F(JyxUserSettingsTest, ValuesLandInTheGroupOfTheMostRecentUser)
     EXPECT_EQ(JyxUserSettings::getCurrentGraphTabIndex(), 0);
 }
 
+// A user's group is named like the user's store file (userNamePart): one plain group of the edition
+// group, whatever the id holds.
+TEST_F(JyxUserSettingsTest, TheGroupOfAnyUserIdIsTheUsersNamePiece)
+{
+    for (char const* id : {"a/b", "..", "\xc3\xa9t\xc3\xa9", "me@example.org"}) {
+        SCOPED_TRACE(id);
+        QString const part = userNamePart(QString::fromUtf8(id));
+        JyxSettings::setMostRecentUser(
+            JyxSettings::User(QString::fromUtf8(id), QString(), QString(), QPixmap(), QString(), QDateTime(), QString()));
+        EXPECT_EQ(JyxUserSettings::currentUserGroup(), part);
+        EXPECT_EQ(JyxUserSettings().group(), QStringLiteral("EDITION_5/") + part);
+        JyxUserSettings::setCurrentGraphTabIndex(3);
+        EXPECT_EQ(QSettings().value(QStringLiteral("EDITION_5/%1/GraphsCurrentTabIndex").arg(part)).toInt(), 3);
+    }
+    QSettings raw;
+    raw.beginGroup(QStringLiteral("EDITION_5"));
+    EXPECT_FALSE(raw.childGroups().contains(QStringLiteral("a")));
+    EXPECT_FALSE(raw.childGroups().contains(QStringLiteral("..")));
+}
+
 TEST_F(JyxUserSettingsTest, CopyGivesANewUserTheGuestsSettings)
 {
     JyxUserSettings::setDeltaInverted(true);
     JyxUserSettings::setLastSelectedRunIds({3, 4});
-    JyxUserSettings::copy(QStringLiteral("guest"), QStringLiteral("u1"));
+    JyxUserSettings::copy(QString(), QStringLiteral("u1"));
     logIn("u1");
     EXPECT_TRUE(JyxUserSettings::isDeltaInverted());
     EXPECT_EQ(JyxUserSettings::getLastSelectedRunIds(), QList<int>({3, 4}));

@@ -219,7 +219,7 @@ TEST_F(StoredUsersTest, NoWriterPutsATokenOrPassCodeIntoTheFile)
     JyxSettings::addPreviousUser(user("u3", "Three", 3, QPixmap(), "tok-7Hq2-Zr9"));
     JyxSettings::setLastUsedTorvixBluetoothAddress(address, passCode);
     JyxSettings::rememberDriverNameForTorvixDevice(QStringLiteral("Driver"), address);
-    JyxUserSettings::copy(QStringLiteral("guest"), QStringLiteral("u1"));
+    JyxUserSettings::copy(QString(), QStringLiteral("u1"));
 
     QByteArray const bytes = settingsFileBytes();
     EXPECT_FALSE(bytes.contains("7Hq2"));

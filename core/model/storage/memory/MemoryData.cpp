@@ -31,6 +31,7 @@ void MemoryData::setRawValues(QVector<Measurement> const& values)
     if (values.isSharedWith(m_values))
         return;
     m_values = values;
+    m_revision = newSamplesRevision();
     touch();
     callMonitors(QVariant());
     if (m_run)

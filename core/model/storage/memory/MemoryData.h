@@ -21,6 +21,7 @@ public:
     void beginAddingMeasurements() override { }
     void finishAddingMeasurements() override { }
     QVector<Measurement> getRawValues() const override { return m_values; }
+    quint64 getSamplesRevision() const override { return m_revision; }
     void prefetchSamples(qint64 t) const override { prefetchAround(m_values, t); }
     void setRawValues(QVector<Measurement> const& values) override;
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
@@ -34,4 +35,5 @@ private:
     bool m_computed;
     bool m_removed = false;
     QVector<Measurement> m_values;
+    quint64 m_revision = newSamplesRevision();
 };

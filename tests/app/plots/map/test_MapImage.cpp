@@ -6,6 +6,7 @@
 
 #include "settings/JyxSettings.h"
 
+#include "model/platform/JyxNetworkAccessManager.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -166,7 +167,7 @@ TEST_F(MapImageTest, ImageIsPlacedCentredAndCachedThenReadBack)
     QImage const cached(cacheFile(*plot));
     ASSERT_FALSE(cached.isNull());
     EXPECT_EQ(cached.size(), QSize(int(sceneBox.width()), int(sceneBox.height())));
-    EXPECT_TRUE(plot->findChildren<QNetworkReply*>().isEmpty());
+    EXPECT_TRUE(getNetwork()->findChildren<QNetworkReply*>().isEmpty());
 
     // Again, in this plot and in a new one: from the cache, nothing sent.
     show(*plot, {circuit});
@@ -237,7 +238,7 @@ TEST_F(MapImageTest, FailedRepliesLeaveNoImageAndNoFile)
         EXPECT_GE(server.targets.size(), 1) << c.name;
         EXPECT_FALSE(plot->getGpsImageItem()) << c.name;
         EXPECT_FALSE(QFile::exists(cacheFile(*plot))) << c.name;
-        EXPECT_TRUE(plot->findChildren<QNetworkReply*>().isEmpty()) << c.name;
+        EXPECT_TRUE(getNetwork()->findChildren<QNetworkReply*>().isEmpty()) << c.name;
     }
 }
 
@@ -284,7 +285,7 @@ TEST_F(MapImageTest, OnlyTheLatestRequestPlacesAnImage)
         EXPECT_FALSE(plot->getGpsImageItem());
         EXPECT_FALSE(QFile::exists(file));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(plot->findChildren<QNetworkReply*>().isEmpty());
+        EXPECT_TRUE(getNetwork()->findChildren<QNetworkReply*>().isEmpty());
     }
 }
 

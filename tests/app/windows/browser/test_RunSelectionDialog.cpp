@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -244,6 +246,43 @@ TEST_F(RunSelectionDialogTest, TheRowsInSightAreBuiltAtConstruction)
     ASSERT_LT(inSight, table->rowCount());
     for (int row = 0; row < inSight; ++row)
         EXPECT_TRUE(table->item(row, 0)) << row;
+}
+
+// The browser opens wide enough for what its rows show: every column without a width of the
+// user's is at least as wide as its contents, and the dialog grows (within the screen) to them;
+// a width the user gave a column stays, and the fitting stores nothing.
+TEST_F(RunSelectionDialogTest, ColumnsOpenWideEnoughForTheirContents)
+{
+    JyxReference<TrackLayout> const longLayout = makeLayout(QStringLiteral("Circuit de Spa-Francorchamps Grand Prix"));
+    DriverRef const longDriver = makeDriver(QStringLiteral("Maximilian Alexander Vandenberghe"));
+    VehicleRef const vehicle = makeVehicle(QStringLiteral("Ducati Panigale V4 R"));
+    RunRef const run = makeRun({101.234}, longLayout, 40, longDriver, vehicle);
+    run->setTags({QStringLiteral("qualifying"), QStringLiteral("new tyres"), QStringLiteral("dry")});
+    run->setName(QStringLiteral("Saturday afternoon qualifying session"));
+    JyxUserSettings::setRunSelectionColumnWidths({0, 0, 0, 0, 0, 0, 0, 0, 37});
+
+    RunSelectionDialog dialog(store, nullptr);
+    dialog.show();
+    finishBuilding(dialog);
+    settle();
+    QTableWidget* const table = dialog.table();
+    QAbstractItemView const* const items = table;
+    for (int column = 0; column < RunSelectionDialog::COLUMN_COUNT; ++column) {
+        if (table->isColumnHidden(column) || column == RunSelectionDialog::COLUMN_TAGS)
+            continue;
+        SCOPED_TRACE(column);
+        EXPECT_GE(table->columnWidth(column), items->sizeHintForColumn(column));
+        EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column));
+    }
+    EXPECT_EQ(table->columnWidth(RunSelectionDialog::COLUMN_TAGS), 37);
+    // Within the screen, unless the dialog's own controls need more.
+    int const available = dialog.screen()->availableGeometry().width();
+    EXPECT_LE(dialog.width(), qMax(available, dialog.minimumSizeHint().width()));
+    if (dialog.width() < available)
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(dialog.width(), 750);
+    EXPECT_EQ(JyxUserSettings::getRunSelectionColumnWidths(RunSelectionDialog::COLUMN_COUNT, 0),
+              (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 37, 0}));
 }
 
 TEST_F(RunSelectionDialogTest, ATableLowerThanOneRowStillBuildsEveryRow)

@@ -3,6 +3,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/settingnames.h"
 
+#include "TestSupport.h"
 #include "support_OffscreenMessages.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -134,4 +137,29 @@ TEST(EULAWindowFile, IsFoundBesideTheProgramLikeTheDriverIcons)
     EXPECT_EQ(EULAWindow::findLicenseFile(program), root.filePath(QStringLiteral("share/pellwick/LICENSE.txt")));
     QFile(root.filePath(QStringLiteral("resources/LICENSE.txt"))).open(QIODevice::WriteOnly);
     EXPECT_EQ(EULAWindow::findLicenseFile(program), root.filePath(QStringLiteral("resources/LICENSE.txt")));
+}
+
+// The shipped agreement is one paragraph per line: the browser wraps it to its own width, so no
+// line of the shown text stops short in the middle of a sentence.
+TEST(EULAWindowFile, TheShippedAgreementReadsAsParagraphs)
+{
+    QDir const resources(pellwick::test::testDataPath(QStringLiteral("../../resources")));
+    EULAWindow window(false, nullptr, resources.absolutePath());
+    ASSERT_TRUE(window.isLicenseLoaded());
+    QTextDocument const* document = window.form()->textBrowser->document();
+    int paragraphs = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QString const line = block.text().trimmed();
+        if (line.isEmpty())
+            continue;
+        ++paragraphs;
+        SCOPED_TRACE(line.toStdString());
+        if (block == document->begin()) {
+            // The title stands alone above the first paragraph.
+            EXPECT_TRUE(block.next().text().trimmed().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(QStringLiteral(".!?:").contains(line.back()));
+    }
+    EXPECT_GE(paragraphs, 3);
 }

@@ -3,7 +3,10 @@
 
 #include "support_ImportFixture.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include <cmath>
@@ -154,6 +157,29 @@ TEST_F(ImportReview, ImportedTagsAreTheDistinctTrimmedParts)
     QTest::mouseClick(widget->form()->buttonImportLeaveOnDevice, Qt::LeftButton);
     ASSERT_EQ(store->getRuns().size(), 1);
     EXPECT_EQ(store->getRuns().first()->getSortedTags(), (QStringList{"test", "wet"}));
+}
+
+// The import window opens wide enough for the laps table: every column shows whole, without a
+// horizontal scroll bar.
+TEST_F(ImportReview, TheLapsTableShowsEveryColumn)
+{
+    ImportWindow window(nullptr);
+    window.widget()->setParsers({&parser});
+    window.setStore(store);
+    window.setFileNames({write("a.fake", "2")});
+    window.show();
+    window.loadFirstFile();
+    settle();
+    QTableView* const laps = window.widget()->form()->tableLaps;
+    ASSERT_TRUE(laps->model());
+    ASSERT_GT(laps->model()->rowCount(), 0);
+    QAbstractItemView const* const items = laps;
+    for (int column = 0; column < laps->model()->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(laps->columnWidth(column), items->sizeHintForColumn(column));
+        EXPECT_GE(laps->columnWidth(column), laps->horizontalHeader()->sectionSizeHint(column));
+    }
+    EXPECT_EQ(laps->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -60,7 +61,9 @@ TEST_F(MainDockingWindowTest, FreshSettingsOpenGraphsWithTheirDocksAndTheToolbar
     OffscreenMessages messages;
     auto window = makeWindow(MainWindowViews::standard());
 
-    EXPECT_EQ(window->size(), QSize(900, 600));
+    // A first start takes the screen.
+    EXPECT_EQ(window->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pellwick"));
     EXPECT_TRUE(window->form()->actionGraph->isChecked());
     EXPECT_TRUE(window->centralView()->inherits("GraphsTabWidget"));
@@ -190,6 +193,7 @@ TEST_F(MainDockingWindowTest, ARestartRestoresViewGeometryAndDockState)
     OffscreenMessages messages;
     {
         auto window = makeWindow();
+        window->setWindowState(Qt::WindowNoState);
         window->resize(1010, 640);
         window->removeDockWidget(window->mapDock());
         window->addDockWidget(Qt::LeftDockWidgetArea, window->mapDock());
@@ -199,6 +203,7 @@ TEST_F(MainDockingWindowTest, ARestartRestoresViewGeometryAndDockState)
     }
     auto window = makeWindow();
     EXPECT_EQ(window->size(), QSize(1010, 640));
+    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(window->form()->actionMinMax->isChecked());
     EXPECT_FALSE(window->form()->actionGraph->isChecked());
     EXPECT_TRUE(window->centralView()->inherits("ChannelMinMaxWidget"));

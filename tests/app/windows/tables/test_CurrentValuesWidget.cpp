@@ -12,9 +12,11 @@
 
 #include "model/values/Units.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <cmath>
@@ -69,6 +71,17 @@ protected:
             state->setLapCursorPosition(state->getSelectedLaps().at(i), DataPosition(seconds.at(i), NaN));
         state->setCursorPositionXUnit(Unit::getSpecificUnit(Unit::SECONDS));
         state->setCursorPositionRawValue(seconds.value(0));
+        settle();
+    }
+    // The extra cursor at 1 s in the first lap and 2 s in the second.
+    void extraCursorAtOneAndTwoSeconds()
+    {
+        CursorPosition extra;
+        extra.xUnit = Unit::getSpecificUnit(Unit::SECONDS);
+        extra.rawValue = 1.0;
+        extra.lapPositions.insert(run->getLapAt(0), DataPosition(1.0, NaN));
+        extra.lapPositions.insert(run->getLapAt(1), DataPosition(2.0, NaN));
+        state->setExtraCursorPosition(extra);
         settle();
     }
     QTableWidget* table() const { return widget->table(); }
@@ -188,13 +201,7 @@ TEST_F(CurrentValues, ExtraCursorAddsTheChangeAndNarrowColumnsElide)
     open();
     select({0, 1});
     cursorAt({3.0, 3.0});
-    CursorPosition extra;
-    extra.xUnit = Unit::getSpecificUnit(Unit::SECONDS);
-    extra.rawValue = 1.0;
-    extra.lapPositions.insert(run->getLapAt(0), DataPosition(1.0, NaN));
-    extra.lapPositions.insert(run->getLapAt(1), DataPosition(2.0, NaN));
-    state->setExtraCursorPosition(extra);
-    settle();
+    extraCursorAtOneAndTwoSeconds();
     table()->setColumnWidth(0, 400);
     table()->setColumnWidth(1, 400);
     settle();
@@ -209,6 +216,36 @@ TEST_F(CurrentValues, ExtraCursorAddsTheChangeAndNarrowColumnsElide)
     settle();
     EXPECT_EQ(text(r, 0), format(rpm, 1300) + " ...");
     EXPECT_EQ(text(0, 0), QStringLiteral("3.000 ..."));
+}
+
+// Columns the user did not size grow with what they show, the difference column included, so no
+// value is cut; the widget asks its dock for the room of every column.
+TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
+{
+    ChannelRef const speed = channel(Channel::TYPE_GPS_SPEED);
+    record(run, speed, [](double t) { return 123456.789 * (1 + t); }, 30);
+    open();
+    QSignalSpy asked(widget.get(), &CurrentValuesWidget::widthWanted);
+    select({0, 1});
+    cursorAt({3.0, 7.0});
+    extraCursorAtOneAndTwoSeconds();
+    QAbstractItemView const* const items = table();
+    for (int column = 0; column < table()->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(table()->columnWidth(column), items->sizeHintForColumn(column));
+        EXPECT_GE(table()->columnWidth(column), table()->horizontalHeader()->sectionSizeHint(column));
+    }
+    // The difference column shows its whole text.
+    QString const difference = text(rowOf(speed), 2);
+    EXPECT_TRUE(difference.endsWith(QLatin1Char(')')));
+    EXPECT_GT(QFontMetrics(table()->font()).horizontalAdvance(difference), table()->horizontalHeader()->defaultSectionSize());
+    EXPECT_GE(widget->sizeHint().width(), table()->horizontalHeader()->length() + table()->verticalHeader()->width());
+    // The dock is asked for that room as the columns grow.
+    ASSERT_GE(asked.count(), 2);
+    EXPECT_EQ(asked.last().first().toInt(), widget->sizeHint().width());
+    // Nothing of it is stored as the user's.
+    EXPECT_EQ(JyxUserSettings::getCurrentValuesColumnWidths(2, -1), (QList<int>{-1, -1}));
+    EXPECT_EQ(JyxUserSettings::getCurrentValuesDifferenceColumnWidth(-1), -1);
 }
 
 TEST_F(CurrentValues, TitleNamesTheCursorPosition)
@@ -284,16 +321,16 @@ TEST_F(CurrentValues, ColumnWidthsAreStoredPerIndex)
 {
     open();
     select({0, 1});
-    int const d = table()->horizontalHeader()->defaultSectionSize();
     table()->setColumnWidth(1, 150);
     table()->setColumnWidth(2, 120);
     QSettings settings;
     settings.beginGroup(JyxUserSettings::currentUserGroup());
-    EXPECT_EQ(JyxUserSettings::getCurrentValuesColumnWidths(2, 0), (QList<int>{d, 150}));
+    // A column the user did not size has no width stored (0).
+    EXPECT_EQ(JyxUserSettings::getCurrentValuesColumnWidths(2, -1), (QList<int>{0, 150}));
     EXPECT_EQ(JyxUserSettings::getCurrentValuesDifferenceColumnWidth(0), 120);
     // Setting up the columns writes nothing back.
     select({0});
-    EXPECT_EQ(JyxUserSettings::getCurrentValuesColumnWidths(2, 0), (QList<int>{d, 150}));
+    EXPECT_EQ(JyxUserSettings::getCurrentValuesColumnWidths(2, -1), (QList<int>{0, 150}));
 }
 
 TEST_F(CurrentValues, ACursorMoveReusesTheViewsAndAHiddenDockBuildsNone)

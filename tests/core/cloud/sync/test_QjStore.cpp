@@ -4,6 +4,7 @@
 #include "cloud/sync/QjStore.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/SimpleChangeMonitor.h"
+#include "model/foundation/TextUtilities.h"
 #include "model/values/Data.h"
 #include "model/values/Measurement.h"
 #include "store/engine/SqliteStore.h"
@@ -16,6 +17,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -225,36 +227,29 @@ TEST_F(QjStoreTest, SwitchDuringAnOpeningThrows)
     EXPECT_FALSE(QFile::exists(QjStore::getStoreName(QStringLiteral("nested"))));
 }
 
-// User ids come from the service: only plain ids name a file, and nothing lands outside the
-// data folder.
-TEST_F(QjStoreTest, UnsafeUserIdsAreRefused)
+// User ids come from the service: whatever they hold, the store file is one plain file of the data
+// folder, named by the same piece as the user's settings group (userNamePart).
+TEST_F(QjStoreTest, AnyUserIdNamesOneFileInTheDataFolder)
 {
     QDir outside(dataPath(QStringLiteral("outside")));
     ASSERT_TRUE(QDir().mkpath(outside.path()));
-    QString const bad[] = {QStringLiteral("../x"), outside.absoluteFilePath(QStringLiteral("abs")),
-        QStringLiteral("a/b"), QStringLiteral("a b"), QStringLiteral("x.y"), QString(129, QLatin1Char('a')),
-        QStringLiteral("tab\t"), QString::fromUtf8("\xc3\xa9t\xc3\xa9")};
+    QString const ids[] = {QStringLiteral("../x"), outside.absoluteFilePath(QStringLiteral("abs")),
+        QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("a b"), QStringLiteral("me@example.org"),
+        QStringLiteral("tab\t"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"), QStringLiteral("auth0|5f1e2d3c4b5a"),
+        QUuid::createUuid().toString(QUuid::WithoutBraces), QString(128, QLatin1Char('z')), QStringLiteral("A_b-9")};
     JyxReference<QjStore> qj = QjStore::getStore(QString(), QString(), nullptr);
-    QStringList const filesBefore = QDir::current().entryList(QDir::Files);
-    for (QString const& id : bad) {
+    for (QString const& id : ids) {
         SCOPED_TRACE(id.toStdString());
-        EXPECT_THROW(QjStore::getStore(id, QString(), nullptr), StoreException);
-        EXPECT_THROW(qj->changeUserId(id, QString()), StoreException);
-        EXPECT_TRUE(qj->getUserId().isEmpty());
-    }
-    EXPECT_EQ(QDir::current().entryList(QDir::Files), filesBefore);
-    EXPECT_TRUE(outside.entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(QDir(dataPath(QStringLiteral(".."))).entryList({QStringLiteral("*qjstore-*")}).isEmpty());
-
-    // The forms the service hands out are taken as they are.
-    QString const good[] = {QStringLiteral("auth0|5f1e2d3c4b5a"), QUuid::createUuid().toString(QUuid::WithoutBraces),
-        QString(128, QLatin1Char('z')), QStringLiteral("A_b-9")};
-    for (QString const& id : good) {
-        SCOPED_TRACE(id.toStdString());
+        QString const name = QStringLiteral("E5-qjstore-%1.jyxdb").arg(userNamePart(id));
+        EXPECT_EQ(QjStore::getStoreName(id), name);
         qj->changeUserId(id, QString());
         EXPECT_EQ(qj->getUserId(), id);
-        EXPECT_TRUE(QFile::exists(dataPath(QjStore::getStoreName(id))));
+        EXPECT_TRUE(QFile::exists(dataPath(name)));
     }
+    EXPECT_TRUE(outside.entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dataPath(QStringLiteral(".."))).entryList({QStringLiteral("*qjstore-*")}).isEmpty());
+    EXPECT_EQ(QDir(dataPath(QString())).entryList({QStringLiteral("*.jyxdb")}, QDir::Files).size(),
+              int(std::size(ids)) + 1);
 }
 
 TEST_F(QjStoreTest, LocalEditsAreCaptured)

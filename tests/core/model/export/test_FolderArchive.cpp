@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using pellwick::test::MessageCatcher;
@@ -201,14 +204,35 @@ TEST_F(FolderArchiveTest, MissingInputsFail)
     EXPECT_FALSE(QFile::exists(path("out")));
 }
 
-TEST_F(FolderArchiveTest, UnreadableFileFailsAndKeepsEarlierRecords)
+// An entry that cannot be read as a file ends the archive with a failure; what was written before
+// it stays. The pipe and the dangling link stop the superuser as well, so the case runs as root.
+TEST_F(FolderArchiveTest, UnreadableEntryFailsAndKeepsEarlierRecords)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
-    writeFile(path("src/a.txt"), "alpha");
-    writeFile(path("src/b.txt"), "bravo");
-    QFile(path("src/b.txt")).setPermissions(QFileDevice::Permissions());
-    QFile archive(path("src.archive"));
-    EXPECT_FALSE(compressFolder(QDir(path("src")), archive));
-    EXPECT_EQ(readFile(archive.fileName()), HEADER + record("/a.txt", qCompress(QByteArray("alpha"))));
+    struct Case
+    {
+        char const* what;
+        std::function<bool(QString const&)> make;
+        bool stopsRoot;
+    };
+    Case const cases[] = {
+        {"a named pipe", [](QString const& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, true},
+        {"a link to nothing", [](QString const& p) { return QFile::link(p + QStringLiteral(".gone"), p); }, true},
+        {"a file without read permission",
+            [](QString const& p) {
+                writeFile(p, "bravo");
+                return QFile(p).setPermissions(QFileDevice::Permissions());
+            },
+            false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.stopsRoot && ::geteuid() == 0)
+            continue; // permissions do not stop the superuser
+        QDir(path("src")).removeRecursively();
+        writeFile(path("src/a.txt"), "alpha");
+        ASSERT_TRUE(c.make(path("src/b.txt")));
+        QFile archive(path("src.archive"));
+        EXPECT_FALSE(compressFolder(QDir(path("src")), archive));
+        EXPECT_EQ(readFile(archive.fileName()), HEADER + record("/a.txt", qCompress(QByteArray("alpha"))));
+    }
 }

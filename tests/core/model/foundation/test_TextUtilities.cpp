@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSet>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -83,6 +85,39 @@ TEST(TextUtilities, CsvSanitize)
     EXPECT_EQ(csvSanitize(u8("He said \"go\"")), u8("\"He said 'go'\""));
     EXPECT_EQ(csvSanitize(u8("plain")), u8("\"plain\""));
     EXPECT_EQ(csvSanitize(QString()), u8("\"\""));
+}
+
+// The one rule by which a user id names the user's store file and settings group.
+TEST(TextUtilities, UserNamePartIsOnePlainName)
+{
+    struct Case
+    {
+        char const* id;
+        char const* part;
+    };
+    Case const cases[] = {
+        {"", "guest"},
+        {"auth0|5f1e2d3c", "auth0|5f1e2d3c"},
+        {"A_b-9", "A_b-9"},
+        {"a/b", "a=2Fb"},
+        {"..", "=2E=2E"},
+        {"../etc/passwd", "=2E=2E=2Fetc=2Fpasswd"},
+        {"\xc3\xa9t\xc3\xa9", "=C3=A9t=C3=A9"},
+        {"me@example.org", "me=40example=2Eorg"},
+        {"x%1 y", "x=251=20y"},
+        {"a=2Fb", "a=3D2Fb"},
+    };
+    QSet<QString> parts;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.id);
+        QString const part = userNamePart(u8(c.id));
+        EXPECT_EQ(part, u8(c.part));
+        for (QChar const forbidden : QStringLiteral("/\\.%@ "))
+            EXPECT_FALSE(part.contains(forbidden));
+        parts.insert(part);
+    }
+    // Distinct ids, distinct names ("a/b" and "a=2Fb" among them).
+    EXPECT_EQ(parts.size(), int(std::size(cases)));
 }
 
 TEST(TextUtilities, ElideTextWithinWidth)

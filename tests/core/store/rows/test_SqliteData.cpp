@@ -10,6 +10,7 @@
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
 #include "store/rows/SqliteRun.h"
+#include "model/views/DataDataView.h"
 #include "support_StoreFixture.h"
 
 #include <QDateTime>
@@ -18,6 +19,14 @@
 
 #include <cmath>
 #include <limits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstddef>
+// The sanitizer runtime's count of live allocations (its allocator is not the C library's).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace pellwick::test;
 
@@ -45,6 +54,16 @@ struct DataRecorder : ChangeMonitor
         return result;
     }
 };
+
+// The bytes the program holds allocated now (the sanitizer's allocator counts its own).
+qint64 allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
 
 QVector<Measurement> dataSeries(std::initializer_list<std::pair<double, double>> samples)
 {
@@ -454,6 +473,64 @@ TEST_F(SqliteDataTest, PropertiesAndMetadataAreWrittenTogetherOrNotAtAll)
     EXPECT_EQ(value(QStringLiteral("SELECT removed FROM data WHERE id = %1").arg(id)).toInt(), 1);
     EXPECT_TRUE(data->isRemoved());
     data->removeMonitor(&recorder);
+}
+
+// Views read the series through the store's bound: a view that stays alive holds no samples of
+// its own, so after twice the budget of series was read through views, the memory held is the
+// budget and one series more, not every series read.
+TEST_F(SqliteDataTest, ViewsHoldNoSeriesTheStoreDropped)
+{
+    int const samples = 8192;
+    qint64 const seriesBytes = samples * qint64(sizeof(Measurement));
+    int const count = 2 * SqliteData::MAX_ROWS_WITH_VALUES;
+    SqliteData::s_maxBytesWithValues = SqliteData::MAX_ROWS_WITH_VALUES * seriesBytes;
+    QVector<Measurement> series(samples);
+    for (int i = 0; i < samples; ++i)
+        series[i] = Measurement(i * TD_ONE_MSECOND, std::sin(i * 0.01));
+    QList<JyxReference<SqliteData>> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.append(newData());
+        rows.last()->setRawValues(series);
+        rows.last()->forgetValues();
+    }
+    series = QVector<Measurement>();
+
+    qint64 const before = allocatedBytes();
+    QList<JyxReference<DataView>> views;
+    for (JyxReference<SqliteData> const& row : qAsConst(rows)) {
+        views.append(JyxReference<DataView>(new DataDataView(JyxReference<Data>(row))));
+        EXPECT_FALSE(std::isnan(views.last()->getMaxY(0.0, 8.0, true)));
+        views.last()->getContentRevision();
+    }
+    qint64 const held = allocatedBytes() - before;
+    EXPECT_LE(held, (SqliteData::MAX_ROWS_WITH_VALUES + 1) * seriesBytes + 2 * 1024 * 1024);
+    EXPECT_EQ(SqliteData::s_dataWithValues.size(), SqliteData::MAX_ROWS_WITH_VALUES);
+
+    // A view answers again after its series was read anew, and only then.
+    double const first = views.first()->getMaxY(0.0, 8.0, true);
+    rows.first()->setRawValues(dataSeries({{0.0, 5.0}, {1.0, 6.0}, {10.0, 0.0}}));
+    EXPECT_NE(views.first()->getMaxY(0.0, 8.0, true), first);
+    EXPECT_EQ(views.first()->getMaxY(0.0, 8.0, true), 6.0);
+    views.clear();
+    rows.clear();
+}
+
+// The row keeps a copy of its properties; a read after the metadata write sees the new values,
+// not the copy loaded before.
+TEST_F(SqliteDataTest, PropertiesReadAfterTheMetadataWriteAreTheNewOnes)
+{
+    JyxReference<SqliteData> const data = newData();
+    data->setProperty(WithProperties::PropertyKey(0), QStringLiteral("cloud-1"));
+    data->setProperty(WithProperties::PropertyKey(20), QStringLiteral("owner-1"));
+    ASSERT_EQ(data->getProperties().value(WithProperties::PropertyKey(0)).toString(), QStringLiteral("cloud-1"));
+
+    data->setPropertiesAndMetadata({{WithProperties::PropertyKey(0), QStringLiteral("cloud-2")},
+                                       {WithProperties::PropertyKey(17), QStringLiteral("7")}},
+        QDateTime::fromMSecsSinceEpoch(1), false, QDateTime::fromMSecsSinceEpoch(2));
+    QMap<WithProperties::PropertyKey, QVariant> const read = data->getProperties();
+    EXPECT_EQ(read.value(WithProperties::PropertyKey(0)).toString(), QStringLiteral("cloud-2"));
+    EXPECT_EQ(read.value(WithProperties::PropertyKey(17)).toString(), QStringLiteral("7"));
+    EXPECT_EQ(read.value(WithProperties::PropertyKey(20)).toString(), QStringLiteral("owner-1"));
 }
 
 TEST_F(SqliteDataTest, NewRowAndTheStoreQueryOfAChannel)

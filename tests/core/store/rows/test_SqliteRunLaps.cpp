@@ -153,6 +153,99 @@ TEST_F(SqliteRunLapsTest, NewLapsStopAtTheBound)
     run->removeMonitor(&recorder);
 }
 
+// New laps join the loaded list in memory: it reads as a fresh load of the file would, each new
+// lap is watched, and a rollback that takes new rows away makes the list be read again.
+TEST_F(SqliteRunLapsTest, NewLapsJoinTheLoadedListAndARollbackIsSeen)
+{
+    insertLaps(3);
+    ASSERT_EQ(run->getLapCount(), 3);
+    for (int call = 0; call < 4; ++call)
+        run->newLaps(call % 2 + 1);
+    auto ids = [](LapList const& laps) {
+        QList<int> result;
+        for (JyxReference<Lap> const& lap : laps)
+            result.append(JyxReference<SqliteLap>(lap)->getId());
+        return result;
+    };
+    EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
+    EXPECT_EQ(run->getLapCount(), 9);
+
+    RunLapsRecorder recorder;
+    run->addMonitor(&recorder);
+    JyxReference<Lap> const last = run->getLastLap();
+    ASSERT_FALSE(last->isHidden()); // loaded: the change is sent
+    last->setHidden(true);
+    EXPECT_FALSE(recorder.values.isEmpty());
+    run->removeMonitor(&recorder);
+
+    // Laps made inside a transaction that is rolled back are gone from the list too.
+    store->beginTransaction(QStringLiteral("outer"), 1);
+    run->newLaps(2);
+    EXPECT_EQ(run->getLapCount(), 11);
+    store->rollback(QStringLiteral("outer"), 1);
+    EXPECT_EQ(run->getLapCount(), 9);
+    EXPECT_EQ(ids(run->getLaps()), ids(freshRun()->getLaps()));
+}
+
+// The best lap times of many runs come from few queries, without lap objects, and are what each
+// run answers itself: hidden laps left out, normal laps before out and in laps, laps without time
+// last, the first of equal laps, pre-rounded to the millisecond.
+TEST_F(SqliteRunLapsTest, BestTimesOfManyRunsAreWhatEachRunAnswers)
+{
+    struct LapSpec
+    {
+        QList<qint64> splits;
+        bool hidden;
+        Lap::Type type;
+    };
+    qint64 const ms = TD_ONE_MSECOND;
+    QList<QList<LapSpec>> const specs = {
+        {},
+        {{{61000 * ms + 499999}, false, Lap::NORMAL_LAP}, {{60000 * ms, 400 * ms}, false, Lap::NORMAL_LAP}},
+        {{{55000 * ms}, true, Lap::NORMAL_LAP}, {{62000 * ms}, false, Lap::NORMAL_LAP}},
+        {{{30000 * ms}, false, Lap::OUT_LAP}, {{65000 * ms + 500000}, false, Lap::NORMAL_LAP}},
+        {{{40000 * ms}, false, Lap::IN_LAP}, {{}, false, Lap::NORMAL_LAP}},
+        {{{}, false, Lap::NORMAL_LAP}},
+        {{{70000 * ms}, false, Lap::NORMAL_LAP}, {{70000 * ms}, false, Lap::NORMAL_LAP}},
+    };
+    RunList runs;
+    for (QList<LapSpec> const& laps : specs) {
+        JyxReference<::Run> const other = store->newRun();
+        for (LapSpec const& spec : laps) {
+            JyxReference<Lap> const lap = other->newLap();
+            lap->setSplitTimes(spec.splits);
+            lap->setHidden(spec.hidden);
+            lap->setLapType(spec.type);
+        }
+        runs.append(other);
+    }
+    // Another store's run answers itself.
+    JyxReference<SqliteStore> const otherStore = SqliteStore::getStore(true);
+    JyxReference<::Run> const foreign = otherStore->newRun();
+    foreign->newLap()->setSplitTimes({90000 * ms});
+    runs.append(foreign);
+
+    QList<qint64> expected;
+    for (JyxReference<::Run> const& each : runs)
+        expected.append(each->getBestPreRoundedTime());
+    EXPECT_EQ(expected, (QList<qint64>{-1, 60400 * ms, 62000 * ms, 65001 * ms, 40000 * ms, 0, 70000 * ms, 90000 * ms}));
+    EXPECT_EQ(store->getBestPreRoundedTimes(runs), expected);
+    EXPECT_TRUE(store->getBestPreRoundedTimes(RunList()).isEmpty());
+
+    // More runs than one statement takes, a run given twice.
+    RunList many = runs;
+    for (int r = 0; r < 130; ++r) {
+        JyxReference<::Run> const other = store->newRun();
+        other->newLap()->setSplitTimes({(50000 + r) * ms});
+        many.append(other);
+        expected.append((50000 + r) * ms);
+    }
+    many.append(runs.at(1));
+    expected.append(60400 * ms);
+    EXPECT_EQ(store->getBestPreRoundedTimes(many), expected);
+    otherStore->close();
+}
+
 TEST_F(SqliteRunLapsTest, LapsByPosition)
 {
     EXPECT_TRUE(run->getFirstLap().isNull());
