@@ -33,14 +33,23 @@ using Tensors = std::vector<tiny_dnn::tensor_t>;
 // before it loops over them, which would double the memory of a training; the loop below is
 // fit's own, over the samples as they are. The step is private: an explicit instantiation may name
 // a private member (access is not checked there) and hands its address to trainingStep.
-using TrainingStep = void (Sequential::*)(tiny_dnn::adam&, tiny_dnn::tensor_t const*, tiny_dnn::tensor_t const*, int,
-                                          int, tiny_dnn::tensor_t const*);
+//
+// Adam's update of a weight vector runs in place: the library would spread it over a parallel
+// region per weight (tens of thousands a batch), which costs far more than the update itself.
+class Adam : public tiny_dnn::adam
+{
+public:
+    void update(tiny_dnn::vec_t const& dW, tiny_dnn::vec_t& W, bool) override { tiny_dnn::adam::update(dW, W, false); }
+};
+
+using TrainingStep = void (Sequential::*)(Adam&, tiny_dnn::tensor_t const*, tiny_dnn::tensor_t const*, int, int,
+                                          tiny_dnn::tensor_t const*);
 TrainingStep trainingStep();
 template <TrainingStep step> struct ExposeTrainingStep
 {
     friend TrainingStep trainingStep() { return step; }
 };
-template struct ExposeTrainingStep<&Sequential::train_once<tiny_dnn::mse, tiny_dnn::adam>>;
+template struct ExposeTrainingStep<&Sequential::train_once<tiny_dnn::mse, Adam>>;
 
 // The OpenMP threads of the calling thread's parallel regions, restored when it goes.
 class OmpThreads
@@ -249,14 +258,15 @@ void AutosyncModelInternal::train(Samples const& samples, int batchSize, int epo
                                   std::function<void(int epoch)> const& afterEpoch)
 {
     OmpThreads const useThreads(threads);
-    tiny_dnn::adam optimiser;
+    Adam optimiser;
     Sequential& network = m_network->network;
     ::Tensors const& inputs = samples.m_tensors->inputs;
     ::Tensors const& targets = samples.m_tensors->targets;
     network.set_netphase(tiny_dnn::net_phase::train);
+    // On one thread the loops run in place: a parallel region of one thread still costs a team.
     for (tiny_dnn::layer* layer : network) {
         layer->setup(false);
-        layer->set_parallelize(true);
+        layer->set_parallelize(threads > 1);
     }
     optimiser.reset();
     size_t const batch = size_t(std::max(1, batchSize));

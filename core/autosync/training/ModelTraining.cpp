@@ -88,6 +88,8 @@ JyxReference<AutosyncModel> trainModel(QList<TrainingData> const& examples, QStr
         model = JyxReference<AutosyncModelInternal>(new AutosyncModelInternal);
         model->initialiseWeights(options.weightSeed);
     } else {
+        if (previousModelFile.isEmpty())
+            throw AutosyncException(QStringLiteral("Could not load previous model file"), 5);
         try {
             model = JyxReference<AutosyncModelInternal>(new AutosyncModelInternal(previousModelFile));
         } catch (AutosyncException const&) {

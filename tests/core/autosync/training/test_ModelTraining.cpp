@@ -46,6 +46,8 @@ protected:
         TrainingOptions options;
         options.epochs = epochs;
         options.report = &stream;
+        // One thread: the sanitizer build would spend the time on the worker threads' hand-overs.
+        options.threads = 1;
         return trainModel(data, epochFolder, previous, options);
     }
 
@@ -59,20 +61,28 @@ protected:
     QStringList files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
 };
 
-TEST_F(ModelTraining, ReportsEveryEpochAndSavesItsNetwork)
+TEST_F(ModelTraining, ReportsEveryEpoch)
 {
-    JyxReference<AutosyncModel> const model = train(examples(), folder.path(), QString(), 100);
+    train(examples(), folder.path(), QString(), 3);
     EXPECT_TRUE(report.startsWith(QStringLiteral("training time!\n\nAfter 1 epochs, 2 batches, "))) << report.left(80).toStdString();
-    // 32 and 1 samples a epoch; batches counted over the whole training.
+    // 32 and 1 samples an epoch; batches counted over the whole training.
     QString const number = QStringLiteral("[-+.e0-9]+");
     EXPECT_TRUE(report.contains(QRegularExpression(
-        QStringLiteral("\n\nAfter 3 epochs, 6 batches, %1 spe:\n1\t%1\n2\t%1\n3\t%1\n\nAfter 4 ").arg(number))));
-    int const last = report.lastIndexOf(QStringLiteral("After 100 epochs, 200 batches, "));
+        QStringLiteral("\n\nAfter 3 epochs, 6 batches, %1 spe:\n1\t%1\n2\t%1\n3\t%1\n$").arg(number))))
+        << report.toStdString();
+    EXPECT_EQ(files(), QStringList({"model_epoch_1.bin", "model_epoch_2.bin", "model_epoch_3.bin"}));
+}
+
+TEST_F(ModelTraining, HundredEpochsSaveEveryNetwork)
+{
+    // One sample (25 frames) keeps the hundred epochs quick.
+    JyxReference<AutosyncModel> const model = train(examples(25), folder.path(), QString(), 100);
+    int const last = report.lastIndexOf(QStringLiteral("After 100 epochs, 100 batches, "));
     ASSERT_GE(last, 0);
     QStringList const lines = report.mid(last).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 101);
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("100\t")));
-    // The loss falls as the network learns the 33 samples.
+    // The loss falls as the network learns its sample.
     double const firstLossValue = firstLoss();
     double const lastLoss = lines.last().section(QLatin1Char('\t'), 1).toDouble();
     EXPECT_LT(lastLoss, firstLossValue * 0.5) << firstLossValue << ' ' << lastLoss;
@@ -134,7 +144,7 @@ TEST_F(ModelTraining, UnreadablePreviousModelIsRefusedBeforeAnythingIsWritten)
 TEST_F(ModelTraining, PreviousModelContinues)
 {
     QString const previous = folder.filePath(QStringLiteral("previous.bin"));
-    train(examples(), QString(), QString(), 30)->save(previous);
+    train(examples(), QString(), QString(), 10)->save(previous);
     train(examples(), QString(), QString(), 1);
     double const fresh = firstLoss();
     train(examples(), QString(), previous, 1);

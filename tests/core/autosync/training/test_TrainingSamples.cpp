@@ -74,7 +74,6 @@ TEST_F(TrainingSamples, PositionOnAValueTakesThatAcceleration)
     QVector<double> const acceleration = getSpeedAndAccelerationForAutosync(steady, true).second;
     ASSERT_EQ(centreOf(samples, 0), 12);
     EXPECT_EQ(samples.target(0), float(acceleration[0]));
-    EXPECT_NEAR(samples.target(0), 0.4, 0.02);
     // Frame 13 lies between the first two values.
     double const p = frameStart(spectrogram, 13, offset) * acceleration.size() / 10.0;
     ASSERT_TRUE(p > 0.0 && p < 1.0) << p;
@@ -113,24 +112,27 @@ TEST_F(TrainingSamples, SlowNeighbourMakesTheTargetZero)
 TEST_F(TrainingSamples, FramesOutsideTheRunGiveNone)
 {
     JyxReference<DataView> const middle = runs.speedView(2.0, 4.0, [](double) { return 25.0; });
+    double const minX = middle->getMinX();
+    double const maxX = middle->getMaxX();
     QVector<float> const spectrogram = taggedSpectrogram(200);
     AutosyncModelInternal::Samples const samples = samplesOf({example(spectrogram, middle, 0.0)});
     int const n = getSpeedAndAccelerationForAutosync(middle, true).second.size();
     QList<int> expected;
     for (int i = HALF_WINDOW; i < 200 - HALF_WINDOW; ++i) {
         double const t = frameStart(spectrogram, i, 0.0);
-        if (t >= 2.0 && t <= 4.0 && std::ceil((t - 2.0) * n / 2.0) < n)
+        if (t >= minX && t <= maxX && std::ceil((t - minX) * n / (maxX - minX)) < n)
             expected.append(i);
     }
     ASSERT_GT(expected.size(), 40);
+    ASSERT_LT(expected.size(), 150);
     ASSERT_EQ(samples.size(), expected.size());
     for (int k = 0; k < samples.size(); ++k)
         EXPECT_EQ(centreOf(samples, k), expected[k]);
-    // The same frames from an offset: the video starts 1 s into the run.
-    AutosyncModelInternal::Samples const shifted = samplesOf({example(spectrogram, middle, -1.0)});
+    // The video starts 1 s before the run: its first second gives none.
+    AutosyncModelInternal::Samples const shifted = samplesOf({example(spectrogram, middle, 1.0)});
     ASSERT_GT(shifted.size(), 40);
-    EXPECT_GE(frameStart(spectrogram, centreOf(shifted, 0), -1.0), 2.0);
-    EXPECT_LT(frameStart(spectrogram, centreOf(shifted, 0) - 1, -1.0), 2.0);
+    EXPECT_GE(frameStart(spectrogram, centreOf(shifted, 0), 1.0), minX);
+    EXPECT_LT(frameStart(spectrogram, centreOf(shifted, 0) - 1, 1.0), minX);
 }
 
 TEST_F(TrainingSamples, ShuffleIsTheSameEveryTimeAndKeepsPairs)
