@@ -269,7 +269,7 @@ int trainAutoSync(QStringList const& args, AutosyncCommandContext const& context
     }
     QDir const folder(context.path(args[1]));
     QString const previous = args.size() >= 3 ? context.path(args[2]) : QString();
-    TrainingOptions options;
+    TrainingOptions options = context.training;
     options.report = &context.out;
     JyxReference<AutosyncModel> const model = trainModel(examples, folder.path(), previous, options);
     model->save(folder.filePath(QStringLiteral("model.bin")));

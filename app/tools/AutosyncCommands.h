@@ -31,7 +31,7 @@
 // The scratch stores of the data files stay open while a command runs (the examples' runs and
 // speed views live in them) and are closed when it ends.
 
-#include "autosync/training/TrainingData.h"
+#include "autosync/training/ModelTraining.h"
 #include "model/foundation/JyxReference.h"
 
 #include <QDir>
@@ -49,6 +49,8 @@ struct AutosyncCommandContext
     QDir startDir;
     QTextStream& out;
     QTextStream& err;
+    // How "train" trains (its report goes to `out` whatever these say).
+    TrainingOptions training = TrainingOptions();
 
     // The typed path as a path from the start folder (JyxApplication::relativeToStartupDir's rule).
     QString path(QString const& typed) const;
