@@ -49,6 +49,22 @@ RawWrite writeRaw(QString const& path, QByteArray const& bytes)
     return file.error() == QFileDevice::NoError ? RawWrite::Written : RawWrite::NotWritten;
 }
 
+// The output file of "decode" and "spectrogram": 0 written, 3 not opened or not written whole.
+int writeOutputFile(AutosyncCommandContext const& context, QString const& output, QByteArray const& bytes)
+{
+    switch (writeRaw(output, bytes)) {
+    case RawWrite::Written:
+        return 0;
+    case RawWrite::NotOpened:
+        context.err << "Could not open" << output << Qt::endl;
+        return 3;
+    case RawWrite::NotWritten:
+        break;
+    }
+    context.err << "Could not write " << output << Qt::endl;
+    return 3;
+}
+
 bool anyWarning(QMap<QString, QStringList> const& warnings)
 {
     return std::any_of(warnings.cbegin(), warnings.cend(), [](QStringList const& list) { return !list.isEmpty(); });
@@ -154,18 +170,7 @@ int decodeVideoMain(QStringList const& args, AutosyncCommandContext const& conte
         context.out.flush();
         return 0;
     }
-    QString const output = context.path(args[1]);
-    switch (writeRaw(output, littleEndianBytes(pcm))) {
-    case RawWrite::Written:
-        return 0;
-    case RawWrite::NotOpened:
-        context.err << "Could not open" << output << Qt::endl;
-        return 3;
-    case RawWrite::NotWritten:
-        break;
-    }
-    context.err << "Could not write " << output << Qt::endl;
-    return 3;
+    return writeOutputFile(context, context.path(args[1]), littleEndianBytes(pcm));
 }
 
 int getSpectrogramMain(QStringList const& args, AutosyncCommandContext const& context)
@@ -194,18 +199,7 @@ int getSpectrogramMain(QStringList const& args, AutosyncCommandContext const& co
         context.out.flush();
         return 0;
     }
-    QString const output = context.path(args[1]);
-    switch (writeRaw(output, littleEndianBytes(spectrogram))) {
-    case RawWrite::Written:
-        return 0;
-    case RawWrite::NotOpened:
-        context.err << "Could not open" << output << Qt::endl;
-        return 3;
-    case RawWrite::NotWritten:
-        break;
-    }
-    context.err << "Could not write " << output << Qt::endl;
-    return 3;
+    return writeOutputFile(context, context.path(args[1]), littleEndianBytes(spectrogram));
 }
 
 int dumpTrainingData(QStringList const& args, AutosyncCommandContext const& context)
