@@ -17,6 +17,7 @@
 #include "autosync/AutoSync.h"
 #include "autosync/foundation/ChunkedParallel.h"
 #include "autosync/network/AutosyncModelInternal.h"
+#include "autosync/network/NetworkLayout.h"
 #include "autosync/search/OffsetSearch.h"
 
 #include "MediaClipWriter.h"
@@ -214,7 +215,7 @@ void BM_Cancel(benchmark::State& state)
                  [&](ProgressReceiver const& p) { getRawPcmFromVideo(path, autosync::SAMPLE_RATE, p); },
                  [&](ProgressReceiver const& p) { getSpectrogramFromRawPcm(pcm, p); },
                  [&](ProgressReceiver const& p) {
-                     model->getOffset(frames, run.speed, run.acceleration, p);
+                     model->getOffset(frames, run.speed, run.acceleration, 0.0, p);
                  }}) {
             std::atomic<bool> asked{false};
             std::atomic<qint64> askedAt{0};
@@ -311,6 +312,41 @@ void BM_Search(benchmark::State& state)
     state.counters["same_lag"] = same;
 }
 BENCHMARK(BM_Search)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseRealTime();
+
+// One epoch of training on 2,000 samples (the training's own loop and its loss over all samples),
+// on the given number of threads; the memory the samples and the training take, per sample.
+void BM_Training(benchmark::State& state)
+{
+    int const threads = int(state.range(0));
+    constexpr int SAMPLES = 2000;
+    std::mt19937 random(6);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    QVector<float> spectrogram((SAMPLES + 2 * autosync::HALF_WINDOW) * autosync::FRAME_BINS);
+    for (float& v : spectrogram)
+        v = value(random);
+    resetPeak();
+    qint64 const before = statusBytes("VmRSS:");
+    double trained = 0.0;
+    {
+        AutosyncModelInternal::Samples samples;
+        samples.reserve(SAMPLES);
+        for (int i = 0; i < SAMPLES; ++i)
+            samples.appendWindow(spectrogram.constData(), i + autosync::HALF_WINDOW, value(random));
+        JyxReference<AutosyncModelInternal> const model(new AutosyncModelInternal);
+        model->initialiseWeights(1);
+        for (auto _ : state) {
+            QElapsedTimer timer;
+            timer.start();
+            model->train(samples, 32, 1, threads, [] {}, [&](int) { model->squaredError(samples, threads); });
+            trained += seconds(timer);
+        }
+    }
+    double const n = double(state.iterations());
+    state.counters["threads"] = threads;
+    state.counters["samples_per_s"] = SAMPLES * n / trained;
+    state.counters["bytes_per_sample"] = double(statusBytes("VmHWM:") - before) / SAMPLES;
+}
+BENCHMARK(BM_Training)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -123,7 +123,12 @@ void JyxApplication::enterDataFolder()
 
 QString JyxApplication::relativeToStartupDir(QString const& path) const
 {
-    return QDir::cleanPath(m_startupDir.absoluteFilePath(path));
+    return relativeTo(m_startupDir, path);
+}
+
+QString JyxApplication::relativeTo(QDir const& folder, QString const& path)
+{
+    return QDir::cleanPath(folder.absoluteFilePath(path));
 }
 
 void JyxApplication::setBootPromptHook(std::function<void(QMessageBox&)> hook)

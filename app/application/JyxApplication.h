@@ -81,6 +81,8 @@ public:
 
     QDir startupDir() const { return m_startupDir; }
     QString relativeToStartupDir(QString const& path) const;
+    // A relative path joined to the folder (cleaned); an absolute one cleaned.
+    static QString relativeTo(QDir const& folder, QString const& path);
 
     int getLoginState() const { return m_loginState; }
     void setLoginState(int state) { m_loginState = state; }

@@ -17,7 +17,7 @@ constexpr double PREDICTION_SHARE = 0.7;
 AutosyncModel::~AutosyncModel() = default;
 
 double AutosyncModel::getOffset(QVector<float> const& spectrogram, QVector<double> const& speed,
-                                QVector<double> const& acceleration, ProgressReceiver progress)
+                                QVector<double> const& acceleration, double firstX, ProgressReceiver progress)
 {
     progress(0.0);
     QVector<Measurement> const prediction
@@ -31,7 +31,7 @@ double AutosyncModel::getOffset(QVector<float> const& spectrogram, QVector<doubl
         [&progress](double x) { progress(PREDICTION_SHARE + (1.0 - PREDICTION_SHARE) * x); },
         autosync::availableThreads());
     progress(1.0);
-    return autosync::offsetOfLag(choice.lag);
+    return autosync::offsetOfLag(choice.lag, firstX);
 }
 
 double AutosyncModel::getOffset(QVector<float> const& spectrogram, JyxReference<Run> const& run,
@@ -39,7 +39,7 @@ double AutosyncModel::getOffset(QVector<float> const& spectrogram, JyxReference<
 {
     JyxReference<DataView> const view = getSpeedDataViewForAutosync(run);
     QPair<QVector<double>, QVector<double>> const series = getSpeedAndAccelerationForAutosync(view, true);
-    return getOffset(spectrogram, series.first, series.second, progress);
+    return getOffset(spectrogram, series.first, series.second, view->getMinX(), progress);
 }
 
 JyxReference<AutosyncModel> AutosyncModel::loadFromFile(QString const& path)

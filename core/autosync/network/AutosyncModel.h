@@ -34,10 +34,11 @@ public:
     // The offset of the video against the run in seconds (data time = video time - offset): the
     // lag at which the predicted acceleration differs least from the run's (see
     // autosync/search/OffsetSearch.h). speed and acceleration as getSpeedAndAccelerationForAutosync
-    // gives them. The prediction reports progress 0 to 0.7, the search 0.7 to 1. Throws
-    // AutosyncException 2, 3 or 4; exceptions of the prediction and the receiver pass through.
+    // gives them, their first sample at data time firstX (the speed view's getMinX). The
+    // prediction reports progress 0 to 0.7, the search 0.7 to 1. Throws AutosyncException 2, 3 or
+    // 4; exceptions of the prediction and the receiver pass through.
     double getOffset(QVector<float> const& spectrogram, QVector<double> const& speed,
-                     QVector<double> const& acceleration, ProgressReceiver progress);
+                     QVector<double> const& acceleration, double firstX, ProgressReceiver progress);
     // The same against a run's speed (GUI thread: it reads the run's data). Throws
     // AutosyncException 1 too.
     double getOffset(QVector<float> const& spectrogram, JyxReference<Run> const& run, ProgressReceiver progress);

@@ -20,12 +20,18 @@
 // internal back end) or directly (autosync/network/DirectPrediction.h: the convolution of a
 // batch of windows as one matrix product, spread over threads); both give the same values
 // within 1e-5. The direct one is the default.
+//
+// Training (autosync/training/ModelTraining.h drives it) runs the library's own training loop on
+// samples held as the library's tensors, built once and never copied: the memory of a training is
+// about one input (12,800 bytes) per sample.
 
 #include "autosync/network/AutosyncModel.h"
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
+#include <random>
 
 class AutosyncModelInternal : public AutosyncModel
 {
@@ -64,6 +70,53 @@ public:
     // Whether the bytes have the fixed layout's size and counts (the weights' values are not
     // looked at).
     static bool hasModelFileLayout(QByteArray const& bytes);
+
+    // Training samples: inputs of 3200 values in the network's layout and targets of one value,
+    // position k of one belonging to position k of the other.
+    class Samples
+    {
+    public:
+        Samples();
+        ~Samples();
+        Samples(Samples&&) noexcept;
+        Samples& operator=(Samples&&) noexcept;
+
+        void reserve(int count);
+        // The window of 25 frames centred on frame `centre` of a frame-major spectrogram (frames
+        // centre - 12 to centre + 12 must exist), in the network's layout, and its target.
+        void appendWindow(float const* spectrogram, int centre, float target);
+        // An input given whole (3200 values) and its target.
+        void append(QVector<float> const& input, float target);
+
+        int size() const;
+        float input(int sample, int index) const;
+        float target(int sample) const;
+
+        // Puts the samples in a random order drawn from the engine: inputs and targets each
+        // shuffled with their own copy of it, so both take the same permutation. For k from 0 to
+        // m - 2: d uniform in [0, m - 1 - k], elements k and k + d swapped when d is not 0.
+        void shuffle(std::mt19937 const& engine);
+
+    private:
+        friend class AutosyncModelInternal;
+        struct Tensors;
+        std::unique_ptr<Tensors> m_tensors;
+    };
+
+    // Gives every weight a fresh initial value drawn from the seed (the library's initialisation).
+    void initialiseWeights(unsigned seed);
+
+    // The library's training: mean squared error, Adam with the library's defaults, the samples in
+    // their order in batches of batchSize (the last of an epoch holds the rest), every layer in
+    // parallel on `threads` threads, weights kept. afterBatch runs after each batch, afterEpoch
+    // (with the epoch from 1) after each epoch, both on the calling thread; an exception of
+    // either stops the training and leaves.
+    void train(Samples const& samples, int batchSize, int epochs, int threads, std::function<void()> const& afterBatch,
+               std::function<void(int epoch)> const& afterEpoch);
+
+    // The sum over the samples of the squared difference between the network's output and the
+    // target (the direct prediction, on `threads` threads).
+    double squaredError(Samples const& samples, int threads) const;
 
 private:
     QVector<Measurement> predictWithLibrary(QVector<float> const& spectrogram, ProgressReceiver const& progress);

@@ -28,6 +28,17 @@ constexpr double OUTPUT_SCALE = 0.25;
 
 static_assert(INPUT_SIZE == 3200 && CONV_OUTPUTS == 1664 && PARAMETER_COUNT == 36673, "the fixed layout");
 
+// The network's input of the window centred on frame `centre` of a frame-major spectrogram: bin b
+// of the window's frame t at b * 25 + t.
+inline void copyWindow(float const* spectrogram, int centre, float* input)
+{
+    float const* first = spectrogram + qint64(centre - HALF_WINDOW) * FRAME_BINS;
+    for (int b = 0; b < FRAME_BINS; ++b) {
+        for (int t = 0; t < WINDOW_FRAMES; ++t)
+            input[b * WINDOW_FRAMES + t] = first[t * FRAME_BINS + b];
+    }
+}
+
 // The prediction of the window centred on frame `centre`: the output scaled, at the centre's time.
 inline Measurement windowMeasurement(int centre, float output)
 {

@@ -1,6 +1,7 @@
 #include "autosync/search/OffsetSearch.h"
 
 #include "autosync/foundation/ChunkedParallel.h"
+#include "autosync/network/NetworkLayout.h"
 #include "model/foundation/Exception.h"
 
 #include <algorithm>
@@ -243,9 +244,9 @@ LagChoice searchBestLag(QVector<double> const& predicted, QVector<double> const&
     return {bestLag, best.error};
 }
 
-double offsetOfLag(int lag)
+double offsetOfLag(int lag, double firstX)
 {
-    return lag * FRAME_PERIOD + OFFSET_CORRECTION;
+    return (lag + HALF_WINDOW) * FRAME_PERIOD - firstX;
 }
 
 } // namespace autosync

@@ -22,9 +22,6 @@ namespace autosync {
 constexpr int MIN_OVERLAP = 1407;
 // Run samples slower than this (m/s) do not count.
 constexpr double SPEED_THRESHOLD = 10.0;
-// Seconds added to the best lag's time to give the offset.
-constexpr double OFFSET_CORRECTION = 0.26;
-
 int minimumOverlap(int predictedCount, int runCount);
 
 // First and last lag, inclusive; empty when last < first.
@@ -48,7 +45,10 @@ struct LagChoice
 LagChoice searchBestLag(QVector<double> const& predicted, QVector<double> const& speed,
                         QVector<double> const& acceleration, ProgressReceiver const& progress, int threads);
 
-// The offset in seconds of a lag: lag * 2048 / 48000 + 0.26.
-double offsetOfLag(int lag);
+// The offset in seconds of a lag, for a run series whose first sample lies at data time firstX:
+// predicted value k is the window centred on frame k + 12, which starts at (k + 12) * P in the
+// video, and run sample k - lag lies at firstX + (k - lag) * P, so the offset (video time - data
+// time) is (lag + 12) * P - firstX, P = 2048 / 48000 s.
+double offsetOfLag(int lag, double firstX);
 
 } // namespace autosync

@@ -50,7 +50,7 @@ struct Planted
     double offset(int threads = 1) const
     {
         return autosync::offsetOfLag(
-            autosync::searchBestLag(predicted, speed, acceleration, nullProgressReceiver, threads).lag);
+            autosync::searchBestLag(predicted, speed, acceleration, nullProgressReceiver, threads).lag, 0.0);
     }
 };
 
@@ -58,7 +58,7 @@ int codeOf(QVector<double> const& predicted, QVector<double> const& speed, QVect
 {
     try {
         JyxReference<AutosyncModel> const model(new FakeModel(predicted));
-        model->getOffset(QVector<float>(), speed, acceleration, nullProgressReceiver);
+        model->getOffset(QVector<float>(), speed, acceleration, 0.0, nullProgressReceiver);
     } catch (AutosyncException const& e) {
         return e.getCode();
     }
@@ -77,11 +77,11 @@ TEST(OffsetSearch, MinimumOverlapAndLagRange)
     // Both ends of the range are searched, nothing beyond.
     for (int lag : {-593, 592, 0, 123}) {
         SCOPED_TRACE(lag);
-        EXPECT_DOUBLE_EQ(Planted(2000, 2000, lag).offset(), lag * FRAME_PERIOD + 0.26);
+        EXPECT_DOUBLE_EQ(Planted(2000, 2000, lag).offset(), (lag + 12) * FRAME_PERIOD);
     }
     for (int lag : {-594, 593})
-        EXPECT_NE(Planted(2000, 2000, lag).offset(), lag * FRAME_PERIOD + 0.26);
-    EXPECT_DOUBLE_EQ(Planted(5000, 5000, -3000).offset(), -3000 * FRAME_PERIOD + 0.26);
+        EXPECT_NE(Planted(2000, 2000, lag).offset(), (lag + 12) * FRAME_PERIOD);
+    EXPECT_DOUBLE_EQ(Planted(5000, 5000, -3000).offset(), (-3000 + 12) * FRAME_PERIOD);
 }
 
 TEST(OffsetSearch, Failures)
@@ -137,7 +137,7 @@ TEST(OffsetSearch, SlowAndMissingSpeedNeverCounts)
             if (j >= 1408)
                 run.acceleration[j] = run.predicted[j - 100] + 0.01;
         }
-        EXPECT_DOUBLE_EQ(run.offset(), -100 * FRAME_PERIOD + 0.26);
+        EXPECT_DOUBLE_EQ(run.offset(), (-100 + 12) * FRAME_PERIOD);
     }
 }
 
@@ -170,9 +170,10 @@ TEST(OffsetSearch, ProgressOfPredictionAndSearch)
     Planted const run(2000, 2000, 40);
     JyxReference<AutosyncModel> const model(new FakeModel(run.predicted));
     QList<double> progress;
-    double const offset = model->getOffset(QVector<float>(), run.speed, run.acceleration,
+    double const offset = model->getOffset(QVector<float>(), run.speed, run.acceleration, 2.5,
                                            [&](double x) { progress.append(x); });
-    EXPECT_DOUBLE_EQ(offset, 40 * FRAME_PERIOD + 0.26);
+    // The window's centre lies 12 frames into the video; the run's series starts at 2.5 s.
+    EXPECT_DOUBLE_EQ(offset, (40 + 12) * FRAME_PERIOD - 2.5);
     EXPECT_EQ(progress.first(), 0.0);
     EXPECT_EQ(progress.last(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -182,7 +183,7 @@ TEST(OffsetSearch, ProgressOfPredictionAndSearch)
     int after = 0;
     bool stopped = false;
     try {
-        model->getOffset(QVector<float>(), run.speed, run.acceleration, [&](double x) {
+        model->getOffset(QVector<float>(), run.speed, run.acceleration, 0.0, [&](double x) {
             if (stopped)
                 ++after;
             if (x > 0.8) {
