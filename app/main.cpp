@@ -4,6 +4,7 @@
 
 #include "application/JyxApplication.h"
 #include "settings/JyxSettings.h"
+#include "settings/KeychainSecretStore.h"
 #include "startup/Startup.h"
 #include "startup/StartupHost.h"
 #include "update/UpdateManager.h"
@@ -77,9 +78,14 @@ int main(int argc, char** argv)
     Store::registerMetaTypes();
     MultiSortFilterProxyModel::registerMetaTypes();
 
+    // Refresh tokens and pass codes are kept in the desktop keyring (in memory without one).
+    installKeyringSecretStore();
+
     ProgramHost host(application);
     StartupOptions options;
     options.dataFolderReady = application.isDataFolderReady();
     Startup startup(host, options);
-    return startup.run();
+    int const exitCode = startup.run();
+    flushKeyringSecretStore();
+    return exitCode;
 }

@@ -12,6 +12,13 @@ std::unique_ptr<SecretStore>& installedStore()
 
 SecretStore::~SecretStore() = default;
 
+void SecretStore::writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed)
+{
+    writeSecret(key, secret);
+    if (confirmed)
+        confirmed(false);
+}
+
 SecretStore& SecretStore::instance()
 {
     return *installedStore();

@@ -17,7 +17,7 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/storage/Store.h"
 
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <QCryptographicHash>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/settingnames.h"
 #include "TestSupport.h"
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
 
