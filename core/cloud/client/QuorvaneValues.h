@@ -3,9 +3,9 @@
 // private scheme, and the importer of a run's source file as an entity-file sub-category.
 //
 // A driver icon URL is DRIVER_ICON_URL_ENDPOINT followed by the icon's name. The sub-category of
-// an original telemetry file (category 3000) is 3000 plus the importer's ParserType, except for
-// a few rows of a fixed table (ParserType 20 is 3023, 23 is 3020, 24 is 3028, 25 is 3029 and
-// 26 is 3025); 3024, 3026 and 3027 name no importer.
+// an original telemetry file (category 3000) comes from a fixed table of ParserTypes 0 to 32:
+// 3000 plus the type, except that 20 is 3023, 23 is 3020, 24 is 3028, 25 is 3029, 26 is 3025 and
+// 27 to 32 are 3030 to 3035; 3024, 3026 and 3027 name no importer.
 
 #include "model/channels/Channel.h"
 #include "model/entities/ModelTypes.h"
