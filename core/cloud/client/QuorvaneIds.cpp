@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <cstring>
+
 namespace Quorvane {
 
 namespace {
@@ -73,17 +75,60 @@ QString formatDateTime(QDateTime const& time, long long const& nanoseconds)
 {
     QDateTime const when
         = time.isValid() ? time : QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime);
-    long long const fraction = static_cast<long long>(when.time().msec()) * 1000000LL + nanoseconds;
-    QString digits = QStringLiteral("%1").arg(fraction, 9, 10, QLatin1Char('0'));
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
+    QDate const date = when.date();
+    QTime const clock = when.time();
     int const offset = when.offsetFromUtc();
+    long long const fraction = static_cast<long long>(clock.msec()) * 1000000LL + nanoseconds;
+
+    // Written by hand: this runs for every time stamp the client sends.
+    char text[64];
+    int length = 0;
+    auto put = [&text, &length](long long value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            text[length + i] = char('0' + value % 10);
+            value /= 10;
+        }
+        length += digits;
+    };
+    auto putChar = [&text, &length](char c) { text[length++] = c; };
+    int const year = date.year();
+    if (year >= 0 && year <= 9999) {
+        put(year, 4);
+    } else {
+        QByteArray const digits = QByteArray::number(year);
+        std::memcpy(text, digits.constData(), size_t(digits.size()));
+        length = digits.size();
+    }
+    putChar('-');
+    put(date.month(), 2);
+    putChar('-');
+    put(date.day(), 2);
+    putChar('T');
+    put(clock.hour(), 2);
+    putChar(':');
+    put(clock.minute(), 2);
+    putChar(':');
+    put(clock.second(), 2);
+    putChar('.');
+    if (fraction >= 0 && fraction < 1000000000LL) {
+        put(fraction, 9);
+        while (text[length - 1] == '0' && text[length - 2] != '.')
+            --length;
+    } else {
+        // Nanoseconds outside a second: all their digits, trailing zeros dropped.
+        QByteArray digits = QByteArray::number(fraction);
+        while (digits.size() > 1 && digits.endsWith('0'))
+            digits.chop(1);
+        int const count = qMin(digits.size(), 30);
+        std::memcpy(text + length, digits.constData(), size_t(count));
+        length += count;
+    }
     int const minutes = qAbs(offset) / 60;
-    return QStringLiteral("%1.%2%3%4:%5")
-        .arg(when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), digits,
-            offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    putChar(offset < 0 ? '-' : '+');
+    put(minutes / 60, 2);
+    putChar(':');
+    put(minutes % 60, 2);
+    return QString::fromLatin1(text, length);
 }
 
 PreciseDateTime parseDateTime(QString const& text)
@@ -123,7 +168,10 @@ PreciseDateTime parseDateTime(QString const& text)
     }
     bool readable = false;
     int const offset = zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0 ? 0 : readZone(zone, readable);
-    result.dateTime = QDateTime(date, withMilliseconds, Qt::OffsetFromUTC, readable ? offset : 0).toLocalTime();
+    // Kept in the zone the text names: a conversion to local time looks up the zone file for
+    // every date, and the instant is the same.
+    result.dateTime = readable && offset != 0 ? QDateTime(date, withMilliseconds, Qt::OffsetFromUTC, offset)
+                                              : QDateTime(date, withMilliseconds, Qt::UTC);
     return result;
 }
 

@@ -26,11 +26,11 @@ bool isValidObjectId(QString const& id);
 // The time in its own zone; nanoseconds are added below the time's milliseconds. An invalid
 // time is written as 1970-01-01T00:00:00 local time.
 QString formatDateTime(QDateTime const& time, long long const& nanoseconds);
-// Reads a time stamp into local time. The fraction's first nine digits are read (further digits
-// are dropped); the zone may be "Z", "+H", "+HH", "+H:mm" or "+HH:mm" (or with "-"). A stamp
-// with neither fraction nor zone is local time; one with a fraction but no zone is UTC, and so
-// is one whose zone cannot be read. A text that does not begin with a valid
-// "yyyy-MM-ddTHH:mm:ss" gives an invalid date-time.
+// Reads a time stamp. The fraction's first nine digits are read (further digits are dropped);
+// the zone may be "Z", "+H", "+HH", "+H:mm" or "+HH:mm" (or with "-"), and the date-time is kept
+// at that offset from UTC. A stamp with neither fraction nor zone is local time; one with a
+// fraction but no zone is UTC, and so is one whose zone cannot be read. A text that does not
+// begin with a valid "yyyy-MM-ddTHH:mm:ss" gives an invalid date-time.
 PreciseDateTime parseDateTime(QString const& text);
 
 } // namespace Quorvane

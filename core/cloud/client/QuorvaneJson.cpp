@@ -208,8 +208,9 @@ QJsonObject createJsonSession(Session const& session, bool updating)
     json.insert(QLatin1String("distance"), session.distance);
     json.insert(QLatin1String("duration"), session.duration);
 
-    // Lap times run from the session start; the nanoseconds below the millisecond carry over.
-    QDateTime clock = session.start;
+    // Lap times run from the session start; the nanoseconds below the millisecond carry over. The
+    // clock keeps the start's offset from UTC: it moves without a time-zone lookup per lap.
+    QDateTime clock = session.start.isValid() ? session.start.toOffsetFromUtc(session.start.offsetFromUtc()) : QDateTime();
     qint64 carry = 0;
     QJsonArray laps;
     for (int i = 0; i < session.laps.size(); ++i) {

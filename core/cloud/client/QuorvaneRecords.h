@@ -2,7 +2,8 @@
 // The cloud service's records as plain copyable values, one member per JSON key.
 //
 // A record made without data has empty texts, invalid date-times, numbers 0, flags false and
-// empty lists, except where a member says otherwise. Date-times are local time; cloud ids are
+// empty lists, except where a member says otherwise. Date-times read from the service keep the
+// offset from UTC it wrote (QuorvaneIds.h), so they compare as instants; cloud ids are
 // UUID texts of 36 characters without braces. Members that several records share mean the same
 // everywhere: id (the object's cloud id), ownerId (cloud id of the owning user), createdOn and
 // updatedOn (the service's times), deleted (removed on the service), rowVersion (the service's

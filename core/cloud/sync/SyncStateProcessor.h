@@ -2,7 +2,7 @@
 // SyncStateProcessor: walks the service's answer to a client state, a JSON array of diffs, and
 // reports one diff per turn of the event loop, so that a long answer never blocks the windows.
 //
-// run() reports the next diff (diffReady) and arms a zero-delay timer for the following one;
+// run() reports the next diff (diffReady) and arms a zero-interval timer for the following one;
 // after the last it emits processingComplete (inside the first run() for an empty array).
 // Receivers are connected directly: each has finished with a diff before the next is read. The
 // array is copied once and never changed; nothing stops a started walk except deleting the
@@ -13,6 +13,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class SyncStateProcessor : public QObject
 {
@@ -64,6 +65,7 @@ signals:
 private:
     QJsonArray const m_diffs;
     int m_index = 0;
+    QTimer* m_turn;
 };
 
 Q_DECLARE_METATYPE(SyncStateProcessor::Diff)

@@ -59,7 +59,9 @@ TEST(QuorvaneIds, ParseDateTimeReadsWhatFormatDateTimeWrites)
         QString const text = Quorvane::formatDateTime(c.time, c.nanoseconds);
         Quorvane::PreciseDateTime const read = Quorvane::parseDateTime(text);
         EXPECT_EQ(read.dateTime, c.time) << text.toStdString();
-        EXPECT_EQ(read.dateTime.timeSpec(), Qt::LocalTime);
+        // The same wall time at the same offset: written again, the same text.
+        EXPECT_EQ(read.dateTime.offsetFromUtc(), c.time.offsetFromUtc());
+        EXPECT_EQ(Quorvane::formatDateTime(read.dateTime, read.nanoseconds), text);
         EXPECT_EQ(read.nanoseconds, c.nanoseconds);
     }
 }
