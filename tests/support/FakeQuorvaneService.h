@@ -25,7 +25,9 @@
 // paths with handleApi(), which runs the bearer check first; a handler added later for the
 // same path wins. Faults are scripted through the server (setResponse, Hold, Close, delays).
 //
-// Every request is in server().log(). GUI thread only.
+// Every request is in server().log(). A browser login opens the client's callback ports 44321 to
+// 44331 on this machine: tests that start one belong in tests/core/cloud/client/test_OAuthLogin.cpp,
+// so that no two of them run at the same time. GUI thread only.
 
 #include "LoopbackHttpsServer.h"
 

@@ -49,10 +49,6 @@ JyxOAuth::JyxOAuth(Configuration configuration)
 
 JyxOAuth::~JyxOAuth()
 {
-    // The token manager goes first, with its replies, before the login objects their finished
-    // signals would reach.
-    delete m_tokenNetwork;
-    m_tokenNetwork = nullptr;
     stopBrowserLogin();
 }
 
@@ -94,8 +90,6 @@ QNetworkReply* JyxOAuth::connectReply(QNetworkReply* reply)
 void JyxOAuth::silence()
 {
     disconnect(this, nullptr, nullptr, nullptr);
-    delete m_tokenNetwork;
-    m_tokenNetwork = nullptr;
     stopBrowserLogin();
     for (QPointer<QNetworkReply> const& reply : qAsConst(m_replies)) {
         if (!reply)

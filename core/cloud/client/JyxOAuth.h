@@ -124,6 +124,7 @@ private:
     // Ends a token request: tokensReceived when the answer has an id token, else
     // authorizationError. A refresh answer without a refresh token keeps the one sent.
     void handleTokenReply(QNetworkReply* reply, TokenRequest request, QString const& sentRefreshToken);
+    // Ends the login: callback server, token requests (unanswered) and flow.
     void stopBrowserLogin();
 
     Configuration m_configuration;

@@ -182,6 +182,10 @@ void JyxOAuth::closeCallbackServer()
 void JyxOAuth::stopBrowserLogin()
 {
     closeCallbackServer();
+    // The token requests go first, unanswered: the flow's replies call its reply handler when
+    // they finish.
+    delete m_tokenNetwork;
+    m_tokenNetwork = nullptr;
     delete m_flow;
     m_flow = nullptr;
     delete m_replyHandler;
@@ -233,8 +237,10 @@ void JyxOAuth::getAuthorizationCode()
             QString const code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyEncoded);
             QString const state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
             bool accepted = false;
-            if (request->state() == HttpRequest::Rejected)
+            if (request->state() == HttpRequest::Rejected && request->method() != "GET")
                 QjSyncLogger::error(QStringLiteral("Invalid URL method: %1").arg(QString::fromLatin1(request->method())));
+            else if (request->state() == HttpRequest::Rejected)
+                QjSyncLogger::error(QStringLiteral("Invalid URL path: longer than %1 bytes").arg(MAX_REQUEST_LINE));
             else if (!target.isValid() || target.path() != CALLBACK_PATH)
                 QjSyncLogger::error(QStringLiteral("Invalid URL path: %1").arg(target.path()));
             else if (code.isEmpty())
