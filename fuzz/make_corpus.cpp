@@ -5,6 +5,7 @@
 
 #include "FuzzSupport.h"
 
+#include "autosync/network/AutosyncModelInternal.h"
 #include "cloud/data/ChannelDataCodec.h"
 #include "import/package/JyxParser.h"
 #include "model/entities/Lap.h"
@@ -178,6 +179,20 @@ void cloudAndArchive()
     archive.remove();
 }
 
+// A model file of the fixed layout (weights as a fresh network has them).
+void autosyncModel()
+{
+    QTemporaryDir folder;
+    QString const path = folder.filePath(QStringLiteral("model.bin"));
+    AutosyncModelInternal().save(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    put(QStringLiteral("autosync_model"), QStringLiteral("fresh.bin"), file.readAll());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,5 +207,6 @@ int main(int argc, char** argv)
     records(QString::fromLocal8Bit(argv[2]));
     loggerFiles();
     cloudAndArchive();
+    autosyncModel();
     return 0;
 }

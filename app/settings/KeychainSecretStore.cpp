@@ -106,11 +106,6 @@ QString KeychainSecretStore::readSecret(QString const& key) const
     return m_secrets.value(key);
 }
 
-void KeychainSecretStore::writeSecret(QString const& key, QString const& secret)
-{
-    writeSecretAndConfirm(key, secret, WriteConfirmation());
-}
-
 void KeychainSecretStore::removeSecret(QString const& key)
 {
     if (m_secrets.remove(key) > 0)

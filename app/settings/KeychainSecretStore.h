@@ -67,7 +67,6 @@ public:
     ~KeychainSecretStore() override;
 
     QString readSecret(QString const& key) const override;
-    void writeSecret(QString const& key, QString const& secret) override;
     void removeSecret(QString const& key) override;
     void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed) override;
     bool isPersistent() const override { return true; }

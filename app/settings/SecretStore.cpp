@@ -12,13 +12,6 @@ std::unique_ptr<SecretStore>& installedStore()
 
 SecretStore::~SecretStore() = default;
 
-void SecretStore::writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed)
-{
-    writeSecret(key, secret);
-    if (confirmed)
-        confirmed(false);
-}
-
 SecretStore& SecretStore::instance()
 {
     return *installedStore();
@@ -34,12 +27,14 @@ QString MemorySecretStore::readSecret(QString const& key) const
     return m_secrets.value(key);
 }
 
-void MemorySecretStore::writeSecret(QString const& key, QString const& secret)
+void MemorySecretStore::writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed)
 {
     if (secret.isEmpty())
         m_secrets.remove(key);
     else
         m_secrets.insert(key, secret);
+    if (confirmed)
+        confirmed(false);
 }
 
 void MemorySecretStore::removeSecret(QString const& key)

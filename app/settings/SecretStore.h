@@ -7,9 +7,11 @@
 // desktop keyring, KeychainSecretStore), secrets live in memory for the life of the process.
 // install() takes ownership; installing null brings back a fresh memory store.
 //
-// A write is at once visible to readSecret; whether it outlives the program is known later:
-// writeSecretAndConfirm reports it, so that a caller can keep a secret where it was until a
-// persistent store has it.
+// A write is at once visible to readSecret; whether it outlives the program may be known only
+// later: writeSecretAndConfirm reports it. A store that does not outlive the process
+// (isPersistent() false) is no place to move a secret to that the settings file keeps today:
+// moved there, it would be gone at the next start. Such secrets stay where the file keeps them
+// until a persistent store confirms a write.
 
 #include <QHash>
 #include <QString>
@@ -22,31 +24,33 @@ class SecretStore
 public:
     virtual ~SecretStore();
 
+    // persisted: the secret (or its removal) now outlives the program; false when the write
+    // failed or the store keeps secrets in memory only.
+    using WriteConfirmation = std::function<void(bool persisted)>;
+
     // The secret under the key; empty when there is none.
     virtual QString readSecret(QString const& key) const = 0;
     // Stores the secret under the key; an empty secret removes the key.
-    virtual void writeSecret(QString const& key, QString const& secret) = 0;
+    void writeSecret(QString const& key, QString const& secret) { writeSecretAndConfirm(key, secret, nullptr); }
+    // As writeSecret; confirmed, when given, is called once: inside the call or later on the GUI
+    // thread.
+    virtual void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed) = 0;
     virtual void removeSecret(QString const& key) = 0;
-
-    // persisted: the secret now outlives the program (false when the write failed or the store
-    // keeps secrets in memory only).
-    using WriteConfirmation = std::function<void(bool persisted)>;
-    // As writeSecret, then confirmed is called once: inside the call or later on the GUI thread.
-    // This store keeps secrets in memory: it confirms false at once.
-    virtual void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed);
-    // Whether secrets written here outlive the program.
-    virtual bool isPersistent() const { return false; }
+    // Whether what is written outlives the process.
+    virtual bool isPersistent() const = 0;
 
     static SecretStore& instance();
     static void install(std::unique_ptr<SecretStore> store);
 };
 
+// Secrets in memory: every write is confirmed at once as not persisted.
 class MemorySecretStore : public SecretStore
 {
 public:
     QString readSecret(QString const& key) const override;
-    void writeSecret(QString const& key, QString const& secret) override;
+    void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed) override;
     void removeSecret(QString const& key) override;
+    bool isPersistent() const override { return false; }
 
 private:
     QHash<QString, QString> m_secrets;

@@ -104,10 +104,15 @@ void LoopbackHttpsServer::send(QSslSocket* socket, Response const& response)
         socket->deleteLater();
         return;
     }
-    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                  + "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n"
-                  + response.extraHeaders + "\r\n" + response.body);
-    socket->disconnectFromHost();
+    QByteArray length;
+    if (response.announcedLength != -2) {
+        qint64 const announced = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+        length = "Content-Length: " + QByteArray::number(announced) + "\r\n";
+    }
+    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n"
+                  + length + "Connection: close\r\n" + response.extraHeaders + "\r\n" + response.body);
+    if (!response.holdOpen)
+        socket->disconnectFromHost();
 }
 
 void LoopbackHttpsServer::answer(QSslSocket* socket, Request const& request)

@@ -13,7 +13,8 @@
 // and whose path equals the pattern, or begins with it when it ends in "*". The handler added
 // last wins; setResponse is a handler with a fixed answer. Unknown paths get 404 "missing".
 // Faults: a Response may ask to answer after a delay, to close the connection without an
-// answer, or to hold the request unanswered until releaseHeld() (for aborts and cancels).
+// answer, or to hold the request unanswered until releaseHeld() (for aborts and cancels); it
+// may announce another length than the body's, or none, and keep the connection open after it.
 //
 // The certificate is tests/data/tls/update-server.pem (127.0.0.1 and localhost), signed by
 // update-ca.pem; with Certificate::Untrusted the server shows a self-signed one that nothing
@@ -57,10 +58,13 @@ public:
         enum class Fault { None, Close, Hold };
 
         Response() = default;
-        Response(int code, QByteArray content = QByteArray(), QByteArray headers = QByteArray())
+        Response(int code, QByteArray content = QByteArray(), QByteArray headers = QByteArray(),
+            qint64 announced = -1, bool hold = false)
             : status(code)
             , body(std::move(content))
             , extraHeaders(std::move(headers))
+            , announcedLength(announced)
+            , holdOpen(hold)
         {
         }
         static Response faulty(Fault kind)
@@ -73,6 +77,10 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray extraHeaders; // whole header lines, each ending in "\r\n"
+        // The Content-Length sent: -1 the body's size, -2 none (the body ends with the connection).
+        qint64 announcedLength = -1;
+        // Keeps the connection open after the body.
+        bool holdOpen = false;
         Fault fault = Fault::None;
         int delayMs = 0;
     };

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -187,6 +188,48 @@ TEST_F(KeychainSecretStoreTest, ARefreshTokenOutlivesTheProgramOutsideTheSetting
     EXPECT_EQ(JyxSettings::getMostRecentUser().refreshToken, QString());
     ASSERT_TRUE(installKeyringSecretStore(std::make_unique<FakeKeyring>(keyring), 2000));
     EXPECT_EQ(JyxSettings::getMostRecentUser().refreshToken, QStringLiteral("tok-7Hq2-Zr9"));
+}
+
+// A lap-timer pass code in the settings file leaves it only once the keyring has confirmed that
+// it keeps the code; a write the keyring refuses leaves it in the file.
+TEST_F(KeychainSecretStoreTest, APassCodeLeavesTheFileOnceTheKeyringConfirmsIt)
+{
+    auto entryCode = [] {
+        return QSettings().value("EDITION_5/BluetoothConnectionHistory").toList().value(0).toList().value(1).toString();
+    };
+    {
+        QSettings raw;
+        raw.setValue("EDITION_5/JyxSettingsVersion", 2);
+        raw.setValue("EDITION_5/BluetoothConnectionHistory", QVariantList{QVariant(QVariantList{quint64(0x11), "123456"})});
+    }
+    TorvixAddress const address(quint64(0x11));
+    ASSERT_TRUE(installKeyringSecretStore(std::make_unique<FakeKeyring>(keyring), 2000));
+
+    // Refused: the code stays in the file, and is still read.
+    keyring->writeResult = KeychainBackend::Result::Failed;
+    pellwick::test::MessageCatcher catcher;
+    JyxSettings::loadTorvixBluetoothConnections();
+    flushKeyringSecretStore(2000);
+    EXPECT_EQ(catcher.problems().size(), 1);
+    EXPECT_EQ(entryCode(), QStringLiteral("123456"));
+
+    // Kept: until the keyring answers, the code is in the file; then it is not.
+    keyring->writeResult = KeychainBackend::Result::Ok;
+    keyring->holdWrites = true;
+    JyxSettings::loadTorvixBluetoothConnections();
+    EXPECT_EQ(entryCode(), QStringLiteral("123456"));
+    ASSERT_EQ(keyring->heldWrites.size(), 1);
+    keyring->heldWrites.takeFirst()();
+    EXPECT_EQ(entryCode(), QString());
+    EXPECT_FALSE(settingsFileBytes().contains("123456"));
+    EXPECT_TRUE(keyring->entries.value(KeychainSecretStore::ENTRY_KEY).contains("123456"));
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(address), QStringLiteral("123456"));
+
+    // The next run reads it from the keyring.
+    SecretStore::install(nullptr);
+    keyring->holdWrites = false;
+    ASSERT_TRUE(installKeyringSecretStore(std::make_unique<FakeKeyring>(keyring), 2000));
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(address), QStringLiteral("123456"));
 }
 
 TEST_F(KeychainSecretStoreTest, WithoutAKeyringSecretsStayInMemoryAndThatIsLoggedOnce)

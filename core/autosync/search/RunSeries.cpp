@@ -1,0 +1,84 @@
+#include "autosync/search/RunSeries.h"
+
+#include "autosync/sound/AutosyncConstants.h"
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
+#include "model/values/Units.h"
+#include "model/views/ConversionDataView.h"
+#include "model/views/SmoothingDataView.h"
+
+#include <QColor>
+
+#include <cmath>
+
+namespace {
+
+// Grid steps per smoothing window.
+constexpr int SMOOTHING_STEPS = 60;
+constexpr qint64 SPEED_SENSOR_WINDOW = 100 * TD_ONE_MSECOND;
+constexpr qint64 SAMPLING_WINDOW = 400 * TD_ONE_MSECOND;
+
+ChannelSet channelsOfType(JyxReference<Run> const& run, Channel::Type type)
+{
+    ChannelSet channels = run->getChannelsWithDataView(Jyx::MODE_KART).getChannelsWithType(type);
+    channels.unite(run->getChannelsWithDataView(Jyx::MODE_CAR).getChannelsWithType(type));
+    return channels;
+}
+
+} // namespace
+
+JyxReference<DataView> getSpeedDataViewForAutosync(JyxReference<Run> const& run)
+{
+    ChannelSet channels;
+    if (run) {
+        channels = channelsOfType(run, Channel::TYPE_GPS_SPEED);
+        if (channels.isEmpty())
+            channels = channelsOfType(run, Channel::TYPE_SPEED);
+    }
+    if (channels.size() != 1)
+        throw AutosyncException(QStringLiteral("Cannot perform autosync on this run."), 1);
+    JyxReference<Channel> const channel = *channels.begin();
+    JyxReference<DataView> view = run->getDataView(channel, QColor(), true, true, true);
+    if (!view)
+        throw AutosyncException(QStringLiteral("Cannot perform autosync on this run."), 1);
+    if (channel->getType() == Channel::TYPE_SPEED)
+        view = JyxReference<DataView>(new SmoothingDataView(view, SPEED_SENSOR_WINDOW, SMOOTHING_STEPS));
+    Unit const* metresPerSecond = Unit::getSpecificUnit(Unit::METERS_PER_SECOND);
+    if (view->getYUnit() != metresPerSecond)
+        view = JyxReference<DataView>(new ConversionDataView(view, metresPerSecond));
+    return view;
+}
+
+namespace autosync {
+
+double clampAndScaleAcceleration(double acceleration)
+{
+    double a = acceleration < 0.25 ? acceleration : 0.25;
+    if (a < -0.25)
+        a = -0.25;
+    return a * 4.0;
+}
+
+} // namespace autosync
+
+QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxReference<DataView> const& speed,
+                                                                           bool clampAndScale)
+{
+    JyxReference<DataView> const smoothed(new SmoothingDataView(speed, SAMPLING_WINDOW, SMOOTHING_STEPS));
+    double const from = smoothed->getMinX();
+    double const to = smoothed->getMaxX();
+    QVector<double> speeds = smoothed->getValues(from, to, autosync::FRAME_PERIOD);
+    QVector<double> accelerations = smoothed->differentiateOverRange(from, to, autosync::FRAME_PERIOD);
+    int const n = std::min(speeds.size(), accelerations.size());
+    speeds.resize(n);
+    accelerations.resize(n);
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(accelerations[i]))
+            speeds[i] = std::numeric_limits<double>::quiet_NaN();
+        if (clampAndScale)
+            accelerations[i] = autosync::clampAndScaleAcceleration(accelerations[i]);
+    }
+    return qMakePair(speeds, accelerations);
+}
