@@ -6,11 +6,17 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 
 quint16 const JyxOAuth::FIRST_CALLBACK_PORT = 44321;
 quint16 const JyxOAuth::LAST_CALLBACK_PORT = 44331;
 QString const JyxOAuth::REDIRECT_URI_TEMPLATE = QStringLiteral("http://127.0.0.1:%1/callback");
 QByteArray const JyxOAuth::USER_AGENT = QByteArrayLiteral("QtOAuth/1.0 (+https://www.qt.io)");
+
+namespace {
+// Set on a reply that limitSilence aborted.
+char const* const SILENT_PROPERTY = "jyxSilent";
+} // namespace
 
 JyxOAuth::Error::Error(int status, int error, QString text, QByteArray content)
     : httpStatus(status)
@@ -22,8 +28,9 @@ JyxOAuth::Error::Error(int status, int error, QString text, QByteArray content)
 
 JyxOAuth::Error::Error(QNetworkReply* reply)
     : httpStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
-    , networkError(reply->error())
-    , errorString(reply->errorString())
+    , networkError(networkErrorOf(reply))
+    , errorString(reply->property(SILENT_PROPERTY).toBool() ? QStringLiteral("The cloud service did not answer in time")
+                                                           : reply->errorString())
     , body(reply->isOpen() ? reply->readAll() : QByteArray())
 {
 }
@@ -63,6 +70,30 @@ void JyxOAuth::addTrust(QNetworkRequest& request, QList<QSslCertificate> const& 
     request.setSslConfiguration(configuration);
 }
 
+void JyxOAuth::limitSilence(QNetworkReply* reply, int timeoutMs)
+{
+    if (timeoutMs <= 0)
+        return;
+    auto* silence = new QTimer(reply);
+    silence->setSingleShot(true);
+    silence->setInterval(timeoutMs);
+    auto const restart = [silence] { silence->start(); };
+    connect(reply, &QNetworkReply::uploadProgress, silence, restart);
+    connect(reply, &QNetworkReply::downloadProgress, silence, restart);
+    connect(reply, &QNetworkReply::metaDataChanged, silence, restart);
+    connect(reply, &QNetworkReply::finished, silence, &QTimer::stop);
+    connect(silence, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(SILENT_PROPERTY, true);
+        reply->abort();
+    });
+    silence->start();
+}
+
+int JyxOAuth::networkErrorOf(QNetworkReply const* reply)
+{
+    return reply->property(SILENT_PROPERTY).toBool() ? int(QNetworkReply::TimeoutError) : int(reply->error());
+}
+
 QNetworkRequest JyxOAuth::buildRequest(QUrl const& url, QString const& token) const
 {
     QNetworkRequest request(url);
@@ -78,8 +109,9 @@ QNetworkReply* JyxOAuth::connectReply(QNetworkReply* reply)
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply->error() == QNetworkReply::AuthenticationRequiredError)
             emit authenticationError(Error(reply));
-        emit authNetworkRequestFinished(reply->error());
+        emit authNetworkRequestFinished(networkErrorOf(reply));
     });
+    limitSilence(reply, m_configuration.silenceTimeoutMs);
     connect(this, &JyxOAuth::cancellingCommunications, reply, &QNetworkReply::abort);
     connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
     m_replies.removeAll(QPointer<QNetworkReply>());

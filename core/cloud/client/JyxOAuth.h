@@ -18,7 +18,9 @@
 // emits authNetworkRequestFinished, cancellingCommunications() aborts it, and it is deleted
 // later when the session goes. Callers connect their own handler to the reply's finished signal
 // and delete the reply later in it. Requests trust the system's authorities plus the extra ones
-// of the configuration, over https only; certificate errors are never ignored.
+// of the configuration, over https only; certificate errors are never ignored. A request the
+// service leaves silent (a server that accepts and never answers, an answer that stops midway)
+// is aborted after the configuration's silence limit and ends as a TimeoutError.
 //
 // The session has no parent: its owner (Quorvane::Auth) deletes it. GUI thread only.
 
@@ -72,6 +74,9 @@ public:
         QString scope = QStringLiteral("openid offline_access");
         // Authorities trusted beside the system's, for every request of the session.
         QList<QSslCertificate> trustedCas;
+        // A request (API or token) during which nothing is sent or received for this long is
+        // aborted; it ends as a TimeoutError, not as a cancel. 0: no limit.
+        int silenceTimeoutMs = 60000;
     };
 
     static quint16 const FIRST_CALLBACK_PORT; // 44321
@@ -89,6 +94,14 @@ public:
 
     // Makes the request trust the system's authorities and the given ones (nothing to do for none).
     static void addTrust(QNetworkRequest& request, QList<QSslCertificate> const& trustedCas);
+    // Aborts the reply once nothing has moved on it for timeoutMs (nothing to do for 0).
+    static void limitSilence(QNetworkReply* reply, int timeoutMs);
+    // The reply's network error; TimeoutError for one that limitSilence aborted.
+    static int networkErrorOf(QNetworkReply const* reply);
+
+    // The silence limit of the requests sent from now on (see Configuration).
+    int silenceTimeout() const { return m_configuration.silenceTimeoutMs; }
+    void setSilenceTimeout(int timeoutMs) { m_configuration.silenceTimeoutMs = timeoutMs; }
 
     // The loopback server of a browser login that still waits for its callback; null otherwise.
     QTcpServer* callbackServer() const { return m_callbackServer; }

@@ -124,8 +124,8 @@ private:
 
 namespace {
 
-// The session's manager of token requests: every request trusts the configured authorities and
-// is aborted with the session's other requests.
+// The session's manager of token requests: every request trusts the configured authorities, is
+// aborted with the session's other requests and when it stays silent.
 class TokenNetwork : public QNetworkAccessManager
 {
 public:
@@ -143,6 +143,7 @@ protected:
         JyxOAuth::addTrust(trusted, m_trustedCas);
         QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, trusted, data);
         connect(m_session, &JyxOAuth::cancellingCommunications, reply, &QNetworkReply::abort);
+        JyxOAuth::limitSilence(reply, m_session->silenceTimeout());
         return reply;
     }
 

@@ -123,6 +123,13 @@ void Auth::createNewAuthenticatedSession()
     });
 }
 
+void Auth::setSilenceTimeout(int timeoutMs)
+{
+    m_configuration.login.silenceTimeoutMs = timeoutMs;
+    if (m_session)
+        m_session->setSilenceTimeout(timeoutMs);
+}
+
 void Auth::login(QString const& refreshToken)
 {
     createNewAuthenticatedSession();
@@ -166,13 +173,17 @@ QNetworkReply* Auth::send(QByteArray const& verb, QString const& path, QByteArra
     // Without an account: the same method with a request that carries no header.
     QNetworkRequest request(url);
     JyxOAuth::addTrust(request, m_configuration.login.trustedCas);
+    QNetworkReply* reply = nullptr;
     if (verb == "GET")
-        return getNetwork()->get(request);
-    if (verb == "POST")
-        return getNetwork()->post(request, body);
-    if (verb == "PUT")
-        return getNetwork()->put(request, body);
-    return getNetwork()->deleteResource(request);
+        reply = getNetwork()->get(request);
+    else if (verb == "POST")
+        reply = getNetwork()->post(request, body);
+    else if (verb == "PUT")
+        reply = getNetwork()->put(request, body);
+    else
+        reply = getNetwork()->deleteResource(request);
+    JyxOAuth::limitSilence(reply, m_configuration.login.silenceTimeoutMs);
+    return reply;
 }
 
 QNetworkReply* Auth::httpGet(QString const& path, QUrlQuery const& query)

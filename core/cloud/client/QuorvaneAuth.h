@@ -80,6 +80,9 @@ public:
     QString idToken() const { return m_idToken; }
     QString refreshToken() const { return m_refreshToken; }
 
+    // The silence limit (JyxOAuth::Configuration) of the requests sent from now on.
+    void setSilenceTimeout(int timeoutMs);
+
     // Cancels and drops the session (if any) and makes a new one.
     void createNewAuthenticatedSession();
 

@@ -1,5 +1,6 @@
 // Requests of the cloud client: headers of every verb, the hooks of the session (401, 403,
-// cancel), local errors, paging, the error record, and what the client refuses to talk to.
+// cancel), local errors, paging, the error record, faults of the service (5xx, cut connections,
+// cut answers, silence), and what the client refuses to talk to.
 
 #include "support_ClientFixture.h"
 
@@ -208,6 +209,76 @@ TEST_F(QuorvaneRequests, CancellingAbortsAndLogoutSilencesRequestsInFlight)
     QTest::qWait(100);
     EXPECT_TRUE(done.isEmpty());
     EXPECT_TRUE(failed.isEmpty());
+}
+
+// Faults of the service on each kind of request: the token endpoint (a refresh), the exchange
+// and an upload each end in their operation's error, once, and nothing else.
+TEST_F(QuorvaneRequests, ServerFaultsEndEachOperationInItsError)
+{
+    ASSERT_TRUE(logIn());
+    QList<QString> outcomes;
+    int comparedStatus = 0;
+    auto note = [&outcomes, &comparedStatus](char const* what, JyxOAuth::Error const& e) {
+        outcomes.append(QStringLiteral("%1 %2 %3")
+                            .arg(QLatin1String(what))
+                            .arg(comparedStatus < 0 ? -1 : e.httpStatus)
+                            .arg(e.networkError));
+    };
+    QObject::connect(auth.get(), &Auth::authorizationError, [note](JyxOAuth::Error const& e) { note("login", e); });
+    QObject::connect(auth.get(), &Auth::clientStateSendError, [note](JyxOAuth::Error const& e) { note("exchange", e); });
+    QObject::connect(auth.get(), &Auth::sessionUploadError,
+        [note](QString const&, JyxOAuth::Error const& e) { note("upload", e); });
+    QObject::connect(auth.get(), &Auth::authenticated, [&outcomes] { outcomes.append(QStringLiteral("authenticated")); });
+    QObject::connect(auth.get(), &Auth::processingServerSyncStateResponse,
+        [&outcomes] { outcomes.append(QStringLiteral("processing")); });
+    QObject::connect(auth.get(), &Auth::sessionUploadFinished, [&outcomes] { outcomes.append(QStringLiteral("uploaded")); });
+    Quorvane::Session session;
+    session.id = QStringLiteral("3f2c9a7e-11b0-4c1e-9d1e-0c5b2a8f6e41");
+    session.ownerId = QStringLiteral("owner");
+
+    Response cutMidway(200, "[{\"op\":", {}, 400);
+    Response silentMidway(200, "[{\"op\":", {}, 400, true);
+    // The silent cases run with a short silence limit; what arrived before the limit (the
+    // status of an answer that stops midway) depends on the machine's speed.
+    struct Case
+    {
+        char const* what;
+        Response response;
+        int httpStatus; // -1: not compared
+        int networkError;
+    } const cases[] = {
+        {"500", Response(500, "{\"message\":\"boom\"}"), 500, QNetworkReply::InternalServerError},
+        {"503", Response(503), 503, QNetworkReply::ServiceUnavailableError},
+        {"connection cut", Response::faulty(Response::Fault::Close), 0, QNetworkReply::RemoteHostClosedError},
+        {"answer cut midway", cutMidway, 200, QNetworkReply::RemoteHostClosedError},
+        {"no answer", Response::faulty(Response::Fault::Hold), -1, QNetworkReply::TimeoutError},
+        {"answer stops midway", silentMidway, -1, QNetworkReply::TimeoutError},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Response const response = c.response;
+        cloud->server().handle("POST", QStringLiteral("/oauth/token"), [response](Request const&) { return response; });
+        cloud->handleApi("POST", QStringLiteral("synchro"), [response](Request const&) { return response; });
+        cloud->handleApi("POST", QStringLiteral("sessions"), [response](Request const&) { return response; });
+        comparedStatus = c.httpStatus;
+        auth->setSilenceTimeout(c.networkError == QNetworkReply::TimeoutError ? 300 : 60000);
+        QString const expected = QStringLiteral(" %1 %2").arg(c.httpStatus).arg(c.networkError);
+
+        outcomes.clear();
+        auth->sendClientState(QJsonDocument(QJsonObject()));
+        ASSERT_TRUE(waitFor([&outcomes] { return !outcomes.isEmpty(); }));
+        auth->addSession(session);
+        ASSERT_TRUE(waitFor([&outcomes] { return outcomes.size() == 2; }));
+        // The refresh last: it replaces the session of the other two.
+        auth->login(QStringLiteral("saved-refresh-token"));
+        ASSERT_TRUE(waitFor([&outcomes] { return outcomes.size() == 3; }));
+        QTest::qWait(20);
+        EXPECT_EQ(outcomes, (QList<QString>{QStringLiteral("exchange") + expected, QStringLiteral("upload") + expected,
+                                QStringLiteral("login") + expected}));
+        cloud->server().releaseHeld(Response::faulty(Response::Fault::Close));
+    }
+    // A failed refresh leaves the id token of the last login in place: each case above ran with it.
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral(" - 4 - The cloud service did not answer in time")));
 }
 
 TEST_F(QuorvaneRequests, OnlyHttpsAndOnlyTrustedCertificates)
