@@ -74,8 +74,9 @@ public:
         QString scope = QStringLiteral("openid offline_access");
         // Authorities trusted beside the system's, for every request of the session.
         QList<QSslCertificate> trustedCas;
-        // A request (API or token) during which nothing is sent or received for this long is
-        // aborted; it ends as a TimeoutError, not as a cancel. 0: no limit.
+        // A request (API or token refresh; not yet the code exchange of a browser login) during
+        // which nothing is sent or received for this long is aborted; it ends as a TimeoutError,
+        // not as a cancel. 0: no limit.
         int silenceTimeoutMs = 60000;
     };
 

@@ -124,8 +124,8 @@ private:
 
 namespace {
 
-// The session's manager of token requests: every request trusts the configured authorities, is
-// aborted with the session's other requests and when it stays silent.
+// The session's manager of token requests: every request trusts the configured authorities and
+// is aborted with the session's other requests.
 class TokenNetwork : public QNetworkAccessManager
 {
 public:
@@ -143,7 +143,6 @@ protected:
         JyxOAuth::addTrust(trusted, m_trustedCas);
         QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, trusted, data);
         connect(m_session, &JyxOAuth::cancellingCommunications, reply, &QNetworkReply::abort);
-        JyxOAuth::limitSilence(reply, m_session->silenceTimeout());
         return reply;
     }
 
@@ -316,6 +315,9 @@ void JyxOAuth::refreshAccessToken(QString const& refreshToken)
     QNetworkRequest request(m_configuration.tokenUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = tokenNetwork()->post(request, body);
+    // The code exchange of a browser login has no silence limit yet: with one, the callback's
+    // answer page did not reach the browser (not understood yet).
+    limitSilence(reply, m_configuration.silenceTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, refreshToken] {
         handleTokenReply(reply, TokenRequest::Refresh, refreshToken);
     });
