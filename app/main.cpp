@@ -4,6 +4,7 @@
 
 #include "application/JyxApplication.h"
 #include "settings/JyxSettings.h"
+#include "settings/KeychainSecretStore.h"
 #include "startup/Startup.h"
 #include "startup/StartupHost.h"
 #include "update/UpdateManager.h"
@@ -78,11 +79,16 @@ int main(int argc, char** argv)
     Store::registerMetaTypes();
     MultiSortFilterProxyModel::registerMetaTypes();
 
+    // Refresh tokens and pass codes are kept in the desktop keyring (in memory without one).
+    installKeyringSecretStore();
+
     ProgramHost host(application);
     StartupOptions options;
     options.dataFolderReady = application.isDataFolderReady();
     options.instanceLock = application.holdsInstanceLock() ? StartupOptions::InstanceLock::HeldByApplication
                                                          : StartupOptions::InstanceLock::RefusedToApplication;
     Startup startup(host, options);
-    return startup.run();
+    int const exitCode = startup.run();
+    flushKeyringSecretStore();
+    return exitCode;
 }

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <memory>
 
 QString const TORVIX_DEFAULT_PASSWORD = QStringLiteral("582614");
 
@@ -172,6 +173,28 @@ QList<TorvixAddress> storedHistoryAddresses(QSettings& settings)
     return addresses;
 }
 
+// A pass code that a persistent secret store confirms it keeps leaves the history entries of its
+// device that still hold it, unless the store holds another code for the device by now.
+void dropPassCodeKeptElsewhere(TorvixAddress const& address, QString const& passCode)
+{
+    if (SecretStore::instance().readSecret(passCodeKey(address)) != passCode)
+        return;
+    JyxSettings settings;
+    QVariantList stored = settings.value(BLUETOOTH_CONNECTION_HISTORY).toList();
+    bool changed = false;
+    for (QVariant& element : stored) {
+        QVariantList entry = element.toList();
+        if ((entry.size() == 2 || entry.size() == 3) && entry.at(0).toULongLong() == address.toUInt64()
+            && entry.at(1).toString() == passCode) {
+            entry[1] = QString();
+            element = QVariant(entry);
+            changed = true;
+        }
+    }
+    if (changed)
+        settings.setValue(BLUETOOTH_CONNECTION_HISTORY, stored);
+}
+
 void saveTorvixBluetoothConnections(QSettings& settings, QList<TorvixConnectionInfo> const& connections)
 {
     SecretStore& secrets = SecretStore::instance();
@@ -183,25 +206,45 @@ void saveTorvixBluetoothConnections(QSettings& settings, QList<TorvixConnectionI
             secrets.removeSecret(passCodeKey(address));
     }
     // A pass code leaves the file only for a store that keeps it beyond this run and has
-    // confirmed the write; otherwise it stays in its entry, where a restart finds it. Backwards,
-    // so that of two entries of one device the first one's pass code stays.
-    QVector<bool> inSecretStore(connections.size(), false);
+    // confirmed the write; otherwise it stays in its entry, where a restart finds it. A store
+    // that confirms within the call has the entry written without the code; a later
+    // confirmation takes the code out of the file then. Backwards, so that of two entries of one
+    // device the first one's pass code stays.
+    struct Writes
+    {
+        bool saving = true;
+        QVector<bool> confirmed;
+    };
+    auto const writes = std::make_shared<Writes>();
+    writes->confirmed.fill(false, connections.size());
     if (secrets.isPersistent()) {
-        for (int i = connections.size() - 1; i >= 0; --i)
-            inSecretStore[i] = secrets.writeSecret(passCodeKey(connections[i].address), connections[i].passCode);
+        for (int i = connections.size() - 1; i >= 0; --i) {
+            TorvixAddress const address = connections[i].address;
+            QString const passCode = connections[i].passCode;
+            secrets.writeSecretAndConfirm(passCodeKey(address), passCode, [writes, i, address, passCode](bool persisted) {
+                if (!persisted)
+                    return;
+                if (writes->saving)
+                    writes->confirmed[i] = true;
+                else
+                    dropPassCodeKeptElsewhere(address, passCode);
+            });
+        }
     }
 
     QVariantList stored;
     for (int i = 0; i < connections.size(); ++i) {
         TorvixConnectionInfo const& info = connections[i];
         // Moved to the secret store, the pass-code element stays, empty.
-        QVariantList entry{
-            QVariant::fromValue<quint64>(info.address.toUInt64()), inSecretStore[i] ? QString() : info.passCode};
+        bool const inSecretStore
+            = writes->confirmed[i] && secrets.readSecret(passCodeKey(info.address)) == info.passCode;
+        QVariantList entry{QVariant::fromValue<quint64>(info.address.toUInt64()), inSecretStore ? QString() : info.passCode};
         if (!info.driverName.isEmpty())
             entry.append(info.driverName);
         stored.append(QVariant(entry));
     }
     settings.setValue(BLUETOOTH_CONNECTION_HISTORY, stored);
+    writes->saving = false;
 }
 
 QList<TorvixConnectionInfo> loadTorvixBluetoothConnections(QSettings& settings)

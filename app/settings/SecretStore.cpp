@@ -27,13 +27,14 @@ QString MemorySecretStore::readSecret(QString const& key) const
     return m_secrets.value(key);
 }
 
-bool MemorySecretStore::writeSecret(QString const& key, QString const& secret)
+void MemorySecretStore::writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed)
 {
     if (secret.isEmpty())
         m_secrets.remove(key);
     else
         m_secrets.insert(key, secret);
-    return true;
+    if (confirmed)
+        confirmed(false);
 }
 
 void MemorySecretStore::removeSecret(QString const& key)

@@ -4,16 +4,19 @@
 // these out; the secret goes here under a key that the settings build from the record.
 //
 // One process-wide store, used on the GUI thread only. Until another store is installed (the
-// desktop keyring), secrets live in memory for the life of the process. install() takes
-// ownership; installing null brings back a fresh memory store.
+// desktop keyring, KeychainSecretStore), secrets live in memory for the life of the process.
+// install() takes ownership; installing null brings back a fresh memory store.
 //
-// A store that does not outlive the process (isPersistent() false) is no place to move a secret
-// to that the settings file keeps today: moved there, it would be gone at the next start. Such
-// secrets stay where the file keeps them until a persistent store confirms a write.
+// A write is at once visible to readSecret; whether it outlives the program may be known only
+// later: writeSecretAndConfirm reports it. A store that does not outlive the process
+// (isPersistent() false) is no place to move a secret to that the settings file keeps today:
+// moved there, it would be gone at the next start. Such secrets stay where the file keeps them
+// until a persistent store confirms a write.
 
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class SecretStore
@@ -21,11 +24,17 @@ class SecretStore
 public:
     virtual ~SecretStore();
 
+    // persisted: the secret (or its removal) now outlives the program; false when the write
+    // failed or the store keeps secrets in memory only.
+    using WriteConfirmation = std::function<void(bool persisted)>;
+
     // The secret under the key; empty when there is none.
     virtual QString readSecret(QString const& key) const = 0;
-    // Stores the secret under the key; an empty secret removes the key. True when the store
-    // confirms that the secret is kept.
-    virtual bool writeSecret(QString const& key, QString const& secret) = 0;
+    // Stores the secret under the key; an empty secret removes the key.
+    void writeSecret(QString const& key, QString const& secret) { writeSecretAndConfirm(key, secret, nullptr); }
+    // As writeSecret; confirmed, when given, is called once: inside the call or later on the GUI
+    // thread.
+    virtual void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed) = 0;
     virtual void removeSecret(QString const& key) = 0;
     // Whether what is written outlives the process.
     virtual bool isPersistent() const = 0;
@@ -34,11 +43,12 @@ public:
     static void install(std::unique_ptr<SecretStore> store);
 };
 
+// Secrets in memory: every write is confirmed at once as not persisted.
 class MemorySecretStore : public SecretStore
 {
 public:
     QString readSecret(QString const& key) const override;
-    bool writeSecret(QString const& key, QString const& secret) override;
+    void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed) override;
     void removeSecret(QString const& key) override;
     bool isPersistent() const override { return false; }
 

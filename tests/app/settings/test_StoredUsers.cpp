@@ -63,15 +63,16 @@ class VisibleSecretStore : public SecretStore
 {
 public:
     QString readSecret(QString const& key) const override { return secrets.value(key); }
-    bool writeSecret(QString const& key, QString const& secret) override
+    void writeSecretAndConfirm(QString const& key, QString const& secret, WriteConfirmation confirmed) override
     {
-        if (refuseWrites)
-            return false;
-        if (secret.isEmpty())
-            secrets.remove(key);
-        else
-            secrets.insert(key, secret);
-        return true;
+        if (!refuseWrites) {
+            if (secret.isEmpty())
+                secrets.remove(key);
+            else
+                secrets.insert(key, secret);
+        }
+        if (confirmed)
+            confirmed(!refuseWrites);
     }
     void removeSecret(QString const& key) override { secrets.remove(key); }
     bool isPersistent() const override { return true; }

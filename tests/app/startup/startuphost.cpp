@@ -17,8 +17,8 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/storage/Store.h"
 
+#include "LoopbackHttpsServer.h"
 #include "support_DebianPackage.h"
-#include "support_LoopbackHttpsServer.h"
 
 #include <QCryptographicHash>
 #include <QPointer>

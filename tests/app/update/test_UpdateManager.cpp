@@ -4,8 +4,8 @@
 #include "settings/settingnames.h"
 #include "update/UpdatePackage.h"
 #include "TestSupport.h"
+#include "LoopbackHttpsServer.h"
 #include "support_DebianPackage.h"
-#include "support_LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
 

@@ -40,6 +40,69 @@ TEST(QuorvaneIds, FormatDateTime)
     EXPECT_TRUE(Quorvane::formatDateTime(QDateTime(), 0).startsWith(QStringLiteral("1970-01-01T00:00:00.0")));
 }
 
+TEST(QuorvaneIds, ParseDateTimeReadsWhatFormatDateTimeWrites)
+{
+    QDate const day(2024, 3, 1);
+    struct Case
+    {
+        char const* label;
+        QDateTime time;
+        long long nanoseconds;
+    } const cases[] = {
+        {"half an hour east", QDateTime(day, QTime(10, 15, 2, 45), Qt::OffsetFromUTC, 19800), 0},
+        {"three hours west", QDateTime(day, QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -3 * 3600), 999999},
+        {"UTC with nanoseconds", QDateTime(day, QTime(0, 0, 0, 123), Qt::UTC), 456789},
+        {"local time", QDateTime(day, QTime(12, 30), Qt::LocalTime), 5},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        QString const text = Quorvane::formatDateTime(c.time, c.nanoseconds);
+        Quorvane::PreciseDateTime const read = Quorvane::parseDateTime(text);
+        EXPECT_EQ(read.dateTime, c.time) << text.toStdString();
+        // The same wall time at the same offset: written again, the same text.
+        EXPECT_EQ(read.dateTime.offsetFromUtc(), c.time.offsetFromUtc());
+        EXPECT_EQ(Quorvane::formatDateTime(read.dateTime, read.nanoseconds), text);
+        EXPECT_EQ(read.nanoseconds, c.nanoseconds);
+    }
+}
+
+TEST(QuorvaneIds, ParseDateTimeFractionsAndZones)
+{
+    auto utc = [](int h, int m, int s, int ms) { return QDateTime(QDate(2024, 3, 1), QTime(h, m, s, ms), Qt::UTC); };
+    struct Case
+    {
+        char const* text;
+        QDateTime expected;
+        qint64 nanoseconds;
+    } const cases[] = {
+        {"2017-05-01T12:00:00.1234567+02:00", QDateTime(QDate(2017, 5, 1), QTime(10, 0, 0, 123), Qt::UTC), 456700},
+        // "Z" keeps its fraction.
+        {"2024-03-01T10:00:00.123Z", utc(10, 0, 0, 123), 0},
+        // Digits past the ninth are dropped, not added as seconds.
+        {"2024-03-01T10:00:00.1234567891234+00:00", utc(10, 0, 0, 123), 456789},
+        {"2024-03-01T10:00:00.5+5:00", utc(5, 0, 0, 500), 0},
+        {"2024-03-01T10:00:00.0-03:30", utc(13, 30, 0, 0), 0},
+        // A fraction without a zone, or a zone that cannot be read, is UTC.
+        {"2024-03-01T10:00:00.25", utc(10, 0, 0, 250), 0},
+        {"2024-03-01T10:00:00.25+xx", utc(10, 0, 0, 250), 0},
+        // Neither fraction nor zone: local time.
+        {"2024-03-01T10:00:00", QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::LocalTime), 0},
+        {"", QDateTime(), 0},
+        {"not a time stamp at all", QDateTime(), 0},
+        {"2024-13-01T10:00:00.0+00:00", QDateTime(), 0},
+        {"2024-03-01 10:00:00.0+00:00", QDateTime(), 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        Quorvane::PreciseDateTime const read = Quorvane::parseDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(read.dateTime.isValid(), c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(read.dateTime.toUTC(), c.expected.toUTC());
+        }
+        EXPECT_EQ(read.nanoseconds, c.nanoseconds);
+    }
+}
+
 TEST(QuorvaneIds, ObjectIds)
 {
     QString const id = Quorvane::generateObjectId();

@@ -1,0 +1,25 @@
+#include "cloud/client/QuorvaneRecords.h"
+
+namespace Quorvane {
+
+QString const User::s_typeName = QStringLiteral("User");
+QString const Team::s_typeName = QStringLiteral("Team");
+QString const Track::s_typeName = QStringLiteral("Track");
+QString const Layout::s_typeName = QStringLiteral("Layout");
+QString const Vehicle::s_typeName = QStringLiteral("Vehicle");
+QString const Session::s_typeName = QStringLiteral("Session");
+QString const ShareInfo::s_typeName = QStringLiteral("ShareInfo");
+QString const Invitation::s_typeName = QStringLiteral("Invitation");
+
+QString User::getUserName() const
+{
+    if (!firstName.isEmpty() && !lastName.isEmpty())
+        return QStringLiteral("%1 %2").arg(firstName, lastName);
+    if (!firstName.isEmpty())
+        return firstName;
+    if (!lastName.isEmpty())
+        return lastName;
+    return handle;
+}
+
+} // namespace Quorvane

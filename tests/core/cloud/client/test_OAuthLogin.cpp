@@ -1,0 +1,269 @@
+// The login: the browser login with its loopback callback (ports, state, PKCE, what the
+// callback server accepts and when it closes), the token requests and the refresh. All tests
+// that open the callback ports are in this file, so that they never run at the same time.
+
+#include "support_ClientFixture.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QtTest/QTest>
+#include <QUrlQuery>
+
+#include <memory>
+#include <vector>
+
+namespace pellwick::test {
+namespace {
+
+using Quorvane::Auth;
+
+class OAuthLogin : public CloudClientTest
+{
+protected:
+    // Starts a browser login; the authorize URL the browser is asked to open.
+    QUrl startBrowserLogin()
+    {
+        QSignalSpy browser(auth.get(), &Auth::browserAuthRequired);
+        auth->login(QString());
+        return browser.size() == 1 ? browser.first().first().toUrl() : QUrl();
+    }
+
+    static QString item(QUrl const& url, char const* key)
+    {
+        return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    }
+
+    QList<LoopbackHttpsServer::Request> tokenRequests() const
+    {
+        QList<LoopbackHttpsServer::Request> requests;
+        for (auto const& request : cloud->server().log()) {
+            if (request.url.path() == QLatin1String("/oauth/token"))
+                requests.append(request);
+        }
+        return requests;
+    }
+};
+
+TEST_F(OAuthLogin, BrowserLoginExchangesTheCodeOnceWithItsVerifier)
+{
+    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+    QSignalSpy refused(auth.get(), &Auth::authorizationError);
+    QUrl const authorize = startBrowserLogin();
+    ASSERT_TRUE(authorize.isValid());
+    EXPECT_EQ(item(authorize, "client_id"), FakeQuorvaneService::CLIENT_ID);
+    EXPECT_EQ(item(authorize, "response_type"), QStringLiteral("code"));
+    EXPECT_EQ(item(authorize, "scope"), QStringLiteral("openid offline_access"));
+    EXPECT_EQ(item(authorize, "code_challenge_method"), QStringLiteral("S256"));
+    EXPECT_GE(item(authorize, "state").size(), 32);
+    EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44321/callback"));
+    EXPECT_TRUE(auth->session()->isWaitingForBrowser());
+    EXPECT_TRUE(auth->session()->callbackServer()->serverAddress() == QHostAddress::LocalHost);
+
+    QUrl const redirect = cloud->authorize(authorize, QStringLiteral("abc"));
+    ASSERT_TRUE(redirect.isValid());
+    QByteArray const page = FakeQuorvaneService::callLoopback(redirect);
+    EXPECT_TRUE(page.startsWith("HTTP/1.0 200 OK")) << page.constData();
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_EQ(authenticated.first().at(0).toString(), QStringLiteral("id-token-1"));
+    EXPECT_EQ(authenticated.first().at(1).toString(), QStringLiteral("refresh+token/1"));
+    EXPECT_EQ(auth->idToken(), QStringLiteral("id-token-1"));
+    EXPECT_EQ(auth->refreshToken(), QStringLiteral("refresh+token/1"));
+    EXPECT_TRUE(refused.isEmpty());
+    // The answer page forwards nothing: no token in it.
+    EXPECT_FALSE(page.contains("token")) << page.constData();
+
+    // One form-encoded exchange, checked by the fake (code, redirect, client, S256 verifier).
+    ASSERT_EQ(tokenRequests().size(), 1);
+    EXPECT_EQ(cloud->codeExchanges(), 1);
+    EXPECT_TRUE(cloud->tokenErrors().isEmpty()) << qPrintable(cloud->tokenErrors().join(QLatin1Char(',')));
+    QMap<QString, QString> const fields = FakeQuorvaneService::formFields(tokenRequests().first().body);
+    EXPECT_EQ(fields.value(QStringLiteral("grant_type")), QStringLiteral("authorization_code"));
+    EXPECT_EQ(fields.value(QStringLiteral("code")), QStringLiteral("abc"));
+    EXPECT_EQ(fields.value(QStringLiteral("redirect_uri")), QStringLiteral("http://127.0.0.1:44321/callback"));
+
+    // The server closed after the accepted callback: the same callback again finds nobody.
+    EXPECT_FALSE(auth->session()->isWaitingForBrowser());
+    EXPECT_TRUE(FakeQuorvaneService::callLoopback(redirect).isEmpty());
+    EXPECT_EQ(tokenRequests().size(), 1);
+    // Neither the code nor the verifier is written to the sync log.
+    QString const log = takeSyncLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("abc"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(fields.value(QStringLiteral("code_verifier"))));
+}
+
+TEST_F(OAuthLogin, CallbacksThatAreNotThisLoginsAreAnsweredAndIgnored)
+{
+    QUrl const authorize = startBrowserLogin();
+    QUrl const redirect = cloud->authorize(authorize, QStringLiteral("abc"));
+    quint16 const port = quint16(redirect.port());
+    QString const state = item(redirect, "state");
+    struct Case
+    {
+        char const* label;
+        QByteArray request;
+    } const cases[] = {
+        {"state of another login", "GET /callback?code=abc&state=forged HTTP/1.1\r\n\r\n"},
+        {"no state", "GET /callback?code=abc HTTP/1.1\r\n\r\n"},
+        {"no code", "GET /callback?state=" + state.toLatin1() + " HTTP/1.1\r\n\r\n"},
+        {"POST", "POST /callback?code=abc&state=" + state.toLatin1() + " HTTP/1.1\r\n\r\n"},
+        {"lower-case method", "get /callback?code=abc&state=" + state.toLatin1() + " HTTP/1.1\r\n\r\n"},
+        {"the browser's icon", "GET /favicon.ico HTTP/1.1\r\n\r\n"},
+        {"another path", "GET /callbackx?code=abc&state=" + state.toLatin1() + " HTTP/1.1\r\n\r\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray const answer = FakeQuorvaneService::sendRaw(port, {c.request});
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 400")) << answer.constData();
+        EXPECT_TRUE(auth->session()->isWaitingForBrowser());
+    }
+    EXPECT_TRUE(tokenRequests().isEmpty());
+
+    // The real callback, its request line split inside the path over two packets.
+    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+    QByteArray const answer = FakeQuorvaneService::callLoopback(redirect, 12);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.constData();
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_EQ(cloud->codeExchanges(), 1);
+    EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("code")),
+        QStringLiteral("abc"));
+}
+
+TEST_F(OAuthLogin, TakesTheFirstFreePortAndGivesUpQuietlyWhenAllAreTaken)
+{
+    // Other programs hold 44321 to 44330.
+    std::vector<std::unique_ptr<QTcpServer>> taken;
+    for (quint16 port = 44321; port <= 44330; ++port) {
+        taken.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(taken.back()->listen(QHostAddress::LocalHost, port)) << port;
+    }
+    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+    QUrl const authorize = startBrowserLogin();
+    EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
+    FakeQuorvaneService::callLoopback(cloud->authorize(authorize));
+    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_EQ(tokenRequests().size(), 1);
+    EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("redirect_uri")),
+        QStringLiteral("http://127.0.0.1:44331/callback"));
+
+    // 44331 taken too: an error in the sync log, and no signal at all.
+    taken.push_back(std::make_unique<QTcpServer>());
+    ASSERT_TRUE(taken.back()->listen(QHostAddress::LocalHost, 44331));
+    takeSyncLog();
+    QSignalSpy browser(auth.get(), &Auth::browserAuthRequired);
+    QSignalSpy refused(auth.get(), &Auth::authorizationError);
+    QSignalSpy failed(auth.get(), &Auth::authenticationError);
+    auth->login(QString());
+    QTest::qWait(50);
+    EXPECT_TRUE(browser.isEmpty());
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_FALSE(auth->session()->isWaitingForBrowser());
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Couldn't start listening server - 8 - ")));
+}
+
+TEST_F(OAuthLogin, TheCallbackServerClosesOnANewLoginAndOnLogout)
+{
+    QUrl const first = startBrowserLogin();
+    QPointer<JyxOAuth> const firstSession = auth->session();
+    // A new login: the first server is gone at once, so the new one gets the first port again.
+    QUrl const second = startBrowserLogin();
+    EXPECT_EQ(item(second, "redirect_uri"), item(first, "redirect_uri"));
+    EXPECT_NE(item(second, "state"), item(first, "state"));
+    ASSERT_TRUE(firstSession);
+    EXPECT_FALSE(firstSession->isWaitingForBrowser());
+    // The first login's redirect reaches the second login's server and is refused: wrong state.
+    EXPECT_TRUE(FakeQuorvaneService::callLoopback(cloud->authorize(first, QStringLiteral("old"))).startsWith("HTTP/1.0 400"));
+
+    auth->logout();
+    QUrl const redirect = cloud->authorize(second);
+    EXPECT_TRUE(FakeQuorvaneService::callLoopback(redirect).isEmpty());
+    EXPECT_EQ(cloud->codeExchanges(), 0);
+}
+
+TEST_F(OAuthLogin, TokenRepliesWithoutAnIdTokenAreRefused)
+{
+    cloud->server().handle("POST", QStringLiteral("/oauth/token"), [](LoopbackHttpsServer::Request const&) {
+        return LoopbackHttpsServer::Response(200, "{\"access_token\":\"a\",\"refresh_token\":\"r\"}");
+    });
+    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+    QSignalSpy refused(auth.get(), &Auth::authorizationError);
+    FakeQuorvaneService::callLoopback(cloud->authorize(startBrowserLogin()));
+    ASSERT_TRUE(refused.wait(5000));
+    EXPECT_EQ(describe(refused.first().first().value<JyxOAuth::Error>()),
+        QStringLiteral("-1/299/No token found in token reply"));
+
+    auth->login(QStringLiteral("saved"));
+    ASSERT_TRUE(refused.wait(5000));
+    EXPECT_EQ(describe(refused.last().first().value<JyxOAuth::Error>()),
+        QStringLiteral("-1/299/No token found in refresh reply"));
+    EXPECT_TRUE(authenticated.isEmpty());
+    EXPECT_TRUE(auth->idToken().isEmpty());
+}
+
+TEST_F(OAuthLogin, RefreshSendsAFormAndKeepsTheRefreshTokenItIsGiven)
+{
+    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+    QSignalSpy refused(auth.get(), &Auth::authorizationError);
+    cloud->acceptRefreshToken(QStringLiteral("saved+token/0"));
+
+    // The provider hands out a new refresh token: it is the one kept.
+    cloud->rotateRefreshTokens = true;
+    auth->login(QStringLiteral("saved+token/0"));
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_EQ(authenticated.last().at(0).toString(), QStringLiteral("id-token-1"));
+    EXPECT_EQ(authenticated.last().at(1).toString(), QStringLiteral("refresh+token/1"));
+    QMap<QString, QString> const fields = FakeQuorvaneService::formFields(tokenRequests().last().body);
+    EXPECT_EQ(fields.value(QStringLiteral("grant_type")), QStringLiteral("refresh_token"));
+    EXPECT_EQ(fields.value(QStringLiteral("refresh_token")), QStringLiteral("saved+token/0"));
+    EXPECT_EQ(fields.value(QStringLiteral("client_id")), FakeQuorvaneService::CLIENT_ID);
+
+    // It does not: the token sent stays.
+    cloud->rotateRefreshTokens = false;
+    auth->login(QStringLiteral("refresh+token/1"));
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_EQ(authenticated.last().at(1).toString(), QStringLiteral("refresh+token/1"));
+
+    // A token the provider does not know: its refusal, body and all.
+    auth->login(QStringLiteral("saved+token/0"));
+    ASSERT_TRUE(refused.wait(5000));
+    JyxOAuth::Error const error = refused.first().first().value<JyxOAuth::Error>();
+    EXPECT_EQ(error.httpStatus, 400);
+    EXPECT_NE(error.networkError, 0);
+    EXPECT_TRUE(error.body.contains("invalid_grant"));
+    EXPECT_EQ(authenticated.size(), 2);
+    // The refresh tokens never reach the sync log.
+    QString const log = takeSyncLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("token/"))) << qPrintable(log);
+}
+
+TEST_F(OAuthLogin, ASecondLoginAbortsTheFirstRefresh)
+{
+    int calls = 0;
+    cloud->server().handle("POST", QStringLiteral("/oauth/token"), [&calls](LoopbackHttpsServer::Request const&) {
+        // The first refresh gets no answer until it is aborted.
+        if (++calls == 1)
+            return LoopbackHttpsServer::Response::faulty(LoopbackHttpsServer::Response::Fault::Hold);
+        return LoopbackHttpsServer::Response(200, "{\"id_token\":\"second-id\"}");
+    });
+    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+    QSignalSpy refused(auth.get(), &Auth::authorizationError);
+    auth->login(QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([this] { return cloud->server().heldCount() == 1; }));
+
+    auth->login(QStringLiteral("second"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().first().value<JyxOAuth::Error>().networkError, 5);
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_EQ(authenticated.size(), 1);
+    EXPECT_EQ(authenticated.first().at(0).toString(), QStringLiteral("second-id"));
+    EXPECT_EQ(authenticated.first().at(1).toString(), QStringLiteral("second"));
+    cloud->server().releaseHeld(LoopbackHttpsServer::Response(200, "{\"id_token\":\"late\"}"));
+    QTest::qWait(50);
+    EXPECT_EQ(auth->idToken(), QStringLiteral("second-id"));
+}
+
+} // namespace
+} // namespace pellwick::test

@@ -1,0 +1,106 @@
+#pragma once
+// FakeQuorvaneService: the Quorvane cloud for tests, on one LoopbackHttpsServer: the identity
+// provider and the REST API, as the client expects them to behave.
+//
+//   FakeQuorvaneService cloud;
+//   Quorvane::Auth auth(cloud.configuration());        // roots, provider, client id, test CA
+//   auth.environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+//   auth.login(QString());                             // -> browserAuthRequired(url)
+//   QUrl redirect = cloud.authorize(url);              // the provider's login page
+//   FakeQuorvaneService::callLoopback(redirect);       // the browser follows the redirect
+//   ... authenticated(idToken, refreshToken) ...
+//
+// Identity provider ("/authorize" is played by authorize(), "/oauth/token" is served):
+// authorize() checks client_id, response_type "code", a state and a PKCE S256 challenge, and
+// hands out a one-time code for the redirect_uri. The token endpoint takes form-encoded
+// requests only. "authorization_code": the code must be known and unused, redirect_uri and
+// client_id those of authorize(), and SHA-256 of code_verifier the challenge. "refresh_token":
+// the token must be one the provider issued or acceptRefreshToken() named. Answers carry
+// "id_token", "access_token", "token_type" and, for an exchange (and a refresh when
+// rotateRefreshTokens is set), a new "refresh_token"; failures are 400 {"error": ...}.
+//
+// REST under "/api/": every request must carry "Bearer <an id token it issued>" (or one named by
+// acceptIdToken()), else 401. Served: POST "synchro" (answers syncAnswer, "[]" by default), POST
+// "sessions" and PUT "sessions/<id>" (echo the body with a new "rowVersion"). Later tests add
+// paths with handleApi(), which runs the bearer check first; a handler added later for the
+// same path wins. Faults are scripted through the server (setResponse, Hold, Close, delays).
+//
+// Every request is in server().log(). A browser login opens the client's callback ports 44321 to
+// 44331 on this machine: tests that start one belong in tests/core/cloud/client/test_OAuthLogin.cpp,
+// so that no two of them run at the same time. GUI thread only.
+
+#include "LoopbackHttpsServer.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+namespace pellwick::test {
+
+class FakeQuorvaneService
+{
+public:
+    using Request = LoopbackHttpsServer::Request;
+    using Response = LoopbackHttpsServer::Response;
+
+    static QString const CLIENT_ID;
+
+    explicit FakeQuorvaneService(LoopbackHttpsServer::Certificate certificate = LoopbackHttpsServer::Certificate::Trusted);
+
+    LoopbackHttpsServer& server() { return m_server; }
+    QString root() const { return m_server.baseUrl(); }
+    // Every environment's root, the provider and the client id on this server, trusting its CA.
+    Quorvane::Auth::Configuration configuration() const;
+
+    // Plays the provider's login page for the authorize URL the client asked the browser to open:
+    // the redirect the browser is sent to, or an empty URL when the request is refused.
+    QUrl authorize(QUrl const& authorizeUrl, QString const& code = QStringLiteral("abc"));
+    // Sends "GET <path and query of url> HTTP/1.1" to the loopback address and port of the URL,
+    // split after splitAt bytes into two packets when splitAt > 0; the answer, or empty.
+    static QByteArray callLoopback(QUrl const& url, int splitAt = 0, QByteArray const& method = "GET");
+    // Sends raw bytes to the port of 127.0.0.1 and returns what comes back before it closes.
+    static QByteArray sendRaw(quint16 port, QList<QByteArray> const& packets);
+
+    void acceptRefreshToken(QString const& token) { m_refreshTokens.insert(token); }
+    void acceptIdToken(QString const& token) { m_idTokens.insert(token); }
+    bool rotateRefreshTokens = false;
+    // Exchanges of a code that succeeded.
+    int codeExchanges() const { return m_codeExchanges; }
+    // The token requests that failed, with the reason the provider gave.
+    QStringList const& tokenErrors() const { return m_tokenErrors; }
+
+    QByteArray syncAnswer = QByteArrayLiteral("[]");
+    // Adds a REST handler for "/api/<pattern>" behind the bearer check.
+    void handleApi(QByteArray const& method, QString const& pattern, LoopbackHttpsServer::Handler handler);
+    // The logged requests of the method to "/api/<path>".
+    QList<Request> apiRequests(QByteArray const& method, QString const& path) const;
+
+    // application/x-www-form-urlencoded fields ("+" is a blank).
+    static QMap<QString, QString> formFields(QByteArray const& body);
+
+private:
+    struct Grant
+    {
+        QString redirectUri;
+        QString challenge;
+        bool used = false;
+    };
+
+    Response token(Request const& request);
+    Response issue(bool withRefreshToken);
+
+    LoopbackHttpsServer m_server;
+    QHash<QString, Grant> m_grants;
+    QSet<QString> m_refreshTokens;
+    QSet<QString> m_idTokens;
+    int m_issued = 0;
+    int m_codeExchanges = 0;
+    QStringList m_tokenErrors;
+};
+
+} // namespace pellwick::test
