@@ -1,5 +1,7 @@
 #include "windows/tracks/TrackPrompts.h"
 
+#include "windows/tracks/SetSplitsDialog.h"
+
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -25,6 +27,18 @@ TrackPrompts::ErrorMessage& errorMessage()
 {
     static TrackPrompts::ErrorMessage message;
     return message;
+}
+
+TrackPrompts::SplitsDialogRunner& splitsDialogRunner()
+{
+    static TrackPrompts::SplitsDialogRunner runner;
+    return runner;
+}
+
+TrackPrompts::ProgressObserver& progressObserver()
+{
+    static TrackPrompts::ProgressObserver observer;
+    return observer;
 }
 
 QString askName(QWidget* parent)
@@ -79,6 +93,19 @@ void TrackPrompts::showError(QWidget* parent, QString const& title, QString cons
     QMessageBox::critical(parent, title, text);
 }
 
+int TrackPrompts::runSetSplitsDialog(SetSplitsDialog& dialog)
+{
+    if (splitsDialogRunner())
+        return splitsDialogRunner()(dialog);
+    return dialog.exec();
+}
+
+void TrackPrompts::observeProgress(QProgressDialog* progress)
+{
+    if (progressObserver())
+        progressObserver()(progress);
+}
+
 void TrackPrompts::setTrackNameQuestion(TrackNameQuestion question)
 {
     trackNameQuestion() = std::move(question);
@@ -92,4 +119,14 @@ void TrackPrompts::setOverwriteQuestion(OverwriteQuestion question)
 void TrackPrompts::setErrorMessage(ErrorMessage message)
 {
     errorMessage() = std::move(message);
+}
+
+void TrackPrompts::setSplitsDialogRunner(SplitsDialogRunner runner)
+{
+    splitsDialogRunner() = std::move(runner);
+}
+
+void TrackPrompts::setProgressObserver(ProgressObserver observer)
+{
+    progressObserver() = std::move(observer);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The questions and messages of the track windows: the name of a new track, whether a loaded
-// track may overwrite an existing one, and why applying failed.
+// track may overwrite an existing one, why applying failed, and the modal set splits dialog.
 //
 // By default each shows its modal dialog over the given parent. A test, or any other host that
 // cannot show one, installs its own answer; installing an empty function restores the dialog.
+// The progress dialogs of the split-point windows are handed to an observer once they are set up
+// and before any work (nothing by default), so that a test can cancel them.
 // GUI thread only.
 
 #include <QMessageBox>
@@ -11,7 +13,9 @@
 
 #include <functional>
 
+class QProgressDialog;
 class QWidget;
+class SetSplitsDialog;
 
 class TrackPrompts
 {
@@ -22,6 +26,9 @@ public:
     using OverwriteQuestion = std::function<QMessageBox::StandardButton(
         QWidget* parent, QString const& layoutName, QMessageBox::StandardButtons buttons)>;
     using ErrorMessage = std::function<void(QWidget* parent, QString const& title, QString const& text)>;
+    // The dialog's result: QDialog::Accepted once OK wrote the split points.
+    using SplitsDialogRunner = std::function<int(SetSplitsDialog& dialog)>;
+    using ProgressObserver = std::function<void(QProgressDialog* progress)>;
 
     // "New Track" / "Name of the Track:".
     static QString askTrackName(QWidget* parent);
@@ -29,10 +36,14 @@ public:
     static QMessageBox::StandardButton askOverwrite(QWidget* parent, QString const& layoutName,
                                                     QMessageBox::StandardButtons buttons);
     static void showError(QWidget* parent, QString const& title, QString const& text);
+    static int runSetSplitsDialog(SetSplitsDialog& dialog);
+    static void observeProgress(QProgressDialog* progress);
 
     static void setTrackNameQuestion(TrackNameQuestion question);
     static void setOverwriteQuestion(OverwriteQuestion question);
     static void setErrorMessage(ErrorMessage message);
+    static void setSplitsDialogRunner(SplitsDialogRunner runner);
+    static void setProgressObserver(ProgressObserver observer);
 
     TrackPrompts() = delete;
 };
