@@ -18,7 +18,7 @@
 #include "model/storage/Store.h"
 
 #include "support_DebianPackage.h"
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <QCryptographicHash>
 #include <QPointer>

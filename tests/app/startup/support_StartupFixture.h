@@ -12,7 +12,7 @@
 #include "update/UpdateManager.h"
 
 #include "TestSupport.h"
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
 

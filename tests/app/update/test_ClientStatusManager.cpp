@@ -1,7 +1,7 @@
 #include "update/ClientStatusManager.h"
 
 #include "TestSupport.h"
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
 

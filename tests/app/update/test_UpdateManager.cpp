@@ -5,7 +5,7 @@
 #include "update/UpdatePackage.h"
 #include "TestSupport.h"
 #include "support_DebianPackage.h"
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
 

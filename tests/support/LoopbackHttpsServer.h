@@ -1,8 +1,10 @@
 #pragma once
-// A small HTTPS server on 127.0.0.1 for the update tests: it presents the test server
-// certificate (tests/data/tls/update-server.pem, signed by update-ca.pem) and answers each
-// request by its path from a table of canned responses (404 for unknown paths), then closes the
-// connection. It records the URLs it was asked for.
+// A small HTTPS server on 127.0.0.1 for the tests that talk to a web service (update check,
+// online track database): it presents the test server certificate (tests/data/tls/update-server.pem,
+// signed by update-ca.pem) and answers each request by its path from a table of canned responses
+// (404 for unknown paths), after a delay when one is asked for, then closes the connection. It
+// records the URLs it was asked for. With Certificate::Untrusted it presents untrusted.pem, which
+// no authority of the tests signed.
 
 #include <QByteArray>
 #include <QHash>
@@ -28,9 +30,13 @@ public:
         qint64 announcedLength = -1;
         // Keeps the connection open after the body.
         bool holdOpen = false;
+        // Answers this many milliseconds after the request arrived.
+        int delayMs = 0;
     };
 
-    LoopbackHttpsServer();
+    enum class Certificate { Trusted, Untrusted };
+
+    explicit LoopbackHttpsServer(Certificate certificate = Certificate::Trusted);
 
     // The authority that signed the server certificate, for the client to trust.
     static QList<QSslCertificate> trustedCas();

@@ -1,9 +1,11 @@
-#include "support_LoopbackHttpsServer.h"
+#include "LoopbackHttpsServer.h"
 
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,9 +31,13 @@ QByteArray reasonPhrase(int status)
 }
 } // namespace
 
-LoopbackHttpsServer::LoopbackHttpsServer()
-    : m_certificate(readFile(testDataPath(QStringLiteral("tls/update-server.pem"))), QSsl::Pem)
-    , m_key(readFile(testDataPath(QStringLiteral("tls/update-server-key.pem"))), QSsl::Rsa, QSsl::Pem)
+LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
+    : m_certificate(readFile(testDataPath(certificate == Certificate::Trusted ? QStringLiteral("tls/update-server.pem")
+                                                                              : QStringLiteral("tls/untrusted.pem"))),
+          QSsl::Pem)
+    , m_key(readFile(testDataPath(certificate == Certificate::Trusted ? QStringLiteral("tls/update-server-key.pem")
+                                                                      : QStringLiteral("tls/untrusted.key"))),
+          QSsl::Rsa, QSsl::Pem)
 {
     if (!listen(QHostAddress::LocalHost))
         qFatal("Cannot listen on the loopback interface");
@@ -75,9 +81,18 @@ void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)
         }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
                             + "\r\n" + length + "Connection: close\r\n" + response.extraHeaders + "\r\n" + response.body;
-        socket->write(answer);
-        if (!response.holdOpen)
-            socket->disconnectFromHost();
+        QPointer<QSslSocket> const peer = socket;
+        auto send = [peer, answer, holdOpen = response.holdOpen] {
+            if (!peer)
+                return;
+            peer->write(answer);
+            if (!holdOpen)
+                peer->disconnectFromHost();
+        };
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, socket, send);
+        else
+            send();
     });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // A client that refuses the certificate just drops the connection.
