@@ -153,7 +153,7 @@ void TrackManagementWindow::on_pushButtonEditSplitPoints_clicked()
         qWarning() << "Trying to set splits on null track layout";
         return;
     }
-    QList<Location2D> before;
+    LocationList before;
     {
         SetSplitsDialog dialog(store, this);
         if (!dialog.setTrackLayout(layout))
@@ -163,7 +163,7 @@ void TrackManagementWindow::on_pushButtonEditSplitPoints_clicked()
         if (TrackPrompts::runSetSplitsDialog(dialog) != QDialog::Accepted)
             return;
     }
-    QList<Location2D> const after = layout->getSplitPoints();
+    LocationList const after = layout->getSplitPoints();
     bool same = after.size() == before.size();
     for (int i = 0; same && i < after.size(); ++i)
         same = after.at(i).latitude == before.at(i).latitude && after.at(i).longitude == before.at(i).longitude;

@@ -87,7 +87,7 @@ QStringList askTrackFilesDialog(QWidget* parent, bool save, QString const& propo
     JyxUserSettings::setTrackFileDialogState(dialog.saveState());
     JyxUserSettings::setTrackFileDialogPath(dialog.directory().absolutePath());
     QStringList const files = dialog.selectedFiles();
-    return save ? files.mid(0, 1) : files;
+    return save ? QStringList(files.mid(0, 1)) : files;
 }
 
 TrackPrompts::Recalculation askRecalculateBox(QWidget* parent)

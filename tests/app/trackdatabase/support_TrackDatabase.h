@@ -34,6 +34,15 @@ inline bool waitUntil(std::function<bool()> const& condition, int milliseconds =
     return true;
 }
 
+// An answer of the server with that status and body.
+inline LoopbackHttpsServer::Response answer(int status, QByteArray const& body)
+{
+    LoopbackHttpsServer::Response response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
 // One entry of a list: the keys given, as given (a null QJsonValue is JSON null).
 inline QJsonObject listEntry(QString const& name, QString const& countryCode = QStringLiteral("BE"),
                              QString const& type = QStringLiteral("Kart"))

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "import/channels/LoggerChannelTableSetup.h"
 #include "model/entities/Track.h"
 #include "settings/JyxSettings.h"
 
@@ -19,8 +20,12 @@ using namespace pellwick::test;
 class TrackDownloadManagerTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { installLoggerChannelTables(); }
+
     void SetUp() override
     {
+        static int number = 0;
+        QCoreApplication::setApplicationName(QStringLiteral("PellwickTrackDatabaseTest%1").arg(++number));
         JyxSettings::setMode(Jyx::MODE_KART);
         store = SqliteStore::getStore(true);
     }
@@ -42,11 +47,14 @@ protected:
         return layout;
     }
 
-    void serveList(QByteArray const& body) { server.setResponse(QStringLiteral("/v2/tracks/kart"), {200, body}); }
+    void serveList(QByteArray const& body)
+    {
+        server.setResponse(QStringLiteral("/v2/tracks/kart"), answer(200, body));
+    }
 
     void serveTrack(QString const& name, QByteArray const& file)
     {
-        server.setResponse("/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack", {200, file});
+        server.setResponse("/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack", answer(200, file));
     }
 
     // Runs one fetch to its (first) finished signal.
@@ -89,7 +97,7 @@ protected:
         return nullptr;
     }
 
-    JyxReference<SqliteStore> store;
+    JyxReference<Store> store;
     LoopbackHttpsServer server;
 };
 
@@ -117,7 +125,7 @@ TEST_F(TrackDownloadManagerTest, ListFailuresAreReportedInTheirOwnWords)
         EXPECT_TRUE(manager.isIdle());
     }
     // A server error: the network layer's text.
-    server.setResponse(QStringLiteral("/v2/tracks/kart"), {500, "broken"});
+    server.setResponse(QStringLiteral("/v2/tracks/kart"), answer(500, "broken"));
     TrackDownloadManager manager(store->getTrackLayouts(), nullptr, endpointOf(server));
     Run const run = fetch(manager);
     ASSERT_EQ(run.listErrors.size(), 1);
@@ -229,7 +237,7 @@ TEST_F(TrackDownloadManagerTest, FetchRefusesWhileBusyAndAbortFinishes)
 {
     serveList(listBody({listEntry(QStringLiteral("Slow")), listEntry(QStringLiteral("Slower"))}));
     // Announces more than it sends and keeps the connection: the download stays open.
-    LoopbackHttpsServer::Response held{200, "JyxB"};
+    LoopbackHttpsServer::Response held = answer(200, "JyxB");
     held.announcedLength = 1000;
     held.holdOpen = true;
     server.setResponse(QStringLiteral("/v2/trackfiles/slow.otrack"), held);
@@ -258,7 +266,7 @@ TEST_F(TrackDownloadManagerTest, AtMostFourDownloadsRunAtOnce)
     QJsonArray tracks;
     for (int i = 0; i < 6; ++i) {
         tracks.append(listEntry(QStringLiteral("Track %1").arg(i)));
-        LoopbackHttpsServer::Response slow{200, trackFile(QStringLiteral("Track %1").arg(i))};
+        LoopbackHttpsServer::Response slow = answer(200, trackFile(QStringLiteral("Track %1").arg(i)));
         slow.delayMs = 1500;
         server.setResponse(QStringLiteral("/v2/trackfiles/track%1.otrack").arg(i), slow);
     }
@@ -317,7 +325,7 @@ TEST_F(TrackDownloadManagerTest, ListsOfMoreThanFiveThousandTracksAreCut)
 TEST_F(TrackDownloadManagerTest, AnUntrustedCertificateFailsTheList)
 {
     LoopbackHttpsServer untrusted(LoopbackHttpsServer::Certificate::Untrusted);
-    untrusted.setResponse(QStringLiteral("/v2/tracks/kart"), {200, listBody({})});
+    untrusted.setResponse(QStringLiteral("/v2/tracks/kart"), answer(200, listBody({})));
     TrackDownloadManager manager(store->getTrackLayouts(), nullptr, endpointOf(untrusted));
     Run const run = fetch(manager);
     ASSERT_EQ(run.listErrors.size(), 1);

@@ -136,13 +136,13 @@ protected:
             if (!served.contains(entry.first))
                 serveFile(entry.first, trackFile(entry.first));
         }
-        server.setResponse("/v2/tracks/" + mode, {200, listBody(tracks)});
+        server.setResponse("/v2/tracks/" + mode, answer(200, listBody(tracks)));
     }
 
     void serveFile(QString const& name, QByteArray const& file)
     {
         served.insert(name);
-        server.setResponse("/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack", {200, file});
+        server.setResponse("/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack", answer(200, file));
     }
 
     std::unique_ptr<TrackDownloadDialog> openDialog()
@@ -186,7 +186,7 @@ protected:
 
 TEST_F(TrackDownloadDialogTest, ShowsTheFetchingAndTheEmptyList)
 {
-    LoopbackHttpsServer::Response slow{200, listBody({})};
+    LoopbackHttpsServer::Response slow = answer(200, listBody({}));
     slow.delayMs = 200;
     server.setResponse(QStringLiteral("/v2/tracks/kart"), slow);
     TrackDownloadDialog fetching(store, nullptr, endpointOf(server));
@@ -207,7 +207,7 @@ TEST_F(TrackDownloadDialogTest, ShowsTheFetchingAndTheEmptyList)
 
 TEST_F(TrackDownloadDialogTest, AListErrorIsShownAsPlainText)
 {
-    server.setResponse(QStringLiteral("/v2/tracks/kart"), {200, listBody({}, QStringLiteral("<b>x</b>"))});
+    server.setResponse(QStringLiteral("/v2/tracks/kart"), answer(200, listBody({}, QStringLiteral("<b>x</b>"))));
     auto dialog = openDialog();
     EXPECT_EQ(dialog->form()->labelError->text(),
               "Track list magic is incorrect. Expected: \"TrackListMagic\", received: \"<b>x</b>\"");
