@@ -9,6 +9,7 @@
 #include "windows/tracks/TrackDownloadDialogForm.h"
 #include "windows/tracks/TrackDownloadModel.h"
 
+#include "model/values/Countries.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "widgets/ListViews.h"
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 

@@ -37,6 +37,9 @@ protected:
             return recalculateAnswer;
         });
         TrackPrompts::setProgressObserver([this](QProgressDialog* progress) {
+            // The splits dialog's own progress (reading the runs) is not counted.
+            if (progress->labelText() != "Recalculating laps...")
+                return;
             ++progressDialogs;
             if (cancelProgress)
                 progress->cancel();
@@ -132,7 +135,7 @@ TEST_F(TrackFilesTest, SaveAppliesANewTrackFirstAndTheFileReadsBack)
     nameAnswer = QStringLiteral("A/B: test?");
     trigger(window->newAction());
     ASSERT_TRUE(window->saveAction()->isEnabled());
-    fileAnswer = {folder.filePath(QStringLiteral("saved.otrack"))};
+    fileAnswer = QStringList{folder.filePath(QStringLiteral("saved.otrack"))};
     trigger(window->saveAction());
     EXPECT_EQ(proposedNames, QStringList{"AB test.otrack"});
     EXPECT_EQ(layoutNames(store), QStringList{"A/B: test?"});
@@ -144,7 +147,7 @@ TEST_F(TrackFilesTest, AFailedSaveIsReportedAndLeavesNoFile)
 {
     layout("Zolder", QLocale::Belgium, 1);
     auto window = open();
-    fileAnswer = {folder.filePath(QStringLiteral("missing/folder/Zolder.otrack"))};
+    fileAnswer = QStringList{folder.filePath(QStringLiteral("missing/folder/Zolder.otrack"))};
     trigger(window->saveAction());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(fileAnswer.first())) << errors.first().toStdString();
@@ -177,7 +180,7 @@ TEST_F(TrackFilesTest, LoadReadsTheGoodFilesAndNamesTheOthers)
     layout("Zolder", QLocale::Belgium, 1);
     auto window = open();
     ASSERT_TRUE(window->showTracksWithRunsAction()->isChecked());
-    fileAnswer = {good, badMagic};
+    fileAnswer = QStringList{good, badMagic};
     trigger(window->loadAction());
     EXPECT_EQ(layoutNames(store), (QStringList{"Magny-Cours", "Zolder"}));
     ASSERT_EQ(informations.size(), 1);
@@ -191,7 +194,7 @@ TEST_F(TrackFilesTest, LoadReadsTheGoodFilesAndNamesTheOthers)
     ASSERT_TRUE(loaded->getTrack());
     EXPECT_EQ(loaded->getTrack()->getCountry(), QLocale::France);
 
-    fileAnswer = {noLayout};
+    fileAnswer = QStringList{noLayout};
     trigger(window->loadAction());
     EXPECT_EQ(layoutNames(store), (QStringList{"Magny-Cours", "Zolder"}));
     ASSERT_EQ(informations.size(), 2);
@@ -209,7 +212,7 @@ TEST_F(TrackFilesTest, LoadAsksBeforeOverwritingALayoutOfTheSameNormalizedName)
         asked.append(name);
         return answer;
     });
-    fileAnswer = {file};
+    fileAnswer = QStringList{file};
     trigger(window->loadAction());
     EXPECT_EQ(asked, QStringList{"ZOLDER"});
     EXPECT_EQ(layoutNames(store), QStringList{"Zölder"});
@@ -230,7 +233,7 @@ TEST_F(TrackFilesTest, LoadAppliesPendingEditsFirst)
     auto window = open();
     nameAnswer = QStringLiteral("Typed");
     trigger(window->newAction());
-    fileAnswer = {trackFile(QStringLiteral("spa.otrack"), QStringLiteral("Spa"))};
+    fileAnswer = QStringList{trackFile(QStringLiteral("spa.otrack"), QStringLiteral("Spa"))};
     trigger(window->loadAction());
     EXPECT_EQ(layoutNames(store), (QStringList{"Spa", "Typed", "Zolder"}));
     EXPECT_EQ(rows(*window), (QStringList{"Spa", "Typed", "Zolder"}));
@@ -249,8 +252,9 @@ protected:
         TrackManagementWindow window(store, recalculateAll, layout, nullptr);
         settleTracks();
         QPushButton* const button = window.form()->pushButtonEditSplitPoints;
-        if (!recalculateAll)
+        if (!recalculateAll) {
             ASSERT_TRUE(button->isEnabled());
+        }
         QMetaObject::invokeMethod(&window, "on_pushButtonEditSplitPoints_clicked");
         settleTracks();
     }
@@ -299,7 +303,7 @@ TEST_F(SplitEditTest, TheAnswerChoosesTheSessions)
     EXPECT_EQ(progressDialogs, 2);
     EXPECT_GT(first->getLapCount(), 1);
     EXPECT_EQ(elsewhere->getLapCount(), 1);
-    EXPECT_EQ(first->getLaps().first()->getSplitTimes().size(), 2);
+    EXPECT_EQ(first->getLaps().at(1)->getSplitTimes().size(), 2);
 }
 
 TEST_F(SplitEditTest, RecalculateAllSetsGpsReceiversWithoutAskingAndCancelKeepsTheRest)
