@@ -10,6 +10,7 @@
 
 #include "LoopbackHttpsServer.h"
 
+#include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxParser.h"
 #include "model/entities/Track.h"
 #include "model/foundation/JyxDataStream.h"
@@ -35,6 +36,13 @@ namespace {
 
 int const TRACKS = 1000;
 
+LoopbackHttpsServer::Response ok(QByteArray const& body)
+{
+    LoopbackHttpsServer::Response response;
+    response.body = body;
+    return response;
+}
+
 struct Database
 {
     LoopbackHttpsServer server;
@@ -54,7 +62,7 @@ struct Database
             JyxReference<TrackLayout> const layout = track->newTrackLayout();
             layout->setName(name);
             layout->setType(TrackLayout::KART);
-            QList<Location2D> points;
+            LocationList points;
             for (int p = 0; p < 6; ++p)
                 points.append(Location2D(50.0 + i * 0.01 + p * 0.001, 5.0 + p * 0.001));
             layout->setSplitPoints(points);
@@ -62,7 +70,7 @@ struct Database
             JyxDataStream stream(&file, QIODevice::WriteOnly);
             stream.setVersion(17);
             JyxParser::exportOTrackFile(layout, stream);
-            server.setResponse(path, {200, file});
+            server.setResponse(path, ok(file));
             // Only every other track is the user's.
             if (i % 2)
                 layout->remove();
@@ -75,7 +83,7 @@ struct Database
         }
         QByteArray const list = QJsonDocument(QJsonObject{{"magic", "TrackListMagic"}, {"version", 1}, {"tracks", tracks}})
                                     .toJson(QJsonDocument::Compact);
-        server.setResponse(QStringLiteral("/v2/tracks/kart"), {200, list});
+        server.setResponse(QStringLiteral("/v2/tracks/kart"), ok(list));
         urls.prepend(QUrl(server.baseUrl() + QStringLiteral("/v2/tracks/kart")));
         endpoint.baseUrl = server.baseUrl();
         endpoint.trustedCas = LoopbackHttpsServer::trustedCas();
@@ -157,6 +165,7 @@ BENCHMARK(BM_TrackListToLastStatus)->Unit(benchmark::kMillisecond)->UseRealTime(
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    installLoggerChannelTables();
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -145,6 +145,10 @@ void TrackDownloadDialog::handleTrackListFetched(QList<CloudTrack> tracks)
     }
     proxy->invalidate();
     ui->tableTracks->sortByColumn(1, Qt::AscendingOrder);
+    // Long track names are shown whole; the columns never get narrower than their default.
+    QHeaderView* const header = ui->tableTracks->horizontalHeader();
+    ui->tableTracks->resizeColumnToContents(1);
+    header->resizeSection(1, std::max(header->sectionSize(1), header->defaultSectionSize()));
     recreateCountrySortModel();
     update();
 }

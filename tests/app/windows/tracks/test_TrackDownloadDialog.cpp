@@ -15,6 +15,8 @@
 #include "widgets/ListViews.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -318,6 +320,67 @@ TEST_F(TrackDownloadDialogTest, AFileTheReaderRejectsIsSkippedAndNamed)
     EXPECT_EQ(layoutNames(), QStringList{"Assen"});
     EXPECT_EQ(informations, QStringList{"Sorry, I was unable to read 1 track(s). | Broken"});
     EXPECT_EQ(dialog->importedCount, 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace pellwick::test;
+
+// Twenty tracks of mixed status (new, with changes, up to date, failed) in five countries, two of
+// them filtered: the picture a person sees. Saved when PELLWICK_SCREENSHOTS names a folder (run
+// under Xvfb with QT_QPA_PLATFORM=xcb to look at it as drawn on a screen).
+TEST_F(TrackDownloadDialogTest, TwentyTracksOfMixedStatusWithACountryFilter)
+{
+    QList<QPair<QString, QString>> const tracks = {
+        {"Circuit de Spa-Francorchamps", "BE"}, {"Circuit Zolder", "BE"},     {"Karting Genk", "BE"},
+        {"Mariembourg", "BE"},                  {"TT Circuit Assen", "NL"},   {"Circuit Zandvoort", "NL"},
+        {"Berghem", "NL"},                      {"Lelystad", "NL"},           {"Nürburgring Nordschleife", "DE"},
+        {"Erftlandring Kerpen", "DE"},          {"Oschersleben", "DE"},       {"Hahn", "DE"},
+        {"Autodromo Nazionale Monza", "IT"},    {"South Garda Karting", "IT"}, {"Franciacorta", "IT"},
+        {"Adria", "IT"},                        {"Magny-Cours", "FR"},        {"Le Mans Bugatti", "FR"},
+        {"Salbris", "FR"},                      {"Angerville", "FR"}};
+    // Up to date: the user's own copy is served; with changes: the user's copy differs.
+    for (QString const name : {"Karting Genk", "Berghem", "Adria"}) {
+        JyxReference<TrackLayout> const mine = layout(name, QLocale::Belgium);
+        serveFile(name, trackFileOf(mine));
+    }
+    for (QString const name : {"Circuit Zolder", "Hahn", "Salbris"})
+        layout(name, QLocale::Belgium)->setSplitPoints({Location2D(50.1, 5.1)});
+    for (QString const name : {"Mariembourg", "Lelystad"}) {
+        served.insert(name);
+        server.setResponse("/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack", answer(404, "missing"));
+    }
+    serve(tracks);
+    auto dialog = openDialog();
+    dialog->resize(640, 560);
+    CheckableComboBox* const combo = dialog->form()->comboCountryFilter;
+    combo->setChecked(comboIndex(combo, getTranslatedCountryName(QLocale::Belgium)), true);
+    combo->setChecked(comboIndex(combo, getTranslatedCountryName(QLocale::Netherlands)), true);
+    dialog->show();
+    settleTracks();
+    QTableView* const table = dialog->form()->tableTracks;
+    table->selectRow(0);
+    settleTracks();
+
+    EXPECT_EQ(table->model()->rowCount(), 8);
+    QStringList statuses;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        statuses.append(table->model()->index(row, 0).data().toString());
+    statuses.removeDuplicates();
+    statuses.sort();
+    EXPECT_EQ(statuses, (QStringList{"Error", "Has changes", "New", "Up to date"}));
+    // The longest name is shown whole.
+    QFontMetrics const metrics(table->font());
+    EXPECT_LE(metrics.horizontalAdvance("Circuit de Spa-Francorchamps"), table->columnWidth(1));
+
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        dialog->grab().save(folder + QStringLiteral("/track-download.png"));
+        if (QScreen* const screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/track-download-screen.png"));
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -325,6 +326,40 @@ TEST_F(SplitEditTest, RecalculateAllSetsGpsReceiversWithoutAskingAndCancelKeepsT
     editSplits(true, layout, along({0, 400}));
     EXPECT_EQ(recalculateQuestions, 0);
     EXPECT_GT(run->getLapCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace pellwick::test;
+
+// The window after two track files were loaded next to a few layouts of the user's: the picture a
+// person sees. Saved when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with
+// QT_QPA_PLATFORM=xcb to look at it as drawn on a screen).
+TEST_F(TrackFilesTest, TheWindowAfterATwoFileLoad)
+{
+    layout("Circuit Zolder", QLocale::Belgium, 2);
+    layout("Karting Genk", QLocale::Belgium, 3);
+    layout("TT Circuit Assen", QLocale::Netherlands, 1);
+    auto window = open();
+    window->resize(760, 520);
+    window->show();
+    fileAnswer = QStringList{trackFile(QStringLiteral("magny.otrack"), QStringLiteral("Circuit de Nevers Magny-Cours")),
+                             trackFile(QStringLiteral("lemans.otrack"), QStringLiteral("Le Mans Bugatti"))};
+    trigger(window->loadAction());
+    select(*window, "Le Mans Bugatti");
+    settleTracks();
+    EXPECT_EQ(rows(*window), (QStringList{"Circuit de Nevers Magny-Cours", "Circuit Zolder", "Karting Genk",
+                                          "Le Mans Bugatti", "TT Circuit Assen"}));
+    EXPECT_EQ(window->form()->lineEditName->text(), "Le Mans Bugatti");
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        window->grab().save(folder + QStringLiteral("/track-files-loaded.png"));
+        window->form()->tabWidgetRight->setCurrentWidget(window->form()->tabProperties);
+        settleTracks();
+        window->grab().save(folder + QStringLiteral("/track-files-loaded-properties.png"));
+    }
 }
 
 } // namespace
