@@ -74,15 +74,13 @@ struct Database
             // Only every other track is the user's.
             if (i % 2)
                 layout->remove();
-            tracks.append(QJsonObject{{"type", "Kart"},
-                                      {"name", name},
-                                      {"normalizedName", name.toLower()},
-                                      {"accessPath", path},
-                                      {"countryCode", i % 2 ? "BE" : "FR"}});
+            tracks.append(QJsonObject{{"type", "Kart"}, {"name", name}, {"normalizedName", name.toLower()},
+                {"accessPath", path}, {"countryCode", i % 2 ? "BE" : "FR"}});
             urls.append(QUrl(server.baseUrl() + path));
         }
-        QByteArray const list = QJsonDocument(QJsonObject{{"magic", "TrackListMagic"}, {"version", 1}, {"tracks", tracks}})
-                                    .toJson(QJsonDocument::Compact);
+        QByteArray const list = QJsonDocument(
+            QJsonObject{{"magic", "TrackListMagic"}, {"version", 1},
+                {"tracks", tracks}}).toJson(QJsonDocument::Compact);
         server.setResponse(QStringLiteral("/v2/tracks/kart"), ok(list));
         urls.prepend(QUrl(server.baseUrl() + QStringLiteral("/v2/tracks/kart")));
         endpoint.baseUrl = server.baseUrl();

@@ -10,8 +10,8 @@ bool CloudTrack::matchByNameAndType(CloudTrack const& other) const
 
 bool CloudTrack::operator==(CloudTrack const& other) const
 {
-    return matchByNameAndType(other) && localLayout == other.localLayout && data == other.data
-           && status == other.status && countryCode == other.countryCode;
+    return matchByNameAndType(other) && localLayout == other.localLayout && data == other.data && status == other.status
+        && countryCode == other.countryCode;
 }
 
 bool CloudTrack::isSynced(JyxReference<Store> const& store) const

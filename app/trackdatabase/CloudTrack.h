@@ -14,10 +14,10 @@
 struct CloudTrack
 {
     enum Status {
-        UnknownStatus = 0,      // listed, file not downloaded (yet)
-        UpToDateStatus = 1,     // downloaded; the user's layout equals it
+        UnknownStatus = 0, // listed, file not downloaded (yet)
+        UpToDateStatus = 1, // downloaded; the user's layout equals it
         DownloadableStatus = 2, // downloaded; new to the user, or the user's layout differs
-        ErrorStatus = 3,        // the download failed
+        ErrorStatus = 3, // the download failed
     };
 
     // The same list entry before and after its download: name, normalized name, type and URL equal.

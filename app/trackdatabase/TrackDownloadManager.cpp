@@ -144,16 +144,16 @@ void ReplyReceiver::release()
     deleteLater();
 }
 
-TrackListReplyReceiver::TrackListReplyReceiver(QNetworkReply* reply, QList<JyxReference<TrackLayout>> layouts,
-                                               QString base, QObject* parent)
+TrackListReplyReceiver::TrackListReplyReceiver(
+    QNetworkReply* reply, QList<JyxReference<TrackLayout>> layouts, QString base, QObject* parent)
     : ReplyReceiver(reply, TrackDatabaseLimits::MAX_LIST_BYTES, parent)
     , layouts(std::move(layouts))
     , base(std::move(base))
 {
 }
 
-QList<CloudTrack> TrackListReplyReceiver::parseList(QByteArray const& body, QString const& base,
-                                                    QList<JyxReference<TrackLayout>> const& layouts, QString* error)
+QList<CloudTrack> TrackListReplyReceiver::parseList(
+    QByteArray const& body, QString const& base, QList<JyxReference<TrackLayout>> const& layouts, QString* error)
 {
     QJsonObject const document = QJsonDocument::fromJson(body).object();
     QString const magic = document.value(QStringLiteral("magic")).toString();
@@ -195,7 +195,8 @@ QList<CloudTrack> TrackListReplyReceiver::parseList(QByteArray const& body, QStr
         if (url.isEmpty())
             continue;
         if (tracks.size() == TrackDatabaseLimits::MAX_TRACKS) {
-            qWarning() << "The track list holds more than" << TrackDatabaseLimits::MAX_TRACKS << "tracks; the rest is left out";
+            qWarning() << "The track list holds more than" << TrackDatabaseLimits::MAX_TRACKS
+                       << "tracks; the rest is left out";
             break;
         }
         CloudTrack track;
@@ -254,8 +255,8 @@ void TrackDownloadReplyReceiver::handleNetworkReplyFinished()
 
 // ---- Fetcher and downloader --------------------------------------------------------------------
 
-TrackListFetcher::TrackListFetcher(QList<JyxReference<TrackLayout>> layouts, TrackDatabaseEndpoint endpoint,
-                                   QObject* parent)
+TrackListFetcher::TrackListFetcher(
+    QList<JyxReference<TrackLayout>> layouts, TrackDatabaseEndpoint endpoint, QObject* parent)
     : QObject(parent)
     , layouts(std::move(layouts))
     , endpoint(std::move(endpoint))
@@ -290,7 +291,8 @@ void TrackDownloader::beginDownloading()
     QNetworkReply* const reply = endpoint.manager()->get(endpoint.request(track.url));
     auto* const receiver = new TrackDownloadReplyReceiver(reply, track, this);
     connect(receiver, &TrackDownloadReplyReceiver::trackReady, this, &TrackDownloader::trackDownloadFinished);
-    connect(receiver, &TrackDownloadReplyReceiver::trackDownloadError, this, &TrackDownloader::handleTrackDownloadError);
+    connect(
+        receiver, &TrackDownloadReplyReceiver::trackDownloadError, this, &TrackDownloader::handleTrackDownloadError);
 }
 
 void TrackDownloader::abort()
@@ -306,8 +308,8 @@ void TrackDownloader::handleTrackDownloadError(QString message)
 
 // ---- Manager -----------------------------------------------------------------------------------
 
-TrackDownloadManager::TrackDownloadManager(QList<JyxReference<TrackLayout>> const& layouts, QObject* parent,
-                                           TrackDatabaseEndpoint endpoint)
+TrackDownloadManager::TrackDownloadManager(
+    QList<JyxReference<TrackLayout>> const& layouts, QObject* parent, TrackDatabaseEndpoint endpoint)
     : QObject(parent)
     , layouts(layouts)
     , endpoint(std::move(endpoint))
@@ -360,10 +362,10 @@ void TrackDownloadManager::startWaitingDownloads()
     while (downloaders.size() < TrackDatabaseLimits::MAX_PARALLEL_DOWNLOADS && !waiting.isEmpty()) {
         auto* const downloader = new TrackDownloader(waiting.takeFirst(), endpoint, this);
         connect(downloader, &TrackDownloader::trackDownloadError, this, &TrackDownloadManager::trackDownloadError);
-        connect(downloader, &TrackDownloader::trackDownloadError, this,
-                [this, downloader] { abortDownload(downloader); });
+        connect(
+            downloader, &TrackDownloader::trackDownloadError, this, [this, downloader] { abortDownload(downloader); });
         connect(downloader, &TrackDownloader::trackDownloadFinished, this,
-                [this, downloader](CloudTrack track) { handleTrackReady(downloader, std::move(track)); });
+            [this, downloader](CloudTrack track) { handleTrackReady(downloader, std::move(track)); });
         downloaders.insert(downloader);
         downloader->beginDownloading();
     }

@@ -37,8 +37,8 @@ class QNetworkRequest;
 // Where the online track database is and whom to trust for it.
 struct TrackDatabaseEndpoint
 {
-    QString baseUrl;                     // null: getHost()
-    QList<QSslCertificate> trustedCas;   // empty: the system's authorities
+    QString baseUrl; // null: getHost()
+    QList<QSslCertificate> trustedCas; // empty: the system's authorities
     QNetworkAccessManager* network = nullptr; // null: getNetwork()
 
     QString base() const;
@@ -91,12 +91,12 @@ class TrackListReplyReceiver : public ReplyReceiver
     Q_OBJECT
 
 public:
-    TrackListReplyReceiver(QNetworkReply* reply, QList<JyxReference<TrackLayout>> layouts, QString base,
-                           QObject* parent);
+    TrackListReplyReceiver(
+        QNetworkReply* reply, QList<JyxReference<TrackLayout>> layouts, QString base, QObject* parent);
 
     // The tracks of a list body (magic and version checked); throws nothing, reports by `error`.
-    static QList<CloudTrack> parseList(QByteArray const& body, QString const& base,
-                                       QList<JyxReference<TrackLayout>> const& layouts, QString* error);
+    static QList<CloudTrack> parseList(
+        QByteArray const& body, QString const& base, QList<JyxReference<TrackLayout>> const& layouts, QString* error);
 
 signals:
     void listReady(QList<CloudTrack> tracks);
@@ -173,8 +173,8 @@ class TrackDownloadManager : public QObject
     Q_OBJECT
 
 public:
-    TrackDownloadManager(QList<JyxReference<TrackLayout>> const& layouts, QObject* parent,
-                         TrackDatabaseEndpoint endpoint = {});
+    TrackDownloadManager(
+        QList<JyxReference<TrackLayout>> const& layouts, QObject* parent, TrackDatabaseEndpoint endpoint = {});
     ~TrackDownloadManager() override;
 
     // Starts fetching the list; false, starting nothing, while a fetch or downloads run.

@@ -35,15 +35,15 @@ int const COUNTRY_COLUMN = 2;
 
 QString const& mailtoLink()
 {
-    static QString const link = QStringLiteral("<a href=\"mailto:%1?subject=New%20Track\">%1</a>")
-                                    .arg(SUPPORT_EMAIL.toHtmlEscaped());
+    static QString const link
+        = QStringLiteral("<a href=\"mailto:%1?subject=New%20Track\">%1</a>").arg(SUPPORT_EMAIL.toHtmlEscaped());
     return link;
 }
 
 } // namespace
 
-TrackDownloadDialog::TrackDownloadDialog(JyxReference<Store> const& store, QWidget* parent,
-                                         TrackDatabaseEndpoint endpoint)
+TrackDownloadDialog::TrackDownloadDialog(
+    JyxReference<Store> const& store, QWidget* parent, TrackDatabaseEndpoint endpoint)
     : TrackLoader(parent)
     , ui(new Ui_TrackDownloadDialog)
     , store(store)
@@ -68,14 +68,15 @@ TrackDownloadDialog::TrackDownloadDialog(JyxReference<Store> const& store, QWidg
         recreateCountrySortModel();
     });
     ui->tableTracks->setModel(proxy);
-    connect(model, &QAbstractItemModel::dataChanged, this, [this](QModelIndex const& topLeft, QModelIndex const& bottomRight) {
-        QHeaderView* const header = ui->tableTracks->horizontalHeader();
-        if (topLeft.column() <= 0 && bottomRight.column() >= 0 && header->sortIndicatorSection() == 0)
-            ui->tableTracks->sortByColumn(0, header->sortIndicatorOrder());
-    });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [this](QModelIndex const& topLeft, QModelIndex const& bottomRight) {
+            QHeaderView* const header = ui->tableTracks->horizontalHeader();
+            if (topLeft.column() <= 0 && bottomRight.column() >= 0 && header->sortIndicatorSection() == 0)
+                ui->tableTracks->sortByColumn(0, header->sortIndicatorOrder());
+        });
     recreateCountrySortModel();
     connect(ui->comboCountryFilter, &CheckableComboBox::checkStateChanged, this,
-            &TrackDownloadDialog::handleCountryFilterChanged);
+        &TrackDownloadDialog::handleCountryFilterChanged);
     connect(ui->comboCountryFilter, &CheckableComboBox::cleared, this, [this] {
         proxy->removeFilter(COUNTRY_COLUMN);
         resetDownloadAllButton(proxy);
@@ -94,7 +95,7 @@ TrackDownloadDialog::TrackDownloadDialog(JyxReference<Store> const& store, QWidg
     resetDownloadAllButton(proxy);
     refreshButton()->setText(tr("Refresh"));
     connect(ui->tableTracks->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TrackDownloadDialog::handleTrackSelectionChanged);
+        &TrackDownloadDialog::handleTrackSelectionChanged);
     manager->fetch();
 }
 
@@ -121,10 +122,14 @@ QPushButton* TrackDownloadDialog::refreshButton() const
 QString TrackDownloadDialog::getModeStringWithTracks()
 {
     switch (JyxSettings::getMode()) {
-    case Jyx::MODE_KART: return tr("kart tracks");
-    case Jyx::MODE_CAR: return tr("car tracks");
-    case Jyx::MODE_SPEEDWAY: return tr("speedway tracks");
-    default: return tr("unknown tracks");
+    case Jyx::MODE_KART:
+        return tr("kart tracks");
+    case Jyx::MODE_CAR:
+        return tr("car tracks");
+    case Jyx::MODE_SPEEDWAY:
+        return tr("speedway tracks");
+    default:
+        return tr("unknown tracks");
     }
 }
 
@@ -216,8 +221,8 @@ void TrackDownloadDialog::handleCountryFilterChanged(int index)
 
 void TrackDownloadDialog::resetDownloadAllButton(MultiSortFilterProxyModel const* filter)
 {
-    downloadAllButton()->setText(filter->getFilters(COUNTRY_COLUMN).isEmpty() ? tr("Download All")
-                                                                              : tr("Download All Filtered"));
+    downloadAllButton()->setText(
+        filter->getFilters(COUNTRY_COLUMN).isEmpty() ? tr("Download All") : tr("Download All Filtered"));
 }
 
 void TrackDownloadDialog::on_buttonBox_clicked(QAbstractButton* button)
@@ -267,8 +272,8 @@ TrackDownloadDialog::Collected TrackDownloadDialog::getTracksToDownload(JyxRefer
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         try {
-            JyxReference<TrackLayout> const loaded = readTrackFile(
-                buffer, index.data(TrackDownloadModel::CountryCodeRole).toString(), temporary);
+            JyxReference<TrackLayout> const loaded
+                = readTrackFile(buffer, index.data(TrackDownloadModel::CountryCodeRole).toString(), temporary);
             if (loaded)
                 packages.append({loaded, index.data(TrackDownloadModel::LocalLayoutRole).value<TrackLayoutRef>()});
             else
@@ -282,7 +287,7 @@ TrackDownloadDialog::Collected TrackDownloadDialog::getTracksToDownload(JyxRefer
     progress.setValue(rows.size());
     if (!rejected.isEmpty())
         TrackPrompts::showInformation(this, tr("Sorry, I was unable to read %n track(s).", nullptr, rejected.size()),
-                                      rejected.join(QStringLiteral("\n")));
+            rejected.join(QStringLiteral("\n")));
     TrackLoaderResult const result = determineNewTracksOverwrites(packages);
     return {result.packages, result.cancelled};
 }
@@ -304,7 +309,8 @@ void TrackDownloadDialog::importTracks(bool all)
         progress.setMinimumWidth(300);
         TrackPrompts::observeProgress(&progress);
         try {
-            TrackLoader::writePackages(store, collected.packages, [&progress](int index) { progress.setValue(index + 1); });
+            TrackLoader::writePackages(
+                store, collected.packages, [&progress](int index) { progress.setValue(index + 1); });
             for (NewTrackLayoutPackage const& package : collected.packages) {
                 if (package.newLayout)
                     ++importedCount;
@@ -313,7 +319,7 @@ void TrackDownloadDialog::importTracks(bool all)
             store->clearCache();
             setProperty(CLOSE_AFTER_DOWNLOAD_PROPERTY, false);
             TrackPrompts::showError(this, tr("Select tracks to download..."),
-                                    tr("The tracks could not be saved:\n%1").arg(failure.getMessage()));
+                tr("The tracks could not be saved:\n%1").arg(failure.getMessage()));
         }
         progress.setValue(collected.packages.size());
     }

@@ -88,8 +88,8 @@ void Ui_TrackDownloadDialog::setupUi(QDialog* dialog)
     verticalLayout->addWidget(line);
     buttonBox = named(new QDialogButtonBox(dialog), "buttonBox");
     buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::YesToAll | QDialogButtonBox::Cancel
-                                  | QDialogButtonBox::Reset);
+    buttonBox->setStandardButtons(
+        QDialogButtonBox::Ok | QDialogButtonBox::YesToAll | QDialogButtonBox::Cancel | QDialogButtonBox::Reset);
     verticalLayout->addWidget(buttonBox);
     QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

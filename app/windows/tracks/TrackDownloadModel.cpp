@@ -82,28 +82,42 @@ QVariant TrackDownloadModel::statusData(CloudTrack const& track, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         switch (track.status) {
-        case CloudTrack::UnknownStatus: return tr("Unknown");
-        case CloudTrack::UpToDateStatus: return tr("Up to date");
-        case CloudTrack::DownloadableStatus: return track.localLayout ? tr("Has changes") : tr("New");
-        case CloudTrack::ErrorStatus: return tr("Error");
-        default: return {};
+        case CloudTrack::UnknownStatus:
+            return tr("Unknown");
+        case CloudTrack::UpToDateStatus:
+            return tr("Up to date");
+        case CloudTrack::DownloadableStatus:
+            return track.localLayout ? tr("Has changes") : tr("New");
+        case CloudTrack::ErrorStatus:
+            return tr("Error");
+        default:
+            return {};
         }
     case Qt::DecorationRole:
         switch (track.status) {
-        case CloudTrack::UnknownStatus: return getIcon(QStringLiteral("update"));
-        case CloudTrack::UpToDateStatus: return getIcon(QStringLiteral("tick"));
-        case CloudTrack::DownloadableStatus: return getIcon(QStringLiteral("download"));
-        case CloudTrack::ErrorStatus: return getIcon(QStringLiteral("error"));
-        default: return {};
+        case CloudTrack::UnknownStatus:
+            return getIcon(QStringLiteral("update"));
+        case CloudTrack::UpToDateStatus:
+            return getIcon(QStringLiteral("tick"));
+        case CloudTrack::DownloadableStatus:
+            return getIcon(QStringLiteral("download"));
+        case CloudTrack::ErrorStatus:
+            return getIcon(QStringLiteral("error"));
+        default:
+            return {};
         }
     case Qt::ToolTipRole:
         switch (track.status) {
-        case CloudTrack::UnknownStatus: return tr("Download status unknown");
-        case CloudTrack::UpToDateStatus: return tr("Local track is up to date");
-        case CloudTrack::DownloadableStatus: return tr("Track can be downloaded");
+        case CloudTrack::UnknownStatus:
+            return tr("Download status unknown");
+        case CloudTrack::UpToDateStatus:
+            return tr("Local track is up to date");
+        case CloudTrack::DownloadableStatus:
+            return tr("Track can be downloaded");
         case CloudTrack::ErrorStatus:
             return errors.value(track.normalizedName, tr("There was a problem downloading the track"));
-        default: return {};
+        default:
+            return {};
         }
     default:
         return {};
@@ -115,10 +129,14 @@ QVariant TrackDownloadModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractItemModel::headerData(section, orientation, role);
     switch (section) {
-    case 0: return tr("Status", "status of the download");
-    case 1: return tr("Name");
-    case 2: return tr("Country");
-    default: return {};
+    case 0:
+        return tr("Status", "status of the download");
+    case 1:
+        return tr("Name");
+    case 2:
+        return tr("Country");
+    default:
+        return {};
     }
 }
 

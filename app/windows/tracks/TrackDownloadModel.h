@@ -20,12 +20,12 @@ class TrackDownloadModel : public QAbstractItemModel
 
 public:
     enum Role {
-        TypeRole = Qt::UserRole + 22,         // 278: TrackLayout::Type as an integer
-        FileRole = Qt::UserRole + 45,         // 301: the downloaded file
-        LocalLayoutRole = Qt::UserRole + 46,  // 302: the matching local layout ("TrackLayoutRef")
-        StatusRole = Qt::UserRole + 47,       // 303: CloudTrack::Status
-        CountryRole = Qt::UserRole + 50,      // 306: QLocale::Country
-        CountryCodeRole = Qt::UserRole + 51,  // 307: the two-letter code
+        TypeRole = Qt::UserRole + 22, // 278: TrackLayout::Type as an integer
+        FileRole = Qt::UserRole + 45, // 301: the downloaded file
+        LocalLayoutRole = Qt::UserRole + 46, // 302: the matching local layout ("TrackLayoutRef")
+        StatusRole = Qt::UserRole + 47, // 303: CloudTrack::Status
+        CountryRole = Qt::UserRole + 50, // 306: QLocale::Country
+        CountryCodeRole = Qt::UserRole + 51, // 307: the two-letter code
     };
 
     TrackDownloadModel(TrackDownloadManager* manager, QObject* parent);

@@ -10,8 +10,8 @@
 
 #include <utility>
 
-TrackLoader::TrackLoaderResult::TrackLoaderResult(bool overwriteAccepted, bool cancelled,
-                                                  QList<NewTrackLayoutPackage> packages)
+TrackLoader::TrackLoaderResult::TrackLoaderResult(
+    bool overwriteAccepted, bool cancelled, QList<NewTrackLayoutPackage> packages)
     : overwriteAccepted(overwriteAccepted)
     , cancelled(cancelled)
     , packages(std::move(packages))
@@ -68,14 +68,15 @@ TrackLoader::TrackLoaderResult TrackLoader::determineNewTracksOverwrites(QList<N
     return result;
 }
 
-JyxReference<TrackLayout> TrackLoader::readTrackFile(QIODevice& file, QString const& countryCode,
-                                                    JyxReference<Store> const& into)
+JyxReference<TrackLayout> TrackLoader::readTrackFile(
+    QIODevice& file, QString const& countryCode, JyxReference<Store> const& into)
 {
     JyxDataStream stream(&file);
     stream.setVersion(17);
     JyxReference<Store> const parsed = JyxParser::parseOTrackFile(stream, JyxReference<Store>(), countryCode);
     ScratchStoreCloser const closer(parsed);
-    QList<JyxReference<TrackLayout>> const layouts = parsed ? parsed->getTrackLayouts() : QList<JyxReference<TrackLayout>>();
+    QList<JyxReference<TrackLayout>> const layouts
+        = parsed ? parsed->getTrackLayouts() : QList<JyxReference<TrackLayout>>();
     if (layouts.size() != 1)
         return {};
     JyxReference<TrackLayout> const loaded = layouts.first();
@@ -88,8 +89,7 @@ JyxReference<TrackLayout> TrackLoader::readTrackFile(QIODevice& file, QString co
 }
 
 QList<JyxReference<TrackLayout>> TrackLoader::writePackages(JyxReference<Store> const& store,
-                                                           QList<NewTrackLayoutPackage> const& packages,
-                                                           std::function<void(int)> const& progress)
+    QList<NewTrackLayoutPackage> const& packages, std::function<void(int)> const& progress)
 {
     QList<JyxReference<TrackLayout>> created;
     inStoreTransaction(store, "loadTrackLayouts", [&] {

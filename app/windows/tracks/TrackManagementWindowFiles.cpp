@@ -68,8 +68,8 @@ void TrackManagementWindow::saveActionTriggered()
     }
     if (!failure.isEmpty()) {
         file.cancelWriting();
-        TrackPrompts::showError(this, tr("Track Management"),
-                                tr("The track could not be saved to %1:\n%2").arg(chosen.first(), failure));
+        TrackPrompts::showError(
+            this, tr("Track Management"), tr("The track could not be saved to %1:\n%2").arg(chosen.first(), failure));
     }
 }
 
@@ -113,8 +113,8 @@ void TrackManagementWindow::loadActionTriggered()
             created = writePackages(store, result.packages);
         } catch (StoreException const& failure) {
             store->clearCache();
-            TrackPrompts::showError(this, tr("Track Management"),
-                                    tr("The tracks could not be loaded:\n%1").arg(failure.getMessage()));
+            TrackPrompts::showError(
+                this, tr("Track Management"), tr("The tracks could not be loaded:\n%1").arg(failure.getMessage()));
         }
     }
     actionShowTracksWithRuns->setChecked(false);
@@ -130,7 +130,7 @@ void TrackManagementWindow::loadActionTriggered()
     refreshTrackList();
     if (!unreadable.isEmpty())
         TrackPrompts::showInformation(this, tr("Sorry, I was unable to read %n file(s).", nullptr, unreadable.size()),
-                                      unreadable.join(QStringLiteral("\n")));
+            unreadable.join(QStringLiteral("\n")));
     reloadCurrentLayout();
     connectSignals();
     try {

@@ -45,17 +45,14 @@ inline LoopbackHttpsServer::Response answer(int status, QByteArray const& body)
 
 // One entry of a list: the keys given, as given (a null QJsonValue is JSON null).
 inline QJsonObject listEntry(QString const& name, QString const& countryCode = QStringLiteral("BE"),
-                             QString const& type = QStringLiteral("Kart"))
+    QString const& type = QStringLiteral("Kart"))
 {
-    return QJsonObject{{"type", type},
-                       {"name", name},
-                       {"normalizedName", name.toLower()},
-                       {"accessPath", "/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack"},
-                       {"countryCode", countryCode}};
+    return QJsonObject{{"type", type}, {"name", name}, {"normalizedName", name.toLower()},
+        {"accessPath", "/v2/trackfiles/" + name.toLower().remove(' ') + ".otrack"}, {"countryCode", countryCode}};
 }
 
-inline QByteArray listBody(QJsonArray const& tracks, QString const& magic = QStringLiteral("TrackListMagic"),
-                           int version = 1)
+inline QByteArray listBody(
+    QJsonArray const& tracks, QString const& magic = QStringLiteral("TrackListMagic"), int version = 1)
 {
     return QJsonDocument(QJsonObject{{"magic", magic}, {"version", version}, {"tracks", tracks}}).toJson();
 }

@@ -47,10 +47,7 @@ protected:
         return layout;
     }
 
-    void serveList(QByteArray const& body)
-    {
-        server.setResponse(QStringLiteral("/v2/tracks/kart"), answer(200, body));
-    }
+    void serveList(QByteArray const& body) { server.setResponse(QStringLiteral("/v2/tracks/kart"), answer(200, body)); }
 
     void serveTrack(QString const& name, QByteArray const& file)
     {
@@ -75,11 +72,12 @@ protected:
             run.listed = tracks;
         });
         QObject::connect(&manager, &TrackDownloadManager::trackListFetchError,
-                         [&](QString message) { run.listErrors.append(message); });
-        QObject::connect(&manager, &TrackDownloadManager::trackDownloaded,
-                         [&](CloudTrack track) { run.downloaded.append(track); });
-        QObject::connect(&manager, &TrackDownloadManager::trackDownloadError,
-                         [&](CloudTrack track, QString message) { run.failed.append({track, message}); });
+            [&](QString message) { run.listErrors.append(message); });
+        QObject::connect(
+            &manager, &TrackDownloadManager::trackDownloaded, [&](CloudTrack track) { run.downloaded.append(track); });
+        QObject::connect(&manager, &TrackDownloadManager::trackDownloadError, [&](CloudTrack track, QString message) {
+            run.failed.append({track, message});
+        });
         QObject::connect(&manager, &TrackDownloadManager::finished, [&] { ++run.finished; });
         EXPECT_TRUE(manager.fetch());
         EXPECT_TRUE(waitUntil([&] { return run.finished > 0; }));
@@ -111,8 +109,9 @@ TEST_F(TrackDownloadManagerTest, ListFailuresAreReportedInTheirOwnWords)
     QList<Case> const cases = {
         {"this is not JSON", "Track list magic is incorrect. Expected: \"TrackListMagic\", received: \"\""},
         {listBody({}, QStringLiteral("<b>Other</b>")),
-         "Track list magic is incorrect. Expected: \"TrackListMagic\", received: \"<b>Other</b>\""},
-        {listBody({}, QStringLiteral("TrackListMagic"), 2), "Track list version is incorrect. Expected: 1, received: 2"},
+            "Track list magic is incorrect. Expected: \"TrackListMagic\", received: \"<b>Other</b>\""},
+        {listBody({}, QStringLiteral("TrackListMagic"), 2),
+            "Track list version is incorrect. Expected: 1, received: 2"},
         {R"({"magic": "TrackListMagic"})", "Track list version is incorrect. Expected: 1, received: 0"},
     };
     for (Case const& c : cases) {
@@ -136,7 +135,6 @@ TEST_F(TrackDownloadManagerTest, AnEmptyListFinishesWithoutDownloads)
 {
     for (QByteArray const& body : {listBody({}), QByteArray(R"({"magic": "TrackListMagic", "version": 1})")}) {
         serveList(body);
-        server.requests();
         TrackDownloadManager manager(store->getTrackLayouts(), nullptr, endpointOf(server));
         int const before = server.requests().size();
         Run const run = fetch(manager);
@@ -158,17 +156,12 @@ TEST_F(TrackDownloadManagerTest, ListEntriesFollowTheRules)
     noCountry.remove(QStringLiteral("countryCode"));
     QJsonObject numberCountry = listEntry(QStringLiteral("Number country"));
     numberCountry.insert(QStringLiteral("countryCode"), 12);
-    QJsonArray tracks{listEntry(QStringLiteral("Genk")),
-                      listEntry(QString()),
-                      nullCountry,
-                      noCountry,
-                      numberCountry,
-                      listEntry(QStringLiteral("Karting"), QStringLiteral("NL"), QStringLiteral("Karting")),
-                      listEntry(QStringLiteral("Car track"), QStringLiteral("NL"), QStringLiteral("Car")),
-                      QJsonValue(7),
-                      QJsonObject()};
+    QJsonArray tracks{listEntry(QStringLiteral("Genk")), listEntry(QString()), nullCountry, noCountry, numberCountry,
+        listEntry(QStringLiteral("Karting"), QStringLiteral("NL"), QStringLiteral("Karting")),
+        listEntry(QStringLiteral("Car track"), QStringLiteral("NL"), QStringLiteral("Car")), QJsonValue(7),
+        QJsonObject()};
     for (QString const& path : {QStringLiteral("@evil.example/x"), QStringLiteral("//evil.example/x"),
-                                QStringLiteral(".evil.example/x"), QStringLiteral("x/y"), QString()}) {
+             QStringLiteral(".evil.example/x"), QStringLiteral("x/y"), QString()}) {
         QJsonObject hostile = listEntry("Hostile " + path);
         hostile.insert(QStringLiteral("accessPath"), path);
         tracks.append(hostile);
@@ -203,8 +196,7 @@ TEST_F(TrackDownloadManagerTest, EachTrackGetsItsStatus)
     JyxReference<TrackLayout> const changed = localLayout(QStringLiteral("Changed"));
     localLayout(QStringLiteral("Damaged"));
     serveList(listBody({listEntry(QStringLiteral("Same")), listEntry(QStringLiteral("Changed")),
-                        listEntry(QStringLiteral("New")), listEntry(QStringLiteral("Missing")),
-                        listEntry(QStringLiteral("Damaged"))}));
+        listEntry(QStringLiteral("New")), listEntry(QStringLiteral("Missing")), listEntry(QStringLiteral("Damaged"))}));
     serveTrack(QStringLiteral("Same"), trackFileOf(same));
     QByteArray const changedFile = trackFileOf(changed);
     changed->setSplitPoints({Location2D(50.0, 5.0)});

@@ -16,10 +16,10 @@
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
@@ -56,8 +56,8 @@ TEST_F(TrackDownloadModelTest, RowsFollowTheResults)
     withLocal.localLayout = local;
     CloudTrack unknownCountry = listed(QStringLiteral("Nowhere"));
     unknownCountry.countryCode = QStringLiteral("QQ");
-    emit manager.trackListFetched({withLocal, listed(QStringLiteral("Spa")), listed(QStringLiteral("Spa")),
-                                   unknownCountry});
+    emit manager.trackListFetched(
+        {withLocal, listed(QStringLiteral("Spa")), listed(QStringLiteral("Spa")), unknownCountry});
     ASSERT_EQ(model.rowCount(), 4);
     EXPECT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Status");
@@ -122,8 +122,9 @@ protected:
         TracksFixture::SetUp();
         JyxSettings::setMode(Jyx::MODE_KART);
         TrackPrompts::setProgressObserver({});
-        TrackPrompts::setInformationMessage(
-            [this](QWidget*, QString const& text, QString const& details) { informations.append(text + " | " + details); });
+        TrackPrompts::setInformationMessage([this](QWidget*, QString const& text, QString const& details) {
+            informations.append(text + " | " + details);
+        });
     }
 
     void TearDown() override
@@ -197,7 +198,8 @@ TEST_F(TrackDownloadDialogTest, ShowsTheFetchingAndTheEmptyList)
     EXPECT_EQ(fetching.form()->labelError->text(), "Fetching all kart tracks...");
     EXPECT_EQ(fetching.form()->stackedWidget->currentWidget(), fetching.form()->pageError);
     EXPECT_EQ(fetching.windowTitle(), "Select tracks to download...");
-    for (QPushButton* const button : {fetching.downloadButton(), fetching.downloadAllButton(), fetching.refreshButton()})
+    for (QPushButton* const button :
+        {fetching.downloadButton(), fetching.downloadAllButton(), fetching.refreshButton()})
         EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(fetching.downloadAllButton()->text(), "Download All");
 
@@ -214,7 +216,7 @@ TEST_F(TrackDownloadDialogTest, AListErrorIsShownAsPlainText)
     server.setResponse(QStringLiteral("/v2/tracks/kart"), answer(200, listBody({}, QStringLiteral("<b>x</b>"))));
     auto dialog = openDialog();
     EXPECT_EQ(dialog->form()->labelError->text(),
-              "Track list magic is incorrect. Expected: \"TrackListMagic\", received: \"<b>x</b>\"");
+        "Track list magic is incorrect. Expected: \"TrackListMagic\", received: \"<b>x</b>\"");
     EXPECT_EQ(dialog->form()->labelError->textFormat(), Qt::PlainText);
     EXPECT_TRUE(dialog->refreshButton()->isEnabled());
 }
@@ -333,14 +335,12 @@ using namespace pellwick::test;
 // under Xvfb with QT_QPA_PLATFORM=xcb to look at it as drawn on a screen).
 TEST_F(TrackDownloadDialogTest, TwentyTracksOfMixedStatusWithACountryFilter)
 {
-    QList<QPair<QString, QString>> const tracks = {
-        {"Circuit de Spa-Francorchamps", "BE"}, {"Circuit Zolder", "BE"},     {"Karting Genk", "BE"},
-        {"Mariembourg", "BE"},                  {"TT Circuit Assen", "NL"},   {"Circuit Zandvoort", "NL"},
-        {"Berghem", "NL"},                      {"Lelystad", "NL"},           {"Nürburgring Nordschleife", "DE"},
-        {"Erftlandring Kerpen", "DE"},          {"Oschersleben", "DE"},       {"Hahn", "DE"},
-        {"Autodromo Nazionale Monza", "IT"},    {"South Garda Karting", "IT"}, {"Franciacorta", "IT"},
-        {"Adria", "IT"},                        {"Magny-Cours", "FR"},        {"Le Mans Bugatti", "FR"},
-        {"Salbris", "FR"},                      {"Angerville", "FR"}};
+    QList<QPair<QString, QString>> const tracks = {{"Circuit de Spa-Francorchamps", "BE"}, {"Circuit Zolder", "BE"},
+        {"Karting Genk", "BE"}, {"Mariembourg", "BE"}, {"TT Circuit Assen", "NL"}, {"Circuit Zandvoort", "NL"},
+        {"Berghem", "NL"}, {"Lelystad", "NL"}, {"Nürburgring Nordschleife", "DE"}, {"Erftlandring Kerpen", "DE"},
+        {"Oschersleben", "DE"}, {"Hahn", "DE"}, {"Autodromo Nazionale Monza", "IT"}, {"South Garda Karting", "IT"},
+        {"Franciacorta", "IT"}, {"Adria", "IT"}, {"Magny-Cours", "FR"}, {"Le Mans Bugatti", "FR"}, {"Salbris", "FR"},
+        {"Angerville", "FR"}};
     // Up to date: the user's own copy is served; with changes: the user's copy differs.
     for (QString const name : {"Karting Genk", "Berghem", "Adria"}) {
         JyxReference<TrackLayout> const mine = layout(name, QLocale::Belgium);

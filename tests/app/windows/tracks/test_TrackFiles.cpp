@@ -125,7 +125,7 @@ TEST_F(TrackFilesTest, ProposedFileNamesLoseTheRemovedCharacters)
         char const* file;
     };
     for (Case const& c : {Case{"A/B: test?", "AB test.otrack"}, Case{"|<>!\\/:?\"@#$%^&*~{}[]`", ".otrack"},
-                          Case{"  Spa\tFrancorchamps \n", "SpaFrancorchamps.otrack"}})
+             Case{"  Spa\tFrancorchamps \n", "SpaFrancorchamps.otrack"}})
         EXPECT_EQ(TrackManagementWindow::proposedTrackFileName(QString::fromUtf8(c.name)), c.file) << c.name;
     EXPECT_EQ(TrackManagementWindow::proposedTrackFileName(QString(300, QLatin1Char('x'))).size(), 255 + 7);
 }
@@ -346,12 +346,13 @@ TEST_F(TrackFilesTest, TheWindowAfterATwoFileLoad)
     window->resize(760, 520);
     window->show();
     fileAnswer = QStringList{trackFile(QStringLiteral("magny.otrack"), QStringLiteral("Circuit de Nevers Magny-Cours")),
-                             trackFile(QStringLiteral("lemans.otrack"), QStringLiteral("Le Mans Bugatti"))};
+        trackFile(QStringLiteral("lemans.otrack"), QStringLiteral("Le Mans Bugatti"))};
     trigger(window->loadAction());
     select(*window, "Le Mans Bugatti");
     settleTracks();
-    EXPECT_EQ(rows(*window), (QStringList{"Circuit de Nevers Magny-Cours", "Circuit Zolder", "Karting Genk",
-                                          "Le Mans Bugatti", "TT Circuit Assen"}));
+    EXPECT_EQ(rows(*window),
+        (QStringList{
+            "Circuit de Nevers Magny-Cours", "Circuit Zolder", "Karting Genk", "Le Mans Bugatti", "TT Circuit Assen"}));
     EXPECT_EQ(window->form()->lineEditName->text(), "Le Mans Bugatti");
     QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
     if (!folder.isEmpty()) {
