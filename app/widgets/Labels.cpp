@@ -271,5 +271,6 @@ void ElidedLabel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QFontMetrics const metrics = painter.fontMetrics();
     QString const shown = metrics.elidedText(m_elidedText, Qt::ElideRight, width());
-    painter.drawText(0, int(metrics.ascent() / 2.0 + height() / 2.0), shown);
+    // Placed across the label as its alignment says, vertically centred.
+    painter.drawText(rect(), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, shown);
 }

@@ -103,6 +103,8 @@ private:
     CloseLabel* m_closeLabel;
 };
 
+// Paints its elided text (setElidedText) shortened to its width, placed as its horizontal
+// alignment says and vertically centred; its QLabel text is painted as a QLabel's.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT

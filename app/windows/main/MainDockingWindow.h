@@ -194,6 +194,8 @@ protected:
     virtual void showError(QString const& title, QString const& text);
     // Runs the import window on the files; runsImported reaches handleRunsImported.
     virtual void runImportWindow(QStringList const& fileNames);
+    // Offers track creation for imported runs without laps (CreateTrackAndSetSplitsDialog, modal).
+    virtual void runCreateTrackAndSetSplitsDialog(RunList const& runs);
     virtual bool askColor(QColor const& initial, QColor& chosen);
     virtual bool askInstallUpdate();
 

@@ -4,7 +4,10 @@
 
 #include "windows/import/ImportWindow.h"
 #include "windows/main/MainWindowForm.h"
+#include "windows/tracks/CreateTrackAndSetSplitsDialog.h"
+#include "windows/tracks/TrackPrompts.h"
 
+#include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/GlobalState.h"
 
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -149,7 +153,40 @@ void MainDockingWindow::autoSelectRunsAfterImport(RunSet const& runs)
 
 void MainDockingWindow::checkForMissingGPSSplitsAfterImport(RunSet const& runs)
 {
-    // Offering split points for runs that were not cut into laps needs the track creation
-    // dialog, which this build does not have.
-    Q_UNUSED(runs);
+    // Runs that were not cut into laps: no layout, one lap.
+    RunList candidates;
+    for (RunRef const& run : runs) {
+        if (run && !run->getTrackLayout() && run->getLapCount() == 1)
+            candidates.append(run);
+    }
+    if (candidates.isEmpty())
+        return;
+    std::sort(candidates.begin(), candidates.end(), Run::compareByStartTimeThenId);
+
+    QProgressDialog progress(tr("Checking GPS quality of imported session(s)...", nullptr, runs.size()), tr("Cancel"),
+                             0, candidates.size(), this);
+    progress.setAutoClose(true);
+    progress.setMinimumDuration(1000);
+    progress.setWindowModality(Qt::WindowModal);
+    TrackPrompts::observeProgress(&progress);
+    double const minimum = Run::getMinimumViableGPSQuality(JyxSettings::getMode());
+    RunList retained;
+    for (int i = 0; i < candidates.size() && !progress.wasCanceled(); ++i) {
+        // A NaN quality is not retained.
+        if (candidates.at(i)->getGPSQuality() >= minimum)
+            retained.append(candidates.at(i));
+        progress.setValue(i + 1);
+    }
+    bool const cancelled = progress.wasCanceled();
+    progress.hide();
+    progress.close();
+    if (cancelled || retained.isEmpty())
+        return;
+    runCreateTrackAndSetSplitsDialog(retained);
+}
+
+void MainDockingWindow::runCreateTrackAndSetSplitsDialog(RunList const& runs)
+{
+    CreateTrackAndSetSplitsDialog dialog(m_store, runs, this);
+    dialog.exec();
 }

@@ -5,9 +5,14 @@
 // between calls.
 
 #include "model/entities/TrackLayout.h"
+#include "model/storage/Store.h"
 #include "widgets/JyxWidget.h"
 
 #include <QList>
+
+#include <functional>
+
+class QIODevice;
 
 class TrackLoader : public JyxDialog
 {
@@ -40,6 +45,20 @@ public:
     };
 
     explicit TrackLoader(QWidget* parent = nullptr);
+
+    // Reads one track file (the bytes of a ".otrack" file) with the track-file reader into a scratch
+    // store of its own, closed again before returning, and copies its one layout, with its track,
+    // into a new track and layout of `into`. Null when the file holds no layout or several. The
+    // reader's DataException and StoreException pass on.
+    static JyxReference<TrackLayout> readTrackFile(
+        QIODevice& file, QString const& countryCode, JyxReference<Store> const& into);
+    // Writes the packages that have a layout to load into the store, all of them as one
+    // transaction: each target (the package's existing layout, or else a new track and layout)
+    // takes the loaded track's and then the loaded layout's properties. `progress` hears the index
+    // of each package before it is written. Returns the layouts it created, in package order; a
+    // StoreException passes on with nothing written.
+    static QList<JyxReference<TrackLayout>> writePackages(JyxReference<Store> const& store,
+        QList<NewTrackLayoutPackage> const& packages, std::function<void(int)> const& progress = {});
 
 protected:
     // Asks about each package that would overwrite a layout, in order. With more than one such

@@ -37,20 +37,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Track files and the split-point editor are windows of their own, not part of this version yet:
-// their controls stay greyed with a tool tip saying so.
-bool const TRACK_FILES_AVAILABLE = false;
-bool const SPLIT_EDITOR_AVAILABLE = false;
-
-QString notAvailableYet()
-{
-    return TrackManagementWindow::tr("Not available yet.");
-}
-
-} // namespace
-
 TrackManagementWindow::TrackManagementWindow(JyxReference<Store> const& store, bool recalculateAll,
                                              JyxReference<TrackLayout> const& layout, QWidget* parent)
     : TrackLoader(parent)
@@ -69,8 +55,6 @@ TrackManagementWindow::TrackManagementWindow(JyxReference<Store> const& store, b
     ui->listTracks->setAttribute(Qt::WA_MacShowFocusRect, false);
     ui->lineEditName->setValidator(new TrackNameValidator(this));
     ui->frameFewTracks->hide();
-    if (!SPLIT_EDITOR_AVAILABLE)
-        ui->pushButtonEditSplitPoints->setToolTip(notAvailableYet());
 
     JyxUserSettings::setShowOnlyUsedTracks(JyxUserSettings::getShowOnlyUsedTracks());
     refreshTrackList();
@@ -141,15 +125,11 @@ void TrackManagementWindow::buildToolBar()
     actionDelete = toolBar->addAction(getIcon(QStringLiteral("delete")), tr("Delete"), this,
                                       &TrackManagementWindow::deleteActionTriggered);
     actionDelete->setEnabled(false);
-    actionSave = toolBar->addAction(getIcon(QStringLiteral("save")), tr("Save to file ..."));
+    actionSave = toolBar->addAction(getIcon(QStringLiteral("save")), tr("Save to file ..."), this,
+                                    &TrackManagementWindow::saveActionTriggered);
     actionSave->setEnabled(false);
-    actionLoad = toolBar->addAction(getIcon(QStringLiteral("load")), tr("Load from file ..."));
-    if (!TRACK_FILES_AVAILABLE) {
-        for (QAction* const action : {actionSave, actionLoad}) {
-            action->setEnabled(false);
-            action->setToolTip(notAvailableYet());
-        }
-    }
+    actionLoad = toolBar->addAction(getIcon(QStringLiteral("load")), tr("Load from file ..."), this,
+                                    &TrackManagementWindow::loadActionTriggered);
     toolBar->addSeparator();
     actionShowTracksWithRuns = toolBar->addAction(getIcon(QStringLiteral("milestone")),
                                                   tr("Only show tracks with recorded sessions"));
@@ -375,7 +355,7 @@ void TrackManagementWindow::listSelectionChanged()
         return;
     UiTrackLayout const current = getCurrentLayout();
     bool const exists = !current.isEmpty();
-    actionSave->setEnabled(exists && TRACK_FILES_AVAILABLE);
+    actionSave->setEnabled(exists);
     actionDelete->setEnabled(exists && !readOnly);
     if (exists)
         reloadCurrentLayout();
@@ -492,8 +472,7 @@ void TrackManagementWindow::updateEnabledProperties()
     ui->spinMagnetDelay->setEnabled(!readOnly && receiver == TrackReceiver::MAGNET);
     ui->spinBoxIRDelay->setEnabled(!readOnly && receiver == TrackReceiver::IR);
     ui->spinBoxLoopDelay->setEnabled(!readOnly && receiver == TrackReceiver::LOOP);
-    ui->pushButtonEditSplitPoints->setEnabled(!current.isEmpty() && !readOnly && receiver == TrackReceiver::GPS
-                                              && SPLIT_EDITOR_AVAILABLE);
+    ui->pushButtonEditSplitPoints->setEnabled(!current.isEmpty() && !readOnly && receiver == TrackReceiver::GPS);
     ui->spinMagnetDelay->setMaximum(std::max(0, ui->spinMagnetCount->value() - 1));
     if (!current.isEmpty())
         ui->lineEditName->setText(current.name);

@@ -55,6 +55,11 @@ public:
 
     void objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value) override;
 
+    // The file name "Save to file ..." proposes for a layout name: trimmed, at most 255 characters,
+    // without the characters file systems or shells treat specially and without non-printable
+    // ones, followed by ".otrack".
+    static QString proposedTrackFileName(QString const& layoutName);
+
 public slots:
     // Closes unless the apply of the OK that led here failed.
     void accept() override;
@@ -77,6 +82,14 @@ private slots:
     void loopDelayTimeChanged(int seconds);
     void handleCountryChanged(int index);
     void on_lineEditName_editingFinished();
+
+    // Track files and split points (TrackManagementWindowFiles.cpp). Save and Load apply the edits
+    // first; a load writes all its layouts as one transaction and names every file it could not
+    // use (damaged, or not exactly one layout). After split points changed, the sessions of the
+    // layout are recalculated (all of them without asking when the window was opened so).
+    void saveActionTriggered();
+    void loadActionTriggered();
+    void on_pushButtonEditSplitPoints_clicked();
 
 private:
     void buildToolBar();

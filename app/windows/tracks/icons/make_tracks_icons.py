@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the track management window's toolbar icons (16 and 32 pixel PNG files) from simple shapes:
-python3 make_tracks_icons.py. Its window icon (track16/32) is the main window's own, copied."""
+"""Draws the track windows' icons (16 and 32 pixel PNG files) from simple shapes:
+python3 make_tracks_icons.py. The track management window's icon (track16/32) is the main window's own,
+copied. "information" is the hint of the set splits dialog: a blue disc with a white letter i."""
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
-from iconkit import Canvas, png  # noqa: E402
+from iconkit import Canvas, png, render  # noqa: E402
 
 INK = (60, 60, 60, 255)
 BLUE = (40, 110, 200, 255)
@@ -41,6 +42,14 @@ def milestone(c):
     c.line(2, 14.5, 7, 14.5, INK, 1.5)
 
 
+def information(u, v):
+    dx, dy = u - 0.5, v - 0.5
+    if dx * dx + dy * dy > 0.47 * 0.47:
+        return None
+    letter = (abs(dx) < 0.065 and 0.40 < v < 0.78) or (dx * dx + (v - 0.27) ** 2 < 0.075 * 0.075)
+    return (255, 255, 255, 255) if letter else BLUE
+
+
 ICONS = {"save": save, "load": load, "milestone": milestone}
 
 if __name__ == "__main__":
@@ -50,3 +59,5 @@ if __name__ == "__main__":
             canvas = Canvas(size)
             draw(canvas)
             png(os.path.join(here, "%s%d.png" % (name, size)), canvas.px, size)
+    for size in (16, 32):
+        png(os.path.join(here, "information%d.png" % size), render(size, information), size)

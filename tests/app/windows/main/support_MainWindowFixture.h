@@ -38,6 +38,7 @@ public:
     QString openFolderAsked;
     QStringList openFiltersAsked;
     QStringList importedFiles;
+    QList<RunList> tracksOffered;
     QStringList replaceAsked;
     QStringList errors;
     int exportDialogs = 0;
@@ -71,6 +72,7 @@ protected:
     }
     void showError(QString const&, QString const& text) override { errors.append(text); }
     void runImportWindow(QStringList const& fileNames) override { importedFiles = fileNames; }
+    void runCreateTrackAndSetSplitsDialog(RunList const& runs) override { tracksOffered.append(runs); }
     bool askColor(QColor const&, QColor& chosen) override
     {
         chosen = colorAnswer;

@@ -1,8 +1,18 @@
-// The selection after an import and the folder a file import starts in and remembers.
+// The selection after an import, the folder a file import starts in and remembers, and the offer
+// to create tracks for imported runs without laps.
 
 #include "support_MainWindowFixture.h"
 
+#include "../tracks/support_OvalRun.h"
+
+#include "windows/tracks/TrackPrompts.h"
+
+#include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
+
+#include "model/entities/Track.h"
+
+#include <QProgressDialog>
 
 #include <QDateTime>
 #include <QFile>
@@ -170,6 +180,43 @@ TEST_F(ImportEntryPointsTest, AFileImportRemembersTheFolderOnlyWhenTheCallerGave
     EXPECT_EQ(window->openFiltersAsked, QStringList{QStringLiteral("Text (*.txt)")});
     EXPECT_TRUE(JyxUserSettings::getLastOpenedDirectory().isEmpty());
     EXPECT_TRUE(window->importedFiles.isEmpty());
+}
+
+TEST_F(ImportEntryPointsTest, TracksAreOfferedForImportedRunsWithoutLapsAndWithGoodGps)
+{
+    OffscreenMessages messages;
+    JyxSettings::setMode(Jyx::MODE_KART);
+    auto window = makeWindowWithoutPanel();
+    OvalRun oval;
+    OvalRun poor = oval;
+    poor.pdop = 3; // below the kart minimum
+    RunRef const good = oval.makeRun(store);
+    RunRef const poorGps = poor.makeRun(store);
+    RunRef const withLayout = oval.makeRun(store, store->newTrack()->newTrackLayout());
+    RunRef const withLaps = oval.makeRun(store);
+    withLaps->newLap()->addSplitTime(60 * TD_ONE_SECOND);
+    RunRef const noGps = runAt("10:00");
+
+    window->checkForMissingGPSSplitsAfterImport(RunSet{good, poorGps, withLayout, withLaps, noGps});
+    ASSERT_EQ(window->tracksOffered.size(), 1);
+    EXPECT_EQ(window->tracksOffered.first(), RunList{good});
+
+    // Nothing to offer: no dialog.
+    window->tracksOffered.clear();
+    window->checkForMissingGPSSplitsAfterImport(RunSet{poorGps, withLayout, withLaps, noGps});
+    window->checkForMissingGPSSplitsAfterImport(RunSet());
+    EXPECT_TRUE(window->tracksOffered.isEmpty());
+
+    // A cancelled quality check offers nothing.
+    QString label;
+    TrackPrompts::setProgressObserver([&](QProgressDialog* progress) {
+        label = progress->labelText();
+        progress->cancel();
+    });
+    window->checkForMissingGPSSplitsAfterImport(RunSet{good});
+    TrackPrompts::setProgressObserver({});
+    EXPECT_EQ(label, "Checking GPS quality of imported session(s)...");
+    EXPECT_TRUE(window->tracksOffered.isEmpty());
 }
 
 } // namespace

@@ -69,13 +69,11 @@ TEST_F(TrackManagementWindowTest, ListsLayoutsByNameAndSelectsTheFirst)
     EXPECT_EQ(window->form()->labelLapCount->text(), "4");
     EXPECT_FALSE(applyButton(*window)->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Track Management");
-    // Track files and the split-point editor are not there yet.
-    for (QAction* const action : {window->saveAction(), window->loadAction()}) {
-        EXPECT_FALSE(action->isEnabled());
-        EXPECT_EQ(action->toolTip(), "Not available yet.");
-    }
-    EXPECT_FALSE(window->form()->pushButtonEditSplitPoints->isEnabled());
-    EXPECT_EQ(window->form()->pushButtonEditSplitPoints->toolTip(), "Not available yet.");
+    // Track files and the split-point editor (GPS receivers) are there.
+    EXPECT_TRUE(window->saveAction()->isEnabled());
+    EXPECT_TRUE(window->loadAction()->isEnabled());
+    EXPECT_EQ(window->saveAction()->toolTip(), "Save to file");
+    EXPECT_TRUE(window->form()->pushButtonEditSplitPoints->isEnabled());
 }
 
 TEST_F(TrackManagementWindowTest, NothingListedAfterTheFirstFillClearsTheSavedCountryFilter)
@@ -170,7 +168,7 @@ TEST_F(TrackManagementWindowTest, ReceiverOpensItsEditors)
         EXPECT_EQ(ui->spinMagnetDelay->isEnabled(), c.magnet);
         EXPECT_EQ(ui->spinBoxIRDelay->isEnabled(), c.ir);
         EXPECT_EQ(ui->spinBoxLoopDelay->isEnabled(), c.loop);
-        EXPECT_FALSE(ui->pushButtonEditSplitPoints->isEnabled());
+        EXPECT_EQ(ui->pushButtonEditSplitPoints->isEnabled(), c.receiver == TrackReceiver::GPS);
         EXPECT_EQ(window->getCurrentLayout().receiverInfo.startFinishReceiver, int(c.receiver));
         EXPECT_EQ(window->getCurrentLayout().receiverInfo.splitReceiver, int(c.receiver));
     }

@@ -1,0 +1,287 @@
+// The set splits dialog: the runs on offer, the list of start, splits and finish with their
+// distances, Delete, what OK and Cancel write, and cancelled searches.
+
+#include "support_SplitPointsFixture.h"
+
+#include "windows/tracks/SetSplitsDialog.h"
+
+#include "widgets/Labels.h"
+
+#include "model/channels/ChannelOrder.h"
+#include "model/entities/Driver.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+using namespace pellwick::test;
+
+namespace {
+
+class SetSplitsDialogTest : public SplitPointsFixture
+{
+protected:
+    std::unique_ptr<SetSplitsDialog> open(JyxReference<TrackLayout> const& layout = {})
+    {
+        auto dialog = std::make_unique<SetSplitsDialog>(store, nullptr);
+        if (layout) {
+            EXPECT_TRUE(dialog->setTrackLayout(layout));
+        }
+        settleTracks();
+        return dialog;
+    }
+
+    static QStringList rows(SetSplitsDialog const& dialog)
+    {
+        QStringList texts;
+        for (int i = 0; i < dialog.form()->listSplits->count(); ++i)
+            texts.append(dialog.form()->listSplits->item(i)->text());
+        return texts;
+    }
+
+    static QStringList offered(SetSplitsDialog const& dialog)
+    {
+        QStringList texts;
+        for (int i = 0; i < dialog.form()->comboSelectedRun->count(); ++i)
+            texts.append(dialog.form()->comboSelectedRun->itemText(i));
+        return texts;
+    }
+
+    static void report(SetSplitsDialog& dialog, QList<double> const& distances)
+    {
+        emit dialog.lapTrace()->splitDistancesChanged(distances);
+    }
+
+    // The store's distance channels, GPS distance made first (the lowest id).
+    ChannelList distanceChannels()
+    {
+        store->getChannelByType(Channel::TYPE_GPS_DISTANCE);
+        store->getChannelByType(Channel::TYPE_DISTANCE);
+        return channelsInIdOrder(store->getDistanceChannels());
+    }
+
+    // The display unit of the store's first distance channel (lowest id).
+    void setDistanceUnit(Unit::Specific unit)
+    {
+        ChannelList const channels = distanceChannels();
+        ASSERT_FALSE(channels.isEmpty());
+        channels.first()->setDisplayUnit(Unit::getSpecificUnit(unit));
+    }
+};
+
+TEST_F(SetSplitsDialogTest, TheListNamesStartSplitsAndFinishWithTheirDistances)
+{
+    auto dialog = open();
+    struct Case
+    {
+        QList<double> distances;
+        Unit::Specific unit;
+        QStringList expected;
+    };
+    Case const cases[] = {
+        {{0, 312.45, NaN}, Unit::METERS, {"Start", "Split 1 - 312.45m", "Finish - Not Hit"}},
+        {{0, 312.45, NaN, 1177.2}, Unit::KILOMETERS, {"Start", "Split 1 - 0.31km", "Split 2 - Not Hit", "Finish - 1.18km"}},
+        {{NaN}, Unit::METERS, {"Lap Length - Not Hit"}},
+        {{}, Unit::METERS, {}},
+    };
+    for (Case const& test : cases) {
+        setDistanceUnit(test.unit);
+        report(*dialog, test.distances);
+        settleTracks();
+        EXPECT_EQ(rows(*dialog), test.expected);
+        EXPECT_EQ(dialog->form()->stackedListWidget->currentWidget(),
+                  test.expected.isEmpty() ? dialog->form()->pageNoSplitsLabel : dialog->form()->pageSplitList);
+        for (int i = 0; i < test.distances.size(); ++i) {
+            double const carried = dialog->form()->listSplits->item(i)->data(Qt::UserRole).toDouble();
+            EXPECT_TRUE(carried == test.distances.at(i) || (std::isnan(carried) && std::isnan(test.distances.at(i))));
+        }
+    }
+}
+
+TEST_F(SetSplitsDialogTest, DistancesAreInTheUnitOfTheLowestDistanceChannelOrInMetres)
+{
+    auto dialog = open();
+    ChannelList const channels = distanceChannels();
+    ASSERT_EQ(channels.size(), 2);
+    // Several: the lowest id decides, whatever the set's order.
+    channels.at(0)->setDisplayUnit(Unit::getSpecificUnit(Unit::KILOMETERS));
+    for (int i = 1; i < channels.size(); ++i)
+        channels.at(i)->setDisplayUnit(Unit::getSpecificUnit(Unit::FEET));
+    report(*dialog, {0, 1500});
+    settleTracks();
+    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Finish - 1.50km"}));
+
+    // None: metres.
+    for (JyxReference<Channel> const& channel : channels)
+        channel->remove();
+    ASSERT_TRUE(store->getDistanceChannels().isEmpty());
+    report(*dialog, {0, 1500});
+    settleTracks();
+    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Finish - 1500.00m"}));
+}
+
+TEST_F(SetSplitsDialogTest, ABurstOfReportsRelabelsTheListOnce)
+{
+    auto dialog = open();
+    int relabelled = 0;
+    QObject::connect(dialog->form()->listSplits->model(), &QAbstractItemModel::dataChanged,
+                     [&](QModelIndex const&, QModelIndex const&, QVector<int> const& roles) {
+                         if (roles.contains(Qt::DisplayRole))
+                             ++relabelled;
+                     });
+    report(*dialog, {0, 100, 200});
+    report(*dialog, {0, 110, 210});
+    report(*dialog, {0, 120, 220});
+    EXPECT_EQ(relabelled, 0);
+    settleTracks();
+    EXPECT_EQ(relabelled, 3) << "one text per row";
+    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Split 1 - 120.00m", "Finish - 220.00m"}));
+}
+
+TEST_F(SetSplitsDialogTest, RunsWithGoodEnoughGpsAreOfferedByDriverAndStart)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout("Oval", along({0, 450, 800}));
+    QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    OvalRun poor = oval;
+    poor.pdop = 3;
+    RunRef const later = oval.makeRun(store, layout, start.addSecs(3600));
+    RunRef const below = poor.makeRun(store, layout, start.addSecs(1800));
+    RunRef const first = oval.makeRun(store, layout, start);
+    JyxReference<Driver> const ann = store->newDriver();
+    ann->setName("Ann");
+    first->setDriver(ann);
+
+    auto dialog = open(layout);
+    QString const firstStart = QLocale().toString(start, QLocale::ShortFormat);
+    QString const laterStart = QLocale().toString(start.addSecs(3600), QLocale::ShortFormat);
+    EXPECT_EQ(offered(*dialog), QStringList({"Ann on " + firstStart, laterStart}));
+    QComboBox* const combo = dialog->form()->comboSelectedRun;
+    EXPECT_EQ(combo->itemData(0, SetSplitsDialog::RUN_ROLE).value<RunRef>(), first);
+    EXPECT_TRUE(combo->isEnabled());
+    // The trace widget chose the layout's first good run; the combo follows it.
+    ASSERT_TRUE(dialog->lapTrace()->getRun());
+    EXPECT_EQ(combo->itemData(combo->currentIndex(), SetSplitsDialog::RUN_ROLE).value<RunRef>(),
+              dialog->lapTrace()->getRun());
+    EXPECT_EQ(dialog->form()->stackedTraceWidget->currentWidget(), dialog->form()->pageLapTrace);
+    EXPECT_EQ(dialog->form()->labelTrackName->elidedText(), "Oval");
+    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Split 1 - 450.34m", "Split 2 - 800.51m", "Finish - 1177.67m"}))
+        << "the middle lap of the run, in the GPS distance's metres";
+
+    // Choosing a run shows it.
+    combo->setCurrentIndex(1 - combo->currentIndex());
+    EXPECT_EQ(dialog->lapTrace()->getRun(), combo->itemData(combo->currentIndex(), SetSplitsDialog::RUN_ROLE).value<RunRef>());
+    EXPECT_EQ(dialog->form()->stackedTraceWidget->currentWidget(), dialog->form()->pageLapTrace);
+}
+
+TEST_F(SetSplitsDialogTest, ARunThatMissesTheLineShowsNoDataAndNoDistances)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout("Oval", along({0, 450}));
+    QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    oval.makeRun(store, layout, start);
+    // A later run of the layout that was driven elsewhere.
+    OvalRun away = oval;
+    away.centre = Location2D(51.0, 5.9);
+    RunRef const elsewhere = away.makeRun(store, layout, start.addSecs(3600));
+    auto dialog = open(layout);
+    ASSERT_EQ(dialog->form()->listSplits->count(), 3);
+    QComboBox* const combo = dialog->form()->comboSelectedRun;
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->setCurrentIndex(1);
+    settleTracks();
+    EXPECT_EQ(dialog->form()->stackedTraceWidget->currentWidget(), dialog->form()->pageNoDataLabel);
+    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Split 1 - Not Hit", "Finish - Not Hit"}));
+}
+
+TEST_F(SetSplitsDialogTest, DeleteRemovesTheSelectedPointButNeverTheOnlyRow)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout("Oval", along({0, 450, 800}));
+    oval.makeRun(store, layout);
+    auto dialog = open(layout);
+    QListWidget* const list = dialog->form()->listSplits;
+    QAction* const remove = dialog->deleteAction();
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_FALSE(remove->isEnabled()) << "nothing selected";
+
+    list->setCurrentRow(2);
+    EXPECT_TRUE(remove->isEnabled());
+    remove->trigger();
+    settleTracks();
+    ASSERT_EQ(dialog->lapTrace()->getSplitPoints().size(), 2);
+    EXPECT_EQ(rows(*dialog).size(), 3);
+
+    // The finish row takes the start/finish point away.
+    list->setCurrentRow(2);
+    remove->trigger();
+    settleTracks();
+    ASSERT_EQ(dialog->lapTrace()->getSplitPoints().size(), 1);
+    EXPECT_LT(dialog->lapTrace()->getSplitPoints().first().location.distanceTo(oval.pointAt(450)), 1e-6);
+
+    // Hovering a point makes its row current.
+    emit dialog->lapTrace()->splitPointHovered(1);
+    EXPECT_EQ(list->currentRow(), 1);
+
+    report(*dialog, {NaN});
+    settleTracks();
+    list->setCurrentRow(0);
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(SetSplitsDialogTest, OkWritesThePointsBeforeTheDialogClosesAndCancelWritesNothing)
+{
+    for (bool const ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        JyxReference<TrackLayout> const layout = gpsLayout(ok ? "Accepted" : "Rejected", along({0}));
+        oval.makeRun(store, layout);
+        auto dialog = open(layout);
+        click(*dialog->lapTrace(), 450);
+        ASSERT_EQ(dialog->lapTrace()->getSplitPoints().size(), 2);
+        int pointsWhenAccepted = -1;
+        QObject::connect(dialog.get(), &QDialog::accepted, [&] { pointsWhenAccepted = layout->getSplitPoints().size(); });
+        dialog->form()->buttonBox->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(dialog->result(), ok ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(pointsWhenAccepted, ok ? 2 : -1);
+        EXPECT_EQ(layout->getSplitPoints().size(), ok ? 2 : 1);
+    }
+}
+
+TEST_F(SetSplitsDialogTest, ALayoutWithoutRunsOffersNothingAndOkWritesNothing)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout("Empty", along({0, 450}));
+    auto dialog = open(layout);
+    EXPECT_FALSE(dialog->form()->comboSelectedRun->isEnabled());
+    EXPECT_FALSE(dialog->form()->listSplits->isEnabled());
+    EXPECT_EQ(dialog->form()->stackedTraceWidget->currentWidget(), dialog->form()->pageNoDataLabel);
+    EXPECT_EQ(dialog->form()->labelNoData->text(),
+              "Could not find data for this track.\nPlease import some sessions with GPS data to create splits.");
+    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Split 1 - Not Hit", "Finish - Not Hit"}));
+    dialog->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(layout->getSplitPoints(), along({0, 450}));
+}
+
+TEST_F(SetSplitsDialogTest, CancellingEitherSearchReportsFalse)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout("Oval", along({0}));
+    oval.makeRun(store, layout);
+    for (QString const cancelled : {"Finding all track data ...", "Finding best run ..."}) {
+        SCOPED_TRACE(cancelled.toStdString());
+        QStringList seen;
+        TrackPrompts::setProgressObserver([&](QProgressDialog* progress) {
+            seen.append(progress->labelText());
+            if (progress->labelText() == cancelled)
+                progress->cancel();
+        });
+        SetSplitsDialog dialog(store, nullptr);
+        EXPECT_FALSE(dialog.setTrackLayout(layout));
+        EXPECT_EQ(seen.last(), cancelled);
+        // The runs were offered before the search for the best one.
+        EXPECT_EQ(dialog.form()->comboSelectedRun->count(), seen.size() == 2 ? 1 : 0);
+    }
+}
+
+} // namespace
