@@ -127,6 +127,18 @@ bool SetSplitsDialog::setTrackLayout(JyxReference<TrackLayout> const& layout)
         }
         progress.setValue(runs.size());
         ui->comboSelectedRun->setCurrentIndex(-1);
+        // The left side widens to the longest run offered ("driver on date"), within reason.
+        QComboBox* const combo = ui->comboSelectedRun;
+        combo->setMinimumWidth(
+            std::min(combo->sizeHint().width(), combo->fontMetrics().averageCharWidth() * MAXIMUM_RUN_TEXT));
+        // The dialog grows with it, so that the trace keeps its share of the designed width.
+        if (!isVisible()) {
+            int const traceWidth = 4 * width() / 5;
+            QMargins const margins = ui->verticalLayout->contentsMargins();
+            resize(std::max(width(), combo->minimumWidth() + traceWidth + margins.left() + margins.right()
+                                         + ui->splitter->handleWidth()),
+                   height());
+        }
     }
     if (runs.isEmpty()) {
         ui->comboSelectedRun->setEnabled(false);

@@ -36,6 +36,8 @@ class SetSplitsDialog : public QDialog
 public:
     // Item-data role of the run combo's items (a RunRef).
     static constexpr int RUN_ROLE = 263;
+    // The run combo is as wide as its longest run, up to this many characters.
+    static constexpr int MAXIMUM_RUN_TEXT = 40;
 
     SetSplitsDialog(JyxReference<Store> const& store, QWidget* parent);
     ~SetSplitsDialog() override;

@@ -121,7 +121,8 @@ void Ui_SetSplitsDialog::setupUi(QDialog* dialog)
     labelTrackName->setMinimumHeight(QFontMetrics(titleFont).height() + 4);
     verticalLayouLeft->addWidget(labelTrackName);
     comboSelectedRun = named(new QComboBox(frameLeft), "comboSelectedRun");
-    comboSelectedRun->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Sized to its runs: SetSplitsDialog widens the left side to the longest one.
+    comboSelectedRun->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     comboSelectedRun->setMinimumContentsLength(12);
     verticalLayouLeft->addWidget(comboSelectedRun);
 

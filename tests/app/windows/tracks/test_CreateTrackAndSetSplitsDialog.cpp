@@ -11,10 +11,12 @@
 #include "model/entities/Track.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 
 using namespace pellwick::test;
@@ -201,6 +203,46 @@ TEST_F(CreateTrackTest, GivingUpTakesTheNewLayoutBack)
         EXPECT_EQ(run->getLapCount(), 1);
     }
     EXPECT_EQ(setSplitsDialogs, 2);
+}
+
+// Three imported runs at three circuits, the first one processed: the picture a person sees.
+// Saved when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb).
+TEST_F(CreateTrackTest, ThreeImportedRunsOneProcessedAsShown)
+{
+    QDateTime const ten(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    RunList runs;
+    for (int i = 0; i < 3; ++i) {
+        OvalRun elsewhere = oval;
+        elsewhere.centre.latitude += i * 30000 / Location2D::METRES_PER_DEGREE;
+        runs.append(elsewhere.makeRun(store, {}, ten.addSecs(i * 3600)));
+        runs.last()->setName(QStringLiteral("Session %1 with a rather long name").arg(i + 1));
+    }
+    CreateTrackAndSetSplitsDialog dialog(store, runs, nullptr);
+    dialog.show();
+    answerSetSplits(true);
+    emit dialog.row(0)->form()->buttonCreateTrack->clicked();
+    settleTracks();
+
+    EXPECT_EQ(trackLabel(dialog.row(0)), UNKNOWN);
+    EXPECT_TRUE(showsButton(dialog.row(1)));
+    EXPECT_TRUE(showsButton(dialog.row(2)));
+    // The rows fit the list: the button and the layout's name are whole.
+    for (int i = 0; i < 3; ++i) {
+        CreateTrackAndSetSplitsRow const* const row = dialog.row(i);
+        EXPECT_LE(row->geometry().right(), dialog.form()->listWidget->viewport()->width()) << i;
+        QPushButton const* const button = row->form()->buttonCreateTrack;
+        EXPECT_GE(button->width(), button->minimumSizeHint().width()) << i;
+    }
+    // A name wider than the page is shortened with an ellipsis, not clipped.
+    QLabel const* const name = dialog.row(0)->form()->labelTrackName;
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        dialog.grab().save(folder + QStringLiteral("/create-track.png"));
+        if (QScreen* const screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/create-track-screen.png"));
+    }
 }
 
 } // namespace

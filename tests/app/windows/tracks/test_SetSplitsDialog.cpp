@@ -15,7 +15,10 @@
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QLocale>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -281,6 +284,43 @@ TEST_F(SetSplitsDialogTest, CancellingEitherSearchReportsFalse)
         EXPECT_EQ(seen.last(), cancelled);
         // The runs were offered before the search for the best one.
         EXPECT_EQ(dialog.form()->comboSelectedRun->count(), seen.size() == 2 ? 1 : 0);
+    }
+}
+
+// The oval run with its driver and three points on a shown dialog: the picture a person sees.
+// Saved when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb to look
+// at it as drawn on a screen).
+TEST_F(SetSplitsDialogTest, TheOvalRunWithThreePointsAsShown)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout("Karting Genk", along({0, 450, 800}));
+    QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    RunRef const run = oval.makeRun(store, layout, start);
+    oval.makeRun(store, layout, start.addSecs(3600));
+    JyxReference<Driver> const ann = store->newDriver();
+    ann->setName("Ann Peeters");
+    run->setDriver(ann);
+    auto dialog = open(layout);
+    dialog->show();
+    settleTracks();
+    hover(*dialog->lapTrace(), 300);
+    settleTracks();
+
+    Ui_SetSplitsDialog* const ui = dialog->form();
+    EXPECT_EQ(ui->stackedTraceWidget->currentWidget(), ui->pageLapTrace);
+    EXPECT_EQ(dialog->lapTrace()->form()->stack->currentWidget(), dialog->lapTrace()->form()->pageMap);
+    ASSERT_EQ(ui->listSplits->count(), 4);
+    // Nothing is cut: every row's text fits the list, the combo shows its runs whole.
+    QComboBox const* const combo = ui->comboSelectedRun;
+    EXPECT_GE(combo->width(), combo->fontMetrics().horizontalAdvance(combo->currentText()) + 24) << combo->currentText().toStdString();
+    QFontMetrics const metrics(ui->listSplits->font());
+    for (int i = 0; i < ui->listSplits->count(); ++i)
+        EXPECT_LE(metrics.horizontalAdvance(ui->listSplits->item(i)->text()), ui->listSplits->viewport()->width()) << i;
+
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        dialog->grab().save(folder + QStringLiteral("/set-splits.png"));
+        if (QScreen* const screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/set-splits-screen.png"));
     }
 }
 
