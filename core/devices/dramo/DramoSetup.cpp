@@ -226,8 +226,8 @@ void saveSetup(QDir const& dir, QMap<QString, QVariant> const& properties, unsig
     saveSetup(dir, local, global, tracks, mask);
 }
 
-void saveSetup(QDir const& dir, Setups const& setups, int localVersion, int globalVersion, int tracksVersion,
-    unsigned const& mask)
+void saveSetup(
+    QDir const& dir, Setups const& setups, int localVersion, int globalVersion, int tracksVersion, unsigned const& mask)
 {
     QByteArray const local = saveLocalSetup(setups.local, localVersion);
     QByteArray const global = saveGlobalSetup(setups.global, globalVersion);
@@ -235,8 +235,8 @@ void saveSetup(QDir const& dir, Setups const& setups, int localVersion, int glob
     saveSetup(dir, local, global, tracks, mask);
 }
 
-void saveSetup(QDir const& dir, QByteArray const& local, QByteArray const& global, QByteArray const& tracks,
-    unsigned const& mask)
+void saveSetup(
+    QDir const& dir, QByteArray const& local, QByteArray const& global, QByteArray const& tracks, unsigned const& mask)
 {
     if (mask & BIT_SETUP_LOCAL)
         saveFile(dir, getSetupFileName(SETUP_LOCAL), local);

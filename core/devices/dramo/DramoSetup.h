@@ -46,8 +46,8 @@ void saveSetup(QDir const& dir, Setups const& setups, int localVersion, int glob
     unsigned const& mask);
 // Writes complete file images to the chosen files, creating the folder when it is missing. Each
 // file is replaced whole or not at all.
-void saveSetup(QDir const& dir, QByteArray const& local, QByteArray const& global, QByteArray const& tracks,
-    unsigned const& mask);
+void saveSetup(
+    QDir const& dir, QByteArray const& local, QByteArray const& global, QByteArray const& tracks, unsigned const& mask);
 
 // Complete file images at the requested version.
 QByteArray saveLocalSetup(LocalSetup const& record, int version);

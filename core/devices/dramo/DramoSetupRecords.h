@@ -67,8 +67,8 @@ struct WarningLEDInformation
 
     bool operator==(WarningLEDInformation const& other) const
     {
-        return channel == other.channel && value1 == other.value1 && value2 == other.value2
-            && value3 == other.value3 && flag == other.flag;
+        return channel == other.channel && value1 == other.value1 && value2 == other.value2 && value3 == other.value3
+            && flag == other.flag;
     }
     bool operator!=(WarningLEDInformation const& other) const { return !(*this == other); }
 };

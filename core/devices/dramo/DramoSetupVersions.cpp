@@ -2,8 +2,8 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cstring>
-#include <iterator>
 
 namespace DramoSetup {
 namespace {
@@ -161,24 +161,39 @@ bool downgradeGlobalSetup16To15(QByteArray& image)
     return true;
 }
 
-SetupStep const LOCAL_SETUP_UPGRADE_FUNCTIONS[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    upgradeLocalSetup11To12, upgradeLocalSetup12To13, upgradeLocalSetup13To14,
-};
-SetupStep const GLOBAL_SETUP_UPGRADE_FUNCTIONS[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    upgradeGlobalSetup11To12, upgradeGlobalSetup12To13, upgradeGlobalSetup13To14, upgradeGlobalSetup14To15,
-    upgradeGlobalSetup15To16,
-};
-SetupStep const LOCAL_SETUP_DOWNGRADE_FUNCTIONS[15] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    downgradeLocalSetup12To11, downgradeLocalSetup13To12, downgradeLocalSetup14To13,
-};
-SetupStep const GLOBAL_SETUP_DOWNGRADE_FUNCTIONS[17] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    downgradeGlobalSetup12To11, downgradeGlobalSetup13To12, downgradeGlobalSetup14To13, downgradeGlobalSetup15To14,
-    downgradeGlobalSetup16To15,
-};
+// The step tables, indexed by the version a step starts from.
+constexpr std::array<SetupStep, 14> LOCAL_SETUP_UPGRADE_FUNCTIONS = [] {
+    std::array<SetupStep, 14> table{};
+    table[11] = upgradeLocalSetup11To12;
+    table[12] = upgradeLocalSetup12To13;
+    table[13] = upgradeLocalSetup13To14;
+    return table;
+}();
+constexpr std::array<SetupStep, 16> GLOBAL_SETUP_UPGRADE_FUNCTIONS = [] {
+    std::array<SetupStep, 16> table{};
+    table[11] = upgradeGlobalSetup11To12;
+    table[12] = upgradeGlobalSetup12To13;
+    table[13] = upgradeGlobalSetup13To14;
+    table[14] = upgradeGlobalSetup14To15;
+    table[15] = upgradeGlobalSetup15To16;
+    return table;
+}();
+constexpr std::array<SetupStep, 15> LOCAL_SETUP_DOWNGRADE_FUNCTIONS = [] {
+    std::array<SetupStep, 15> table{};
+    table[12] = downgradeLocalSetup12To11;
+    table[13] = downgradeLocalSetup13To12;
+    table[14] = downgradeLocalSetup14To13;
+    return table;
+}();
+constexpr std::array<SetupStep, 17> GLOBAL_SETUP_DOWNGRADE_FUNCTIONS = [] {
+    std::array<SetupStep, 17> table{};
+    table[12] = downgradeGlobalSetup12To11;
+    table[13] = downgradeGlobalSetup13To12;
+    table[14] = downgradeGlobalSetup14To13;
+    table[15] = downgradeGlobalSetup15To14;
+    table[16] = downgradeGlobalSetup16To15;
+    return table;
+}();
 
 // The body sizes of versions 11 to 16.
 int const LOCAL_SIZES[] = {404, 416, 420, 420};
@@ -212,9 +227,10 @@ bool upgradeSetup(QByteArray& image, SetupType type)
     if (type == SETUP_TRACKS)
         return false;
     MagicUnion const& magic = type == SETUP_LOCAL ? MAGIC_SETUPLOCAL : MAGIC_SETUPGLOBAL;
-    SetupStep const* table = type == SETUP_LOCAL ? LOCAL_SETUP_UPGRADE_FUNCTIONS : GLOBAL_SETUP_UPGRADE_FUNCTIONS;
-    int const length = type == SETUP_LOCAL ? int(std::size(LOCAL_SETUP_UPGRADE_FUNCTIONS))
-                                           : int(std::size(GLOBAL_SETUP_UPGRADE_FUNCTIONS));
+    SetupStep const* table
+        = type == SETUP_LOCAL ? LOCAL_SETUP_UPGRADE_FUNCTIONS.data() : GLOBAL_SETUP_UPGRADE_FUNCTIONS.data();
+    int const length
+        = type == SETUP_LOCAL ? int(LOCAL_SETUP_UPGRADE_FUNCTIONS.size()) : int(GLOBAL_SETUP_UPGRADE_FUNCTIONS.size());
     int const target = getCurrentVersion(type);
     int previous = -1;
     for (;;) {
@@ -252,11 +268,11 @@ bool downgradeSetup(QByteArray& image, SetupType type, int version)
 {
     switch (type) {
     case SETUP_LOCAL:
-        return downgradeSetup(image, version, MAGIC_SETUPLOCAL, LOCAL_SETUP_DOWNGRADE_FUNCTIONS,
-            int(std::size(LOCAL_SETUP_DOWNGRADE_FUNCTIONS)));
+        return downgradeSetup(image, version, MAGIC_SETUPLOCAL, LOCAL_SETUP_DOWNGRADE_FUNCTIONS.data(),
+            int(LOCAL_SETUP_DOWNGRADE_FUNCTIONS.size()));
     case SETUP_GLOBAL:
-        return downgradeSetup(image, version, MAGIC_SETUPGLOBAL, GLOBAL_SETUP_DOWNGRADE_FUNCTIONS,
-            int(std::size(GLOBAL_SETUP_DOWNGRADE_FUNCTIONS)));
+        return downgradeSetup(image, version, MAGIC_SETUPGLOBAL, GLOBAL_SETUP_DOWNGRADE_FUNCTIONS.data(),
+            int(GLOBAL_SETUP_DOWNGRADE_FUNCTIONS.size()));
     case SETUP_TRACKS:
         break;
     }

@@ -58,7 +58,8 @@ template <class Record> void fillTrack(Record& record, QVariantMap const& keys, 
     record.startFinishReceiver = byteOf(keys.value(START_FINISH_RECEIVER));
     // A stored track keeps its own split receiver; a track without one takes the start/finish
     // receiver for both.
-    record.splitReceiver = keys.contains(SPLIT_RECEIVER) ? byteOf(keys.value(SPLIT_RECEIVER)) : record.startFinishReceiver;
+    record.splitReceiver
+        = keys.contains(SPLIT_RECEIVER) ? byteOf(keys.value(SPLIT_RECEIVER)) : record.startFinishReceiver;
     QTime const delay = keys.value(IR_OR_LOOP_DELAY).toTime();
     record.irOrLoopDelay = quint16(delay.hour() * 3600 + delay.minute() * 60 + delay.second());
     setName(record.name, keys.value(TRACK_NAME).toString().toLatin1(), nameLimit);
@@ -78,10 +79,11 @@ template <class Record> QVariantMap trackKeys(Record const& record)
     keys.insert(SPLIT_RECEIVER, int(record.splitReceiver));
     keys.insert(START_FINISH_RECEIVER, int(record.startFinishReceiver));
     keys.insert(SPLIT_NUMBER, int(record.splitNumber));
-    keys.insert(WHEEL_SPLITS,
-        QVariant::fromValue(QVector<quint32>(record.wheelSplits.begin(), record.wheelSplits.end())));
+    keys.insert(
+        WHEEL_SPLITS, QVariant::fromValue(QVector<quint32>(record.wheelSplits.begin(), record.wheelSplits.end())));
     keys.insert(IR_OR_LOOP_DELAY, QTime(0, 0).addSecs(record.irOrLoopDelay));
-    keys.insert(GPS_SPLITS, QVariant::fromValue(QVector<Coordinates>(record.gpsSplits.begin(), record.gpsSplits.end())));
+    keys.insert(
+        GPS_SPLITS, QVariant::fromValue(QVector<Coordinates>(record.gpsSplits.begin(), record.gpsSplits.end())));
     return keys;
 }
 
@@ -268,7 +270,8 @@ void saveCurrentTrackLayout(QDir const& dir, JyxReference<TrackLayout> const& la
     saveSetup(dir, properties, BIT_SETUP_GLOBAL);
 }
 
-QMap<QString, QVariant> parseTracksIntoProperties(QVector<TrackInfo> const& newTracks, QMap<QString, QVariant> properties)
+QMap<QString, QVariant> parseTracksIntoProperties(
+    QVector<TrackInfo> const& newTracks, QMap<QString, QVariant> properties)
 {
     // Unique names among the new tracks, in order.
     QVector<TrackInfo> added = newTracks;

@@ -77,6 +77,7 @@ void saveCurrentTrackLayout(QDir const& dir, JyxReference<TrackLayout> const& la
 // The map with the new tracks merged into "TrackDefinitions": new names made unique (N, N2,
 // N3, …), a new track replacing the stored one of its name in place, the others appended;
 // "TracksVersion" becomes 1.
-QMap<QString, QVariant> parseTracksIntoProperties(QVector<TrackInfo> const& newTracks, QMap<QString, QVariant> properties);
+QMap<QString, QVariant> parseTracksIntoProperties(
+    QVector<TrackInfo> const& newTracks, QMap<QString, QVariant> properties);
 
 } // namespace DramoSetup

@@ -53,13 +53,17 @@ std::array<SensorDefinition, SENSOR_COUNT> const SENSORS = {{
     {SENSOR_IMU, SINGLE, INPUT_MODULE_BUS, 0, TYPE_IMU, V0, R0, Channel::TYPE_NONE},
     {SENSOR_LAMBDA_HEATING, MODULE_LAMBDA, INPUT_MODULE_BUS, 0, TYPE_LAMBDA_HEATING, V33, R25,
         Channel::TYPE_LAMBDA_HEATING_ELEMENT_TEMPERATURE},
-    {SENSOR_LAMBDA_STATUS, MODULE_LAMBDA, INPUT_MODULE_BUS, 0, TYPE_LAMBDA_STATUS, V33, R25, Channel::TYPE_LAMBDA_STATUS},
+    {SENSOR_LAMBDA_STATUS, MODULE_LAMBDA, INPUT_MODULE_BUS, 0, TYPE_LAMBDA_STATUS, V33, R25,
+        Channel::TYPE_LAMBDA_STATUS},
     {SENSOR_GYRO_X, MODULE_GYROSCOPE, INPUT_GYROSCOPE, 0, TYPE_GYRO_X, V0, R0, Channel::TYPE_GYROSCOPE_X_AXIS},
     {SENSOR_GYRO_Y, MODULE_GYROSCOPE, INPUT_GYROSCOPE, 0, TYPE_GYRO_Y, V0, R0, Channel::TYPE_GYROSCOPE_Y_AXIS},
     {SENSOR_GYRO_Z, MODULE_GYROSCOPE, INPUT_GYROSCOPE, 0, TYPE_GYRO_Z, V0, R0, Channel::TYPE_GYROSCOPE_Z_AXIS},
-    {SENSOR_ACC_X, MODULE_ACCELEROMETER, INPUT_ACCELEROMETER, 0, TYPE_ACC_X, V0, R0, Channel::TYPE_ACCELEROMETER_X_AXIS},
-    {SENSOR_ACC_Y, MODULE_ACCELEROMETER, INPUT_ACCELEROMETER, 0, TYPE_ACC_Y, V0, R0, Channel::TYPE_ACCELEROMETER_Y_AXIS},
-    {SENSOR_ACC_Z, MODULE_ACCELEROMETER, INPUT_ACCELEROMETER, 0, TYPE_ACC_Z, V0, R0, Channel::TYPE_ACCELEROMETER_Z_AXIS},
+    {SENSOR_ACC_X, MODULE_ACCELEROMETER, INPUT_ACCELEROMETER, 0, TYPE_ACC_X, V0, R0,
+        Channel::TYPE_ACCELEROMETER_X_AXIS},
+    {SENSOR_ACC_Y, MODULE_ACCELEROMETER, INPUT_ACCELEROMETER, 0, TYPE_ACC_Y, V0, R0,
+        Channel::TYPE_ACCELEROMETER_Y_AXIS},
+    {SENSOR_ACC_Z, MODULE_ACCELEROMETER, INPUT_ACCELEROMETER, 0, TYPE_ACC_Z, V0, R0,
+        Channel::TYPE_ACCELEROMETER_Z_AXIS},
     {SENSOR_IR_1, MODULE_IR_BOX, INPUT_MODULE_BUS, 0, TYPE_IR_1, V33, R25, Channel::TYPE_OTHER},
     {SENSOR_IR_2, MODULE_IR_BOX, INPUT_MODULE_BUS, 0, TYPE_IR_2, V33, R25, Channel::TYPE_OTHER},
     {SENSOR_IR_3, MODULE_IR_BOX, INPUT_MODULE_BUS, 0, TYPE_IR_3, V33, R25, Channel::TYPE_OTHER},
@@ -82,9 +86,10 @@ std::array<qint32, 13> const LOGGING_FREQUENCIES = {{0, 1, 2, 3, 4, 5, 6, 10, 12
 
 namespace {
 
-SensorDefinition const* sensorRow(SensorId id)
+// The sensor's row; row 0 (no sensor: every column 0) for an id outside the table.
+SensorDefinition const& sensorRow(SensorId id)
 {
-    return id >= 0 && id < SENSOR_COUNT ? &SENSORS[std::size_t(id)] : nullptr;
+    return id >= 0 && id < SENSOR_COUNT ? SENSORS[std::size_t(id)] : SENSORS[SENSOR_NONE];
 }
 
 // The Dramo channels the MYLAPS sensors are named after: 27 → 61 to 36 → 70.
@@ -103,38 +108,32 @@ QMap<SensorId, DramoChannels::DramoChannelId> const& getMyLapsDefaultChannelMapp
 
 ModuleId getModule(SensorId id)
 {
-    SensorDefinition const* row = sensorRow(id);
-    return row ? row->module : MODULE_NONE;
+    return sensorRow(id).module;
 }
 
 FemloxInput getFemloxInput(SensorId id)
 {
-    SensorDefinition const* row = sensorRow(id);
-    return row ? row->input : INPUT_NONE;
+    return sensorRow(id).input;
 }
 
 FemloxSensorType getType(SensorId id)
 {
-    SensorDefinition const* row = sensorRow(id);
-    return row ? row->type : TYPE_NONE;
+    return sensorRow(id).type;
 }
 
 FemloxVoltage getRequiredVoltage(SensorId id)
 {
-    SensorDefinition const* row = sensorRow(id);
-    return row ? row->voltage : VOLTAGE_UNSET;
+    return sensorRow(id).voltage;
 }
 
 FemloxRange getRequiredRange(SensorId id)
 {
-    SensorDefinition const* row = sensorRow(id);
-    return row ? row->range : RANGE_UNSET;
+    return sensorRow(id).range;
 }
 
 bool getSelectable(SensorId id)
 {
-    SensorDefinition const* row = sensorRow(id);
-    return row && row->selectable == 1;
+    return sensorRow(id).selectable == 1;
 }
 
 FemloxInput getFemloxInput(ModuleId id)
@@ -167,9 +166,9 @@ ModuleId getModuleIdFromType(FemloxSensorType type)
 
 QString getDisplayName(SensorId id, bool shortName)
 {
-    SensorDefinition const* row = sensorRow(id);
-    if (!row || id == SENSOR_NONE)
+    if (id <= SENSOR_NONE || id >= SENSOR_COUNT)
         return QString();
+    SensorDefinition const& row = sensorRow(id);
     switch (id) {
     case SENSOR_RECEIVER:
         return shortName ? QCoreApplication::translate("QObject", "Recv", "receiver")
@@ -183,24 +182,28 @@ QString getDisplayName(SensorId id, bool shortName)
     case SENSOR_IMU:
         return QCoreApplication::translate("QObject", "IMU", "inertial measurement unit");
     case SENSOR_IR_1:
-        return shortName ? QCoreApplication::translate("QObject", "IR 1") : QCoreApplication::translate("QObject", "IR Box 1");
+        return shortName ? QCoreApplication::translate("QObject", "IR 1")
+                         : QCoreApplication::translate("QObject", "IR Box 1");
     case SENSOR_IR_2:
-        return shortName ? QCoreApplication::translate("QObject", "IR 2") : QCoreApplication::translate("QObject", "IR Box 2");
+        return shortName ? QCoreApplication::translate("QObject", "IR 2")
+                         : QCoreApplication::translate("QObject", "IR Box 2");
     case SENSOR_IR_3:
-        return shortName ? QCoreApplication::translate("QObject", "IR 3") : QCoreApplication::translate("QObject", "IR Box 3");
+        return shortName ? QCoreApplication::translate("QObject", "IR 3")
+                         : QCoreApplication::translate("QObject", "IR Box 3");
     case SENSOR_IR_4:
-        return shortName ? QCoreApplication::translate("QObject", "IR 4") : QCoreApplication::translate("QObject", "IR Box 4");
+        return shortName ? QCoreApplication::translate("QObject", "IR 4")
+                         : QCoreApplication::translate("QObject", "IR Box 4");
     default:
         break;
     }
-    if (row->module == MODULE_MYLAPS) {
-        DramoChannels::DramoChannelId const channel =
-            getMyLapsDefaultChannelMapping().value(id, DramoChannels::DRAMO_CHANNEL_INVALID);
+    if (row.module == MODULE_MYLAPS) {
+        DramoChannels::DramoChannelId const channel
+            = getMyLapsDefaultChannelMapping().value(id, DramoChannels::DRAMO_CHANNEL_INVALID);
         if (channel == DramoChannels::DRAMO_CHANNEL_INVALID)
             return QString();
         return shortName ? DramoChannels::getShortDisplayName(channel) : DramoChannels::getDisplayName(channel);
     }
-    return Channel::getDisplayNameByType(row->channelType, shortName);
+    return Channel::getDisplayNameByType(row.channelType, shortName);
 }
 
 QString getModuleDisplayName(ModuleId id)

@@ -53,8 +53,8 @@ QList<ModuleConfiguration> modulesOf(QList<SensorConfiguration> const& records)
         else
             groups.append({kind, record.port, record.splitter, {record}});
     }
-    std::stable_sort(groups.begin(), groups.end(),
-        [](RecordGroup const& a, RecordGroup const& b) { return a.module < b.module; });
+    std::stable_sort(
+        groups.begin(), groups.end(), [](RecordGroup const& a, RecordGroup const& b) { return a.module < b.module; });
 
     QList<ModuleConfiguration> modules;
     for (RecordGroup const& group : groups) {

@@ -119,32 +119,26 @@ bool ModuleConfiguration::writeConfiguration(JyxDataStream& stream, unsigned sho
 
 bool ModuleConfiguration::isValid() const
 {
-    return port != PORT_NONE
-        && std::all_of(sensors.begin(), sensors.end(), [](SensorConfiguration const& sensor) { return sensor.isValid(); });
+    return port != PORT_NONE && std::all_of(sensors.begin(), sensors.end(), [](SensorConfiguration const& sensor) {
+        return sensor.isValid();
+    });
 }
 
 namespace {
 
-// A record of the given place and electrical settings.
-SensorConfiguration record(quint16 channel, quint8 frequency, quint8 dataType, FemloxPort port,
-    FemloxSplitter splitter, FemloxInput input, FemloxVoltage voltage, FemloxRange range, FemloxSensorType type)
+// A record of the given place, electrical settings and rate.
+SensorConfiguration record(quint16 channel, quint8 frequency, quint8 dataType, FemloxPort port, FemloxSplitter splitter,
+    FemloxInput input, FemloxVoltage voltage, FemloxRange range, FemloxSensorType type)
 {
-    SensorConfiguration sensor;
-    sensor.channelId = channel;
+    SensorConfiguration sensor = SensorConfiguration::make(channel, port, splitter, input, type, voltage, range);
     sensor.loggingFrequency = frequency;
     sensor.dataType = dataType;
-    sensor.port = port;
-    sensor.splitter = splitter;
-    sensor.inputType = input;
-    sensor.supplyVoltage = voltage;
-    sensor.analogRange = range;
-    sensor.sensorType = type;
     return sensor;
 }
 
 // A record of a catalogued sensor: input, voltage, range and type from its row; for any box.
-SensorConfiguration catalogued(SensorId id, quint16 channel, quint8 frequency, quint8 dataType, FemloxPort port,
-    FemloxSplitter splitter)
+SensorConfiguration catalogued(
+    SensorId id, quint16 channel, quint8 frequency, quint8 dataType, FemloxPort port, FemloxSplitter splitter)
 {
     SensorConfiguration sensor = record(channel, frequency, dataType, port, splitter, getFemloxInput(id),
         getRequiredVoltage(id), getRequiredRange(id), getType(id));
@@ -162,11 +156,11 @@ ModuleConfiguration moduleOf(FemloxPort port, QList<SensorConfiguration> const& 
 }
 
 // A record on the module bus for any box.
-SensorConfiguration busRecord(quint16 channel, quint8 frequency, quint8 dataType, FemloxPort port,
-    FemloxSplitter splitter, FemloxSensorType type)
+SensorConfiguration busRecord(
+    quint16 channel, quint8 frequency, quint8 dataType, FemloxPort port, FemloxSplitter splitter, FemloxSensorType type)
 {
-    SensorConfiguration sensor =
-        record(channel, frequency, dataType, port, splitter, INPUT_MODULE_BUS, VOLTAGE_3V3, RANGE_2V5, type);
+    SensorConfiguration sensor
+        = record(channel, frequency, dataType, port, splitter, INPUT_MODULE_BUS, VOLTAGE_3V3, RANGE_2V5, type);
     sensor.serialNumber = SERIAL_ANY;
     return sensor;
 }
@@ -183,9 +177,8 @@ ModuleConfiguration getSingleSensorModule(SensorConfiguration const& sensor)
 
 ModuleConfiguration getRPMConfiguration()
 {
-    return moduleOf(PORT_RPM,
-        {record(4, 30, 2, PORT_RPM, SPLITTER_WHOLE_PORT, INPUT_RPM, VOLTAGE_3V3,
-            RANGE_2V5, TYPE_RPM)});
+    return moduleOf(
+        PORT_RPM, {record(4, 30, 2, PORT_RPM, SPLITTER_WHOLE_PORT, INPUT_RPM, VOLTAGE_3V3, RANGE_2V5, TYPE_RPM)});
 }
 
 ModuleConfiguration getRecvConfiguration(FemloxSplitter splitter)
@@ -211,7 +204,8 @@ ModuleConfiguration getIRBoxConfiguration(FemloxPort port, FemloxSplitter splitt
 
 ModuleConfiguration getIMUConfiguration()
 {
-    static SensorId const SENSORS[] = {SENSOR_ACC_X, SENSOR_ACC_Y, SENSOR_ACC_Z, SENSOR_GYRO_X, SENSOR_GYRO_Y, SENSOR_GYRO_Z};
+    static SensorId const SENSORS[]
+        = {SENSOR_ACC_X, SENSOR_ACC_Y, SENSOR_ACC_Z, SENSOR_GYRO_X, SENSOR_GYRO_Y, SENSOR_GYRO_Z};
     static quint16 const CHANNELS[] = {44, 45, 46, 47, 48, 49};
     QList<SensorConfiguration> sensors;
     for (int i = 0; i < 6; ++i) {

@@ -53,6 +53,20 @@ SensorConfiguration SensorConfiguration::getInvalidSensorConfiguration()
     return invalid;
 }
 
+SensorConfiguration SensorConfiguration::make(quint16 channelId, FemloxPort port, FemloxSplitter splitter,
+    FemloxInput input, FemloxSensorType type, FemloxVoltage voltage, FemloxRange range)
+{
+    SensorConfiguration record;
+    record.channelId = channelId;
+    record.port = port;
+    record.splitter = splitter;
+    record.inputType = input;
+    record.sensorType = type;
+    record.supplyVoltage = voltage;
+    record.analogRange = range;
+    return record;
+}
+
 SensorId SensorConfiguration::getSensorId() const
 {
     return getSensorIdFromTypeAndInput(sensorType, inputType);
@@ -153,7 +167,8 @@ void SensorConfiguration::readConfiguration(JyxDataStream& stream)
 
     if (channelId > LAST_CHANNEL)
         channelId = DramoChannels::DRAMO_CHANNEL_INVALID;
-    if (std::find(LOGGING_FREQUENCIES.begin(), LOGGING_FREQUENCIES.end(), loggingFrequency) == LOGGING_FREQUENCIES.end())
+    if (std::find(LOGGING_FREQUENCIES.begin(), LOGGING_FREQUENCIES.end(), loggingFrequency)
+        == LOGGING_FREQUENCIES.end())
         loggingFrequency = 0;
     if (dataType >= 40)
         dataType = 0;

@@ -48,6 +48,10 @@ struct SensorConfiguration
 
     // All zero but channel 136.
     static SensorConfiguration getInvalidSensorConfiguration();
+    // A new record logging the channel from the given place and input, its electrical settings
+    // and sensor type set.
+    static SensorConfiguration make(quint16 channelId, FemloxPort port, FemloxSplitter splitter, FemloxInput input,
+        FemloxSensorType type, FemloxVoltage voltage = VOLTAGE_3V3, FemloxRange range = RANGE_2V5);
 
     // The catalogued sensor of the type and input, and the module of the type alone.
     SensorId getSensorId() const;
@@ -56,7 +60,7 @@ struct SensorConfiguration
     // splitter, the input and sensor type the port takes, and for a position sensor input 4,
     // 3.3 V and a flex port.
     bool isValid() const;
-    void print() const {}
+    void print() const { }
 
     // The bit field as the stream holds it, and the fields from it (spare bits untouched).
     quint16 getStreamBits() const;

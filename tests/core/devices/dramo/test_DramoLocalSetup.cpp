@@ -28,8 +28,8 @@ LocalSetup recordOf(QMap<QString, QVariant> const& properties)
 TEST(DramoLocalSetup, ScaledSignedAndTimeFields)
 {
     LocalSetup const record = recordOf({{BATTERY_WARNING, 12.56}, {RUN_IN_TEMP, 55.0}, {TEMP_BAR_MIN, -1.5},
-        {RTC_CORRECTION, -3}, {LCD_CONTRAST, -2}, {SCREEN_SAVER_TIME, QTime(1, 2, 3)},
-        {WHEEL_SIZE, 70000}, {AUTO_CLEAR_TRANSF_SESSIONS, true}, {TOTAL_LAPS, 4294967295u}});
+        {RTC_CORRECTION, -3}, {LCD_CONTRAST, -2}, {SCREEN_SAVER_TIME, QTime(1, 2, 3)}, {WHEEL_SIZE, 70000},
+        {AUTO_CLEAR_TRANSF_SESSIONS, true}, {TOTAL_LAPS, 4294967295u}});
     EXPECT_EQ(bytesOf(record, 94, 2).toHex(' '), QByteArray("00 7d")); // 12.56 × 10 truncated: 125
     EXPECT_EQ(bytesOf(record, 100, 2).toHex(' '), QByteArray("1b 80")); // 55 × 128 = 7040
     EXPECT_EQ(bytesOf(record, 112, 2).toHex(' '), QByteArray("ff 40")); // -192
@@ -59,8 +59,8 @@ TEST(DramoLocalSetup, VectorsAndTextsFillTheirSlots)
     EXPECT_EQ(bytesOf(shortGears, 64, 24).toHex(' '),
         QByteArray("ff ff ff f9 00 00 00 09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
     LocalSetup const longGears = recordOf({{GEAR_RATIO, QVariant::fromValue(eight)}});
-    EXPECT_EQ(buildDramoSetupFromSetupStruct(longGears, {}, 14).value(GEAR_RATIO).value<QVector<qint32>>(),
-        eight.mid(0, 6));
+    EXPECT_EQ(
+        buildDramoSetupFromSetupStruct(longGears, {}, 14).value(GEAR_RATIO).value<QVector<qint32>>(), eight.mid(0, 6));
     EXPECT_EQ(bytesOf(longGears, 88, 2).toHex(), QByteArray("f1b3")); // the missing time: -3661
 
     // A name filling its field keeps no terminating zero and reads back whole.

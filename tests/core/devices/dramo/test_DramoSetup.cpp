@@ -132,16 +132,16 @@ TEST_F(DramoSetupTest, GlobalAndTrackFixtureValues)
 {
     put(QStringLiteral("GlobalSetup.bin"), dramoFixture(QStringLiteral("GlobalSetup_v16.bin")));
     put(QStringLiteral("Tracks.bin"), dramoFixture(QStringLiteral("Tracks.bin")));
-    QMap<QString, QVariant> const p =
-        parseSetupIntoProperties(setupDir(), BIT_SETUP_GLOBAL | BIT_SETUP_TRACKS, {{QStringLiteral("Other"), 1}});
+    QMap<QString, QVariant> const p
+        = parseSetupIntoProperties(setupDir(), BIT_SETUP_GLOBAL | BIT_SETUP_TRACKS, {{QStringLiteral("Other"), 1}});
     EXPECT_EQ(p.value(QStringLiteral("Other")).toInt(), 1); // keys of others are kept
     EXPECT_FALSE(p.contains(TOTAL_LAPS)); // the local part was not read
     EXPECT_EQ(p.value(TRACK_NAME).toString(), QStringLiteral("Circuit de l'\u00cele"));
     EXPECT_EQ(p.value(MAGNET_COUNT).toInt(), 3);
     EXPECT_EQ(p.value(SPLIT_RECEIVER).toInt(), int(RECEIVER_IR));
     EXPECT_EQ(p.value(START_FINISH_RECEIVER).toInt(), int(RECEIVER_MAGNET));
-    EXPECT_EQ(p.value(WHEEL_SPLITS).value<QVector<quint32>>(),
-        (QVector<quint32>{250000, 500000, 70000, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(
+        p.value(WHEEL_SPLITS).value<QVector<quint32>>(), (QVector<quint32>{250000, 500000, 70000, 0, 0, 0, 0, 0}));
     EXPECT_EQ(p.value(IR_OR_LOOP_DELAY).toTime(), QTime(0, 0, 5));
     QVector<Coordinates> const gps = p.value(GPS_SPLITS).value<QVector<Coordinates>>();
     ASSERT_EQ(gps.size(), 8);
@@ -302,14 +302,16 @@ TEST_F(DramoSetupTest, WriteFailuresAreReported)
     // The file's place is taken by a folder.
     ASSERT_TRUE(QDir().mkpath(setupFile(QStringLiteral("LocalSetup.bin"))));
     auto failure = failureOf([&] { saveSetup(setupDir(), properties, BIT_SETUP_ALL); });
-    EXPECT_TRUE(failure.first.startsWith(QStringLiteral("Could not write the setup file"))) << failure.first.toStdString();
+    EXPECT_TRUE(failure.first.startsWith(QStringLiteral("Could not write the setup file")))
+        << failure.first.toStdString();
     EXPECT_FALSE(QFileInfo::exists(setupFile(QStringLiteral("GlobalSetup.bin"))));
 
     // The folder's place is taken by a file.
     QDir const blocked(m_volume.filePath(QStringLiteral("Blocked/Setup")));
     ASSERT_TRUE(writeBytes(m_volume.filePath(QStringLiteral("Blocked")), "x"));
     failure = failureOf([&] { saveSetup(blocked, properties, BIT_SETUP_GLOBAL); });
-    EXPECT_TRUE(failure.first.startsWith(QStringLiteral("Could not create the setup folder"))) << failure.first.toStdString();
+    EXPECT_TRUE(failure.first.startsWith(QStringLiteral("Could not create the setup folder")))
+        << failure.first.toStdString();
 }
 
 } // namespace

@@ -118,8 +118,8 @@ TEST(DramoSetupVersions, ChainsStopWhereNoStepLeads)
     EXPECT_FALSE(upgradeSetup(older, SETUP_LOCAL));
 
     // A step that leaves the version as it was ends the chain instead of looping.
-    SetupStep const stuck[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, [](QByteArray&) { return true; }};
+    SetupStep const stuck[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, [](QByteArray&) { return true; }};
     QByteArray twelve = hexBytes("444C7365 0000000C") + QByteArray(416, '\0');
     EXPECT_FALSE(downgradeSetup(twelve, 11, MAGIC_SETUPLOCAL, stuck, 13));
 }

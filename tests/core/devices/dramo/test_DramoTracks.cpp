@@ -113,9 +113,8 @@ TEST_F(DramoTracksTest, LongAndEmptyNames)
     EXPECT_EQ(cut.name[32], '\0');
     EXPECT_EQ(cut.magnetCount, 4);
 
-    QVector<TrackInfo> const records =
-        getTrackInfosFromTrackLayouts({layout(QStringLiteral("Zandvoort")), longName, layout(QStringLiteral("   ")),
-            layout(QStringLiteral("\u00cele"))});
+    QVector<TrackInfo> const records = getTrackInfosFromTrackLayouts({layout(QStringLiteral("Zandvoort")), longName,
+        layout(QStringLiteral("   ")), layout(QStringLiteral("\u00cele"))});
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(nameOf(records[0]), QStringLiteral("Zandvoort"));
     EXPECT_EQ(records[1].name[0], char(0xCE)); // Latin-1
@@ -138,9 +137,10 @@ TEST_F(DramoTracksTest, MergeKeepsPlacesAndMakesNamesUnique)
     QStringList names;
     for (TrackInfo const& record : buildTracksFromDramoSetup(merged))
         names.append(nameOf(record));
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Oval"), QStringLiteral("Zed"),
-                         QStringLiteral("N"), QStringLiteral("N2"), QStringLiteral("Beta"), QStringLiteral("N3"), full,
-                         full.left(31) + QLatin1Char('2')}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("Alpha"), QStringLiteral("Oval"), QStringLiteral("Zed"), QStringLiteral("N"),
+            QStringLiteral("N2"), QStringLiteral("Beta"), QStringLiteral("N3"), full,
+            full.left(31) + QLatin1Char('2')}));
     EXPECT_EQ(buildTracksFromDramoSetup(merged)[1].magnetCount, 9); // the new Oval, in the old one's place
 }
 
@@ -191,7 +191,8 @@ TEST_F(DramoTracksTest, MapKeepsAStoredSplitReceiver)
 
 TEST_F(DramoTracksTest, SaveTrackLayoutsReplacesAndSorts)
 {
-    ASSERT_TRUE(writeBytes(setupDir().filePath(QStringLiteral("Tracks.bin")), dramoFixture(QStringLiteral("Tracks.bin"))));
+    ASSERT_TRUE(
+        writeBytes(setupDir().filePath(QStringLiteral("Tracks.bin")), dramoFixture(QStringLiteral("Tracks.bin"))));
     JyxReference<TrackLayout> const berg = layout(QStringLiteral("Bergring"));
     berg->setMagnetCount(5);
     saveTrackLayouts(setupDir(),
@@ -201,8 +202,9 @@ TEST_F(DramoTracksTest, SaveTrackLayoutsReplacesAndSorts)
     QStringList names;
     for (TrackInfo const& record : records)
         names.append(nameOf(record));
-    EXPECT_EQ(names, (QStringList{QStringLiteral("ahvenisto"), QStringLiteral("Alpha Ring"), QStringLiteral("Bergring"),
-                         QStringLiteral("Cadwell")}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("ahvenisto"), QStringLiteral("Alpha Ring"), QStringLiteral("Bergring"),
+            QStringLiteral("Cadwell")}));
     EXPECT_EQ(records[2].magnetCount, 5);
     EXPECT_EQ(records[1].splitReceiver, RECEIVER_GPS); // the stored track as it was
     EXPECT_EQ(readBytes(setupDir().filePath(QStringLiteral("Tracks.bin"))).size(), HEADER_SIZE + 4 * TRACK_INFO_SIZE);

@@ -144,8 +144,9 @@ TEST(FemloxBoxConfiguration, RefusedFilesChangeNothing)
 TEST(FemloxBoxConfiguration, RecordsThatAreNotValidAreDropped)
 {
     // Channel 135 (none chosen), a channel above 75, port 9, and a temperature sensor kept.
-    QByteArray const file = ACTIVE_EMPTY + record(135, 10, 0x2C00 | 3 << 6 | 0x14, 3) + record(80, 10, 0x2C00 | 3 << 6, 3)
-        + record(20, 10, 0x9C00 | 4 << 6, 4) + record(30, 10, 0x2C00 | 3 << 6 | 0x14, 3);
+    QByteArray const file = ACTIVE_EMPTY + record(135, 10, 0x2C00 | 3 << 6 | 0x14, 3)
+        + record(80, 10, 0x2C00 | 3 << 6, 3) + record(20, 10, 0x9C00 | 4 << 6, 4)
+        + record(30, 10, 0x2C00 | 3 << 6 | 0x14, 3);
     FemloxBoxConfiguration box;
     ASSERT_TRUE(readInto(box, file, SERIAL_NONE));
     QList<SensorConfiguration> const records = box.getSensorConfigurations();

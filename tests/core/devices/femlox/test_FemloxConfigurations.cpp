@@ -12,6 +12,7 @@
 
 using namespace DramoSensors;
 using setupfiles::hexBytes;
+using Sensor = SensorConfiguration;
 
 namespace {
 
@@ -41,20 +42,6 @@ QByteArray recordBytes(char const* head)
     return bytes;
 }
 
-SensorConfiguration sensor(quint16 channel, FemloxPort port, FemloxSplitter splitter, FemloxInput input,
-    FemloxSensorType type, FemloxVoltage voltage = VOLTAGE_3V3, FemloxRange range = RANGE_2V5)
-{
-    SensorConfiguration record;
-    record.channelId = channel;
-    record.port = port;
-    record.splitter = splitter;
-    record.inputType = input;
-    record.sensorType = type;
-    record.supplyVoltage = voltage;
-    record.analogRange = range;
-    return record;
-}
-
 TEST(FemloxConfigurations, BitFieldsBothWays)
 {
     struct Case
@@ -63,12 +50,13 @@ TEST(FemloxConfigurations, BitFieldsBothWays)
         SensorConfiguration record;
     };
     Case const cases[] = {
-        {0x4514, sensor(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG)},
-        {0x1C94, sensor(41, PORT_RECV_SPEED, SPLITTER_WHOLE_PORT, INPUT_RECEIVER, TYPE_RECEIVER)},
-        {0x1894, sensor(41, PORT_RECV_SPEED, SPLITTER_2, INPUT_RECEIVER, TYPE_RECEIVER)},
-        {0x8E54, sensor(4, PORT_RPM, SPLITTER_WHOLE_PORT, INPUT_RPM, TYPE_RPM)},
-        {0xAE80, sensor(44, PORT_INTERNAL, SPLITTER_WHOLE_PORT, INPUT_ACCELEROMETER, TYPE_ACC_X, VOLTAGE_UNSET,
-                     RANGE_UNSET)},
+        {0x4514, Sensor::make(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG)},
+        {0x1C94, Sensor::make(41, PORT_RECV_SPEED, SPLITTER_WHOLE_PORT, INPUT_RECEIVER, TYPE_RECEIVER)},
+        {0x1894, Sensor::make(41, PORT_RECV_SPEED, SPLITTER_2, INPUT_RECEIVER, TYPE_RECEIVER)},
+        {0x8E54, Sensor::make(4, PORT_RPM, SPLITTER_WHOLE_PORT, INPUT_RPM, TYPE_RPM)},
+        {0xAE80,
+            Sensor::make(
+                44, PORT_INTERNAL, SPLITTER_WHOLE_PORT, INPUT_ACCELEROMETER, TYPE_ACC_X, VOLTAGE_UNSET, RANGE_UNSET)},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.word);
@@ -131,8 +119,9 @@ TEST(FemloxConfigurations, RecordReadWriteAndRepairs)
     SensorConfiguration none = getIRBoxConfiguration(PORT_FLEX_A, SPLITTER_WHOLE_PORT).sensors.first();
     EXPECT_TRUE(none.isValid());
     EXPECT_TRUE(writeRecord(none, 1).isEmpty());
-    EXPECT_FALSE(sensor(20, PORT_EXP, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_ANALOG).isValid());
-    EXPECT_TRUE(writeRecord(sensor(20, PORT_EXP, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_ANALOG), 1).isEmpty());
+    EXPECT_FALSE(Sensor::make(20, PORT_EXP, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_ANALOG).isValid());
+    EXPECT_TRUE(
+        writeRecord(Sensor::make(20, PORT_EXP, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_ANALOG), 1).isEmpty());
 }
 
 TEST(FemloxConfigurations, RecordRules)
@@ -143,25 +132,25 @@ TEST(FemloxConfigurations, RecordRules)
         bool valid;
     };
     Case const cases[] = {
-        {sensor(20, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_LOW, TYPE_ANALOG), false},
-        {sensor(20, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_HIGH, TYPE_ANALOG), true},
-        {sensor(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_POWER_VALVE), true},
-        {sensor(20, PORT_RPM, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_POWER_VALVE), false},
-        {sensor(20, PORT_FLEX_B, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_BRAKE, VOLTAGE_5V0), false},
-        {sensor(20, PORT_FLEX_B, SPLITTER_WHOLE_PORT, INPUT_ANALOG_HIGH, TYPE_THROTTLE_POSITION), false},
-        {sensor(20, PORT_FLEX_C, SPLITTER_WHOLE_PORT, INPUT_MYLAPS, TYPE_MYLAPS_1), false},
-        {sensor(20, PORT_FLEX_D, SPLITTER_2, INPUT_MYLAPS, TYPE_MYLAPS_1), true},
-        {sensor(20, PORT_FLEX_D, SPLITTER_2, INPUT_MODULE_BUS, TYPE_LAMBDA), false},
-        {sensor(20, PORT_FLEX_C, SPLITTER_2, INPUT_MODULE_BUS, TYPE_LAMBDA), true},
-        {sensor(20, PORT_RECV_SPEED, SPLITTER_1, INPUT_SPEED, TYPE_SPEED), true},
-        {sensor(20, PORT_RECV_SPEED, SPLITTER_1, INPUT_SPEED, TYPE_SPEED, VOLTAGE_5V0), false},
-        {sensor(20, PORT_RECV_SPEED, SPLITTER_1, INPUT_SPEED, TYPE_RECEIVER), false},
-        {sensor(20, PORT_TEMP_B, SPLITTER_WHOLE_PORT, INPUT_TEMPERATURE, TYPE_TEMPERATURE, VOLTAGE_UNSET), true},
-        {sensor(20, PORT_TEMP_B, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_TEMPERATURE), false},
-        {sensor(20, PORT_INTERNAL, SPLITTER_WHOLE_PORT, INPUT_NONE, TYPE_NONE), true},
-        {sensor(20, PORT_INTERNAL, SPLITTER_UNSET, INPUT_NONE, TYPE_NONE), false},
-        {sensor(136, PORT_INTERNAL, SPLITTER_WHOLE_PORT, INPUT_NONE, TYPE_NONE), false},
-        {sensor(20, PORT_NONE, SPLITTER_WHOLE_PORT, INPUT_NONE, TYPE_NONE), false},
+        {Sensor::make(20, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_LOW, TYPE_ANALOG), false},
+        {Sensor::make(20, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_HIGH, TYPE_ANALOG), true},
+        {Sensor::make(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_POWER_VALVE), true},
+        {Sensor::make(20, PORT_RPM, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_POWER_VALVE), false},
+        {Sensor::make(20, PORT_FLEX_B, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_BRAKE, VOLTAGE_5V0), false},
+        {Sensor::make(20, PORT_FLEX_B, SPLITTER_WHOLE_PORT, INPUT_ANALOG_HIGH, TYPE_THROTTLE_POSITION), false},
+        {Sensor::make(20, PORT_FLEX_C, SPLITTER_WHOLE_PORT, INPUT_MYLAPS, TYPE_MYLAPS_1), false},
+        {Sensor::make(20, PORT_FLEX_D, SPLITTER_2, INPUT_MYLAPS, TYPE_MYLAPS_1), true},
+        {Sensor::make(20, PORT_FLEX_D, SPLITTER_2, INPUT_MODULE_BUS, TYPE_LAMBDA), false},
+        {Sensor::make(20, PORT_FLEX_C, SPLITTER_2, INPUT_MODULE_BUS, TYPE_LAMBDA), true},
+        {Sensor::make(20, PORT_RECV_SPEED, SPLITTER_1, INPUT_SPEED, TYPE_SPEED), true},
+        {Sensor::make(20, PORT_RECV_SPEED, SPLITTER_1, INPUT_SPEED, TYPE_SPEED, VOLTAGE_5V0), false},
+        {Sensor::make(20, PORT_RECV_SPEED, SPLITTER_1, INPUT_SPEED, TYPE_RECEIVER), false},
+        {Sensor::make(20, PORT_TEMP_B, SPLITTER_WHOLE_PORT, INPUT_TEMPERATURE, TYPE_TEMPERATURE, VOLTAGE_UNSET), true},
+        {Sensor::make(20, PORT_TEMP_B, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_TEMPERATURE), false},
+        {Sensor::make(20, PORT_INTERNAL, SPLITTER_WHOLE_PORT, INPUT_NONE, TYPE_NONE), true},
+        {Sensor::make(20, PORT_INTERNAL, SPLITTER_UNSET, INPUT_NONE, TYPE_NONE), false},
+        {Sensor::make(136, PORT_INTERNAL, SPLITTER_WHOLE_PORT, INPUT_NONE, TYPE_NONE), false},
+        {Sensor::make(20, PORT_NONE, SPLITTER_WHOLE_PORT, INPUT_NONE, TYPE_NONE), false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].record.isValid(), cases[i].valid) << "case " << i;
@@ -172,7 +161,7 @@ TEST(FemloxConfigurations, RecordRules)
 TEST(FemloxConfigurations, Modules)
 {
     ModuleConfiguration module = getSingleSensorModule(
-        sensor(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG, VOLTAGE_5V0, RANGE_5V5));
+        Sensor::make(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG, VOLTAGE_5V0, RANGE_5V5));
     EXPECT_EQ(module.getPort(), PORT_FLEX_A);
     EXPECT_EQ(module.getSupplyVoltage(), VOLTAGE_5V0);
     EXPECT_TRUE(module.isConfigurable());
@@ -180,8 +169,8 @@ TEST(FemloxConfigurations, Modules)
     EXPECT_EQ(module.getSupplyVoltage(), VOLTAGE_3V3);
     EXPECT_EQ(module.sensors.first().port, PORT_RECV_SPEED);
 
-    ModuleConfiguration const flexRpm =
-        getSingleSensorModule(sensor(4, PORT_FLEX_B, SPLITTER_1, INPUT_FLEX_RPM, TYPE_RPM));
+    ModuleConfiguration const flexRpm
+        = getSingleSensorModule(Sensor::make(4, PORT_FLEX_B, SPLITTER_1, INPUT_FLEX_RPM, TYPE_RPM));
     EXPECT_EQ(flexRpm.getSensorIds(), QList<SensorId>{SENSOR_RPM});
 
     ModuleConfiguration lambda = getLambdaConfiguration(PORT_RECV_SPEED, SPLITTER_2);
@@ -193,12 +182,13 @@ TEST(FemloxConfigurations, Modules)
     lambda.stopLoggingChannel(42);
     EXPECT_EQ(lambda.sensors.size(), 2);
     EXPECT_FALSE(lambda.isPositionSensor());
-    EXPECT_TRUE(getSingleSensorModule(sensor(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_BRAKE)).isPositionSensor());
+    EXPECT_TRUE(getSingleSensorModule(Sensor::make(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_BRAKE))
+                    .isPositionSensor());
 
     ModuleConfiguration const imu = getIMUConfiguration();
     ASSERT_EQ(imu.sensors.size(), 6);
-    EXPECT_EQ(imu.getSensorIds(), (QList<SensorId>{SENSOR_ACC_X, SENSOR_ACC_Y, SENSOR_ACC_Z, SENSOR_GYRO_X,
-                                      SENSOR_GYRO_Y, SENSOR_GYRO_Z}));
+    EXPECT_EQ(imu.getSensorIds(),
+        (QList<SensorId>{SENSOR_ACC_X, SENSOR_ACC_Y, SENSOR_ACC_Z, SENSOR_GYRO_X, SENSOR_GYRO_Y, SENSOR_GYRO_Z}));
     QList<int> dataTypes;
     QList<int> channels;
     for (SensorConfiguration const& record : imu.sensors) {
@@ -227,9 +217,11 @@ TEST(FemloxConfigurations, Ports)
     EXPECT_TRUE(port.isValid());
     port.split();
     port.setConfiguration(SPLITTER_1,
-        getSingleSensorModule(sensor(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG, VOLTAGE_3V3, RANGE_2V5)));
+        getSingleSensorModule(
+            Sensor::make(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG, VOLTAGE_3V3, RANGE_2V5)));
     port.setConfiguration(SPLITTER_2,
-        getSingleSensorModule(sensor(21, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_HIGH, TYPE_ANALOG, VOLTAGE_3V3, RANGE_5V5)));
+        getSingleSensorModule(
+            Sensor::make(21, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_HIGH, TYPE_ANALOG, VOLTAGE_3V3, RANGE_5V5)));
     EXPECT_EQ(port.getConfiguration(SPLITTER_2).sensors.first().port, PORT_FLEX_B);
     EXPECT_EQ(port.getConfigurationForChannel(21).getSplitter(), SPLITTER_2);
     EXPECT_EQ(port.getConfigurationForChannel(22).getPort(), PORT_NONE);
