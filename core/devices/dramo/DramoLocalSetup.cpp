@@ -1,6 +1,7 @@
 #include "devices/dramo/DramoLocalSetup.h"
 
 #include "devices/dramo/DramoSetupKeys.h"
+#include "devices/dramo/DramoValues.h"
 #include "model/platform/Icons.h"
 
 #include <QCoreApplication>
@@ -193,18 +194,10 @@ qint64 integerOf(QVariant const& value)
     return value.toLongLong();
 }
 
-// The value times the factor, truncated toward zero (0 when it is no finite 64-bit number).
+// The value times the factor, truncated toward zero.
 qint64 scaledOf(QVariant const& value, double factor)
 {
-    double const scaled = std::trunc(value.toDouble() * factor);
-    return std::fabs(scaled) < 9.0e18 ? qint64(scaled) : 0;
-}
-
-// Hours, minutes and seconds of the time in seconds; an invalid time gives -3661.
-qint64 secondsOf(QVariant const& value)
-{
-    QTime const time = value.toTime();
-    return time.hour() * 3600 + time.minute() * 60 + time.second();
+    return truncatedToInteger(value.toDouble() * factor);
 }
 
 void writeValue(quint8* at, Field const& field, QVariant const& value)

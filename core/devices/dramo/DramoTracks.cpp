@@ -2,6 +2,7 @@
 
 #include "devices/dramo/DramoSetup.h"
 #include "devices/dramo/DramoSetupKeys.h"
+#include "devices/dramo/DramoValues.h"
 #include "model/entities/SortPredicates.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/TimeConstants.h"
@@ -42,13 +43,6 @@ quint8 byteOf(QVariant const& value)
     return quint8(value.toLongLong());
 }
 
-// The number truncated toward zero; 0 for a value that is no finite 64-bit number.
-qint64 truncated(double value)
-{
-    double const whole = std::trunc(value);
-    return std::fabs(whole) < 9.0e18 ? qint64(whole) : 0;
-}
-
 // Fills the fields a current track and a track record share from a track's keys.
 template <class Record> void fillTrack(Record& record, QVariantMap const& keys, int nameLimit)
 {
@@ -60,8 +54,7 @@ template <class Record> void fillTrack(Record& record, QVariantMap const& keys, 
     // receiver for both.
     record.splitReceiver
         = keys.contains(SPLIT_RECEIVER) ? byteOf(keys.value(SPLIT_RECEIVER)) : record.startFinishReceiver;
-    QTime const delay = keys.value(IR_OR_LOOP_DELAY).toTime();
-    record.irOrLoopDelay = quint16(delay.hour() * 3600 + delay.minute() * 60 + delay.second());
+    record.irOrLoopDelay = quint16(secondsOf(keys.value(IR_OR_LOOP_DELAY)));
     setName(record.name, keys.value(TRACK_NAME).toString().toLatin1(), nameLimit);
     QVector<quint32> const wheel = keys.value(WHEEL_SPLITS).value<QVector<quint32>>();
     std::copy_n(wheel.constBegin(), std::min(wheel.size(), SPLIT_SLOTS), record.wheelSplits.begin());
@@ -205,7 +198,7 @@ TrackInfo getTrackInfoFromTrackLayout(JyxReference<TrackLayout> const& layout, b
     QList<double> const distances = layout->getDistanceSplitPoints();
     record.splitNumber = quint8(std::min(distances.size(), SPLIT_SLOTS));
     for (int i = 0; i < record.splitNumber; ++i)
-        record.wheelSplits[std::size_t(i)] = quint32(truncated(distances[i] * 1000.0));
+        record.wheelSplits[std::size_t(i)] = quint32(truncatedToInteger(distances[i] * 1000.0));
 
     qint64 delay = TD_ONE_SECOND;
     if (receiver == TrackReceiver::IR)
@@ -237,7 +230,7 @@ QVector<Coordinates> formatGPSSplits(LocationList const& points)
     QVector<Coordinates> coordinates;
     coordinates.reserve(points.size());
     for (Location2D const& point : points)
-        coordinates.append({truncated(point.latitude * 1e7), truncated(point.longitude * 1e7)});
+        coordinates.append({truncatedToInteger(point.latitude * 1e7), truncatedToInteger(point.longitude * 1e7)});
     return coordinates;
 }
 
