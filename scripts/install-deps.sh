@@ -15,7 +15,8 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    # sources of the driver icons (scripts/make_driver_icons.py)
+    # icons: the driver icons' sources (scripts/make_driver_icons.py) and country flags by ISO code
+    # (both public domain)
     tango-icon-theme famfamfam-flag-png
 )
 

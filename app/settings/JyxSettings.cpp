@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QVector>
 
 #include <algorithm>
 
@@ -181,14 +182,21 @@ void saveTorvixBluetoothConnections(QSettings& settings, QList<TorvixConnectionI
         if (!kept.contains(address))
             secrets.removeSecret(passCodeKey(address));
     }
-    // Backwards, so that of two entries of one device the first one's pass code stays.
-    for (auto it = connections.crbegin(); it != connections.crend(); ++it)
-        secrets.writeSecret(passCodeKey(it->address), it->passCode);
+    // A pass code leaves the file only for a store that keeps it beyond this run and has
+    // confirmed the write; otherwise it stays in its entry, where a restart finds it. Backwards,
+    // so that of two entries of one device the first one's pass code stays.
+    QVector<bool> inSecretStore(connections.size(), false);
+    if (secrets.isPersistent()) {
+        for (int i = connections.size() - 1; i >= 0; --i)
+            inSecretStore[i] = secrets.writeSecret(passCodeKey(connections[i].address), connections[i].passCode);
+    }
 
     QVariantList stored;
-    for (TorvixConnectionInfo const& info : connections) {
-        // The pass-code element stays, empty: the code itself is in the secret store.
-        QVariantList entry{QVariant::fromValue<quint64>(info.address.toUInt64()), QString()};
+    for (int i = 0; i < connections.size(); ++i) {
+        TorvixConnectionInfo const& info = connections[i];
+        // Moved to the secret store, the pass-code element stays, empty.
+        QVariantList entry{
+            QVariant::fromValue<quint64>(info.address.toUInt64()), inSecretStore[i] ? QString() : info.passCode};
         if (!info.driverName.isEmpty())
             entry.append(info.driverName);
         stored.append(QVariant(entry));
@@ -221,8 +229,8 @@ QList<TorvixConnectionInfo> loadTorvixBluetoothConnections(QSettings& settings)
         QString const driverName = entry.size() == 3 ? entry.at(2).toString() : QString();
         connections.append(TorvixConnectionInfo{address, passCode, driverName});
     }
-    // An earlier version wrote pass codes into the file: move them to the secret store.
-    if (passCodeInFile)
+    // Pass codes in the file move to a secret store that keeps them beyond this run.
+    if (passCodeInFile && SecretStore::instance().isPersistent())
         saveTorvixBluetoothConnections(settings, connections);
     return connections;
 }
@@ -444,11 +452,12 @@ QString JyxSettings::getModeVehicleString()
 
 // Update bookkeeping.
 
-void JyxSettings::saveCurrentVersion(QString const& path)
+void JyxSettings::saveCurrentVersion(QString const& path, QString const& sha256)
 {
     JyxSettings settings;
     settings.setValue(SAVED_VERSION, APPLICATION_VERSION);
     settings.setValue(SAVED_UPDATE_PATH, path);
+    settings.setValue(SAVED_UPDATE_SHA256, sha256);
 }
 
 bool JyxSettings::wasUpgradeSuccessful()
@@ -462,11 +471,17 @@ QString JyxSettings::getSavedUpdatePath()
     return JyxSettings().value(SAVED_UPDATE_PATH, QString()).toString();
 }
 
+QString JyxSettings::getSavedUpdateSha256()
+{
+    return JyxSettings().value(SAVED_UPDATE_SHA256, QString()).toString();
+}
+
 void JyxSettings::clearSavedVersionAndUpdate()
 {
     JyxSettings settings;
     settings.remove(SAVED_VERSION);
     settings.remove(SAVED_UPDATE_PATH);
+    settings.remove(SAVED_UPDATE_SHA256);
 }
 
 bool JyxSettings::hasQuietlyUpgraded()

@@ -13,6 +13,7 @@ QString const FIRST_LAUNCH = QStringLiteral("FirstLaunch");
 QString const INCOMPLETE_BOOT_COUNT = QStringLiteral("IncompleteBootCount");
 QString const SAVED_VERSION = QStringLiteral("SavedVersion");
 QString const SAVED_UPDATE_PATH = QStringLiteral("SavedUpdatePath");
+QString const SAVED_UPDATE_SHA256 = QStringLiteral("SavedUpdateSha256");
 QString const AGREED_EULA_VERSION = QStringLiteral("AgreedEulaVersion");
 QString const ALLOWED_TO_HARVEST_DATA = QStringLiteral("AllowedToHarvestData");
 QString const SAMPLE_DATA_VERSION = QStringLiteral("SampleDataVersion");

@@ -25,6 +25,8 @@ extern QString const FIRST_LAUNCH;
 extern QString const INCOMPLETE_BOOT_COUNT;
 extern QString const SAVED_VERSION;
 extern QString const SAVED_UPDATE_PATH;
+// The SHA-256 of the package at SAVED_UPDATE_PATH, recorded with it.
+extern QString const SAVED_UPDATE_SHA256;
 extern QString const AGREED_EULA_VERSION;
 extern QString const ALLOWED_TO_HARVEST_DATA;
 extern QString const SAMPLE_DATA_VERSION;

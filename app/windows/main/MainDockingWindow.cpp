@@ -133,7 +133,7 @@ void MainDockingWindow::setupFileMenu()
 
 void MainDockingWindow::markUnavailable()
 {
-    for (QAction* action : {ui->actionTracks, m_accountAction.data(), ui->actionStaging,
+    for (QAction* action : {m_accountAction.data(), ui->actionStaging,
                             ui->actionProduction, ui->actionDevelopment2, ui->actionCopy_Qj_ID_Token,
                             ui->actionFlush_qDebug})
         markNotAvailable(action);

@@ -152,6 +152,7 @@ public slots:
 
     // 10.102
     void on_actionSettings_triggered();
+    void on_actionTracks_triggered();
     void on_actionClose_All_Sessions_triggered();
     void on_actionEnter_Full_Screen_triggered();
     void on_actionAbout_triggered();

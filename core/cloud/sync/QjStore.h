@@ -192,6 +192,7 @@ public:
     QList<JyxReference<TrackLayout>> getTrackLayoutsForParserType(ParserType parserType) override;
     QList<JyxReference<TrackLayout>> getOfficialTrackLayouts() override;
     QList<JyxReference<TrackLayout>> getTrackLayoutsWithRuns() override;
+    QHash<JyxReference<TrackLayout>, int> getRunCountsByTrackLayout() override;
     JyxReference<TrackLayout> getTrackLayoutById(int id) override;
 
     QList<JyxReference<Vehicle>> getVehiclesWithRemoved() override;
