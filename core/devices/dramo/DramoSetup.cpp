@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace DramoSetup {
 namespace {
@@ -71,16 +72,16 @@ QMap<QString, QVariant> propertiesOf(SetupType type, Setups const& setups, QMap<
 {
     switch (type) {
     case SETUP_LOCAL:
-        return buildDramoSetupFromSetupStruct(setups.local, properties, setups.localVersion);
+        return buildDramoSetupFromSetupStruct(setups.local, std::move(properties), setups.localVersion);
     case SETUP_GLOBAL:
-        return buildDramoSetupFromSetupStruct(setups.global, properties, setups.globalVersion);
+        return buildDramoSetupFromSetupStruct(setups.global, std::move(properties), setups.globalVersion);
     case SETUP_TRACKS:
         break;
     }
-    return buildDramoSetupFromSetupStruct(setups.tracks, properties, setups.tracksVersion);
+    return buildDramoSetupFromSetupStruct(setups.tracks, std::move(properties), setups.tracksVersion);
 }
 
-QMap<QString, QVariant> defaultPropertiesOf(SetupType type, QMap<QString, QVariant> const& properties)
+QMap<QString, QVariant> defaultPropertiesOf(SetupType type, QMap<QString, QVariant> properties)
 {
     switch (type) {
     case SETUP_LOCAL:
@@ -90,7 +91,7 @@ QMap<QString, QVariant> defaultPropertiesOf(SetupType type, QMap<QString, QVaria
     case SETUP_TRACKS:
         break;
     }
-    return buildDramoSetupFromSetupStruct(QVector<TrackInfo>(), properties, 1);
+    return buildDramoSetupFromSetupStruct(QVector<TrackInfo>(), std::move(properties), 1);
 }
 
 } // namespace
@@ -165,9 +166,10 @@ QMap<QString, QVariant> parseSetupIntoProperties(QDir const& dir, unsigned mask,
             JyxDataStream stream(&file);
             stream.setByteOrder(QDataStream::BigEndian);
             setups = parseSetupIntoStruct(stream, type, file.size(), setups);
-            properties = propertiesOf(type, setups, properties);
+            // Moved through, so that setting the keys copies no other entry of the map.
+            properties = propertiesOf(type, setups, std::move(properties));
         } else {
-            properties = defaultPropertiesOf(type, properties);
+            properties = defaultPropertiesOf(type, std::move(properties));
         }
     }
     return properties;

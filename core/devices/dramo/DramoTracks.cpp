@@ -37,46 +37,79 @@ template <std::size_t N> void setName(std::array<char, N>& name, QByteArray cons
     std::memcpy(name.data(), text.constData(), std::size_t(std::min(text.size(), limit)));
 }
 
+// The value of a key without copying it (an empty value when the key is missing): values of
+// registered types are copied through the type registry, which the track lists would pay 200
+// times a read and a save.
+QVariant const& valueOf(QVariantMap const& keys, QString const& key)
+{
+    static QVariant const missing;
+    auto const found = keys.constFind(key);
+    return found == keys.constEnd() ? missing : found.value();
+}
+
 // A whole number as the value converts, cut to a byte (0 when it does not convert).
 quint8 byteOf(QVariant const& value)
 {
     return quint8(value.toLongLong());
 }
 
+// The first slots of a record's array from a vector value of the map; the others stay zero.
+template <class T, std::size_t N> void copySlots(QVariant const& value, std::array<T, N>& fields)
+{
+    if (value.userType() != qMetaTypeId<QVector<T>>()) {
+        QVector<T> const converted = value.value<QVector<T>>();
+        std::copy_n(converted.constBegin(), std::min(std::size_t(converted.size()), N), fields.begin());
+        return;
+    }
+    QVector<T> const& vector = *static_cast<QVector<T> const*>(value.constData());
+    std::copy_n(vector.constBegin(), std::min(std::size_t(vector.size()), N), fields.begin());
+}
+
 // Fills the fields a current track and a track record share from a track's keys.
 template <class Record> void fillTrack(Record& record, QVariantMap const& keys, int nameLimit)
 {
-    record.magnetCount = byteOf(keys.value(MAGNET_COUNT));
-    record.magnetDelay = byteOf(keys.value(MAGNET_DELAY));
-    record.splitNumber = byteOf(keys.value(SPLIT_NUMBER));
-    record.startFinishReceiver = byteOf(keys.value(START_FINISH_RECEIVER));
+    record.magnetCount = byteOf(valueOf(keys, MAGNET_COUNT));
+    record.magnetDelay = byteOf(valueOf(keys, MAGNET_DELAY));
+    record.splitNumber = byteOf(valueOf(keys, SPLIT_NUMBER));
+    record.startFinishReceiver = byteOf(valueOf(keys, START_FINISH_RECEIVER));
     // A stored track keeps its own split receiver; a track without one takes the start/finish
     // receiver for both.
     record.splitReceiver
-        = keys.contains(SPLIT_RECEIVER) ? byteOf(keys.value(SPLIT_RECEIVER)) : record.startFinishReceiver;
-    record.irOrLoopDelay = quint16(secondsOf(keys.value(IR_OR_LOOP_DELAY)));
-    setName(record.name, keys.value(TRACK_NAME).toString().toLatin1(), nameLimit);
-    QVector<quint32> const wheel = keys.value(WHEEL_SPLITS).value<QVector<quint32>>();
-    std::copy_n(wheel.constBegin(), std::min(wheel.size(), SPLIT_SLOTS), record.wheelSplits.begin());
-    QVector<Coordinates> const gps = keys.value(GPS_SPLITS).value<QVector<Coordinates>>();
-    std::copy_n(gps.constBegin(), std::min(gps.size(), SPLIT_SLOTS), record.gpsSplits.begin());
+        = keys.contains(SPLIT_RECEIVER) ? byteOf(valueOf(keys, SPLIT_RECEIVER)) : record.startFinishReceiver;
+    record.irOrLoopDelay = quint16(secondsOf(valueOf(keys, IR_OR_LOOP_DELAY)));
+    setName(record.name, valueOf(keys, TRACK_NAME).toString().toLatin1(), nameLimit);
+    copySlots(valueOf(keys, WHEEL_SPLITS), record.wheelSplits);
+    copySlots(valueOf(keys, GPS_SPLITS), record.gpsSplits);
+}
+
+// Sets the value of a key the map already holds without copying the value a second time.
+void put(QVariantMap& keys, QString const& key, QVariant value)
+{
+    keys.find(key).value().swap(value);
 }
 
 template <class Record> QVariantMap trackKeys(Record const& record)
 {
     registerSetupTypes();
-    QVariantMap keys;
-    keys.insert(TRACK_NAME, nameText(record.name));
-    keys.insert(MAGNET_COUNT, int(record.magnetCount));
-    keys.insert(MAGNET_DELAY, int(record.magnetDelay));
-    keys.insert(SPLIT_RECEIVER, int(record.splitReceiver));
-    keys.insert(START_FINISH_RECEIVER, int(record.startFinishReceiver));
-    keys.insert(SPLIT_NUMBER, int(record.splitNumber));
-    keys.insert(
-        WHEEL_SPLITS, QVariant::fromValue(QVector<quint32>(record.wheelSplits.begin(), record.wheelSplits.end())));
-    keys.insert(IR_OR_LOOP_DELAY, QTime(0, 0).addSecs(record.irOrLoopDelay));
-    keys.insert(
-        GPS_SPLITS, QVariant::fromValue(QVector<Coordinates>(record.gpsSplits.begin(), record.gpsSplits.end())));
+    // Every track map has the same nine keys: copying a map that holds them spares the
+    // rebalancing of nine insertions for each of the hundreds of tracks of a list.
+    static QVariantMap const allKeys = [] {
+        QVariantMap keys;
+        for (QString const* key : {&TRACK_NAME, &MAGNET_COUNT, &MAGNET_DELAY, &SPLIT_RECEIVER, &START_FINISH_RECEIVER,
+                 &SPLIT_NUMBER, &WHEEL_SPLITS, &IR_OR_LOOP_DELAY, &GPS_SPLITS})
+            keys.insert(*key, QVariant());
+        return keys;
+    }();
+    QVariantMap keys = allKeys;
+    put(keys, TRACK_NAME, nameText(record.name));
+    put(keys, MAGNET_COUNT, int(record.magnetCount));
+    put(keys, MAGNET_DELAY, int(record.magnetDelay));
+    put(keys, SPLIT_RECEIVER, int(record.splitReceiver));
+    put(keys, START_FINISH_RECEIVER, int(record.startFinishReceiver));
+    put(keys, SPLIT_NUMBER, int(record.splitNumber));
+    put(keys, WHEEL_SPLITS, QVariant::fromValue(QVector<quint32>(record.wheelSplits.begin(), record.wheelSplits.end())));
+    put(keys, IR_OR_LOOP_DELAY, QTime(0, 0).addSecs(record.irOrLoopDelay));
+    put(keys, GPS_SPLITS, QVariant::fromValue(QVector<Coordinates>(record.gpsSplits.begin(), record.gpsSplits.end())));
     return keys;
 }
 
