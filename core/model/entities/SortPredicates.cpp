@@ -134,12 +134,13 @@ bool trackLayoutsLessThanByName(JyxReference<TrackLayout> const& a, JyxReference
 }
 
 namespace {
+// Track records hold their names in Latin-1.
 QString leadingName(char const* record, int size)
 {
     int length = 0;
     while (length < size && record[length] != '\0')
         ++length;
-    return QString::fromUtf8(record, length);
+    return QString::fromLatin1(record, length);
 }
 } // namespace
 

@@ -37,7 +37,7 @@ bool trackLayoutsLessThanByName(JyxReference<TrackLayout> const& a, JyxReference
 // files, which know the record; it compares the names with trackInfoNamesLessThan.
 bool trackInfosLessThanByName(DramoSetup::TrackInfo const& a, DramoSetup::TrackInfo const& b);
 // The leading zero-terminated 8-bit names of two records (at most the given sizes), decoded as
-// UTF-8, compared with stringsLessThanByCaseInsensitiveLocaleAware.
+// Latin-1, compared with stringsLessThanByCaseInsensitiveLocaleAware.
 bool trackInfoNamesLessThan(char const* a, int sizeA, char const* b, int sizeB);
 // By offset; null videos last.
 bool videosLessThanByOffset(JyxReference<Video> const& a, JyxReference<Video> const& b);

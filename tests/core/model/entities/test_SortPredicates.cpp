@@ -219,6 +219,13 @@ TEST(SortPredicates, TrackRecordNames)
     EXPECT_TRUE(trackInfoNamesLessThan(second, 8, first, 8));
     EXPECT_FALSE(trackInfoNamesLessThan(first, 8, second, 8));
     EXPECT_TRUE(trackInfoNamesLessThan(unterminated, 4, second, 8)); // read within its size only
+
+    // The names are Latin-1: "Île" sorts before "ÿ" (read as UTF-8 both would be replacement
+    // characters, and the shorter name first).
+    char const ile[4] = {char(0xCE), 'l', 'e', 0};
+    char const y[2] = {char(0xFF), 0};
+    EXPECT_TRUE(trackInfoNamesLessThan(ile, 4, y, 2));
+    EXPECT_FALSE(trackInfoNamesLessThan(y, 2, ile, 4));
 }
 
 } // namespace

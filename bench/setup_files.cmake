@@ -1,0 +1,1 @@
+pellwick_add_benchmark(setup_files ${CMAKE_CURRENT_LIST_DIR}/setup_files.cpp LINKS pellwick_devices)
