@@ -290,6 +290,8 @@ struct PaginationData
 
 Q_DECLARE_METATYPE(Quorvane::User)
 Q_DECLARE_METATYPE(Quorvane::Team)
+Q_DECLARE_METATYPE(Quorvane::Member)
+Q_DECLARE_METATYPE(Quorvane::TrackType)
 Q_DECLARE_METATYPE(Quorvane::Track)
 Q_DECLARE_METATYPE(Quorvane::Layout)
 Q_DECLARE_METATYPE(Quorvane::Vehicle)
