@@ -64,6 +64,7 @@ Auth::Auth(Configuration configuration, QObject* parent)
     qRegisterMetaType<Invitation>();
     qRegisterMetaType<HandleInfo>();
     qRegisterMetaType<QList<HandleInfo>>();
+    qRegisterMetaType<EntityFileInfo>();
     for (QString const* root : {&m_configuration.development2Root, &m_configuration.stagingRoot,
              &m_configuration.productionRoot}) {
         if (!root->isEmpty() && !isHttpsRoot(*root))
@@ -341,6 +342,9 @@ void Auth::dispatchDiff(SyncStateProcessor::Diff const& diff)
     // Shares are never posted or patched by the service.
     static DiffSignals<ShareInfo> const shareSignals = {&parseJsonShareInfo, &Auth::addShareRequested,
         &Auth::updateShareRequested, &Auth::deleteShareRequested, nullptr, nullptr, "share"};
+    static DiffSignals<EntityFileInfo> const entityFileSignals = {&parseJsonEntityFileInfo,
+        &Auth::addEntityFileRequested, &Auth::updateEntityFileRequested, &Auth::deleteEntityFileRequested,
+        &Auth::postEntityFileRequested, &Auth::patchEntityFileRequested};
     switch (diff.type) {
     case SyncStateProcessor::OBJECT_TYPE_SESSION: emitDiff(diff, sessionSignals); break;
     case SyncStateProcessor::OBJECT_TYPE_LAYOUT: emitDiff(diff, layoutSignals); break;
@@ -350,7 +354,11 @@ void Auth::dispatchDiff(SyncStateProcessor::Diff const& diff)
     case SyncStateProcessor::OBJECT_TYPE_VEHICLE: emitDiff(diff, vehicleSignals); break;
     case SyncStateProcessor::OBJECT_TYPE_SHARE: emitDiff(diff, shareSignals); break;
     case SyncStateProcessor::OBJECT_TYPE_ENTITY_FILE:
-        // Known kinds without typed signals of their own: diffProcessed tells of them.
+        // A logger source file comes down with its session, not on its own.
+        if ((diff.op == SyncStateProcessor::DIFF_OP_ADD || diff.op == SyncStateProcessor::DIFF_OP_UPDATE)
+            && diff.entity.value(QLatin1String("typeCategoryId")).toInt() == 3000)
+            break;
+        emitDiff(diff, entityFileSignals);
         break;
     default: QjSyncLogger::warning(QStringLiteral("Unexpected diff object type")); break;
     }

@@ -250,6 +250,13 @@ signals:
     void invitationDownloaded(Quorvane::Invitation const& invitation);
     void invitationsDownloadError(QString const& sessionId, JyxOAuth::Error const& error);
 
+    // Not for logger source files (category 3000): those arrive with their session.
+    void addEntityFileRequested(Quorvane::EntityFileInfo const& entityFileInfo);
+    void updateEntityFileRequested(Quorvane::EntityFileInfo const& entityFileInfo);
+    void deleteEntityFileRequested(QString const& id);
+    void postEntityFileRequested(QString const& id);
+    void patchEntityFileRequested(QString const& id);
+
     void sessionUploadFinished(Quorvane::Session const& session);
     void sessionUploadError(QString const& sessionId, JyxOAuth::Error const& error);
     void trackUploadFinished(Quorvane::Track const& track);

@@ -564,4 +564,64 @@ QJsonObject createJsonSession(Session const& session, bool updating)
     return json;
 }
 
+EntityFileInfo parseJsonEntityFileInfo(QJsonObject const& json)
+{
+    EntityFileInfo file;
+    file.id = text(json, QLatin1String("id"));
+    file.ownerId = text(json, QLatin1String("ownerId"));
+    file.entityId = text(json, QLatin1String("entityId"));
+    file.storageFilePath = text(json, QLatin1String("storageFilePath"));
+    file.typeCategoryId = integer(json, QLatin1String("typeCategoryId"));
+    file.typeSubCategoryId = integer(json, QLatin1String("typeSubCategoryId"));
+    file.size = integer(json, QLatin1String("size"));
+    file.createdOn = date(json, QLatin1String("createdOn"));
+    file.updatedOn = date(json, QLatin1String("updatedOn"));
+    file.deleted = flag(json, QLatin1String("deleted"));
+    file.rowVersion = text(json, QLatin1String("rowVersion"));
+    file.type = text(json, QLatin1String("type"));
+    file.source = text(json, QLatin1String("source"));
+    file.url = text(json, QLatin1String("url"));
+    file.descr = text(json, QLatin1String("descr"));
+    file.storageContainerName = text(json, QLatin1String("storageContainerName"));
+    file.fileUrl = text(json, QLatin1String("fileUrl"));
+    file.start = date(json, QLatin1String("start"));
+    file.finish = date(json, QLatin1String("finish"));
+    file.duration = integer(json, QLatin1String("duration"));
+    file.isPublic = flag(json, QLatin1String("isPublic"));
+    file.order = integer(json, QLatin1String("order"));
+    file.status = integer(json, QLatin1String("status"));
+    return file;
+}
+
+QJsonObject createJsonEntityFileInfo(EntityFileInfo const& file)
+{
+    QJsonObject json;
+    json.insert(QLatin1String("order"), file.order);
+    json.insert(QLatin1String("entityId"), file.entityId);
+    json.insert(QLatin1String("storageContainerName"), file.storageContainerName);
+    json.insert(QLatin1String("storageFilePath"), file.storageFilePath);
+    json.insert(QLatin1String("url"), file.url);
+    json.insert(QLatin1String("typeCategoryId"), file.typeCategoryId);
+    json.insert(QLatin1String("typeSubCategoryId"), file.typeSubCategoryId);
+    json.insert(QLatin1String("status"), file.status);
+    json.insert(QLatin1String("source"), file.source);
+    json.insert(QLatin1String("descr"), file.descr);
+    json.insert(QLatin1String("size"), file.size);
+    if (file.start.isValid())
+        json.insert(QLatin1String("start"), formatDateTime(file.start, 0));
+    if (file.finish.isValid())
+        json.insert(QLatin1String("finish"), formatDateTime(file.finish, 0));
+    json.insert(QLatin1String("duration"), file.duration);
+    json.insert(QLatin1String("isPublic"), file.isPublic);
+    json.insert(QLatin1String("fileUrl"), file.fileUrl);
+    json.insert(QLatin1String("createdOn"), formatDateTime(file.createdOn, 0));
+    json.insert(QLatin1String("updatedOn"), formatDateTime(file.updatedOn, 0));
+    json.insert(QLatin1String("deleted"), file.deleted);
+    if (!file.rowVersion.isEmpty())
+        json.insert(QLatin1String("rowVersion"), file.rowVersion);
+    json.insert(QLatin1String("id"), file.id);
+    json.insert(QLatin1String("ownerId"), file.ownerId);
+    return json;
+}
+
 } // namespace Quorvane

@@ -57,6 +57,12 @@ QJsonObject createJsonVehicle(Vehicle const& vehicle);
 
 // The six texts, always; the record's own id is never sent.
 QJsonObject createJsonInvitation(Invitation const& invitation);
+// Every field from the key of its name.
+EntityFileInfo parseJsonEntityFileInfo(QJsonObject const& json);
+// The metadata object of an upload: "start", "finish" only when valid, "rowVersion" only when
+// set, "createdOn" and "updatedOn" always; never "type".
+QJsonObject createJsonEntityFileInfo(EntityFileInfo const& file);
+
 // One element of the invitation list: the recipient is the "recipientObject"'s handle, or its
 // e-mail for a user without one.
 Invitation parseJsonInvitation(QJsonObject const& json);

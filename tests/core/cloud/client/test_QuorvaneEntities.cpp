@@ -315,7 +315,10 @@ TEST_F(QuorvaneEntities, TypedDiffSignals)
         {"op": "patch", "type": "share", "id": "%1"},
         {"op": "delete", "type": "share", "id": "%1"},
         {"op": "update", "type": "vehicle", "id": "%1", "entity": {"id": "%1", "name": "Kart"}},
-        {"op": "patch", "type": "user", "id": "%1"}])")
+        {"op": "patch", "type": "user", "id": "%1"},
+        {"op": "add", "type": "entityfile", "id": "%1", "entity": {"id": "%1", "typeCategoryId": 3000}},
+        {"op": "add", "type": "entityfile", "id": "%1", "entity": {"id": "%1", "typeCategoryId": 2000}},
+        {"op": "add", "type": "gadget", "id": "%1", "entity": {"id": "%1"}}])")
                              .arg(ID)
                              .toUtf8();
     QSignalSpy processed(auth.get(), &Auth::diffProcessed);
@@ -326,9 +329,12 @@ TEST_F(QuorvaneEntities, TypedDiffSignals)
     QSignalSpy tracks(auth.get(), &Auth::updateTrackRequested);
     QSignalSpy vehicles(auth.get(), &Auth::updateVehicleRequested);
     QSignalSpy userPatches(auth.get(), &Auth::patchUserRequested);
+    QSignalSpy files(auth.get(), &Auth::addEntityFileRequested);
     auth->sendClientState(QJsonDocument(QJsonObject()));
     ASSERT_TRUE(handled.wait(5000));
-    EXPECT_EQ(processed.size(), 8);
+    EXPECT_EQ(processed.size(), 11);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().first().value<Quorvane::EntityFileInfo>().typeCategoryId, 2000);
     EXPECT_EQ(teams.size(), 1);
     EXPECT_EQ(teams.first().first().value<Quorvane::Team>().name, QStringLiteral("Blue"));
     EXPECT_EQ(shareAdds.size(), 0);

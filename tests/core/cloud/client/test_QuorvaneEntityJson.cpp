@@ -251,5 +251,38 @@ TEST_F(QuorvaneEntityJson, InvitationSixKeys)
     EXPECT_TRUE(team.recipientSpec.isEmpty());
 }
 
+TEST_F(QuorvaneEntityJson, EntityFileMetadata)
+{
+    Quorvane::EntityFileInfo file;
+    file.id = ID;
+    file.ownerId = QStringLiteral("o");
+    file.entityId = QStringLiteral("s");
+    file.storageFilePath = QStringLiteral("Sessions/s/f");
+    file.typeCategoryId = 2000;
+    file.typeSubCategoryId = 7;
+    file.size = 1234;
+    file.type = QStringLiteral("entityFile");
+    file.url = QStringLiteral("https://blob/c/Sessions/s/f");
+    file.storageContainerName = QStringLiteral("c");
+    file.finish = utc(9);
+    EXPECT_EQ(Quorvane::createJsonEntityFileInfo(file), json(R"({"order": 0, "entityId": "s",
+        "storageContainerName": "c", "storageFilePath": "Sessions/s/f", "url": "https://blob/c/Sessions/s/f",
+        "typeCategoryId": 2000, "typeSubCategoryId": 7, "status": 0, "source": "", "descr": "", "size": 1234,
+        "finish": "2024-05-01T09:00:00.0+00:00", "duration": 0, "isPublic": false, "fileUrl": "",
+        "createdOn": "1970-01-01T00:00:00.0+00:00", "updatedOn": "1970-01-01T00:00:00.0+00:00", "deleted": false,
+        "id": "11111111-2222-4333-8444-555555555555", "ownerId": "o"})"));
+
+    Quorvane::EntityFileInfo const read = Quorvane::parseJsonEntityFileInfo(json(R"({"id": "f", "size": 12.5,
+        "typeCategoryId": 3000, "isPublic": "yes", "start": "", "descr": null, "order": 4})"));
+    EXPECT_EQ(read.size, 0);
+    EXPECT_EQ(read.typeCategoryId, 3000);
+    EXPECT_FALSE(read.isPublic);
+    EXPECT_FALSE(read.start.isValid());
+    EXPECT_TRUE(read.descr.isEmpty());
+    EXPECT_EQ(read.order, 4);
+    file.start = utc(8);
+    EXPECT_EQ(Quorvane::parseJsonEntityFileInfo(Quorvane::createJsonEntityFileInfo(file)).start, utc(8));
+}
+
 } // namespace
 } // namespace pellwick::test
