@@ -364,29 +364,6 @@ void Auth::dispatchDiff(SyncStateProcessor::Diff const& diff)
     }
 }
 
-template <typename Record, typename Finished, typename Failed>
-void Auth::onUploadReply(QNetworkReply* reply, Record (*read)(QJsonObject const&), Finished onRecord, Failed onError)
-{
-    connect(reply, &QNetworkReply::finished, m_session, [reply, read, onRecord, onError] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            onError(JyxOAuth::Error(reply));
-            return;
-        }
-        QByteArray const body = reply->readAll();
-        QJsonObject const object = QJsonDocument::fromJson(body).object();
-        if (!object.value(QLatin1String("id")).isString()) {
-            // An upload the service did not answer with its record: the caller must not take it
-            // for done (it would wait for the record's id forever).
-            onError(JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                QNetworkReply::UnknownContentError, QStringLiteral("The upload reply is not a record with an id."),
-                body.left(1024)));
-            return;
-        }
-        onRecord(read(object));
-    }, Qt::QueuedConnection);
-}
-
 // Sessions.
 
 void Auth::addSession(Session const& session)

@@ -22,10 +22,15 @@
 // kind and operation, and clientStateResponseHandled after the last.
 
 #include "cloud/client/JyxOAuth.h"
+#include "cloud/client/QuorvaneEntityFiles.h"
 #include "cloud/client/QuorvaneRecords.h"
 #include "cloud/sync/SyncStateProcessor.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -33,8 +38,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
-
-class QNetworkReply;
 
 namespace Quorvane {
 
@@ -164,6 +167,22 @@ public:
     // The lookup of track types ("lookups/all"); types marked deleted are left out.
     void getTrackTypes();
 
+    // Entity files. Their bytes are in a blob store reached through a storage token
+    // ("storagesecurity"); blob addresses must be https and get no bearer token, and their
+    // query (the token) never reaches a message or the log.
+    //
+    // Lists the entity's files of the category from the given page on and downloads each one
+    // not in skipIds into the tracker (a new child of the client when none is given). Without a
+    // session the tracker's error is set and nothing is sent.
+    EntityFilesDownload* getEntityFiles(QString const& entityId, CategoryId category, QStringList const& skipIds,
+        EntityFilesDownload* download, int page, int pageSize);
+    void getEntityFile(EntityFileInfo const& file);
+    // Token (POST "storagesecurity"), blob PUT, then the metadata (POST "entityFiles").
+    void addEntityFile(EntityFileInfo const& file, QByteArray const& data);
+    // Not offered by the service: a local error at once.
+    void updateEntityFile(EntityFileInfo const& file, QByteArray const& data);
+    void deleteEntityFile(EntityFileInfo const& file);
+
 public slots:
     // A refresh with a saved refresh token, else a browser login; a new session either way.
     void login(QString const& refreshToken);
@@ -257,6 +276,16 @@ signals:
     void postEntityFileRequested(QString const& id);
     void patchEntityFileRequested(QString const& id);
 
+    void entityFilePartDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data, qlonglong bytesReceived,
+        qlonglong bytesTotal);
+    void entityFileDownloaded(Quorvane::EntityFileInfo const& info);
+    void entityFileDownloadError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error);
+    void entityFileUploadProgressChanged(Quorvane::EntityFileInfo const& info, double progress);
+    void entityFileUploadFinished(Quorvane::EntityFileInfo const& info);
+    void entityFileUploadError(QString const& id, JyxOAuth::Error const& error);
+    void entityFileDeleted(Quorvane::EntityFileInfo const& info);
+    void entityFileDeleteError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error);
+
     void sessionUploadFinished(Quorvane::Session const& session);
     void sessionUploadError(QString const& sessionId, JyxOAuth::Error const& error);
     void trackUploadFinished(Quorvane::Track const& track);
@@ -297,6 +326,12 @@ private:
     // page, onComplete after the last, onError for a failed page (or one that is no JSON array).
     template <typename OnElement, typename OnComplete, typename OnError>
     void getPages(QString const& path, int page, int pageSize, OnElement onElement, OnComplete onComplete, OnError onError);
+    // The blob address of a storage token answer ("blobUrl" with "sasToken" as its query); an
+    // error when the answer has none or it is not https.
+    QUrl blobUrl(QJsonObject const& token, JyxOAuth::Error* error) const;
+    // A bare request to the blob store, aborted by the session's cancellation.
+    QNetworkRequest blobRequest(QUrl const& url) const;
+    void downloadListedFile(EntityFilesDownload* download, EntityFileInfo const& file, QNetworkReply* tokenReply);
     // The sync-log line of a create request and the POST itself.
     QNetworkReply* postRecord(QString const& path, QJsonObject const& record);
     QNetworkReply* send(QByteArray const& verb, QString const& path, QByteArray const& body, QUrlQuery const* query);
@@ -306,5 +341,28 @@ private:
     QString m_idToken;
     QString m_refreshToken;
 };
+
+template <typename Record, typename Finished, typename Failed>
+void Auth::onUploadReply(QNetworkReply* reply, Record (*read)(QJsonObject const&), Finished onRecord, Failed onError)
+{
+    connect(reply, &QNetworkReply::finished, m_session, [reply, read, onRecord, onError] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            onError(JyxOAuth::Error(reply));
+            return;
+        }
+        QByteArray const body = reply->readAll();
+        QJsonObject const object = QJsonDocument::fromJson(body).object();
+        if (!object.value(QLatin1String("id")).isString()) {
+            // An upload the service did not answer with its record: the caller must not take it
+            // for done (it would wait for the record's id forever).
+            onError(JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                QNetworkReply::UnknownContentError, QStringLiteral("The upload reply is not a record with an id."),
+                body.left(1024)));
+            return;
+        }
+        onRecord(read(object));
+    }, Qt::QueuedConnection);
+}
 
 } // namespace Quorvane
