@@ -264,8 +264,7 @@ void Auth::handleClientStateResponse(QNetworkReply* reply)
     QJsonDocument const document = QJsonDocument::fromJson(body);
     if (!document.isArray()) {
         // Not a list of changes: the cycle must not take it for "nothing changed".
-        emit clientStateSendError(JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-            QNetworkReply::UnknownContentError, QStringLiteral("The sync reply is not a JSON array."), body.left(1024)));
+        emit clientStateSendError(contentError(reply, QStringLiteral("The sync reply is not a JSON array."), body));
         return;
     }
     QjSyncLogger::log(QStringLiteral("Client state response received"));
@@ -403,6 +402,12 @@ void Auth::uploadSession(Session const& session, bool updating)
     QString const id = session.id;
     onUploadReply(reply, &parseJsonSession, [this](Session const& answer) { emit sessionUploadFinished(answer); },
         [this, id](JyxOAuth::Error const& error) { emit sessionUploadError(id, error); });
+}
+
+JyxOAuth::Error Auth::contentError(QNetworkReply* reply, QString const& text, QByteArray const& body)
+{
+    return JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+        QNetworkReply::UnknownContentError, text, body.left(1024));
 }
 
 QNetworkReply* Auth::postRecord(QString const& path, QJsonObject const& record)
@@ -647,8 +652,7 @@ void Auth::getPages(QString const& path, int page, int pageSize, OnElement onEle
         QJsonDocument const document = QJsonDocument::fromJson(body);
         if (!document.isArray()) {
             // A damaged page is no empty page: the listing would end as complete without it.
-            onError(JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                QNetworkReply::UnknownContentError, QStringLiteral("The page is not a JSON array."), body.left(1024)));
+            onError(contentError(reply, QStringLiteral("The page is not a JSON array."), body));
             return;
         }
         for (QJsonValue const element : document.array())
@@ -702,8 +706,7 @@ void Auth::getProfile(QString const& passThrough)
         if (!document.isObject()) {
             // Callers wait for one of the two signals: an answer that is no profile is an error.
             qWarning("Invalid JSON response from API /profile");
-            emit profileFetchError(JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                QNetworkReply::UnknownContentError, QStringLiteral("Invalid JSON response from API /profile"), body.left(1024)));
+            emit profileFetchError(contentError(reply, QStringLiteral("Invalid JSON response from API /profile"), body));
             return;
         }
         User const user = parseJsonUser(document.object());

@@ -332,6 +332,9 @@ private:
     // A bare request to the blob store, aborted by the session's cancellation.
     QNetworkRequest blobRequest(QUrl const& url) const;
     void downloadListedFile(EntityFilesDownload* download, EntityFileInfo const& file, QNetworkReply* tokenReply);
+    // A 2xx answer whose body is not what was asked for: the answer's status, the text and the
+    // start of the body.
+    static JyxOAuth::Error contentError(QNetworkReply* reply, QString const& text, QByteArray const& body);
     // The sync-log line of a create request and the POST itself.
     QNetworkReply* postRecord(QString const& path, QJsonObject const& record);
     QNetworkReply* send(QByteArray const& verb, QString const& path, QByteArray const& body, QUrlQuery const* query);
@@ -356,9 +359,7 @@ void Auth::onUploadReply(QNetworkReply* reply, Record (*read)(QJsonObject const&
         if (!object.value(QLatin1String("id")).isString()) {
             // An upload the service did not answer with its record: the caller must not take it
             // for done (it would wait for the record's id forever).
-            onError(JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                QNetworkReply::UnknownContentError, QStringLiteral("The upload reply is not a record with an id."),
-                body.left(1024)));
+            onError(contentError(reply, QStringLiteral("The upload reply is not a record with an id."), body));
             return;
         }
         onRecord(read(object));

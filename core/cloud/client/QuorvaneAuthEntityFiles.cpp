@@ -72,9 +72,7 @@ EntityFilesDownload* Auth::getEntityFiles(QString const& entityId, CategoryId ca
         QJsonDocument const document = QJsonDocument::fromJson(body);
         if (!document.isArray()) {
             // A damaged listing is no empty listing: the files would count as downloaded.
-            tracker->error = JyxOAuth::Error(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                QNetworkReply::UnknownContentError, QStringLiteral("The entity file listing is not a JSON array."),
-                body.left(1024));
+            tracker->error = contentError(reply, QStringLiteral("The entity file listing is not a JSON array."), body);
             tracker->doneAddingDownloads();
             return;
         }
