@@ -12,6 +12,7 @@
 #include "windows/dialogs/StoreBackupDialog.h"
 #include "windows/main/MainDockingWindow.h"
 
+#include "autosync/media/MediaLog.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/storage/Store.h"
 
@@ -65,6 +66,7 @@ private:
 int main(int argc, char** argv)
 {
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
+    media::routeLibraryLogToQt();
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
