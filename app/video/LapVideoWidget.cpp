@@ -288,10 +288,6 @@ LapVideoWidget::~LapVideoWidget()
         m_player->setRenderer(nullptr);
         m_player->deleteLater();
     }
-    if (m_renderer) {
-        m_renderer->close();
-        m_renderer->deleteLater();
-    }
     // Detached before the widget parts go: no change may reach a half-destroyed widget.
     QList<JyxMonitorableObject*> const watched = getMonitoredObjects();
     for (JyxMonitorableObject* object : watched)

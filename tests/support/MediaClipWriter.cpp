@@ -286,7 +286,8 @@ private:
             fillChroma(128, 128);
             return;
         case ClipSpec::Picture::Scene: {
-            // Value noise on a 16-pixel grid, moving 6 pixels a frame, over a slow gradient.
+            // Value noise on an 8-pixel grid, moving 6 pixels a frame, over a slow gradient, with
+            // a fine grain that changes every frame (what a camera's sensor adds).
             auto noise = [](int gx, int gy) {
                 quint32 h = quint32(gx) * 374761393u + quint32(gy) * 668265263u;
                 h = (h ^ (h >> 13)) * 1274126177u;
@@ -295,16 +296,17 @@ private:
             int const shift = int(number * 6);
             for (int y = 0; y < frame->height; ++y) {
                 uint8_t* row = frame->data[0] + y * frame->linesize[0];
-                int const gy = y / 16;
-                int const fy = y % 16;
+                int const gy = y / 8;
+                int const fy = y % 8;
                 for (int x = 0; x < frame->width; ++x) {
                     int const sx = x + shift;
-                    int const gx = sx / 16;
-                    int const fx = sx % 16;
-                    int const top = noise(gx, gy) * (16 - fx) + noise(gx + 1, gy) * fx;
-                    int const bottom = noise(gx, gy + 1) * (16 - fx) + noise(gx + 1, gy + 1) * fx;
-                    int const value = (top * (16 - fy) + bottom * fy) / 256;
-                    row[x] = uint8_t(16 + value * 3 / 4 + y * 32 / frame->height);
+                    int const gx = sx / 8;
+                    int const fx = sx % 8;
+                    int const top = noise(gx, gy) * (8 - fx) + noise(gx + 1, gy) * fx;
+                    int const bottom = noise(gx, gy + 1) * (8 - fx) + noise(gx + 1, gy + 1) * fx;
+                    int const value = (top * (8 - fy) + bottom * fy) / 64;
+                    int const grain = (noise(x * 7 + int(number) * 131, y * 3) & 15) - 8;
+                    row[x] = uint8_t(20 + value * 3 / 4 + y * 24 / frame->height + grain);
                 }
             }
             for (int y = 0; y < chromaHeight; ++y) {
@@ -377,6 +379,11 @@ QString writeClip(QString const& path, ClipSpec const& spec)
     if (!spec.sound && !(spec.video && spec.container == ClipSpec::Container::Mp4))
         return QStringLiteral("a clip needs a track");
     return Writer(path, spec).write();
+}
+
+QString writeClipOnce(QString const& path, ClipSpec const& spec)
+{
+    return QFile::exists(path) ? QString() : writeClip(path, spec);
 }
 
 ClipSpec frameNumberClip(double seconds)

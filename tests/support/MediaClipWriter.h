@@ -66,6 +66,10 @@ struct ClipSpec
 // Returns an empty string, or what failed.
 QString writeClip(QString const& path, ClipSpec const& spec = ClipSpec());
 
+// Writes the clip unless a file of that name is there already (clips shared by the tests of a
+// program). Returns an empty string, or what failed.
+QString writeClipOnce(QString const& path, ClipSpec const& spec = ClipSpec());
+
 // The player's clip: H.264 at 25 frames per second with a key frame each second, 64 x 48 pixels,
 // frame numbers in grey, no sound.
 ClipSpec frameNumberClip(double seconds);

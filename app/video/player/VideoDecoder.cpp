@@ -126,6 +126,8 @@ struct VideoDecoder::State
     bool queueEnded = false;
     std::shared_ptr<SoundBuffer> sound;
     std::atomic<bool> interrupt{false}; // a newer seek waits: stop the one in progress
+    std::atomic<qint64> clockMs{0}; // the owner's play time
+    std::atomic<int> late{0};
 
     Callbacks callbacks;
     std::thread thread;
@@ -273,7 +275,7 @@ struct VideoDecoder::State
         key.output = boundedOutput(asked, frame->width, frame->height);
         if (!scaler || !(key == scalerKey)) {
             scaler.reset(sws_getContext(key.width, key.height, AVPixelFormat(key.format), key.output.width(),
-                                        key.output.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                        key.output.height(), AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr,
                                         nullptr));
             if (!scaler)
                 return picture;
@@ -300,10 +302,12 @@ struct VideoDecoder::State
         av_frame_move_ref(to, from);
     }
 
-    // Moves the demuxer to the key frame at or before pts and empties the decoder.
-    void restartAt(qint64 pts)
+    // Moves the demuxer to the key frame at or before pts (at or after it: `backward` false) and
+    // empties the decoder.
+    void restartAt(qint64 pts, bool backward = true)
     {
-        if (av_seek_frame(format.get(), videoStream, pts, AVSEEK_FLAG_BACKWARD) < 0)
+        if (av_seek_frame(format.get(), videoStream, pts, backward ? AVSEEK_FLAG_BACKWARD : 0) < 0
+            && (backward || av_seek_frame(format.get(), videoStream, pts, AVSEEK_FLAG_BACKWARD) < 0))
             av_seek_frame(format.get(), videoStream, startPts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
         avcodec_flush_buffers(codec.get());
         if (soundCodec)
@@ -357,6 +361,12 @@ struct VideoDecoder::State
     // stopped it.
     bool decodeUpTo(qint64 target)
     {
+        auto lastsPastTarget = [this, target] {
+            return current->pkt_duration > 0 && ptsOf(current.get()) <= target
+                && ptsOf(current.get()) + current->pkt_duration > target;
+        };
+        if (haveCurrent && lastsPastTarget())
+            return true;
         for (;;) {
             if (interrupt.load())
                 return false;
@@ -366,6 +376,10 @@ struct VideoDecoder::State
                 moveFrame(current.get(), held.get());
                 haveHeld = false;
                 haveCurrent = true;
+                // A frame that lasts past the target is the one: its successor need not be
+                // decoded to know it.
+                if (lastsPastTarget())
+                    break;
                 continue;
             }
             if (!decodeFrame(scratch.get(), false, 0))
@@ -502,6 +516,7 @@ void VideoDecoder::start(Callbacks callbacks)
 
 void VideoDecoder::seek(qint64 ms, quint64 serial)
 {
+    m_state->clockMs = ms;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->seekPending = true;
@@ -535,6 +550,16 @@ void VideoDecoder::setOutputSize(QSize const& size)
         m_state->rescalePending = true;
     }
     m_state->wake.notify_all();
+}
+
+void VideoDecoder::setClock(qint64 ms)
+{
+    m_state->clockMs = ms;
+}
+
+int VideoDecoder::lateFrames() const
+{
+    return m_state->late.load();
 }
 
 void VideoDecoder::setSound(std::shared_ptr<SoundBuffer> buffer)
@@ -628,8 +653,19 @@ void VideoDecoder::run()
         lock.unlock();
         bool const more = s.advance(serial);
         Picture picture;
-        if (more)
+        if (more) {
+            qint64 const ms = s.toMs(State::ptsOf(s.current.get()));
+            qint64 const now = s.clockMs.load();
+            if (ms + LATE_MS < now) {
+                // The next frame is due already: this one is not shown.
+                ++s.late;
+                if (ms + BEHIND_MS < now)
+                    s.restartAt(s.toPts(now), false);
+                lock.lock();
+                continue;
+            }
             picture = s.convert(s.current.get(), size, serial);
+        }
         lock.lock();
         if (s.seekPending || s.queueSerial != serial)
             continue;

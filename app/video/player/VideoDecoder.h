@@ -11,13 +11,18 @@
 //   needs lies ahead of the decoder and no key frame comes between, the decoder decodes on
 //   instead of seeking.
 // - setPlaying(true): decode the frames after the last answer into a short queue of pictures,
-//   tagged with the serial of that answer; takeDue() hands the owner those that are due.
+//   tagged with the serial of that answer; takeDue() hands the owner those that are due. The
+//   owner tells the time it plays at (setClock): a frame decoded too late to be shown is not
+//   scaled, and a decoder a second or more behind jumps to the first key frame after the clock,
+//   so a machine too slow for the stream skips pictures instead of falling ever further behind.
 // - setOutputSize: the size pictures are scaled to (a paused picture is scaled again).
 // - setSound(buffer): while playing, the sound is decoded into the buffer (null: none is).
 // Answers of seeks and rescaled pictures reach the owner through callbacks run on the decoding
 // thread. Pictures are QImages (RGB32), handed over by value.
 //
 // The destructor stops and joins the thread.
+
+#include "autosync/media/MediaFile.h"
 
 #include <QImage>
 #include <QSize>
@@ -32,9 +37,12 @@ class SoundBuffer;
 class VideoDecoder
 {
 public:
-    static constexpr int MAX_PICTURE_SIDE = 8192;
+    static constexpr int MAX_PICTURE_SIDE = media::MAX_PICTURE_SIDE;
     // Pictures decoded ahead while playing.
     static constexpr int QUEUE_LENGTH = 6;
+    // A frame this much (ms) behind the clock is not shown; this much behind, the decoder jumps.
+    static constexpr qint64 LATE_MS = 40;
+    static constexpr qint64 BEHIND_MS = 1000;
 
     struct Picture
     {
@@ -71,6 +79,10 @@ public:
     void setPlaying(bool playing);
     void setOutputSize(QSize const& size);
     void setSound(std::shared_ptr<SoundBuffer> buffer);
+    // The time (ms) the owner plays at now.
+    void setClock(qint64 ms);
+    // Frames decoded while playing and dropped because they came too late.
+    int lateFrames() const;
 
     // The due pictures of the serial (times at or before ms) taken from the queue: the latest of
     // them in *picture, the count of the earlier ones (never shown) in *skipped. False when none

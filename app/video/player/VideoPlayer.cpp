@@ -125,6 +125,7 @@ void VideoPlayer::play()
         return;
     m_playing = true;
     m_clock.start();
+    m_decoder->setClock(m_clock.valueMs());
     m_decoder->setPlaying(true);
     updateSound();
     m_presentTimer.start();
@@ -220,7 +221,9 @@ void VideoPlayer::present()
         return;
     VideoDecoder::Picture picture;
     int skipped = 0;
-    if (m_decoder->takeDue(m_serial, m_clock.valueMs(), &picture, &skipped)) {
+    qint64 const now = m_clock.valueMs();
+    m_decoder->setClock(now);
+    if (m_decoder->takeDue(m_serial, now, &picture, &skipped)) {
         m_dropped += skipped;
         showPicture(picture.image, picture.ms);
         return;
@@ -232,6 +235,11 @@ void VideoPlayer::present()
             m_clock.updateExternalClock(m_shownMs);
         setStatus(EndOfMedia);
     }
+}
+
+int VideoPlayer::droppedFrames() const
+{
+    return m_dropped + (m_decoder ? m_decoder->lateFrames() : 0);
 }
 
 bool VideoPlayer::isSounding() const

@@ -87,7 +87,7 @@ public:
     double aspectRatio() const;
     QSize pictureSize() const;
     // Pictures decoded for playing that came too late to be shown, since the file was loaded.
-    int droppedFrames() const { return m_dropped; }
+    int droppedFrames() const;
 
 signals:
     void seekFinished(qint64 position);

@@ -206,12 +206,17 @@ TEST_F(VideoWidgetTest, AResizeThatKeepsTheColumnsLeavesTheLayout)
     dock->resize(920, 610);
     settle();
     EXPECT_EQ(items(), rows);
-    // A tall page takes one column.
+    // A tall page takes one column; every player keeps its share of the page.
     dock->resize(300, 1000);
     settle();
     ASSERT_EQ(layout->count(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(layout->itemAt(i)->widget());
+    for (int i = 0; i < 3; ++i) {
+        QWidget* player = layout->itemAt(i)->widget();
+        ASSERT_TRUE(player);
+        EXPECT_TRUE(player->isVisible());
+        EXPECT_EQ(player->width(), 300);
+        EXPECT_NEAR(player->height(), 333, 1);
+    }
 }
 
 TEST_F(VideoWidgetTest, CursorMovesSeekOnceAndNotWhilePlayingOrHidden)

@@ -142,6 +142,34 @@ TEST_F(VideoPlayerTest, PlayingShowsFramesOnTimeAndPausesOnTheLastAtTheEnd)
     EXPECT_TRUE(player->isPlaying());
 }
 
+// A machine too slow for the stream: pictures that come too late are dropped, and a decoder
+// seconds behind its clock jumps ahead instead of falling further behind.
+TEST_F(VideoPlayerTest, APlayerFarBehindItsClockCatchesUp)
+{
+    ASSERT_TRUE(player->load(frameClip(QStringLiteral("whole8.mp4"), 8.0)));
+    ASSERT_EQ(seekAndShow(500), 12);
+    player->play();
+    advance(40);
+    EXPECT_EQ(shownFrame(renderer.get()), 13);
+    int const dropped = player->droppedFrames();
+    // 3 s later (3.54 s): the pictures decoded ahead are all due, the last of them stays while
+    // the decoder jumps to the next key frame (4 s).
+    time.now += 3000;
+    ASSERT_TRUE(waitFor([this] { return shownFrame(renderer.get()) == 19; }));
+    time.now += 400;
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(shownFrame(renderer.get()), 19);
+    // From the key frame on it plays in step again (5.14 s: frame 128); what it could not show
+    // in time is counted.
+    time.now += 1200;
+    ASSERT_TRUE(waitFor([this] { return shownFrame(renderer.get()) >= 126; })) << shownFrame(renderer.get());
+    EXPECT_LE(shownFrame(renderer.get()), 128);
+    EXPECT_GT(player->droppedFrames(), dropped);
+    for (int i = 0; i < 5; ++i)
+        advance(40);
+    EXPECT_EQ(player->shownPosition() / 40, player->position() / 40);
+}
+
 TEST_F(VideoPlayerTest, FilesItCannotPlayLeaveNoFileLoaded)
 {
     ASSERT_TRUE(player->load(frameClip(QStringLiteral("two.mp4"), 2.0)));
