@@ -82,6 +82,8 @@ int main(int argc, char** argv)
     ProgramHost host(application);
     StartupOptions options;
     options.dataFolderReady = application.isDataFolderReady();
+    options.instanceLock = application.holdsInstanceLock() ? StartupOptions::InstanceLock::HeldByApplication
+                                                         : StartupOptions::InstanceLock::RefusedToApplication;
     Startup startup(host, options);
     return startup.run();
 }

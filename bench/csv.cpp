@@ -20,6 +20,20 @@
 //
 // AimCsv20kRows80Columns: an export of 20,000 rows by 80 columns.
 //
+// Real-shaped exports, as the maker's software writes them: every cell quoted, most columns
+// channels of the AiM table (GPS, accelerations, engine, temperatures), the time running on,
+// a beacon marker every 66.1 s. AimCsvQuoted20Hz30Columns (20 Hz, 30 columns, 27 of them in
+// the table) and AimCsvQuoted100Hz80Columns (100 Hz, 80 columns, 60 in the table), each about
+// 100 MB (first argument 0) and with half its rows (1), parsed from a trimmed heap (second
+// argument 0, as a program's first import) or from the heap the parse before freed (1); beside
+// WcLQuoted..., `wc -l` on the same files. Counters: secondsPerCell (time per cell of the file)
+// and rssGrowthPerSamples (peak resident growth against the samples stored). AimCsvBare20Hz30Columns
+// is the 20 Hz export without quotes; AimCsvQuoted20Hz30ColumnsStoringOnly stores its series as
+// the parse does without reading text; FreshMemory160MiB first-touches as much memory as those
+// samples take, which on some machines (virtual ones that back memory lazily) is most of the
+// cost. At the end the program prints the goals' ratios from the medians of all iterations:
+// parse / `wc -l` and twice the rows / half.
+//
 // The files are written to a temporary folder at the start and read from the page cache; one
 // untimed parse of the small export comes first.
 
@@ -31,14 +45,26 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -107,15 +133,250 @@ QString const& export20k()
     return path;
 }
 
+// Real-shaped exports, as the maker's analysis software writes them: every cell quoted, most
+// columns channels of the AiM table, the time running on through the session, a beacon marker
+// every lap. One column of the file: its header, unit, and how its values look (a value swinging
+// between `low` and `high` over `period` rows, written with `places` decimals).
+struct RealColumn
+{
+    char const* name;
+    char const* unit;
+    double low;
+    double high;
+    int period;
+    int places;
+};
+
+// The time column comes first; the rest in the order an export lists them. Names the AiM table
+// does not know (slope, gyro, accuracies, radius, a user's own sensors) are offered for manual
+// mapping.
+RealColumn const REAL_COLUMNS[] = {
+    {"GPS Speed", "km/h", 40.0, 260.0, 900, 1},
+    {"GPS Nsat", "#", 9.0, 14.0, 5000, 0},
+    {"GPS LatAcc", "g", -1.4, 1.4, 130, 2},
+    {"GPS LonAcc", "g", -1.2, 0.9, 170, 2},
+    {"GPS Slope", "deg", -3.0, 3.0, 700, 1},
+    {"GPS Heading", "deg", 0.0, 359.9, 1300, 1},
+    {"GPS Gyro", "deg/s", -60.0, 60.0, 210, 1},
+    {"GPS Altitude", "m", 98.0, 131.0, 1300, 1},
+    {"GPS PosAccuracy", "mm", 400.0, 2500.0, 3000, 0},
+    {"GPS Latitude", "deg", 50.4301, 50.4412, 1300, 7},
+    {"GPS Longitude", "deg", 5.9608, 5.9789, 1300, 7},
+    {"Distance", "m", 0.0, 7004.0, 1300, 1},
+    {"Internal Battery", "V", 12.1, 12.9, 9000, 2},
+    {"Logger Temperature", "C", 31.0, 44.0, 20000, 1},
+    {"RPM", "rpm", 3900.0, 13900.0, 260, 0},
+    {"Speed", "km/h", 38.0, 262.0, 900, 1},
+    {"Gear", "gear", 1.0, 6.0, 400, 0},
+    {"TPS", "%", 0.0, 100.0, 230, 1},
+    {"Water Temp", "C", 78.0, 96.0, 15000, 1},
+    {"Oil_Temp", "C", 88.0, 112.0, 17000, 1},
+    {"Brake_Pressure", "bar", 0.0, 42.0, 310, 2},
+    {"Steering", "deg", -35.0, 35.0, 280, 1},
+    {"LateralAcc", "g", -1.5, 1.5, 130, 3},
+    {"InlineAcc", "g", -1.3, 1.0, 170, 3},
+    {"VerticalAcc", "g", 0.6, 1.4, 60, 3},
+    {"GyroX", "deg/s", -40.0, 40.0, 90, 1},
+    {"GyroY", "deg/s", -30.0, 30.0, 110, 1},
+    {"GyroZ", "deg/s", -70.0, 70.0, 150, 1},
+    {"Lambda", "lambda", 0.82, 1.05, 240, 3},
+    {"Oil Pressure", "bar", 1.2, 5.8, 260, 2},
+    {"Exhaust Temp", "C", 380.0, 790.0, 800, 0},
+    {"Airbox_Temp", "C", 24.0, 39.0, 9000, 1},
+    {"Fuel_Pressure", "bar", 2.9, 3.1, 500, 2},
+    {"Boost", "bar", -0.6, 1.2, 260, 2},
+    {"LF T", "mm", 10.0, 95.0, 70, 1},
+    {"RF T", "mm", 10.0, 95.0, 75, 1},
+    {"LR T", "mm", 10.0, 120.0, 80, 1},
+    {"RR T", "mm", 10.0, 120.0, 85, 1},
+    {"AccelerometerX", "g", -1.5, 1.5, 130, 3},
+    {"AccelerometerY", "g", -1.3, 1.0, 170, 3},
+    {"AccelerometerZ", "g", 0.6, 1.4, 60, 3},
+    {"YawRate", "deg/s", -70.0, 70.0, 150, 1},
+    {"RollRate", "deg/s", -40.0, 40.0, 90, 1},
+    {"PitchRate", "deg/s", -30.0, 30.0, 110, 1},
+    {"Wheelspeed_FL", "km/h", 38.0, 262.0, 900, 1},
+    {"Wheelspeed_FR", "km/h", 38.0, 262.0, 901, 1},
+    {"Wheelspeed_RL", "km/h", 38.0, 265.0, 902, 1},
+    {"Wheelspeed_RR", "km/h", 38.0, 265.0, 903, 1},
+    {"Front_Brake_Pr", "bar", 0.0, 42.0, 310, 2},
+    {"Rear_Brake_Pre", "bar", 0.0, 12.0, 320, 2},
+    {"AFR", "afr", 11.8, 15.2, 240, 2},
+    {"Clutch_Pos", "%", 0.0, 100.0, 1200, 1},
+    {"Mass_Air_Flow", "g/s", 4.0, 180.0, 260, 1},
+    {"SteeringWheelSpd", "deg/s", -300.0, 300.0, 280, 1},
+    {"Baro_Pres", "mbar", 1003.0, 1006.0, 30000, 1},
+    {"External Voltage", "V", 13.1, 14.2, 7000, 2},
+    {"Throttle_Pos", "%", 0.0, 100.0, 231, 1},
+    {"Coolant_Temp_01", "C", 78.0, 96.0, 15001, 1},
+    {"IAT", "C", 24.0, 39.0, 9001, 1},
+    {"Manifold_Press", "mbar", 300.0, 2100.0, 260, 0},
+    {"GPS_Speed", "km/h", 40.0, 260.0, 899, 1},
+    {"Lambda_Temp", "C", 650.0, 790.0, 5000, 0},
+    {"GPS SpdAccuracy", "km/h", 0.1, 1.9, 3100, 1},
+    {"GPS Radius", "m", 8.0, 9999.0, 1300, 0},
+    {"Fork Pot", "mm", 0.0, 120.0, 75, 1},
+    {"Shock Pot", "mm", 0.0, 60.0, 85, 1},
+    {"Rear Wheel", "km/h", 38.0, 262.0, 902, 1},
+    {"Front Wheel", "km/h", 38.0, 262.0, 901, 1},
+    {"Shift Cut", "", 0.0, 1.0, 400, 0},
+    {"Lean Angle", "deg", -58.0, 58.0, 280, 1},
+    {"Ign Advance", "deg", 8.0, 42.0, 260, 1},
+    {"Injector PW", "ms", 1.1, 9.8, 260, 2},
+    {"Fuel Level", "l", 2.0, 17.0, 40000, 1},
+    {"Brake Lever", "bar", 0.0, 40.0, 310, 1},
+    {"Rear Brake", "bar", 0.0, 9.0, 320, 1},
+    {"Traction Slip", "%", 0.0, 14.0, 230, 1},
+    {"Wheelie Ctl", "", 0.0, 3.0, 600, 0},
+    {"Launch Ctl", "", 0.0, 1.0, 9000, 0},
+    {"Map Select", "", 1.0, 4.0, 40000, 0},
+};
+constexpr int REAL_COLUMN_COUNT = int(sizeof REAL_COLUMNS / sizeof REAL_COLUMNS[0]);
+
+// Appends `value` written with `places` decimals, as the export writes it.
+void appendFixed(QByteArray& out, double value, int places)
+{
+    static double const SCALE[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 1e5, 1e6, 1e7};
+    long long scaled = std::llround(value * SCALE[places]);
+    if (scaled < 0) {
+        out += '-';
+        scaled = -scaled;
+    }
+    char digits[32];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled > 0 || count <= places);
+    for (int i = count - 1; i >= 0; --i) {
+        out += digits[i];
+        if (i == places && places > 0)
+            out += '.';
+    }
+}
+
+// Writes a real-shaped export of `rows` rows at `rate` rows a second with the time column and
+// the first `columns - 1` of REAL_COLUMNS, every cell quoted (or none, for the quoted/unquoted
+// comparison), a lap every 66.1 s.
+void writeRealExport(QString const& path, int rows, int rate, int columns, bool quoted)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || columns - 1 > REAL_COLUMN_COUNT)
+        std::abort();
+    QByteArray const q = quoted ? "\"" : "";
+    auto line = [&q](std::initializer_list<QByteArray> cells) {
+        QByteArray out;
+        for (QByteArray const& cell : cells) {
+            if (!out.isEmpty())
+                out += ',';
+            out += q + cell + q;
+        }
+        return out + '\n';
+    };
+    double const lap = 66.1;
+    double const seconds = double(rows) / rate;
+    QByteArray markers;
+    for (int n = 1; n * lap < seconds; ++n) {
+        markers += ',' + q;
+        appendFixed(markers, n * lap, 3);
+        markers += q;
+    }
+    QByteArray head = line({"Format", "AiM CSV File"}) + line({"Session", "Bench"}) + line({"Vehicle", "Bike"})
+        + line({"Racer", "Driver"}) + line({"Championship", ""}) + line({"Comment", ""})
+        + (quoted ? line({"Date", "Saturday, April 25, 2026"}) : "Date,\"Saturday, April 25, 2026\"\n")
+        + line({"Time", "2:58 PM"})
+        + line({"Sample Rate", QByteArray::number(rate)}) + line({"Duration", QByteArray::number(seconds, 'f', 3)})
+        + line({"Segment", "Session"});
+    head += q + "Beacon Markers" + q + markers + '\n';
+    head += '\n';
+    QByteArray names = q + "Time" + q;
+    QByteArray units = q + "s" + q;
+    for (int c = 0; c < columns - 1; ++c) {
+        names += ',' + q + REAL_COLUMNS[c].name + q;
+        units += ',' + q + REAL_COLUMNS[c].unit + q;
+    }
+    head += names + '\n' + units + "\n\n";
+    file.write(head);
+    QByteArray block;
+    double const step = 1.0 / rate;
+    for (int row = 0; row < rows; ++row) {
+        block += q;
+        appendFixed(block, row * step, 3);
+        block += q;
+        for (int c = 0; c < columns - 1; ++c) {
+            RealColumn const& column = REAL_COLUMNS[c];
+            // A smooth swing with a little noise, as sensors give.
+            double const phase = 2.0 * M_PI * double(row % column.period) / column.period;
+            double const noise = double((row * 2654435761u + unsigned(c) * 40503u) % 1000) / 1000.0 - 0.5;
+            double const value
+                = column.low + (column.high - column.low) * (0.5 + 0.48 * std::sin(phase) + 0.02 * noise);
+            block += ',' + q;
+            appendFixed(block, value, column.places);
+            block += q;
+        }
+        block += '\n';
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+}
+
+// A real-shaped export: its path, rows and cells.
+struct RealExport
+{
+    QString path;
+    int rows;
+    int columns;
+};
+
+// The bytes of one row of the export, from a short sample of it.
+qint64 realRowBytes(int rate, int columns)
+{
+    QString const path = folder().filePath(QStringLiteral("sample.csv"));
+    writeRealExport(path, 2000, rate, columns, true);
+    QFile file(path);
+    qint64 const headless = QFile(path).size();
+    writeRealExport(path, 1000, rate, columns, true);
+    qint64 const bytes = (headless - QFile(path).size()) / 1000;
+    QFile::remove(path);
+    return bytes;
+}
+
+// The real-shaped export of `columns` columns at `rate` Hz, about `megabytes` MB (or half the
+// rows of that, `half`), written once.
+RealExport const& realExport(int rate, int columns, bool half, bool quoted = true)
+{
+    static QMap<QString, RealExport> exports;
+    QString const name = QStringLiteral("real_%1Hz_%2col%3%4.csv")
+                             .arg(rate)
+                             .arg(columns)
+                             .arg(half ? "_half" : "")
+                             .arg(quoted ? "" : "_bare");
+    auto it = exports.find(name);
+    if (it == exports.end()) {
+        int rows = int(qint64(100) * 1000 * 1000 / realRowBytes(rate, columns));
+        if (half)
+            rows /= 2;
+        RealExport made{folder().filePath(name), rows, columns};
+        writeRealExport(made.path, rows, rate, columns, quoted);
+        it = exports.insert(name, made);
+    }
+    return *it;
+}
+
 // Parses the file and returns the number of samples stored. The count (which reads the stored
-// series back) is taken with the timing paused.
-qint64 parseOnce(QString const& path, benchmark::State* state = nullptr)
+// series back) is taken with the timing paused; `parsed` is called first, when the parse ends.
+qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {})
 {
     AIMCSVParser const parser;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
     JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    if (parsed)
+        parsed();
     if (state)
         state->PauseTiming();
     qint64 samples = 0;
@@ -161,23 +422,25 @@ struct ParsedSeries
     QList<QPair<Channel::Type, QVector<Measurement>>> mapped;
 };
 
+ParsedSeries readSeries(QString const& path)
+{
+    ParsedSeries parsed;
+    AIMCSVParser const parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
+        for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
+            parsed.mapped.append({channel->getType(), it.key()->getData(channel, false)->getRawValues()});
+    }
+    store->close();
+    return parsed;
+}
+
 ParsedSeries const& parsedSeries()
 {
-    static ParsedSeries const series = [] {
-        ParsedSeries parsed;
-        AIMCSVParser const parser;
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
-        QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
-        JyxReference<Store> const store
-            = parser.parseFile(export100MB(), sources, {}, warnings, unmapped, nullptr, nullptr);
-        for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
-            for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
-                parsed.mapped.append({channel->getType(), it.key()->getData(channel, false)->getRawValues()});
-        }
-        store->close();
-        return parsed;
-    }();
+    static ParsedSeries const series = readSeries(export100MB());
     return series;
 }
 
@@ -254,6 +517,273 @@ void WcL100MB(benchmark::State& state)
 }
 BENCHMARK(WcL100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Resident memory of this process now, and its peak since the last resetPeakRss(), in MiB.
+double currentRssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (QByteArray const& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+double peakRssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (QByteArray const& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+// Starts a new peak at the resident size, so that a parse's growth is measured from what it
+// finds, whatever ran before it; first returns the freed heap to the system when asked.
+void resetPeakRss(bool trim)
+{
+    if (trim)
+        malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The time of every iteration of each case so far (all repetitions), in ms, for the ratios of
+// their medians at the end.
+QMap<QString, std::vector<double>>& iterationTimes()
+{
+    static QMap<QString, std::vector<double>> map;
+    return map;
+}
+
+void recordTimes(QString const& name, std::vector<double> const& times)
+{
+    std::vector<double>& all = iterationTimes()[name];
+    all.insert(all.end(), times.begin(), times.end());
+}
+
+QMap<QString, double> medians()
+{
+    QMap<QString, double> result;
+    for (auto it = iterationTimes().begin(); it != iterationTimes().end(); ++it) {
+        std::vector<double> times = it.value();
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        result.insert(it.key(), times[times.size() / 2]);
+    }
+    return result;
+}
+
+// The real-shaped exports: Rate Hz, Columns columns, the full file (about 100 MB, first
+// argument 0) or half its rows (1). Each parse starts from the memory the process holds (second
+// argument 0: freed heap handed back to the system first, as in a program's first import) or
+// from the heap the previous parse freed (1, as in a program that imported before). Per cell of
+// the file: the time (secondsPerCell); the peak resident memory the parse adds against the
+// samples it stores (rssGrowthPerSamples, from the first start only).
+void realParse(benchmark::State& state, int rate, int columns, bool quoted)
+{
+    bool const half = state.range(0) != 0;
+    bool const warm = state.range(1) != 0;
+    RealExport const& file = realExport(rate, columns, half, quoted);
+    warmUp();
+    readOnce(file.path);
+    qint64 samples = 0;
+    double growth = 0.0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakRss(!warm);
+        double const before = currentRssMiB();
+        QElapsedTimer timer;
+        timer.start();
+        state.ResumeTiming();
+        samples = parseOnce(file.path, &state, [&] {
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            growth = std::max(growth, peakRssMiB() - before);
+        });
+    }
+    double const samplesMiB = samples * 16.0 / (1024.0 * 1024.0);
+    state.counters["samplesMiB"] = samplesMiB;
+    if (!warm) {
+        state.counters["rssGrowthMiB"] = growth;
+        state.counters["rssGrowthPerSamples"] = samplesMiB > 0 ? growth / samplesMiB : 0.0;
+    }
+    state.counters["fileMB"] = QFile(file.path).size() / 1e6;
+    state.counters["secondsPerCell"] = benchmark::Counter(double(file.rows) * file.columns,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
+    if (quoted) {
+        recordTimes(QStringLiteral("parse %1Hz%2 %3 %4")
+                         .arg(rate)
+                         .arg(columns)
+                         .arg(half ? "half" : "full")
+                         .arg(warm ? "warm" : "cold"),
+            times);
+    }
+}
+
+void wcReal(benchmark::State& state, int rate, int columns)
+{
+    bool const half = state.range(0) != 0;
+    QString const& path = realExport(rate, columns, half).path;
+    readOnce(path);
+    QByteArray const command = "wc -l '" + path.toUtf8() + "' > /dev/null";
+    double const before = childCpuMs();
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (std::system(command.constData()) != 0)
+            state.SkipWithError("wc failed");
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["wcCpuMs"] = (childCpuMs() - before) / double(state.iterations());
+    recordTimes(QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full"), times);
+}
+
+void AimCsvQuoted20Hz30Columns(benchmark::State& state)
+{
+    realParse(state, 20, 30, true);
+}
+BENCHMARK(AimCsvQuoted20Hz30Columns)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void WcLQuoted20Hz30Columns(benchmark::State& state)
+{
+    wcReal(state, 20, 30);
+}
+BENCHMARK(WcLQuoted20Hz30Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same export with no cell quoted: what the quotes cost.
+void AimCsvBare20Hz30Columns(benchmark::State& state)
+{
+    realParse(state, 20, 30, false);
+}
+BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Stores the series as the parse stores them: a scratch store with one run, each series encoded
+// into one buffer reused for every series and written with one statement. Returns the samples.
+qint64 storeEncodedOnce(ParsedSeries const& parsed)
+{
+    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Run> const run = store->newRun();
+    qint64 samples = 0;
+    QByteArray encoded;
+    for (auto const& series : parsed.mapped) {
+        JyxReference<Channel> channel = store->getChannelByType(series.first);
+        if (!channel)
+            channel = store->createChannel(series.first);
+        JyxReference<Data> const data = run->newData(channel, false);
+        int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+        int const bytes = header + series.second.size() * int(sizeof(Measurement));
+        if (encoded.capacity() < bytes) {
+            encoded = QByteArray();
+            encoded.reserve(bytes);
+            adviseHugePages(encoded.constData(), size_t(bytes));
+        }
+        encoded.resize(bytes);
+        std::memcpy(encoded.data() + header, series.second.constData(), size_t(bytes - header));
+        dynamic_cast<SqliteData&>(*data).setEncodedValues(
+            encoded, series.second.size(), nullptr, QDateTime::currentDateTime());
+        samples += series.second.size();
+    }
+    store->close();
+    return samples;
+}
+
+// The floor under AimCsvQuoted20Hz30Columns/0: the same series stored the same way without
+// reading any text, from the same starting memory.
+void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
+{
+    ParsedSeries const parsed = readSeries(realExport(20, 30, false).path);
+    qint64 samples = 0;
+    double growth = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakRss(true);
+        double const before = currentRssMiB();
+        state.ResumeTiming();
+        samples = storeEncodedOnce(parsed);
+        growth = std::max(growth, peakRssMiB() - before);
+    }
+    state.counters["rssGrowthMiB"] = growth;
+    state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void AimCsvQuoted100Hz80Columns(benchmark::State& state)
+{
+    realParse(state, 100, 80, true);
+}
+BENCHMARK(AimCsvQuoted100Hz80Columns)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void WcLQuoted100Hz80Columns(benchmark::State& state)
+{
+    wcReal(state, 100, 80);
+}
+BENCHMARK(WcLQuoted100Hz80Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What memory the process has not held before costs here: 160 MiB (about the samples the full
+// 20 Hz export stores) allocated, written once and freed, starting from a trimmed heap.
+void FreshMemory160MiB(benchmark::State& state)
+{
+    size_t const bytes = size_t(160) << 20;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<char[]> block(new char[bytes]);
+        std::memset(block.get(), 1, bytes);
+        benchmark::DoNotOptimize(block.get());
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    recordTimes(QStringLiteral("fresh"), times);
+}
+BENCHMARK(FreshMemory160MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The goals of the real-shaped exports, from the medians of this run: the parse against `wc -l`
+// on the same file, and the full file against half its rows.
+void printRatios()
+{
+    QMap<QString, double> const m = medians();
+    for (char const* shape : {"20Hz30", "100Hz80"}) {
+        QString const wc = QStringLiteral("wc %1 full").arg(shape);
+        for (char const* start : {"cold", "warm"}) {
+            QString const full = QStringLiteral("parse %1 full %2").arg(shape, start);
+            if (m.contains(full) && m.contains(wc))
+                std::printf("%s columns, %s: parse / wc -l = %.1f\n", shape, start, m.value(full) / m.value(wc));
+        }
+        QString const full = QStringLiteral("parse %1 full cold").arg(shape);
+        QString const half = QStringLiteral("parse %1 half cold").arg(shape);
+        if (m.contains(full) && m.contains(half))
+            std::printf("%s columns: twice the rows / half = %.2f\n", shape, m.value(full) / m.value(half));
+    }
+    QString const fresh = QStringLiteral("fresh");
+    QString const wc = QStringLiteral("wc 20Hz30 full");
+    if (m.contains(fresh) && m.contains(wc))
+        std::printf("first touch of 160 MiB / wc -l = %.1f\n", m.value(fresh) / m.value(wc));
+}
+
 void AimCsv20kRows80Columns(benchmark::State& state)
 {
     QString const& path = export20k();
@@ -272,6 +802,7 @@ int main(int argc, char** argv)
     installLoggerChannelTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,8 @@
 // series); getRawValues on all 120 series, twice. The second pass should read no blob: its
 // counter "blobReads" gives the reloads.
 
+#include "StoreFiles.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
@@ -22,11 +24,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -47,21 +49,7 @@ int const DATA_PER_RUN = 40;
 // Writes rows with plain SQL into a new store file, inside one transaction.
 template <class Fill> QString makeStoreFile(QString const& baseName, Fill&& fill)
 {
-    QString const name = folder().filePath(baseName);
-    SqliteStore::getStore(name, nullptr, false);
-    QString const connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(name);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
-        fill(db);
-        query.exec(QStringLiteral("COMMIT"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return name;
+    return makeFilledStoreFile(folder().filePath(baseName), std::forward<Fill>(fill));
 }
 
 QString browserStore()

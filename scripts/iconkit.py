@@ -88,3 +88,30 @@ class Canvas:
         self.line(x1, y0, x1, y1, colour)
         self.line(x1, y1, x0, y1, colour)
         self.line(x0, y1, x0, y0, colour)
+
+
+def render(size, colour_at, samples=4):
+    """Pixels of an icon whose colour at each point (u, v) in [0, 1) x [0, 1) is colour_at(u, v),
+    an RGBA tuple (None for transparent); each pixel averages samples x samples points, so edges
+    come out smooth."""
+    pixels = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = g = b = a = 0.0
+            for sy in range(samples):
+                for sx in range(samples):
+                    c = colour_at((x + (sx + 0.5) / samples) / size, (y + (sy + 0.5) / samples) / size)
+                    if c:
+                        weight = c[3] / 255.0
+                        r += c[0] * weight
+                        g += c[1] * weight
+                        b += c[2] * weight
+                        a += weight
+            n = samples * samples
+            if a == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((int(round(r / a)), int(round(g / a)), int(round(b / a)), int(round(255 * a / n))))
+        pixels.append(row)
+    return pixels

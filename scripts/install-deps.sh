@@ -17,6 +17,9 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # icons: the driver icons' sources (scripts/make_driver_icons.py) and country flags by ISO code
+    # (both public domain)
+    tango-icon-theme famfamfam-flag-png
 )
 
 # --fuzz: also the compiler of the fuzz programs (./fuzz.sh); the ordinary build does not need it.

@@ -8,6 +8,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
+#include "startup/InstanceLock.h"
 #include "state/GlobalState.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,8 +60,13 @@ JyxApplication::JyxApplication(int& argc, char** argv)
     // after aboutToQuit, and getNetwork hands the manager out for the life of the process.
 
     enterDataFolder();
+    // The lock comes before the boot-crash guard: a start refused because the program runs
+    // already is no start that failed, and must leave the running program's settings alone.
+    if (m_dataFolderReady)
+        m_instanceLock = takeInstanceLock(QDir::currentPath());
+    bool const refused = m_dataFolderReady && !m_instanceLock;
 
-    if (!JyxSettings::isDebugMode()) {
+    if (!JyxSettings::isDebugMode() && !refused) {
         qInstallMessageHandler(&PaperTrailLogger::messageHandler);
         RemoteLogConfiguration configuration = RemoteLogConfiguration::defaults();
         configuration.folder = dataFolder();
@@ -77,7 +84,8 @@ JyxApplication::JyxApplication(int& argc, char** argv)
             Qt::DirectConnection);
     }
 
-    handleBootCrashes();
+    if (!refused)
+        handleBootCrashes();
     installTranslationEnglish();
 
     JyxUserSettings::setLanguageSwitcher([this](QLocale const& locale) { setLanguage(locale); });
@@ -103,8 +111,14 @@ void JyxApplication::enterDataFolder()
 {
     QString const folder = dataFolder();
     m_dataFolderReady = !folder.isEmpty() && QDir().mkpath(folder) && QDir::setCurrent(folder);
-    if (!m_dataFolderReady)
+    if (!m_dataFolderReady) {
         qCritical().noquote() << "Could not make or enter the data folder:" << folder;
+        return;
+    }
+    // Private at every start, whatever the umask made of it: the stores, logs and caches inside
+    // are then out of other users' reach too.
+    if (::chmod(QFile::encodeName(folder).constData(), S_IRWXU) != 0)
+        qWarning().noquote() << "Could not make the data folder private:" << folder;
 }
 
 QString JyxApplication::relativeToStartupDir(QString const& path) const
@@ -159,8 +173,8 @@ void JyxApplication::handleBootCrashes()
         box.setDetailedText(tr("Sometimes, broken settings are the cause for problems during startup. Clearing the "
                                "settings can fix the issue."));
         QPushButton* clear = box.addButton(tr("Clear Settings"), QMessageBox::AcceptRole);
-        box.addButton(tr("Start Normally"), QMessageBox::RejectRole);
-        box.setDefaultButton(clear);
+        // Starting normally is what Enter does: clearing removes every setting there is.
+        box.setDefaultButton(box.addButton(tr("Start Normally"), QMessageBox::RejectRole));
         if (bootPromptHook())
             bootPromptHook()(box);
         box.exec();

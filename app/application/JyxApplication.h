@@ -7,9 +7,14 @@
 // (every relative path of the program resolves against it), installs the remote log's message
 // handler (not in debug mode), runs the boot-crash guard and loads the English translation.
 //
+// The data folder is made private (0700) at every start. Its single-instance lock is taken
+// right after: a start refused because another program holds it installs no remote log and runs
+// no boot-crash guard (start-up then ends).
+//
 // Boot-crash guard: the settings count starts that never reached their first event-loop pass;
-// with two or more in a row a box offers to clear the settings. Clearing keeps each user's
-// sample-data version, so the sample run is not added a second time.
+// with two or more in a row a box offers to clear the settings ("Start Normally" is the default
+// button). Clearing keeps each user's sample-data version, so the sample run is not added a
+// second time.
 //
 // At quit, in this order: outside debug mode the remote log is stopped and the shared state's
 // store closed; then the volume notifier is deregistered and deleted (connected by exec). The
@@ -26,7 +31,9 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
 
+class QLockFile;
 class QMessageBox;
 
 // The first two characters of the locale's name ("de" for de_DE).
@@ -68,6 +75,9 @@ public:
     // the previous working folder is not the program's to change (it empties "Temp" there).
     static QString dataFolder();
     bool isDataFolderReady() const { return m_dataFolderReady; }
+    // Whether this program holds the data folder's single-instance lock (false too when the data
+    // folder is not ready).
+    bool holdsInstanceLock() const { return m_instanceLock != nullptr; }
 
     QDir startupDir() const { return m_startupDir; }
     QString relativeToStartupDir(QString const& path) const;
@@ -93,6 +103,7 @@ private:
     int m_loginState = LOGGED_OUT;
     QDir m_startupDir;
     bool m_dataFolderReady = false;
+    std::unique_ptr<QLockFile> m_instanceLock;
     bool m_languageInstalled = false;
     bool m_qtInstalled = false;
 };

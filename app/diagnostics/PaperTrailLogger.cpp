@@ -1,5 +1,6 @@
 #include "diagnostics/PaperTrailLogger.h"
 
+#include "model/foundation/LocalLog.h"
 #include "model/platform/ProgramIdentity.h"
 #include "settings/JyxSettings.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -190,10 +193,55 @@ QString timestamp()
     return QString::fromLatin1(text, qBound(0, length, int(sizeof text) - 1));
 }
 
+bool needsEscape(ushort c)
+{
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029;
+}
+
+// Control characters as visible escapes: a line feed in a message (a channel name from an
+// imported file, say) must not start a second syslog frame.
+QString escapeControls(QString const& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (QChar const c : text) {
+        ushort const code = c.unicode();
+        if (!needsEscape(code))
+            result.append(c);
+        else if (code == '\n')
+            result.append(QLatin1String("\\n"));
+        else if (code == '\r')
+            result.append(QLatin1String("\\r"));
+        else if (code == '\t')
+            result.append(QLatin1String("\\t"));
+        else if (code < 0x100)
+            result.append(QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0')));
+        else
+            result.append(QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0')));
+    }
+    return result;
+}
+
+// The home folder written as "~" where it stands as a path of its own (not inside a longer
+// name), so that the user's name in it stays on this machine.
+QString withHomeAsTilde(QString const& text)
+{
+    QString const home = QDir::homePath();
+    if (home.size() <= 1 || !text.contains(home))
+        return text;
+    QRegularExpression const pattern(
+        QStringLiteral("(?<![\\w./-])") + QRegularExpression::escape(home) + QStringLiteral("(?![\\w.-])"));
+    QString result = text;
+    return result.replace(pattern, QStringLiteral("~"));
+}
+
+// The remote copy of a message: one line, without the home folder.
 QString syslogLine(QString const& fullMessage, QString const& id)
 {
     static QString const FORMAT = QStringLiteral("<22>1 %1 %2 %3 - - - %4\n");
-    return FORMAT.arg(timestamp(), id, PaperTrailLogger::fullAppName(), fullMessage);
+    return FORMAT.arg(timestamp(), id, PaperTrailLogger::fullAppName(), escapeControls(withHomeAsTilde(fullMessage)));
 }
 
 void refreshConsent()
@@ -457,7 +505,7 @@ void PaperTrailLogger::messageHandler(QtMsgType type, QMessageLogContext const& 
 {
     QString const full = buildFullMessage(type, message, QString::fromUtf8(context.file), context.line,
                                           QString::fromUtf8(context.function));
-    if (type != QtDebugMsg)
+    if (type != QtDebugMsg && !isLocalOnlyCategory(context.category))
         log(full);
     QtMessageHandler const next = state().next.load();
     if (next)

@@ -9,6 +9,11 @@
 // deletes the file once the bytes have left. Lines that arrive while a batch owns the file wait in
 // memory and are spooled by the next message or the next poll.
 //
+// The remote copy: messages of the local-only category (model/foundation/LocalLog.h) are never
+// queued; every queued line has its control characters escaped ("\n", "\x1b", ...), so one
+// message is always one syslog line, and the home folder written as "~". The next handler gets
+// the message as it was issued.
+//
 // Consent: nothing is spooled or sent unless the user allowed data collection. The handler reads
 // a cached flag (it may run on any thread); the GUI thread refreshes the flag from the settings at
 // start() and at every poll, and withdrawn consent discards what waits.
@@ -78,6 +83,7 @@ public:
     // "[TAG] message (file:line, function)", without the position part when there is none.
     static QString buildFullMessage(
         QtMsgType type, QString const& message, QString const& file, int line, QString const& function);
-    // "<22>1 <local time> <installation id> <full app name> - - - <full message>\n".
+    // "<22>1 <local time> <installation id> <full app name> - - - <full message>\n", the full
+    // message with control characters escaped and the home folder as "~".
     static QString buildSyslogMessage(QString const& fullMessage);
 };

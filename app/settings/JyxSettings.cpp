@@ -4,6 +4,7 @@
 #include "settings/SecretStore.h"
 #include "settings/settingnames.h"
 
+#include "cloud/sync/QjStore.h"
 #include "model/platform/JyxNetworkAccessManager.h"
 #include "model/platform/ProgramIdentity.h"
 
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QVector>
 
 #include <algorithm>
 
@@ -180,14 +182,21 @@ void saveTorvixBluetoothConnections(QSettings& settings, QList<TorvixConnectionI
         if (!kept.contains(address))
             secrets.removeSecret(passCodeKey(address));
     }
-    // Backwards, so that of two entries of one device the first one's pass code stays.
-    for (auto it = connections.crbegin(); it != connections.crend(); ++it)
-        secrets.writeSecret(passCodeKey(it->address), it->passCode);
+    // A pass code leaves the file only for a store that keeps it beyond this run and has
+    // confirmed the write; otherwise it stays in its entry, where a restart finds it. Backwards,
+    // so that of two entries of one device the first one's pass code stays.
+    QVector<bool> inSecretStore(connections.size(), false);
+    if (secrets.isPersistent()) {
+        for (int i = connections.size() - 1; i >= 0; --i)
+            inSecretStore[i] = secrets.writeSecret(passCodeKey(connections[i].address), connections[i].passCode);
+    }
 
     QVariantList stored;
-    for (TorvixConnectionInfo const& info : connections) {
-        // The pass-code element stays, empty: the code itself is in the secret store.
-        QVariantList entry{QVariant::fromValue<quint64>(info.address.toUInt64()), QString()};
+    for (int i = 0; i < connections.size(); ++i) {
+        TorvixConnectionInfo const& info = connections[i];
+        // Moved to the secret store, the pass-code element stays, empty.
+        QVariantList entry{
+            QVariant::fromValue<quint64>(info.address.toUInt64()), inSecretStore[i] ? QString() : info.passCode};
         if (!info.driverName.isEmpty())
             entry.append(info.driverName);
         stored.append(QVariant(entry));
@@ -220,8 +229,8 @@ QList<TorvixConnectionInfo> loadTorvixBluetoothConnections(QSettings& settings)
         QString const driverName = entry.size() == 3 ? entry.at(2).toString() : QString();
         connections.append(TorvixConnectionInfo{address, passCode, driverName});
     }
-    // An earlier version wrote pass codes into the file: move them to the secret store.
-    if (passCodeInFile)
+    // Pass codes in the file move to a secret store that keeps them beyond this run.
+    if (passCodeInFile && SecretStore::instance().isPersistent())
         saveTorvixBluetoothConnections(settings, connections);
     return connections;
 }
@@ -443,11 +452,12 @@ QString JyxSettings::getModeVehicleString()
 
 // Update bookkeeping.
 
-void JyxSettings::saveCurrentVersion(QString const& path)
+void JyxSettings::saveCurrentVersion(QString const& path, QString const& sha256)
 {
     JyxSettings settings;
     settings.setValue(SAVED_VERSION, APPLICATION_VERSION);
     settings.setValue(SAVED_UPDATE_PATH, path);
+    settings.setValue(SAVED_UPDATE_SHA256, sha256);
 }
 
 bool JyxSettings::wasUpgradeSuccessful()
@@ -461,11 +471,17 @@ QString JyxSettings::getSavedUpdatePath()
     return JyxSettings().value(SAVED_UPDATE_PATH, QString()).toString();
 }
 
+QString JyxSettings::getSavedUpdateSha256()
+{
+    return JyxSettings().value(SAVED_UPDATE_SHA256, QString()).toString();
+}
+
 void JyxSettings::clearSavedVersionAndUpdate()
 {
     JyxSettings settings;
     settings.remove(SAVED_VERSION);
     settings.remove(SAVED_UPDATE_PATH);
+    settings.remove(SAVED_UPDATE_SHA256);
 }
 
 bool JyxSettings::hasQuietlyUpgraded()
@@ -493,6 +509,16 @@ QString JyxSettings::getUpdateService()
 void JyxSettings::setUpdateService(QString const& address)
 {
     JyxSettings().setValue(UPDATE_SERVICE, address);
+}
+
+QString JyxSettings::getQuorvaneWebSite()
+{
+    return JyxSettings().value(QUORVANE_WEB_SITE, QjStore::DEFAULT_WEB_SITE_ROOT).toString();
+}
+
+void JyxSettings::setQuorvaneWebSite(QString const& address)
+{
+    JyxSettings().setValue(QUORVANE_WEB_SITE, address);
 }
 
 void JyxSettings::setMapImageService(QString const& address)

@@ -12,10 +12,12 @@
 // (flat keys of earlier versions -> edition group -> the "guest" user's group -> the
 // "MostRecentUser" record); "JyxSettingsVersion" records how far that went.
 //
-// Secrets never go into the file: the refresh token of a user record and the pass code of a
-// lap-timer history entry are kept in the SecretStore, the file keeps the record's other fields.
-// A token found in the file (written by an earlier version) is removed from it and not carried
-// anywhere; a pass code found in the history moves to the SecretStore.
+// Secrets: the refresh token of a user record never goes into the file; it is kept in the
+// SecretStore and the file keeps the record's other fields. A token found in the file (written by
+// an earlier version) is removed from it and not carried anywhere. The pass code of a lap-timer
+// history entry stays in its entry until a persistent SecretStore (the desktop keyring) confirms
+// that it keeps it; only then does the entry's pass code become empty (the in-memory store would
+// lose it at the next start).
 //
 // GUI thread only.
 
@@ -102,10 +104,11 @@ public:
     static QString getModeAccessString();
     static QString getModeVehicleString();
 
-    // Update bookkeeping.
-    static void saveCurrentVersion(QString const& path);
+    // Update bookkeeping: the running version, the package installed at quit and its SHA-256.
+    static void saveCurrentVersion(QString const& path, QString const& sha256);
     static bool wasUpgradeSuccessful();
     static QString getSavedUpdatePath();
+    static QString getSavedUpdateSha256();
     static void clearSavedVersionAndUpdate();
     static bool hasQuietlyUpgraded();
     static bool isSavedVersionDifferent();
@@ -117,6 +120,10 @@ public:
     // The update-status service's base address, getHost() by default.
     static QString getUpdateService();
     static void setUpdateService(QString const& address);
+    // The cloud service's web site (users' public profiles), QjStore::DEFAULT_WEB_SITE_ROOT by
+    // default.
+    static QString getQuorvaneWebSite();
+    static void setQuorvaneWebSite(QString const& address);
     static int getQuorvaneEnvironment();
     static void setQuorvaneEnvironment(int environment);
     static int getAgreedEULAVersion();

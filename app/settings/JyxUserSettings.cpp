@@ -70,7 +70,10 @@ QVariant userValue(QString const& key, QVariant const& defaultValue)
 
 void setUserValue(QString const& key, QVariant const& value)
 {
-    JyxUserSettings().setValue(key, value);
+    // The file is written again only for a new value (windows write some settings back unchanged).
+    JyxUserSettings settings;
+    if (!settings.contains(key) || settings.value(key) != value)
+        settings.setValue(key, value);
 }
 
 void writeCountries(QSettings& settings, QList<int> const& countries)

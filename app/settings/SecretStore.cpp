@@ -27,12 +27,13 @@ QString MemorySecretStore::readSecret(QString const& key) const
     return m_secrets.value(key);
 }
 
-void MemorySecretStore::writeSecret(QString const& key, QString const& secret)
+bool MemorySecretStore::writeSecret(QString const& key, QString const& secret)
 {
     if (secret.isEmpty())
         m_secrets.remove(key);
     else
         m_secrets.insert(key, secret);
+    return true;
 }
 
 void MemorySecretStore::removeSecret(QString const& key)

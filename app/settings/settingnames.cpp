@@ -13,6 +13,7 @@ QString const FIRST_LAUNCH = QStringLiteral("FirstLaunch");
 QString const INCOMPLETE_BOOT_COUNT = QStringLiteral("IncompleteBootCount");
 QString const SAVED_VERSION = QStringLiteral("SavedVersion");
 QString const SAVED_UPDATE_PATH = QStringLiteral("SavedUpdatePath");
+QString const SAVED_UPDATE_SHA256 = QStringLiteral("SavedUpdateSha256");
 QString const AGREED_EULA_VERSION = QStringLiteral("AgreedEulaVersion");
 QString const ALLOWED_TO_HARVEST_DATA = QStringLiteral("AllowedToHarvestData");
 QString const SAMPLE_DATA_VERSION = QStringLiteral("SampleDataVersion");
@@ -63,6 +64,7 @@ QString const GRAPHS_INVERTED_DELTA = QStringLiteral("GraphsInvertedDelta");
 QString const GRAPHS_GPS_IMAGE = QStringLiteral("GraphsGpsImage");
 QString const MAP_IMAGE_SERVICE = QStringLiteral("MapImageService");
 QString const UPDATE_SERVICE = QStringLiteral("UpdateService");
+QString const QUORVANE_WEB_SITE = QStringLiteral("QuorvaneWebSite");
 
 QString const XYPLOT_SETTINGS = QStringLiteral("XYPlotSettings");
 QString const XYPLOT_X_CHANNEL = QStringLiteral("XChannel");

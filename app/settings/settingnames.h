@@ -25,6 +25,8 @@ extern QString const FIRST_LAUNCH;
 extern QString const INCOMPLETE_BOOT_COUNT;
 extern QString const SAVED_VERSION;
 extern QString const SAVED_UPDATE_PATH;
+// The SHA-256 of the package at SAVED_UPDATE_PATH, recorded with it.
+extern QString const SAVED_UPDATE_SHA256;
 extern QString const AGREED_EULA_VERSION;
 extern QString const ALLOWED_TO_HARVEST_DATA;
 extern QString const SAMPLE_DATA_VERSION;
@@ -81,6 +83,8 @@ extern QString const GRAPHS_GPS_IMAGE;
 extern QString const MAP_IMAGE_SERVICE;
 // Base address (scheme and host) of the update-status service.
 extern QString const UPDATE_SERVICE;
+// Root address of the cloud service's web site, where the users' public profiles are.
+extern QString const QUORVANE_WEB_SITE;
 
 // XY plots (XYPLOT_SETTINGS prefixes the tab groups) and histograms.
 extern QString const XYPLOT_SETTINGS;

@@ -5,7 +5,56 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtGlobal>
+
+namespace {
+
+// The files SQLite keeps beside a database while it is in use or after a crash: a rollback
+// journal, or a write-ahead log with its index. They belong to the database's name.
+QStringList const& sidecarSuffixes()
+{
+    static QStringList const suffixes{
+        QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return suffixes;
+}
+
+// Opens the file once with SQLite and closes it: a hot rollback journal is rolled back and a
+// write-ahead log checkpointed, after which SQLite removes them. A file that is no database is
+// left as it is.
+void settle(QString const& path)
+{
+    QString const connection = QStringLiteral("pellwick-old-store-") + path;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(path);
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            query.finish();
+            database.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Renames a store file together with whatever SQLite left beside it. Leftovers of the new name
+// belong to no file (none has that name) and would be applied to the moved store: they go first.
+void moveStore(QDir& folder, QString const& from, QString const& to)
+{
+    settle(folder.filePath(from));
+    for (QString const& suffix : sidecarSuffixes())
+        folder.remove(to + suffix);
+    if (!folder.rename(from, to))
+        return;
+    for (QString const& suffix : sidecarSuffixes()) {
+        if (QFileInfo::exists(folder.filePath(from + suffix)))
+            folder.rename(from + suffix, to + suffix);
+    }
+}
+
+} // namespace
 
 QStringList const& oldStoreNames()
 {
@@ -29,11 +78,11 @@ void renameSqliteStoreToQjStore()
         qInfo().noquote() << "Found old store:" << name;
         if (!taken) {
             qInfo().noquote() << "Renaming old store to:" << guestName;
-            folder.rename(name, guestName);
+            moveStore(folder, name, guestName);
             taken = true;
         } else {
             qInfo().noquote() << "Adding '.old' to the end of old store";
-            folder.rename(name, name + QStringLiteral(".old"));
+            moveStore(folder, name, name + QStringLiteral(".old"));
         }
     }
     if (!found)

@@ -2,6 +2,11 @@
 // Store files of earlier versions, which kept one store for everybody: the first that exists
 // becomes the guest's store, any further one is put aside with ".old" appended. Nothing happens
 // when the guest's store exists. Names are taken in the working folder (the data folder).
+//
+// A store moves with what SQLite keeps beside it: each file is opened and closed once first (a
+// hot rollback journal is rolled back, a write-ahead log checkpointed), and whatever "-journal",
+// "-wal" or "-shm" file is still there is renamed with it, so no committed change is lost and no
+// half-written one kept.
 
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "startup/Startup.h"
 
+#include "startup/InstanceLock.h"
 #include "startup/OldStoreFiles.h"
 #include "startup/TerminationSignal.h"
 
@@ -8,6 +9,7 @@
 #include "settings/settingnames.h"
 #include "state/GlobalState.h"
 #include "update/UpdateManager.h"
+#include "update/UpdatePackage.h"
 
 #include "devices/log/TorvixConnectionLogger.h"
 #include "model/entities/Lap.h"
@@ -21,11 +23,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
-QString const Startup::LOCK_FILE_NAME = QStringLiteral("pellwick.lock");
 QString const Startup::TEMP_FOLDER = QStringLiteral("Temp");
 QString const Startup::SHOWN_MESSAGE = QStringLiteral("Main window shown");
 
@@ -53,15 +53,6 @@ bool Startup::isDebugArgument(QStringList const& arguments)
     return !arguments.isEmpty() && arguments.first() == QLatin1String("DEBUG");
 }
 
-bool Startup::isOpenableUpdatePackage(QString const& path)
-{
-    // The names the update manager gives its downloads: "PellwickUpdate_" and six letters or
-    // digits (QTemporaryFile's XXXXXX), ".deb".
-    static QRegularExpression const pattern(QStringLiteral("\\APellwickUpdate_[A-Za-z0-9]{6}\\.deb\\z"));
-    QFileInfo const info(path);
-    return info.isAbsolute() && info.isFile() && pattern.match(info.fileName()).hasMatch();
-}
-
 GlobalState& Startup::state() const
 {
     return m_options.state ? *m_options.state : *GlobalState::instance();
@@ -72,12 +63,15 @@ int Startup::run()
     if (!m_options.dataFolderReady)
         return 1;
 
-    // One program per data folder: a second one would empty the first one's "Temp" and could
-    // move its live store aside.
-    m_lock = std::make_unique<QLockFile>(QDir::current().filePath(LOCK_FILE_NAME));
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        qWarning().noquote() << "Another" << PROGRAM_NAME << "is running on this data folder; this one ends.";
+    switch (m_options.instanceLock) {
+    case StartupOptions::InstanceLock::TakeAtStart:
+        m_lock = takeInstanceLock(QDir::currentPath());
+        if (!m_lock)
+            return 1;
+        break;
+    case StartupOptions::InstanceLock::HeldByApplication:
+        break;
+    case StartupOptions::InstanceLock::RefusedToApplication:
         return 1;
     }
 
@@ -159,12 +153,17 @@ Startup::UpdateCheck Startup::checkFailedUpdate()
         return UpdateCheck::Continue;
     }
     QString const path = JyxSettings::getSavedUpdatePath();
+    QString const sha256 = JyxSettings::getSavedUpdateSha256();
     JyxSettings::clearSavedVersionAndUpdate();
     if (path.isEmpty())
         return UpdateCheck::Quit;
-    if (!isOpenableUpdatePackage(path)) {
-        qWarning().noquote() << "The saved update package is not opened:" << path;
-        return UpdateCheck::Quit;
+    // The package lay on disk since the last quit: only the file that was downloaded is opened.
+    // Anything else gives a normal start, the record gone.
+    UpdatePackage::Check const check = UpdatePackage::check(path, sha256);
+    if (check != UpdatePackage::Check::Ok) {
+        qWarning().noquote() << "The saved update package is not opened; it is" << UpdatePackage::describe(check)
+                             << "-" << path;
+        return UpdateCheck::Continue;
     }
     if (!m_host.openPackage(path))
         qWarning().noquote() << "The saved update package could not be opened:" << path;

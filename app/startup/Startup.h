@@ -10,7 +10,8 @@
 // update check and the event loop. SIGTERM closes the main window as the user would.
 //
 // run() returns the exit code: the loop's result; 0 after a failed update (the saved package is
-// offered again); 1 when the data folder is unusable, another instance holds the lock, the
+// offered again, when it is still the file that was downloaded: UpdatePackage::check; otherwise
+// the record goes and the start goes on); 1 when the data folder is unusable, another instance holds the lock, the
 // agreement was declined, the store upgrade was cancelled or the store cannot be opened.
 //
 // The cloud client, the sync manager and the login are not built yet: the program runs as the
@@ -39,8 +40,13 @@ struct StartupOptions
     using StoreOpener
         = std::function<JyxReference<QjStore>(QString const& userId, QString const& handle, QProgressDialog* progress)>;
 
+    // Who holds the single-instance lock of the data folder: start-up takes it itself, or the
+    // application object took it (or was refused it) before it counted the start.
+    enum class InstanceLock { TakeAtStart, HeldByApplication, RefusedToApplication };
+
     // Whether the application object could make and enter the data folder.
     bool dataFolderReady = true;
+    InstanceLock instanceLock = InstanceLock::TakeAtStart;
     // The shared state to hand the store to; null: GlobalState::instance().
     GlobalState* state = nullptr;
     // Opens the user's store; empty: QjStore::getStore.
@@ -52,7 +58,6 @@ class Startup : public QObject
     Q_OBJECT
 
 public:
-    static QString const LOCK_FILE_NAME; // "pellwick.lock", in the data folder
     static QString const TEMP_FOLDER;    // "Temp"
     static QString const SHOWN_MESSAGE;  // the info line of the main window's first show
     static int constexpr SAMPLE_DATA_ADDED = 2;
@@ -65,8 +70,6 @@ public:
 
     // Debug mode: the first argument after the program name is exactly "DEBUG".
     static bool isDebugArgument(QStringList const& arguments);
-    // Whether a saved update path may be opened: an existing file named like a downloaded package.
-    static bool isOpenableUpdatePackage(QString const& path);
     // The sample run and its best and second-best laps that are not hidden, in one batch each.
     static void selectFirstStartLaps(GlobalState& state, Store& store);
 

@@ -1,8 +1,10 @@
 #include "update/UpdateManager.h"
 
 #include "settings/JyxSettings.h"
+#include "update/UpdatePackage.h"
 
-#include <QDir>
+#include "model/platform/JyxNetworkAccessManager.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -10,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace {
 QString const updateExtension = QStringLiteral("deb");
@@ -55,6 +59,13 @@ void UpdateManager::changeState(State state)
 void UpdateManager::checkForUpdate()
 {
     changeState(Checking);
+    // An answer that is not https could come from anybody on the way.
+    if (!isHttpsServiceAddress(m_statusClient.baseUrl())) {
+        qWarning().noquote() << "The update service address is not https; no update is looked for:"
+                             << m_statusClient.baseUrl();
+        changeState(Error);
+        return;
+    }
     m_statusClient.requestClientStatus(QStringLiteral("updateCheck"));
 }
 
@@ -76,11 +87,19 @@ void UpdateManager::clientNeedsUpdate(QString const&, QUrl const& downloadUrl, Q
         m_downloadReply->abort();
         m_downloadReply->deleteLater();
     }
-    // A fresh owner-only file per download: nothing of an earlier attempt can end up in it.
+    // A fresh owner-only file per download in the private update folder: nothing of an earlier
+    // attempt can end up in it, and no other user can put anything in its place.
+    if (!UpdatePackage::prepareFolder()) {
+        qWarning().noquote() << "The update folder is not private:" << UpdatePackage::folder();
+        changeState(Error);
+        return;
+    }
     m_packageFile = std::make_unique<QTemporaryFile>(
-        QDir::tempPath() + QStringLiteral("/PellwickUpdate_XXXXXX.") + updateExtension);
+        UpdatePackage::folder() + QStringLiteral("/PellwickUpdate_XXXXXX.") + updateExtension);
     m_hash.reset();
     m_expectedSha256 = sha256.toLower();
+    m_received = 0;
+    m_sizeLimit = m_sizeCeiling;
     if (!m_packageFile->open()) {
         qWarning().noquote() << "Cannot create the update package file:" << m_packageFile->errorString();
         m_packageFile.reset();
@@ -94,8 +113,36 @@ void UpdateManager::clientNeedsUpdate(QString const&, QUrl const& downloadUrl, Q
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_statusClient.applyTrust(request);
     m_downloadReply = m_statusClient.network()->get(request);
+    connect(m_downloadReply, &QNetworkReply::metaDataChanged, this, &UpdateManager::updateDownloadMetaData);
     connect(m_downloadReply, &QNetworkReply::readyRead, this, &UpdateManager::updateDownloadReadyRead);
     connect(m_downloadReply, &QNetworkReply::finished, this, &UpdateManager::updateDownloadFinished);
+}
+
+void UpdateManager::updateDownloadMetaData()
+{
+    if (!m_downloadReply)
+        return;
+    // The announced size lowers the cap; one above the ceiling ends the download at once.
+    bool known = false;
+    qint64 const announced = m_downloadReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known)
+        return;
+    if (announced > m_sizeCeiling) {
+        qWarning().noquote() << "The update package is announced larger than any package of this program:" << announced;
+        abortDownload();
+        return;
+    }
+    m_sizeLimit = std::min(m_sizeLimit, announced);
+}
+
+void UpdateManager::abortDownload()
+{
+    if (m_downloadReply) {
+        m_downloadReply->disconnect(this);
+        m_downloadReply->abort();
+        m_downloadReply->deleteLater();
+    }
+    failDownload();
 }
 
 void UpdateManager::updateDownloadReadyRead()
@@ -105,13 +152,15 @@ void UpdateManager::updateDownloadReadyRead()
         return;
     }
     QByteArray const bytes = m_downloadReply->readAll();
-    m_hash.addData(bytes);
-    if (m_packageFile->write(bytes) != bytes.size()) {
-        m_downloadReply->disconnect(this);
-        m_downloadReply->abort();
-        m_downloadReply->deleteLater();
-        failDownload();
+    m_received += bytes.size();
+    if (m_received > m_sizeLimit) {
+        qWarning().noquote() << "The update package is larger than announced";
+        abortDownload();
+        return;
     }
+    m_hash.addData(bytes);
+    if (m_packageFile->write(bytes) != bytes.size())
+        abortDownload();
 }
 
 void UpdateManager::updateDownloadFinished()
@@ -130,16 +179,22 @@ void UpdateManager::updateDownloadFinished()
         return;
     }
     QByteArray const rest = reply->readAll();
+    m_received += rest.size();
     m_hash.addData(rest);
-    bool const written = m_packageFile->write(rest) == rest.size() && m_packageFile->flush();
+    bool const written = m_received <= m_sizeLimit && m_packageFile->write(rest) == rest.size() && m_packageFile->flush();
     if (!written || m_hash.result().toHex() != m_expectedSha256.toLatin1()) {
         qWarning().noquote() << "The downloaded update package is not the announced one";
         failDownload();
         return;
     }
+    m_packageFile->close();
+    if (!UpdatePackage::isNewerVersionOfThisProgram(m_packageFile->fileName())) {
+        qWarning().noquote() << "The downloaded update package is no newer version of" << UpdatePackage::PACKAGE_NAME;
+        failDownload();
+        return;
+    }
     m_packageFile->setAutoRemove(false);
     m_packagePath = QFileInfo(m_packageFile->fileName()).absoluteFilePath();
-    m_packageFile->close();
     changeState(ReadyToInstall);
 }
 
@@ -158,29 +213,19 @@ void UpdateManager::forgetUpdate()
     m_packagePath = QString();
 }
 
-QByteArray UpdateManager::fileSha256(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 void UpdateManager::aboutToQuit()
 {
     if (m_packagePath.isNull())
         return;
-    JyxSettings::saveCurrentVersion(m_packagePath);
-    // The file lay in the temporary folder since the download: check it again right before it
-    // is handed to the installer with administrator rights.
-    if (fileSha256(m_packagePath) != m_expectedSha256.toLatin1()) {
-        qWarning().noquote() << "The update package changed after its download; it is not installed";
+    // Checked again right before it is handed to the installer with administrator rights; the
+    // record for the next start is written only for a package that passed.
+    UpdatePackage::Check const check = UpdatePackage::check(m_packagePath, m_expectedSha256);
+    if (check != UpdatePackage::Check::Ok) {
+        qWarning().noquote() << "The update package is not installed; it is" << UpdatePackage::describe(check);
         QFile::remove(m_packagePath);
         return;
     }
+    JyxSettings::saveCurrentVersion(m_packagePath, m_expectedSha256);
     if (!m_runner(INSTALLER_PROGRAM, installerArguments(m_packagePath)))
         qWarning().noquote() << "The update installer could not be started";
 }

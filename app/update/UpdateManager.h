@@ -1,17 +1,20 @@
 #pragma once
 // UpdateManager: finds, downloads and (at quit) installs a newer package of the program.
 //
-// A check asks the status service (ClientStatusManager); an announced package is downloaded into
-// an owner-only temporary file "PellwickUpdate_XXXXXX.deb" in the system's temporary folder. The
-// download counts only when it ends with HTTP 200 and the bytes have the SHA-256 the service
-// announced; anything else is an error and the partial or wrong file is deleted at once. Every
-// download writes a fresh file, so an earlier failed one leaves nothing behind in it.
+// A check asks the status service (ClientStatusManager), whose address must be https; an
+// announced package is downloaded into an owner-only file "PellwickUpdate_XXXXXX.deb" in the
+// private update folder of the data folder (UpdatePackage.h). The download counts only when it
+// ends with HTTP 200, stays within the size the reply announces and a fixed ceiling, has the
+// SHA-256 the service announced, and is a newer version of this program's Debian package;
+// anything else is an error and the partial or wrong file is deleted at once. Every download
+// writes a fresh file, so an earlier failed one leaves nothing behind in it.
 //
-// At quit a completed package is installed: the running version and the package path are saved
-// first (the next start can then tell whether the installation took), the file's hash is checked
-// again, and only then the runner starts "/usr/bin/pkexec /usr/bin/apt-get install -y <path>" as
-// an argument list (never through a shell). The runner is injectable; the default starts the
-// command detached.
+// At quit a completed package is checked again (UpdatePackage::check: the file itself, not a
+// link, owned by the user, mode 0600, the announced hash); only a package that passed is
+// recorded with the running version and its hash (the next start can then tell whether the
+// installation took) and handed to the runner, which starts
+// "/usr/bin/pkexec /usr/bin/apt-get install -y <path>" as an argument list (never through a
+// shell). The runner is injectable; the default starts the command detached.
 //
 // Owned by the main window; GUI thread.
 
@@ -50,6 +53,8 @@ public:
     using Runner = std::function<bool(QString const& program, QStringList const& arguments)>;
 
     static QString const INSTALLER_PROGRAM; // "/usr/bin/pkexec"
+    // No package of this program is larger.
+    static qint64 constexpr PACKAGE_SIZE_CEILING = qint64(512) * 1024 * 1024;
     // The installer's arguments for a package: "/usr/bin/apt-get", "install", "-y", path.
     static QStringList installerArguments(QString const& packagePath);
     // Starts the program detached.
@@ -67,6 +72,8 @@ public:
     State state() const { return m_state; }
     // The completed package's path; null without one.
     QString packagePath() const { return m_packagePath; }
+    // A lower ceiling of the package size (tests).
+    void setPackageSizeCeiling(qint64 bytes) { m_sizeCeiling = bytes; }
 
 public slots:
     void aboutToQuit();
@@ -78,17 +85,21 @@ private slots:
     void clientOk();
     void clientStatusUnknown();
     void clientNeedsUpdate(QString const& reason, QUrl const& downloadUrl, QString const& sha256);
+    void updateDownloadMetaData();
     void updateDownloadReadyRead();
     void updateDownloadFinished();
 
 private:
+    void abortDownload();
     void failDownload();
-    static QByteArray fileSha256(QString const& path);
 
     QPointer<QNetworkReply> m_downloadReply;
     std::unique_ptr<QTemporaryFile> m_packageFile;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     QString m_expectedSha256;
+    qint64 m_received = 0;
+    qint64 m_sizeCeiling = PACKAGE_SIZE_CEILING;
+    qint64 m_sizeLimit = PACKAGE_SIZE_CEILING; // the ceiling, or the announced size when smaller
     QString m_packagePath;
     State m_state = Initial;
     ClientStatusManager m_statusClient;

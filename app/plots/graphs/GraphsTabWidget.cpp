@@ -143,6 +143,7 @@ GraphsTabWidget::GraphsTabWidget(JyxReference<Store> store, QAction* currentValu
 void GraphsTabWidget::connectLayout(GraphsWidget* layout)
 {
     connect(layout, &GraphsWidget::settingChanged, this, &GraphsTabWidget::saveSettingsLater);
+    connect(layout, &GraphsWidget::channelPropertiesRequested, this, &GraphsTabWidget::channelPropertiesRequested);
 }
 
 GraphsWidget* GraphsTabWidget::addGraphsWidget()

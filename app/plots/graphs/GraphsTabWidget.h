@@ -13,6 +13,7 @@
 // tab bar: right clicks are swallowed, and the wheel stops at the last layout (it never lands on
 // "New Layout", which would create one). GUI thread only.
 
+#include "model/channels/Channel.h"
 #include "model/foundation/JyxReference.h"
 #include "model/storage/Store.h"
 
@@ -85,6 +86,10 @@ public:
     void retranslateUi();
     // Renames the layout of a tab (cut to MAX_NAME_LENGTH); the dialog of a double click ends here.
     void renameTab(int index, QString const& name);
+
+signals:
+    // A graph layout asked for a channel's properties.
+    void channelPropertiesRequested(ChannelRef channel);
 
 public slots:
     void saveSettings();

@@ -97,6 +97,7 @@ public:
     void setShowValues(bool show);
     bool isDeltaGraphOn() const;
     void retranslateUi();
+    // Asks for the channel's properties window (channelPropertiesRequested); nothing for null.
     void showChannelProperties(JyxReference<Channel> const& channel);
     // The context menu for a point of the plot (built, not shown); the caller owns it.
     QMenu* createContextMenu(QPoint const& pos);
@@ -136,6 +137,9 @@ public:
 
 signals:
     void settingChanged();
+    // The user asked for a channel's properties (context menu); the window that owns the
+    // channel properties window opens it.
+    void channelPropertiesRequested(ChannelRef channel);
 
 public slots:
     void configure();

@@ -410,9 +410,7 @@ QMenu* GraphsWidget::createContextMenu(QPoint const& pos)
     if (channel) {
         QAction* properties = menu->addAction(getIcon(QStringLiteral("channels")),
                                               QStringLiteral("%1 %2").arg(channel->getDisplayName(), tr("Properties")));
-        // The channel properties window is not part of this version yet.
-        properties->setEnabled(false);
-        properties->setToolTip(tr("Channel properties are not available yet."));
+        connect(properties, &QAction::triggered, this, [this, channel] { showChannelProperties(channel); });
         menu->addSeparator();
     }
     auto forward = [menu](QAction* source, char const* icon) {
@@ -436,9 +434,10 @@ void GraphsWidget::on_plot_customContextMenuRequested(QPoint const& pos)
     delete menu;
 }
 
-void GraphsWidget::showChannelProperties(JyxReference<Channel> const&)
+void GraphsWidget::showChannelProperties(JyxReference<Channel> const& channel)
 {
-    // The channel properties window comes with the library dialogs; until then nothing opens.
+    if (channel)
+        emit channelPropertiesRequested(channel);
 }
 
 void GraphsWidget::handlePlotExport()

@@ -10,8 +10,9 @@
 // enableGpsImage(setting). Cursor moves go to setCursorPosition(index, x).
 //
 // The satellite image: one image per latitude/longitude box, fetched from the image service
-// (JyxSettings::getMapImageService(), HTTPS by default, through getNetwork()) and kept as a PNG
-// file in the folder "imageCache" of the data folder. Failures are silent: the map has no image.
+// (JyxSettings::getMapImageService(), which must be an https address, through getNetwork()), read
+// as PNG only and kept as a PNG file in the folder "imageCache" of the data folder. Failures are
+// silent (an address that is not https is logged): the map has no image.
 // At most one request runs per plot; it is aborted when a newer one starts, the image is
 // switched off, the plot is cleared or the current traces need no request, so a late reply never
 // places an image. Images are requested and stored at most MAX_IMAGE_SIDE pixels a side and
@@ -136,7 +137,8 @@ protected:
 private:
     void abortImageRequest();
     void handleImageReply(QNetworkReply* reply, QRectF const& geographicBox, QRectF const& sceneBox);
-    // The image of a cache file, or a null image when the file cannot be read as a bounded image.
+    // The PNG image of a reply or a cache file, or a null image when the bytes are no PNG image
+    // within MAX_IMAGE_SIDE pixels a side.
     static QImage readBoundedImage(QIODevice* device);
 
     QList<QSharedPointer<Trace>> traces;

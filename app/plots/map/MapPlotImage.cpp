@@ -118,12 +118,20 @@ QString MapPlot::constructArcGisQueryString(QRectF const& geographicBox, QRectF 
                         + boxNumber(geographicBox.y() + geographicBox.height());
     QSizeF const size = requestedImageSize(sceneBox);
     QString const pixels = QString::number(size.width(), 'g') + COMMA + QString::number(size.height(), 'g');
-    return JyxSettings::getMapImageService() + EXPORT_PATH + QLatin1Char('?') + QUERY_TEMPLATE.arg(box, pixels);
+    QString const service = JyxSettings::getMapImageService();
+    if (!isHttpsServiceAddress(service)) {
+        qWarning().noquote() << "The satellite image service address is not https; no image is fetched:" << service;
+        return QString();
+    }
+    return service + EXPORT_PATH + QLatin1Char('?') + QUERY_TEMPLATE.arg(box, pixels);
 }
 
 QImage MapPlot::readBoundedImage(QIODevice* device)
 {
-    QImageReader reader(device);
+    // PNG only, whatever the bytes look like: no other image reader ever sees what the service
+    // sent or what lies in the cache.
+    QImageReader reader(device, "png");
+    reader.setAutoDetectImageFormat(false);
     QSize const size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > MAX_IMAGE_SIDE || size.height() > MAX_IMAGE_SIDE)
         return QImage();

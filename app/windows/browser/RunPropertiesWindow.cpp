@@ -58,6 +58,12 @@ RunPropertiesWindow::ImportRunner& importRunnerSlot()
     return runner;
 }
 
+RunPropertiesWindow::SetupEditor& setupEditorSlot()
+{
+    static RunPropertiesWindow::SetupEditor editor;
+    return editor;
+}
+
 QString notAvailableYet()
 {
     return RunPropertiesWindow::tr("not available yet");
@@ -112,6 +118,11 @@ QIcon flagOrWorld(TrackLayoutRef const& layout)
 void RunPropertiesWindow::setImportRunner(ImportRunner runner)
 {
     importRunnerSlot() = std::move(runner);
+}
+
+void RunPropertiesWindow::setSetupEditor(SetupEditor editor)
+{
+    setupEditorSlot() = std::move(editor);
 }
 
 // ---- construction -------------------------------------------------------------------------------
@@ -294,6 +305,7 @@ void RunPropertiesWindow::buildForm()
     connect(comboCar, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &RunPropertiesWindow::on_comboCar_currentIndexChanged);
     connect(lineEditSetup, &QLineEdit::textChanged, this, &RunPropertiesWindow::on_lineEditSetup_textChanged);
+    connect(btnEditBuild, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnEditBuild_clicked);
     connect(btnFillNotes, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnFillNotes_clicked);
     connect(btnCopyTo, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnCopyTo_clicked);
     connect(btnReimport, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnReimport_clicked);
@@ -516,6 +528,29 @@ void RunPropertiesWindow::on_comboCar_currentIndexChanged(int row)
 void RunPropertiesWindow::on_lineEditSetup_textChanged()
 {
     btnEditBuild->setEnabled(!lineEditSetup->text().isEmpty());
+}
+
+void RunPropertiesWindow::on_btnEditBuild_clicked()
+{
+    VehicleRef const vehicle = getVehicle(comboCar->currentIndex());
+    SetupEditor const& editor = setupEditorSlot();
+    if (!vehicle || !editor)
+        return;
+    QMap<QString, QString> edited = setup;
+    if (!editor(vehicle, edited, this))
+        return;
+    setup = edited;
+    // Named after the first stored setup it equals, else plainly "Setup".
+    QString name = QStringLiteral("Setup");
+    QMap<QString, QMap<QString, QString>> const stored = vehicle->getSetups();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        if (it.value() == setup) {
+            name = it.key();
+            break;
+        }
+    }
+    lineEditSetup->setText(
+        QStringLiteral("%1 on %2").arg(name, QLocale::system().toString(dateStart->date(), QLocale::ShortFormat)));
 }
 
 void RunPropertiesWindow::on_btnFillNotes_clicked()

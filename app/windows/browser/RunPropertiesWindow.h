@@ -9,8 +9,9 @@
 // cloud user is shown read-only: nothing is written and "Reimport" is off.
 //
 // The re-import runs the import window, which the program hands in through setImportRunner;
-// without one "Reimport" is disabled. Downloads of source files from the cloud, choosing video
-// chapters and the alignment are not available in this version. GUI thread only.
+// without one "Reimport" is disabled. The setup editor ("...", a row this version keeps hidden)
+// is handed in the same way through setSetupEditor. Downloads of source files from the cloud,
+// choosing video chapters and the alignment are not available in this version. GUI thread only.
 
 #include "model/entities/Driver.h"
 #include "model/entities/Run.h"
@@ -49,6 +50,11 @@ public:
     using ImportRunner
         = std::function<RunSet(JyxReference<Store> const& store, QStringList const& files, QWidget* parent)>;
     static void setImportRunner(ImportRunner runner);
+    // Edits a copy of the setup for the vehicle with `parent` as the editor's parent; true (and
+    // the edited setup in `setup`) when the user accepted.
+    using SetupEditor = std::function<bool(JyxReference<Vehicle> const& vehicle, QMap<QString, QString>& setup,
+                                           QWidget* parent)>;
+    static void setSetupEditor(SetupEditor editor);
 
     RunPropertiesWindow(JyxReference<Store> const& store, JyxReference<Run> const& run, QWidget* parent);
     ~RunPropertiesWindow() override;
@@ -82,6 +88,8 @@ public:
     QComboBox* trackCombo() const { return comboTrack; }
     QComboBox* driverCombo() const { return comboDriver; }
     QComboBox* vehicleCombo() const { return comboCar; }
+    QLineEdit* setupEdit() const { return lineEditSetup; }
+    QMap<QString, QString> const& workingSetup() const { return setup; }
     QLabel* sourceLabel() const { return lblSource; }
     QPushButton* replaceTimingButton() const { return btnReplaceGPSTiming; }
     QDateEdit* dateEdit() const { return dateStart; }
@@ -109,6 +117,7 @@ public slots:
     void on_btnReplaceGPSTiming_clicked();
     void on_comboCar_currentIndexChanged(int row);
     void on_lineEditSetup_textChanged();
+    void on_btnEditBuild_clicked();
     void on_btnFillNotes_clicked();
     void on_labelClearVideo_clicked();
     void on_btnCopyTo_clicked();

@@ -477,7 +477,8 @@ void ImportWidget::clearArchiveBit()
 
 bool ImportWidget::isSafeFolderName(QString const& name)
 {
-    static QRegularExpression const pattern(QStringLiteral("^[0-9A-Za-z_-]{1,128}$"));
+    // \A and \z: "$" would also match before a trailing line feed.
+    static QRegularExpression const pattern(QStringLiteral("\\A[0-9A-Za-z_-]{1,128}\\z"));
     return pattern.match(name).hasMatch();
 }
 

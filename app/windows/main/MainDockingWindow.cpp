@@ -3,6 +3,8 @@
 #include "windows/main/JyxDockWidget.h"
 #include "windows/main/MainWindowForm.h"
 
+#include "windows/browser/RunPropertiesWindow.h"
+#include "windows/library/VehicleSetupDialog.h"
 #include "windows/laps/LapInfoArea.h"
 #include "windows/laps/LapSelectionWidget.h"
 #include "windows/tables/CurrentValuesWidget.h"
@@ -56,6 +58,7 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     , m_views(views)
 {
     registerMainWindowResources();
+    RunPropertiesWindow::setSetupEditor(&VehicleSetupDialog::editSetup);
 
     // The cloud account lives in the toolbar's right end; the account itself is not built yet.
     m_accountAction = new QAction(this);
@@ -133,8 +136,7 @@ void MainDockingWindow::setupFileMenu()
 
 void MainDockingWindow::markUnavailable()
 {
-    for (QAction* action : {ui->actionTracks, ui->actionDrivers, ui->actionVehicles, ui->actionChannels,
-                            m_accountAction.data(), ui->actionStaging,
+    for (QAction* action : {m_accountAction.data(), ui->actionStaging,
                             ui->actionProduction, ui->actionDevelopment2, ui->actionCopy_Qj_ID_Token,
                             ui->actionFlush_qDebug})
         markNotAvailable(action);
@@ -181,7 +183,8 @@ void MainDockingWindow::setupLapSelectionWidget()
             qOverload<RunRef const&, ExportMenu::ExportType>(&MainDockingWindow::exportRunTriggered));
     connect(panel, &LapSelectionWidget::editLapColorRequested, this, &MainDockingWindow::editLapColor);
     connect(panel, &LapSelectionWidget::addRunRequested, this, &MainDockingWindow::lapSelectionWidget_addRun);
-    // driverPropertiesRequested waits for the driver dialog, which this build does not have.
+    connect(panel, &LapSelectionWidget::driverPropertiesRequested, this,
+            &MainDockingWindow::lapSelectionWidget_driverProperties);
 }
 
 void MainDockingWindow::setupCurrentValuesWidget()

@@ -8,9 +8,9 @@
 // the window; a replaced view is deleted from the event loop. The window holds the store handle
 // it was built with and passes it to every view and dialog; the selection lives in GlobalState.
 //
-// Windows this build does not have (track management, the library dialogs, lap-timer downloads,
-// the cloud account) are disabled actions with the tool tip "Not available yet.";
-// so are the views MainWindowViews has no factory for.
+// Windows this build does not have (track management, lap-timer downloads, the
+// cloud account) are disabled actions with the tool tip "Not available yet."; so are the views
+// MainWindowViews has no factory for.
 //
 // The questions the window asks (file names, export channels, error boxes) go through virtual
 // operations, so a test can answer them without a nested dialog.
@@ -33,6 +33,7 @@
 #include "update/UpdateManager.h"
 
 #include "model/channels/Channel.h"
+#include "model/entities/Driver.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
 #include "model/entities/TrackLayout.h"
@@ -154,6 +155,7 @@ public slots:
 
     // 10.102
     void on_actionSettings_triggered();
+    void on_actionTracks_triggered();
     void on_actionClose_All_Sessions_triggered();
     void on_actionEnter_Full_Screen_triggered();
     void on_actionAbout_triggered();
@@ -173,6 +175,12 @@ public slots:
     void showRunProperties(RunRef const& run);
     void removeSelectedTrackLayout(TrackLayoutRef const& layout);
     void lapSelectionWidget_addRun();
+
+    // The library dialogs (MainDockingWindowLibrary.cpp).
+    void on_actionChannels_triggered();
+    void on_actionDrivers_triggered();
+    void on_actionVehicles_triggered();
+    void lapSelectionWidget_driverProperties(DriverRef const& driver);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

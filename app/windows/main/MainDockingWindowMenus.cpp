@@ -8,6 +8,7 @@
 #include "windows/browser/RunPropertiesWindow.h"
 #include "windows/browser/RunSelectionDialog.h"
 #include "windows/dialogs/AboutDialog.h"
+#include "windows/tracks/TrackManagementWindow.h"
 
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
@@ -44,6 +45,15 @@ void MainDockingWindow::on_actionSettings_triggered()
         window.exec();
     }
     refreshSettings();
+}
+
+void MainDockingWindow::on_actionTracks_triggered()
+{
+    GlobalState::instance()->setPlayMode(false);
+    if (!m_store)
+        return;
+    TrackManagementWindow window(m_store, false, JyxReference<TrackLayout>(), this);
+    window.exec();
 }
 
 void MainDockingWindow::on_actionClose_All_Sessions_triggered()

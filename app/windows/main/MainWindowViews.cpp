@@ -1,5 +1,6 @@
 #include "windows/main/MainWindowViews.h"
 
+#include "windows/library/ChannelPropertiesToolWindow.h"
 #include "windows/tables/ChannelMinMaxWidget.h"
 #include "plots/histogram/HistogramsWidget.h"
 #include "plots/xy/XYWidget.h"
@@ -8,12 +9,26 @@
 
 #include <QWidget>
 
+namespace {
+
+// The plots ask for a channel's properties; the window opens here, over the view.
+template <class View> View* withChannelProperties(View* view)
+{
+    QObject::connect(view, &View::channelPropertiesRequested, view, [view](ChannelRef const& channel) {
+        ChannelPropertiesToolWindow window(channel, view);
+        window.exec();
+    });
+    return view;
+}
+
+} // namespace
+
 MainWindowViews MainWindowViews::standard()
 {
     MainWindowViews views;
     views.add(GRAPHS, QStringLiteral("GraphsTabWidget"), [](Context const& context) {
-        return new GraphsTabWidget(context.store, context.currentValuesAction, context.trackMapAction,
-                                   context.videoAction, context.parent);
+        return withChannelProperties(new GraphsTabWidget(context.store, context.currentValuesAction,
+                                                         context.trackMapAction, context.videoAction, context.parent));
     });
     views.add(SPLIT_TIMES, QStringLiteral("SplitTimeAnalysisWidget"),
               [](Context const& context) { return new SplitTimeAnalysisWidget(context.parent); });
@@ -22,7 +37,7 @@ MainWindowViews MainWindowViews::standard()
     views.add(HISTOGRAMS, QStringLiteral("HistogramsWidget"),
               [](Context const& context) { return new HistogramsWidget(context.store, context.parent); });
     views.add(XY_PLOT, QStringLiteral("XYWidget"),
-              [](Context const& context) { return new XYWidget(context.store, context.parent); });
+              [](Context const& context) { return withChannelProperties(new XYWidget(context.store, context.parent)); });
     return views;
 }
 

@@ -152,8 +152,12 @@ bool ChannelModel::insertRows(int row, int count, QModelIndex const&)
         ChannelRef const channel = store->newChannel();
         if (!channel)
             return false;
-        if (!channels.contains(channel))
-            channels.insert(qBound(0, row + i, channels.size()), channel);
+        if (!channels.contains(channel)) {
+            int const at = qBound(0, row + i, channels.size());
+            beginInsertRows(QModelIndex(), at, at);
+            channels.insert(at, channel);
+            endInsertRows();
+        }
         watch(channel);
     }
     return true;

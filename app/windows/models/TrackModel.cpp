@@ -4,9 +4,6 @@
 #include "model/platform/Icons.h"
 #include "model/values/Countries.h"
 
-#include <QFile>
-
-
 TrackModel::TrackModel(JyxReference<Store> store, QList<JyxReference<TrackLayout>> const& layouts, QObject* parent)
     : QAbstractItemModel(parent)
     , store(store)
@@ -113,11 +110,8 @@ QVariant TrackModel::data(QModelIndex const& index, int role) const
         if (layout->isOfficial())
             return getIcon("linked");
         // A flag icon of the country's code when there is one, else the globe.
-        QString const code = track ? getCountryCode(track->getCountry()) : QString();
-        bool const flag = !code.isEmpty()
-            && (QFile::exists(":/" + code + ".png") || QFile::exists(":/" + code + "16.png")
-                || QFile::exists(":/" + code + "32.png"));
-        return getIcon(flag ? code : QStringLiteral("world"));
+        QIcon const flag = getIconIfPresent(track ? getCountryCode(track->getCountry()) : QString());
+        return flag.isNull() ? getIcon(QStringLiteral("world")) : flag;
     }
     case RightAlignedTextRole:
         return getRightAlignedTextFor(store, layout);
@@ -204,8 +198,13 @@ bool TrackModel::insertRows(int row, int count, QModelIndex const&)
         JyxReference<TrackLayout> const layout = track ? track->newTrackLayout() : JyxReference<TrackLayout>();
         if (!layout)
             return false;
-        if (!layouts.contains(layout))
-            layouts.insert(qBound(0, row + i, layouts.size()), layout);
+        // A store that announces new layouts has had the model append this one already.
+        if (!layouts.contains(layout)) {
+            int const at = qBound(0, row + i, layouts.size());
+            beginInsertRows(QModelIndex(), at, at);
+            layouts.insert(at, layout);
+            endInsertRows();
+        }
         watch(layout);
     }
     return true;

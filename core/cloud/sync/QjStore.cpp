@@ -2,6 +2,7 @@
 
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/QjSyncLogger.h"
+#include "model/entities/Driver.h"
 #include "model/entities/Syncable.h"
 #include "model/entities/TimeStamped.h"
 #include "model/entities/WithProperties.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -356,4 +358,20 @@ QString QjStore::getQjOwnerId(WithProperties* object, QString const& defaultId)
 void QjStore::setQjOwnerId(WithProperties* object, QString const& ownerId)
 {
     setPropertyText(object, WithProperties::OWNER_ID, ownerId);
+}
+
+QString const QjStore::DEFAULT_WEB_SITE_ROOT = QStringLiteral("https://www.pellwick.com");
+
+QString QjStore::getUserHandleLink(JyxReference<Driver> const& driver, QString const& webSiteRoot)
+{
+    if (!driver)
+        return QString();
+    QString const handle = getQjHandle(driver.data());
+    if (handle.isEmpty())
+        return driver->getName().toHtmlEscaped();
+    QString root = webSiteRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    QString const address = root + QStringLiteral("/users/") + QString::fromLatin1(QUrl::toPercentEncoding(handle));
+    return QStringLiteral("<a href=\"%1\">@%2</a>").arg(address.toHtmlEscaped(), handle.toHtmlEscaped());
 }

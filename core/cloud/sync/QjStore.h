@@ -110,6 +110,14 @@ public:
     static QString getQjOwnerId(WithProperties* object, QString const& defaultId);
     static void setQjOwnerId(WithProperties* object, QString const& ownerId);
 
+    // The web site whose "<root>/users/<handle>" pages show the users' public profiles.
+    static QString const DEFAULT_WEB_SITE_ROOT;
+    // Rich text naming the driver's cloud user: with a cloud handle the link
+    // "<a href="<root>/users/<handle>">@<handle></a>", else the driver's name; empty for a null
+    // driver. Handles and names come from the service and other users: the texts are
+    // HTML-escaped and the handle is percent-encoded in the address.
+    static QString getUserHandleLink(JyxReference<Driver> const& driver, QString const& webSiteRoot);
+
     // True when the object's owner id (empty when it has none) is the current user's id.
     bool ownedByCurrentUser(WithProperties* object) const;
 
@@ -184,6 +192,7 @@ public:
     QList<JyxReference<TrackLayout>> getTrackLayoutsForParserType(ParserType parserType) override;
     QList<JyxReference<TrackLayout>> getOfficialTrackLayouts() override;
     QList<JyxReference<TrackLayout>> getTrackLayoutsWithRuns() override;
+    QHash<JyxReference<TrackLayout>, int> getRunCountsByTrackLayout() override;
     JyxReference<TrackLayout> getTrackLayoutById(int id) override;
 
     QList<JyxReference<Vehicle>> getVehiclesWithRemoved() override;

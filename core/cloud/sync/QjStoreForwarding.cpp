@@ -226,6 +226,14 @@ QList<JyxReference<TrackLayout>> QjStore::getTrackLayoutsWithRuns()
     return watch(inner().getTrackLayoutsWithRuns());
 }
 
+QHash<JyxReference<TrackLayout>, int> QjStore::getRunCountsByTrackLayout()
+{
+    QHash<JyxReference<TrackLayout>, int> const counts = inner().getRunCountsByTrackLayout();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        watch(it.key());
+    return counts;
+}
+
 JyxReference<TrackLayout> QjStore::getTrackLayoutById(int id)
 {
     return watch(inner().getTrackLayoutById(id));

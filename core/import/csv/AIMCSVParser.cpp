@@ -4,6 +4,9 @@
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QVector>
 
 #include <cmath>
 
@@ -139,9 +142,45 @@ void AIMCSVParser::readColumnHeaders(LineReader& stream, QMap<int, ParserChannel
     if (!stream.readLine(names))
         throwTruncated();
     QStringList const cells = parseQuotedCSVTrimmed(names);
-    for (int i = 0; i < cells.size(); ++i) {
-        QString const name = cells.at(i).trimmed();
-        int const id = AIMChannels::getIdFromName(name);
+    // Each column's name and AiM id. The export names a channel it writes a second time
+    // "<name> dup <N>": such a column is read as <name> when no other column of the file takes
+    // that id, and is offered for manual mapping otherwise.
+    struct Column
+    {
+        QString name;
+        int id = AIMChannels::AIM_UNKNOWN;
+        // For a "<name> dup <N>" column: <name> and its id.
+        QString duplicateOf;
+        int duplicateId = AIMChannels::AIM_UNKNOWN;
+    };
+    static QRegularExpression const DUPLICATE(QStringLiteral("^(.+) dup \\d+$"));
+    QVector<Column> columns;
+    QHash<int, int> columnsOfId;
+    for (QString const& cell : cells) {
+        Column column;
+        column.name = cell.trimmed();
+        column.id = AIMChannels::getIdFromName(column.name);
+        if (column.id == AIMChannels::AIM_UNKNOWN) {
+            QRegularExpressionMatch const match = DUPLICATE.match(column.name);
+            if (match.hasMatch()) {
+                column.duplicateOf = match.captured(1);
+                column.duplicateId = AIMChannels::getIdFromName(column.duplicateOf);
+            }
+        }
+        int const taken = column.id != AIMChannels::AIM_UNKNOWN ? column.id : column.duplicateId;
+        if (taken != AIMChannels::AIM_UNKNOWN)
+            ++columnsOfId[taken];
+        columns.append(column);
+    }
+
+    for (int i = 0; i < columns.size(); ++i) {
+        Column const& column = columns.at(i);
+        int id = column.id;
+        QString name = column.name;
+        if (column.duplicateId != AIMChannels::AIM_UNKNOWN && columnsOfId.value(column.duplicateId) == 1) {
+            id = column.duplicateId;
+            name = column.duplicateOf;
+        }
         if (id == AIMChannels::AIM_UNKNOWN) {
             unmapped.channels.insert(name, ParserSrcChannelInfo(name, QString(), {}));
             unmappedColumns.insert(i, name);
@@ -150,9 +189,9 @@ void AIMCSVParser::readColumnHeaders(LineReader& stream, QMap<int, ParserChannel
         } else if (id == AIMChannels::AIM_DISTANCE) {
             distanceColumn = i;
         } else {
-            ParserChannel column;
-            column.channel = store->getChannelByAIMId(id, name);
-            channels.insert(i, column);
+            ParserChannel parserChannel;
+            parserChannel.channel = store->getChannelByAIMId(id, name);
+            channels.insert(i, parserChannel);
         }
     }
     if (timeColumn < 0 && std::isnan(sampleRate))
@@ -215,7 +254,8 @@ double AIMCSVParser::convertValue(ParserChannel const& parserChannel, double val
 {
     if (!parserChannel.unit)
         return value;
-    if (parserChannel.unit == Unit::getSpecificUnit(Unit::PERCENT))
+    static Unit const* const percent = Unit::getSpecificUnit(Unit::PERCENT);
+    if (parserChannel.unit == percent)
         return value / 100.0;
     return parserChannel.unit->convertTo(parserChannel.channel->getUnit(), value);
 }

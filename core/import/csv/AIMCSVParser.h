@@ -6,7 +6,9 @@
 //
 // Both dialects of the export are read: the older one ("Venue", "User", one cell per value,
 // three header rows) and the one the current analysis software writes ("Session", "Racer",
-// values spread over several cells, rows padded with empty cells, two header rows).
+// values spread over several cells, rows padded with empty cells, two header rows). A column
+// the export names "<name> dup <N>" (a channel it writes a second time) is read as <name> when
+// no other column of the file takes that channel, and offered for manual mapping otherwise.
 
 #include "import/csv/GenericCSVParser.h"
 

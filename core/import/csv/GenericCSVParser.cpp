@@ -1,4 +1,5 @@
 #include "import/csv/GenericCSVParser.h"
+#include "import/csv/CSVCells.h"
 #include "import/framework/BackgroundChecksum.h"
 
 #include "model/entities/Lap.h"
@@ -21,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,31 +47,11 @@ constexpr size_t MAX_RESERVED_CELLS = size_t(1) << 27;
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
 
-// A cell of a data row: a range of bytes of the line (or of a decoded cell kept aside).
-struct Cell
-{
-    char const* begin;
-    char const* end;
-};
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-void trim(Cell& cell)
-{
-    while (cell.begin < cell.end && isSpace(*cell.begin))
-        ++cell.begin;
-    while (cell.end > cell.begin && isSpace(cell.end[-1]))
-        --cell.end;
-}
-
 // Powers of ten that a double holds exactly.
 constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
     1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool readNumber(Cell cell, double& value)
+bool readNumber(CSVCell cell, double& value)
 {
     return GenericCSVParser::parseNumber(cell.begin, cell.end, value);
 }
@@ -77,9 +60,8 @@ bool readNumber(Cell cell, double& value)
 
 bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& value)
 {
-    Cell cell{begin, end};
-    trim(cell);
-    if (cell.begin == cell.end)
+    CSVCell const cell = CSVCells::trimmed({begin, end});
+    if (cell.isEmpty())
         return false;
     char const* first = cell.begin;
 
@@ -91,22 +73,20 @@ bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& v
         bool const negative = *p == '-';
         if (negative)
             ++p;
+        // More than 19 digits may wrap around; such a number is read the general way below.
         std::uint64_t digits = 0;
-        int count = 0;
-        int places = 0;
-        bool point = false;
-        for (; p < cell.end && count <= 19; ++p) {
-            unsigned const digit = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
-            if (digit < 10) {
-                digits = digits * 10 + digit;
-                ++count;
-                places += point ? 1 : 0;
-            } else if (*p == '.' && !point) {
-                point = true;
-            } else {
-                break;
-            }
+        char const* const whole = p;
+        while (p < cell.end && unsigned(*p - '0') < 10u)
+            digits = digits * 10 + unsigned(*p++ - '0');
+        long const wholeDigits = p - whole;
+        long places = 0;
+        if (p < cell.end && *p == '.') {
+            char const* const fraction = ++p;
+            while (p < cell.end && unsigned(*p - '0') < 10u)
+                digits = digits * 10 + unsigned(*p++ - '0');
+            places = p - fraction;
         }
+        long const count = wholeDigits + places;
         if (p == cell.end && count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) && places <= 22) {
             double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
             value = negative ? -magnitude : magnitude;
@@ -125,9 +105,7 @@ bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& v
 
 namespace {
 
-// One data row split into cells. Rows without double quotes are split in place, up to the
-// last column asked for; a quoted row goes through parseQuotedCSV whole and its cells are kept
-// aside.
+// One data row and its cells.
 struct Row
 {
     // The line's bytes, as the reader lends them: valid until its next read.
@@ -135,73 +113,23 @@ struct Row
     int size = 0;
     // The position in the file of the line's first byte.
     qint64 offset = 0;
-    std::vector<Cell> cells;
-    QList<QByteArray> quotedCells;
-    // The text after the cells split, when the split stopped at its limit.
-    Cell rest{nullptr, nullptr};
+    CSVCells cells;
     bool present = false;
 
-    // Splits the cells up to the index `last` (every cell when the line is quoted).
-    void split(QTextCodec* codec, int last = std::numeric_limits<int>::max())
-    {
-        cells.clear();
-        quotedCells.clear();
-        rest = {nullptr, nullptr};
-        int size = this->size;
-        if (!std::memchr(data, '"', size_t(size))) {
-            if (size > 0 && data[size - 1] == ',')
-                --size;
-            char const* start = data;
-            char const* const end = data + size;
-            for (;;) {
-                char const* comma = static_cast<char const*>(std::memchr(start, ',', size_t(end - start)));
-                if (!comma) {
-                    cells.push_back({start, end});
-                    break;
-                }
-                cells.push_back({start, comma});
-                start = comma + 1;
-                if (int(cells.size()) > last) {
-                    rest = {start, end};
-                    break;
-                }
-            }
-            return;
-        }
-        QStringList const texts = GenericCSVParser::parseQuotedCSV(codec->toUnicode(data, this->size));
-        for (QString const& text : texts)
-            quotedCells.append(text.toLatin1());
-        for (QByteArray const& bytes : quotedCells)
-            cells.push_back({bytes.constData(), bytes.constData() + bytes.size()});
-    }
-
-    // Empty, or every cell empty after trimming.
-    bool blank() const
-    {
-        for (Cell cell : cells) {
-            trim(cell);
-            if (cell.begin != cell.end)
-                return false;
-        }
-        for (char const* p = rest.begin; p < rest.end; ++p) {
-            if (*p != ',' && !isSpace(*p))
-                return false;
-        }
-        return true;
-    }
+    // Splits the cells up to the index `last`.
+    void split(int last = std::numeric_limits<int>::max()) { cells.split(data, size, last); }
 };
 
 // Reads lines until one that is not blank; counts the blank lines passed over.
-bool readRow(GenericCSVParser::LineReader& reader, Row& row, QTextCodec* codec, int& blanks,
-    int last = std::numeric_limits<int>::max())
+bool readRow(GenericCSVParser::LineReader& reader, Row& row, int& blanks, int last = std::numeric_limits<int>::max())
 {
     blanks = 0;
     for (;;) {
         row.offset = reader.pos();
         if (!reader.readLine(row.data, row.size))
             break;
-        row.split(codec, last);
-        if (!row.blank()) {
+        row.split(last);
+        if (!row.cells.blank()) {
             row.present = true;
             return true;
         }
@@ -331,7 +259,7 @@ private:
             }
             if (position != m_offsets[i] || !reader.readLine(row.data, row.size))
                 throwChanged();
-            row.split(m_codec, last);
+            row.split(last);
             bool has = false;
             double value = 0.0;
             for (int const fileColumn : fileColumns) {
@@ -358,6 +286,102 @@ private:
     // Sample counts found so far (-1: not yet).
     mutable std::vector<int> m_counts;
 };
+
+// The values of the mapped channels, row by row, each channel in a column of its own within one
+// block: the room for the rows is taken once (with huge pages where it is large), and each
+// column is handed back to the system as soon as its series is stored, so that the samples are
+// never held twice. A row that gives a channel no value holds NO_SAMPLE in its column.
+class SampleColumns
+{
+public:
+    explicit SampleColumns(size_t channels)
+        : m_channels(channels)
+        , m_counts(channels, 0)
+        , m_firstRows(channels, 0)
+    {
+    }
+
+    static bool has(double value) { return bitsOf(value) != NO_SAMPLE; }
+
+    // Room for `rows` rows in every column.
+    void reserve(size_t rows)
+    {
+        if (rows > m_room)
+            relayout(rows);
+    }
+    // A new row, without values yet.
+    void appendRow()
+    {
+        if (m_rows == m_room)
+            relayout(std::max<size_t>(16, m_room * 2));
+        double const none = noSample();
+        for (size_t c = 0; c < m_channels; ++c)
+            m_block[c * m_room + m_rows] = none;
+        ++m_rows;
+    }
+    // The last row's value of the channel.
+    void set(size_t channel, double value)
+    {
+        double& cell = m_block[channel * m_room + m_rows - 1];
+        if (!has(cell)) {
+            if (m_counts[channel]++ == 0)
+                m_firstRows[channel] = m_rows - 1;
+        }
+        // A number never reads as the mark of a missing value: that NaN is kept as another.
+        cell = bitsOf(value) == NO_SAMPLE ? std::numeric_limits<double>::quiet_NaN() : value;
+    }
+    double* column(size_t channel) { return m_block.get() + channel * m_room; }
+    // The rows that give the channel a value, and the first of them.
+    size_t count(size_t channel) const { return m_counts[channel]; }
+    size_t firstRow(size_t channel) const { return m_firstRows[channel]; }
+    // Hands the whole pages of the channel's column back to the system; its values read as zeros
+    // afterwards.
+    void release(size_t channel) { releaseBufferPages(column(channel), m_room * sizeof(double)); }
+
+private:
+    // A signalling NaN with a payload of its own: what no reading of a number or arithmetic gives.
+    static constexpr std::uint64_t NO_SAMPLE = 0x7ff4d1a0c0ffee01ULL;
+
+    static std::uint64_t bitsOf(double value)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    static double noSample()
+    {
+        double value;
+        std::memcpy(&value, &NO_SAMPLE, sizeof value);
+        return value;
+    }
+    void relayout(size_t room)
+    {
+        size_t const cells = m_channels * room;
+        std::unique_ptr<double[]> block(new double[std::max<size_t>(cells, 1)]);
+        adviseHugePages(block.get(), cells * sizeof(double));
+        for (size_t c = 0; c < m_channels && m_rows > 0; ++c)
+            std::memcpy(block.get() + c * room, m_block.get() + c * m_room, m_rows * sizeof(double));
+        m_block = std::move(block);
+        m_room = room;
+    }
+
+    size_t m_channels;
+    size_t m_room = 0;
+    size_t m_rows = 0;
+    std::unique_ptr<double[]> m_block;
+    std::vector<size_t> m_counts;
+    std::vector<size_t> m_firstRows;
+};
+
+// The run's time as Run::getRunTime gives it for a run of plain series, from the latest end of a
+// series (its largest x in seconds, back in nanoseconds), without reading the series back.
+qint64 runTimeOfSeries(qint64 latestEnd)
+{
+    double const nanoseconds = double(latestEnd) / double(TD_ONE_SECOND) * double(TD_ONE_SECOND);
+    if (!(nanoseconds < double(TD_INVALID)))
+        return TD_INVALID - 1;
+    return static_cast<qint64>(nanoseconds);
+}
 
 // Holds the building of the run as one transaction of the scratch store: its many small writes
 // (laps, split times, series) commit once. Rolled back unless committed.
@@ -763,8 +787,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         bool resets = false;
         bool hasBase = false;
         double base = 0.0;
-        // Whether a row gave the channel a sample yet.
-        bool started = false;
     };
     struct ColumnSlot
     {
@@ -832,13 +854,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     std::vector<unsigned char> nextHasKey;
     bool const keepRows = !unmappedHeaders.isEmpty();
     std::vector<qint64> rowOffsets;
-    // The samples of the mapped channels, row by row beside the keys: each channel's value and
-    // whether the row gives it one. One block for all channels, its room taken once (with huge
-    // pages where it is large), rather than a growing series per channel: the first write to
-    // fresh memory is most of what keeping samples costs.
     size_t const channelCount = channelSlots.size();
-    std::vector<double> mappedValues;
-    std::vector<unsigned char> mappedHas;
+    SampleColumns samples(channelCount);
     // The key column's last value before every fall and at the end, and whether it ever falls.
     QList<double> lastKeys;
     bool falls = false;
@@ -851,7 +868,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         // A block read ahead takes a while to split into rows: the pass reports between reads too.
         unsigned rowsSinceCheck = 0;
         for (;;) {
-            bool const present = readRow(reader, row, codec, blanks, lastColumn);
+            bool const present = readRow(reader, row, blanks, lastColumn);
             pending += blanks;
             if (!present)
                 break;
@@ -873,10 +890,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 reserved = true;
                 qint64 const rows = (file.size() - firstDataRow) / std::max(1, row.size + 1);
                 size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
-                // Beyond a bound the block grows as rows come instead.
-                size_t const cells = std::min(room * channelCount, MAX_RESERVED_CELLS);
-                reserveLargeBuffer(mappedValues, cells);
-                reserveLargeBuffer(mappedHas, cells);
+                // Beyond a bound the columns grow as rows come instead.
+                samples.reserve(std::min(room, MAX_RESERVED_CELLS / std::max<size_t>(1, channelCount)));
                 reserveLargeBuffer(keys, room);
                 reserveLargeBuffer(gaps, room);
                 reserveLargeBuffer(nextHasKey, room);
@@ -885,19 +900,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
 
             // The row's values, the later of two columns of one channel winning.
-            size_t const rowStart = mappedValues.size();
-            mappedValues.resize(rowStart + channelCount);
-            mappedHas.resize(rowStart + channelCount);
+            samples.appendRow();
             size_t const cellCount = std::min(row.cells.size(), columnSlots.size());
             for (size_t i = 0; i < cellCount; ++i) {
                 ColumnSlot const& slot = columnSlots[i];
                 if (slot.channel < 0)
                     continue;
                 double number;
-                if (!readNumber(row.cells[i], number))
-                    continue;
-                mappedValues[rowStart + size_t(slot.channel)] = convertValue(*slot.parserChannel, number);
-                mappedHas[rowStart + size_t(slot.channel)] = 1;
+                if (readNumber(row.cells[i], number))
+                    samples.set(size_t(slot.channel), convertValue(*slot.parserChannel, number));
             }
 
             double const t = keyValue(row, keyColumn);
@@ -963,8 +974,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // The time of every row kept.
     std::vector<qint64> rowTimes;
     reserveLargeBuffer(rowTimes, rowCount);
-    // The channels in the order of their first samples: their series are made in that order.
-    std::vector<int> channelOrder;
+    // The channels whose values count from zero at every lap, made continuous over the run.
+    std::vector<size_t> resetting;
+    for (size_t i = 0; i < channelCount; ++i) {
+        if (channelSlots[i].resets && !continuous)
+            resetting.push_back(i);
+    }
     qint64 lapOffset = 0;
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
@@ -996,9 +1011,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         } else {
             int const n = lapCount;
             qint64 const endingTime = lastLapSoFar->getLapTime();
+            // The run's last lap again when it holds all the laps it can.
             JyxReference<Lap> const lap = run->newOrFinalLap();
+            if (lap != lastLapSoFar)
+                ++lapCount;
             lastLapSoFar = lap;
-            lapCount = run->getLapCount();
             if (n < lapTimes.size())
                 lap->appendSplitTime(lapTimes.at(n));
             if (cut) {
@@ -1020,23 +1037,16 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         rowTime = addTimes(rowTime, lapOffset);
         rowTimes.push_back(rowTime);
 
-        size_t const rowStart = row * channelCount;
-        for (size_t i = 0; i < channelCount; ++i) {
-            if (!mappedHas[rowStart + i])
+        for (size_t const i : resetting) {
+            double& value = samples.column(i)[row];
+            if (!SampleColumns::has(value))
                 continue;
             ChannelSlot& slot = channelSlots[i];
-            if (slot.resets && !continuous) {
-                double& value = mappedValues[rowStart + i];
-                if (slot.hasBase)
-                    value += slot.base;
-                if (closesLap) {
-                    slot.base = value;
-                    slot.hasBase = true;
-                }
-            }
-            if (!slot.started) {
-                slot.started = true;
-                channelOrder.push_back(int(i));
+            if (slot.hasBase)
+                value += slot.base;
+            if (closesLap) {
+                slot.base = value;
+                slot.hasBase = true;
             }
         }
 
@@ -1049,20 +1059,30 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     gaps = std::vector<qint64>();
     nextHasKey = std::vector<unsigned char>();
 
-    // Every series is stored with one write, before the last lap's time below reads the run's
-    // time from them. Samples in time order go in as they are; a series whose times run back
-    // somewhere is added sample by sample, which places each as the store places added samples.
-    // A new series of an SQLite store with strictly rising times is encoded straight into one
-    // buffer reused for every channel and bound as it lies (the row the store itself writes).
+    // The channels in the order of their first samples: their series are made in that order.
+    std::vector<std::pair<size_t, size_t>> firstSamples;
+    for (size_t i = 0; i < channelCount; ++i) {
+        if (samples.count(i) > 0)
+            firstSamples.emplace_back(samples.firstRow(i), i);
+    }
+    std::sort(firstSamples.begin(), firstSamples.end());
+
+    // Every series is stored with one write. Samples in time order go in as they are; a series
+    // whose times run back somewhere is added sample by sample, which places each as the store
+    // places added samples. A new series of an SQLite store with strictly rising times is encoded
+    // straight into one buffer reused for every channel and bound as it lies (the row the store
+    // itself writes). Each channel's values are handed back once its series is stored, so that
+    // the samples are not held twice. The latest end of a series gives the run's time.
     QByteArray encoded;
-    for (int const index : channelOrder) {
+    qint64 latestEnd = 0;
+    for (auto const& first : firstSamples) {
         // A long series takes a while to store: a report before each (the file is read to its
         // end, so each is made).
         file.reportProgress();
-        ChannelSlot const& slot = channelSlots[size_t(index)];
-        int count = 0;
-        for (size_t r = 0; r < rowCount; ++r)
-            count += mappedHas[r * channelCount + size_t(index)];
+        size_t const index = first.second;
+        ChannelSlot const& slot = channelSlots[index];
+        double const* const column = samples.column(index);
+        int const count = int(samples.count(index));
         JyxReference<Data> data = run->getData(slot.channel, false);
         bool const fresh = !data;
         if (fresh)
@@ -1070,6 +1090,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
         qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
         auto* const sqliteData = fresh ? dynamic_cast<SqliteData*>(data.data()) : nullptr;
+        bool stored = false;
         if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
             if (encoded.capacity() < bytes) {
                 encoded = QByteArray();
@@ -1078,13 +1099,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
             encoded.resize(int(bytes));
             char* out = encoded.data() + header;
+            char const* const end = encoded.constData() + bytes;
             bool rising = true;
             qint64 previous = std::numeric_limits<qint64>::min();
-            for (size_t r = 0; r < rowCount; ++r) {
-                size_t const at = r * channelCount + size_t(index);
-                if (!mappedHas[at])
+            for (size_t r = first.first; r < rowCount && out < end; ++r) {
+                if (!SampleColumns::has(column[r]))
                     continue;
-                Measurement const sample(rowTimes[r], mappedValues[at]);
+                Measurement const sample(rowTimes[r], column[r]);
                 rising = rising && sample.time > previous;
                 previous = sample.time;
                 std::memcpy(out, &sample, sizeof sample);
@@ -1092,29 +1113,32 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
             if (rising) {
                 sqliteData->setEncodedValues(encoded, count, nullptr, QDateTime::currentDateTime());
-                continue;
+                latestEnd = std::max(latestEnd, previous);
+                stored = true;
             }
         }
-        QVector<Measurement> samples;
-        samples.reserve(count);
-        for (size_t r = 0; r < rowCount; ++r) {
-            size_t const at = r * channelCount + size_t(index);
-            if (mappedHas[at])
-                samples.append(Measurement(rowTimes[r], mappedValues[at]));
+        if (!stored) {
+            QVector<Measurement> series;
+            series.reserve(count);
+            for (size_t r = first.first; r < rowCount; ++r) {
+                if (SampleColumns::has(column[r]))
+                    series.append(Measurement(rowTimes[r], column[r]));
+            }
+            auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
+            if (fresh && std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
+                data->setRawValues(series);
+            } else {
+                data->beginAddingMeasurements();
+                for (Measurement const& sample : qAsConst(series))
+                    data->addMeasurement(sample);
+                data->finishAddingMeasurements();
+            }
+            latestEnd = std::max(latestEnd, data->getEnd());
         }
-        auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-        if (fresh && std::adjacent_find(samples.cbegin(), samples.cend(), backwards) == samples.cend()) {
-            data->setRawValues(samples);
-        } else {
-            data->beginAddingMeasurements();
-            for (Measurement const& sample : qAsConst(samples))
-                data->addMeasurement(sample);
-            data->finishAddingMeasurements();
-        }
+        samples.release(index);
     }
     encoded = QByteArray();
-    mappedValues = std::vector<double>();
-    mappedHas = std::vector<unsigned char>();
+    samples = SampleColumns(0);
 
     JyxReference<Lap> const lastLap = run->getLastLap();
     lastLap->setLapType(Lap::IN_LAP);
@@ -1123,7 +1147,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     if (lastLap->getLapTime() == 0) {
         // The last lap runs to the end of the data.
         qint64 const start = run->getLapStartInRun(lastLap);
-        qint64 const runTime = run->getRunTime();
+        qint64 const runTime = runTimeOfSeries(latestEnd);
         qint64 const time = start == TD_INVALID ? runTime : runTime - start;
         if (time > 0)
             lastLap->appendSplitTime(time);

@@ -40,6 +40,12 @@ struct InflateStream
 
 void GzipInflater::inflateFile(QString const& source, QString const& target, qint64 limit)
 {
+    Budget budget{limit, 0};
+    inflateFile(source, target, budget);
+}
+
+void GzipInflater::inflateFile(QString const& source, QString const& target, Budget& budget)
+{
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         throw DataException(tr("Could not open '%1'.").arg(source));
@@ -56,7 +62,8 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, qin
 
     std::unique_ptr<unsigned char[]> const in(new unsigned char[INPUT_BLOCK]);
     std::unique_ptr<unsigned char[]> const out(new unsigned char[BLOCK_SIZE]);
-    qint64 written = 0;
+    qint64& written = budget.used;
+    qint64 const limit = budget.limit;
     bool streamEnded = false; // the last member seen ended cleanly
     bool anyInput = false;
 

@@ -13,11 +13,22 @@ namespace GzipInflater {
 
 constexpr qint64 BLOCK_SIZE = qint64(16) * 1024 * 1024;
 
-// Inflates `source` into the file `target` (created or truncated). Throws DataException
-// (code 0): "Could not open '%1'." when the source cannot be opened, "Could not read compressed
-// file at '%1'. %2" when the stream is damaged, truncated or inflates to more than `limit`
-// bytes, "Could not write uncompressed file at '%1'. %2" when the copy cannot be written.
-// What was written of the copy stays for the caller to remove.
+// The bytes that several inflations together (one import: its file and its companions) may
+// write, and what they wrote so far.
+struct Budget
+{
+    qint64 limit = 0;
+    qint64 used = 0;
+};
+
+// Inflates `source` into the file `target` (created or truncated) and adds the bytes written to
+// the budget. Throws DataException (code 0): "Could not open '%1'." when the source cannot be
+// opened, "Could not read compressed file at '%1'. %2" when the stream is damaged, truncated or
+// would take the budget past its limit, "Could not write uncompressed file at '%1'. %2" when the
+// copy cannot be written. What was written of the copy stays for the caller to remove (and
+// counts as used).
+void inflateFile(QString const& source, QString const& target, Budget& budget);
+// The same with a budget of its own.
 void inflateFile(QString const& source, QString const& target, qint64 limit);
 
 } // namespace GzipInflater

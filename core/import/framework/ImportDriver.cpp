@@ -54,11 +54,12 @@ private:
     std::function<void()> m_function;
 };
 
-// The plain files beside the original that a parser may read with the inflated file: those of
-// the same base name. A compressed one is inflated too (within the remaining limit); a plain one
-// is linked. Returns the temporary paths mapped to the originals they stand for.
+// The files beside the original that a parser may read with the inflated file: those of the
+// same base name. A plain one is linked; a compressed one is deferred to the scope, which
+// inflates it only when a parser opens it. Returns the temporary paths mapped to the originals
+// they stand for.
 QMap<QString, QString> provideCompanions(
-    QFileInfo const& original, QString const& innerName, QDir const& folder, qint64 limit)
+    QFileInfo const& original, QString const& innerName, QDir const& folder, Parser::CompanionScope& scope)
 {
     QMap<QString, QString> companions;
     QString const baseName = QFileInfo(innerName).baseName();
@@ -77,18 +78,10 @@ QMap<QString, QString> provideCompanions(
         QString const path = folder.filePath(name);
         if (QFileInfo::exists(path))
             continue;
-        if (compressed) {
-            try {
-                GzipInflater::inflateFile(sibling.absoluteFilePath(), path, limit);
-            } catch (DataException const&) {
-                // A damaged companion is left out: the parser reports it as missing.
-                QFile::remove(path);
-                continue;
-            }
-        } else if (!QFile::link(sibling.absoluteFilePath(), path)) {
-            continue;
-        }
-        companions.insert(path, sibling.absoluteFilePath());
+        bool const provided = compressed ? scope.defer(path, sibling.absoluteFilePath())
+                                         : QFile::link(sibling.absoluteFilePath(), path);
+        if (provided)
+            companions.insert(path, sibling.absoluteFilePath());
     }
     return companions;
 }
@@ -147,17 +140,29 @@ JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QStri
     QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
     JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
 {
+    GzipInflater::Budget budget{inflateLimit(), 0};
+    return parseWithin(
+        budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+}
+
+JyxReference<Store> ImportDriver::parseWithin(GzipInflater::Budget& budget, QString const& fileName,
+    QList<QString>& sourceFiles, QMap<QString, QStringList>& warnings,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, JyxReference<Store> const& store,
+    QObject* progressReceiver, char const* progressMember) const
+{
     if (!QFileInfo::exists(fileName))
         throw DataException(tr("File '%1' does not exist.").arg(fileName), 6);
     if (fileName.endsWith(QLatin1String(".gz"))) {
-        return parseCompressed(fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+        return parseCompressed(
+            budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
     }
     return parsePlain(fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
 }
 
-JyxReference<Store> ImportDriver::parseCompressed(QString const& fileName, QList<QString>& sourceFiles,
-    QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
-    JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
+JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, QString const& fileName,
+    QList<QString>& sourceFiles, QMap<QString, QStringList>& warnings,
+    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, JyxReference<Store> const& store,
+    QObject* progressReceiver, char const* progressMember) const
 {
     QFileInfo const original(fileName);
     QString innerName = original.fileName();
@@ -172,9 +177,9 @@ JyxReference<Store> ImportDriver::parseCompressed(QString const& fileName, QList
         throw DataException(tr("Could not create temporary file for uncompressing '%1'.").arg(fileName));
     QDir const dir(folder.path());
     QString const inner = dir.filePath(innerName);
-    qint64 const limit = inflateLimit();
-    GzipInflater::inflateFile(fileName, inner, limit);
-    QMap<QString, QString> originals = provideCompanions(original, innerName, dir, limit);
+    GzipInflater::inflateFile(fileName, inner, budget);
+    Parser::CompanionScope companions(budget);
+    QMap<QString, QString> originals = provideCompanions(original, innerName, dir, companions);
     originals.insert(inner, fileName);
 
     // Warnings and source files that name the temporary copies come back under the originals.
@@ -185,8 +190,8 @@ JyxReference<Store> ImportDriver::parseCompressed(QString const& fileName, QList
         for (auto it = innerWarnings.constBegin(); it != innerWarnings.constEnd(); ++it)
             warnings.insert(originalPath(it.key()), it.value());
     });
-    JyxReference<Store> const result
-        = parseFile(inner, innerSources, innerWarnings, unmappedData, store, progressReceiver, progressMember);
+    JyxReference<Store> const result = parseWithin(
+        budget, inner, innerSources, innerWarnings, unmappedData, store, progressReceiver, progressMember);
     for (QString const& path : innerSources) {
         if (originals.contains(path) && !sourceFiles.contains(originalPath(path)))
             sourceFiles.append(originalPath(path));

@@ -13,11 +13,12 @@
 //
 // A ".gz" file is inflated into a private (0700) temporary folder under the file's own name
 // without ".gz", never a name from the gzip header; the companion files beside the original
-// (same base name) are linked into that folder, or inflated there when they are compressed too,
-// so that a parser finds them. Warnings and source files come back under the original paths.
-// The folder is deleted on every exit.
-// Inflated data are bounded by inflateLimit() (setting "EDITION_5/maximumInflatedImportSize",
-// default 4 GiB). GUI thread only; the progress receiver is called directly.
+// (same base name) are linked into that folder, or, when they are compressed too, inflated there
+// once the parser opens them (Parser::CompanionScope), so that a parser finds them. Warnings and
+// source files come back under the original paths. The folder is deleted on every exit.
+// All data inflated for one import (the file, nested ".gz" layers and the companions read) share
+// one budget of inflateLimit() bytes (setting "EDITION_5/maximumInflatedImportSize", default
+// 4 GiB). GUI thread only; the progress receiver is called directly.
 //
 // The preparation of the parsed runs reports progress too (as the end of the file, 65536): once
 // when the parser hands its store back, then whenever a report is due between its steps; the
@@ -63,9 +64,14 @@ public:
     bool isFileNew(QString const& fileName, JyxReference<Store> const& store) const;
 
 private:
-    JyxReference<Store> parseCompressed(QString const& fileName, QList<QString>& sourceFiles,
-        QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
-        JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const;
+    JyxReference<Store> parseWithin(GzipInflater::Budget& budget, QString const& fileName,
+        QList<QString>& sourceFiles, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, JyxReference<Store> const& store,
+        QObject* progressReceiver, char const* progressMember) const;
+    JyxReference<Store> parseCompressed(GzipInflater::Budget& budget, QString const& fileName,
+        QList<QString>& sourceFiles, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, JyxReference<Store> const& store,
+        QObject* progressReceiver, char const* progressMember) const;
     JyxReference<Store> parsePlain(QString const& fileName, QList<QString>& sourceFiles,
         QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
         JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const;

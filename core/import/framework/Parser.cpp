@@ -15,6 +15,7 @@ namespace {
 
 // The attempt of the import driver that is running on this thread, if any.
 thread_local Parser::RecognitionScope* s_recognitionScope = nullptr;
+thread_local Parser::CompanionScope* s_companionScope = nullptr;
 
 // Files are hashed in blocks of this size (smaller files: of their own size, at least the minimum).
 constexpr qint64 CHECKSUM_BLOCK = 1 << 20;
@@ -82,6 +83,7 @@ Parser::FileWithProgressReport::FileWithProgressReport(QString const& fileName, 
 bool Parser::FileWithProgressReport::open(OpenMode mode)
 {
     m_filePosition = 0;
+    CompanionScope::provide(fileName());
     return QFile::open(mode);
 }
 
@@ -280,4 +282,43 @@ Parser::RecognitionScope::RecognitionScope()
 Parser::RecognitionScope::~RecognitionScope()
 {
     s_recognitionScope = m_previous;
+}
+
+Parser::CompanionScope::CompanionScope(GzipInflater::Budget& budget)
+    : m_budget(budget)
+    , m_previous(s_companionScope)
+{
+    s_companionScope = this;
+}
+
+Parser::CompanionScope::~CompanionScope()
+{
+    s_companionScope = m_previous;
+}
+
+bool Parser::CompanionScope::defer(QString const& path, QString const& source)
+{
+    QFile placeholder(path);
+    if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    placeholder.close();
+    m_deferred.insert(path, source);
+    return true;
+}
+
+void Parser::CompanionScope::provide(QString const& path)
+{
+    for (CompanionScope* scope = s_companionScope; scope; scope = scope->m_previous) {
+        auto const found = scope->m_deferred.find(path);
+        if (found == scope->m_deferred.end())
+            continue;
+        QString const source = found.value();
+        scope->m_deferred.erase(found);
+        try {
+            GzipInflater::inflateFile(source, path, scope->m_budget);
+        } catch (DataException const&) {
+            QFile::remove(path);
+        }
+        return;
+    }
 }

@@ -11,6 +11,8 @@
 // closes it (Store::close). A parser that fails after creating its store closes that store
 // before the exception leaves it.
 
+#include "import/framework/GzipInflater.h"
+
 #include "model/channels/Channel.h"
 #include "model/entities/ModelTypes.h"
 #include "model/entities/Run.h"
@@ -214,6 +216,36 @@ public:
         friend class Parser;
         bool m_recognised = false;
         RecognitionScope* m_previous;
+    };
+
+    // Held by the import driver while a parser reads the inflated copy of a ".gz" file: the
+    // companions beside the copy that are compressed too. Each has an empty placeholder of its
+    // inflated name beside the copy, so that a parser finds it by name; it is inflated into the
+    // placeholder when a FileWithProgressReport first opens it, within what is left of the
+    // import's budget, so a companion that no parser reads costs nothing. One that cannot be
+    // inflated (damaged, or past the budget) is removed: the open fails and the parser reports
+    // the companion as unreadable. Parsers therefore open companions through
+    // FileWithProgressReport. Scopes nest; GUI thread only.
+    class CompanionScope
+    {
+    public:
+        explicit CompanionScope(GzipInflater::Budget& budget);
+        ~CompanionScope();
+        CompanionScope(CompanionScope const&) = delete;
+        CompanionScope& operator=(CompanionScope const&) = delete;
+
+        // Makes the placeholder at path for the compressed file source; false when it cannot be
+        // made.
+        bool defer(QString const& path, QString const& source);
+
+    private:
+        friend class Parser;
+        // Inflates the companion of this path when one of the open scopes defers it.
+        static void provide(QString const& path);
+
+        GzipInflater::Budget& m_budget;
+        QMap<QString, QString> m_deferred; // placeholder path -> compressed source
+        CompanionScope* m_previous;
     };
 
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 // Where a run's split times came from and the timing set-up of a track layout.
 
+#include "model/foundation/JyxReference.h"
 #include "model/values/Location2D.h"
 
 #include <QList>
@@ -17,10 +18,16 @@ enum Type : int {
 };
 } // namespace TrackReceiver
 
+class TrackLayout;
+
 // The timing set-up of a track layout as a run keeps it. The default has every number 0 and
 // both lists empty.
 struct TrackReceiverInfo
 {
+    TrackReceiverInfo() = default;
+    // The layout's current set-up (the default for a null handle).
+    explicit TrackReceiverInfo(JyxReference<TrackLayout> const& layout);
+
     int startFinishReceiver = 0; // TrackReceiver::Type
     int splitReceiver = 0; // TrackReceiver::Type
     QList<double> distanceSplitPoints;

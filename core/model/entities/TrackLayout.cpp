@@ -21,6 +21,20 @@ QString TrackLayout::getTypeName(Type type)
     }
 }
 
+TrackReceiverInfo::TrackReceiverInfo(JyxReference<TrackLayout> const& layout)
+{
+    if (!layout)
+        return;
+    startFinishReceiver = layout->getStartFinishReceiver();
+    splitReceiver = layout->getSplitReceiver();
+    distanceSplitPoints = layout->getDistanceSplitPoints();
+    splitPoints = layout->getSplitPoints();
+    irDelayTime = layout->getIrDelayTime();
+    loopDelayTime = layout->getLoopDelayTime();
+    magnetCount = layout->getMagnetCount();
+    magnetDelay = layout->getMagnetDelay();
+}
+
 void TrackLayout::overwriteFrom(JyxReference<TrackLayout> const& other)
 {
     if (!other)

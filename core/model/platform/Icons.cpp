@@ -16,6 +16,7 @@
 static void initModelIcons()
 {
     Q_INIT_RESOURCE(modelicons);
+    Q_INIT_RESOURCE(countryflags);
 }
 
 QStringList const DriverIconFolderNames
@@ -64,7 +65,10 @@ bool isDriverIconName(QString const& name)
 
 } // namespace
 
-QIcon getIcon(QString const& name)
+namespace {
+
+// The icon of that name from the resources, and whether the resources have a file of it.
+QIcon findIcon(QString const& name, bool& found)
 {
     static bool const s_resourcesReady = [] {
         initModelIcons();
@@ -73,12 +77,12 @@ QIcon getIcon(QString const& name)
     Q_UNUSED(s_resourcesReady);
 
     QIcon icon;
+    found = false;
     if (name.isEmpty())
         return icon;
     QString const anySize = QStringLiteral(":/") + name + QStringLiteral(".png");
     QString const small = QStringLiteral(":/") + name + QStringLiteral("16.png");
     QString const large = QStringLiteral(":/") + name + QStringLiteral("32.png");
-    bool found = false;
     if (QFile::exists(anySize)) {
         icon.addFile(anySize, QSize(), QIcon::Normal, QIcon::Off);
         found = true;
@@ -91,9 +95,24 @@ QIcon getIcon(QString const& name)
         icon.addFile(large, QSize(32, 32), QIcon::Normal, QIcon::Off);
         found = true;
     }
-    if (!found)
+    return icon;
+}
+
+} // namespace
+
+QIcon getIcon(QString const& name)
+{
+    bool found = false;
+    QIcon const icon = findIcon(name, found);
+    if (!found && !name.isEmpty())
         qWarning().noquote() << "Unknown icon:" << name;
     return icon;
+}
+
+QIcon getIconIfPresent(QString const& name)
+{
+    bool found = false;
+    return findIcon(name, found);
 }
 
 QString getDriverIconFolder()

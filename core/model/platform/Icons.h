@@ -32,6 +32,8 @@ extern QStringList const DriverIconFolderNames;
 // The icon of that name from the resources; empty (and a warning "Unknown icon:") when the
 // resources have no file of that name.
 QIcon getIcon(QString const& name);
+// The same without the warning, for names that may have no icon (country flags by code).
+QIcon getIconIfPresent(QString const& name);
 
 // The driver-icon folder beside a program in that folder, with a trailing slash: the first that
 // exists of ../share/pellwick/DriverIcons, ../resources/DriverIcons and DriverIcons; the first

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QUrl>
 
 namespace {
 QString const DEFAULT_SERVICE_HOST = QStringLiteral("service.pellwick.com");
@@ -34,4 +35,11 @@ QString getHost()
 {
     static QString const s_host = QStringLiteral("https") + QStringLiteral("://") + DEFAULT_SERVICE_HOST;
     return s_host;
+}
+
+bool isHttpsServiceAddress(QString const& address)
+{
+    QUrl const url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
+           && url.userInfo().isEmpty();
 }

@@ -29,3 +29,7 @@ JyxNetworkAccessManager* getNetwork();
 // in every cloud environment (the cloud client keeps its own, environment-dependent addresses).
 // Built on the first call and kept for the life of the program.
 QString getHost();
+
+// Whether a service's base address may be used: an "https" address with a host and without user
+// information. Services whose address comes from the settings are refused otherwise.
+bool isHttpsServiceAddress(QString const& address);

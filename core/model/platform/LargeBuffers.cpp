@@ -4,21 +4,43 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Gives the memory advice to the whole pages of `page` bytes (a power of two) inside
+// [begin, begin + bytes). Advice only: a kernel that declines it changes nothing.
+void adviseWholePages(void const* begin, std::size_t bytes, std::uintptr_t page, int advice)
+{
+    if (!begin || page == 0)
+        return;
+    auto const start = reinterpret_cast<std::uintptr_t>(begin);
+    std::uintptr_t const first = (start + page - 1) & ~(page - 1);
+    std::uintptr_t const end = (start + bytes) & ~(page - 1);
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+
+} // namespace
 #endif
 
 void adviseHugePages(void const* begin, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (!begin || bytes < LARGE_BUFFER_BYTES)
-        return;
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
-    auto const start = reinterpret_cast<std::uintptr_t>(begin);
-    std::uintptr_t const first = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    std::uintptr_t const end = (start + bytes) & ~(HUGE_PAGE - 1);
-    if (end <= first)
-        return;
-    // Advice only: a kernel without transparent huge pages answers EINVAL, which changes nothing.
-    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    // A kernel without transparent huge pages answers EINVAL.
+    if (bytes >= LARGE_BUFFER_BYTES)
+        adviseWholePages(begin, bytes, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
+void releaseBufferPages(void const* begin, std::size_t bytes)
+{
+#if defined(__linux__)
+    static std::uintptr_t const PAGE = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    adviseWholePages(begin, bytes, PAGE, MADV_DONTNEED);
 #else
     (void)begin;
     (void)bytes;

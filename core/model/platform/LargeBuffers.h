@@ -16,6 +16,11 @@ constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t(4) << 20;
 // ranges under LARGE_BUFFER_BYTES. Call it before the buffer is first written.
 void adviseHugePages(void const* begin, std::size_t bytes);
 
+// Hands the whole pages inside [begin, begin + bytes) back to the system, for a part of a buffer
+// whose contents are no longer needed: the memory stays allocated and reads as zeros when next
+// touched. Does nothing where the system has no such call.
+void releaseBufferPages(void const* begin, std::size_t bytes);
+
 // Reserves room for `count` elements, with huge pages advised while the room is untouched.
 template <typename T>
 void reserveLargeBuffer(QVector<T>& buffer, int count)

@@ -124,6 +124,16 @@ int Store::getLapCount(JyxReference<TrackLayout> const& layout)
     return lapCountOf(getRuns(layout));
 }
 
+QHash<JyxReference<TrackLayout>, int> Store::getRunCountsByTrackLayout()
+{
+    QHash<JyxReference<TrackLayout>, int> counts;
+    for (JyxReference<Run> const& run : getRuns()) {
+        if (JyxReference<TrackLayout> const layout = run->getTrackLayout())
+            ++counts[layout];
+    }
+    return counts;
+}
+
 int Store::getRunCount(JyxReference<Vehicle> const& vehicle)
 {
     return getRuns(vehicle).size();

@@ -33,6 +33,7 @@
 #include "model/entities/WithProperties.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -256,6 +257,10 @@ public:
     virtual bool trackLayoutExists(JyxReference<TrackLayout> const& layout);
     virtual int getRunCount(JyxReference<TrackLayout> const& layout);
     virtual int getLapCount(JyxReference<TrackLayout> const& layout);
+    // getRunCount(layout) of every layout at once: the layouts that have runs, each with its
+    // count (runs without a layout are not counted). One pass over the runs, where asking layout
+    // by layout costs a look-up per layout.
+    virtual QHash<JyxReference<TrackLayout>, int> getRunCountsByTrackLayout();
     virtual QList<JyxReference<Track>> getTracksByCountry(QLocale::Country const& country);
     // The countries of the tracks; a removed track counts only when the flag is set.
     virtual QSet<QLocale::Country> getCountriesWithTracks(bool withRemoved);

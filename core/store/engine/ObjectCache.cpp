@@ -43,6 +43,18 @@ void ObjectCache::attachRegistered(Store::ObjectType type, int id, JyxMonitorabl
         object->addMonitor(*it);
 }
 
+QList<JyxMonitorableObject*> ObjectCache::liveObjects(Store::ObjectType type) const
+{
+    QList<JyxMonitorableObject*> live;
+    if (!isValidType(type))
+        return live;
+    for (JyxMonitorableObject* const object : m_identityMaps[type]) {
+        if (object && object->getReferenceCount() > 0)
+            live.append(object);
+    }
+    return live;
+}
+
 int ObjectCache::countEntries(Store::ObjectType type) const
 {
     return isValidType(type) ? m_identityMaps[type].size() : 0;

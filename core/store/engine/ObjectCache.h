@@ -49,6 +49,8 @@ public:
     void forget(Store::ObjectType type, int id, JyxMonitorableObject const* object);
     // Attaches every monitor registered for (type, id), in registration order, to the object.
     void attachRegistered(Store::ObjectType type, int id, JyxMonitorableObject* object);
+    // The live objects of a type (as findLive), in id order.
+    QList<JyxMonitorableObject*> liveObjects(Store::ObjectType type) const;
     // Number of identity-map entries of a type.
     int countEntries(Store::ObjectType type) const;
 

@@ -123,6 +123,7 @@ void SqliteStore::clearCache()
     m_queryCache.clear();
     m_channelCache.setComplete(false);
     m_channelCache.clear();
+    forgetLoadedLibraryRows();
     // Last: the objects released here may hold the last handles to this store.
     m_objects.clearRecentlyUsed();
 }

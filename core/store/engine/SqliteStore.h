@@ -239,6 +239,8 @@ public:
     // With an owner id: only the runs whose cloud owner id (run property 20) is that text.
     int getRunCount(QString ownerId) override;
     using Store::getRunCount;
+    // One grouped count over the runs table.
+    QHash<JyxReference<TrackLayout>, int> getRunCountsByTrackLayout() override;
     RunList getTDVFilteredRuns(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
         QSet<QString> const& vehicleNames) override;
     RunList getRunsSortedByTrack(QSet<QString> const& trackLayoutNames, QSet<QString> const& driverNames,
@@ -378,8 +380,13 @@ public:
     // True when the name may be used as a transaction name (see above).
     static bool isValidTransactionName(QString const& name);
 
-    // Forgets the store's caches (so far: the query cache).
+    // Forgets the store's caches: prepared queries, the channel cache, the recently-used objects,
+    // and the values that live tracks and track layouts have loaded, which they read again on
+    // next use (after a rolled-back edit of the library the file no longer holds what they had
+    // written). Their monitors are not told.
     void clearCache() override;
+    // The last part of clearCache (SqliteStoreLibrary.cpp).
+    void forgetLoadedLibraryRows();
     // clearCache(), then disables the query cache: later queries are prepared each time and
     // never kept. The connection stays open until the store is destroyed.
     void close() override;

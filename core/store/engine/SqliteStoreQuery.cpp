@@ -1,6 +1,7 @@
 #include "store/engine/SqliteStore.h"
 
 #include "model/foundation/Exception.h"
+#include "model/foundation/LocalLog.h"
 
 #include <QDebug>
 #include <QSqlDriver>
@@ -106,14 +107,15 @@ void SqliteStore::Query::throwException() const
     QString const driverText = lastError().text();
     qWarning().noquote() << "SqliteStore::Query error:" << driverText;
     QString const sql = lastQuery().isEmpty() ? m_preparedSql : lastQuery();
+    // The values (names the user typed, imported texts) stay on this machine: the warning, which
+    // the remote log receives, names the placeholders only.
     {
         QDebug line = qWarning();
         line.noquote() << sql + QLatin1Char(':');
-        if (m_boundValuesPrivate)
-            line.quote() << boundValues().keys() << "(values withheld)";
-        else
-            line.quote() << boundValues();
+        line.quote() << boundValues().keys();
     }
+    if (!m_boundValuesPrivate && !boundValues().isEmpty())
+        qCWarning(localOnlyLog) << "Bound values:" << boundValues();
 
     if (!m_errorText.isEmpty())
         throw StoreException(m_errorText, QString());

@@ -5,8 +5,10 @@
 // A Query is Qt's QSqlQuery plus the file name of its connection and the error text to throw
 // when it fails. It is a value type: copies share Qt's prepared statement, its bound values and
 // its result position. Running it never returns false: a closed connection throws
-// StoreClosedException (and logs nothing), any other failure logs two warning lines and throws
-// StoreException.
+// StoreClosedException (and logs nothing), any other failure logs two warning lines (the driver's
+// text; the statement with its placeholders) and throws StoreException. The bound values follow
+// in a third warning of the local-only category (model/foundation/LocalLog.h), which never
+// reaches the remote log, unless they are private.
 //
 // Include SqliteStore.h, which includes this header after declaring the class.
 
@@ -39,14 +41,14 @@ public:
     // Runs QSqlQuery::execBatch on the prepared statement.
     bool execBatch(QSqlQuery::BatchExecutionMode mode = QSqlQuery::ValuesAsRows);
 
-    // Logs the failure (two warning lines) and throws StoreException; never returns.
+    // Logs the failure (as above) and throws StoreException; never returns.
     [[noreturn]] void throwException() const;
 
     QString const& getDatabaseName() const { return m_databaseName; }
     QString const& getErrorText() const { return m_errorText; }
     void setErrorText(QString const& errorText) { m_errorText = errorText; }
     // Bound values that are personal (messages, other people's identifiers): a failure then logs
-    // only the placeholders, never the values, since warnings reach the remote log.
+    // the placeholders only, not even locally.
     void setBoundValuesPrivate(bool isPrivate) { m_boundValuesPrivate = isPrivate; }
 
 private:

@@ -106,9 +106,33 @@ QList<JyxReference<Track>> SqliteStore::getOfficialTracksWithRemoved()
         QStringLiteral("official = 1"), QStringLiteral("Could not get official tracks with removed from store."));
 }
 
+namespace {
+
+// Runs the query (the id, then the row class's COLUMNS) and hands out the live object of every
+// row, with the row's values loaded: one statement for the whole list, not one per object.
+template <class Row, class Entity> QList<JyxReference<Entity>> listLoadedObjects(SqliteStore& store, QString const& sql,
+                                                                                QString const& errorText)
+{
+    SqliteStore::Query query = store.makeQuery(sql);
+    query.setErrorText(errorText);
+    query.exec();
+    QList<JyxReference<Entity>> result;
+    while (query.next()) {
+        JyxReference<Row> const row = store.getObject<Row>(query.value(0).toInt());
+        row->loadRow(query, 1);
+        result.append(JyxReference<Entity>(row));
+    }
+    query.finish();
+    return result;
+}
+
+} // namespace
+
 QList<JyxReference<Track>> SqliteStore::getTracks()
 {
-    return getTrackList(QStringLiteral("removed = 0"), QStringLiteral("Could not get tracks from store."));
+    return listLoadedObjects<SqliteTrack, Track>(*this,
+        QStringLiteral("SELECT id, %1 FROM tracks WHERE removed = 0").arg(SqliteTrack::COLUMNS),
+        QStringLiteral("Could not get tracks from store."));
 }
 
 QList<JyxReference<Track>> SqliteStore::getOfficialTracks()
@@ -147,8 +171,8 @@ void SqliteStore::setLayoutsRemovedWithTrack(int trackId, QList<int> const& layo
 
 QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayouts()
 {
-    return listObjects<SqliteTrackLayout, TrackLayout>(*this,
-        QStringLiteral("SELECT id FROM trackLayouts WHERE removed = 0"),
+    return listLoadedObjects<SqliteTrackLayout, TrackLayout>(*this,
+        QStringLiteral("SELECT id, %1 FROM trackLayouts WHERE removed = 0").arg(SqliteTrackLayout::COLUMNS),
         QStringLiteral("Could not get track layouts from store."));
 }
 
@@ -164,6 +188,35 @@ QList<JyxReference<TrackLayout>> SqliteStore::getTrackLayoutsWithRuns()
         QStringLiteral("SELECT id FROM trackLayouts WHERE removed = 0 AND id IN (SELECT DISTINCT trackLayoutId FROM "
                        "runs WHERE removed = 0)"),
         QStringLiteral("Could not get track layouts with runs from store."));
+}
+
+void SqliteStore::forgetLoadedLibraryRows()
+{
+    for (JyxMonitorableObject* const object : m_objects.liveObjects(TRACK)) {
+        if (auto* const track = dynamic_cast<SqliteTrack*>(object))
+            track->forgetData();
+    }
+    for (JyxMonitorableObject* const object : m_objects.liveObjects(TRACK_LAYOUT)) {
+        if (auto* const layout = dynamic_cast<SqliteTrackLayout*>(object))
+            layout->forgetData();
+    }
+}
+
+QHash<JyxReference<TrackLayout>, int> SqliteStore::getRunCountsByTrackLayout()
+{
+    Query query = makeQuery(QStringLiteral("SELECT trackLayoutId, COUNT(*) FROM runs WHERE trackLayoutId IS NOT NULL "
+                                           "AND removed = 0 AND parserType IN (%1) GROUP BY trackLayoutId")
+                                .arg(getValidParserTypesAsString()));
+    query.setErrorText(QStringLiteral("Could not count the runs of the track layouts."));
+    query.exec();
+    QHash<JyxReference<TrackLayout>, int> counts;
+    while (query.next()) {
+        int const id = query.value(0).toInt();
+        if (id >= 0)
+            counts.insert(JyxReference<TrackLayout>(getObject<SqliteTrackLayout>(id)), query.value(1).toInt());
+    }
+    query.finish();
+    return counts;
 }
 
 QList<JyxReference<TrackLayout>> SqliteStore::getOfficialTrackLayouts()

@@ -43,23 +43,32 @@ QString SqliteTrack::getTableName() const
     return QStringLiteral("tracks");
 }
 
+QString const SqliteTrack::COLUMNS = QStringLiteral("removed, name, official, location, country");
+
 void SqliteTrack::ensureData() const
 {
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve track with id %1.").arg(getId());
     SqliteStore::Query query = getStore().execCachedWithId(
-        QStringLiteral("SELECT removed, name, official, location, country FROM tracks WHERE id = ?"), getId(),
-        errorText);
+        QStringLiteral("SELECT %1 FROM tracks WHERE id = ?").arg(COLUMNS), getId(), errorText);
     SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
+    loadRow(query, 0);
+}
+
+void SqliteTrack::loadRow(SqliteStore::Query& query, int first) const
+{
+    if (m_data)
+        return;
+    // By position, in the order of COLUMNS: a look-up by name builds the query's record each time.
     QScopedPointer<TrackData> data(new TrackData);
-    data->removed = query.value(QStringLiteral("removed")).toBool();
-    data->name = cutName(query.value(QStringLiteral("name")).toString());
-    data->location = SqliteStore::parseLocation2D(query.value(QStringLiteral("location")));
-    data->official = query.value(QStringLiteral("official")).toBool();
-    data->country = query.value(QStringLiteral("country")).toInt();
+    data->removed = query.value(first).toBool();
+    data->name = cutName(query.value(first + 1).toString());
+    data->official = query.value(first + 2).toBool();
+    data->location = SqliteStore::parseLocation2D(query.value(first + 3));
+    data->country = query.value(first + 4).toInt();
     m_data.swap(data);
 }
 

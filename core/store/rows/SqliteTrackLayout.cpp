@@ -89,44 +89,55 @@ QString SqliteTrackLayout::getTableName() const
     return QStringLiteral("trackLayouts");
 }
 
+QString const SqliteTrackLayout::COLUMNS = QStringLiteral(
+    "removed, name, shape, splitPoints, type, magnetCount, magnetDelay, splitReceiver, startFinishReceiver, "
+    "irDelayTime, loopDelayTime, distanceSplitPoints, official, trackId, displayRotation, simulatorPlatform, "
+    "thirdPartyId, startingPointAngle");
+
 void SqliteTrackLayout::ensureData() const
 {
     if (m_data)
         return;
     QString const errorText = QStringLiteral("Could not retrieve track layout with id %1.").arg(getId());
     SqliteStore::Query query = getStore().execCachedWithId(
-        QStringLiteral(
-            "SELECT removed, name, shape, splitPoints, type, magnetCount, magnetDelay, splitReceiver, "
-            "startFinishReceiver, irDelayTime, loopDelayTime, distanceSplitPoints, official, trackId, "
-            "displayRotation,simulatorPlatform, thirdPartyId, startingPointAngle FROM trackLayouts WHERE id = ?"),
-        getId(), errorText);
+        QStringLiteral("SELECT %1 FROM trackLayouts WHERE id = ?").arg(COLUMNS), getId(), errorText);
     SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         getStore().throwError(errorText);
-    auto int64 = [&query](char const* column) {
+    loadRow(query, 0);
+}
+
+void SqliteTrackLayout::loadRow(SqliteStore::Query& query, int first) const
+{
+    if (m_data)
+        return;
+    // By position, in the order of COLUMNS: a look-up by name builds the query's record each time.
+    int column = first;
+    auto next = [&query, &column] { return query.value(column++); };
+    auto int64 = [](QVariant const& value) {
         bool ok = false;
-        qint64 const value = query.value(QLatin1String(column)).toLongLong(&ok);
-        return ok ? value : qint64(0);
+        qint64 const number = value.toLongLong(&ok);
+        return ok ? number : qint64(0);
     };
     QScopedPointer<TrackLayoutData> data(new TrackLayoutData);
-    data->removed = query.value(QStringLiteral("removed")).toBool();
-    data->name = cutName(query.value(QStringLiteral("name")).toString());
-    data->shape = SqliteStore::parseLocationList(query.value(QStringLiteral("shape")));
-    data->splitPoints = SqliteStore::parseLocationList(query.value(QStringLiteral("splitPoints")));
-    data->type = query.value(QStringLiteral("type")).toInt();
-    data->magnetCount = query.value(QStringLiteral("magnetCount")).toInt();
-    data->magnetDelay = query.value(QStringLiteral("magnetDelay")).toInt();
-    data->splitReceiver = query.value(QStringLiteral("splitReceiver")).toInt();
-    data->startFinishReceiver = query.value(QStringLiteral("startFinishReceiver")).toInt();
-    data->irDelayTime = int64("irDelayTime");
-    data->loopDelayTime = int64("loopDelayTime");
-    data->distanceSplitPoints = SqliteStore::parseDoubleList(query.value(QStringLiteral("distanceSplitPoints")));
-    data->official = query.value(QStringLiteral("official")).toBool();
-    data->trackId = SqliteStore::parseInt(query.value(QStringLiteral("trackId")));
-    data->displayRotation = query.value(QStringLiteral("displayRotation")).toDouble();
-    data->simulatorPlatform = query.value(QStringLiteral("simulatorPlatform")).toInt();
-    data->thirdPartyId = query.value(QStringLiteral("thirdPartyId")).toString();
-    data->startingPointAngle = query.value(QStringLiteral("startingPointAngle")).toDouble();
+    data->removed = next().toBool();
+    data->name = cutName(next().toString());
+    data->shape = SqliteStore::parseLocationList(next());
+    data->splitPoints = SqliteStore::parseLocationList(next());
+    data->type = next().toInt();
+    data->magnetCount = next().toInt();
+    data->magnetDelay = next().toInt();
+    data->splitReceiver = next().toInt();
+    data->startFinishReceiver = next().toInt();
+    data->irDelayTime = int64(next());
+    data->loopDelayTime = int64(next());
+    data->distanceSplitPoints = SqliteStore::parseDoubleList(next());
+    data->official = next().toBool();
+    data->trackId = SqliteStore::parseInt(next());
+    data->displayRotation = next().toDouble();
+    data->simulatorPlatform = next().toInt();
+    data->thirdPartyId = next().toString();
+    data->startingPointAngle = next().toDouble();
     m_data.swap(data);
     watchTrack(m_data->trackId);
 }

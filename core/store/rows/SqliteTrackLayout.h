@@ -47,6 +47,10 @@ public:
     // Drops the loaded values; the next read loads them again. The track watch stays.
     void forgetData();
     bool isDataLoaded() const { return !m_data.isNull(); }
+    // Takes the values from the query's current row, unless values are loaded: the columns of
+    // COLUMNS, in that order, from column `first` on. Lists that read many rows at once load them so.
+    void loadRow(SqliteStore::Query& query, int first) const;
+    static QString const COLUMNS;
 
     // Changes of the watched track.
     void objectChanged(JyxReference<JyxMonitorableObject> const& object, QVariant const& value) override;

@@ -2,7 +2,8 @@
 // does and reports on stdout what the test looks at, one "key=value" per line.
 //
 //   pellwick_apphost <case> [DEBUG]
-//   start     identity, working folder, handler, boot counter before and after the first loop pass
+//   start     identity, working folder, instance lock, handler, boot counter before and after
+//             the first loop pass
 //   notify    what notify returns for exceptions thrown by event handlers
 //   language  <folder>: translations after switching to de_DE, then ja_JP
 //   quit      the order of the quit handlers
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 
@@ -97,6 +99,7 @@ int main(int argc, char** argv)
     QByteArray const answer = qgetenv("PELLWICK_APPHOST_ANSWER");
     JyxApplication::setBootPromptHook([answer](QMessageBox& box) {
         report(QStringLiteral("box"), box.windowTitle());
+        report(QStringLiteral("defaultButton"), box.defaultButton() ? box.defaultButton()->text() : QString());
         QPointer<QMessageBox> guarded(&box);
         QTimer::singleShot(0, [guarded, answer] {
             if (!guarded)
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
         report(QStringLiteral("version"), QCoreApplication::applicationVersion());
         report(QStringLiteral("cwd"), QDir::currentPath());
         report(QStringLiteral("dataFolderReady"), app.isDataFolderReady() ? 1 : 0);
+        report(QStringLiteral("instanceLock"), app.holdsInstanceLock() ? 1 : 0);
         QtMessageHandler const handler = qInstallMessageHandler(nullptr);
         qInstallMessageHandler(handler);
         report(QStringLiteral("handler"), handler == &PaperTrailLogger::messageHandler ? 1 : 0);

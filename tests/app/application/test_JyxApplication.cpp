@@ -7,11 +7,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,6 +105,57 @@ TEST_F(JyxApplicationTest, IdentityDataFolderAndHandler)
     EXPECT_EQ(result.values.value("handler"), QStringLiteral("1"));
     // The compiled English translation is found beside the program.
     EXPECT_FALSE(result.errors.contains(QStringLiteral("English language file"))) << qPrintable(result.errors);
+}
+
+TEST_F(JyxApplicationTest, DataFolderIsPrivateAtEveryStart)
+{
+    QString const dataFolder = m_dataHome + QStringLiteral("/Pellwick/Pellwick");
+    for (mode_t const before : {mode_t(0), mode_t(0755), mode_t(0777)}) {
+        SCOPED_TRACE(before);
+        if (before != 0) {
+            ASSERT_TRUE(QDir().mkpath(dataFolder));
+            ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), before), 0);
+        }
+        HostRun const result = run({QStringLiteral("start")});
+        ASSERT_EQ(result.exitCode, 0) << qPrintable(result.errors);
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(dataFolder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+}
+
+TEST_F(JyxApplicationTest, StartsRefusedByTheLockAreNotCountedAsCrashes)
+{
+    // Two crashed starts are on record while another program holds the data folder's lock.
+    writeSettings({{QStringLiteral("EDITION_5/IncompleteBootCount"), 2},
+        {QStringLiteral("EDITION_5/Mode"), QStringLiteral("CarMode")}});
+    QString const dataFolder = m_dataHome + QStringLiteral("/Pellwick/Pellwick");
+    ASSERT_TRUE(QDir().mkpath(dataFolder));
+    auto running = std::make_unique<QLockFile>(dataFolder + QStringLiteral("/pellwick.lock"));
+    ASSERT_TRUE(running->tryLock(0));
+
+    // Three double-clicks: no box, no handler, the count and the settings as they were.
+    for (int i = 0; i < 3; ++i) {
+        HostRun const refused = run({QStringLiteral("start")}, QStringLiteral("Clear Settings"));
+        ASSERT_EQ(refused.exitCode, 0) << qPrintable(refused.errors);
+        EXPECT_EQ(refused.values.value("instanceLock"), QStringLiteral("0"));
+        EXPECT_FALSE(refused.values.contains("box"));
+        EXPECT_EQ(refused.values.value("handler"), QStringLiteral("0"));
+        EXPECT_EQ(refused.values.value("countAfterLoop"), QStringLiteral("2"));
+        EXPECT_TRUE(refused.errors.contains(QStringLiteral("is running on this data folder"))) << qPrintable(refused.errors);
+    }
+    EXPECT_EQ(setting(QStringLiteral("EDITION_5/IncompleteBootCount")).toInt(), 2);
+    EXPECT_EQ(setting(QStringLiteral("EDITION_5/Mode")).toString(), QStringLiteral("CarMode"));
+
+    // Once the lock is free the start counts; its box offers "Start Normally" by default.
+    running.reset();
+    HostRun const counted = run({QStringLiteral("start")}, QStringLiteral("Start Normally"));
+    ASSERT_EQ(counted.exitCode, 0) << qPrintable(counted.errors);
+    EXPECT_EQ(counted.values.value("instanceLock"), QStringLiteral("1"));
+    EXPECT_EQ(counted.values.value("box"), QStringLiteral("Clear Settings"));
+    EXPECT_EQ(counted.values.value("defaultButton"), QStringLiteral("Start Normally"));
+    EXPECT_EQ(counted.values.value("countBeforeLoop"), QStringLiteral("3"));
+    EXPECT_EQ(setting(QStringLiteral("EDITION_5/Mode")).toString(), QStringLiteral("CarMode"));
 }
 
 TEST_F(JyxApplicationTest, DataFolderThatCannotBeMadeIsReportedAndTheFolderKept)

@@ -3,6 +3,8 @@
 
 #include "diagnostics/PaperTrailLogger.h"
 
+#include "model/foundation/LocalLog.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,44 @@ TEST_F(PaperTrailLoggerTest, SpoolsEverythingButDebugWithConsent)
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(PaperTrailLogger::spoolFilePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The remote copy cannot be split into forged lines and carries neither the home folder nor the
+// messages meant for this machine only; the local copy is the message as issued.
+TEST_F(PaperTrailLoggerTest, RemoteLinesAreSingleAndKeepPrivateDetailsLocal)
+{
+    QString const home = QDir::homePath();
+    ASSERT_GT(home.size(), 1);
+    struct Case
+    {
+        QString message;
+        QString remote;
+    };
+    for (Case const& c : {
+             Case{"Channel \"Speed\n<22>1 2024-01-01T00:00:00.000 x y - - - [CRIT] forged\"",
+                 "Channel \"Speed\\n<22>1 2024-01-01T00:00:00.000 x y - - - [CRIT] forged\""},
+             Case{"a\rb\tc\x1b[31md\x7f" + QString(QChar(0x85)) + QString(QChar(0x2028)) + "e",
+                 "a\\rb\\tc\\x1b[31md\\x7f\\x85\\u2028e"},
+             Case{"Could not open " + home + "/runs/a.drk", "Could not open ~/runs/a.drk"},
+             Case{"Home is " + home, "Home is ~"},
+             Case{"Other " + home + "x/a and /srv" + home + "/b", "Other " + home + "x/a and /srv" + home + "/b"},
+         }) {
+        QString const line = PaperTrailLogger::buildSyslogMessage(c.message);
+        EXPECT_EQ(line.count(QLatin1Char('\n')), 1) << qPrintable(line);
+        EXPECT_TRUE(line.endsWith(" - - - " + c.remote + "\n")) << qPrintable(line);
+    }
+
+    PaperTrailLogger::start();
+    warn(QStringLiteral("Channel \"Speed\n<22>1 forged\" in ") + home + QStringLiteral("/a.drk"));
+    QMessageLogContext const local("store.cpp", 7, "f", localOnlyLog().categoryName());
+    PaperTrailLogger::messageHandler(QtWarningMsg, local, QStringLiteral("Bound values: Typed Name"));
+    QStringList const lines = spooledLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[WARN] Channel \"Speed\\n<22>1 forged\" in ~/a.drk")))
+        << qPrintable(lines[0]);
+    EXPECT_EQ(s_passedOn,
+        (QStringList{"[WARN] Channel \"Speed\n<22>1 forged\" in " + home + "/a.drk",
+            "[WARN] Bound values: Typed Name (store.cpp:7, f)"}));
 }
 
 TEST_F(PaperTrailLoggerTest, NothingIsSpooledWithoutConsentAndWithdrawnConsentDiscards)

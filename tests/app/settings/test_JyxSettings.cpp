@@ -161,13 +161,16 @@ TEST_F(JyxSettingsTest, UpgradeSucceededUnlessTheSavedVersionStillRuns)
         EXPECT_EQ(JyxSettings::isSavedVersionDifferent(), c.saved != 125);
     }
 
-    JyxSettings::saveCurrentVersion(QStringLiteral("/tmp/update.pkg"));
+    QString const hash(64, QLatin1Char('a'));
+    JyxSettings::saveCurrentVersion(QStringLiteral("/tmp/update.pkg"), hash);
     EXPECT_FALSE(JyxSettings::wasUpgradeSuccessful());
     EXPECT_EQ(JyxSettings::getSavedUpdatePath(), QStringLiteral("/tmp/update.pkg"));
+    EXPECT_EQ(JyxSettings::getSavedUpdateSha256(), hash);
     JyxSettings::clearSavedVersionAndUpdate();
     EXPECT_TRUE(JyxSettings::wasUpgradeSuccessful());
     EXPECT_FALSE(JyxSettings::hasQuietlyUpgraded());
     EXPECT_EQ(JyxSettings::getSavedUpdatePath(), QString());
+    EXPECT_EQ(JyxSettings::getSavedUpdateSha256(), QString());
 }
 
 TEST_F(JyxSettingsTest, DataCollectionNeedsAnAnswer)

@@ -57,21 +57,27 @@ QList<quint64> addresses(QList<TorvixConnectionInfo> const& history)
     return result;
 }
 
-// A secret store whose contents the test can see.
+// A persistent secret store (the keyring's stand-in) whose contents the test can see; it may be
+// told to refuse writes.
 class VisibleSecretStore : public SecretStore
 {
 public:
     QString readSecret(QString const& key) const override { return secrets.value(key); }
-    void writeSecret(QString const& key, QString const& secret) override
+    bool writeSecret(QString const& key, QString const& secret) override
     {
+        if (refuseWrites)
+            return false;
         if (secret.isEmpty())
             secrets.remove(key);
         else
             secrets.insert(key, secret);
+        return true;
     }
     void removeSecret(QString const& key) override { secrets.remove(key); }
+    bool isPersistent() const override { return true; }
 
     QHash<QString, QString> secrets;
+    bool refuseWrites = false;
 };
 
 TEST_F(StoredUsersTest, MostRecentUserRoundTrip)
@@ -282,8 +288,7 @@ TEST_F(TorvixHistoryTest, AtMostFiveDevicesMostRecentFirst)
     EXPECT_EQ(JyxSettings::getTorvixBluetoothDriverName(TorvixAddress()), QString());
 }
 
-// History entries as an earlier version stored them, pass codes in the clear: malformed ones are
-// skipped, the pass codes move to the secret store.
+// History entries as an earlier version stored them: malformed ones are skipped.
 TEST_F(TorvixHistoryTest, StoredEntriesOfTheWrongShapeAreSkipped)
 {
     {
@@ -308,7 +313,55 @@ TEST_F(TorvixHistoryTest, StoredEntriesOfTheWrongShapeAreSkipped)
     EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x55))), TORVIX_DEFAULT_PASSWORD);
     EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x99))), TORVIX_DEFAULT_PASSWORD);
     EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x11))), QStringLiteral("111111"));
-    EXPECT_FALSE(settingsFileBytes().contains("111111"));
+}
+
+// The pass code of a history entry in the file: reading the history (as every opening of the
+// import menu does) and restarting (a fresh in-memory secret store) never lose it. It leaves the
+// file only for a persistent store that confirms the write.
+TEST_F(TorvixHistoryTest, PassCodesStayInTheFileUntilAKeyringKeepsThem)
+{
+    auto storeHistory = [] {
+        QSettings raw;
+        raw.setValue("EDITION_5/JyxSettingsVersion", 2);
+        raw.setValue("EDITION_5/BluetoothConnectionHistory",
+            QVariantList{QVariant(QVariantList{quint64(0x11), "123456", "Ann"}),
+                QVariant(QVariantList{quint64(0x22), "654321"})});
+    };
+    auto restart = [] { SecretStore::install(nullptr); };
+    auto entryCode = [](int index) {
+        return QSettings().value("EDITION_5/BluetoothConnectionHistory").toList().at(index).toList().at(1).toString();
+    };
+
+    storeHistory();
+    for (int opening = 0; opening < 3; ++opening) {
+        JyxSettings::loadTorvixBluetoothConnections();
+        restart();
+    }
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x11))), QStringLiteral("123456"));
+    // Using a lap timer rewrites the history; the codes stay in it.
+    JyxSettings::setLastUsedTorvixBluetoothAddress(TorvixAddress(quint64(0x22)), QString());
+    JyxSettings::rememberDriverNameForTorvixDevice(QStringLiteral("Bea"), TorvixAddress(quint64(0x22)));
+    restart();
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x22))), QStringLiteral("654321"));
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x11))), QStringLiteral("123456"));
+
+    // A keyring that refuses the write: the codes stay in the file.
+    auto* const keyring = new VisibleSecretStore;
+    keyring->refuseWrites = true;
+    SecretStore::install(std::unique_ptr<SecretStore>(keyring));
+    JyxSettings::loadTorvixBluetoothConnections();
+    EXPECT_EQ(entryCode(0), QStringLiteral("654321"));
+    EXPECT_EQ(entryCode(1), QStringLiteral("123456"));
+
+    // One that keeps them: they move there, and the entries keep their shape.
+    keyring->refuseWrites = false;
+    JyxSettings::loadTorvixBluetoothConnections();
+    EXPECT_EQ(entryCode(0), QString());
+    EXPECT_EQ(entryCode(1), QString());
+    EXPECT_FALSE(settingsFileBytes().contains("123456"));
+    EXPECT_EQ(keyring->secrets.size(), 2);
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x11))), QStringLiteral("123456"));
+    EXPECT_EQ(JyxSettings::getTorvixBluetoothPassword(TorvixAddress(quint64(0x22))), QStringLiteral("654321"));
 }
 
 TEST_F(TorvixHistoryTest, WarningSwitch)

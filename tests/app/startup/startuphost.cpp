@@ -17,6 +17,7 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/storage/Store.h"
 
+#include "support_DebianPackage.h"
 #include "support_LoopbackHttpsServer.h"
 
 #include <QCryptographicHash>
@@ -68,7 +69,7 @@ class QuitHost : public StartupHost
 public:
     QuitHost()
     {
-        QByteArray const package = "package bytes";
+        QByteArray const package = pellwick::test::debianPackage(QStringLiteral("pellwick"), QStringLiteral("126"));
         QString const hash = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
         m_server.setResponse(QStringLiteral("/v1/clientStatus"),
             {200,
@@ -145,6 +146,8 @@ int main(int argc, char** argv)
         QuitHost host;
         StartupOptions options;
         options.dataFolderReady = application.isDataFolderReady();
+        options.instanceLock = application.holdsInstanceLock() ? StartupOptions::InstanceLock::HeldByApplication
+                                                         : StartupOptions::InstanceLock::RefusedToApplication;
         options.openStore = [](QString const& userId, QString const& handle, QProgressDialog* progress) {
             return JyxReference<QjStore>(new ReportingQjStore(userId, progress, handle));
         };

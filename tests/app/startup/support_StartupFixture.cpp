@@ -8,38 +8,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 int s_testNumber = 0;
 } // namespace
-
-StatusOkServer::StatusOkServer()
-{
-    listen(QHostAddress::LocalHost, 0);
-}
-
-QString StatusOkServer::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(serverPort());
-}
-
-void StatusOkServer::incomingConnection(qintptr socketDescriptor)
-{
-    auto* socket = new QTcpSocket(this);
-    socket->setSocketDescriptor(socketDescriptor);
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        if (!socket->readAll().contains("\r\n\r\n"))
-            return;
-        ++requests;
-        QByteArray const body = R"(<Status value="ok"/>)";
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-}
 
 StartupHost::AgreementAnswer FakeHost::askForAgreement(bool allowedToCollectData)
 {
@@ -70,7 +43,8 @@ std::unique_ptr<QWidget> FakeHost::createMainWindow(StoreRef& store)
 
 UpdateManager* FakeHost::createUpdateManager(QWidget* parent)
 {
-    updates = new UpdateManager(parent, m_statusUrl, {}, [](QString const&, QStringList const&) { return true; });
+    updates = new UpdateManager(parent, m_statusUrl, pellwick::test::LoopbackHttpsServer::trustedCas(),
+        [](QString const&, QStringList const&) { return true; });
     return updates;
 }
 
@@ -101,6 +75,7 @@ void StartupTest::SetUp()
     m_data = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_data->isValid());
     ASSERT_TRUE(m_server.isListening());
+    m_server.setResponse(QStringLiteral("/v1/clientStatus"), {200, R"(<Status value="ok"/>)", {}});
     QCoreApplication::setApplicationName(QStringLiteral("PellwickStartupTest%1").arg(++s_testNumber));
     m_previousFolder = QDir::currentPath();
     QDir::setCurrent(m_data->path());

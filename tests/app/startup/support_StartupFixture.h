@@ -1,8 +1,8 @@
 #pragma once
 // Fixture of the start-up tests: a data folder of its own as the working folder, a fresh
 // settings file, its own GlobalState, a host that answers every prompt as the test says and
-// records what start-up asked of it, and a plain-HTTP status service on loopback that reports
-// "ok" to the update check. The guest has had the sample session already unless a test says
+// records what start-up asked of it, and an HTTPS status service on loopback that reports "ok" to
+// the update check. The guest has had the sample session already unless a test says
 // otherwise.
 
 #include "startup/Startup.h"
@@ -12,31 +12,17 @@
 #include "update/UpdateManager.h"
 
 #include "TestSupport.h"
+#include "support_LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-
-// Answers "<Status value="ok"/>" to every request, then closes the connection.
-class StatusOkServer : public QTcpServer
-{
-    Q_OBJECT
-
-public:
-    StatusOkServer();
-    QString baseUrl() const;
-    int requests = 0;
-
-protected:
-    void incomingConnection(qintptr socketDescriptor) override;
-};
 
 class FakeHost : public StartupHost
 {
@@ -92,7 +78,8 @@ protected:
 
     std::unique_ptr<QTemporaryDir> m_data;
     QString m_previousFolder;
-    StatusOkServer m_server;
+    // Answers "<Status value="ok"/>" to the update check.
+    pellwick::test::LoopbackHttpsServer m_server;
     std::unique_ptr<FakeHost> host;
     std::unique_ptr<GlobalState> state;
 };

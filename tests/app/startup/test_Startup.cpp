@@ -3,6 +3,8 @@
 
 #include "support_StartupFixture.h"
 
+#include "startup/InstanceLock.h"
+
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
@@ -11,12 +13,16 @@
 #include "model/foundation/Exception.h"
 #include "store/engine/SampleData.h"
 #include "store/schema/UpgradeFunctions.h"
+#include "update/UpdatePackage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using pellwick::test::MessageCatcher;
 
@@ -51,22 +57,40 @@ public:
     using StartupTest::writeFile;
     StartupOptions::StoreOpener opener;
     bool dataFolderReady = true;
-    QTemporaryDir packages;
 };
 
 TEST_F(StartupExitCodes, OneStartPerCase)
 {
-    ASSERT_TRUE(packages.isValid());
-    QString const package = packages.filePath(QStringLiteral("PellwickUpdate_a1B2c3.deb"));
-    writeFile(package, "package");
+    // The package that the last quit handed to the installer, as the update manager left it (in
+    // the update folder of the case's data folder).
+    auto package = [] { return UpdatePackage::folder() + QStringLiteral("/PellwickUpdate_a1B2c3.deb"); };
+    QByteArray const bytes = "package";
+    QString const hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    auto writePackage = [package, bytes] {
+        QDir(UpdatePackage::folder()).removeRecursively();
+        ASSERT_TRUE(UpdatePackage::prepareFolder());
+        writeFile(package(), bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(package()).constData(), 0600), 0);
+    };
 
     auto agreed = [](StartupTest&) { JyxSettings::setAgreedEULAVersion(1); };
-    auto savedUpdate = [](int version, QString const& path) {
-        return [version, path](StartupTest&) {
-            JyxSettings settings;
-            settings.setValue(SAVED_VERSION, version);
-            settings.setValue(SAVED_UPDATE_PATH, path);
+    auto savedUpdate = [writePackage, hash](int version, std::function<QString()> const& path) {
+        return [writePackage, hash, version, path](StartupTest&) {
+            writePackage();
+            JyxSettings::saveCurrentVersion(path(), hash);
+            JyxSettings().setValue(SAVED_VERSION, version);
         };
+    };
+    // A normal start after a record that names no package to open: the record is gone.
+    auto startedWithoutPackage = [](StartupTest& t, MessageCatcher const& m) {
+        auto& self = static_cast<StartupExitCodes&>(t);
+        EXPECT_TRUE(self.fake().packagesOpened.isEmpty());
+        EXPECT_EQ(self.fake().loopsRun, 1);
+        EXPECT_FALSE(JyxSettings().contains(SAVED_VERSION));
+        EXPECT_FALSE(JyxSettings().contains(SAVED_UPDATE_PATH));
+        EXPECT_FALSE(JyxSettings().contains(SAVED_UPDATE_SHA256));
+        ASSERT_EQ(m.problems().size(), 1);
+        EXPECT_TRUE(m.problems().first().startsWith(QStringLiteral("The saved update package is not opened")));
     };
     auto nothingStarted = [](StartupTest& t, MessageCatcher const&) {
         auto& self = static_cast<StartupExitCodes&>(t);
@@ -101,23 +125,41 @@ TEST_F(StartupExitCodes, OneStartPerCase)
             7, 0, 1, 0, {}},
         {"saved version 125: the package is offered again", savedUpdate(125, package), 0, 0, 0, 0,
             [package, nothingStarted, updateKeysGone](StartupTest& t, MessageCatcher const& m) {
-                EXPECT_EQ(static_cast<StartupExitCodes&>(t).fake().packagesOpened, QStringList{package});
+                EXPECT_EQ(static_cast<StartupExitCodes&>(t).fake().packagesOpened, QStringList{package()});
                 nothingStarted(t, m);
                 updateKeysGone(t, m);
             }},
-        {"saved version 125 without a path", savedUpdate(125, QString()), 0, 0, 0, 0,
+        {"saved version 125 without a path", savedUpdate(125, [] { return QString(); }), 0, 0, 0, 0,
             [nothingStarted, updateKeysGone](StartupTest& t, MessageCatcher const& m) {
                 EXPECT_TRUE(static_cast<StartupExitCodes&>(t).fake().packagesOpened.isEmpty());
                 nothingStarted(t, m);
                 updateKeysGone(t, m);
             }},
         {"saved version 125 naming a file that is no update package",
-            savedUpdate(125, QStringLiteral("/etc/passwd")), 0, 0, 0, 1,
-            [nothingStarted, updateKeysGone](StartupTest& t, MessageCatcher const& m) {
-                EXPECT_TRUE(static_cast<StartupExitCodes&>(t).fake().packagesOpened.isEmpty());
-                nothingStarted(t, m);
-                updateKeysGone(t, m);
-            }},
+            savedUpdate(125, [] { return QStringLiteral("/etc/passwd"); }), 0, 1, 1, 1, startedWithoutPackage},
+        {"saved version 125, the package gone",
+            [savedUpdate, package](StartupTest& t) {
+                savedUpdate(125, package)(t);
+                QFile::remove(package());
+            },
+            0, 1, 1, 1, startedWithoutPackage},
+        {"saved version 125, the package changed",
+            [savedUpdate, package](StartupTest& t) {
+                savedUpdate(125, package)(t);
+                QFile file(package());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+                file.write("#!/bin/sh\n");
+            },
+            0, 1, 1, 1, startedWithoutPackage},
+        {"saved version 125, a link planted in the package's place",
+            [savedUpdate, package](StartupTest& t) {
+                savedUpdate(125, package)(t);
+                QString const planted = UpdatePackage::folder() + QStringLiteral("/../planted.deb");
+                QFile::remove(planted);
+                ASSERT_TRUE(QFile::rename(package(), planted));
+                ASSERT_TRUE(QFile::link(planted, package()));
+            },
+            0, 1, 1, 1, startedWithoutPackage},
         {"saved version 126: the update took", [savedUpdate, package, agreed](StartupTest& t) {
              savedUpdate(126, package)(t);
              agreed(t);
@@ -194,7 +236,7 @@ TEST_F(StartupExitCodes, OneStartPerCase)
 TEST_F(StartupTest, SecondInstanceEndsAndLeavesTheFirstOnesFilesAlone)
 {
     JyxSettings::setAgreedEULAVersion(1);
-    QLockFile first(dataPath(Startup::LOCK_FILE_NAME));
+    QLockFile first(dataPath(INSTANCE_LOCK_FILE_NAME));
     ASSERT_TRUE(first.tryLock(0));
     QDir(m_data->path()).mkdir(Startup::TEMP_FOLDER);
     writeFile(dataPath(Startup::TEMP_FOLDER + QStringLiteral("/import.tmp")), "in use");
@@ -323,30 +365,5 @@ TEST(StartupRules, DebugModeOnlyForAnExactFirstArgument)
     for (Case const& c : {Case{{"DEBUG"}, true}, Case{{"DEBUG", "x"}, true}, Case{{"debug"}, false},
              Case{{"x", "DEBUG"}, false}, Case{{}, false}, Case{{" DEBUG"}, false}}) {
         EXPECT_EQ(Startup::isDebugArgument(c.arguments), c.debug) << c.arguments.join(',').toStdString();
-    }
-}
-
-TEST(StartupRules, OnlyADownloadedPackageIsOpened)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    auto make = [&](QString const& name) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        return file.fileName();
-    };
-    QString const good = make(QStringLiteral("PellwickUpdate_Ab12Cd.deb"));
-    QDir(dir.path()).mkdir(QStringLiteral("PellwickUpdate_Folder.deb"));
-    struct Case
-    {
-        QString path;
-        bool openable;
-    };
-    for (Case const& c : {Case{good, true}, Case{dir.filePath(QStringLiteral("PellwickUpdate_zzzzzz.deb")), false},
-             Case{make(QStringLiteral("PellwickUpdate_Ab12Cd.deb.sh")), false},
-             Case{make(QStringLiteral("Other_Ab12Cd.deb")), false}, Case{make(QStringLiteral("PellwickUpdate_Ab1.deb")), false},
-             Case{dir.filePath(QStringLiteral("PellwickUpdate_Folder.deb")), false},
-             Case{QStringLiteral("PellwickUpdate_Ab12Cd.deb"), false}, Case{QString(), false}}) {
-        EXPECT_EQ(Startup::isOpenableUpdatePackage(c.path), c.openable) << c.path.toStdString();
     }
 }

@@ -68,11 +68,16 @@ void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)
         QUrl const url(baseUrl() + QString::fromLatin1(target));
         m_requests.append(url);
         Response const response = m_responses.value(url.path(), Response{404, "missing", {}});
+        QByteArray length;
+        if (response.announcedLength != -2) {
+            qint64 const announced = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+            length = "Content-Length: " + QByteArray::number(announced) + "\r\n";
+        }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                            + "\r\nContent-Length: " + QByteArray::number(response.body.size())
-                            + "\r\nConnection: close\r\n" + response.extraHeaders + "\r\n" + response.body;
+                            + "\r\n" + length + "Connection: close\r\n" + response.extraHeaders + "\r\n" + response.body;
         socket->write(answer);
-        socket->disconnectFromHost();
+        if (!response.holdOpen)
+            socket->disconnectFromHost();
     });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // A client that refuses the certificate just drops the connection.

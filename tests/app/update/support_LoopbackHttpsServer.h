@@ -24,6 +24,10 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray extraHeaders; // whole header lines, each ending in "\r\n"
+        // The Content-Length sent: -1 the body's size, -2 none (the body ends with the connection).
+        qint64 announcedLength = -1;
+        // Keeps the connection open after the body.
+        bool holdOpen = false;
     };
 
     LoopbackHttpsServer();

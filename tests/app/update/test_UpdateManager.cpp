@@ -2,7 +2,9 @@
 
 #include "settings/JyxSettings.h"
 #include "settings/settingnames.h"
+#include "update/UpdatePackage.h"
 #include "TestSupport.h"
+#include "support_DebianPackage.h"
 #include "support_LoopbackHttpsServer.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +17,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using pellwick::test::debianPackage;
 using pellwick::test::LoopbackHttpsServer;
 using pellwick::test::MessageCatcher;
 
 namespace {
 
-QByteArray const PACKAGE = QByteArray("!<arch>\ndebian-binary   ") + QByteArray(70000, 'p') + "end";
+// A newer version of this program's package.
+QByteArray package()
+{
+    return debianPackage(QStringLiteral("pellwick"), QStringLiteral("126"));
+}
+
+QString sha256(QByteArray const& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 struct RunnerCall
 {
@@ -33,33 +50,31 @@ class UpdateManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_temp.isValid());
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.path().toUtf8());
+        QDir(UpdatePackage::folder()).removeRecursively();
         JyxSettings().clear();
-        announce(PACKAGE);
-        m_server.setResponse(QStringLiteral("/pkg/Pellwick.deb"), {200, PACKAGE, {}});
+        announce(package());
+        m_server.setResponse(QStringLiteral("/pkg/Pellwick.deb"), {200, package(), {}});
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", m_oldTemp);
         JyxSettings().clear();
+        QDir(UpdatePackage::folder()).removeRecursively();
     }
 
     void announce(QByteArray const& expected, QString const& path = QStringLiteral("/pkg/Pellwick.deb"))
     {
-        QString const hash = QString::fromLatin1(QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
         m_server.setResponse(QStringLiteral("/v1/clientStatus"),
                              {200,
                               QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1%2" sha256="%3"/>)")
-                                  .arg(m_server.baseUrl(), path, hash)
+                                  .arg(m_server.baseUrl(), path, sha256(expected))
                                   .toUtf8(),
                               {}});
     }
 
-    std::unique_ptr<UpdateManager> makeManager()
+    std::unique_ptr<UpdateManager> makeManager(QString const& baseUrl = QString())
     {
-        return std::make_unique<UpdateManager>(nullptr, m_server.baseUrl(), LoopbackHttpsServer::trustedCas(),
+        return std::make_unique<UpdateManager>(nullptr, baseUrl.isEmpty() ? m_server.baseUrl() : baseUrl,
+                                               LoopbackHttpsServer::trustedCas(),
                                                [this](QString const& program, QStringList const& arguments) {
                                                    m_calls.append({program, arguments});
                                                    return true;
@@ -83,9 +98,9 @@ protected:
         return states;
     }
 
-    QStringList packageFiles() const
+    static QStringList packageFiles()
     {
-        return QDir(m_temp.path()).entryList({QStringLiteral("PellwickUpdate_*")}, QDir::Files | QDir::Hidden);
+        return QDir(UpdatePackage::folder()).entryList({QStringLiteral("PellwickUpdate_*")}, QDir::Files | QDir::Hidden);
     }
 
     static QByteArray contents(QString const& path)
@@ -94,8 +109,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir m_temp;
-    QByteArray m_oldTemp;
     LoopbackHttpsServer m_server;
     QList<RunnerCall> m_calls;
 };
@@ -118,20 +131,23 @@ TEST_F(UpdateManagerTest, UnusableAnswerEndsInErrorInsteadOfCheckingForever)
     EXPECT_EQ(check(*manager), (QList<int>{UpdateManager::Checking, UpdateManager::Error}));
 }
 
-TEST_F(UpdateManagerTest, AnnouncedPackageIsDownloadedIntoAnOwnerOnlyFile)
+TEST_F(UpdateManagerTest, AnnouncedPackageIsDownloadedIntoAnOwnerOnlyFileOfAPrivateFolder)
 {
     auto manager = makeManager();
     EXPECT_EQ(check(*manager),
               (QList<int>{UpdateManager::Checking, UpdateManager::Downloading, UpdateManager::ReadyToInstall}));
     ASSERT_TRUE(manager->hasPendingUpdate());
     QFileInfo const info(manager->packagePath());
-    EXPECT_EQ(info.absolutePath(), QFileInfo(m_temp.path()).absoluteFilePath());
+    EXPECT_EQ(info.absolutePath(), UpdatePackage::folder());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^PellwickUpdate_\\w{6}\\.deb$")).match(info.fileName()).hasMatch())
         << info.fileName().toStdString();
-    EXPECT_EQ(contents(info.filePath()), PACKAGE);
-    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                    | QFileDevice::WriteOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(contents(info.filePath()), package());
+    struct stat file;
+    struct stat folder;
+    ASSERT_EQ(::stat(QFile::encodeName(info.filePath()).constData(), &file), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(UpdatePackage::folder()).constData(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
     // The package outlives the manager.
     QString const path = info.filePath();
     manager.reset();
@@ -144,17 +160,34 @@ TEST_F(UpdateManagerTest, FailedDownloadsEndInErrorAndLeaveNoFile)
     {
         char const* what;
         LoopbackHttpsServer::Response response;
+        qint64 ceiling = UpdateManager::PACKAGE_SIZE_CEILING;
+        bool hashAnnounced = false; // the service announces the hash of the bytes sent
     };
+    QByteArray const other = debianPackage(QStringLiteral("other-program"), QStringLiteral("200"));
+    QByteArray const same = debianPackage(QStringLiteral("pellwick"), QStringLiteral("125"));
+    QByteArray const older = debianPackage(QStringLiteral("pellwick"), QStringLiteral("124.9"));
+    QByteArray const script = QByteArray("#!/bin/sh\n").append(QByteArray(5000, '#'));
     Case const cases[] = {
         {"not found", {404, "gone", {}}},
         {"redirect", {302, "", "Location: https://127.0.0.1:1/elsewhere.deb\r\n"}},
-        {"other bytes", {200, QByteArray(PACKAGE).replace(100, 1, "X"), {}}},
-        {"truncated", {200, PACKAGE.left(PACKAGE.size() - 1), {}}},
+        {"other bytes", {200, QByteArray(package()).replace(100, 1, "X"), {}}},
+        {"truncated", {200, package().left(package().size() - 1), {}}},
+        // Bytes with the announced hash that are no newer version of this program.
+        {"another program's package", {200, other, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"the running version", {200, same, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"an older version", {200, older, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"no package at all", {200, script, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
+        // Announced larger than the ceiling, then nothing more: only the cap ends the download.
+        {"announced above the ceiling", {200, package().left(100), {}, 1 << 20, true}, 64 * 1024},
+        // No size announced: the ceiling ends it.
+        {"above the ceiling", {200, package(), {}, -2}, 16 * 1024},
     };
     for (Case const& c : cases) {
         MessageCatcher catcher;
         m_server.setResponse(QStringLiteral("/pkg/Pellwick.deb"), c.response);
+        announce(c.hashAnnounced ? c.response.body : package());
         auto manager = makeManager();
+        manager->setPackageSizeCeiling(c.ceiling);
         EXPECT_EQ(check(*manager).last(), UpdateManager::Error) << c.what;
         EXPECT_FALSE(manager->hasPendingUpdate()) << c.what;
         EXPECT_EQ(packageFiles(), QStringList()) << c.what;
@@ -164,6 +197,16 @@ TEST_F(UpdateManagerTest, FailedDownloadsEndInErrorAndLeaveNoFile)
     }
 }
 
+TEST_F(UpdateManagerTest, AServiceAddressThatIsNotHttpsIsNeverAsked)
+{
+    MessageCatcher catcher;
+    auto manager = makeManager(m_server.baseUrl().replace(QStringLiteral("https://"), QStringLiteral("http://")));
+    EXPECT_EQ(check(*manager), (QList<int>{UpdateManager::Checking, UpdateManager::Error}));
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    ASSERT_EQ(catcher.problems().size(), 1);
+    EXPECT_TRUE(catcher.problems().first().startsWith(QStringLiteral("The update service address is not https")));
+}
+
 TEST_F(UpdateManagerTest, DownloadAfterAFailedOneHoldsOnlyThePackage)
 {
     MessageCatcher catcher;
@@ -171,9 +214,9 @@ TEST_F(UpdateManagerTest, DownloadAfterAFailedOneHoldsOnlyThePackage)
     auto manager = makeManager();
     EXPECT_EQ(check(*manager).last(), UpdateManager::Error);
 
-    m_server.setResponse(QStringLiteral("/pkg/Pellwick.deb"), {200, PACKAGE, {}});
+    m_server.setResponse(QStringLiteral("/pkg/Pellwick.deb"), {200, package(), {}});
     EXPECT_EQ(check(*manager).last(), UpdateManager::ReadyToInstall);
-    EXPECT_EQ(contents(manager->packagePath()), PACKAGE);
+    EXPECT_EQ(contents(manager->packagePath()), package());
     EXPECT_EQ(packageFiles().size(), 1);
 }
 
@@ -186,6 +229,7 @@ TEST_F(UpdateManagerTest, QuitSavesTheVersionThenRunsTheInstallerOnce)
     JyxSettings settings;
     EXPECT_EQ(settings.value(SAVED_VERSION).toInt(), 125);
     EXPECT_EQ(settings.value(SAVED_UPDATE_PATH).toString(), path);
+    EXPECT_EQ(settings.value(SAVED_UPDATE_SHA256).toString(), sha256(package()));
     ASSERT_EQ(m_calls.size(), 1);
     EXPECT_EQ(m_calls.first().program, QStringLiteral("/usr/bin/pkexec"));
     EXPECT_EQ(m_calls.first().arguments,
@@ -211,19 +255,54 @@ TEST_F(UpdateManagerTest, ForgottenOrMissingUpdateInstallsNothing)
     EXPECT_FALSE(JyxSettings().contains(SAVED_VERSION));
 }
 
-TEST_F(UpdateManagerTest, PackageChangedAfterItsDownloadIsNeverRun)
+// What lies at the package's path at quit is checked before anything is recorded or run.
+TEST_F(UpdateManagerTest, PackageChangedAfterItsDownloadIsNeverRunNorRecorded)
 {
-    auto manager = makeManager();
-    ASSERT_EQ(check(*manager).last(), UpdateManager::ReadyToInstall);
-    QString const path = manager->packagePath();
+    QTemporaryDir elsewhere;
+    QString const planted = elsewhere.filePath(QStringLiteral("planted.deb"));
     {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
-        file.write("#!/bin/sh\n");
+        QFile file(planted);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(package());
     }
-    MessageCatcher catcher;
-    manager->aboutToQuit();
-    EXPECT_TRUE(m_calls.isEmpty());
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(catcher.texts(QtWarningMsg).size(), 1);
+    struct Case
+    {
+        char const* what;
+        std::function<void(QString const&)> change;
+        bool needsRoot = false;
+    };
+    Case const cases[] = {
+        {"bytes appended",
+            [](QString const& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+                file.write("#!/bin/sh\n");
+            }},
+        {"replaced by a link",
+            [&](QString const& path) {
+                ASSERT_TRUE(QFile::remove(path));
+                ASSERT_TRUE(QFile::link(planted, path));
+            }},
+        {"readable by others", [](QString const& path) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0); }},
+        {"owned by another user",
+            [](QString const& path) { ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0); },
+            true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can hand a file to another user
+        auto manager = makeManager();
+        ASSERT_EQ(check(*manager).last(), UpdateManager::ReadyToInstall);
+        QString const path = manager->packagePath();
+        c.change(path);
+        MessageCatcher catcher;
+        manager->aboutToQuit();
+        EXPECT_TRUE(m_calls.isEmpty());
+        EXPECT_FALSE(JyxSettings().contains(SAVED_VERSION));
+        EXPECT_FALSE(JyxSettings().contains(SAVED_UPDATE_PATH));
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(QFile::exists(planted));
+        EXPECT_EQ(catcher.texts(QtWarningMsg).size(), 1);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace pellwick::test;
@@ -145,9 +146,10 @@ TEST_F(GraphsSettings, TheContextMenuOffersPropertiesOnChannelRowsOnly)
     std::unique_ptr<QMenu> onChannel(
         widget->createContextMenu(plot->getPlot(speed)->getAxisRect()->rect().center()));
     EXPECT_EQ(entryTexts(onChannel.get()), QStringList({"Speed Properties", "-"}) + zooms);
-    QAction* properties = onChannel->actions().first();
-    EXPECT_FALSE(properties->isEnabled());
-    EXPECT_TRUE(properties->toolTip().contains(QStringLiteral("not available yet")));
+    QSignalSpy asked(widget.get(), &GraphsWidget::channelPropertiesRequested);
+    onChannel->actions().first()->trigger();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.first().first().value<ChannelRef>(), speed);
 
     std::unique_ptr<QMenu> onDelta(widget->createContextMenu(deltaRow->getAxisRect()->rect().center()));
     EXPECT_EQ(entryTexts(onDelta.get()), zooms);

@@ -6,6 +6,8 @@
 
 #include "settings/JyxSettings.h"
 
+#include "TestSupport.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QGraphicsPixmapItem>
@@ -15,15 +17,26 @@
 namespace pellwick::test {
 namespace {
 
-QByteArray pngBytes(int width, int height)
+QByteArray imageBytes(int width, int height, char const* format)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 60));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray contentOf(QString const& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray pngBytes(int width, int height)
+{
+    return imageBytes(width, height, "PNG");
 }
 
 class MapImageTest : public ::testing::Test
@@ -169,18 +182,35 @@ TEST_F(MapImageTest, ImageIsPlacedCentredAndCachedThenReadBack)
 
 TEST_F(MapImageTest, UnreadableCacheFileIsFetchedAgain)
 {
-    addCircuits(*plot, {circuit});
-    QString const file = cacheFile(*plot);
-    QDir().mkpath(MapPlot::getCacheFolder());
-    QFile damaged(file);
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not a picture");
-    damaged.close();
-    plot->enableGpsImage(true);
-    waitForRequest(*plot);
-    EXPECT_EQ(server.targets.size(), 1);
-    EXPECT_TRUE(plot->getGpsImageItem());
-    EXPECT_FALSE(QImage(file).isNull());
+    // Bytes that are no PNG image, a picture of another format among them: nothing but the PNG
+    // reader is asked.
+    for (QByteArray const& content : {QByteArray("not a picture"), imageBytes(64, 48, "BMP")}) {
+        server.targets.clear();
+        plot->enableGpsImage(false);
+        addCircuits(*plot, {circuit});
+        QString const file = cacheFile(*plot);
+        QDir().mkpath(MapPlot::getCacheFolder());
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(content);
+        damaged.close();
+        plot->enableGpsImage(true);
+        waitForRequest(*plot);
+        EXPECT_EQ(server.targets.size(), 1);
+        EXPECT_TRUE(plot->getGpsImageItem());
+        EXPECT_TRUE(contentOf(file).startsWith("\x89PNG"));
+    }
+}
+
+TEST_F(MapImageTest, AServiceAddressThatIsNotHttpsIsNeverAsked)
+{
+    MessageCatcher messages;
+    JyxSettings::setMapImageService(server.baseUrl().replace("https://", "http://"));
+    show(*plot, {circuit});
+    EXPECT_TRUE(server.targets.isEmpty());
+    EXPECT_FALSE(plot->getGpsImageItem());
+    ASSERT_FALSE(messages.problems().isEmpty());
+    EXPECT_TRUE(messages.problems().first().startsWith("The satellite image service address is not https"));
 }
 
 TEST_F(MapImageTest, FailedRepliesLeaveNoImageAndNoFile)
@@ -193,6 +223,7 @@ TEST_F(MapImageTest, FailedRepliesLeaveNoImageAndNoFile)
         {"404", {404, pngBytes(64, 48), 0, false}},
         {"500", {500, pngBytes(64, 48), 0, false}},
         {"not an image", {200, "<html>busy</html>", 0, false}},
+        {"an image that is no PNG", {200, imageBytes(64, 48, "BMP"), 0, false}},
         {"connection reset", {200, {}, 0, true}},
         {"image larger than 4096 pixels", {200, pngBytes(5000, 8), 0, false}},
         // A body announced as over 32 MiB that never ends: only the cap ends the request.

@@ -143,12 +143,12 @@ TEST_F(ImportAll, BackupsNeverOverwriteAndLoseNoFile)
     EXPECT_EQ(contents, (QSet<QByteArray>{"first", "second"}));
 
     // A checksum that is no plain folder name never becomes a path.
-    for (QString const& bad : QStringList{"../escape", "a/b", "..", QString(129, QChar(0x61))}) {
+    for (QString const& bad : QStringList{"../escape", "a/b", "..", QString(129, QChar(0x61)), "abc\n"}) {
         ImportWidget::backupFiles(bad, {a});
         EXPECT_FALSE(QFileInfo::exists(work.filePath("escape"))) << bad.toStdString();
     }
     EXPECT_EQ(filesBelow(work.filePath("ImportedFiles")), QStringList{"0123abcd/run.csv"});
-    EXPECT_EQ(filesBelow(work.filePath("UnimportedFiles")).size(), 6);
+    EXPECT_EQ(filesBelow(work.filePath("UnimportedFiles")).size(), 7);
 }
 
 TEST_F(ImportAll, ParsesBackUpTheirSourceFiles)

@@ -4,6 +4,8 @@
 
 #include "support_MainWindowFixture.h"
 
+#include "windows/tracks/TrackManagementWindow.h"
+
 #include "windows/main/JyxDockWidget.h"
 #include "windows/main/MainWindowForm.h"
 #include "windows/tables/ChannelMinMaxWidget.h"
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -103,8 +106,7 @@ TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
     OffscreenMessages messages;
     auto window = makeWindow(MainWindowViews::standard());
     Ui_MainDockingWindow* ui = window->form();
-    QList<QAction*> const unavailable{ui->actionTracks, ui->actionDrivers, ui->actionVehicles, ui->actionChannels,
-                                      window->accountAction()};
+    QList<QAction*> const unavailable{window->accountAction()};
     for (QAction* action : unavailable) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet.")) << action->objectName().toStdString();
@@ -116,8 +118,35 @@ TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
         EXPECT_FALSE(qobject_cast<QDialog*>(widget) && widget->isVisible()) << widget->objectName().toStdString();
     // Retranslating gives the form's tool tips back; the unavailable ones must stay marked.
     window->retranslateUi();
-    EXPECT_EQ(ui->actionTracks->toolTip(), QStringLiteral("Not available yet."));
-    EXPECT_EQ(ui->actionVehicles->toolTip(), QStringLiteral("Not available yet."));
+    EXPECT_EQ(ui->actionTracks->toolTip(), QStringLiteral("Tracks"));
+    EXPECT_EQ(ui->actionVehicles->toolTip(), QStringLiteral("Karts"));
+}
+
+TEST_F(MainDockingWindowTest, TracksOpensTrackManagementOnTheUsersStore)
+{
+    OffscreenMessages messages;
+    JyxReference<TrackLayout> const spa = makeLayout(QStringLiteral("Spa"));
+    makeRun({{60000}}, 0, spa);
+    auto window = makeWindow(MainWindowViews::standard());
+    QAction* const tracks = window->form()->actionTracks;
+    EXPECT_TRUE(tracks->isEnabled());
+    EXPECT_EQ(tracks->toolTip(), QStringLiteral("Tracks"));
+    QStringList listed;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* const dialog = qobject_cast<TrackManagementWindow*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        parent = dialog->parentWidget();
+        for (UiTrackLayout const& copy : dialog->getWorkingCopies())
+            listed.append(copy.name);
+        dialog->reject();
+    });
+    tracks->trigger();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Spa")});
+    EXPECT_EQ(parent, window.get());
+    settle();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TrackManagementWindow*>(widget)) << "the window is destroyed when it closes";
 }
 
 TEST_F(MainDockingWindowTest, OtherViewsHideTheGraphDocksAndGraphsBringBackTheUsersChoice)

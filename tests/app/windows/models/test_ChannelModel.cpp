@@ -151,8 +151,13 @@ TEST_F(ChannelModelTest, AStoreWideModelAppendsNewChannelsOnce)
     store->callMonitors(QVariant());
     EXPECT_EQ(model.rowCount(), 1);
 
+    // This store does not announce new channels: the model announces their rows itself.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     EXPECT_TRUE(model.insertRows(1, 2));
     EXPECT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(inserted.at(1).at(1).toInt(), 2);
     EXPECT_EQ(model.index(0).data(ChannelModel::ChannelRole).value<ChannelRef>(), a);
 
     JyxReference<BarrenStore> const barren(new BarrenStore);

@@ -1,6 +1,7 @@
 #include "windows/models/TrackModel.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "model/storage/MemoryStore.h"
 #include "model/entities/Track.h"
 #include "store/engine/SqliteStore.h"
 
@@ -83,6 +84,25 @@ TEST_F(TrackModelTest, FollowsTheStoreAndItsLayouts)
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.rowOf(b), 0);
     EXPECT_TRUE(a->isRemoved());
+}
+
+TEST_F(TrackModelTest, InsertedRowsAreAnnouncedAlsoWhenTheStoreIsSilent)
+{
+    // The memory store does not tell its observers of new layouts: the model inserts the rows
+    // itself, announced like every other change of its rows.
+    JyxReference<Store> const memory(new MemoryStore);
+    TrackModel model(memory, {}, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    int inserted = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](QModelIndex const&, int first, int last) {
+        inserted += last - first + 1;
+    });
+    ASSERT_TRUE(model.insertRows(0, 2));
+    EXPECT_EQ(inserted, 2);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(memory->getTrackLayouts().size(), 2);
+    EXPECT_NE(model.index(0, 0).data(TrackModel::LayoutRole).value<JyxReference<TrackLayout>>(),
+              model.index(1, 0).data(TrackModel::LayoutRole).value<JyxReference<TrackLayout>>());
 }
 
 } // namespace

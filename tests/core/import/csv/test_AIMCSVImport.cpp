@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <utility>
+
 using namespace pellwick::test;
 
 namespace {
@@ -168,6 +172,132 @@ TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)
     EXPECT_EQ(run->getLaps().size(), 3);
     EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").sampleCount(), 4000);
     store->close();
+}
+
+// An export as the maker's software writes it (every cell quoted) and the same export without
+// quotes give the same run: the same laps and, series by series, the same samples bit for bit,
+// each value the double its text spells.
+TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
+{
+    char const* const names[] = {"GPS Speed", "GPS Nsat", "GPS LatAcc", "GPS LonAcc", "GPS Slope", "GPS Heading",
+        "GPS Altitude", "GPS Latitude", "GPS Longitude", "Distance", "Internal Battery", "RPM dup 2", "Gear", "TPS",
+        "Water Temp", "LateralAcc", "InlineAcc", "Brake_Pressure", "Fork Pot"};
+    int const columns = int(sizeof names / sizeof names[0]);
+    int const ROWS = 4500;
+    // The text of a data cell: numbers of up to five places, some empty, some text.
+    auto cell = [](int row, int column) -> QByteArray {
+        int const k = (row * 37 + column * 101) % 1999;
+        if (k % 97 == 3)
+            return "";
+        if (k % 89 == 5)
+            return "--";
+        return QByteArray::number((k - 700) / std::pow(10.0, column % 6), 'f', column % 6);
+    };
+    auto exportText = [&](bool quoted) {
+        QByteArray const q = quoted ? "\"" : "";
+        auto line = [&q](QList<QByteArray> const& cells) {
+            QByteArray out;
+            for (QByteArray const& cell : cells)
+                out += (out.isEmpty() ? "" : ",") + q + cell + q;
+            return out + "\n";
+        };
+        QByteArray text = line({"Format", "AiM CSV File"}) + line({"Session", "Spa"}) + line({"Racer", "Ann"})
+            + "\"Date\",\"Saturday, April 25, 2026\"\n" + line({"Time", "2:58 PM"}) + line({"Sample Rate", "20"})
+            + line({"Beacon Markers", "66.100", "132.300", "198.450"}) + "\n";
+        QList<QByteArray> header{"Time"};
+        QList<QByteArray> units{"s"};
+        for (char const* name : names) {
+            header.append(name);
+            units.append(QByteArray(name) == "TPS" ? "%" : QByteArray(name).startsWith("GPS L") ? "deg" : "");
+        }
+        text += line(header) + line(units) + "\n";
+        for (int row = 0; row < ROWS; ++row) {
+            QList<QByteArray> cells{QByteArray::number(row * 0.05, 'f', 3)};
+            for (int c = 0; c < columns; ++c)
+                cells.append(cell(row, c));
+            text += line(cells);
+        }
+        return text;
+    };
+
+    Parser const* parser = nullptr;
+    for (Parser const* registered : getRegisteredParsers()) {
+        if (registered->getType() == PARSER_TYPE_AIM_CSV)
+            parser = registered;
+    }
+    ASSERT_NE(parser, nullptr);
+    struct Result
+    {
+        JyxReference<Store> store;
+        JyxReference<::Run> run;
+        ParserUnmappedData unmapped;
+    };
+    auto parseCopy = [&](bool quoted) {
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        Result result;
+        result.store = parser->parseFile(write(exportText(quoted), quoted ? "quoted.csv" : "bare.csv"), sources, {},
+            warnings, unmapped, nullptr, nullptr);
+        result.run = unmapped.firstKey();
+        result.unmapped = unmapped.first();
+        return result;
+    };
+    Result const quoted = parseCopy(true);
+    Result const bare = parseCopy(false);
+
+    QList<QList<qint64>> quotedLaps;
+    QList<QList<qint64>> bareLaps;
+    for (JyxReference<Lap> const& lap : quoted.run->getLaps())
+        quotedLaps.append(lap->getSplitTimes());
+    for (JyxReference<Lap> const& lap : bare.run->getLaps())
+        bareLaps.append(lap->getSplitTimes());
+    EXPECT_EQ(quotedLaps, bareLaps);
+    ASSERT_EQ(quotedLaps.size(), 4);
+    EXPECT_EQ(quotedLaps.at(0), QList<qint64>{66100 * MS});
+    EXPECT_EQ(quotedLaps.at(1), QList<qint64>{66200 * MS});
+    // The last lap runs to the run's end, as the run itself works it out from its series.
+    JyxReference<Lap> const last = quoted.run->getLastLap();
+    EXPECT_EQ(quoted.run->getLapStartInRun(last) + last->getLapTime(), quoted.run->getRunTime());
+
+    ChannelSet const channels = quoted.run->getChannelsWithData();
+    EXPECT_EQ(channels.size(), 16);
+    EXPECT_EQ(bare.run->getChannelsWithData().size(), channels.size());
+    for (JyxReference<Channel> const& channel : channels) {
+        JyxReference<Channel> const other = bare.run->getChannelsWithData().getFirstChannelWithType(channel->getType());
+        ASSERT_TRUE(other) << channel->getType();
+        QVector<Measurement> const a = quoted.run->getData(channel, false)->getRawValues();
+        QVector<Measurement> const b = bare.run->getData(other, false)->getRawValues();
+        ASSERT_EQ(a.size(), b.size()) << channel->getType();
+        EXPECT_EQ(std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(Measurement)), 0)
+            << channel->getType();
+    }
+    // RPM comes from the column the export named "RPM dup 2", and the water temperature from a
+    // column further on: their values are those their texts spell, at the times of their rows.
+    for (auto const& [type, column] :
+        {std::pair{Channel::TYPE_RPM, 11}, std::pair{Channel::TYPE_WATER_TEMPERATURE, 14}}) {
+        QVector<Measurement> expected;
+        for (int row = 0; row < ROWS; ++row) {
+            bool ok = false;
+            double const value = cell(row, column).toDouble(&ok);
+            if (ok)
+                expected.append(Measurement(row * 50 * MS, value));
+        }
+        JyxReference<Channel> const channel = channels.getFirstChannelWithType(type);
+        ASSERT_TRUE(channel) << type;
+        EXPECT_EQ(quoted.run->getData(channel, false)->getRawValues(), expected) << type;
+    }
+    EXPECT_EQ(cell(0, 11), "0.00411");
+
+    QStringList unmappedNames = quoted.unmapped.channels.keys();
+    EXPECT_EQ(unmappedNames, bare.unmapped.channels.keys());
+    EXPECT_EQ(unmappedNames, (QStringList{"Fork Pot", "GPS Slope"}));
+    for (QString const& name : unmappedNames) {
+        EXPECT_EQ(quoted.unmapped.channels.value(name).samples(), bare.unmapped.channels.value(name).samples())
+            << name.toStdString();
+    }
+    quoted.store->close();
+    bare.store->close();
 }
 
 } // namespace

@@ -173,6 +173,41 @@ TEST_F(AIMCSV, HeaderRowsAndUnits)
     store->close();
 }
 
+TEST_F(AIMCSV, ChannelsTheExportWritesTwice)
+{
+    // The export names a channel's second column "<name> dup <N>": read as <name> while no other
+    // column takes that channel, else offered for manual mapping.
+    struct Case
+    {
+        char const* name;
+        QByteArray header;
+        QList<double> rpm;
+        QStringList unmapped;
+    };
+    QByteArray const rows = "0,1000,2000,3000\n0.5,1100,2100,3100\n";
+    Case const cases[] = {
+        {"only a duplicate", "Time,RPM dup 2,Oil X,Oil Y", {1000, 1100}, {"Oil X", "Oil Y"}},
+        {"the channel and its duplicate", "Time,RPM,RPM dup 2,Oil X", {1000, 1100}, {"Oil X", "RPM dup 2"}},
+        {"the duplicate first", "Time,RPM dup 2,RPM,Oil X", {2000, 2100}, {"Oil X", "RPM dup 2"}},
+        {"another name of the channel", "Time,Engine,RPM dup 2,Oil X", {1000, 1100}, {"Oil X", "RPM dup 2"}},
+        {"two duplicates", "Time,RPM dup 2,RPM dup 3,Oil X", {}, {"Oil X", "RPM dup 2", "RPM dup 3"}},
+        {"a duplicate of no channel", "Time,Oil dup 2,RPM,Oil X", {2000, 2100}, {"Oil X", "Oil dup 2"}},
+        {"not the export's own form", "Time,RPM dup,RPM dup x,RPM Dup 2", {}, {"RPM Dup 2", "RPM dup", "RPM dup x"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const parsed = parseText(parser, "Format,AIM CSV File\n\n" + c.header + "\ns,rpm,rpm,bar\n\n" + rows);
+        EXPECT_EQ(parsed->values(Channel::TYPE_RPM), c.rpm);
+        QStringList unmapped = parsed->unmapped.channels.keys();
+        unmapped.sort();
+        EXPECT_EQ(unmapped, c.unmapped);
+    }
+    // A duplicate of the time column orders the rows as the time column would.
+    auto const parsed = parseText(parser, "Format,AIM CSV File\n\nTime dup 2,RPM\ns,rpm\n\n0,1\n2.5,2\n");
+    EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, 2500 * MS}));
+    EXPECT_TRUE(parsed->unmapped.channels.isEmpty());
+}
+
 TEST_F(AIMCSV, HeaderShapesNeverSwallowData)
 {
     struct Case

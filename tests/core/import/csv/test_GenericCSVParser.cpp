@@ -4,13 +4,17 @@
 
 #include "support_CSVFiles.h"
 
+#include "import/csv/CSVCells.h"
+
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 
+#include <QByteArray>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -135,6 +139,43 @@ TEST(GenericCSVHelpers, ParseQuotedCSV)
     };
     for (Case const& c : cases)
         EXPECT_EQ(GenericCSVParser::parseQuotedCSV(c.line), c.cells) << c.line.toStdString();
+}
+
+// The data rows are split from their bytes: the cells and blankness must be those of the helpers
+// above, for every mix of quotes, commas and blanks, and whichever cell the split stops after.
+TEST(GenericCSVHelpers, DataRowCellsAreThoseOfTheQuotedSplit)
+{
+    auto check = [](std::string const& line) {
+        QString const text = QString::fromLatin1(line.data(), int(line.size()));
+        QStringList const expected = GenericCSVParser::parseQuotedCSV(text);
+        bool const blank = GenericCSVParser::isBlankLine(text);
+        CSVCells cells;
+        for (int last : {std::numeric_limits<int>::max(), 0, 1, 2}) {
+            cells.split(line.data(), int(line.size()), last);
+            int const wanted
+                = std::min(int(expected.size()), last == std::numeric_limits<int>::max() ? 1 << 20 : last + 1);
+            ASSERT_EQ(int(cells.size()), wanted) << line << " up to " << last;
+            for (int i = 0; i < wanted; ++i) {
+                ASSERT_EQ(QByteArray(cells[size_t(i)].begin, int(cells[size_t(i)].end - cells[size_t(i)].begin)),
+                    expected.at(i).toLatin1())
+                    << line << " cell " << i;
+            }
+            ASSERT_EQ(cells.blank(), blank) << line << " up to " << last;
+        }
+    };
+    for (char const* line : {"a,b,", "a,,b", "", " a , b ", "\"a\",\"b\"", "\"a\",\"b,c\"", "\"x\",\"a\"\"b\"",
+             "\"a\",,\"b\",", "a,\"b\",c", "Date,\"Saturday, April 25, 2026\",,", "\"a\",,,,", "\"a,b", "\"",
+             "\"\"", "\"a\"b,c", "\"a\"\"\",\"\"", "\"66.1\",\"-0.52\",\"\",\" 7 \"", "\"\",\" \",,\"\"", ",,\"\"\"\""})
+        check(line);
+    std::mt19937 random(82);
+    char const alphabet[] = {'"', ',', ' ', 'a', '1', '.'};
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        int const length = int(random() % 14);
+        for (int i = 0; i < length; ++i)
+            line += alphabet[random() % sizeof alphabet];
+        check(line);
+    }
 }
 
 TEST(GenericCSVHelpers, BlankLinesAndTrailingCells)

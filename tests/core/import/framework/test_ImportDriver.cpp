@@ -542,7 +542,7 @@ FakeParser::Behaviour readingWithCompanion(QByteArray* content, QByteArray* comp
         *content = file.readAll();
         call.sourceFiles.append(call.fileName);
         QFileInfo const info(call.fileName);
-        QFile other(info.dir().filePath(info.completeBaseName() + ".cmp"));
+        Parser::FileWithProgressReport other(info.dir().filePath(info.completeBaseName() + ".cmp"), nullptr, nullptr);
         if (other.open(QIODevice::ReadOnly)) {
             *companion = other.readAll();
             call.sourceFiles.append(other.fileName());
@@ -627,6 +627,73 @@ TEST_F(ImportDriverTest, CompressedFailuresLeaveNoTemporaryFiles)
     // Names that stand for nothing or a folder once ".gz" is cut off.
     for (QString const name : {".gz", "..gz"})
         EXPECT_EQ(failure({&parser}, write(name, gzip("x"))).getCode(), 8) << name.toStdString();
+}
+
+// Nine compressed companions of 3000 bytes beside a compressed file of 3000 bytes, under a limit
+// of 10 KiB for the import: what a parser reads stays within that one limit, and a companion no
+// parser opens is never inflated.
+TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhenRead)
+{
+    constexpr int SIZE = 3000;
+    constexpr int LIMIT = 10 * 1024;
+    QSettings().setValue(ImportDriver::INFLATE_LIMIT_KEY, LIMIT);
+    QString const file = write("session.fak.gz", gzip(QByteArray(SIZE, 'm')));
+    for (int i = 1; i <= 9; ++i)
+        write(QStringLiteral("session.c%1.gz").arg(i), gzip(QByteArray(SIZE, char('0' + i))));
+
+    // A parser that reads every companion it finds.
+    qint64 inflated = 0;
+    int companionsRead = 0;
+    int companionsRefused = 0;
+    FakeParser reading(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, [&](Call& call) {
+        QFileInfo const info(call.fileName);
+        inflated += info.size();
+        QStringList const names = info.dir().entryList({"session.c*"}, QDir::Files);
+        EXPECT_EQ(names.size(), 9);
+        for (QString const& name : names) {
+            Parser::FileWithProgressReport companion(info.dir().filePath(name), nullptr, nullptr);
+            if (!companion.open(QIODevice::ReadOnly)) {
+                ++companionsRefused;
+                continue;
+            }
+            QByteArray const bytes = companion.readAll();
+            EXPECT_EQ(bytes, QByteArray(SIZE, name.back().toLatin1())) << name.toStdString();
+            inflated += bytes.size();
+            ++companionsRead;
+            call.sourceFiles.append(companion.fileName());
+        }
+        call.sourceFiles.append(call.fileName);
+        return storeWithRun({{S}});
+    });
+    parse({&reading}, file)->close();
+    EXPECT_LE(inflated, LIMIT);
+    EXPECT_EQ(companionsRead, 2);
+    EXPECT_EQ(companionsRefused, 7);
+    EXPECT_EQ(sources.size(), 3);
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // A parser that reads none: their names are there, their contents never made.
+    FakeParser ignoring(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, [&](Call& call) {
+        QFileInfo const info(call.fileName);
+        for (QFileInfo const& companion : info.dir().entryInfoList({"session.c*"}, QDir::Files))
+            EXPECT_EQ(companion.size(), 0) << companion.fileName().toStdString();
+        EXPECT_EQ(info.dir().entryList({"session.c*"}, QDir::Files).size(), 9);
+        call.sourceFiles.append(call.fileName);
+        return storeWithRun({{S}});
+    });
+    parse({&ignoring}, file)->close();
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // Layers of gzip share the budget too: 8000 bytes compressed twice pass it.
+    QByteArray noise(8000, '\0');
+    quint32 state = 1;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 16);
+    }
+    QString const twice = write("layers.fak.gz.gz", gzip(gzip(noise)));
+    EXPECT_TRUE(failure({&ignoring}, twice).getMessage().contains("the most this program imports"));
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(ImportDriverTest, IsFileNewComparesPredictedChecksums)

@@ -6,8 +6,10 @@
 #include <QTextStream>
 
 #include <cstdint>
+#include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,4 +86,30 @@ TEST(LargeBuffers, AdviseHugePagesOnlyForLargeBuffers)
     QVector<double> small;
     reserveLargeBuffer(small, 1000);
     EXPECT_FALSE(vmFlagsAt(small.constData()).split(' ').contains("hg"));
+}
+
+TEST(LargeBuffers, ReleasedPagesReadAsZerosAndTheRestStays)
+{
+    // A range that starts and ends inside pages: only the whole pages within it are released.
+    std::vector<unsigned char> buffer(std::size_t(16) << 20, 7);
+    std::size_t const page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::size_t const from = 3 * page + 100;
+    std::size_t const to = from + (std::size_t(8) << 20);
+    releaseBufferPages(buffer.data() + from, to - from);
+    std::size_t const base = reinterpret_cast<std::uintptr_t>(buffer.data()) % page;
+    std::size_t const firstReleased = (from + base + page - 1) / page * page - base;
+    std::size_t const lastReleased = (to + base) / page * page - base;
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        bool const released = i >= firstReleased && i < lastReleased;
+        if (buffer[i] != (released ? 0 : 7)) {
+            ADD_FAILURE() << "byte " << i << " reads " << int(buffer[i]);
+            break;
+        }
+        zeros += released ? 1 : 0;
+    }
+    EXPECT_GT(zeros, std::size_t(8) << 19);
+    releaseBufferPages(nullptr, std::size_t(1) << 20); // no range, no harm
+    releaseBufferPages(buffer.data() + 1, page - 2); // no whole page, nothing released
+    EXPECT_EQ(buffer[1], 7);
 }

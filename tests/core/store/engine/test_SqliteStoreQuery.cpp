@@ -1,6 +1,7 @@
 // Query execution and store errors.
 
 #include "model/foundation/Exception.h"
+#include "model/foundation/LocalLog.h"
 #include "store/engine/SqliteStore.h"
 #include "TestSupport.h"
 #include "support_StoreFixture.h"
@@ -79,26 +80,45 @@ TEST_F(SqliteStoreQueryTest, AQueryThatOutlivesItsStoreThrowsStoreClosed)
     EXPECT_TRUE(catcher.messages().isEmpty());
 }
 
-TEST_F(SqliteStoreQueryTest, AFailureWithAnErrorTextThrowsExactlyThatTextAndLogsTwoWarnings)
+// The messages of a failure with the category each was issued in.
+struct Logged
+{
+    QString category;
+    QString text;
+};
+QList<Logged> s_logged;
+void recordMessage(QtMsgType, QMessageLogContext const& context, QString const& text)
+{
+    s_logged.append({QString::fromLatin1(context.category), text});
+}
+
+TEST_F(SqliteStoreQueryTest, AFailureWithAnErrorTextThrowsExactlyThatTextAndKeepsItsValuesLocal)
 {
     SqliteStore::Query insert = store->makeQuery(QStringLiteral("INSERT INTO t (id, name) VALUES (:id, :name)"));
     insert.bindValue(QStringLiteral(":id"), 1);
-    insert.bindValue(QStringLiteral(":name"), QStringLiteral("x"));
+    insert.bindValue(QStringLiteral(":name"), QStringLiteral("Typed Name"));
     insert.setErrorText(QStringLiteral("Couldn't create SqliteVideo object."));
 
-    MessageCatcher catcher;
+    s_logged.clear();
+    QtMessageHandler const previous = qInstallMessageHandler(&recordMessage);
     Thrown const e = expectThrows<StoreException>([&] { insert.exec(); });
+    qInstallMessageHandler(previous);
     EXPECT_EQ(e.getMessage(), QStringLiteral("Couldn't create SqliteVideo object."));
     EXPECT_TRUE(e.getDetail().isEmpty());
 
-    QStringList const warnings = catcher.texts(QtWarningMsg);
-    ASSERT_EQ(catcher.messages().size(), 2);
-    ASSERT_EQ(warnings.size(), 2);
-    EXPECT_EQ(warnings.at(0), QStringLiteral("SqliteStore::Query error: ") + insert.lastError().text());
-    EXPECT_TRUE(warnings.at(0).contains(QStringLiteral("UNIQUE constraint failed: t.id")));
-    EXPECT_EQ(warnings.at(1),
-        QStringLiteral("INSERT INTO t (id, name) VALUES (:id, :name): "
-                       "QMap((\":id\", QVariant(int, 1))(\":name\", QVariant(QString, \"x\")))"));
+    ASSERT_EQ(s_logged.size(), 3);
+    EXPECT_EQ(s_logged.at(0).text, QStringLiteral("SqliteStore::Query error: ") + insert.lastError().text());
+    EXPECT_TRUE(s_logged.at(0).text.contains(QStringLiteral("UNIQUE constraint failed: t.id")));
+    // What the remote log may see names the placeholders, never the values.
+    EXPECT_EQ(s_logged.at(1).text, QStringLiteral("INSERT INTO t (id, name) VALUES (:id, :name): (\":id\", \":name\")"));
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(isLocalOnlyCategory(s_logged.at(i).category.toLatin1().constData()));
+        EXPECT_FALSE(s_logged.at(i).text.contains(QStringLiteral("Typed Name")));
+    }
+    // The values go to the local-only category.
+    EXPECT_TRUE(isLocalOnlyCategory(s_logged.at(2).category.toLatin1().constData()));
+    EXPECT_EQ(s_logged.at(2).text,
+        QStringLiteral("Bound values: QMap((\":id\", QVariant(int, 1))(\":name\", QVariant(QString, \"Typed Name\")))"));
 }
 
 TEST_F(SqliteStoreQueryTest, AFailureWithoutErrorTextOnAStoreFileNamesTheFile)
@@ -115,7 +135,7 @@ TEST_F(SqliteStoreQueryTest, AFailureWithoutErrorTextOnAStoreFileNamesTheFile)
     QStringList const warnings = catcher.texts(QtWarningMsg);
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_EQ(warnings.at(0), QStringLiteral("SqliteStore::Query error: ") + e.getDetail());
-    EXPECT_EQ(warnings.at(1), QStringLiteral("SELECT * FROM nowhere: QMap()"));
+    EXPECT_EQ(warnings.at(1), QStringLiteral("SELECT * FROM nowhere: ()"));
 
     Thrown const error = expectThrows<StoreException>(
         [&] { fileStore->throwError(QStringLiteral("Could not retrieve lap with id 7.")); });
@@ -176,7 +196,7 @@ TEST_F(SqliteStoreQueryTest, AFailingPrepareShowsAtTheFirstRunWithTheDriverText)
     EXPECT_EQ(e.getMessage(), MEMORY_APOLOGY);
     EXPECT_TRUE(e.getDetail().contains(QStringLiteral("no such table: later"))) << e.getDetail().toStdString();
     QStringList const warnings = catcher.texts(QtWarningMsg);
-    ASSERT_EQ(warnings.size(), 2);
+    ASSERT_EQ(warnings.size(), 3); // the third, local only, with the bound value
     EXPECT_TRUE(warnings.at(1).startsWith(QStringLiteral("SELECT * FROM later WHERE id = ?:")));
 }
 
@@ -217,7 +237,7 @@ TEST_F(SqliteStoreQueryTest, ExecBatchRunsListBindingsAndThrowsOnFailure)
     MessageCatcher catcher;
     EXPECT_EQ(
         expectThrows<StoreException>([&] { insert.execBatch(); }).getMessage(), QStringLiteral("Could not insert."));
-    EXPECT_EQ(catcher.texts(QtWarningMsg).size(), 2);
+    EXPECT_EQ(catcher.texts(QtWarningMsg).size(), 3); // the third, local only, with the bound values
 }
 
 TEST_F(SqliteStoreQueryTest, MakeCachedQueryHandsOutOneSharedPreparedStatement)

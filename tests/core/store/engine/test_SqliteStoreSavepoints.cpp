@@ -153,8 +153,8 @@ TEST_F(SavepointTest, ErrorTextsNameTheOperationOnlyAndTheStatementsQuoteTheSave
 
     QStringList const warnings = catcher.texts(QtWarningMsg);
     ASSERT_EQ(warnings.size(), 4);
-    EXPECT_EQ(warnings.at(1), QStringLiteral("RELEASE SAVEPOINT 'SqliteStore::importRun/42': QMap()"));
-    EXPECT_EQ(warnings.at(3), QStringLiteral("ROLLBACK TO SAVEPOINT 'SqliteStore::importRun/42': QMap()"));
+    EXPECT_EQ(warnings.at(1), QStringLiteral("RELEASE SAVEPOINT 'SqliteStore::importRun/42': ()"));
+    EXPECT_EQ(warnings.at(3), QStringLiteral("ROLLBACK TO SAVEPOINT 'SqliteStore::importRun/42': ()"));
 }
 
 TEST_F(SavepointTest, AFailingCommitIsRolledBackAndItsExceptionPassedOn)

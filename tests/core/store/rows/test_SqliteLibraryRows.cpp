@@ -231,6 +231,30 @@ TEST_F(LibraryRowTest, FailedWriteChangesNothing)
     }
 }
 
+TEST_F(LibraryRowTest, ClearCacheMakesLiveTracksAndLayoutsReadTheRolledBackRowsAgain)
+{
+    JyxReference<Track> const track = store->newTrack();
+    track->setName(QStringLiteral("Spa"));
+    JyxReference<TrackLayout> const layout = track->newTrackLayout();
+    layout->setName(QStringLiteral("Spa"));
+    layout->setMagnetCount(2);
+    // Loaded, so that the setters below change the objects' values too.
+    ASSERT_EQ(track->getName(), QStringLiteral("Spa"));
+    ASSERT_EQ(layout->getName(), QStringLiteral("Spa"));
+    store->beginTransaction(QStringLiteral("edit"), 1);
+    track->setName(QStringLiteral("Zolder"));
+    layout->setName(QStringLiteral("Zolder"));
+    layout->setMagnetCount(5);
+    store->rollback(QStringLiteral("edit"), 1);
+    // The objects still hold what they wrote; the file does not.
+    EXPECT_EQ(layout->getName(), QStringLiteral("Zolder"));
+    store->clearCache();
+    EXPECT_EQ(track->getName(), QStringLiteral("Spa"));
+    EXPECT_EQ(layout->getName(), QStringLiteral("Spa"));
+    EXPECT_EQ(layout->getMagnetCount(), 2);
+    EXPECT_EQ(layout->getTrack(), track);
+}
+
 TEST_F(LibraryRowTest, NamesAreCutTo256AndNormalized)
 {
     // 300 characters with accented capitals.

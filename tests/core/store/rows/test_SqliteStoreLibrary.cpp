@@ -150,6 +150,20 @@ TEST_F(RunCountTest, LayoutCountsFollowTheSameRule)
     EXPECT_EQ(storeLibraryIds(store->getTrackLayoutsWithRuns()), (QList<int>{1, 2, 3, 4}));
 }
 
+TEST_F(RunCountTest, RunCountsOfAllLayoutsAtOnceMatchTheCountOfEach)
+{
+    QHash<JyxReference<TrackLayout>, int> const counts = store->getRunCountsByTrackLayout();
+    // The grouped query against the one-by-one count and against the generic pass over getRuns().
+    EXPECT_EQ(counts, store->Store::getRunCountsByTrackLayout());
+    int layouts = 0;
+    for (JyxReference<TrackLayout> const& layout : store->getTrackLayouts()) {
+        EXPECT_EQ(counts.value(layout), store->getRunCount(layout)) << layout->getId();
+        layouts += counts.contains(layout) ? 1 : 0;
+    }
+    EXPECT_EQ(layouts, 3);
+    EXPECT_EQ(counts.size(), 3);
+}
+
 TEST_F(RunCountTest, FallbackNameStandsForMissingUnnamedOrLikeNamedEntity)
 {
     // Runs without a layout, with the unnamed layout or with the layout named "Unknown".
