@@ -94,6 +94,9 @@ public:
     double aspectRatio() const;
     int heightOfLapLabel() const;
     QSize preferredWidthOfLapLabel() const;
+    // The dock shares its page equally among the players, whatever page each one shows: the
+    // wrapped texts of the pages without a picture must not claim the height they would need.
+    bool hasHeightForWidth() const override { return false; }
 
     void playVideo();
     void pauseVideo();

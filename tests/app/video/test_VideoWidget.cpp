@@ -185,12 +185,26 @@ TEST_F(VideoWidgetTest, ThePlayersAreThoseOfTheFirstFourSelectedLaps)
     EXPECT_EQ(dock->form()->stackedWidget->currentWidget(), dock->form()->pageNoVideo);
 }
 
+// The chain covers the first lap's start only: one player shows a picture, two a page of text.
 TEST_F(VideoWidgetTest, AResizeThatKeepsTheColumnsLeavesTheLayout)
 {
     RunRef const run = makeRun({60, 60, 60});
     addChapter(run, frameClip(QStringLiteral("two.mp4"), 2.0), 1, 2);
     auto dock = makeDock(QSize(900, 600));
     select({lap(run, 0), lap(run, 1), lap(run, 2)});
+    // Rows and players share the page equally, whatever they show, on a wide page and a narrow
+    // one (where the text pages wrap into many lines).
+    for (LapVideoWidget* player : dock->players()) {
+        EXPECT_NEAR(player->height(), 300, 1);
+        EXPECT_GE(player->width(), 449);
+    }
+    dock->resize(400, 330);
+    settle();
+    for (LapVideoWidget* player : dock->players()) {
+        EXPECT_NEAR(player->height(), 165, 1);
+    }
+    dock->resize(900, 600);
+    settle();
     QVBoxLayout* layout = dock->form()->pageVideoLayout;
     auto items = [layout] {
         QList<QLayoutItem*> result;
