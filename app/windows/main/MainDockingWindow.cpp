@@ -109,6 +109,12 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
 
 MainDockingWindow::~MainDockingWindow()
 {
+    // Destroying a window on screen hides its docks, which unchecks their toggles: the handlers
+    // would run on a half-destroyed window and record every dock as hidden in the settings.
+    for (QAction* toggle : {currentValuesToggle(), trackMapToggle(), videoToggle()}) {
+        if (toggle)
+            disconnect(toggle, &QAction::toggled, this, nullptr);
+    }
     delete ui;
 }
 
