@@ -562,6 +562,12 @@ int VideoDecoder::lateFrames() const
     return m_state->late.load();
 }
 
+int VideoDecoder::queuedPictures() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return int(m_state->queue.size());
+}
+
 void VideoDecoder::setSound(std::shared_ptr<SoundBuffer> buffer)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);

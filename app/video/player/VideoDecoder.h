@@ -83,6 +83,8 @@ public:
     void setClock(qint64 ms);
     // Frames decoded while playing and dropped because they came too late.
     int lateFrames() const;
+    // Pictures decoded ahead and not yet taken.
+    int queuedPictures() const;
 
     // The due pictures of the serial (times at or before ms) taken from the queue: the latest of
     // them in *picture, the count of the earlier ones (never shown) in *skipped. False when none

@@ -242,6 +242,11 @@ int VideoPlayer::droppedFrames() const
     return m_dropped + (m_decoder ? m_decoder->lateFrames() : 0);
 }
 
+int VideoPlayer::queuedPictures() const
+{
+    return m_decoder ? m_decoder->queuedPictures() : 0;
+}
+
 bool VideoPlayer::isSounding() const
 {
     return m_sound && !m_muted && m_decoder && m_decoder->hasSound();

@@ -88,6 +88,8 @@ public:
     QSize pictureSize() const;
     // Pictures decoded for playing that came too late to be shown, since the file was loaded.
     int droppedFrames() const;
+    // Pictures decoded ahead while playing, not yet due.
+    int queuedPictures() const;
 
 signals:
     void seekFinished(qint64 position);

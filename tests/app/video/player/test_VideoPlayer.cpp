@@ -152,6 +152,8 @@ TEST_F(VideoPlayerTest, APlayerFarBehindItsClockCatchesUp)
     advance(40);
     EXPECT_EQ(shownFrame(renderer.get()), 13);
     int const dropped = player->droppedFrames();
+    // The decoder has filled its queue (frames 14 to 19) before the clock runs away from it.
+    ASSERT_TRUE(waitFor([this] { return player->queuedPictures() == VideoDecoder::QUEUE_LENGTH; }));
     // 3 s later (3.54 s): the pictures decoded ahead are all due, the last of them stays while
     // the decoder jumps to the next key frame (4 s).
     time.now += 3000;
