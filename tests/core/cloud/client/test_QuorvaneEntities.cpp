@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QPixmap>
 #include <QUrlQuery>
 
 namespace pellwick::test {
@@ -238,6 +241,50 @@ TEST_F(QuorvaneEntities, HandlesAndProfile)
     ASSERT_EQ(avatar.size(), 1);
     EXPECT_EQ(avatar.first().at(0).toString(), QStringLiteral("u1"));
     EXPECT_TRUE(avatar.first().at(1).value<QPixmap>().isNull());
+}
+
+TEST_F(QuorvaneEntities, Avatars)
+{
+    ASSERT_TRUE(logIn());
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    cloud->server().setResponse(QStringLiteral("/avatars/a.png"), Response(200, png));
+    cloud->server().setResponse(QStringLiteral("/avatars/huge.png"), Response(200, png + QByteArray(6 << 20, '\0')));
+    cloud->server().setResponse(QStringLiteral("/avatars/gone.png"), Response(404, "missing"));
+    QSignalSpy ready(auth.get(), &Auth::avatarReady);
+    struct Case
+    {
+        QString url;
+        bool picture;
+        bool requested;
+    } const cases[] = {
+        {cloud->root() + QStringLiteral("/avatars/a.png?sig=secret"), true, true},
+        // Not https: never fetched.
+        {QStringLiteral("http://127.0.0.1:%1/avatars/a.png?sig=secret").arg(cloud->server().serverPort()), false, false},
+        // Over 5 MiB: refused before it is decoded.
+        {cloud->root() + QStringLiteral("/avatars/huge.png?sig=secret"), false, true},
+        {cloud->root() + QStringLiteral("/avatars/gone.png?sig=secret"), false, true},
+    };
+    for (Case const& c : cases) {
+        cloud->server().clearLog();
+        int const before = ready.size();
+        auth->getAvatar(QStringLiteral("u1"), c.url);
+        ASSERT_TRUE(waitFor([&] { return ready.size() == before + 1; })) << c.url.toStdString();
+        QPixmap const picture = ready.last().at(1).value<QPixmap>();
+        EXPECT_EQ(picture.isNull(), !c.picture) << c.url.toStdString();
+        if (c.picture) {
+            EXPECT_EQ(picture.size(), QSize(8, 6));
+        }
+        EXPECT_EQ(cloud->server().log().isEmpty(), !c.requested) << c.url.toStdString();
+    }
+    // The failures are logged without the addresses' access tokens.
+    QString const log = takeSyncLog();
+    EXPECT_EQ(log.count(QStringLiteral("Error getting avatar image for object u1")), 3) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("secret"))) << log.toStdString();
 }
 
 TEST_F(QuorvaneEntities, UploadAnswersAndLocalErrors)
