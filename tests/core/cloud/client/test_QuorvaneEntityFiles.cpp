@@ -134,7 +134,7 @@ TEST_F(QuorvaneEntityFiles, BlobFaultsFailTheirFileOnly)
     for (auto entry = tracker->downloads.cbegin(); entry != tracker->downloads.cend(); ++entry) {
         bool const cut = entry.key().id == fileIds.at(1);
         EXPECT_EQ(entry->done, !cut);
-        EXPECT_EQ(entry->error.networkError != 0, cut);
+        EXPECT_EQ(entry->error.networkError != 0, cut) << describe(entry->error).toStdString();
         if (cut) {
             // The error names the blob but never its access token.
             EXPECT_FALSE(entry->error.errorString.contains(QLatin1String("sig="))) << entry->error.errorString.toStdString();
