@@ -144,6 +144,12 @@ void Auth::setSilenceTimeout(int timeoutMs)
         m_session->setSilenceTimeout(timeoutMs);
 }
 
+void Auth::setConfiguration(Configuration configuration)
+{
+    logout();
+    m_configuration = std::move(configuration);
+}
+
 void Auth::login(QString const& refreshToken)
 {
     createNewAuthenticatedSession();
@@ -273,13 +279,25 @@ void Auth::handleClientStateResponse(QNetworkReply* reply)
     QString const answerFile = QDir::current().absoluteFilePath(QStringLiteral("SyncStateResponse.json"));
     QThreadPool::globalInstance()->start([answerFile, body] { writeAnswerCopy(answerFile, body); });
 
+    // A walk still going belongs to an earlier cycle: it ends here.
+    abandonSyncReply();
     auto* processor = new SyncStateProcessor(document.array(), this);
+    m_processor = processor;
     connect(processor, &SyncStateProcessor::processingComplete, this, [this, processor] {
         processor->deleteLater();
+        if (m_processor == processor)
+            m_processor = nullptr;
         emit clientStateResponseHandled();
     });
     connect(processor, &SyncStateProcessor::diffReady, this, &Auth::dispatchDiff);
     processor->run();
+}
+
+void Auth::abandonSyncReply()
+{
+    // Deleting the processor cancels its pending turn: no diff of it is reported any more.
+    delete m_processor.data();
+    m_processor = nullptr;
 }
 
 template <typename Record>

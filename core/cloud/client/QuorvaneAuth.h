@@ -85,6 +85,9 @@ public:
     QString idToken() const { return m_idToken; }
     QString refreshToken() const { return m_refreshToken; }
 
+    // Logs out and takes other addresses (a deployment's own, or a test's service).
+    void setConfiguration(Configuration configuration);
+
     // The silence limit (JyxOAuth::Configuration) of the requests sent from now on.
     void setSilenceTimeout(int timeoutMs);
 
@@ -103,6 +106,10 @@ public:
     // Client state.
     void sendClientState(QJsonDocument const& clientState);
     void handleClientStateResponse(QNetworkReply* reply);
+    // Stops the walk of the sync reply in hand, if any: no further diff and no
+    // clientStateResponseHandled of it. The store calls it when its cycle stops or its user
+    // changes, so that the rest of a reply never lands in another cycle or another user's store.
+    void abandonSyncReply();
 
     // Sessions: create (POST "sessions") and replace (PUT "sessions/<id>").
     void addSession(Session const& session);
@@ -341,6 +348,7 @@ private:
 
     Configuration m_configuration;
     QPointer<JyxOAuth> m_session;
+    QPointer<SyncStateProcessor> m_processor;
     QString m_idToken;
     QString m_refreshToken;
 };

@@ -1,5 +1,6 @@
 #include "cloud/sync/QjStore.h"
 
+#include "cloud/client/QuorvaneAuth.h"
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/QjSyncLogger.h"
 #include "model/entities/Driver.h"
@@ -93,6 +94,7 @@ QjStore::QjStore(QString const& userId, QProgressDialog* progress, QString const
     , m_userHandle(handle)
 {
     m_innerStore = createInnerStore(userId, progress, false);
+    connectStore();
 }
 
 QjStore::~QjStore()
@@ -164,7 +166,10 @@ void QjStore::forgetMovedStores(QString const& exceptUserId)
 void QjStore::changeUserId(QString const& userId, QString const& handle)
 {
     if (userId != m_userId) {
-        // The sync cycle, once it exists, is stopped here before the switch.
+        // The running cycle belongs to the user in hand: nothing of it may reach the next store.
+        if (isSyncing())
+            stopSyncing();
+        Quorvane::Auth::instance().abandonSyncReply();
         JyxReference<Store> store = m_innerStores.value(userId);
         if (!store)
             store = createInnerStore(userId, nullptr, true);

@@ -24,15 +24,38 @@
 //
 // GUI thread only.
 
+#include "cloud/client/JyxOAuth.h"
+#include "cloud/client/QuorvaneRecords.h"
+#include "model/entities/Invitation.h"
+#include "model/entities/Syncable.h"
 #include "model/foundation/ChangeMonitor.h"
+#include "model/values/Location2D.h"
 #include "model/storage/Store.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
+class DirtyFlagSetter;
+class QjEntityUploader;
 class QProgressDialog;
 class SqliteStore;
+class SyncStateBuilder;
+class SyncStateProcessor;
+class WithDirtyFlag;
 class WithProperties;
+
+// The outcome of one sync cycle.
+enum SyncResult : int {
+    SYNC_RESULT_NONE = 0, // nothing decided yet
+    SYNC_RESULT_SUCCESS = 1,
+    SYNC_RESULT_STOPPED = 2,
+    SYNC_RESULT_FAILED = 3,
+    SYNC_RESULT_OBJECT_ERRORS = 4, // finished, but some objects had errors
+};
 
 class QjStore : public Store, public ChangeMonitor
 {
@@ -45,6 +68,67 @@ public:
         ENVIRONMENT_PRODUCTION = 2,
         ENVIRONMENT_DEVELOPMENT2 = 3,
     };
+
+    // The phase of a sync cycle; one value space for the phase and the downloading (7 to 23)
+    // and uploading (24 to 38) sub-states.
+    enum SyncState : int {
+        SYNC_STATE_NONE = 0,
+        SYNC_STATE_IDLE = 1,
+        SYNC_STATE_GATHERING_DATA = 2,
+        SYNC_STATE_TALKING_TO_SERVER = 3,
+        SYNC_STATE_PROCESSING_RESPONSE = 4,
+        SYNC_STATE_SYNCHRONIZING = 5,
+        SYNC_STATE_PAUSED = 6,
+        SYNC_STATE_DOWNLOADING_NEW_USERS = 7,
+        SYNC_STATE_DOWNLOADING_NEW_TEAMS = 8,
+        SYNC_STATE_DOWNLOADING_NEW_TRACKS = 9,
+        SYNC_STATE_DOWNLOADING_NEW_LAYOUTS = 10,
+        SYNC_STATE_DOWNLOADING_NEW_VEHICLES = 11,
+        SYNC_STATE_DOWNLOADING_NEW_SESSIONS = 12,
+        SYNC_STATE_DOWNLOADING_NEW_DATA = 13,
+        SYNC_STATE_DOWNLOADING_NEW_SHARES = 14,
+        SYNC_STATE_DOWNLOADING_UPDATED_USERS = 15,
+        SYNC_STATE_DOWNLOADING_UPDATED_TEAMS = 16,
+        SYNC_STATE_DOWNLOADING_UPDATED_TRACKS = 17,
+        SYNC_STATE_DOWNLOADING_UPDATED_LAYOUTS = 18,
+        SYNC_STATE_DOWNLOADING_UPDATED_VEHICLES = 19,
+        SYNC_STATE_DOWNLOADING_UPDATED_SESSIONS = 20,
+        SYNC_STATE_DOWNLOADING_UPDATED_DATA = 21,
+        SYNC_STATE_DOWNLOADING_UPDATED_SHARES = 22,
+        SYNC_STATE_DOWNLOADING_FINISHED = 23,
+        SYNC_STATE_UPLOADING_NEW_USERS = 24,
+        SYNC_STATE_UPLOADING_NEW_TEAMS = 25,
+        SYNC_STATE_UPLOADING_NEW_TRACKS = 26,
+        SYNC_STATE_UPLOADING_NEW_LAYOUTS = 27,
+        SYNC_STATE_UPLOADING_NEW_VEHICLES = 28,
+        SYNC_STATE_UPLOADING_NEW_DATA = 29,
+        SYNC_STATE_UPLOADING_NEW_SESSIONS = 30,
+        SYNC_STATE_UPLOADING_NEW_INVITATIONS = 31,
+        SYNC_STATE_UPLOADING_UPDATED_USERS = 32,
+        SYNC_STATE_UPLOADING_UPDATED_TEAMS = 33,
+        SYNC_STATE_UPLOADING_UPDATED_TRACKS = 34,
+        SYNC_STATE_UPLOADING_UPDATED_LAYOUTS = 35,
+        SYNC_STATE_UPLOADING_UPDATED_VEHICLES = 36,
+        SYNC_STATE_UPLOADING_UPDATED_SESSIONS = 37,
+        SYNC_STATE_UPLOADING_FINISHED = 38,
+    };
+    Q_ENUM(SyncState)
+
+    // Why a cycle was refused, failed or ended with object errors; a cycle reports a set.
+    enum SyncFailReason : int {
+        SYNC_FAIL_ALREADY_SYNCING = 1,
+        SYNC_FAIL_NOT_AUTHENTICATED = 2,
+        SYNC_FAIL_NO_USER_ID = 3,
+        SYNC_FAIL_NO_USER_HANDLE = 4,
+        SYNC_FAIL_OBJECT_NOT_PROCESSING = 5,
+        SYNC_FAIL_CLIENT_STATE_NOT_SENT = 7,
+        SYNC_FAIL_FINAL_PASS_FAILED = 8,
+        SYNC_FAIL_PROFILE_INCOMPLETE = 9,
+        SYNC_FAIL_SYNCING_OFF = 11,
+        SYNC_FAIL_CHANGED_WHILE_SYNCING = 12,
+        SYNC_FAIL_STOPPED = 14,
+    };
+    Q_ENUM(SyncFailReason)
 
     // A new QjStore on the user's store file (created when missing); exceptions of the opening
     // (StoreException and its subclasses) pass through.
@@ -244,7 +328,58 @@ public:
     void commit(QString const& name, long long id) override;
     void rollback(QString const& name, long long id) override;
 
+    // The sync cycle.
+    // sync() starts a cycle, or refuses with one syncingComplete(3, {reason}) and false: busy (1),
+    // not authenticated (2), no user id (3), no user handle (4); a refusal leaves a running
+    // cycle going. The cycle gathers the client state, marks the objects it names processing,
+    // sends the state, applies the reply and runs the upload and download chains; it ends with
+    // exactly one syncingComplete. resetUnsyncableCount lets objects whose upload failed three
+    // times take part again.
+    Q_SLOT bool sync(bool resetUnsyncableCount = false);
+    // A cycle is running and has work outstanding.
+    Q_SLOT bool isSyncing() const;
+    // Stops a busy cycle: syncingComplete(2, {14}) once; nothing when idle.
+    Q_SLOT void stopSyncing();
+    // Ends the cycle when nothing is outstanding: the final pass marks clean what is still
+    // processing (skipped for a failed cycle), then syncingComplete. Nothing when idle or when
+    // the cycle was stopped or already reported.
+    void checkSyncState();
+    // The client state was not sent: the cycle ends with syncingComplete(3, {7}).
+    void handleClientStateSendError(JyxOAuth::Error const& error);
+
+    // Local objects from the service's records; nothing for a null local object.
+    void setLocalUserFromCloud(JyxReference<Driver> const& driver, Quorvane::User const& user);
+    void setLocalTeamFromCloud(JyxReference<Team> const& team, Quorvane::Team const& record);
+    void setLocalTrackFromCloud(JyxReference<Track> const& track, Quorvane::Track const& record);
+    // A null track soft-removes the layout.
+    void setLocalLayoutFromCloud(
+        JyxReference<TrackLayout> const& layout, Quorvane::Layout const& record, JyxReference<Track> const& track);
+    void setLocalVehicleFromCloud(JyxReference<Vehicle> const& vehicle, Quorvane::Vehicle const& record);
+    // A run with its laps; laps that already match the record (count and times within 1 µs)
+    // keep their split times. A reference that cannot be resolved leaves the row version and
+    // update time as they were.
+    void setLocalSessionFromCloud(JyxReference<Run> const& run, Quorvane::Session const& session);
+    void setLocalDataFromCloud(JyxReference<Data> const& data, Quorvane::EntityFileInfo const& record);
+    void setLocalShareFromCloud(JyxReference<Share> const& share, Quorvane::ShareInfo const& record);
+    // The split points of a layout record: the start point (when set) first, then the segments,
+    // then the end point (when set and not the start point).
+    static LocationList splitPointsFromCloud(Quorvane::Layout const& record);
+
+    SyncState getSyncState() const { return m_syncState; }
+    SyncState getDownloadingState() const { return m_downloadingState; }
+    SyncState getUploadingState() const { return m_uploadingState; }
+    int getDownloadsRemaining() const { return m_downloadsRemaining; }
+    int getUploadsRemaining() const { return m_uploadsRemaining; }
+    SyncResult getSyncResult() const { return m_syncResult; }
+    QSet<SyncFailReason> getSyncFailReasons() const { return m_syncFailReasons; }
+
 signals:
+    void syncStateChanged(QjStore::SyncState newState);
+    void downloadingSyncStateChanged(QjStore::SyncState newState, int remaining);
+    void uploadingSyncStateChanged(QjStore::SyncState newState, int remaining);
+    void syncingStarted();
+    void syncingComplete(SyncResult result, QSet<QjStore::SyncFailReason> reasons);
+    void stoppingSyncing();
     void storeChanged();
     void backgroundStoreChanged();
     // A switch is about to create a new, empty store file for the user; a receiver may create
@@ -256,6 +391,29 @@ protected:
     virtual JyxReference<Store> openStoreFile(QString const& fileName, QProgressDialog* progress, bool signedIn);
 
 private:
+    void connectStore();
+    void clearSyncState();
+    void changeSyncState(SyncState const& state);
+    void changeDownloadingSyncState(SyncState const& state, int remaining);
+    void changeUploadingSyncState(SyncState const& state, int remaining);
+    // Something of the running cycle is outstanding (item 3 of the busy test).
+    bool hasOutstandingWork() const;
+    // Reports the end of the running cycle once; later calls of the same cycle do nothing.
+    void completeCycle();
+    void queueInvitations();
+    void setLocalLapsFromCloud(JyxReference<Run> const& run, Quorvane::Session const& session);
+    void handleClientStateResponseHandled();
+    void applyCollectedRecords();
+    void endCycleAfterApplyFailure(QString const& message);
+    void handleClientStateBuilt(SyncStateBuilder* builder, bool resetUnsyncableCount);
+    void handleDirtyFlagError(DirtyFlagSetter* setter);
+    void sendClientState(DirtyFlagSetter* setter, QJsonDocument const& document);
+    void failCycle(SyncFailReason reason, QString const& message);
+    // The chains of uploads and downloads: armed once, run on a zero-delay timer.
+    void downloadNextBatchLater();
+    void uploadNextBatchLater();
+    void downloadNextBatch();
+    void uploadNextBatch();
     JyxReference<Store> createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing);
     // Drops the held stores (other than exceptUserId's) whose files no longer exist.
     void forgetMovedStores(QString const& exceptUserId);
@@ -272,6 +430,58 @@ private:
     bool m_storeCreationInProgress = false;
     QString m_userId;
     QString m_userHandle;
+
+    // The running sync cycle.
+    SyncState m_syncState = SYNC_STATE_IDLE;
+    SyncState m_downloadingState = SYNC_STATE_NONE;
+    int m_downloadsRemaining = -1;
+    SyncState m_uploadingState = SYNC_STATE_NONE;
+    int m_uploadsRemaining = -1;
+    bool m_syncing = false;
+    bool m_clientStateSent = false;
+    bool m_responseHandled = false;
+    bool m_downloadsDone = false;
+    bool m_uploadsDone = false;
+    bool m_downloadPending = false;
+    bool m_uploadPending = false;
+    // Set when the cycle's syncingComplete has been emitted (or the final pass armed).
+    bool m_completionReported = false;
+    // Counts the started cycles: a late step of an earlier cycle reports nothing.
+    quint64 m_cycle = 0;
+    // Objects the service asked for, waiting for the upload step.
+    QList<JyxReference<Syncable>> m_pendingUploads;
+    QSet<QString> m_uploadingIds;
+    QMap<QString, Quorvane::EntityFileInfo> m_downloadingEntityFiles;
+    QSet<QPair<Store::ObjectType, QString>> m_syncObjects;
+    SyncResult m_syncResult = SYNC_RESULT_NONE;
+    QSet<SyncFailReason> m_syncFailReasons;
+    QPointer<QjEntityUploader> m_entityUploader;
+    // The builder and first dirty-flag setter of the gathering phase (deleted with the cycle).
+    QPointer<SyncStateBuilder> m_builder;
+    QPointer<DirtyFlagSetter> m_firstSetter;
+
+    // Records of the reply, collected while it is walked and applied when it has been.
+    QList<Quorvane::User> m_newUsers, m_updatedUsers;
+    QList<Quorvane::Team> m_newTeams, m_updatedTeams;
+    QList<Quorvane::Track> m_newTracks, m_updatedTracks;
+    QList<Quorvane::Layout> m_newLayouts, m_updatedLayouts;
+    QList<Quorvane::Vehicle> m_newVehicles, m_updatedVehicles;
+    QList<Quorvane::Session> m_newSessions, m_updatedSessions;
+    QList<Quorvane::ShareInfo> m_newShares, m_updatedShares;
+    QMap<QString, Quorvane::EntityFileInfo> m_newEntityFiles, m_updatedEntityFiles;
+
+    // Upload queues.
+    QList<Quorvane::Track> m_tracksToUpload, m_trackUpdatesToUpload;
+    QList<Quorvane::Layout> m_layoutsToUpload, m_layoutUpdatesToUpload;
+    QList<Quorvane::Vehicle> m_vehiclesToUpload, m_vehicleUpdatesToUpload;
+    QList<Quorvane::Session> m_sessionsToUpload, m_sessionUpdatesToUpload;
+    QList<Quorvane::EntityFileInfo> m_entityFilesToUpload;
+    QList<Quorvane::Invitation> m_invitationsToUpload;
+    QMap<QString, JyxReference<Invitation>> m_uploadingInvitations;
 };
+
+Q_DECLARE_METATYPE(SyncResult)
+Q_DECLARE_METATYPE(QjStore::SyncState)
+Q_DECLARE_METATYPE(QjStore::SyncFailReason)
 
 JYX_DECLARE_REFERENCE(QjStore)

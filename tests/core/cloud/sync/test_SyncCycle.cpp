@@ -1,0 +1,171 @@
+// The sync cycle of the cloud-backed store against the fake cloud: refusals, the order of the
+// states, stops, and a cycle whose reply changes nothing.
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/QjStore.h"
+#include "FakeQuorvaneService.h"
+#include "model/entities/Run.h"
+#include "support_CloudFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+
+using pellwick::test::CloudFolderTest;
+using pellwick::test::FakeQuorvaneService;
+
+class QjStoreSyncTest : public CloudFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudFolderTest::SetUp();
+        cloud = std::make_unique<FakeQuorvaneService>();
+        client().setConfiguration(cloud->configuration());
+        client().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+    }
+
+    void TearDown() override
+    {
+        store = nullptr;
+        client().logout();
+        cloud.reset();
+        CloudFolderTest::TearDown();
+    }
+
+    static Quorvane::Auth& client() { return Quorvane::Auth::instance(); }
+
+    bool logIn()
+    {
+        cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
+        QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
+        client().login(QStringLiteral("saved-refresh-token"));
+        return authenticated.wait(5000) && !client().idToken().isEmpty();
+    }
+
+    void openStore(QString const& userId = QStringLiteral("u1"), QString const& handle = QStringLiteral("h1"))
+    {
+        store = QjStore::getStore(userId, handle, nullptr);
+    }
+
+    // Waits for the next syncingComplete; its (result, reasons).
+    static bool waitForCompletion(QSignalSpy& spy, int count)
+    {
+        return QTest::qWaitFor([&] { return spy.size() >= count; }, 10000);
+    }
+
+    static SyncResult resultAt(QSignalSpy const& spy, int index)
+    {
+        return spy.at(index).at(0).value<SyncResult>();
+    }
+    static QSet<QjStore::SyncFailReason> reasonsAt(QSignalSpy const& spy, int index)
+    {
+        return spy.at(index).at(1).value<QSet<QjStore::SyncFailReason>>();
+    }
+
+    std::unique_ptr<FakeQuorvaneService> cloud;
+    JyxReference<QjStore> store;
+};
+
+TEST_F(QjStoreSyncTest, RefusalsComeInOrderWithOneReasonEach)
+{
+    struct Case
+    {
+        bool loggedIn;
+        QString userId;
+        QString handle;
+        QjStore::SyncFailReason reason;
+    };
+    // Only the first failing check is reported: no token wins over an empty id and handle.
+    Case const cases[] = {
+        {false, QString(), QString(), QjStore::SYNC_FAIL_NOT_AUTHENTICATED},
+        {true, QString(), QStringLiteral("h1"), QjStore::SYNC_FAIL_NO_USER_ID},
+        {true, QStringLiteral("u1"), QString(), QjStore::SYNC_FAIL_NO_USER_HANDLE},
+    };
+    for (Case const& c : cases) {
+        if (c.loggedIn && client().idToken().isEmpty())
+            ASSERT_TRUE(logIn());
+        openStore(c.userId, c.handle);
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        QSignalSpy states(store.data(), &QjStore::syncStateChanged);
+        EXPECT_FALSE(store->sync());
+        ASSERT_EQ(complete.size(), 1) << c.reason;
+        EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
+        EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{c.reason});
+        EXPECT_EQ(store->getSyncState(), QjStore::SYNC_STATE_IDLE);
+        store = nullptr;
+    }
+}
+
+TEST_F(QjStoreSyncTest, CycleWalksTheStatesAndABusyRefusalLeavesItRunning)
+{
+    ASSERT_TRUE(logIn());
+    openStore();
+    store->newRun()->setName(QStringLiteral("first"));
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    QSignalSpy states(store.data(), &QjStore::syncStateChanged);
+    QSignalSpy started(store.data(), &QjStore::syncingStarted);
+
+    ASSERT_TRUE(store->sync());
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(store->isSyncing());
+    EXPECT_FALSE(store->sync());
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_ALREADY_SYNCING});
+
+    ASSERT_TRUE(waitForCompletion(complete, 2));
+    EXPECT_EQ(resultAt(complete, 1), SYNC_RESULT_SUCCESS);
+    EXPECT_TRUE(reasonsAt(complete, 1).isEmpty());
+    QList<int> seen;
+    for (QList<QVariant> const& state : states) {
+        int const value = state.at(0).value<QjStore::SyncState>();
+        if (seen.isEmpty() || seen.last() != value)
+            seen.append(value);
+    }
+    // The start resets (1) before it gathers (2); the refusal shows idle for a moment (1) before
+    // the cycle's next step sets its own state; sub-states do not emit syncStateChanged.
+    EXPECT_EQ(seen, (QList<int>{1, 2, 1, 3, 4, 1}));
+    EXPECT_EQ(store->getSyncState(), QjStore::SYNC_STATE_IDLE);
+    EXPECT_EQ(store->getDownloadingState(), QjStore::SYNC_STATE_NONE);
+    EXPECT_EQ(store->getUploadingState(), QjStore::SYNC_STATE_NONE);
+    EXPECT_EQ(store->getRuns().first()->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("synchro")).size(), 1);
+
+    // No late step reports a second time.
+    QTest::qWait(50);
+    EXPECT_EQ(complete.size(), 2);
+}
+
+TEST_F(QjStoreSyncTest, StopWhileGatheringReportsOnceAndIdleStopIsSilent)
+{
+    ASSERT_TRUE(logIn());
+    openStore();
+    for (int i = 0; i < 120; ++i)
+        store->newRun()->setName(QStringLiteral("run %1").arg(i));
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    QSignalSpy stopping(store.data(), &QjStore::stoppingSyncing);
+
+    store->stopSyncing();
+    EXPECT_EQ(complete.size(), 0);
+    EXPECT_EQ(stopping.size(), 0);
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Not syncing.")));
+
+    ASSERT_TRUE(store->sync());
+    QTest::qWait(0);
+    ASSERT_EQ(store->getSyncState(), QjStore::SYNC_STATE_GATHERING_DATA);
+    store->stopSyncing();
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_STOPPED);
+    EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_STOPPED});
+    EXPECT_EQ(stopping.size(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(complete.size(), 1);
+    EXPECT_TRUE(cloud->apiRequests("POST", QStringLiteral("synchro")).isEmpty());
+    EXPECT_EQ(store->getSyncState(), QjStore::SYNC_STATE_IDLE);
+    EXPECT_FALSE(store->isSyncing());
+}
+
+} // namespace
