@@ -127,6 +127,7 @@ public:
         SYNC_FAIL_SYNCING_OFF = 11,
         SYNC_FAIL_CHANGED_WHILE_SYNCING = 12,
         SYNC_FAIL_STOPPED = 14,
+        SYNC_FAIL_NONE_REASON = 0, // internal: an object error that adds no reason
     };
     Q_ENUM(SyncFailReason)
 
@@ -365,6 +366,15 @@ public:
     // then the end point (when set and not the start point).
     static LocationList splitPointsFromCloud(Quorvane::Layout const& record);
 
+    // The local object of the kind with the cloud id, only while the cycle is processing it
+    // (dirty flag 1); otherwise null, and a wrong flag is an object error (reason 5, result 4).
+    JyxReference<Syncable> getProcessingObject(QString const& id, Store::ObjectType const& kind);
+    // The exchange of the object ended: clean, no longer awaited; the cycle may complete.
+    void handleObjectSynced(QString const& id, JyxReference<Syncable> const& object);
+    // A failed upload: the object becomes unsyncable with a reason; HTTP 400 and 412 are object
+    // errors (result 4; only these raise its failed-upload count), anything else fails the cycle.
+    void handleUploadError(QString const& id, JyxReference<Syncable> const& object, JyxOAuth::Error const& error);
+
     SyncState getSyncState() const { return m_syncState; }
     SyncState getDownloadingState() const { return m_downloadingState; }
     SyncState getUploadingState() const { return m_uploadingState; }
@@ -401,9 +411,33 @@ private:
     // Reports the end of the running cycle once; later calls of the same cycle do nothing.
     void completeCycle();
     void queueInvitations();
+    JyxReference<Syncable> findByCloudId(Store::ObjectType kind, QString const& id);
+    void recordObjectError(SyncFailReason reason);
+    bool acceptRecord(QString const& recordId, char const* kind);
+    void handleAddTeam(Quorvane::Team const& team);
+    void handleUpdateTeam(Quorvane::Team const& team);
+    void handleAddLayout(Quorvane::Layout const& layout);
+    void handleUpdateLayout(Quorvane::Layout const& layout);
+    void handleAddTrack(Quorvane::Track const& track);
+    void handleUpdateTrack(Quorvane::Track const& track);
+    void handleAddVehicle(Quorvane::Vehicle const& vehicle);
+    void handleUpdateVehicle(Quorvane::Vehicle const& vehicle);
+    void handleAddUser(Quorvane::User const& user);
+    void handleUpdateUser(Quorvane::User const& user);
+    void handleAddSession(Quorvane::Session const& session);
+    void handleUpdateSession(Quorvane::Session const& session);
+    void handleAddData(Quorvane::EntityFileInfo const& file);
+    void handleUpdateData(Quorvane::EntityFileInfo const& file);
+    void handleAddShare(Quorvane::ShareInfo const& share);
+    void handleUpdateShare(Quorvane::ShareInfo const& share);
+    void handleDeleted(QString const& id, Store::ObjectType kind);
+    void handleUploadRequest(QString const& id, Store::ObjectType kind);
     void setLocalLapsFromCloud(JyxReference<Run> const& run, Quorvane::Session const& session);
     void handleClientStateResponseHandled();
-    void applyCollectedRecords();
+    // Creates and updates the local objects of the collected records in one transaction; false
+    // when it was rolled back.
+    bool applyCollectedRecords();
+    JyxReference<Syncable> objectForNewRecord(Store::ObjectType kind, QString const& id, char const* warning);
     void endCycleAfterApplyFailure(QString const& message);
     void handleClientStateBuilt(SyncStateBuilder* builder, bool resetUnsyncableCount);
     void handleDirtyFlagError(DirtyFlagSetter* setter);
@@ -448,6 +482,8 @@ private:
     bool m_completionReported = false;
     // Counts the started cycles: a late step of an earlier cycle reports nothing.
     quint64 m_cycle = 0;
+    // The id of the diff being walked: its record must carry the same id.
+    QString m_currentDiffId;
     // Objects the service asked for, waiting for the upload step.
     QList<JyxReference<Syncable>> m_pendingUploads;
     QSet<QString> m_uploadingIds;

@@ -233,8 +233,11 @@ void QjStore::setLocalLapsFromCloud(JyxReference<Run> const& run, Quorvane::Sess
     for (int i = 0; i < session.laps.size(); ++i) {
         Quorvane::Lap const& cloudLap = session.laps.at(i);
         if (i < laps.size()) {
-            laps.at(i)->setHidden(cloudLap.hidden);
-            laps.at(i)->setLapType(lapTypeFromCloud(cloudLap.lapType));
+            // New laps are shown and normal: write only what differs (one row write each).
+            if (cloudLap.hidden)
+                laps.at(i)->setHidden(true);
+            if (lapTypeFromCloud(cloudLap.lapType) != Lap::NORMAL_LAP)
+                laps.at(i)->setLapType(lapTypeFromCloud(cloudLap.lapType));
             laps.at(i)->setSplitTimes({cloudLap.durationNs});
         } else if (!laps.isEmpty()) {
             laps.last()->appendSplitTime(cloudLap.durationNs);

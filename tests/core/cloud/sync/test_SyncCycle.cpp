@@ -86,8 +86,9 @@ TEST_F(QjStoreSyncTest, RefusalsComeInOrderWithOneReasonEach)
         {true, QStringLiteral("u1"), QString(), QjStore::SYNC_FAIL_NO_USER_HANDLE},
     };
     for (Case const& c : cases) {
-        if (c.loggedIn && client().idToken().isEmpty())
+        if (c.loggedIn && client().idToken().isEmpty()) {
             ASSERT_TRUE(logIn());
+        }
         openStore(c.userId, c.handle);
         QSignalSpy complete(store.data(), &QjStore::syncingComplete);
         QSignalSpy states(store.data(), &QjStore::syncStateChanged);
