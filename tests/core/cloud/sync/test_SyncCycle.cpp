@@ -2,11 +2,14 @@
 // states, stops, and a cycle whose reply changes nothing.
 
 #include "cloud/client/QuorvaneAuth.h"
+#include "cloud/client/QuorvaneJson.h"
 #include "cloud/sync/QjStore.h"
 #include "FakeQuorvaneService.h"
 #include "model/entities/Run.h"
 #include "support_CloudFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -167,6 +170,76 @@ TEST_F(QjStoreSyncTest, StopWhileGatheringReportsOnceAndIdleStopIsSilent)
     EXPECT_TRUE(cloud->apiRequests("POST", QStringLiteral("synchro")).isEmpty());
     EXPECT_EQ(store->getSyncState(), QjStore::SYNC_STATE_IDLE);
     EXPECT_FALSE(store->isSyncing());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QjStoreSyncTest, UnsentClientStateFailsOnceAndTheNextCycleIsClean)
+{
+    ASSERT_TRUE(logIn());
+    openStore();
+    store->newRun()->setName(QStringLiteral("kept"));
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    struct Case
+    {
+        FakeQuorvaneService::Fault fault;
+        char const* what;
+    };
+    Case const cases[] = {
+        {FakeQuorvaneService::Fault::ServerError, "503"},
+        {FakeQuorvaneService::Fault::CutAnswer, "answer cut"},
+        {FakeQuorvaneService::Fault::DamagedBody, "not an array"},
+    };
+    // A valid answer long enough to be cut short.
+    cloud->syncAnswer = "[" + QByteArray(200, ' ') + "]";
+    for (Case const& c : cases) {
+        complete.clear();
+        cloud->setFault("POST", QStringLiteral("/api/synchro"), c.fault, 20);
+        ASSERT_TRUE(store->sync()) << c.what;
+        ASSERT_TRUE(waitForCompletion(complete, 1)) << c.what;
+        EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED) << c.what;
+        EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_CLIENT_STATE_NOT_SENT});
+        QTest::qWait(50);
+        EXPECT_EQ(complete.size(), 1) << c.what;
+        EXPECT_NE(store->getRuns().first()->getDirtyFlag(), WithDirtyFlag::CLEAN) << c.what;
+        EXPECT_EQ(store->getRuns().first()->getName(), QStringLiteral("kept"));
+    }
+    cloud->setFault("POST", QStringLiteral("/api/synchro"), FakeQuorvaneService::Fault::None);
+    complete.clear();
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(waitForCompletion(complete, 1));
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(store->getRuns().first()->getDirtyFlag(), WithDirtyFlag::CLEAN);
+}
+
+TEST_F(QjStoreSyncTest, UpdateOfAnObjectEditedDuringTheCycleKeepsTheEdit)
+{
+    ASSERT_TRUE(logIn());
+    openStore();
+    JyxReference<::Run> const run = store->newRun();
+    run->setName(QStringLiteral("local"));
+    QString const id = QjStore::getOrGenerateQjId(run.data());
+    Quorvane::Session session;
+    session.id = id;
+    session.name = QStringLiteral("from the service");
+    QJsonObject const update{{QStringLiteral("op"), QStringLiteral("update")}, {QStringLiteral("type"), QStringLiteral("session")},
+        {QStringLiteral("id"), id}, {QStringLiteral("entity"), Quorvane::createJsonSession(session, false)}};
+    cloud->syncAnswer = QJsonDocument(QJsonArray{update, update}).toJson();
+
+    // Edited once the client state is on its way.
+    QObject::connect(store.data(), &QjStore::syncStateChanged, store.data(), [run](QjStore::SyncState state) {
+        if (state == QjStore::SYNC_STATE_TALKING_TO_SERVER)
+            run->setName(QStringLiteral("edited meanwhile"));
+    });
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(waitForCompletion(complete, 1));
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING});
+    EXPECT_EQ(run->getName(), QStringLiteral("edited meanwhile"));
+    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::MODIFIED);
 }
 
 } // namespace
