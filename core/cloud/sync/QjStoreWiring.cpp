@@ -8,6 +8,7 @@
 #include "cloud/sync/QjSyncLogger.h"
 #include "cloud/sync/SyncStateProcessor.h"
 #include "model/entities/Driver.h"
+#include "model/values/Data.h"
 #include "model/entities/Run.h"
 #include "model/entities/Share.h"
 #include "model/entities/Team.h"
@@ -115,7 +116,80 @@ void QjStore::connectStore()
     connect(client, &A::addShareRequested, this, &QjStore::handleAddShare);
     connect(client, &A::updateShareRequested, this, &QjStore::handleUpdateShare);
     connect(client, &A::deleteShareRequested, this, [this](QString const& id) { handleDeleted(id, SHARE); });
-    // The finished and failed uploads of each kind arrive with the upload step (not yet built).
+
+    // Finished and failed uploads (sent by the upload step).
+    auto finished = [this](Store::ObjectType kind) {
+        return [this, kind](auto const& record) {
+            if (m_entityUploader)
+                m_entityUploader->entityUploadFinished(record.id);
+            JyxReference<Syncable> const object = findByCloudId(kind, record.id);
+            if (object) {
+                object->setUpdatedOn(record.updatedOn);
+                object->setProperty(WithProperties::ROW_VERSION, record.rowVersion);
+            }
+            handleObjectSynced(record.id, object);
+        };
+    };
+    auto failed = [this](Store::ObjectType kind) {
+        return [this, kind](QString const& id, JyxOAuth::Error const& error) {
+            handleUploadError(id, findByCloudId(kind, id), error);
+        };
+    };
+    connect(client, &A::teamUploadFinished, this, finished(TEAM));
+    connect(client, &A::teamUploadError, this, failed(TEAM));
+    connect(client, &A::layoutUploadFinished, this, finished(TRACK_LAYOUT), Qt::QueuedConnection);
+    connect(client, &A::layoutUploadError, this, failed(TRACK_LAYOUT));
+    connect(client, &A::trackUploadFinished, this, finished(TRACK), Qt::QueuedConnection);
+    connect(client, &A::trackUploadError, this, failed(TRACK));
+    connect(client, &A::vehicleUploadFinished, this, finished(VEHICLE));
+    connect(client, &A::vehicleUploadError, this, failed(VEHICLE));
+    connect(client, &A::userUploadError, this, failed(DRIVER));
+    connect(client, &A::sessionUploadFinished, this, finished(RUN));
+    connect(client, &A::sessionUploadError, this, failed(RUN));
+    connect(client, &A::entityFileUploadFinished, this, [this](Quorvane::EntityFileInfo const& file) {
+        if (m_entityUploader)
+            m_entityUploader->entityUploadFinished(file.id);
+        if (file.typeCategoryId == 3000) {
+            // A run's original data file.
+            JyxReference<::Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, file.entityId);
+            if (run) {
+                run->setProperty(WithProperties::SOURCE_FILES_ROW_VERSION, file.rowVersion);
+                run->setProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG, int(WithDirtyFlag::CLEAN));
+            }
+            m_uploadingIds.remove(file.id);
+            checkSyncState();
+            return;
+        }
+        JyxReference<Data> const data = getDataWithProperty(WithProperties::CLOUD_ID, file.id);
+        if (data)
+            data->setUpdatedOn(file.updatedOn);
+        handleObjectSynced(file.id, data);
+        if (data)
+            data->setProperty(WithProperties::ROW_VERSION, file.rowVersion);
+    });
+    connect(client, &A::entityFileUploadError, this, [this](QString const& id, JyxOAuth::Error const& error) {
+        handleUploadError(id, getDataWithProperty(WithProperties::CLOUD_ID, id), error);
+    });
+    connect(client, &A::invitationUploadFinished, this, [this](Quorvane::Invitation const& invitation) {
+        if (m_entityUploader)
+            m_entityUploader->entityUploadFinished(invitation.id);
+        JyxReference<Invitation> const local = m_uploadingInvitations.take(invitation.id);
+        if (local)
+            local->remove();
+        handleObjectSynced(invitation.id, local);
+    });
+    connect(client, &A::invitationUploadError, this, [this](Quorvane::Invitation const& invitation, JyxOAuth::Error const& error) {
+        QjSyncLogger::warning(QStringLiteral("Unable to upload invitation: %1").arg(error.toString()));
+        if (m_entityUploader)
+            m_entityUploader->entityUploadFinished(invitation.id);
+        // The invitation stays, to be sent again by a later cycle.
+        JyxReference<Invitation> const local = m_uploadingInvitations.take(invitation.id);
+        if (local)
+            local->setDirtyFlag(WithDirtyFlag::MODIFIED);
+        recordObjectError(SYNC_FAIL_NONE_REASON);
+        m_uploadingIds.remove(invitation.id);
+        checkSyncState();
+    });
 }
 
 void QjStore::handleClientStateResponseHandled()
