@@ -224,3 +224,44 @@ TEST_F(SyncApplyTest, DamagedEntityCreatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncApplyTest, UploadErrorsSetReasonsResultsAndCounts)
+{
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        QString reason;
+        SyncResult result;
+        int count; // failed-upload count afterwards
+    };
+    Case const cases[] = {
+        {400, R"({"Code":2001,"Message":"FK_Sessions_Users_DriverId"})", QStringLiteral("Driver is not uploaded"),
+            SYNC_RESULT_OBJECT_ERRORS, 1},
+        {400, "not json", QStringLiteral("Unknown error code: 400"), SYNC_RESULT_OBJECT_ERRORS, 1},
+        {412, QByteArray(), QStringLiteral("Changed while syncing. Please sync again."), SYNC_RESULT_OBJECT_ERRORS, 1},
+        // A server error or a dropped connection says nothing about the object: no count.
+        {500, QByteArray(), QStringLiteral("Unknown error code: 500"), SYNC_RESULT_FAILED, 0},
+        {0, QByteArray(), QStringLiteral("Unknown error code: 0"), SYNC_RESULT_FAILED, 0},
+    };
+    for (Case const& c : cases) {
+        store = nullptr;
+        store = QjStore::getStore(QStringLiteral("u%1").arg(c.status) + QString::number(c.body.size()), QStringLiteral("h"), nullptr);
+        JyxReference<::Run> const run = store->newRun();
+        QjStore::setQjRowVersion(run.data(), QStringLiteral("AAAA"));
+        QString const id = QjStore::getOrGenerateQjId(run.data());
+        pellwick::test::MessageCatcher messages; // the application's log names the failed upload
+        store->handleUploadError(id, run, JyxOAuth::Error(c.status, c.status ? 302 : 2, QStringLiteral("failed"), c.body));
+        EXPECT_EQ(messages.problems().size(), 1);
+        EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::UNSYNCABLE) << c.status;
+        EXPECT_EQ(run->getUnsyncableReason(), c.reason) << c.status;
+        EXPECT_EQ(run->getUnsyncableCount(), c.count) << c.status;
+        EXPECT_EQ(store->getSyncResult(), c.result) << c.status;
+        EXPECT_EQ(QjStore::getQjRowVersion(run.data()), c.status == 412 ? QString() : QStringLiteral("AAAA"));
+        EXPECT_EQ(store->getSyncFailReasons().contains(QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING), c.status == 412);
+    }
+}
+
+} // namespace
