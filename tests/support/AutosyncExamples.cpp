@@ -205,6 +205,8 @@ QString writeSyntheticExample(QString const& folder, QString const& name, Synthe
         for (int r = 0; r < spec.runs; ++r) {
             JyxReference<Run> const run = store->newRun();
             run->setName(QStringLiteral("Synthetic %1").arg(spec.seed));
+            if (spec.parserType != 0)
+                run->setParserType(ParserType(spec.parserType));
             run->setStartTime(QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC));
             QVector<Measurement> values;
             int const samples = int(std::floor(spec.runSeconds / LOGGER_PERIOD)) + 1;
