@@ -52,9 +52,9 @@ struct SyntheticExampleSpec
     double runSeconds = 150.0;
     // Runs in the package (each the same drive); the training wants exactly one.
     int runs = 1;
-    // The runs' import format (ParserType), 0 for the store's default; one this program has no
-    // parser for makes reading the package warn and leave the run out.
-    int parserType = 0;
+    // Runs after those from a lap timer this program cannot import: reading the package warns and
+    // leaves them out.
+    int foreignRuns = 0;
     int sampleRate = 48000;
 };
 

@@ -69,10 +69,10 @@ protected:
     QString path(QString const& name) const { return folder.filePath(name); }
 
     // A short synthetic example: 4 s of video whose start is 1.5 s of data time, a run of 6 s.
-    void writeExample(QString const& name, int runs = 1, unsigned seed = 3, int parserType = 0)
+    void writeExample(QString const& name, int runs = 1, unsigned seed = 3, int foreignRuns = 0)
     {
         SyntheticExampleSpec spec;
-        spec.parserType = parserType;
+        spec.foreignRuns = foreignRuns;
         spec.seed = seed;
         spec.videoSeconds = 4.0;
         spec.offset = -1.5;
@@ -165,8 +165,9 @@ TEST_F(AutosyncCommands, LabelledFileReading)
 {
     writeExample(QStringLiteral("one"));
     writeExample(QStringLiteral("two"), 2);
-    // A run from a lap timer this program cannot import: the package is read with a warning.
-    writeExample(QStringLiteral("foreign"), 1, 3, 31);
+    // One run, and one from a lap timer this program cannot import: the package is read with a
+    // warning.
+    writeExample(QStringLiteral("foreign"), 1, 3, 1);
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("labels")));
     QString const labels = path(QStringLiteral("labels/labels.tsv"));
     QString const current = QDir::currentPath();
@@ -326,7 +327,7 @@ TEST_F(AutosyncCommands, AlignPrintsItsStepsAndTheOffset)
     EXPECT_TRUE(errors.startsWith(QStringLiteral("While reading %1:").arg(path(QStringLiteral("noise.mp4")))));
 
     writeExample(QStringLiteral("two"), 2);
-    writeExample(QStringLiteral("foreign"), 1, 3, 31);
+    writeExample(QStringLiteral("foreign"), 1, 3, 1);
     EXPECT_EQ(run({"align", model, "two.mp4", "two.jyx"}), 6);
     EXPECT_EQ(output, QStringLiteral("Loading model ...\nCreating spectrogram ...\nLoading data ...\n"));
     EXPECT_EQ(errors, QStringLiteral("Need exactly one run in Jyx file %1\n").arg(path(QStringLiteral("two.jyx"))));
