@@ -28,11 +28,12 @@
 // argument 0, as a program's first import) or from the heap the parse before freed (1); beside
 // WcLQuoted..., `wc -l` on the same files. Counters: secondsPerCell (time per cell of the file)
 // and rssGrowthPerSamples (peak resident growth against the samples stored). AimCsvBare20Hz30Columns
-// is the 20 Hz export without quotes; AimCsvQuoted20Hz30ColumnsStoringOnly stores its series as
-// the parse does without reading text; FreshMemory160MiB first-touches as much memory as those
+// is the 20 Hz export without quotes; AimCsvQuoted...StoringOnly stores the export's series as
+// the parse does without reading text, AimCsvQuoted...TokenizeOnly reads the text as the parse
+// does (lines, cells, numbers) without storing anything; FreshMemory160MiB first-touches as much memory as those
 // samples take, which on some machines (virtual ones that back memory lazily) is most of the
 // cost. At the end the program prints the goals' ratios from the medians of all iterations:
-// parse / `wc -l` and twice the rows / half.
+// parse / `wc -l`, storing only and reading only / `wc -l`, and twice the rows / half.
 //
 // The files are written to a temporary folder at the start and read from the page cache; one
 // untimed parse of the small export comes first.
@@ -41,6 +42,8 @@
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
+#include "import/csv/CSVCells.h"
+#include "import/csv/GenericCSVParser.h"
 
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
@@ -673,8 +676,9 @@ void AimCsvBare20Hz30Columns(benchmark::State& state)
 BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 // Stores the series as the parse stores them: a scratch store with one run, each series encoded
-// into one buffer reused for every series and written with one statement. Returns the samples.
-qint64 storeEncodedOnce(ParsedSeries const& parsed)
+// into one buffer reused for every series and written with one statement. Returns the samples;
+// `stored` is called when the last series is stored, before the store closes.
+qint64 storeEncodedOnce(ParsedSeries const& parsed, std::function<void()> const& stored = {})
 {
     JyxReference<Store> const store = SqliteStore::getStore(true);
     JyxReference<Run> const run = store->newRun();
@@ -698,29 +702,100 @@ qint64 storeEncodedOnce(ParsedSeries const& parsed)
             encoded, series.second.size(), nullptr, QDateTime::currentDateTime());
         samples += series.second.size();
     }
+    if (stored)
+        stored();
     store->close();
     return samples;
 }
 
-// The floor under AimCsvQuoted20Hz30Columns/0: the same series stored the same way without
-// reading any text, from the same starting memory.
-void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
+// The floor under AimCsvQuoted20Hz30Columns/0/0 and AimCsvQuoted100Hz80Columns/0/0: the same series
+// stored the same way without reading any text, from the same starting memory.
+void realStoreOnly(benchmark::State& state, int rate, int columns)
 {
-    ParsedSeries const parsed = readSeries(realExport(20, 30, false).path);
+    ParsedSeries const parsed = readSeries(realExport(rate, columns, false).path);
     qint64 samples = 0;
     double growth = 0.0;
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         resetPeakRss(true);
         double const before = currentRssMiB();
+        QElapsedTimer timer;
+        timer.start();
         state.ResumeTiming();
-        samples = storeEncodedOnce(parsed);
+        samples = storeEncodedOnce(parsed, [&] { times.push_back(double(timer.nsecsElapsed()) / 1e6); });
         growth = std::max(growth, peakRssMiB() - before);
     }
     state.counters["rssGrowthMiB"] = growth;
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+    recordTimes(QStringLiteral("store %1Hz%2").arg(rate).arg(columns), times);
+}
+
+void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
+{
+    realStoreOnly(state, 20, 30);
 }
 BENCHMARK(AimCsvQuoted20Hz30ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+
+void AimCsvQuoted100Hz80ColumnsStoringOnly(benchmark::State& state)
+{
+    realStoreOnly(state, 100, 80);
+}
+BENCHMARK(AimCsvQuoted100Hz80ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+
+// The reading of the text alone under AimCsvQuoted20Hz30Columns/0 and AimCsvQuoted100Hz80Columns/0:
+// every line read, split into its cells and each cell's number read, as the parse does it, with
+// nothing stored.
+void realTokenize(benchmark::State& state, int rate, int columns)
+{
+    RealExport const& file = realExport(rate, columns, false);
+    readOnce(file.path);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QFile input(file.path);
+        if (!input.open(QIODevice::ReadOnly))
+            std::abort();
+        GenericCSVParser::LineReader reader(&input, nullptr);
+        CSVCells cells;
+        char const* line = nullptr;
+        int length = 0;
+        double sum = 0.0;
+        qint64 numbers = 0;
+        while (reader.readLine(line, length)) {
+            cells.split(line, length);
+            if (cells.blank())
+                continue;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                double value;
+                if (GenericCSVParser::parseNumber(cells[i].begin, cells[i].end, value)) {
+                    sum += value;
+                    ++numbers;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(numbers);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["secondsPerCell"] = benchmark::Counter(double(file.rows) * file.columns,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
+    recordTimes(QStringLiteral("tokenize %1Hz%2").arg(rate).arg(columns), times);
+}
+
+void AimCsvQuoted20Hz30ColumnsTokenizeOnly(benchmark::State& state)
+{
+    realTokenize(state, 20, 30);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsTokenizeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+
+void AimCsvQuoted100Hz80ColumnsTokenizeOnly(benchmark::State& state)
+{
+    realTokenize(state, 100, 80);
+}
+BENCHMARK(AimCsvQuoted100Hz80ColumnsTokenizeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {
@@ -772,6 +847,11 @@ void printRatios()
             QString const full = QStringLiteral("parse %1 full %2").arg(shape, start);
             if (m.contains(full) && m.contains(wc))
                 std::printf("%s columns, %s: parse / wc -l = %.1f\n", shape, start, m.value(full) / m.value(wc));
+        }
+        for (char const* floor : {"store", "tokenize"}) {
+            QString const name = QStringLiteral("%1 %2").arg(floor, shape);
+            if (m.contains(name) && m.contains(wc))
+                std::printf("%s columns: %s only / wc -l = %.1f\n", shape, floor, m.value(name) / m.value(wc));
         }
         QString const full = QStringLiteral("parse %1 full cold").arg(shape);
         QString const half = QStringLiteral("parse %1 half cold").arg(shape);
