@@ -12,8 +12,9 @@
 // (16 bytes each).
 //
 // AimCsv100MBStoringOnly: the floor under AimCsv100MB, the same series stored the same way
-// without reading any text: a scratch store with one run, each mapped series filled into a fresh
-// buffer and stored with one write.
+// without reading any text: a scratch store with one run (in a temporary file, as the parse of a
+// file this large makes it), each mapped series filled into a fresh buffer and stored with one
+// write.
 //
 // AimCsv100MBUnmappedColumn: one unmapped column of the parsed file read when asked for, as when
 // the user maps it.
@@ -449,7 +450,7 @@ ParsedSeries const& parsedSeries()
 
 qint64 storeOnce(ParsedSeries const& parsed)
 {
-    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Store> const store = SqliteStore::getStore(false);
     JyxReference<Run> const run = store->newRun();
     qint64 samples = 0;
     for (auto const& series : parsed.mapped) {
@@ -675,12 +676,13 @@ void AimCsvBare20Hz30Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
-// Stores the series as the parse stores them: a scratch store with one run, each series encoded
+// Stores the series as the parse stores them: a scratch store with one run (in a temporary file,
+// as the parse of a file of this size makes it), each series encoded
 // into one buffer reused for every series and written with one statement. Returns the samples;
 // `stored` is called when the last series is stored, before the store closes.
 qint64 storeEncodedOnce(ParsedSeries const& parsed, std::function<void()> const& stored = {})
 {
-    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Store> const store = SqliteStore::getStore(false);
     JyxReference<Run> const run = store->newRun();
     qint64 samples = 0;
     QByteArray encoded;
