@@ -743,7 +743,10 @@ void AimCsvQuoted100Hz80ColumnsStoringOnly(benchmark::State& state)
 {
     realStoreOnly(state, 100, 80);
 }
-BENCHMARK(AimCsvQuoted100Hz80ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+BENCHMARK(AimCsvQuoted100Hz80ColumnsStoringOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
 
 // The reading of the text alone under AimCsvQuoted20Hz30Columns/0 and AimCsvQuoted100Hz80Columns/0:
 // every line read, split into its cells and each cell's number read, as the parse does it, with
@@ -791,13 +794,19 @@ void AimCsvQuoted20Hz30ColumnsTokenizeOnly(benchmark::State& state)
 {
     realTokenize(state, 20, 30);
 }
-BENCHMARK(AimCsvQuoted20Hz30ColumnsTokenizeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+BENCHMARK(AimCsvQuoted20Hz30ColumnsTokenizeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
 
 void AimCsvQuoted100Hz80ColumnsTokenizeOnly(benchmark::State& state)
 {
     realTokenize(state, 100, 80);
 }
-BENCHMARK(AimCsvQuoted100Hz80ColumnsTokenizeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+BENCHMARK(AimCsvQuoted100Hz80ColumnsTokenizeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
 
 void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {

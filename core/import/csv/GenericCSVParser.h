@@ -186,7 +186,7 @@ protected:
     virtual bool shouldUseCalculatedLapTimeForNewLap() const;
     // ISO-8859-1.
     virtual QTextCodec* getCodec() const;
-    // The store the parse builds its run in: a new in-memory SQLite store.
+    // The store the parse of a smaller file builds its run in: a new in-memory SQLite store.
     virtual JyxReference<Store> newScratchStore() const;
     // The store the parse of a file of at least fileStoreThreshold() bytes builds its run in: a
     // new SQLite store in a temporary file, deleted with the store.

@@ -337,8 +337,8 @@ TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
     SmallerThresholdParser const below;
     auto const inMemory = parse(below);
     EXPECT_TRUE(below.fileName.isEmpty());
-    EXPECT_EQ(JyxReference<SqliteStore>(inMemory.first)->getConnection().databaseName(),
-        SqliteStore::MEMORY_STORE_FILENAME);
+    EXPECT_EQ(
+        JyxReference<SqliteStore>(inMemory.first)->getConnection().databaseName(), SqliteStore::MEMORY_STORE_FILENAME);
 
     FileStoreParser const from;
     auto const inFile = parse(from);
