@@ -20,8 +20,8 @@
 
 namespace pellwick::test {
 
-// Parsers build their runs in an in-memory store here; the last store made stays reachable so
-// a test can see that a failed parse closed it.
+// Parsers build their runs in an in-memory store here, large files too; the last store made
+// stays reachable so a test can see that a failed parse closed it.
 template <typename Base> class InMemory : public Base
 {
 public:
@@ -33,6 +33,7 @@ protected:
         lastStore = JyxReference<Store>(new MemoryStore);
         return lastStore;
     }
+    JyxReference<Store> newFileScratchStore() const override { return newScratchStore(); }
 };
 
 // What one parse gave.

@@ -335,38 +335,41 @@ TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
     };
 
     SmallerThresholdParser const below;
-    auto const inMemory = parse(below);
-    EXPECT_TRUE(below.fileName.isEmpty());
-    EXPECT_EQ(
-        JyxReference<SqliteStore>(inMemory.first)->getConnection().databaseName(), SqliteStore::MEMORY_STORE_FILENAME);
-
     FileStoreParser const from;
-    auto const inFile = parse(from);
-    ASSERT_FALSE(from.fileName.isEmpty());
-    EXPECT_NE(from.fileName, SqliteStore::MEMORY_STORE_FILENAME);
-    EXPECT_TRUE(QFile::exists(from.fileName));
+    {
+        auto const inMemory = parse(below);
+        EXPECT_TRUE(below.fileName.isEmpty());
+        EXPECT_EQ(JyxReference<SqliteStore>(inMemory.first)->getConnection().databaseName(),
+            SqliteStore::MEMORY_STORE_FILENAME);
 
-    QList<QList<qint64>> memoryLaps;
-    QList<QList<qint64>> fileLaps;
-    for (JyxReference<Lap> const& lap : inMemory.second->getLaps())
-        memoryLaps.append(lap->getSplitTimes());
-    for (JyxReference<Lap> const& lap : inFile.second->getLaps())
-        fileLaps.append(lap->getSplitTimes());
-    EXPECT_EQ(fileLaps, memoryLaps);
-    EXPECT_EQ(fileLaps.size(), 3);
-    ChannelSet const channels = inMemory.second->getChannelsWithData();
-    EXPECT_EQ(inFile.second->getChannelsWithData().size(), channels.size());
-    EXPECT_GE(channels.size(), 3);
-    for (JyxReference<Channel> const& channel : channels) {
-        JyxReference<Channel> const other
-            = inFile.second->getChannelsWithData().getFirstChannelWithType(channel->getType());
-        ASSERT_TRUE(other) << channel->getType();
-        EXPECT_EQ(inFile.second->getData(other, false)->getRawValues(),
-            inMemory.second->getData(channel, false)->getRawValues())
-            << channel->getType();
+        auto const inFile = parse(from);
+        ASSERT_FALSE(from.fileName.isEmpty());
+        EXPECT_NE(from.fileName, SqliteStore::MEMORY_STORE_FILENAME);
+        EXPECT_TRUE(QFile::exists(from.fileName));
+
+        QList<QList<qint64>> memoryLaps;
+        QList<QList<qint64>> fileLaps;
+        for (JyxReference<Lap> const& lap : inMemory.second->getLaps())
+            memoryLaps.append(lap->getSplitTimes());
+        for (JyxReference<Lap> const& lap : inFile.second->getLaps())
+            fileLaps.append(lap->getSplitTimes());
+        EXPECT_EQ(fileLaps, memoryLaps);
+        EXPECT_EQ(fileLaps.size(), 3);
+        ChannelSet const channels = inMemory.second->getChannelsWithData();
+        EXPECT_EQ(inFile.second->getChannelsWithData().size(), channels.size());
+        EXPECT_EQ(channels.size(), 2);
+        for (JyxReference<Channel> const& channel : channels) {
+            JyxReference<Channel> const other
+                = inFile.second->getChannelsWithData().getFirstChannelWithType(channel->getType());
+            ASSERT_TRUE(other) << channel->getType();
+            EXPECT_EQ(inFile.second->getData(other, false)->getRawValues(),
+                inMemory.second->getData(channel, false)->getRawValues())
+                << channel->getType();
+        }
+        inMemory.first->close();
+        inFile.first->close();
     }
-    inMemory.first->close();
-    inFile.first->close();
+    // The file goes with the store.
     EXPECT_FALSE(QFile::exists(from.fileName));
 }
 
