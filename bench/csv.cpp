@@ -33,8 +33,12 @@
 // the parse does without reading text, AimCsvQuoted...TokenizeOnly reads the text as the parse
 // does (lines, cells, numbers) without storing anything; FreshMemory160MiB first-touches as much memory as those
 // samples take, which on some machines (virtual ones that back memory lazily) is most of the
-// cost. At the end the program prints the goals' ratios from the medians of all iterations:
-// parse / `wc -l`, storing only and reading only / `wc -l`, and twice the rows / half.
+// cost. AimCsvQuoted20Hz30ColumnsInMemoryStore parses the full 20 Hz export into an in-memory
+// store, as every parse did before large files went to a store file. At the end the program
+// prints the goals' ratios from the medians of all iterations: parse / `wc -l` (in real time,
+// and in the parsing thread's CPU time against `wc -l`'s, which a loaded machine's waits do not
+// swell), storing only and reading only / `wc -l`, the in-memory store against the store file,
+// and twice the rows / half.
 //
 // The files are written to a temporary folder at the start and read from the page cache; one
 // untimed parse of the small export comes first.
@@ -64,7 +68,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -370,11 +376,30 @@ RealExport const& realExport(int rate, int columns, bool half, bool quoted = tru
     return *it;
 }
 
+// The AiM parser that builds its run in memory whatever the file's size, as every CSV parse
+// did before large files went to a store file.
+class InMemoryStoreParser : public AIMCSVParser
+{
+protected:
+    qint64 fileStoreThreshold() const override { return std::numeric_limits<qint64>::max(); }
+};
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
 // Parses the file and returns the number of samples stored. The count (which reads the stored
 // series back) is taken with the timing paused; `parsed` is called first, when the parse ends.
-qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {})
+qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {},
+    bool inMemoryStore = false)
 {
-    AIMCSVParser const parser;
+    InMemoryStoreParser const inMemory;
+    AIMCSVParser const onSize;
+    AIMCSVParser const& parser = inMemoryStore ? inMemory : onSize;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
@@ -589,8 +614,9 @@ QMap<QString, double> medians()
 // argument 0: freed heap handed back to the system first, as in a program's first import) or
 // from the heap the previous parse freed (1, as in a program that imported before). Per cell of
 // the file: the time (secondsPerCell); the peak resident memory the parse adds against the
-// samples it stores (rssGrowthPerSamples, from the first start only).
-void realParse(benchmark::State& state, int rate, int columns, bool quoted)
+// samples it stores (rssGrowthPerSamples, from the first start only). `inMemoryStore`: the run
+// built in memory whatever the file's size.
+void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool inMemoryStore = false)
 {
     bool const half = state.range(0) != 0;
     bool const warm = state.range(1) != 0;
@@ -600,17 +626,23 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
     qint64 samples = 0;
     double growth = 0.0;
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
         state.PauseTiming();
         resetPeakRss(!warm);
         double const before = currentRssMiB();
         QElapsedTimer timer;
         timer.start();
+        double const cpuBefore = threadCpuMs();
         state.ResumeTiming();
-        samples = parseOnce(file.path, &state, [&] {
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
-            growth = std::max(growth, peakRssMiB() - before);
-        });
+        samples = parseOnce(
+            file.path, &state,
+            [&] {
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+                cpuTimes.push_back(threadCpuMs() - cpuBefore);
+                growth = std::max(growth, peakRssMiB() - before);
+            },
+            inMemoryStore);
     }
     double const samplesMiB = samples * 16.0 / (1024.0 * 1024.0);
     state.counters["samplesMiB"] = samplesMiB;
@@ -623,12 +655,14 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
     if (quoted) {
-        recordTimes(QStringLiteral("parse %1Hz%2 %3 %4")
-                         .arg(rate)
-                         .arg(columns)
-                         .arg(half ? "half" : "full")
-                         .arg(warm ? "warm" : "cold"),
-            times);
+        QString const name = QStringLiteral("parse %1Hz%2 %3 %4%5")
+                                 .arg(rate)
+                                 .arg(columns)
+                                 .arg(half ? "half" : "full")
+                                 .arg(warm ? "warm" : "cold")
+                                 .arg(inMemoryStore ? " memory" : "");
+        recordTimes(name, times);
+        recordTimes(QStringLiteral("cpu ") + name, cpuTimes);
     }
 }
 
@@ -640,15 +674,20 @@ void wcReal(benchmark::State& state, int rate, int columns)
     QByteArray const command = "wc -l '" + path.toUtf8() + "' > /dev/null";
     double const before = childCpuMs();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        double const cpuBefore = childCpuMs();
         if (std::system(command.constData()) != 0)
             state.SkipWithError("wc failed");
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(childCpuMs() - cpuBefore);
     }
     state.counters["wcCpuMs"] = (childCpuMs() - before) / double(state.iterations());
-    recordTimes(QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full"), times);
+    QString const name = QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full");
+    recordTimes(name, times);
+    recordTimes(QStringLiteral("cpu ") + name, cpuTimes);
 }
 
 void AimCsvQuoted20Hz30Columns(benchmark::State& state)
@@ -657,6 +696,19 @@ void AimCsvQuoted20Hz30Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsvQuoted20Hz30Columns)
     ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
+
+// AimCsvQuoted20Hz30Columns/0 with the run built in memory, as every parse did before files
+// from GenericCSVParser::FILE_STORE_THRESHOLD bytes on went to a store file.
+void AimCsvQuoted20Hz30ColumnsInMemoryStore(benchmark::State& state)
+{
+    realParse(state, 20, 30, true, true);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsInMemoryStore)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
@@ -854,10 +906,22 @@ void printRatios()
     QMap<QString, double> const m = medians();
     for (char const* shape : {"20Hz30", "100Hz80"}) {
         QString const wc = QStringLiteral("wc %1 full").arg(shape);
+        QString const wcCpu = QStringLiteral("cpu ") + wc;
         for (char const* start : {"cold", "warm"}) {
             QString const full = QStringLiteral("parse %1 full %2").arg(shape, start);
             if (m.contains(full) && m.contains(wc))
                 std::printf("%s columns, %s: parse / wc -l = %.1f\n", shape, start, m.value(full) / m.value(wc));
+            // The parsing thread's CPU time against that of `wc -l`: what a loaded machine's
+            // waits leave out.
+            if (m.contains(QStringLiteral("cpu ") + full) && m.value(wcCpu) > 0) {
+                std::printf("%s columns, %s: parse / wc -l in CPU time = %.1f\n", shape, start,
+                    m.value(QStringLiteral("cpu ") + full) / m.value(wcCpu));
+            }
+            QString const memory = full + QStringLiteral(" memory");
+            if (m.contains(memory) && m.contains(full)) {
+                std::printf("%s columns, %s: parse into a memory store / into a store file = %.2f\n", shape, start,
+                    m.value(memory) / m.value(full));
+            }
         }
         for (char const* floor : {"store", "tokenize"}) {
             QString const name = QStringLiteral("%1 %2").arg(floor, shape);
