@@ -688,16 +688,7 @@ void LapVideoWidget::changeVideo()
     emit alignmentAfterChangeRequested(run);
     for (JyxReference<Video> const& video : m_videos.getVideos(Video::DEFAULT_SPECIFIER))
         video->remove();
-    qint64 offset = run->getParserType() == 12 ? 1 : 0;
-    for (QString const& path : VideoManagement::getSimilarVideos(chosen)) {
-        JyxReference<Video> const video = run->newVideo();
-        video->setSpecifier(Video::DEFAULT_SPECIFIER);
-        video->setPath(QFileInfo(path));
-        qint64 const duration = VideoManagement::getVideoDuration(path);
-        video->setDuration(duration);
-        video->setOffset(offset);
-        offset += duration;
-    }
+    VideoManagement::addChaptersToRun(run, chosen);
 }
 
 void LapVideoWidget::toggleMute()

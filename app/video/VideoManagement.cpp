@@ -191,6 +191,34 @@ void setVideoFileChooser(std::function<QString(QWidget* parent, QString const& c
     chooserSlot() = std::move(chooser);
 }
 
+WorkingVideoMultiMap chaptersOf(QString const& chosen, ParserType parserType)
+{
+    WorkingVideoMultiMap chapters;
+    qint64 offset = parserType == 12 ? 1 : 0;
+    for (QString const& file : getSimilarVideos(chosen)) {
+        WorkingVideo chapter;
+        chapter.path = QFileInfo(file);
+        chapter.duration = getVideoDuration(file);
+        chapter.offset = offset;
+        chapter.angle = Video::DEFAULT_ANGLE;
+        chapter.quality = Video::QUALITY_ORIGINAL;
+        offset += chapter.duration;
+        chapters.insert(chapter);
+    }
+    return chapters;
+}
+
+void addChaptersToRun(JyxReference<Run> const& run, QString const& chosen)
+{
+    for (WorkingVideo const& chapter : chaptersOf(chosen, run->getParserType()).getSpecificVideos(Video::DEFAULT_SPECIFIER)) {
+        JyxReference<Video> const video = run->newVideo();
+        video->setSpecifier(Video::DEFAULT_SPECIFIER);
+        video->setPath(chapter.path);
+        video->setDuration(chapter.duration);
+        video->setOffset(chapter.offset);
+    }
+}
+
 qint64 getVideoDuration(QString const& path)
 {
     media::FormatContextPtr const format = media::openMediaFile(path);

@@ -10,6 +10,9 @@
 // none, or whose own chapter the search does not reach (a chapter after a gap), is a recording of
 // its own. The folder is listed at most once per search. GUI thread (or any one thread).
 
+#include "model/entities/Run.h"
+#include "model/entities/Video.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +32,13 @@ qint64 getVideoDuration(QString const& path);
 // The last three characters of a name ending in ".mp4" or ".lrv" (any case), their case kept;
 // empty otherwise.
 QString getGoProExtension(QString const& name);
+
+// The chapters of the recording of `chosen` as working videos of the default specifier, in chapter
+// order, back to back from 0 (from 1 ns for a run of parser type 12, which thus never reads as
+// unaligned).
+WorkingVideoMultiMap chaptersOf(QString const& chosen, ParserType parserType);
+// The same chapters added to the run as new videos.
+void addChaptersToRun(JyxReference<Run> const& run, QString const& chosen);
 
 // Asks the user for a video file (JyxUserSettings::getVideoPath unless a chooser is set); empty
 // when none was chosen.

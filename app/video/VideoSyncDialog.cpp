@@ -646,18 +646,7 @@ void VideoSyncDialog::on_buttonOpenVideo_clicked()
     QString const current = chapters.isEmpty() ? QString() : chapters.first().path.absoluteFilePath();
     QString const path = VideoManagement::chooseVideoFile(this, current);
     if (!path.isEmpty() && path != current) {
-        videos.clear();
-        qint64 offset = run->getParserType() == 12 ? 1 : 0;
-        for (QString const& file : VideoManagement::getSimilarVideos(path)) {
-            WorkingVideo chapter;
-            chapter.path = QFileInfo(file);
-            chapter.duration = VideoManagement::getVideoDuration(file);
-            chapter.angle = Video::DEFAULT_ANGLE;
-            chapter.quality = Video::QUALITY_ORIGINAL;
-            chapter.offset = offset;
-            offset += chapter.duration;
-            videos.insert(chapter);
-        }
+        videos = VideoManagement::chaptersOf(path, run->getParserType());
         // The new recording is shown from its start.
         seekVideo(double(chain().first().offset) / double(TD_ONE_SECOND));
     }

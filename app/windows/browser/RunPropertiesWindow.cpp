@@ -693,18 +693,7 @@ void RunPropertiesWindow::on_btnFindVideo_clicked()
     QString const current = videos.isEmpty() ? QString() : videos.first().path.absoluteFilePath();
     QString const chosen = VideoManagement::chooseVideoFile(this, current);
     if (!chosen.isEmpty() && chosen != current) {
-        workingVideos.clear();
-        qint64 offset = run->getParserType() == 12 ? 1 : 0;
-        for (QString const& file : VideoManagement::getSimilarVideos(chosen)) {
-            WorkingVideo chapter;
-            chapter.path = QFileInfo(file);
-            chapter.duration = VideoManagement::getVideoDuration(file);
-            chapter.offset = offset;
-            chapter.angle = Video::DEFAULT_ANGLE;
-            chapter.quality = Video::QUALITY_ORIGINAL;
-            offset += chapter.duration;
-            workingVideos.insert(chapter);
-        }
+        workingVideos = VideoManagement::chaptersOf(chosen, run->getParserType());
         videosChanged = true;
     }
     refreshVideoInputs();

@@ -93,17 +93,7 @@ void ImportWidget::applyVideoPath(JyxReference<Run> const& run)
         video->remove();
     if (path.isEmpty())
         return;
-    // The chapters of the recording, back to back from the start.
-    qint64 offset = run->getParserType() == 12 ? 1 : 0;
-    for (QString const& file : VideoManagement::getSimilarVideos(path)) {
-        JyxReference<Video> const video = run->newVideo();
-        video->setPath(QFileInfo(file));
-        video->setSpecifier(Video::DEFAULT_SPECIFIER);
-        qint64 const duration = VideoManagement::getVideoDuration(file);
-        video->setDuration(duration);
-        video->setOffset(offset);
-        offset += duration;
-    }
+    VideoManagement::addChaptersToRun(run, path);
 }
 
 void ImportWidget::importRun()
