@@ -29,11 +29,11 @@ namespace {
 QColor const red(Qt::red);
 
 // The channel type the chooser starts on: RPM; else GPS speed when the run prefers GPS distance or
-// has no speed; else speed; else the type of the first channel; else type 0.
+// has no speed; else speed; else the type of the first channel; else no type.
 Channel::Type defaultChannelType(JyxReference<Run> const& run)
 {
     if (!run)
-        return Channel::Type(0);
+        return Channel::TYPE_NONE;
     ChannelSet const channels = run->getChannelsWithData();
     if (channels.containsChannelsWithType(Channel::TYPE_RPM))
         return Channel::TYPE_RPM;
@@ -44,7 +44,7 @@ Channel::Type defaultChannelType(JyxReference<Run> const& run)
         return Channel::TYPE_SPEED;
     if (!channels.isEmpty())
         return (*channels.begin())->getType();
-    return Channel::Type(0);
+    return Channel::TYPE_NONE;
 }
 
 } // namespace
