@@ -132,7 +132,10 @@ TEST_F(TorvixConnectionLoggerTest, DumpsIndentFourAndEight)
             << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::Rfcomm));
     service.setAttribute(QBluetoothServiceInfo::ServiceClassIds, classes);
     service.setServiceName(QStringLiteral("Lap timer"));
-    TorvixConnectionLogger::logBluetoothServiceFound(service);
+    {
+        pellwick::test::MessageCatcher const noBluez; // Qt asks for a Bluetooth stack this machine lacks
+        TorvixConnectionLogger::logBluetoothServiceFound(service);
+    }
     TorvixConnectionLogger::logUSBServiceFound(QSerialPortInfo(QStringLiteral("ttyNOPE9")));
     logger.disable();
 
