@@ -120,6 +120,7 @@ QStringList dumpedLines(QString const& path)
 
 TEST_F(TorvixConnectionLoggerTest, DumpsIndentFourAndEight)
 {
+    pellwick::test::MessageCatcher const noBluez; // Qt asks for a Bluetooth stack this machine lacks
     TorvixConnectionLogger& logger = TorvixConnectionLogger::getLogger();
     logger.enable();
     QString const path = logger.fileName();
@@ -132,10 +133,7 @@ TEST_F(TorvixConnectionLoggerTest, DumpsIndentFourAndEight)
             << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::Rfcomm));
     service.setAttribute(QBluetoothServiceInfo::ServiceClassIds, classes);
     service.setServiceName(QStringLiteral("Lap timer"));
-    {
-        pellwick::test::MessageCatcher const noBluez; // Qt asks for a Bluetooth stack this machine lacks
-        TorvixConnectionLogger::logBluetoothServiceFound(service);
-    }
+    TorvixConnectionLogger::logBluetoothServiceFound(service);
     TorvixConnectionLogger::logUSBServiceFound(QSerialPortInfo(QStringLiteral("ttyNOPE9")));
     logger.disable();
 
