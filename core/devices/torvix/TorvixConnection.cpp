@@ -1,0 +1,96 @@
+#include "devices/torvix/TorvixConnection.h"
+
+#include "devices/log/TorvixConnectionLogger.h"
+
+#include <QCoreApplication>
+
+namespace {
+void log(QString const& text)
+{
+    TorvixConnectionLogger::log(text);
+}
+} // namespace
+
+TorvixConnection::TorvixConnection(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<TorvixConnection::ConnectionStateType>("TorvixConnection::ConnectionStateType");
+    qRegisterMetaType<Torvix::RunSummary>("Torvix::RunSummary");
+    qRegisterMetaType<QList<Torvix::RunSummary>>("QList<Torvix::RunSummary>");
+}
+
+void TorvixConnection::setState(ConnectionStateType state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void TorvixConnection::authenticate(QString const& password)
+{
+    if (m_state == Closed) {
+        log(QStringLiteral("Cannot authenticate, connection is already closed."));
+        return;
+    }
+    setState(Authenticating);
+    int const result = tryToAuthenticate(password);
+    if (result == BAD_PASSWORD) {
+        log(QStringLiteral("Unable to authenticate, bad password"));
+        setState(BadPassword);
+    } else if (result == AUTHENTICATED) {
+        log(QStringLiteral("Authenticated"));
+        setState(Authenticated);
+    } else {
+        log(QStringLiteral("Unable to authenticate: %1").arg(result));
+        setState(AuthenticationFailed);
+    }
+}
+
+void TorvixConnection::closeSequence()
+{
+    if (m_state != Closing)
+        setState(Closing);
+    m_interruptRequested = true;
+    emit tryingToClose();
+    internalClose();
+    setState(Closed);
+}
+
+void TorvixConnection::close()
+{
+    if (m_state == Closed)
+        return;
+    closeSequence();
+    deleteLater();
+}
+
+bool TorvixConnection::processEventsAndCheckInterrupt()
+{
+    QCoreApplication::processEvents();
+    return m_interruptRequested;
+}
+
+void TorvixConnection::findRuns()
+{
+    log(QStringLiteral("Finding runs"));
+    Torvix::Parameters parameters;
+    if (!readParameters(&parameters, 1000)) {
+        log(QStringLiteral("Unable to read parameters while finding runs"));
+        emit runFindingError();
+        return;
+    }
+    qint64 total = parameters.sectorsSize;
+    QList<Torvix::RunSummary> runs;
+    for (int i = 0; i < parameters.runCount; ++i) {
+        Torvix::RunSummary summary;
+        if (!readRunSummary(&summary, i)) {
+            log(QStringLiteral("Problem reading summary for run %1").arg(i));
+            continue;
+        }
+        runs.append(summary);
+        total += summary.size();
+    }
+    log(QStringLiteral("%1 runs found").arg(runs.size()));
+    emit runsFound(runs, int(total));
+}
