@@ -16,7 +16,8 @@ namespace pellwick::test {
 class SimulatedTorvix
 {
 public:
-    QByteArray flash = QByteArray(int(Torvix::FLASH_SIZE), '\0');
+    // The low part of the flash the tests use; the rest reads as zeros.
+    QByteArray flash = QByteArray(0x100000, '\0');
     QByteArray eeprom = QByteArray(Torvix::EEPROM_PAGE_COUNT * Torvix::EEPROM_PAGE_SIZE, '\0');
     QByteArray passCode = "123456";
     quint8 otherAuthenticationReply = 0; // sent instead of 0xFF/0xF0 when set
@@ -68,6 +69,12 @@ public:
         putLe(flash, int(start) + 4, start + size, 3);
     }
 
+    QByteArray flashBytes(quint32 address, int length) const
+    {
+        QByteArray bytes = flash.mid(int(qMin<quint32>(address, quint32(flash.size()))), length);
+        return bytes + QByteArray(length - bytes.size(), '\0');
+    }
+
     // The reply to a frame as the logger sends it (before faults).
     QByteArray answer(QByteArray const& frame) const
     {
@@ -90,11 +97,11 @@ public:
         case TorvixConnection::ReadDeviceInfo:
             return withChecksum(QByteArray("TORVIX-SIM-0001", 15));
         case TorvixConnection::ReadFlash:
-            return withChecksum(flash.mid(int(a3), b4));
+            return withChecksum(flashBytes(a3, b4));
         case TorvixConnection::ReadFlashPackets: {
             QByteArray reply;
             for (int i = 0; i < b4; ++i)
-                reply += withChecksum(flash.mid(int(a3) + i * 256, 256));
+                reply += withChecksum(flashBytes(a3 + quint32(i) * 256, 256));
             return reply;
         }
         case TorvixConnection::ReadEEPROM: {
