@@ -33,6 +33,7 @@ void TorvixConnection::authenticate(QString const& password)
         log(QStringLiteral("Cannot authenticate, connection is already closed."));
         return;
     }
+    BusyScope const busy(this);
     setState(Authenticating);
     int const result = tryToAuthenticate(password);
     if (result == BAD_PASSWORD) {
@@ -62,7 +63,24 @@ void TorvixConnection::close()
     if (m_state == Closed)
         return;
     closeSequence();
-    deleteLater();
+    if (m_busy > 0)
+        m_deletePending = true;
+    else
+        deleteLater();
+}
+
+TorvixConnection::BusyScope::BusyScope(TorvixConnection* connection)
+    : m_connection(connection)
+{
+    ++m_connection->m_busy;
+}
+
+TorvixConnection::BusyScope::~BusyScope()
+{
+    if (--m_connection->m_busy == 0 && m_connection->m_deletePending) {
+        m_connection->m_deletePending = false;
+        m_connection->deleteLater();
+    }
 }
 
 bool TorvixConnection::processEventsAndCheckInterrupt()
@@ -73,6 +91,7 @@ bool TorvixConnection::processEventsAndCheckInterrupt()
 
 void TorvixConnection::findRuns()
 {
+    BusyScope const busy(this);
     log(QStringLiteral("Finding runs"));
     Torvix::Parameters parameters;
     if (!readParameters(&parameters, 1000)) {

@@ -145,6 +145,20 @@ protected:
     // Steps of close() that shut the transport; the destructors of the transports run them.
     void closeSequence();
 
+    // Marks an operation that runs events: a close() delivered meanwhile defers the object's
+    // deletion until the outermost one returns, so no caller's frame outlives the object.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(TorvixConnection* connection);
+        ~BusyScope();
+        BusyScope(BusyScope const&) = delete;
+        BusyScope& operator=(BusyScope const&) = delete;
+
+    private:
+        TorvixConnection* m_connection;
+    };
+
 private:
     // Sends after dropping stale input.
     qint64 sendCommand(QByteArray const& frame);
@@ -155,6 +169,8 @@ private:
     QList<Torvix::RunSummary> m_runsToDownload;
     bool m_interruptRequested = false;
     QString m_downloadParentFolder;
+    int m_busy = 0;
+    bool m_deletePending = false;
 };
 
 Q_DECLARE_METATYPE(TorvixConnection::ConnectionStateType)

@@ -43,6 +43,7 @@ void prepare(QDataStream& stream)
 bool TorvixConnection::saveFlashToStream(quint32 address, quint32 length, QDataStream& stream,
                                          std::function<void(double)> const& progress)
 {
+    BusyScope const busy(this);
     log(QStringLiteral("Saving %1 bytes of flash to stream").arg(length));
     if (quint64(address) + length > Torvix::FLASH_SIZE) {
         log(QStringLiteral("End of request %1 is out of range of the FLASH %2")
@@ -137,6 +138,7 @@ bool TorvixConnection::saveRunToStream(Torvix::RunSummary const& summary, QDataS
 
 void TorvixConnection::beginDownload()
 {
+    BusyScope const busy(this);
     QElapsedTimer clock;
     clock.start();
     QString const parent = m_downloadParentFolder.isEmpty() ? QDir::tempPath() : m_downloadParentFolder;

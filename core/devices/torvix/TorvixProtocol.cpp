@@ -77,6 +77,7 @@ qint64 TorvixConnection::sendCommand(QByteArray const& frame)
 
 quint8 TorvixConnection::sendBasicTorvixComm(QByteArray const& frame, int timeoutMs)
 {
+    BusyScope const busy(this);
     if (sendCommand(frame) != frame.size()) {
         log(QStringLiteral("Failed to send command"));
         return 1;
@@ -91,6 +92,7 @@ quint8 TorvixConnection::sendBasicTorvixComm(QByteArray const& frame, int timeou
 
 QByteArray TorvixConnection::sendCommandAndGetReply(QByteArray const& frame, int replyLength)
 {
+    BusyScope const busy(this);
     for (int tryNumber = 1; tryNumber <= REPLY_TRIES; ++tryNumber) {
         if (sendCommand(frame) != frame.size()) {
             log(QStringLiteral("Problem sending command"));
@@ -113,6 +115,7 @@ QByteArray TorvixConnection::sendCommandAndGetReply(QByteArray const& frame, int
 
 int TorvixConnection::tryToAuthenticate(QString const& password)
 {
+    BusyScope const busy(this);
     // The pass code itself never goes into the log.
     log(QStringLiteral("Attempting to authenticate"));
     if (password.size() != 6) {
@@ -217,6 +220,7 @@ bool TorvixConnection::readDate(TorvixDate* date, int timeoutMs)
 
 bool TorvixConnection::readFlash(quint8* buffer, unsigned long address, quint8 length, int timeoutMs, int attempts)
 {
+    BusyScope const busy(this);
     log(QStringLiteral("Reading %1 bytes from FLASH address %2 with a %3ms timeout and %4 attempts")
             .arg(length)
             .arg(address)
@@ -270,6 +274,7 @@ bool TorvixConnection::readFlash(quint8* buffer, unsigned long address, quint8 l
 bool TorvixConnection::readFlashPackets(quint8* buffer, unsigned long address, quint8 packetCount, int timeoutMs,
                                         int attempts)
 {
+    BusyScope const busy(this);
     log(QStringLiteral("Reading %1 FLASH packets starting at %2 with a %3ms timeout and %4 attempts")
             .arg(packetCount)
             .arg(address)
@@ -341,6 +346,7 @@ bool TorvixConnection::readFlashPackets(quint8* buffer, unsigned long address, q
 bool TorvixConnection::readEEPROM(quint8* buffer, quint16 page, quint8 offset, quint8 length, int timeoutMs,
                                   int attempts)
 {
+    BusyScope const busy(this);
     log(QStringLiteral("Reading %1 bytes from EEPROM starting at page %2 offset %3 with a %4ms timeout and %5 attempts")
             .arg(length)
             .arg(page)
@@ -392,6 +398,7 @@ bool TorvixConnection::readEEPROM(quint8* buffer, quint16 page, quint8 offset, q
 bool TorvixConnection::readEEPROMPackets(quint8* buffer, quint16 startPage, quint16 packetCount, int timeoutMs,
                                          int attempts)
 {
+    BusyScope const busy(this);
     log(QStringLiteral("Reading %1 packets from EEPROM starting at page %2 with a %3ms timeout and %4 attempts")
             .arg(packetCount)
             .arg(startPage)
