@@ -3,6 +3,7 @@
 
 #include "devices/bluetooth/TorvixAddress.h"
 
+#include <QBluetoothDeviceInfo>
 #include <QBluetoothServiceInfo>
 #include <QMetaType>
 
