@@ -3,7 +3,6 @@
 #include "devices/log/TorvixConnectionLogger.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QThread>
 
 namespace {
@@ -19,11 +18,12 @@ TorvixBluetoothConnection::TorvixBluetoothConnection(TorvixService const& servic
     , m_socket(socket ? socket : new TorvixSocket(this))
     , m_service(service)
     , m_address(service.getAddress())
-    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentMSecsSinceEpoch))
     , m_pause(pause ? std::move(pause) : Pause([](qint64 ms) { QThread::msleep(ulong(ms)); }))
 {
     m_socket->setParent(this);
-    m_lastIoTime = m_clock() - PACING_MS;
+    if (clock)
+        setClock(std::move(clock));
+    m_lastIoTime = now() - PACING_MS;
     if (m_address.isNull()) {
         log(QStringLiteral("Trying to construct Bluetooth connection with an invalid service"));
         return;
@@ -77,7 +77,7 @@ void TorvixBluetoothConnection::internalClose()
 
 void TorvixBluetoothConnection::pace()
 {
-    qint64 const since = m_clock() - m_lastIoTime;
+    qint64 const since = now() - m_lastIoTime;
     if (since < PACING_MS)
         m_pause(PACING_MS - since);
 }
@@ -91,7 +91,7 @@ qint64 TorvixBluetoothConnection::sendData(QByteArray const& data)
     pace();
     QPointer<TorvixSocket> const socket = m_socket;
     qint64 const sent = socket->send(data);
-    m_lastIoTime = m_clock();
+    m_lastIoTime = now();
     if (!socket)
         return -2;
     if (socket->getError() != int(QBluetoothSocket::NoSocketError)) {
@@ -115,7 +115,7 @@ QByteArray TorvixBluetoothConnection::readData(int length, int timeoutMs)
         return QByteArray();
     pace();
     QByteArray const received = m_socket ? m_socket->receive(length, timeoutMs) : QByteArray();
-    m_lastIoTime = m_clock();
+    m_lastIoTime = now();
     return received;
 }
 

@@ -2,8 +2,8 @@
 // TorvixBluetoothConnection: a lap timer over Bluetooth RFCOMM through a TorvixSocket. The
 // connection state follows the socket's; a socket error closes the connection and ends in
 // ConnectionError. Sends and receives are spaced at least 100 ms apart (from the end of one to
-// the start of the next), as the logger's radio link needs. The clock and the pause are
-// functions that tests replace.
+// the start of the next), as the logger's radio link needs, on the connection's clock. The clock
+// and the pause are functions that tests replace.
 
 #include "devices/bluetooth/TorvixAddress.h"
 #include "devices/bluetooth/TorvixService.h"
@@ -20,7 +20,6 @@ class TorvixBluetoothConnection : public TorvixConnection
 
 public:
     static constexpr qint64 PACING_MS = 100;
-    using Clock = std::function<qint64()>; // milliseconds since 1970
     using Pause = std::function<void(qint64 ms)>;
 
     // socket: the socket to use (taken over); a new TorvixSocket when null.
@@ -50,7 +49,6 @@ private:
     QPointer<TorvixSocket> m_socket;
     TorvixService m_service;
     TorvixAddress m_address;
-    Clock m_clock;
     Pause m_pause;
     qint64 m_lastIoTime = 0;
     int m_lastError = -1;

@@ -3,20 +3,37 @@
 #include "devices/log/TorvixConnectionLogger.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 void log(QString const& text)
 {
     TorvixConnectionLogger::log(text);
 }
+
+qint64 steadyMilliseconds()
+{
+    static QElapsedTimer const timer = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return timer.elapsed();
+}
 } // namespace
 
 TorvixConnection::TorvixConnection(QObject* parent)
     : QObject(parent)
+    , m_clock(&steadyMilliseconds)
 {
     qRegisterMetaType<TorvixConnection::ConnectionStateType>("TorvixConnection::ConnectionStateType");
     qRegisterMetaType<Torvix::RunSummary>("Torvix::RunSummary");
     qRegisterMetaType<QList<Torvix::RunSummary>>("QList<Torvix::RunSummary>");
+}
+
+void TorvixConnection::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(&steadyMilliseconds);
 }
 
 void TorvixConnection::setState(ConnectionStateType state)

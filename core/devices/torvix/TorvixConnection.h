@@ -68,7 +68,14 @@ public:
     struct TorvixTime { quint8 bytes[3]; };
     struct TorvixDate { quint8 bytes[3]; };
 
+    // Milliseconds on a clock that never goes back; tests put a simulated one in.
+    using Clock = std::function<qint64()>;
+
     explicit TorvixConnection(QObject* parent = nullptr);
+
+    // The clock of the read loops' time-outs (the steady clock when not set).
+    void setClock(Clock clock);
+    qint64 now() const { return m_clock(); }
 
     ConnectionStateType getState() const { return m_state; }
 
@@ -160,6 +167,47 @@ protected:
     };
 
 private:
+    // The time since it was started or restarted, on the connection's clock.
+    class Stopwatch
+    {
+    public:
+        explicit Stopwatch(TorvixConnection const* connection)
+            : m_connection(connection)
+            , m_start(connection->now())
+        {
+        }
+        qint64 elapsed() const { return m_connection->now() - m_start; }
+        void restart() { m_start = m_connection->now(); }
+
+    private:
+        TorvixConnection const* m_connection;
+        qint64 m_start;
+    };
+
+    // The log lines of one kind of memory read; a null one is not written.
+    struct ReadMessages
+    {
+        char const* retry;
+        char const* timeout;
+        char const* closed;
+        char const* interrupted;
+        char const* badReply; // a packet read's takes the packet number
+        char const* recovered = nullptr;
+        char const* recoveryFailed = nullptr;
+        char const* passFailed = nullptr;
+    };
+
+    // The attempts of a memory read: each runs passes until one succeeds, its time is up, the
+    // transport closes or an interruption is asked for (which also ends the attempts).
+    bool readAttempts(ReadMessages const& messages, int timeoutMs, int attempts,
+                      std::function<bool(Stopwatch&)> const& pass);
+    // One block with its checksum byte as the reply.
+    bool readBlock(ReadMessages const& messages, QByteArray const& frame, quint8* buffer, quint8 length,
+                   int timeoutMs, int attempts);
+    // packetCount packets as the reply; a damaged one goes to recover with the time left.
+    bool readPackets(ReadMessages const& messages, QByteArray const& frame, quint8* buffer, int packetCount,
+                     int timeoutMs, int attempts,
+                     std::function<bool(int packet, quint8* destination, int timeLeftMs)> const& recover);
     // Sends after dropping stale input.
     qint64 sendCommand(QByteArray const& frame);
     // Processes the thread's pending events once; true when an interruption was requested.
@@ -169,6 +217,7 @@ private:
     QList<Torvix::RunSummary> m_runsToDownload;
     bool m_interruptRequested = false;
     QString m_downloadParentFolder;
+    Clock m_clock;
     int m_busy = 0;
     bool m_deletePending = false;
 };

@@ -5,8 +5,6 @@
 #include "devices/log/TorvixConnectionLogger.h"
 #include "devices/torvix/SessionHeader.h"
 
-#include <QElapsedTimer>
-
 #include <cstring>
 
 namespace {
@@ -218,6 +216,85 @@ bool TorvixConnection::readDate(TorvixDate* date, int timeoutMs)
     return ok;
 }
 
+bool TorvixConnection::readAttempts(ReadMessages const& messages, int timeoutMs, int attempts,
+                                    std::function<bool(Stopwatch&)> const& pass)
+{
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (attempt > 1)
+            log(QString::fromLatin1(messages.retry).arg(attempt).arg(attempts));
+        Stopwatch timer(this);
+        for (;;) {
+            if (timer.elapsed() >= timeoutMs) {
+                if (messages.timeout)
+                    log(QString::fromLatin1(messages.timeout));
+                break;
+            }
+            if (!isConnectionOpen()) {
+                if (messages.closed)
+                    log(QString::fromLatin1(messages.closed));
+                break;
+            }
+            if (processEventsAndCheckInterrupt()) {
+                if (messages.interrupted)
+                    log(QString::fromLatin1(messages.interrupted));
+                return false;
+            }
+            if (pass(timer))
+                return true;
+        }
+        if (processEventsAndCheckInterrupt())
+            return false;
+    }
+    return false;
+}
+
+bool TorvixConnection::readBlock(ReadMessages const& messages, QByteArray const& frame, quint8* buffer, quint8 length,
+                                 int timeoutMs, int attempts)
+{
+    return readAttempts(messages, timeoutMs, attempts, [&](Stopwatch&) {
+        QByteArray const reply = sendCommandAndGetReply(frame, length + 1);
+        if (reply.isNull())
+            return false;
+        if (!checksumMatches(reply)) {
+            log(QString::fromLatin1(messages.badReply));
+            return false;
+        }
+        std::memcpy(buffer, reply.constData(), length);
+        return true;
+    });
+}
+
+bool TorvixConnection::readPackets(ReadMessages const& messages, QByteArray const& frame, quint8* buffer,
+                                   int packetCount, int timeoutMs, int attempts,
+                                   std::function<bool(int packet, quint8* destination, int timeLeftMs)> const& recover)
+{
+    int const packetBytes = Torvix::PACKET_SIZE + 1;
+    return readAttempts(messages, timeoutMs, attempts, [&](Stopwatch& timer) {
+        QByteArray const reply = sendCommandAndGetReply(frame, packetCount * packetBytes);
+        if (reply.isNull())
+            return false;
+        timer.restart();
+        for (int i = 0; i < packetCount; ++i) {
+            QByteArray const packet = reply.mid(i * packetBytes, packetBytes);
+            quint8* destination = buffer + i * Torvix::PACKET_SIZE;
+            if (checksumMatches(packet)) {
+                std::memcpy(destination, packet.constData(), Torvix::PACKET_SIZE);
+                continue;
+            }
+            log(QString::fromLatin1(messages.badReply).arg(i));
+            int const left = int(qMax<qint64>(0, timeoutMs - timer.elapsed()));
+            if (!recover(i, destination, left)) {
+                log(QString::fromLatin1(messages.recoveryFailed));
+                log(QString::fromLatin1(messages.passFailed));
+                return false;
+            }
+            log(QString::fromLatin1(messages.recovered));
+            timer.restart();
+        }
+        return true;
+    });
+}
+
 bool TorvixConnection::readFlash(quint8* buffer, unsigned long address, quint8 length, int timeoutMs, int attempts)
 {
     BusyScope const busy(this);
@@ -236,37 +313,16 @@ bool TorvixConnection::readFlash(quint8* buffer, unsigned long address, quint8 l
                 .arg(Torvix::FLASH_SIZE));
         return false;
     }
+    static ReadMessages const messages{
+        "Retrying read attempt %1 of %2",
+        "Timeout while attempting to read from FLASH",
+        "The connection is no longer open while attempting to read from FLASH",
+        "Reading from FLASH interrupted",
+        "Invalid reply checksum while attempting to read from FLASH",
+    };
     QByteArray const frame = makeCommand(ReadFlash, le(quint32(address), 3) + le(length, 1));
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (attempt > 1)
-            log(QStringLiteral("Retrying read attempt %1 of %2").arg(attempt).arg(attempts));
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            if (timer.elapsed() >= timeoutMs) {
-                log(QStringLiteral("Timeout while attempting to read from FLASH"));
-                break;
-            }
-            if (!isConnectionOpen()) {
-                log(QStringLiteral("The connection is no longer open while attempting to read from FLASH"));
-                break;
-            }
-            if (processEventsAndCheckInterrupt()) {
-                log(QStringLiteral("Reading from FLASH interrupted"));
-                break;
-            }
-            QByteArray const reply = sendCommandAndGetReply(frame, length + 1);
-            if (reply.isNull())
-                continue;
-            if (checksumMatches(reply)) {
-                std::memcpy(buffer, reply.constData(), length);
-                return true;
-            }
-            log(QStringLiteral("Invalid reply checksum while attempting to read from FLASH"));
-        }
-        if (processEventsAndCheckInterrupt())
-            break;
-    }
+    if (readBlock(messages, frame, buffer, length, timeoutMs, attempts))
+        return true;
     log(QStringLiteral("Reading from FLASH failed"));
     return false;
 }
@@ -288,59 +344,25 @@ bool TorvixConnection::readFlashPackets(quint8* buffer, unsigned long address, q
         log(QStringLiteral("Address and packet count parameters out of range."));
         return false;
     }
-    int const packetBytes = Torvix::PACKET_SIZE + 1;
+    static ReadMessages const messages{
+        "Retrying read attempt %1 of %2",
+        "Timeout while attempting to read packets from FLASH",
+        "The connection is no longer open while attempting to read packets from FLASH",
+        "Reading packets from FLASH interrupted",
+        "Invalid checksum for packet %1 when reading flash packets. Attempting recovery...",
+        "Packet recovery success.",
+        "Packet recovery failed.",
+        "Something went wrong trying to read FLASH packets. Trying again.",
+    };
     QByteArray const frame = makeCommand(ReadFlashPackets, le(quint32(address), 3) + le(packetCount, 1));
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (attempt > 1)
-            log(QStringLiteral("Retrying read attempt %1 of %2").arg(attempt).arg(attempts));
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            if (timer.elapsed() >= timeoutMs) {
-                log(QStringLiteral("Timeout while attempting to read packets from FLASH"));
-                break;
-            }
-            if (!isConnectionOpen()) {
-                log(QStringLiteral("The connection is no longer open while attempting to read packets from FLASH"));
-                break;
-            }
-            if (processEventsAndCheckInterrupt()) {
-                log(QStringLiteral("Reading packets from FLASH interrupted"));
-                break;
-            }
-            QByteArray const reply = sendCommandAndGetReply(frame, packetCount * packetBytes);
-            if (reply.isNull())
-                continue;
-            timer.restart();
-            bool allTaken = true;
-            for (int i = 0; i < packetCount; ++i) {
-                QByteArray const packet = reply.mid(i * packetBytes, packetBytes);
-                quint8* destination = buffer + i * Torvix::PACKET_SIZE;
-                if (checksumMatches(packet)) {
-                    std::memcpy(destination, packet.constData(), Torvix::PACKET_SIZE);
-                    continue;
-                }
-                log(QStringLiteral("Invalid checksum for packet %1 when reading flash packets. Attempting recovery...")
-                        .arg(i));
-                int const left = int(qMax<qint64>(0, timeoutMs - timer.elapsed()));
-                if (readFlashPackets(destination, address + unsigned(i) * Torvix::PACKET_SIZE, 1, left, attempts - 1)) {
-                    log(QStringLiteral("Packet recovery success."));
-                    timer.restart();
-                    continue;
-                }
-                log(QStringLiteral("Packet recovery failed."));
-                allTaken = false;
-                break;
-            }
-            if (allTaken)
-                return true;
-            log(QStringLiteral("Something went wrong trying to read FLASH packets. Trying again."));
-        }
-        if (processEventsAndCheckInterrupt())
-            break;
-    }
-    log(QStringLiteral("Reading packets from FLASH failed"));
-    return false;
+    bool const ok = readPackets(messages, frame, buffer, packetCount, timeoutMs, attempts,
+                                [&](int i, quint8* destination, int left) {
+                                    return readFlashPackets(destination, address + unsigned(i) * Torvix::PACKET_SIZE,
+                                                            1, left, attempts - 1);
+                                });
+    if (!ok)
+        log(QStringLiteral("Reading packets from FLASH failed"));
+    return ok;
 }
 
 bool TorvixConnection::readEEPROM(quint8* buffer, quint16 page, quint8 offset, quint8 length, int timeoutMs,
@@ -371,28 +393,12 @@ bool TorvixConnection::readEEPROM(quint8* buffer, quint16 page, quint8 offset, q
                 .arg(Torvix::EEPROM_PAGE_SIZE));
         return false;
     }
+    static ReadMessages const messages{
+        "Retrying EEPROM read attempt %1 of %2", nullptr, nullptr, nullptr,
+        "Invalid reply received while reading EEPROM.",
+    };
     QByteArray const frame = makeCommand(ReadEEPROM, le(page, 2) + le(offset, 1) + le(length, 1));
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (attempt > 1)
-            log(QStringLiteral("Retrying EEPROM read attempt %1 of %2").arg(attempt).arg(attempts));
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs && isConnectionOpen()) {
-            if (processEventsAndCheckInterrupt())
-                return false;
-            QByteArray const reply = sendCommandAndGetReply(frame, length + 1);
-            if (reply.isNull())
-                continue;
-            if (checksumMatches(reply)) {
-                std::memcpy(buffer, reply.constData(), length);
-                return true;
-            }
-            log(QStringLiteral("Invalid reply received while reading EEPROM."));
-        }
-        if (processEventsAndCheckInterrupt())
-            return false;
-    }
-    return false;
+    return readBlock(messages, frame, buffer, length, timeoutMs, attempts);
 }
 
 bool TorvixConnection::readEEPROMPackets(quint8* buffer, quint16 startPage, quint16 packetCount, int timeoutMs,
@@ -414,52 +420,22 @@ bool TorvixConnection::readEEPROMPackets(quint8* buffer, quint16 startPage, quin
                 .arg(Torvix::EEPROM_PAGE_COUNT));
         return false;
     }
-    int const packetBytes = Torvix::PACKET_SIZE + 1;
+    static ReadMessages const messages{
+        "Retrying read attempt %1 of %2", nullptr, nullptr, nullptr,
+        "Invalid checksum for packet %1 when reading EEPROM pages. Attempting recovery...",
+        "Page recovery success.",
+        "Page recovery failed.",
+        "Something went wrong trying to read EEPROM pages. Trying again.",
+    };
     QByteArray const frame = makeCommand(ReadEEPROMPackets, le(startPage, 2) + le(quint32(2 * packetCount), 2));
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (attempt > 1)
-            log(QStringLiteral("Retrying read attempt %1 of %2").arg(attempt).arg(attempts));
-        QElapsedTimer timer;
-        timer.start();
-        bool interrupted = false;
-        while (timer.elapsed() < timeoutMs && isConnectionOpen()) {
-            if (processEventsAndCheckInterrupt()) {
-                interrupted = true;
-                break;
-            }
-            QByteArray const reply = sendCommandAndGetReply(frame, packetCount * packetBytes);
-            if (reply.isNull())
-                continue;
-            timer.restart();
-            bool allTaken = true;
-            for (int i = 0; i < packetCount; ++i) {
-                QByteArray const packet = reply.mid(i * packetBytes, packetBytes);
-                quint8* destination = buffer + i * Torvix::PACKET_SIZE;
-                if (checksumMatches(packet)) {
-                    std::memcpy(destination, packet.constData(), Torvix::PACKET_SIZE);
-                    continue;
-                }
-                log(QStringLiteral("Invalid checksum for packet %1 when reading EEPROM pages. Attempting recovery...")
-                        .arg(i));
-                int const left = int(qMax<qint64>(0, timeoutMs - timer.elapsed()));
-                if (readEEPROMPackets(destination, quint16(startPage + 2 * i), 1, left, attempts - 1)) {
-                    log(QStringLiteral("Page recovery success."));
-                    timer.restart();
-                    continue;
-                }
-                log(QStringLiteral("Page recovery failed."));
-                allTaken = false;
-                break;
-            }
-            if (allTaken)
-                return true;
-            log(QStringLiteral("Something went wrong trying to read EEPROM pages. Trying again."));
-        }
-        if (interrupted || processEventsAndCheckInterrupt())
-            break;
-    }
-    log(QStringLiteral("Reading pages from EEPROM failed"));
-    return false;
+    bool const ok = readPackets(messages, frame, buffer, packetCount, timeoutMs, attempts,
+                                [&](int i, quint8* destination, int left) {
+                                    return readEEPROMPackets(destination, quint16(startPage + 2 * i), 1, left,
+                                                             attempts - 1);
+                                });
+    if (!ok)
+        log(QStringLiteral("Reading pages from EEPROM failed"));
+    return ok;
 }
 
 bool TorvixConnection::readParameters(Torvix::Parameters* parameters, int timeoutMs)

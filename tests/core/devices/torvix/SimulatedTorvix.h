@@ -140,14 +140,16 @@ public:
     }
 };
 
-// A connection whose transport is the simulated logger in memory. A read returns at once what
-// is pending (a silent logger gives an empty reply, as a time-out would).
+// A connection whose transport is the simulated logger in memory, on a simulated clock. A read
+// returns at once what is pending; one that gets fewer bytes than it waits for moves the clock on
+// by its time-out, as the real wait would.
 class MemoryTorvixConnection : public TorvixConnection
 {
 public:
     explicit MemoryTorvixConnection(SimulatedTorvix& logger)
         : m_logger(logger)
     {
+        setClock([this] { return clockMs; });
         setState(Connected);
     }
     ~MemoryTorvixConnection() override
@@ -165,6 +167,7 @@ public:
     QByteArray lateBytes;
     int discarded = 0;
     bool open = true;
+    qint64 clockMs = 0;
 
     using TorvixConnection::readData;
     using TorvixConnection::sendData;
@@ -178,11 +181,13 @@ protected:
         m_pending += m_logger.receive(data);
         return data.size();
     }
-    QByteArray readData(int, int) override
+    QByteArray readData(int length, int timeoutMs) override
     {
         if (!open)
             return QByteArray();
         QByteArray const result = m_pending.isEmpty() ? QByteArray("") : m_pending;
+        if (result.size() < length)
+            clockMs += timeoutMs;
         m_pending.clear();
         m_pending += lateBytes;
         lateBytes.clear();

@@ -3,6 +3,7 @@
 
 #include "SimulatedTorvix.h"
 
+#include "devices/log/TorvixConnectionLogger.h"
 #include "devices/torvix/TorvixConnection.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,51 @@ using pellwick::test::MemoryTorvixConnection;
 using pellwick::test::SimulatedTorvix;
 
 namespace {
+
+// The connection log of this program is kept in its temporary HOME, not in the folder it runs in.
+class LogInHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QString const previous = QDir::currentPath();
+        QDir::setCurrent(QDir::homePath());
+        TorvixConnectionLogger::getLogger();
+        QDir::setCurrent(previous);
+    }
+};
+::testing::Environment* const logInHome = ::testing::AddGlobalTestEnvironment(new LogInHome);
+
+// The texts of the lines the connection log gets while this lives.
+class LogLines
+{
+public:
+    LogLines()
+        : m_before(all().size())
+    {
+        TorvixConnectionLogger::getLogger().enable();
+    }
+    ~LogLines() { TorvixConnectionLogger::getLogger().disable(); }
+    LogLines(LogLines const&) = delete;
+    LogLines& operator=(LogLines const&) = delete;
+
+    QStringList lines() const
+    {
+        QStringList result;
+        for (QString const& line : all().mid(m_before))
+            result << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+        return result;
+    }
+
+private:
+    static QStringList all()
+    {
+        QFile file(TorvixConnectionLogger::getLogger().fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    int m_before;
+};
 
 QList<TorvixConnection::ConnectionStateType> states(QSignalSpy const& spy)
 {
@@ -300,39 +346,63 @@ TEST(TorvixProtocol, DownloadWritesOneContainerPerRun)
     EXPECT_EQ(progress.last()[0].toInt(), 0x300 + 1000 + 600);
 }
 
-TEST(TorvixProtocol, SilenceFromTheSecondRunFailsTheDownload)
+TEST(TorvixProtocol, SilenceFromTheSecondRunFailsTheDownloadAfterItsAttempts)
 {
-    QTemporaryDir parent;
-    SimulatedTorvix logger;
-    logger.setParameters(2, 0);
-    logger.addRun(0, 0x60000, 300);
-    logger.addRun(1, 0x61000, 100);
-    MemoryTorvixConnection connection(logger);
-    connection.setDownloadParentFolder(parent.path());
-    QSignalSpy found(&connection, &TorvixConnection::runsFound);
-    connection.findRuns();
-    connection.setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
-    QObject::connect(&connection, &TorvixConnection::runSaveProgressUpdated, [&](double p) {
-        if (p == 1.0 && logger.silentFrom < 0)
-            logger.silentFrom = logger.frames.size();
-    });
-    // Run 2 is a single 100-byte block read: 5 attempts; keep them short by interrupting from the
-    // first time-out on.
-    QSignalSpy complete(&connection, &TorvixConnection::downloadComplete);
-    QSignalSpy error(&connection, &TorvixConnection::downloadError);
-    logger.tamper = [&](int number, QByteArray const&, QByteArray const& reply) {
-        if (logger.silentFrom >= 0 && number >= logger.silentFrom)
-            connection.requestInterrupt();
-        return reply;
+    // Run 2 read as one block (5 attempts) or as packet commands (10 attempts); each attempt's
+    // 3000 ms run out during its first exchange of 5 tries of 1000 ms.
+    struct Case
+    {
+        quint32 size;
+        int frames;
+        QString failure;
     };
-    connection.beginDownload();
-    EXPECT_EQ(complete.size(), 0);
-    ASSERT_EQ(error.size(), 1);
-    QStringList const files = QDir(parent.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_EQ(files.size(), 1);
-    QDir const folder(parent.filePath(files[0]));
-    EXPECT_TRUE(folder.exists("Run1.jyxtvx"));
-    EXPECT_FALSE(folder.exists("Run2.jyxtvx"));
+    for (Case const& c : {Case{100, 5 * 5, "Reading from FLASH failed"},
+                          Case{1100, 10 * 5, "Reading packets from FLASH failed"}}) {
+        QTemporaryDir parent;
+        SimulatedTorvix logger;
+        logger.setParameters(2, 0);
+        logger.addRun(0, 0x60000, 300);
+        logger.addRun(1, 0x61000, c.size);
+        MemoryTorvixConnection connection(logger);
+        connection.setDownloadParentFolder(parent.path());
+        QSignalSpy found(&connection, &TorvixConnection::runsFound);
+        connection.findRuns();
+        connection.setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
+        QObject::connect(&connection, &TorvixConnection::runSaveProgressUpdated, [&](double p) {
+            if (p == 1.0 && logger.silentFrom < 0)
+                logger.silentFrom = logger.frames.size();
+        });
+        QSignalSpy complete(&connection, &TorvixConnection::downloadComplete);
+        QSignalSpy error(&connection, &TorvixConnection::downloadError);
+        LogLines const log;
+        connection.beginDownload();
+        EXPECT_EQ(complete.size(), 0);
+        ASSERT_EQ(error.size(), 1);
+        EXPECT_EQ(logger.frames.size() - logger.silentFrom, c.frames) << c.size;
+        QStringList const lines = log.lines();
+        EXPECT_TRUE(lines.contains(c.failure)) << c.size;
+        EXPECT_TRUE(lines.contains("Unable to save run to file"));
+        QStringList const files = QDir(parent.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(files.size(), 1);
+        QDir const folder(parent.filePath(files[0]));
+        EXPECT_EQ(readFile(folder.filePath("Run1.jyxtvx")), container(QByteArray(), logger.flash.mid(0x60000, 300)));
+        EXPECT_FALSE(folder.exists("Run2.jyxtvx"));
+    }
+}
+
+TEST(TorvixProtocol, InterruptionEndsAReadWithinOneExchange)
+{
+    SimulatedTorvix logger;
+    MemoryTorvixConnection connection(logger);
+    logger.tamper = [&](int, QByteArray const&, QByteArray const&) {
+        connection.requestInterrupt(); // arrives while the first reply is awaited
+        return QByteArray();
+    };
+    quint8 buffer[1024];
+    EXPECT_FALSE(connection.readFlashPackets(buffer, 0x60000, 4, 3000, 10));
+    EXPECT_EQ(logger.frames.size(), TorvixConnection::REPLY_TRIES);
+    EXPECT_FALSE(connection.readEEPROM(buffer, 15, 0, 16, 1000, 5));
+    EXPECT_EQ(logger.frames.size(), TorvixConnection::REPLY_TRIES);
 }
 
 TEST(TorvixProtocol, RunFileThatCannotBeOpenedFailsTheDownload)
