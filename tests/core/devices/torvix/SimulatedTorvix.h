@@ -7,7 +7,12 @@
 #include "devices/torvix/TorvixConnection.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QList>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <functional>
 
@@ -59,14 +64,30 @@ public:
     // a byte pattern after the header.
     void addRun(int index, quint32 start, quint32 size, quint8 lapCount = 5)
     {
+        QByteArray record(int(size), '\0');
+        for (quint32 i = 0; i < size; ++i)
+            record[int(i)] = char((i * 13 + quint32(index)) & 0xFF);
+        putLe(record, 0, Torvix::SessionHeader::MAGIC, 4);
+        addRecord(index, start, record, lapCount);
+    }
+    // Stores a run record as run i at start: its summary page, and the record with its end
+    // address in header bytes 4-6 as the logger writes it.
+    void addRecord(int index, quint32 start, QByteArray record, quint8 lapCount = 5)
+    {
         int const page = (Torvix::SUMMARY_FIRST_PAGE + index) * Torvix::EEPROM_PAGE_SIZE;
         putLe(eeprom, page, start, 3);
         eeprom[page + 6] = char(lapCount);
         putLe(eeprom, page + 7, 61234, 3);
-        for (quint32 i = 0; i < size; ++i)
-            flash[int(start + i)] = char((i * 13 + quint32(index)) & 0xFF);
-        putLe(flash, int(start), Torvix::SessionHeader::MAGIC, 4);
-        putLe(flash, int(start) + 4, start + size, 3);
+        putLe(record, 4, start + quint32(record.size()), 3);
+        flash.replace(int(start), record.size(), record);
+    }
+    QByteArray record(quint32 start) const
+    {
+        return flash.mid(int(start), int(getLe(flash, int(start) + 4, 3) - start));
+    }
+    QByteArray sectors() const
+    {
+        return flash.left(int(getLe(eeprom, Torvix::PARAMETERS_PAGE * 128 + Torvix::PARAMETERS_SECTORS_SIZE, 3)));
     }
 
     QByteArray flashBytes(quint32 address, int length) const
@@ -137,6 +158,84 @@ public:
         for (QByteArray const& frame : frames)
             result.append(quint8(frame[0]));
         return result;
+    }
+};
+
+// A container file written by hand: the sectors block ("TORVIXSectors", int32 size, bytes) and the
+// data block ("TORVIXData", int32 size, bytes), each name a QDataStream QString in little-endian
+// order (byte length, UTF-16 code units).
+inline QByteArray containerFile(QByteArray const& sectors, QByteArray const& record)
+{
+    auto const le32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        SimulatedTorvix::putLe(bytes, 0, value, 4);
+        return bytes;
+    };
+    auto const block = [&](QString const& name, QByteArray const& contents) {
+        QByteArray bytes = le32(quint32(name.size() * 2));
+        for (QChar c : name)
+            bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        return bytes + le32(quint32(contents.size())) + contents;
+    };
+    return block(QStringLiteral("TORVIXSectors"), sectors) + block(QStringLiteral("TORVIXData"), record);
+}
+
+// A download run on a worker thread as the download window runs it: the connection (without a
+// parent) moves to the thread, beginDownload and at the end one close() arrive as queued calls,
+// and the signals come back queued to this thread. closeAt: the downloadProgress value on which
+// close() is sent at once, mid-download (never when negative).
+struct WorkerDownload
+{
+    QString folder; // of downloadComplete
+    int errors = 0;
+    QList<int> progress;
+    bool destroyed = false; // the connection was deleted on the worker after close()
+
+    explicit WorkerDownload(TorvixConnection* connection, int closeAt = -1)
+    {
+        QThread worker;
+        connection->setParent(nullptr);
+        connection->moveToThread(&worker);
+        QEventLoop loop;
+        bool ended = false;
+        bool closed = false;
+        // The object is deleted only after close(), so it lives while close() is not yet sent.
+        auto const close = [&] {
+            if (!closed)
+                QMetaObject::invokeMethod(connection, "close", Qt::QueuedConnection);
+            closed = true;
+        };
+        QObject::connect(connection, &TorvixConnection::downloadProgress, &loop, [&](int bytes) {
+            progress.append(bytes);
+            if (bytes == closeAt)
+                close();
+        });
+        QObject::connect(connection, &TorvixConnection::downloadComplete, &loop, [&](QString const& path) {
+            folder = path;
+            ended = true;
+            loop.quit();
+        });
+        QObject::connect(connection, &TorvixConnection::downloadError, &loop, [&] {
+            ++errors;
+            ended = true;
+            loop.quit();
+        });
+        QObject::connect(connection, &QObject::destroyed, &loop, [&] {
+            destroyed = true;
+            if (ended)
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        worker.start();
+        QMetaObject::invokeMethod(connection, "beginDownload", Qt::QueuedConnection);
+        loop.exec();
+        close();
+        if (!destroyed) {
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        worker.quit();
+        worker.wait();
     }
 };
 

@@ -16,6 +16,8 @@
 
 using pellwick::test::MemoryTorvixConnection;
 using pellwick::test::SimulatedTorvix;
+using pellwick::test::WorkerDownload;
+using pellwick::test::containerFile;
 
 namespace {
 
@@ -294,56 +296,33 @@ TEST(TorvixProtocol, SectorAreaLimit)
     }
 }
 
-QByteArray container(QByteArray const& sectors, QByteArray const& run)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    auto const magic = [&](char const* text) {
-        QString const s = QString::fromLatin1(text);
-        stream << quint32(s.size() * 2);
-        for (QChar ch : s)
-            stream << quint16(ch.unicode());
-    };
-    magic("TORVIXSectors");
-    stream << qint32(sectors.size());
-    stream.writeRawData(sectors.constData(), sectors.size());
-    magic("TORVIXData");
-    stream << qint32(run.size());
-    stream.writeRawData(run.constData(), run.size());
-    return bytes;
-}
-
 QByteArray readFile(QString const& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(TorvixProtocol, DownloadWritesOneContainerPerRun)
+TEST(TorvixProtocol, DownloadOnAWorkerWritesOneContainerPerRun)
 {
     QTemporaryDir parent;
     SimulatedTorvix logger;
     logger.setParameters(2, 0x300);
     logger.addRun(0, 0x60000, 1000);
     logger.addRun(1, 0x61000, 600);
-    MemoryTorvixConnection connection(logger);
-    connection.setDownloadParentFolder(parent.path());
-    QSignalSpy found(&connection, &TorvixConnection::runsFound);
-    connection.findRuns();
-    connection.setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
-    QSignalSpy progress(&connection, &TorvixConnection::downloadProgress);
-    QSignalSpy complete(&connection, &TorvixConnection::downloadComplete);
-    QSignalSpy error(&connection, &TorvixConnection::downloadError);
-    connection.beginDownload();
-    ASSERT_EQ(complete.size(), 1);
-    EXPECT_EQ(error.size(), 0);
-    QString const folder = complete[0][0].toString();
-    EXPECT_TRUE(folder.startsWith(parent.path()));
+    auto* connection = new MemoryTorvixConnection(logger);
+    connection->setDownloadParentFolder(parent.path());
+    QSignalSpy found(connection, &TorvixConnection::runsFound);
+    connection->findRuns();
+    connection->setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
+    WorkerDownload const download(connection);
+    EXPECT_EQ(download.errors, 0);
+    EXPECT_TRUE(download.destroyed);
+    ASSERT_TRUE(download.folder.startsWith(parent.path()));
     QByteArray const sectors = logger.flash.left(0x300);
-    EXPECT_EQ(readFile(folder + "/Run1.jyxtvx"), container(sectors, logger.flash.mid(0x60000, 1000)));
-    EXPECT_EQ(readFile(folder + "/Run2.jyxtvx"), container(sectors, logger.flash.mid(0x61000, 600)));
-    EXPECT_EQ(progress.last()[0].toInt(), 0x300 + 1000 + 600);
+    EXPECT_EQ(readFile(download.folder + "/Run1.jyxtvx"), containerFile(sectors, logger.flash.mid(0x60000, 1000)));
+    EXPECT_EQ(readFile(download.folder + "/Run2.jyxtvx"), containerFile(sectors, logger.flash.mid(0x61000, 600)));
+    ASSERT_FALSE(download.progress.isEmpty());
+    EXPECT_EQ(download.progress.last(), 0x300 + 1000 + 600);
 }
 
 TEST(TorvixProtocol, SilenceFromTheSecondRunFailsTheDownloadAfterItsAttempts)
@@ -385,7 +364,7 @@ TEST(TorvixProtocol, SilenceFromTheSecondRunFailsTheDownloadAfterItsAttempts)
         QStringList const files = QDir(parent.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(files.size(), 1);
         QDir const folder(parent.filePath(files[0]));
-        EXPECT_EQ(readFile(folder.filePath("Run1.jyxtvx")), container(QByteArray(), logger.flash.mid(0x60000, 300)));
+        EXPECT_EQ(readFile(folder.filePath("Run1.jyxtvx")), containerFile(QByteArray(), logger.flash.mid(0x60000, 300)));
         EXPECT_FALSE(folder.exists("Run2.jyxtvx"));
     }
 }

@@ -8,13 +8,36 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using pellwick::test::PtyTorvix;
 using pellwick::test::SimulatedTorvix;
+using pellwick::test::WorkerDownload;
+using pellwick::test::containerFile;
 
 namespace {
+
+QByteArray readFile(QString const& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The runs found on an opened connection, handed to it for download.
+int findAndChooseRuns(TorvixConnection& connection)
+{
+    QSignalSpy found(&connection, &TorvixConnection::runsFound);
+    connection.findRuns();
+    if (found.size() != 1)
+        return -1;
+    auto const runs = found[0][0].value<QList<Torvix::RunSummary>>();
+    connection.setRunsToDownload(runs);
+    return runs.size();
+}
 
 // Connects and waits for the state after opening.
 bool open(TorvixUSBConnection& connection)
@@ -70,6 +93,77 @@ TEST(TorvixUSBConnection, CloseFromTheEventQueueEndsAWaitingRead)
     EXPECT_EQ(connection->getState(), TorvixConnection::Closed);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST(TorvixUSBConnection, DamagedRepliesAreReadAgain)
+{
+    // Each fault hits the second packet command of the download once.
+    using Fault = std::function<QByteArray(QByteArray)>;
+    struct Case
+    {
+        char const* name;
+        Fault fault;
+    };
+    QByteArray heldBack; // a tail that arrives with the next reply
+    for (Case const& c : {Case{"bad XOR", [](QByteArray r) { return r.replace(300, 1, QByteArray(1, char(r[300] ^ 4))); }},
+                          Case{"dropped byte", [](QByteArray r) { return r.remove(700, 1); }},
+                          Case{"extra byte", [](QByteArray r) { return r + 'x'; }},
+                          Case{"late tail", [&](QByteArray r) {
+                                   heldBack = r.right(20);
+                                   return r.left(r.size() - 20);
+                               }}}) {
+        QTemporaryDir parent;
+        SimulatedTorvix logger;
+        logger.setParameters(1, 0x400);
+        logger.addRun(0, 0x60000, 5000);
+        int packetCommands = 0;
+        heldBack.clear();
+        logger.tamper = [&](int, QByteArray const& frame, QByteArray reply) {
+            reply = heldBack + reply;
+            heldBack.clear();
+            if (quint8(frame[0]) == TorvixConnection::ReadFlashPackets && ++packetCommands == 2)
+                return c.fault(reply);
+            return reply;
+        };
+        PtyTorvix peer(logger, 1000);
+        TorvixUSBConnection connection(peer.portName());
+        ASSERT_TRUE(open(connection)) << c.name;
+        connection.setDownloadParentFolder(parent.path());
+        ASSERT_EQ(findAndChooseRuns(connection), 1) << c.name;
+        packetCommands = 0;
+        QSignalSpy complete(&connection, &TorvixConnection::downloadComplete);
+        connection.beginDownload();
+        ASSERT_EQ(complete.size(), 1) << c.name;
+        EXPECT_EQ(readFile(complete[0][0].toString() + "/Run1.jyxtvx"),
+                  containerFile(logger.sectors(), logger.record(0x60000)))
+            << c.name;
+    }
+}
+
+TEST(TorvixUSBConnection, CloseFromTheGuiThreadDuringAWorkerDownload)
+{
+    QTemporaryDir parent;
+    SimulatedTorvix logger;
+    logger.setParameters(2, 0);
+    logger.addRun(0, 0x60000, 1500);
+    logger.addRun(1, 0x62000, 3000);
+    PtyTorvix peer(logger);
+    auto* connection = new TorvixUSBConnection(peer.portName());
+    ASSERT_TRUE(open(*connection));
+    connection->setDownloadParentFolder(parent.path());
+    ASSERT_EQ(findAndChooseRuns(*connection), 2);
+    // Silent from the second run on; close() is sent once the first run is in.
+    logger.tamper = [](int, QByteArray const& frame, QByteArray const& reply) {
+        return SimulatedTorvix::getLe(frame, 1, 3) >= 0x62000 ? QByteArray() : reply;
+    };
+    WorkerDownload const download(connection, 1500);
+    EXPECT_EQ(download.errors, 1);
+    EXPECT_TRUE(download.destroyed);
+    QStringList const folders = QDir(parent.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    QDir const folder(parent.filePath(folders[0]));
+    EXPECT_EQ(readFile(folder.filePath("Run1.jyxtvx")), containerFile(QByteArray(), logger.record(0x60000)));
+    EXPECT_FALSE(folder.exists("Run2.jyxtvx"));
 }
 
 } // namespace
