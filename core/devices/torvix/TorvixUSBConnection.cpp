@@ -84,6 +84,8 @@ qint64 TorvixUSBConnection::sendData(QByteArray const& data)
         return -2;
     }
     qint64 const written = m_serialPort->write(data);
+    // Hand the frame to the line now rather than on the next pass of the event loop.
+    m_serialPort->flush();
     if (written != data.size())
         log(QStringLiteral("Incorrect number of USB bytes sent. Expected: %1 Actual: %2").arg(data.size()).arg(written));
     return written;

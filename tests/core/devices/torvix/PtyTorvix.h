@@ -1,6 +1,8 @@
 #pragma once
 // The simulated lap timer behind a pseudo-terminal, for the real serial-port code: a thread
 // reads frames from the master side and writes the logger's replies, in chunks of a chosen size.
+// Paced, it takes each frame and sends each reply at a given number of bytes a second, as a
+// serial line would carry them.
 
 #include "SimulatedTorvix.h"
 
@@ -8,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <fcntl.h>
@@ -20,9 +23,10 @@ namespace pellwick::test {
 class PtyTorvix
 {
 public:
-    explicit PtyTorvix(SimulatedTorvix& logger, int chunkSize = 1 << 20)
+    explicit PtyTorvix(SimulatedTorvix& logger, int chunkSize = 1 << 20, int bytesPerSecond = 0)
         : m_logger(logger)
         , m_chunk(chunkSize)
+        , m_rate(bytesPerSecond)
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY);
         if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
@@ -55,10 +59,15 @@ private:
                 continue;
             input.append(bytes, int(n));
             while (input.size() >= TorvixConnection::FRAME_SIZE) {
+                // The frame's bytes come in at the line's pace, then the reply goes out at it.
+                auto due = std::chrono::steady_clock::now() + lineTime(TorvixConnection::FRAME_SIZE);
+                std::this_thread::sleep_until(due);
                 QByteArray const reply = m_logger.receive(input.left(TorvixConnection::FRAME_SIZE));
                 input.remove(0, TorvixConnection::FRAME_SIZE);
                 for (int at = 0; at < reply.size(); at += m_chunk) {
                     QByteArray const part = reply.mid(at, m_chunk);
+                    due += lineTime(part.size());
+                    std::this_thread::sleep_until(due);
                     if (::write(m_master, part.constData(), size_t(part.size())) < 0)
                         break;
                 }
@@ -66,8 +75,14 @@ private:
         }
     }
 
+    std::chrono::nanoseconds lineTime(int bytes) const
+    {
+        return std::chrono::nanoseconds(m_rate > 0 ? qint64(bytes) * 1000000000 / m_rate : 0);
+    }
+
     SimulatedTorvix& m_logger;
     int m_chunk;
+    int m_rate;
     int m_master = -1;
     QString m_name;
     std::atomic<bool> m_stop{false};
