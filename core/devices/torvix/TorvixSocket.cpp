@@ -41,6 +41,19 @@ void TorvixSocket::close()
 {
     abort();
     QBluetoothSocket::close();
+    wakeReceive();
+}
+
+void TorvixSocket::appendReceived(QByteArray const& bytes)
+{
+    m_receiveBuffer.append(bytes);
+    wakeReceive();
+}
+
+void TorvixSocket::wakeReceive()
+{
+    if (m_waiting)
+        m_waiting->quit();
 }
 
 void TorvixSocket::connect(TorvixService const& service)
@@ -75,24 +88,27 @@ qint64 TorvixSocket::send(QByteArray const& data)
 
 QByteArray TorvixSocket::receive(int length, int timeoutMs)
 {
+    // Sleeps until bytes arrive or a short slice passes (the socket's state is looked at after
+    // each), not spinning through zero-delay timers. The time-out counts from the last arrival.
+    int constexpr SLICE_MS = 50;
     QElapsedTimer timer;
     timer.start();
     int seen = 0;
-    QEventLoop loop;
-    std::function<void()> poll = [&] {
-        if (isOpen() && m_receiveBuffer.size() < length && timer.elapsed() < timeoutMs) {
-            // The time-out counts from the last arrival of bytes.
-            if (m_receiveBuffer.size() != seen) {
-                timer.restart();
-                seen = m_receiveBuffer.size();
-            }
-            QTimer::singleShot(0, &loop, poll);
-        } else {
-            loop.quit();
+    while (isOpen() && m_receiveBuffer.size() < length) {
+        if (m_receiveBuffer.size() != seen) {
+            timer.restart();
+            seen = m_receiveBuffer.size();
         }
-    };
-    QTimer::singleShot(0, &loop, poll);
-    loop.exec();
+        qint64 const left = timeoutMs - timer.elapsed();
+        if (left <= 0)
+            break;
+        QEventLoop loop;
+        QEventLoop* const outer = m_waiting;
+        m_waiting = &loop;
+        QTimer::singleShot(int(qMin<qint64>(left, SLICE_MS)), &loop, &QEventLoop::quit);
+        loop.exec();
+        m_waiting = outer;
+    }
     if (!isOpen()) {
         log(QStringLiteral("Attempting receive on closed socket"));
         return QByteArray();

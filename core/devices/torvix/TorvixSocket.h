@@ -9,6 +9,8 @@
 #include <QBluetoothSocket>
 #include <QByteArray>
 
+class QEventLoop;
+
 class TorvixSocket : public QBluetoothSocket
 {
     Q_OBJECT
@@ -40,8 +42,11 @@ signals:
     void socketState(TorvixSocket::SocketStateType state);
 
 protected:
-    // Adds arrived bytes to the receive buffer (the simulated socket of tests calls it too).
-    void appendReceived(QByteArray const& bytes) { m_receiveBuffer.append(bytes); }
+    // Adds arrived bytes to the receive buffer and wakes a waiting receive (the simulated socket
+    // of tests calls it too).
+    void appendReceived(QByteArray const& bytes);
+    // Ends the current wait of a receive, which then looks at the buffer and the socket again.
+    void wakeReceive();
 
 private slots:
     void handleBluetoothSocketError(QBluetoothSocket::SocketError error);
@@ -50,4 +55,5 @@ private slots:
 
 private:
     QByteArray m_receiveBuffer;
+    QEventLoop* m_waiting = nullptr;
 };

@@ -111,7 +111,9 @@ TEST_F(TorvixBluetoothConnectionTest, TricklingReplyIsReadWhole)
     m_logger.addRun(0, 0x60000, 1024);
     auto* socket = new SimulatedSocket(m_logger);
     socket->partSize = 100;
-    socket->partDelayMs = 40; // 11 parts: longer in total than the 300 ms silence time-out
+    // 11 parts 120 ms apart: longer in total than the exchange's 1000 ms time-out, which counts
+    // from the last arrival.
+    socket->partDelayMs = 120;
     TorvixBluetoothConnection connection(serviceAt(0x001122334455), nullptr, socket);
     emit socket->socketState(3);
     QByteArray const frame = TorvixConnection::makeCommand(TorvixConnection::ReadFlashPackets,
