@@ -18,6 +18,7 @@ TorvixUSBConnection::TorvixUSBConnection(QSerialPortInfo const& port, QObject* p
     , m_serialPort(new QSerialPort(port, this))
     , m_portInfo(port)
 {
+    watchPort();
 }
 
 TorvixUSBConnection::TorvixUSBConnection(QString const& portName, QObject* parent)
@@ -25,6 +26,24 @@ TorvixUSBConnection::TorvixUSBConnection(QString const& portName, QObject* paren
     , m_serialPort(new QSerialPort(portName, this))
     , m_named(!portName.isEmpty())
 {
+    watchPort();
+}
+
+void TorvixUSBConnection::watchPort()
+{
+    QObject::connect(m_serialPort.data(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError || !m_serialPort || !m_serialPort->isOpen())
+            return;
+        log(QStringLiteral("USB port lost: %1").arg(m_serialPort->errorString()));
+        // Closed once the port's own handler has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_serialPort)
+                    m_serialPort->close();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 TorvixUSBConnection::~TorvixUSBConnection()

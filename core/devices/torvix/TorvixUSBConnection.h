@@ -5,6 +5,9 @@
 //
 // Reads wait for the port's readyRead in a local event loop (other queued calls, such as close()
 // from another thread, are delivered meanwhile) instead of spinning on the event queue.
+//
+// A port that goes away (the cable pulled) is closed at once, so that a running read ends at its
+// next check instead of waiting out every attempt.
 
 #include "devices/torvix/TorvixConnection.h"
 
@@ -36,6 +39,8 @@ protected:
     void discardPendingInput() override;
 
 private:
+    void watchPort();
+
     QPointer<QSerialPort> m_serialPort;
     QSerialPortInfo m_portInfo;
     bool m_named = false;

@@ -44,6 +44,8 @@ public:
     PtyTorvix& operator=(PtyTorvix const&) = delete;
 
     QString portName() const { return m_name; }
+    // The cable is pulled when the logger has received this many frames: the master side closes.
+    std::atomic<int> cutAfter{-1};
 
 private:
     void serve()
@@ -64,6 +66,11 @@ private:
                 std::this_thread::sleep_until(due);
                 QByteArray const reply = m_logger.receive(input.left(TorvixConnection::FRAME_SIZE));
                 input.remove(0, TorvixConnection::FRAME_SIZE);
+                if (m_logger.frames.size() == cutAfter) {
+                    ::close(m_master);
+                    m_master = -1;
+                    return;
+                }
                 for (int at = 0; at < reply.size(); at += m_chunk) {
                     QByteArray const part = reply.mid(at, m_chunk);
                     due += lineTime(part.size());

@@ -3,14 +3,17 @@
 // command frames with the logger's reply bytes, with scripted faults, and a connection whose
 // transport hands frames to it in memory.
 
+#include "devices/log/TorvixConnectionLogger.h"
 #include "devices/torvix/SessionHeader.h"
 #include "devices/torvix/TorvixConnection.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -178,6 +181,54 @@ inline QByteArray containerFile(QByteArray const& sectors, QByteArray const& rec
         return bytes + le32(quint32(contents.size())) + contents;
     };
     return block(QStringLiteral("TORVIXSectors"), sectors) + block(QStringLiteral("TORVIXData"), record);
+}
+
+// The texts of the lines the connection log gets while this lives.
+class LogLines
+{
+public:
+    LogLines()
+        : m_before(all().size())
+    {
+        TorvixConnectionLogger::getLogger().enable();
+    }
+    ~LogLines() { TorvixConnectionLogger::getLogger().disable(); }
+    LogLines(LogLines const&) = delete;
+    LogLines& operator=(LogLines const&) = delete;
+
+    QStringList lines() const
+    {
+        QStringList result;
+        for (QString const& line : all().mid(m_before))
+            result << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+        return result;
+    }
+
+private:
+    static QStringList all()
+    {
+        QFile file(TorvixConnectionLogger::getLogger().fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    int m_before;
+};
+
+// Finds the runs on the connection and chooses them all for download: their count, or -1 when
+// the search failed.
+inline int chooseAllRuns(TorvixConnection& connection)
+{
+    QList<Torvix::RunSummary> runs;
+    bool found = false;
+    QMetaObject::Connection const link = QObject::connect(
+        &connection, &TorvixConnection::runsFound, [&](QList<Torvix::RunSummary> const& list, int) {
+            runs = list;
+            found = true;
+        });
+    connection.findRuns();
+    QObject::disconnect(link);
+    connection.setRunsToDownload(runs);
+    return found ? runs.size() : -1;
 }
 
 // A download run on a worker thread as the download window runs it: the connection (without a

@@ -16,12 +16,15 @@
 
 using pellwick::test::MemoryTorvixConnection;
 using pellwick::test::SimulatedTorvix;
+using pellwick::test::LogLines;
 using pellwick::test::WorkerDownload;
+using pellwick::test::chooseAllRuns;
 using pellwick::test::containerFile;
 
 namespace {
 
-// The connection log of this program is kept in its temporary HOME, not in the folder it runs in.
+// The connection log of this test program is kept in its temporary HOME, not in the folder it
+// runs in (before any test makes it).
 class LogInHome : public ::testing::Environment
 {
 public:
@@ -35,36 +38,6 @@ public:
 };
 ::testing::Environment* const logInHome = ::testing::AddGlobalTestEnvironment(new LogInHome);
 
-// The texts of the lines the connection log gets while this lives.
-class LogLines
-{
-public:
-    LogLines()
-        : m_before(all().size())
-    {
-        TorvixConnectionLogger::getLogger().enable();
-    }
-    ~LogLines() { TorvixConnectionLogger::getLogger().disable(); }
-    LogLines(LogLines const&) = delete;
-    LogLines& operator=(LogLines const&) = delete;
-
-    QStringList lines() const
-    {
-        QStringList result;
-        for (QString const& line : all().mid(m_before))
-            result << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
-        return result;
-    }
-
-private:
-    static QStringList all()
-    {
-        QFile file(TorvixConnectionLogger::getLogger().fileName());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
-                                              : QStringList();
-    }
-    int m_before;
-};
 
 QList<TorvixConnection::ConnectionStateType> states(QSignalSpy const& spy)
 {
@@ -311,9 +284,7 @@ TEST(TorvixProtocol, DownloadOnAWorkerWritesOneContainerPerRun)
     logger.addRun(1, 0x61000, 600);
     auto* connection = new MemoryTorvixConnection(logger);
     connection->setDownloadParentFolder(parent.path());
-    QSignalSpy found(connection, &TorvixConnection::runsFound);
-    connection->findRuns();
-    connection->setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
+    ASSERT_EQ(chooseAllRuns(*connection), 2);
     WorkerDownload const download(connection);
     EXPECT_EQ(download.errors, 0);
     EXPECT_TRUE(download.destroyed);
@@ -344,9 +315,7 @@ TEST(TorvixProtocol, SilenceFromTheSecondRunFailsTheDownloadAfterItsAttempts)
         logger.addRun(1, 0x61000, c.size);
         MemoryTorvixConnection connection(logger);
         connection.setDownloadParentFolder(parent.path());
-        QSignalSpy found(&connection, &TorvixConnection::runsFound);
-        connection.findRuns();
-        connection.setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
+        ASSERT_EQ(chooseAllRuns(connection), 2);
         QObject::connect(&connection, &TorvixConnection::runSaveProgressUpdated, [&](double p) {
             if (p == 1.0 && logger.silentFrom < 0)
                 logger.silentFrom = logger.frames.size();
@@ -392,9 +361,7 @@ TEST(TorvixProtocol, RunFileThatCannotBeOpenedFailsTheDownload)
     logger.addRun(0, 0x60000, 300);
     MemoryTorvixConnection connection(logger);
     connection.setDownloadParentFolder(parent.path());
-    QSignalSpy found(&connection, &TorvixConnection::runsFound);
-    connection.findRuns();
-    connection.setRunsToDownload(found[0][0].value<QList<Torvix::RunSummary>>());
+    ASSERT_EQ(chooseAllRuns(connection), 1);
     // A folder where the run file should go.
     QObject::connect(&connection, &TorvixConnection::sectorSaveProgressUpdated, [&] {
         for (QString const& dir : QDir(parent.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))

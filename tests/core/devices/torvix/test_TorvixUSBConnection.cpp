@@ -9,14 +9,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+using pellwick::test::LogLines;
 using pellwick::test::PtyTorvix;
 using pellwick::test::SimulatedTorvix;
 using pellwick::test::WorkerDownload;
+using pellwick::test::chooseAllRuns;
 using pellwick::test::containerFile;
 
 namespace {
@@ -27,17 +30,6 @@ QByteArray readFile(QString const& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The runs found on an opened connection, handed to it for download.
-int findAndChooseRuns(TorvixConnection& connection)
-{
-    QSignalSpy found(&connection, &TorvixConnection::runsFound);
-    connection.findRuns();
-    if (found.size() != 1)
-        return -1;
-    auto const runs = found[0][0].value<QList<Torvix::RunSummary>>();
-    connection.setRunsToDownload(runs);
-    return runs.size();
-}
 
 // Connects and waits for the state after opening.
 bool open(TorvixUSBConnection& connection)
@@ -129,7 +121,7 @@ TEST(TorvixUSBConnection, DamagedRepliesAreReadAgain)
         TorvixUSBConnection connection(peer.portName());
         ASSERT_TRUE(open(connection)) << c.name;
         connection.setDownloadParentFolder(parent.path());
-        ASSERT_EQ(findAndChooseRuns(connection), 1) << c.name;
+        ASSERT_EQ(chooseAllRuns(connection), 1) << c.name;
         packetCommands = 0;
         QSignalSpy complete(&connection, &TorvixConnection::downloadComplete);
         connection.beginDownload();
@@ -151,7 +143,7 @@ TEST(TorvixUSBConnection, CloseFromTheGuiThreadDuringAWorkerDownload)
     auto* connection = new TorvixUSBConnection(peer.portName());
     ASSERT_TRUE(open(*connection));
     connection->setDownloadParentFolder(parent.path());
-    ASSERT_EQ(findAndChooseRuns(*connection), 2);
+    ASSERT_EQ(chooseAllRuns(*connection), 2);
     // Silent from the second run on; close() is sent once the first run is in.
     logger.tamper = [](int, QByteArray const& frame, QByteArray const& reply) {
         return SimulatedTorvix::getLe(frame, 1, 3) >= 0x62000 ? QByteArray() : reply;
@@ -164,6 +156,29 @@ TEST(TorvixUSBConnection, CloseFromTheGuiThreadDuringAWorkerDownload)
     QDir const folder(parent.filePath(folders[0]));
     EXPECT_EQ(readFile(folder.filePath("Run1.jyxtvx")), containerFile(QByteArray(), logger.record(0x60000)));
     EXPECT_FALSE(folder.exists("Run2.jyxtvx"));
+}
+
+TEST(TorvixUSBConnection, PulledCableEndsTheDownload)
+{
+    QTemporaryDir parent;
+    SimulatedTorvix logger;
+    logger.setParameters(1, 0);
+    logger.addRun(0, 0x60000, 8000);
+    PtyTorvix peer(logger);
+    TorvixUSBConnection connection(peer.portName());
+    ASSERT_TRUE(open(connection));
+    connection.setDownloadParentFolder(parent.path());
+    ASSERT_EQ(chooseAllRuns(connection), 1);
+    peer.cutAfter = logger.frames.size() + 4; // inside the run
+    QSignalSpy error(&connection, &TorvixConnection::downloadError);
+    LogLines const log;
+    connection.beginDownload();
+    EXPECT_EQ(error.size(), 1);
+    // The port is closed when it goes away: one exchange waits out its time-out, no more.
+    QStringList const lines = log.lines();
+    EXPECT_FALSE(lines.filter(QRegularExpression("^USB port lost: ")).isEmpty());
+    EXPECT_EQ(lines.count("Timed out when reading data. Returning whatever can be read."), 1);
+    EXPECT_TRUE(lines.contains("Reading packets from FLASH failed"));
 }
 
 } // namespace

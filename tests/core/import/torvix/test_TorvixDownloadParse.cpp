@@ -17,6 +17,7 @@ using namespace pellwick::test::torvix;
 using pellwick::test::MemoryTorvixConnection;
 using pellwick::test::SimulatedTorvix;
 using pellwick::test::WorkerDownload;
+using pellwick::test::chooseAllRuns;
 
 namespace {
 
@@ -38,13 +39,8 @@ TEST(TorvixDownloadParse, DownloadedRunsParse)
     QTemporaryDir parent;
     auto* connection = new MemoryTorvixConnection(logger);
     connection->setDownloadParentFolder(parent.path());
-    QList<Torvix::RunSummary> runs;
-    QObject::connect(connection, &TorvixConnection::runsFound,
-                     [&](QList<Torvix::RunSummary> const& found, int) { runs = found; });
-    connection->findRuns();
-    ASSERT_EQ(runs.size(), 2);
-    EXPECT_EQ(runs[1].driverName, QStringLiteral("Bo"));
-    connection->setRunsToDownload(runs);
+    ASSERT_EQ(chooseAllRuns(*connection), 2);
+    EXPECT_EQ(connection->getRunsToDownload()[1].driverName, QStringLiteral("Bo"));
     WorkerDownload const download(connection);
     ASSERT_EQ(download.errors, 0);
     ASSERT_FALSE(download.folder.isEmpty());
