@@ -74,7 +74,9 @@ TEST(TorvixProtocol, AuthenticationResultsAndStates)
         logger.otherAuthenticationReply = c.other;
         MemoryTorvixConnection connection(logger);
         QSignalSpy spy(&connection, &TorvixConnection::stateChanged);
+        LogLines const log;
         connection.authenticate(c.password);
+        EXPECT_FALSE(log.lines().join('\n').contains(c.password)) << "the pass code is never logged";
         EXPECT_EQ(logger.frames.size(), c.frames) << c.password.toStdString();
         EXPECT_EQ(states(spy), (QList<TorvixConnection::ConnectionStateType>{TorvixConnection::Authenticating, c.state}));
         if (c.frames) {
