@@ -35,7 +35,8 @@
 // parse / `wc -l` and twice the rows / half.
 //
 // The files are written to a temporary folder at the start and read from the page cache; one
-// untimed parse of the small export comes first.
+// untimed parse of the small export comes first. A smoke run writes files of 100 kB (the 20k-row
+// export 500 rows) and first-touches 8 MiB.
 
 #include "BenchSupport.h"
 
@@ -123,13 +124,13 @@ QString makeExport(QString const& name, qint64 size, int rows, int columns)
 
 QString const& export100MB()
 {
-    static QString const path = makeExport("aim100.csv", bySize(qint64(100) * 1000 * 1000, qint64(1000) * 1000), 0, 150);
+    static QString const path = makeExport("aim100.csv", bySize(qint64(100) * 1000 * 1000, qint64(100) * 1000), 0, 150);
     return path;
 }
 
 QString const& export20k()
 {
-    static QString const path = makeExport("aim20k.csv", 0, 20000, 80);
+    static QString const path = makeExport("aim20k.csv", 0, bySize(20000, 500), 80);
     return path;
 }
 
@@ -356,7 +357,7 @@ RealExport const& realExport(int rate, int columns, bool half, bool quoted = tru
                              .arg(quoted ? "" : "_bare");
     auto it = exports.find(name);
     if (it == exports.end()) {
-        int rows = int(bySize(qint64(100) * 1000 * 1000, qint64(1000) * 1000) / realRowBytes(rate, columns));
+        int rows = int(bySize(qint64(100) * 1000 * 1000, qint64(100) * 1000) / realRowBytes(rate, columns));
         if (half)
             rows /= 2;
         RealExport made{folder().filePath(name), rows, columns};
@@ -744,7 +745,7 @@ BENCHMARK(WcLQuoted100Hz80Columns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond
 // 20 Hz export stores) allocated, written once and freed, starting from a trimmed heap.
 void FreshMemory160MiB(benchmark::State& state)
 {
-    size_t const bytes = size_t(160) << 20;
+    size_t const bytes = size_t(bySize(160, 8)) << 20;
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();

@@ -226,33 +226,19 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
             parser = registered;
     }
     ASSERT_NE(parser, nullptr);
-    struct Result
-    {
-        JyxReference<Store> store;
-        JyxReference<::Run> run;
-        ParserUnmappedData unmapped;
-    };
     auto parseCopy = [&](bool quoted) {
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
+        Parsed result;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-        Result result;
-        result.store = parser->parseFile(write(exportText(quoted), quoted ? "quoted.csv" : "bare.csv"), sources, {},
-            warnings, unmapped, nullptr, nullptr);
-        result.run = unmapped.firstKey();
-        result.unmapped = unmapped.first();
+        result.store = parser->parseFile(write(exportText(quoted), quoted ? "quoted.csv" : "bare.csv"),
+            result.sourceFiles, {}, result.warnings, unmapped, nullptr, nullptr);
+        result.takeUnmapped(unmapped);
         return result;
     };
-    Result const quoted = parseCopy(true);
-    Result const bare = parseCopy(false);
+    Parsed const quoted = parseCopy(true);
+    Parsed const bare = parseCopy(false);
 
-    QList<QList<qint64>> quotedLaps;
-    QList<QList<qint64>> bareLaps;
-    for (JyxReference<Lap> const& lap : quoted.run->getLaps())
-        quotedLaps.append(lap->getSplitTimes());
-    for (JyxReference<Lap> const& lap : bare.run->getLaps())
-        bareLaps.append(lap->getSplitTimes());
-    EXPECT_EQ(quotedLaps, bareLaps);
+    QList<QList<qint64>> const quotedLaps = quoted.splits();
+    EXPECT_EQ(quotedLaps, bare.splits());
     ASSERT_EQ(quotedLaps.size(), 4);
     EXPECT_EQ(quotedLaps.at(0), QList<qint64>{66100 * MS});
     EXPECT_EQ(quotedLaps.at(1), QList<qint64>{66200 * MS});
@@ -289,15 +275,13 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
     }
     EXPECT_EQ(cell(0, 11), "0.00411");
 
-    QStringList unmappedNames = quoted.unmapped.channels.keys();
-    EXPECT_EQ(unmappedNames, bare.unmapped.channels.keys());
+    QStringList unmappedNames = quoted.runUnmapped().channels.keys();
+    EXPECT_EQ(unmappedNames, bare.runUnmapped().channels.keys());
     EXPECT_EQ(unmappedNames, (QStringList{"Fork Pot", "GPS Slope"}));
     for (QString const& name : unmappedNames) {
-        EXPECT_EQ(quoted.unmapped.channels.value(name).samples(), bare.unmapped.channels.value(name).samples())
+        EXPECT_EQ(quoted.runUnmapped().channels.value(name).samples(), bare.runUnmapped().channels.value(name).samples())
             << name.toStdString();
     }
-    quoted.store->close();
-    bare.store->close();
 }
 
 } // namespace
