@@ -59,7 +59,7 @@ TEST(TorvixDownloadParse, DownloadedRunsParse)
                               Expected{"Run2.jyxtvx", "Bo", Channel::TYPE_SPEED, 25, 100.0, 102.4}}) {
         Parsed parsed;
         QString const path = download.folder + "/" + e.file;
-        parsed.store = parser.parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+        parsed.store = parser.parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
         ASSERT_TRUE(parsed.store) << e.file.toStdString();
         ASSERT_EQ(parsed.store->getRuns().size(), 1);
         parsed.run = parsed.store->getRuns().first();
