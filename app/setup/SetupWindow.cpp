@@ -403,8 +403,12 @@ bool SetupWindow::showMessageBoxRetrySave()
 
 // ---- Track tab ----------------------------------------------------------------------------------
 
+// The counter stays at INT_MAX until the constructor first connects the track handlers; until
+// then the pairs of calls made while loading have nothing to switch.
 void SetupWindow::disconnectTrackChangeHandlers()
 {
+    if (trackChangeDisconnects == INT_MAX)
+        return;
     if (trackChangeDisconnects++ == 0)
         for (SignalConnection const& c : trackChangeConnections)
             QObject::disconnect(c.sender, c.signal, c.receiver, c.method);
@@ -412,6 +416,8 @@ void SetupWindow::disconnectTrackChangeHandlers()
 
 void SetupWindow::connectTrackChangeHandlers()
 {
+    if (trackChangeDisconnects == INT_MAX)
+        return;
     if (trackChangeDisconnects-- > 1)
         return;
     trackChangeDisconnects = 0;
