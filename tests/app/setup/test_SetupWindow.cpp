@@ -7,6 +7,10 @@
 #include "setup/SetupWindowForm.h"
 
 #include "devices/dramo/DramoSetup.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/storage/MemoryStore.h"
+#include <QToolButton>
 #include "model/foundation/JyxDataStream.h"
 #include "TestSupport.h"
 
@@ -81,11 +85,12 @@ protected:
     }
 
     // The program's icons are not among the test's resources: the sync button's icon is missing.
-    std::unique_ptr<SetupWindow> window(QMap<QString, QVariant> const& setup)
+    std::unique_ptr<SetupWindow> window(
+        QMap<QString, QVariant> const& setup, JyxReference<Store> const& store = JyxReference<Store>())
     {
         pellwick::test::MessageCatcher catcher;
         auto made = std::make_unique<SetupWindow>(
-            ChannelSet(), m_device, JyxReference<Store>(), setup, nullptr, m_notifier.get(), &m_prompts);
+            ChannelSet(), m_device, store, setup, nullptr, m_notifier.get(), &m_prompts);
         for (QString const& problem : catcher.problems())
             EXPECT_TRUE(problem.startsWith(QStringLiteral("Unknown icon: "))) << problem.toStdString();
         return made;
@@ -220,6 +225,58 @@ TEST_F(SetupWindowTest, TracksAreSortedByNormalisedName)
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Este"));
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Norte"));
+}
+
+QVariantMap storedTrack(QString const& name, int magnets)
+{
+    QVariantMap track;
+    track.insert(QStringLiteral("TrackName"), name);
+    track.insert(QStringLiteral("MagnetCount"), magnets);
+    return track;
+}
+
+QStringList storedNames(QMap<QString, QVariant> const& setup)
+{
+    QStringList names;
+    for (QVariant const& track : setup.value(QStringLiteral("TrackDefinitions")).toList())
+        names.append(track.toMap().value(QStringLiteral("TrackName")).toString());
+    return names;
+}
+
+TEST_F(SetupWindowTest, SynchronizeMergesTheStoresLayoutsAndRemoveFollowsTheName)
+{
+    JyxReference<Store> store(new MemoryStore);
+    for (QString name : {"Norte", "Sur", "Sur"})
+        store->newTrack()->newTrackLayout()->setName(name);
+    QMap<QString, QVariant> setup = defaults();
+    setup.insert(QStringLiteral("TrackDefinitions"),
+        QVariantList{storedTrack(QStringLiteral("Solo"), 3), storedTrack(QStringLiteral("Norte"), 4)});
+    setup.insert(QStringLiteral("TrackName"), QStringLiteral("Solo"));
+    auto w = window(setup, store);
+    Ui_SetupWindow* ui = w->form();
+    EXPECT_EQ(ui->toolButtonSynchronize->toolTip(), QStringLiteral("Copy tracks from Jyx to the Dramo"));
+
+    pellwick::test::MessageCatcher catcher; // the program's icons are not in the test
+    ui->toolButtonSynchronize->click();
+    EXPECT_EQ(storedNames(w->currentSetup()), (QStringList{"Solo", "Norte", "Sur", "Sur2"}));
+    EXPECT_EQ(w->currentSetup().value(QStringLiteral("TrackName")).toString(), QStringLiteral("Solo"));
+    // The two "Sur" layouts are alike, so each has its equal on the logger.
+    EXPECT_EQ(ui->toolButtonSynchronize->toolTip(), QStringLiteral("All tracks have been copied to the Dramo."));
+    EXPECT_FALSE(w->hasUnsavedChanges());
+
+    // Remove is enabled only while the name is the chosen entry's.
+    int sur = ui->comboBoxTrackName->findText(QStringLiteral("Sur2"));
+    ASSERT_GE(sur, 0);
+    ui->comboBoxTrackName->setCurrentIndex(sur);
+    emit ui->comboBoxTrackName->activated(sur);
+    EXPECT_TRUE(ui->toolButtonRemove->isEnabled());
+    ui->comboBoxTrackName->setEditText(QStringLiteral("Sur2x"));
+    EXPECT_FALSE(ui->toolButtonRemove->isEnabled());
+    ui->comboBoxTrackName->setEditText(QStringLiteral("Sur2"));
+    ASSERT_TRUE(ui->toolButtonRemove->isEnabled());
+    ui->toolButtonRemove->click();
+    EXPECT_EQ(storedNames(w->currentSetup()), (QStringList{"Solo", "Norte", "Sur"}));
+    EXPECT_EQ(ui->toolButtonSynchronize->toolTip(), QStringLiteral("All tracks have been copied to the Dramo."));
 }
 
 TEST_F(SetupWindowTest, OkWritesWhileTheVolumeIsThereAndRetriesOtherwise)
