@@ -210,6 +210,32 @@ TEST_F(SetupWindowTest, WheelSizeFollowsTheUnits)
     EXPECT_EQ(window(setup)->formSetup().value(QStringLiteral("WheelSize")).toInt(), 1020);
 }
 
+TEST_F(SetupWindowTest, LoadThenOkWritesTheSameBytesInBothUnitSystems)
+{
+    QDir folder(m_volume + QStringLiteral("/Setup"));
+    for (int distanceType : {0, 1}) {
+        SCOPED_TRACE(distanceType);
+        QMap<QString, QVariant> setup = defaults();
+        setup.insert(QStringLiteral("DistanceType"), distanceType);
+        setup.insert(QStringLiteral("WheelSize"), 1020);
+        DramoSetup::saveSetup(folder, setup, DramoSetup::BIT_SETUP_ALL);
+        QMap<QString, QByteArray> before;
+        for (QString const& name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            before.insert(name, file.readAll());
+        }
+        auto w = window(DramoSetup::parseSetupIntoProperties(folder, DramoSetup::BIT_SETUP_ALL, {}));
+        clickOk(*w);
+        ASSERT_EQ(w->result(), QDialog::Accepted);
+        for (QString const& name : before.keys()) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before.value(name)) << name.toStdString();
+        }
+    }
+}
+
 TEST_F(SetupWindowTest, TracksAreSortedByNormalisedName)
 {
     QMap<QString, QVariant> setup = defaults();
