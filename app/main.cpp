@@ -13,6 +13,7 @@
 #include "windows/dialogs/StoreBackupDialog.h"
 #include "windows/main/MainDockingWindow.h"
 
+#include "autosync/media/MediaLog.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/platform/JyxNetworkAccessManager.h"
 #include "model/storage/Store.h"
@@ -67,6 +68,7 @@ private:
 int main(int argc, char** argv)
 {
     disableNetworkConfigurationPolling();
+    media::routeLibraryLogToQt();
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

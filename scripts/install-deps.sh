@@ -9,6 +9,8 @@ PACKAGES=(
     # Qt 5
     qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev qtconnectivity5-dev
     qttools5-dev qttools5-dev-tools qtmultimedia5-dev libqt5networkauth5-dev qtkeychain-qt5-dev
+    # the audio back-ends of Qt Multimedia: the video players' sound
+    libqt5multimedia5-plugins
     # libraries
     libqcustomplot-dev libquazip5-dev zlib1g-dev libprotobuf-dev protobuf-compiler
     tiny-dnn libcereal-dev rapidjson-dev libstb-dev libgemmlowp-dev libfftw3-dev

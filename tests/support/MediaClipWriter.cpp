@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -140,21 +141,42 @@ public:
 private:
     QString addVideo()
     {
-        AVCodec const* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        bool const h264 = m_spec.codec == ClipSpec::Codec::H264;
+        if (m_spec.picture == ClipSpec::Picture::FrameNumber && !h264)
+            return QStringLiteral("frame numbers need H.264");
+        AVCodec const* encoder = avcodec_find_encoder(h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
         if (!encoder)
-            return QStringLiteral("no MPEG-4 encoder");
+            return h264 ? QStringLiteral("no H.264 encoder") : QStringLiteral("no MPEG-4 encoder");
         m_video.codec.reset(avcodec_alloc_context3(encoder));
         AVCodecContext* c = m_video.codec.get();
-        c->width = 64;
-        c->height = 48;
-        c->time_base = AVRational{1, 10};
-        c->framerate = AVRational{10, 1};
+        int const fps = m_spec.framesPerSecond;
+        c->width = m_spec.width;
+        c->height = m_spec.height;
+        c->time_base = AVRational{1, fps};
+        c->framerate = AVRational{fps, 1};
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->gop_size = 10;
-        c->bit_rate = 100000;
+        c->gop_size = m_spec.keyFrameInterval;
+        c->keyint_min = m_spec.keyFrameInterval;
+        if (m_spec.picture == ClipSpec::Picture::FrameNumber)
+            c->color_range = AVCOL_RANGE_JPEG; // grey levels 0 to 255 as they are
+        if (!h264)
+            c->bit_rate = 100000;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int result = avcodec_open2(c, encoder, nullptr);
+        AVDictionary* options = nullptr;
+        if (h264) {
+            // Key frames exactly where asked (no scene cuts), B-frames as cameras write them.
+            QByteArray const params = QByteArrayLiteral("keyint=") + QByteArray::number(m_spec.keyFrameInterval)
+                + ":min-keyint=" + QByteArray::number(m_spec.keyFrameInterval) + ":scenecut=0:bframes=2";
+            av_dict_set(&options, "x264-params", params.constData(), 0);
+            av_dict_set(&options, "preset", "veryfast", 0);
+            if (m_spec.picture == ClipSpec::Picture::FrameNumber)
+                av_dict_set(&options, "qp", "0", 0);
+            else
+                av_dict_set(&options, "crf", "20", 0);
+        }
+        int result = avcodec_open2(c, encoder, &options);
+        av_dict_free(&options);
         if (result < 0)
             return failure("video encoder", result);
         m_video.stream = avformat_new_stream(m_output.get(), nullptr);
@@ -167,7 +189,7 @@ private:
         result = av_frame_get_buffer(m_video.frame.get(), 0);
         if (result < 0)
             return failure("video frame", result);
-        m_video.total = qint64(std::ceil(m_spec.seconds * 10.0));
+        m_video.total = qint64(std::ceil(m_spec.seconds * fps - 1e-9));
         return QString();
     }
 
@@ -214,16 +236,7 @@ private:
             int const result = av_frame_make_writable(frame);
             if (result < 0)
                 return failure("video frame", result);
-            for (int y = 0; y < frame->height; ++y) {
-                for (int x = 0; x < frame->width; ++x)
-                    frame->data[0][y * frame->linesize[0] + x] = uint8_t(x * 3 + y + m_video.next * 5);
-            }
-            for (int y = 0; y < frame->height / 2; ++y) {
-                for (int x = 0; x < frame->width / 2; ++x) {
-                    frame->data[1][y * frame->linesize[1] + x] = 128;
-                    frame->data[2][y * frame->linesize[2] + x] = uint8_t(64 + m_video.next);
-                }
-            }
+            paint(frame, m_video.next);
             frame->pts = m_video.next++;
         }
         return send(m_video, frame);
@@ -256,6 +269,64 @@ private:
         return send(m_sound, frame);
     }
 
+    void paint(AVFrame* frame, qint64 number) const
+    {
+        int const chromaWidth = (frame->width + 1) / 2;
+        int const chromaHeight = (frame->height + 1) / 2;
+        auto fillChroma = [&](uint8_t u, uint8_t v) {
+            for (int y = 0; y < chromaHeight; ++y) {
+                std::memset(frame->data[1] + y * frame->linesize[1], u, size_t(chromaWidth));
+                std::memset(frame->data[2] + y * frame->linesize[2], v, size_t(chromaWidth));
+            }
+        };
+        switch (m_spec.picture) {
+        case ClipSpec::Picture::FrameNumber:
+            for (int y = 0; y < frame->height; ++y)
+                std::memset(frame->data[0] + y * frame->linesize[0], int(number & 0xFF), size_t(frame->width));
+            fillChroma(128, 128);
+            return;
+        case ClipSpec::Picture::Scene: {
+            // Value noise on an 8-pixel grid, moving 6 pixels a frame, over a slow gradient, with
+            // a fine grain that changes every frame (what a camera's sensor adds).
+            auto noise = [](int gx, int gy) {
+                quint32 h = quint32(gx) * 374761393u + quint32(gy) * 668265263u;
+                h = (h ^ (h >> 13)) * 1274126177u;
+                return int((h ^ (h >> 16)) & 0xFF);
+            };
+            int const shift = int(number * 6);
+            for (int y = 0; y < frame->height; ++y) {
+                uint8_t* row = frame->data[0] + y * frame->linesize[0];
+                int const gy = y / 8;
+                int const fy = y % 8;
+                for (int x = 0; x < frame->width; ++x) {
+                    int const sx = x + shift;
+                    int const gx = sx / 8;
+                    int const fx = sx % 8;
+                    int const top = noise(gx, gy) * (8 - fx) + noise(gx + 1, gy) * fx;
+                    int const bottom = noise(gx, gy + 1) * (8 - fx) + noise(gx + 1, gy + 1) * fx;
+                    int const value = (top * (8 - fy) + bottom * fy) / 64;
+                    int const grain = (noise(x * 7 + int(number) * 131, y * 3) & 15) - 8;
+                    row[x] = uint8_t(20 + value * 3 / 4 + y * 24 / frame->height + grain);
+                }
+            }
+            for (int y = 0; y < chromaHeight; ++y) {
+                for (int x = 0; x < chromaWidth; ++x) {
+                    frame->data[1][y * frame->linesize[1] + x] = uint8_t(112 + ((x + shift / 2) / 32) % 32);
+                    frame->data[2][y * frame->linesize[2] + x] = uint8_t(120 + (y / 24) % 16);
+                }
+            }
+            return;
+        }
+        case ClipSpec::Picture::Pattern:
+            for (int y = 0; y < frame->height; ++y) {
+                for (int x = 0; x < frame->width; ++x)
+                    frame->data[0][y * frame->linesize[0] + x] = uint8_t(x * 3 + y + number * 5);
+            }
+            fillChroma(128, uint8_t(64 + number));
+            return;
+        }
+    }
+
     // Encodes the frame (null: drains the encoder) and writes the packets it gives.
     QString send(Track& track, AVFrame* frame)
     {
@@ -280,6 +351,10 @@ private:
                 m_packet->data[2] = 0x03;
             }
             ++track.packets;
+            // Each picture lasts one frame: without a duration the container's edit list would
+            // end at the last picture's start and hide it.
+            if (!track.sound && m_packet->duration == 0)
+                m_packet->duration = 1;
             av_packet_rescale_ts(m_packet.get(), track.codec->time_base, track.stream->time_base);
             m_packet->stream_index = track.stream->index;
             result = av_interleaved_write_frame(m_output.get(), m_packet.get());
@@ -304,6 +379,39 @@ QString writeClip(QString const& path, ClipSpec const& spec)
     if (!spec.sound && !(spec.video && spec.container == ClipSpec::Container::Mp4))
         return QStringLiteral("a clip needs a track");
     return Writer(path, spec).write();
+}
+
+QString writeClipOnce(QString const& path, ClipSpec const& spec)
+{
+    return QFile::exists(path) ? QString() : writeClip(path, spec);
+}
+
+ClipSpec frameNumberClip(double seconds)
+{
+    ClipSpec spec;
+    spec.seconds = seconds;
+    spec.sound = false;
+    spec.codec = ClipSpec::Codec::H264;
+    spec.picture = ClipSpec::Picture::FrameNumber;
+    spec.framesPerSecond = 25;
+    spec.keyFrameInterval = 25;
+    return spec;
+}
+
+QStringList writeChapters(QString const& folder, QString const& stem, int count, ClipSpec const& spec, QString* error)
+{
+    QStringList paths;
+    for (int i = 1; i <= count; ++i) {
+        QString const path = QStringLiteral("%1/%2%3.mp4").arg(folder, stem).arg(i);
+        QString const failed = writeClip(path, spec);
+        if (!failed.isEmpty()) {
+            if (error)
+                *error = failed;
+            return QStringList();
+        }
+        paths.append(path);
+    }
+    return paths;
 }
 
 void writeRandomBytes(QString const& path, int size, unsigned seed)

@@ -11,6 +11,8 @@
 
 #include "plots/map/MapWidget.h"
 
+#include "video/VideoWidget.h"
+
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/CursorPosition.h"
@@ -91,7 +93,8 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     setupStatusBar();
 
     QList<QAction*> const dockActions = getDockWidgetActions();
-    for (JyxDockWidget* dock : {m_currentValuesDock.data(), m_mapDock.data(), m_lapSelectionDock.data()}) {
+    for (JyxDockWidget* dock :
+         {m_currentValuesDock.data(), m_mapDock.data(), m_videoDock.data(), m_lapSelectionDock.data()}) {
         if (dock)
             dock->setDockWidgetActions(dockActions);
     }
@@ -114,6 +117,12 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
 
 MainDockingWindow::~MainDockingWindow()
 {
+    // Destroying a window on screen hides its docks, which unchecks their toggles: the handlers
+    // would run on a half-destroyed window and record every dock as hidden in the settings.
+    for (QAction* toggle : {currentValuesToggle(), trackMapToggle(), videoToggle()}) {
+        if (toggle)
+            disconnect(toggle, &QAction::toggled, this, nullptr);
+    }
     delete ui;
 }
 
@@ -233,12 +242,15 @@ void MainDockingWindow::setupMapWidget()
 
 void MainDockingWindow::setupVideoWidget()
 {
-    // The video dock is not built yet: its toggle stands in the View menu, disabled.
-    m_videoAction = new QAction(getIcon(QStringLiteral("video")), tr("&Video"), this);
-    m_videoAction->setObjectName(QStringLiteral("videoToggle"));
-    m_videoAction->setCheckable(true);
-    markNotAvailable(m_videoAction);
+    m_videoWidget = new VideoWidget(m_store, this);
+    m_videoDock = new JyxDockWidget(m_videoWidget->windowTitle());
+    m_videoDock->setWidget(m_videoWidget);
+    m_videoDock->setObjectName(QStringLiteral("VideoWidget"));
+    addDockWidget(Qt::RightDockWidgetArea, m_videoDock);
+    m_videoAction = m_videoDock->toggleViewAction();
+    m_videoAction->setIcon(getIcon(QStringLiteral("video")));
     placeToggle(m_videoAction, ui->actionVideoPlaceholder, false);
+    connect(m_videoAction, &QAction::toggled, this, &MainDockingWindow::videoWidgetTriggered);
 }
 
 void MainDockingWindow::setupStatusBar()
@@ -310,12 +322,13 @@ void MainDockingWindow::replaceCentralWidget(QWidget* view)
 
 void MainDockingWindow::on_actionGraph_toggled(bool checked)
 {
-    QAction* toggles[] = {currentValuesToggle(), trackMapToggle()};
-    JyxDockWidget* docks[] = {m_currentValuesDock, m_mapDock};
+    QAction* toggles[] = {currentValuesToggle(), trackMapToggle(), videoToggle()};
+    JyxDockWidget* docks[] = {m_currentValuesDock, m_mapDock, m_videoDock};
     if (checked) {
         ui->actionGraph->setChecked(true);
-        bool const visible[] = {JyxUserSettings::isCurrentValuesVisible(), JyxUserSettings::isTrackMapVisible()};
-        for (int i = 0; i < 2; ++i) {
+        bool const visible[] = {JyxUserSettings::isCurrentValuesVisible(), JyxUserSettings::isTrackMapVisible(),
+                                JyxUserSettings::isVideoVisible()};
+        for (int i = 0; i < 3; ++i) {
             if (toggles[i])
                 toggles[i]->setEnabled(true);
             if (docks[i])
@@ -328,7 +341,7 @@ void MainDockingWindow::on_actionGraph_toggled(bool checked)
     bool const currentValues = JyxUserSettings::isCurrentValuesVisible();
     bool const trackMap = JyxUserSettings::isTrackMapVisible();
     bool const video = JyxUserSettings::isVideoVisible();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         if (docks[i])
             docks[i]->hide();
         if (toggles[i])
@@ -373,6 +386,12 @@ void MainDockingWindow::mapWidgetTriggered()
 {
     if (QAction* toggle = trackMapToggle())
         JyxUserSettings::setTrackMapVisible(toggle->isChecked());
+}
+
+void MainDockingWindow::videoWidgetTriggered()
+{
+    if (QAction* toggle = videoToggle())
+        JyxUserSettings::setVideoVisible(toggle->isChecked());
 }
 
 void MainDockingWindow::setUpdateManager(UpdateManager* manager)

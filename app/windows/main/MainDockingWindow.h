@@ -8,7 +8,7 @@
 // the window; a replaced view is deleted from the event loop. The window holds the store handle
 // it was built with and passes it to every view and dialog; the selection lives in GlobalState.
 //
-// Windows this build does not have (track management, lap-timer downloads, the video dock, the
+// Windows this build does not have (track management, lap-timer downloads, the
 // cloud account) are disabled actions with the tool tip "Not available yet."; so are the views
 // MainWindowViews has no factory for.
 //
@@ -52,6 +52,7 @@
 class QAction;
 class QTextStream;
 class Ui_MainDockingWindow;
+class VideoWidget;
 
 class MainDockingWindow : public QMainWindow
 {
@@ -77,6 +78,7 @@ public:
     JyxDockWidget* lapSelectionDock() const { return m_lapSelectionDock; }
     JyxDockWidget* currentValuesDock() const { return m_currentValuesDock; }
     JyxDockWidget* mapDock() const { return m_mapDock; }
+    JyxDockWidget* videoDock() const { return m_videoDock; }
     LapSelectionWidget* lapSelectionWidget() const { return m_lapSelectionWidget; }
     QAction* lapSelectionToggle() const;
     QAction* currentValuesToggle() const;
@@ -149,6 +151,7 @@ public slots:
     void on_actionMinMax_toggled(bool checked);
     void currentValuesWidgetTriggered();
     void mapWidgetTriggered();
+    void videoWidgetTriggered();
 
     // 10.102
     void on_actionSettings_triggered();
@@ -227,6 +230,8 @@ private:
     QPointer<JyxDockWidget> m_currentValuesDock;
     QPointer<MapWidget> m_mapWidget;
     QPointer<JyxDockWidget> m_mapDock;
+    QPointer<VideoWidget> m_videoWidget;
+    QPointer<JyxDockWidget> m_videoDock;
     QPointer<QAction> m_videoAction;
     QPointer<QAction> m_importMenuAction;
     QPointer<ImportMenu> m_importMenu;

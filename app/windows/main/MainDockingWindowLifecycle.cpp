@@ -153,6 +153,7 @@ void MainDockingWindow::retranslateUi()
          tr("Show current values at the cursor position"), tr("Current Values")},
         {m_mapDock, tr("&Track Map"), tr("Track Map"), tr("Show track map and cursor position location"),
          tr("Track Map")},
+        {m_videoDock, tr("&Video"), tr("Video"), tr("Show video at the cursor position"), tr("Video")},
         {m_lapSelectionDock, tr("&Lap Selection"), tr("Lap Selection"), tr("Show Lap Selection"),
          tr("Lap Selection")},
     };
@@ -164,11 +165,6 @@ void MainDockingWindow::retranslateUi()
         toggle->setIconText(entry.iconText);
         toggle->setToolTip(entry.toolTip);
         entry.dock->setWindowTitle(entry.title);
-    }
-    if (m_videoAction) {
-        m_videoAction->setText(tr("&Video"));
-        m_videoAction->setIconText(tr("Video"));
-        m_videoAction->setToolTip(tr("Not available yet."));
     }
     // The form's texts gave these back their own tool tips.
     markUnavailable();

@@ -2,9 +2,12 @@
 
 #include <QFileInfo>
 
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libswresample/swresample.h>
 }
@@ -86,7 +89,13 @@ FormatContextPtr openMediaFile(QString const& path, QString* error)
         return nullptr;
     }
     FormatContextPtr format(raw);
-    result = avformat_find_stream_info(format.get(), nullptr);
+    // The probe decodes a picture or two: bounded like the player's own decoding.
+    std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options)
+        av_dict_set_int(&streamOptions, "max_pixels", qint64(MAX_PICTURE_SIDE) * MAX_PICTURE_SIDE, 0);
+    result = avformat_find_stream_info(format.get(), options.empty() ? nullptr : options.data());
+    for (AVDictionary*& streamOptions : options)
+        av_dict_free(&streamOptions);
     if (result < 0) {
         setError(error, errorText(result));
         return nullptr;

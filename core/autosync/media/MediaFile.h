@@ -51,6 +51,9 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 constexpr long long PROBE_BYTES = 5 * 1000 * 1000;
 constexpr long long ANALYZE_MICROSECONDS = 5 * 1000 * 1000;
 constexpr int MAX_STREAMS = 64;
+// The largest picture side the program plays; probing never allocates a picture of more pixels
+// than a square of that side.
+constexpr int MAX_PICTURE_SIDE = 8192;
 
 // Opens a local file for demuxing and reads its stream information. Null when the file is
 // missing, is not a regular file, or cannot be opened or probed; *error (when given) then holds

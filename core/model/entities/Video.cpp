@@ -40,6 +40,29 @@ JyxReference<Video> VideoMultiMap::first(QPair<QString, Video::Quality> const& s
     return videos.isEmpty() ? JyxReference<Video>::null : videos.first();
 }
 
+JyxReference<Video> VideoList::getVideoAt(qint64 const& t) const
+{
+    for (JyxReference<Video> const& video : *this) {
+        if (!video)
+            continue;
+        qint64 const offset = video->getOffset();
+        // t <= offset + duration, written so that no sum can overflow.
+        if (offset <= t && t - video->getDuration() <= offset)
+            return video;
+    }
+    return JyxReference<Video>::null;
+}
+
+qint64 VideoList::getDuration() const
+{
+    qint64 total = 0;
+    for (JyxReference<Video> const& video : *this) {
+        if (video)
+            total += video->getDuration();
+    }
+    return total;
+}
+
 WorkingVideo::WorkingVideo(JyxReference<Video> const& video)
     : path(video->getPath())
     , duration(video->getDuration())

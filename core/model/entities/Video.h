@@ -64,6 +64,25 @@ public:
     JyxReference<Video> first(QPair<QString, Video::Quality> const& specifier) const;
 };
 
+// The chapters of one recording: the videos of one specifier in chapter order, as
+// VideoMultiMap::getVideos gives them. Chapter k covers the run's video time line from its offset
+// to its offset plus its duration (ns, both ends included).
+class VideoList : public QList<JyxReference<Video>>
+{
+public:
+    VideoList() = default;
+    VideoList(QList<JyxReference<Video>> const& videos)
+        : QList<JyxReference<Video>>(videos)
+    {
+    }
+
+    // The first chapter, in list order, that holds the time t (so at a boundary two chapters
+    // share, the earlier one); null when none does.
+    JyxReference<Video> getVideoAt(qint64 const& t) const;
+    // The sum of the chapters' durations (ns); 0 for no chapter.
+    qint64 getDuration() const;
+};
+
 // An editable value copy of a video, as the alignment and properties windows handle it.
 struct WorkingVideo
 {

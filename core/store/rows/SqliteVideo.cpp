@@ -1,8 +1,8 @@
 #include "store/rows/SqliteVideo.h"
 
 #include "model/entities/Run.h"
-#include "model/foundation/NotAvailable.h"
 #include "store/rows/RowRecords.h"
+#include "store/rows/SqliteRun.h"
 
 SqliteVideo::SqliteVideo(JyxReference<SqliteStore> const& store, int id)
     : SyncableObject(store, id)
@@ -199,6 +199,5 @@ JyxReference<Run> SqliteVideo::getRun()
     ensureData();
     if (m_data->runId < 1)
         return JyxReference<Run>::null;
-    // The run's row object comes with the run rows.
-    throwNotAvailable("SqliteVideo::getRun");
+    return JyxReference<Run>(getStore().getObject<SqliteRun>(m_data->runId));
 }

@@ -155,8 +155,9 @@ TEST_F(AutosyncCommands, SpectrogramPrintsOrWritesItsFrames)
     ASSERT_EQ(bytes.size(), 4 * spectrogram.size());
     for (int k = 0; k < spectrogram.size(); ++k)
         ASSERT_EQ(qFromLittleEndian<float>(bytes.constData() + 4 * k), spectrogram[k]) << k;
-    if (QFile::exists(QStringLiteral("/dev/full")))
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
         EXPECT_EQ(run({"spectrogram", "tone.wav", "/dev/full"}), 3);
+    }
 }
 
 TEST_F(AutosyncCommands, LabelledFileReading)
@@ -299,8 +300,9 @@ TEST_F(AutosyncCommands, TrainWritesTheModelOnceAtTheEnd)
         QStringList const fields = line.split(QLatin1Char('\t'));
         ASSERT_EQ(fields.size(), 3) << line.toStdString();
         double const dataTime = fields[0].toDouble() + 1.5;
-        if (dataTime <= 6.0)
+        if (dataTime <= 6.0) {
             EXPECT_GE(fields[2].toDouble(), 8.0) << line.toStdString();
+        }
     }
 
     // Continuing from the trained model.

@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +22,8 @@ QString clipFolder()
 QString clip(QString const& name, pellwick::test::ClipSpec const& spec)
 {
     QString const path = clipFolder() + QLatin1Char('/') + name;
-    if (!QFileInfo::exists(path)) {
-        QString const error = pellwick::test::writeClip(path, spec);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    }
+    QString const error = pellwick::test::writeClipOnce(path, spec);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return path;
 }
 

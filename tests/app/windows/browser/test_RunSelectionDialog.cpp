@@ -278,8 +278,9 @@ TEST_F(RunSelectionDialogTest, ColumnsOpenWideEnoughForTheirContents)
     // Within the screen, unless the dialog's own controls need more.
     int const available = dialog.screen()->availableGeometry().width();
     EXPECT_LE(dialog.width(), qMax(available, dialog.minimumSizeHint().width()));
-    if (dialog.width() < available)
+    if (dialog.width() < available) {
         EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    }
     EXPECT_GT(dialog.width(), 750);
     EXPECT_EQ(JyxUserSettings::getRunSelectionColumnWidths(RunSelectionDialog::COLUMN_COUNT, 0),
               (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 37, 0}));

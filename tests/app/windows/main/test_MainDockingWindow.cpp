@@ -71,10 +71,20 @@ TEST_F(MainDockingWindowTest, FreshSettingsOpenGraphsWithTheirDocksAndTheToolbar
         EXPECT_TRUE(view->isEnabled()) << view->objectName().toStdString();
     EXPECT_TRUE(window->form()->actionImport->isEnabled());
     EXPECT_TRUE(window->importMenuAction()->isEnabled());
-    for (JyxDockWidget* dock : {window->lapSelectionDock(), window->currentValuesDock(), window->mapDock()})
+    for (JyxDockWidget* dock :
+         {window->lapSelectionDock(), window->currentValuesDock(), window->mapDock(), window->videoDock()})
         EXPECT_FALSE(dock->isHidden()) << dock->objectName().toStdString();
     EXPECT_EQ(window->dockWidgetArea(window->lapSelectionDock()), Qt::LeftDockWidgetArea);
     EXPECT_EQ(window->dockWidgetArea(window->mapDock()), Qt::RightDockWidgetArea);
+    // The video dock: its toggle is the dock's own.
+    EXPECT_EQ(window->videoDock()->objectName(), QStringLiteral("VideoWidget"));
+    EXPECT_EQ(window->dockWidgetArea(window->videoDock()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(window->videoDock()->windowTitle(), QStringLiteral("Video"));
+    EXPECT_TRUE(window->videoDock()->widget()->inherits("VideoWidget"));
+    EXPECT_EQ(window->videoToggle(), window->videoDock()->toggleViewAction());
+    EXPECT_TRUE(window->videoToggle()->isEnabled());
+    EXPECT_EQ(window->videoToggle()->toolTip(), QStringLiteral("Show video at the cursor position"));
+    EXPECT_EQ(window->videoDock()->dockWidgetActions(), window->getDockWidgetActions());
 
     EXPECT_EQ(toolBarOrder(*window),
               (QStringList{"&Import", "---", "&Lap Selection", "&Graph", "&Histogram", "&XY Plot", "&Split Times",
@@ -99,7 +109,7 @@ TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
     OffscreenMessages messages;
     auto window = makeWindow(MainWindowViews::standard());
     Ui_MainDockingWindow* ui = window->form();
-    QList<QAction*> const unavailable{window->videoToggle(), window->accountAction()};
+    QList<QAction*> const unavailable{window->accountAction()};
     for (QAction* action : unavailable) {
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet.")) << action->objectName().toStdString();
@@ -171,10 +181,13 @@ TEST_F(MainDockingWindowTest, OtherViewsHideTheGraphDocksAndGraphsBringBackTheUs
         bool const graphs = step.stored == 0;
         EXPECT_EQ(window->currentValuesToggle()->isEnabled(), graphs);
         EXPECT_EQ(window->trackMapToggle()->isEnabled(), graphs);
+        EXPECT_EQ(window->videoToggle()->isEnabled(), graphs);
         EXPECT_EQ(!window->currentValuesDock()->isHidden(), graphs);
+        EXPECT_EQ(!window->videoDock()->isHidden(), graphs);
         EXPECT_TRUE(window->mapDock()->isHidden());
         // Hiding fired the visibility slots; the user's choice is kept.
         EXPECT_TRUE(JyxUserSettings::isCurrentValuesVisible()) << step.viewClass;
+        EXPECT_TRUE(JyxUserSettings::isVideoVisible()) << step.viewClass;
         EXPECT_FALSE(JyxUserSettings::isTrackMapVisible()) << step.viewClass;
     }
 
@@ -219,10 +232,13 @@ TEST_F(MainDockingWindowTest, ClosingKeepsTheDockKeysAsTheUserLeftThem)
     auto window = makeWindow();
     window->show();
     window->trackMapToggle()->trigger();
+    window->videoToggle()->trigger();
     ASSERT_FALSE(JyxUserSettings::isTrackMapVisible());
+    ASSERT_FALSE(JyxUserSettings::isVideoVisible());
     ASSERT_TRUE(JyxUserSettings::isCurrentValuesVisible());
     window->close();
     EXPECT_FALSE(JyxUserSettings::isTrackMapVisible());
+    EXPECT_FALSE(JyxUserSettings::isVideoVisible());
     EXPECT_TRUE(JyxUserSettings::isCurrentValuesVisible());
     EXPECT_FALSE(JyxSettings::getMainWindowGeometry().isEmpty());
     EXPECT_FALSE(JyxSettings::getMainWindowState().isEmpty());

@@ -64,7 +64,7 @@ TEST_F(WindowIcons, EveryIconTheWindowsNameIsInTheResources)
     pellwick::test::OffscreenMessages messages;
     auto const window = makeWindow(MainWindowViews::standard());
     for (QString const& name : icons.names)
-        EXPECT_FALSE(findIcon(name).isNull()) << name.toStdString();
+        EXPECT_FALSE(getIconIfPresent(name).isNull()) << name.toStdString();
     for (QString const& path : icons.paths)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -54,6 +55,39 @@ public:
     JyxReference<Store> store{new MemoryStore};
     JyxReference<::Run> run;
 };
+
+// A chain of two chapters that touch at 300 and a third after a gap: the chapter of a time, both
+// ends included, the earlier one on a shared boundary.
+TEST_F(RunVideosTest, ChainGivesTheChapterOfATime)
+{
+    auto chapter = [this](QString const& path, qint64 offset, qint64 duration) {
+        JyxReference<Video> const video = addVideo(path, offset);
+        video->setDuration(duration);
+        return video;
+    };
+    JyxReference<Video> const a = chapter(QStringLiteral("/v/a.mp4"), 100, 200);
+    JyxReference<Video> const b = chapter(QStringLiteral("/v/b.mp4"), 300, 100);
+    JyxReference<Video> const last = chapter(QStringLiteral("/v/c.mp4"), 500, 50);
+    VideoList const chain = run->getVideos().getVideos(Video::DEFAULT_SPECIFIER);
+    ASSERT_EQ(chain.size(), 3);
+
+    struct Case
+    {
+        qint64 t;
+        Video* expected;
+    };
+    for (Case const& entry : {Case{99, nullptr}, Case{100, a.data()}, Case{299, a.data()}, Case{300, a.data()},
+                          Case{301, b.data()}, Case{400, b.data()}, Case{401, nullptr}, Case{499, nullptr},
+                          Case{500, last.data()}, Case{550, last.data()}, Case{551, nullptr},
+                          Case{std::numeric_limits<qint64>::min(), nullptr},
+                          Case{std::numeric_limits<qint64>::max(), nullptr}})
+        EXPECT_EQ(chain.getVideoAt(entry.t).data(), entry.expected) << entry.t;
+    EXPECT_EQ(chain.getDuration(), 350);
+
+    VideoList const empty;
+    EXPECT_TRUE(empty.getVideoAt(0).isNull());
+    EXPECT_EQ(empty.getDuration(), 0);
+}
 
 TEST_F(RunVideosTest, StoredVideosComeByOffset)
 {

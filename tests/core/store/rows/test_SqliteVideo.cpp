@@ -74,6 +74,11 @@ TEST_F(SqliteVideoTest, StoredDefaultsRead)
     EXPECT_EQ(video->getSpecifier(), Video::DEFAULT_SPECIFIER);
     EXPECT_FALSE(video->isRemoved());
     EXPECT_EQ(video->getRunId(), 1);
+    // The run is the store's own row object for the run, as a lap gives it.
+    JyxReference<::Run> const run = video->getRun();
+    ASSERT_FALSE(run.isNull());
+    EXPECT_EQ(run->getId(), 1);
+    EXPECT_EQ(run.data(), store->getRunWithRemoved(1).data());
 
     // A quality outside 0 to 2 reads as the original.
     JyxReference<SqliteVideo> const odd = insert(QStringLiteral("runId, quality"), QStringLiteral("1, 9"));

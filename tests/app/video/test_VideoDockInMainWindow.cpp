@@ -1,0 +1,144 @@
+// The main window with the sample session and its video dock: three laps selected, the chain (two
+// chapters of a camera's recording) covering the first two laps, the third lap outside it. Saved
+// when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb to look at
+// it as drawn on a screen).
+
+#include "support_VideoLaps.h"
+
+#include "video/LapVideoWidget.h"
+#include "video/VideoWidget.h"
+#include "video/player/VideoFrameWidget.h"
+#include "video/player/VideoPlayer.h"
+#include "settings/JyxUserSettings.h"
+#include "windows/main/MainDockingWindow.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/package/JyxParser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include <memory>
+
+using namespace videotest;
+
+namespace {
+
+class VideoDockInMainWindowTest : public VideoLapsFixture
+{
+protected:
+    void SetUp() override
+    {
+        VideoLapsFixture::SetUp();
+        installLoggerChannelTables();
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<RunRef, ParserUnmappedData> unmapped;
+        sample = JyxParser().parseFile(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER "/sampledata1.jyx"), sources, {},
+                                       warnings, unmapped, nullptr, nullptr);
+        ASSERT_TRUE(sample);
+        state->setStore(sample);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        VideoLapsFixture::TearDown();
+        if (sample)
+            sample->close();
+    }
+
+    JyxReference<Store> sample;
+    std::unique_ptr<MainDockingWindow> window;
+};
+
+TEST_F(VideoDockInMainWindowTest, ThreeLapsOfTheSampleSessionTwoInsideTheChain)
+{
+    RunList const runs = sample->getRuns();
+    ASSERT_EQ(runs.size(), 1);
+    RunRef const run = runs.first();
+    LapList const laps = run->getNonHiddenLaps();
+    ASSERT_GE(laps.size(), 3);
+
+    // A camera started 4 s before the first lap and split its recording in two chapters, the
+    // boundary inside the second lap; it stopped before the third lap's cursor.
+    double const start = double(laps[0]->getLapStartInRun()) / 1e9;
+    double const chainSeconds = double(laps[2]->getLapStartInRun()) / 1e9 - start + 4.0 + 10.0;
+    pellwick::test::ClipSpec spec;
+    spec.seconds = chainSeconds / 2.0;
+    spec.sound = false;
+    spec.codec = pellwick::test::ClipSpec::Codec::H264;
+    spec.picture = pellwick::test::ClipSpec::Picture::Scene;
+    spec.width = 192;
+    spec.height = 108;
+    spec.framesPerSecond = 5;
+    spec.keyFrameInterval = 5;
+    QString error;
+    QStringList const chapters = pellwick::test::writeChapters(clipFolder(), QStringLiteral("camera"), 2, spec, &error);
+    ASSERT_EQ(chapters.size(), 2) << error.toStdString();
+    // The chain's first offset: the run's time zero is seen 4 s before the first lap's start.
+    double const first = 4.0 - start;
+    addChapter(run, chapters[0], first, spec.seconds);
+    addChapter(run, chapters[1], first + spec.seconds, spec.seconds);
+
+    window = std::make_unique<MainDockingWindow>(sample);
+    window->resize(1600, 1000);
+    window->show();
+    if (!window->videoToggle()->isChecked())
+        window->videoToggle()->trigger();
+    select({laps[0], laps[1], laps[2]});
+    settle();
+    auto* dock = qobject_cast<VideoWidget*>(window->videoDock()->widget());
+    ASSERT_TRUE(dock);
+    ASSERT_TRUE(waitFor([dock] { return dock->players().size() == 3; }));
+    // The dock wide enough for three players side by side, as a person would pull it open.
+    window->resizeDocks({window->videoDock()}, {760}, Qt::Horizontal);
+    window->resizeDocks({window->videoDock()}, {420}, Qt::Vertical);
+    for (LapRef const& lap : {laps[0], laps[1], laps[2]})
+        setCursor(lap, 20.0);
+    settle();
+
+    // The two laps inside the chain show the picture at their cursor; the third says why it
+    // shows none and offers what will place a video.
+    for (LapVideoWidget* player : dock->players()) {
+        if (player->lap() == laps[2]) {
+            ASSERT_TRUE(waitFor([player] {
+                return player->form()->stackedWidget->currentWidget() == player->form()->pageNoVideo;
+            }));
+            EXPECT_EQ(player->form()->labelNoVideo->text(),
+                      QStringLiteral("There is no video available for this point in the data."));
+            continue;
+        }
+        ASSERT_TRUE(waitFor([player] {
+            return player->form()->stackedWidget->currentWidget() == player->form()->pageVideo
+                && !player->player()->isSeeking() && !player->renderer()->picture().isNull();
+        }));
+        EXPECT_NEAR(player->videoTimeToLapTime(), 20.0, 1e-3);
+    }
+    EXPECT_TRUE(window->videoDock()->isVisible());
+    EXPECT_EQ(window->dockWidgetArea(window->videoDock()), Qt::RightDockWidgetArea);
+
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        waitFor([] { return false; }, 500);
+        // The graph's note that the sample session has no distance channel is not what is shown.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget))
+                box->close();
+        }
+        waitFor([] { return false; }, 300);
+        if (QScreen* const screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/video-dock-screen.png"));
+        window->videoDock()->grab().save(folder + QStringLiteral("/video-dock.png"));
+    }
+    // Closing the program with the dock on screen keeps it on screen for the next start.
+    window.reset();
+    EXPECT_TRUE(JyxUserSettings::isVideoVisible());
+}
+
+} // namespace
