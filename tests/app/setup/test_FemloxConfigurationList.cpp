@@ -3,6 +3,8 @@
 
 #include "setup/FemloxConfigurationList.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -47,6 +49,14 @@ protected:
     QString setup() const { return m_root.path() + QStringLiteral("/Setup/"); }
     QStringList listing() const { return QDir(setup()).entryList(QDir::Files, QDir::Name); }
 
+    // Only the icons of other windows' resources may be reported missing.
+    void TearDown() override
+    {
+        for (QString const& problem : m_catcher.problems())
+            EXPECT_TRUE(problem.startsWith(QStringLiteral("Unknown icon: "))) << problem.toStdString();
+    }
+
+    pellwick::test::MessageCatcher m_catcher;
     QTemporaryDir m_root;
     Device m_device;
 };
