@@ -1,6 +1,7 @@
 // The logger setup window over a simulated logger: a mount table whose "/dev/sdb1" line mounts a
 // temporary folder holding "Setup/" with the logger's files.
 
+#include "setup/DevicesMenu.h"
 #include "setup/FemloxConfigurationList.h"
 #include "setup/SetupPrompts.h"
 #include "setup/SetupWindow.h"
@@ -27,6 +28,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QMenu>
+#include <QPointer>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -371,6 +375,39 @@ TEST_F(SetupWindowTest, UnplugClosesOrAsksOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_prompts.titles, QStringList{QStringLiteral("No connection to device")});
     EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+TEST_F(SetupWindowTest, DevicesMenuFollowsTheVolumeAndReportsUnreadableSetups)
+{
+    pellwick::test::MessageCatcher catcher; // the program's icons are not in the test
+    QMenu menu;
+    DevicesMenu devices(&menu, JyxReference<Store>(), m_notifier.get(), &m_prompts, nullptr);
+    EXPECT_FALSE(menu.menuAction()->isVisible()); // a volume without a setup
+    QDir folder(m_volume + QStringLiteral("/Setup"));
+    DramoSetup::saveSetup(folder, DramoSetup::getDefaultSetup(), DramoSetup::BIT_SETUP_ALL);
+    replug(false);
+    EXPECT_FALSE(menu.menuAction()->isVisible());
+    replug(true);
+    EXPECT_TRUE(menu.menuAction()->isVisible());
+    ASSERT_EQ(menu.actions().size(), 1);
+    ASSERT_EQ(devices.setupDevices().size(), 1);
+
+    QPointer<SetupWindow> opened = devices.openDeviceSettings(devices.setupDevices().first());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(opened->currentSetup().value(QStringLiteral("DriverName")),
+        DramoSetup::getDefaultSetup().value(QStringLiteral("DriverName")));
+    opened->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(opened);
+
+    // A damaged setup opens nothing and says why.
+    QFile local(folder.filePath(DramoSetup::getSetupFileName(DramoSetup::SETUP_LOCAL)));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    local.write("damaged");
+    local.close();
+    EXPECT_EQ(devices.openDeviceSettings(devices.setupDevices().first()), nullptr);
+    EXPECT_EQ(m_prompts.titles, QStringList{QStringLiteral("Logger Setup")});
 }
 
 } // namespace
