@@ -11,6 +11,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/storage/MemoryStore.h"
+#include "settings/JyxSettings.h"
 #include <QToolButton>
 #include "model/foundation/JyxDataStream.h"
 #include "TestSupport.h"
@@ -307,6 +308,28 @@ TEST_F(SetupWindowTest, SynchronizeMergesTheStoresLayoutsAndRemoveFollowsTheName
     ui->toolButtonRemove->click();
     EXPECT_EQ(storedNames(w->currentSetup()), (QStringList{"Solo", "Norte", "Sur"}));
     EXPECT_EQ(ui->toolButtonSynchronize->toolTip(), QStringLiteral("All tracks have been copied to the Dramo."));
+}
+
+TEST_F(SetupWindowTest, LoggedInSynchronizeSkipsOtherUsersSharedLayouts)
+{
+    JyxReference<Store> store(new MemoryStore);
+    QStringList const owners{QStringLiteral("me"), QStringLiteral("someone-else"), QString()};
+    QStringList const names{QStringLiteral("Mine"), QStringLiteral("Shared"), QStringLiteral("Local")};
+    for (int i = 0; i < names.size(); ++i) {
+        JyxReference<TrackLayout> layout = store->newTrack()->newTrackLayout();
+        layout->setName(names.at(i));
+        if (!owners.at(i).isEmpty())
+            dynamic_cast<WithProperties*>(layout.data())->setProperty(WithProperties::OWNER_ID, owners.at(i));
+    }
+    JyxSettings::User me;
+    me.id = QStringLiteral("me");
+    JyxSettings::setMostRecentUser(me);
+    auto w = window(defaults(), store);
+    pellwick::test::MessageCatcher catcher; // the program's icons are not in the test
+    w->form()->toolButtonSynchronize->click();
+    JyxSettings::clearMostRecentUser();
+    EXPECT_EQ(storedNames(w->currentSetup()), (QStringList{"Mine", "Local"}));
+    EXPECT_EQ(w->form()->toolButtonSynchronize->toolTip(), QStringLiteral("All tracks have been copied to the Dramo."));
 }
 
 TEST_F(SetupWindowTest, OkWritesWhileTheVolumeIsThereAndRetriesOtherwise)
