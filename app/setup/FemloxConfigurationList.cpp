@@ -132,7 +132,7 @@ QList<FemloxBoxConfiguration> FemloxConfigurationList::configurations() const
     QList<FemloxBoxConfiguration> boxes;
     for (int row = 0; row < rowCount(); ++row)
         if (FemloxConfigurationListItem* item = getListItem(row))
-            boxes.append(item->configurationWidget()->box());
+            boxes.append(item->box());
     return boxes;
 }
 

@@ -34,47 +34,71 @@ QString const PINK = QStringLiteral("background-color:pink");
 FemloxConfigurationListItem::FemloxConfigurationListItem(
     JyxDataStream& stream, ChannelSet const& channels, unsigned short serialNumber, QWidget* parent)
     : QWidget(parent)
+    , m_config(serialNumber)
     , m_channels(channels)
 {
     buildForm();
-    m_box = new FemloxConfigurationWidget(m_channels, serialNumber, nullptr, this);
-    if (!m_box->readConfiguration(stream, serialNumber)) {
-        m_box->hide();
-        m_box->deleteLater();
-        m_box = new FemloxConfigurationWidget(m_channels, serialNumber, nullptr, this);
-    }
+    // A file that does not read gives an empty configuration for the same box.
+    if (!m_config.readConfiguration(stream, serialNumber))
+        m_config = FemloxBoxConfiguration(serialNumber);
     completeConstruction();
 }
 
 FemloxConfigurationListItem::FemloxConfigurationListItem(
     ChannelSet const& channels, unsigned short serialNumber, QWidget* parent)
     : QWidget(parent)
+    , m_config(serialNumber)
     , m_channels(channels)
 {
     buildForm();
-    m_box = new FemloxConfigurationWidget(m_channels, serialNumber, nullptr, this);
     completeConstruction();
 }
 
 FemloxConfigurationListItem::FemloxConfigurationListItem(
     FemloxConfigurationListItem const* source, ChannelSet const& channels, QWidget* parent)
     : QWidget(parent)
+    , m_config(SERIAL_NONE)
     , m_channels(channels)
 {
     buildForm();
-    m_box = new FemloxConfigurationWidget(m_channels, SERIAL_NONE, source ? source->m_box : nullptr, this);
+    if (source) {
+        // The ports and the RPM and IMU switches; neither the serial number nor the active flag.
+        FemloxBoxConfiguration const original = source->box();
+        for (int port = PORT_RECV_SPEED; port <= PORT_FLEX_D; ++port)
+            m_config.setConfiguration(FemloxPort(port), original.getConfiguration(FemloxPort(port)));
+        m_config.setRPMConnected(original.isRPMConnected());
+        m_config.setIMUConnected(original.isIMUConnected());
+    }
     completeConstruction();
 }
 
 FemloxConfigurationListItem::FemloxConfigurationListItem(
     FemloxBoxConfiguration const& box, ChannelSet const& channels, QWidget* parent)
     : QWidget(parent)
+    , m_config(box)
     , m_channels(channels)
 {
     buildForm();
-    m_box = new FemloxConfigurationWidget(m_channels, box.getSerialNumber(), nullptr, this);
-    m_box->setBox(box);
     completeConstruction();
+}
+
+FemloxBoxConfiguration FemloxConfigurationListItem::box() const
+{
+    return m_box ? m_box->box() : m_config;
+}
+
+FemloxConfigurationWidget* FemloxConfigurationListItem::configurationWidget()
+{
+    if (m_box)
+        return m_box;
+    m_box = new FemloxConfigurationWidget(m_channels, m_config.getSerialNumber(), nullptr, this);
+    m_box->setBox(m_config);
+    m_box->hide();
+    connect(m_box, &FemloxConfigurationWidget::serialNumberChanged, this,
+        &FemloxConfigurationListItem::handleSerialNumberChanged);
+    connect(m_box, &FemloxConfigurationWidget::activeChanged, this, &FemloxConfigurationListItem::handleActiveChanged);
+    connect(m_box, &FemloxConfigurationWidget::closing, this, &FemloxConfigurationListItem::refreshSensorButtonText);
+    return m_box;
 }
 
 void FemloxConfigurationListItem::buildForm()
@@ -108,14 +132,7 @@ void FemloxConfigurationListItem::buildForm()
 
 void FemloxConfigurationListItem::completeConstruction()
 {
-    if (!m_box)
-        return;
     // A configuration read as inactive stays inactive: the flag is the file's.
-    m_box->hide();
-    connect(m_box, &FemloxConfigurationWidget::serialNumberChanged, this,
-        &FemloxConfigurationListItem::handleSerialNumberChanged);
-    connect(m_box, &FemloxConfigurationWidget::activeChanged, this, &FemloxConfigurationListItem::handleActiveChanged);
-    connect(m_box, &FemloxConfigurationWidget::closing, this, &FemloxConfigurationListItem::refreshSensorButtonText);
     m_menu = new SensorConfigurationMenu(m_btnSensors);
     m_btnSensors->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &FemloxConfigurationListItem::handleAboutToShowSensorMenu);
@@ -124,14 +141,14 @@ void FemloxConfigurationListItem::completeConstruction()
     connect(m_btnCopy, &QPushButton::clicked, this, &FemloxConfigurationListItem::copyRequested);
     connect(m_btnDelete, &QPushButton::clicked, this, &FemloxConfigurationListItem::deleteRequested);
     connect(m_lblActive, &ClickableLabel::clicked, this, &FemloxConfigurationListItem::handleSerialNumberClicked);
-    handleSerialNumberChanged(m_box->getSerialNumber());
-    handleActiveChanged(m_box->isActive());
+    handleSerialNumberChanged(m_config.getSerialNumber());
+    handleActiveChanged(m_config.isActive());
     refreshSensorButtonText();
 }
 
 unsigned short FemloxConfigurationListItem::getSerialNumber() const
 {
-    return m_box ? m_box->getSerialNumber() : SERIAL_NONE;
+    return m_box ? m_box->getSerialNumber() : m_config.getSerialNumber();
 }
 
 bool FemloxConfigurationListItem::validateSerialNumber(unsigned short serialNumber)
@@ -143,9 +160,8 @@ bool FemloxConfigurationListItem::validateSerialNumber(unsigned short serialNumb
 
 bool FemloxConfigurationListItem::writeConfiguration(QString const& mountPath) const
 {
-    if (!m_box)
-        return true;
-    unsigned short serialNumber = m_box->getSerialNumber();
+    FemloxBoxConfiguration const configuration = box();
+    unsigned short serialNumber = configuration.getSerialNumber();
     if (serialNumber == SERIAL_NONE)
         return true;
     QString path = QStringLiteral("%1/%2").arg(mountPath, getConfigurationFilename(serialNumber));
@@ -157,7 +173,7 @@ bool FemloxConfigurationListItem::writeConfiguration(QString const& mountPath) c
         return false;
     JyxDataStream stream(&file);
     stream.setVersion(17);
-    bool written = m_box->writeConfiguration(stream);
+    bool written = configuration.writeConfiguration(stream);
     return written && stream.status() == QDataStream::Ok && file.commit();
 }
 
@@ -168,8 +184,9 @@ FemloxConfigurationWidget* FemloxConfigurationListItem::getDefaultConfigurationW
 
 void FemloxConfigurationListItem::handleConfigurePressed(unsigned short chId)
 {
-    m_box->activateWindow();
-    m_box->show(chId);
+    FemloxConfigurationWidget* window = configurationWidget();
+    window->activateWindow();
+    window->show(chId);
 }
 
 void FemloxConfigurationListItem::handleActiveChanged(bool active)
@@ -192,12 +209,12 @@ void FemloxConfigurationListItem::handleSerialNumberChanged(unsigned short seria
 
 void FemloxConfigurationListItem::refreshSensorButtonText()
 {
-    m_btnSensors->setText(tr("%n sensor(s) configured", nullptr, m_box->getSensorCount()));
+    m_btnSensors->setText(tr("%n sensor(s) configured", nullptr, box().getSensorCount()));
 }
 
 void FemloxConfigurationListItem::handleAboutToShowSensorMenu()
 {
-    m_menu->setConfiguration(m_box->getSensorConfigurations(), m_channels);
+    m_menu->setConfiguration(box().getSensorConfigurations(), m_channels);
 }
 
 void FemloxConfigurationListItem::handleSerialNumberClicked()

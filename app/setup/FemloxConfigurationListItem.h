@@ -1,14 +1,16 @@
 #pragma once
 // The rows of the Femlox box list.
 //
-// FemloxConfigurationListItem: one box configuration. It owns the configuration's box window
-// (hidden until asked for) and shows a one-line summary: the serial number (pink while missing),
+// FemloxConfigurationListItem: one box configuration. It owns the configuration's box window,
+// built the first time it is asked for (until then the row holds the configuration as a value,
+// which keeps a logger with many boxes quick to open), and shows a one-line summary: the serial number (pink while missing),
 // struck out while the configuration is inactive, and how many sensors it configures, with Copy,
 // Delete and a menu of its sensors. It writes its box file on request.
 //
 // FemloxConfigurationListNewItem: the row that adds a configuration, for Any or for a typed serial
 // number. GUI thread only.
 
+#include "devices/femlox/FemloxBoxConfiguration.h"
 #include "model/channels/Channel.h"
 
 #include <QWidget>
@@ -21,10 +23,6 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class SensorConfigurationMenu;
-
-namespace DramoSensors {
-class FemloxBoxConfiguration;
-}
 
 class FemloxConfigurationListItem : public QWidget
 {
@@ -48,7 +46,10 @@ public:
     // (no serial number). Links are replaced, never written through.
     bool writeConfiguration(QString const& mountPath) const;
     FemloxConfigurationWidget* getDefaultConfigurationWidget(unsigned short serialNumber);
-    FemloxConfigurationWidget* configurationWidget() const { return m_box; }
+    // The box window, built on first use.
+    FemloxConfigurationWidget* configurationWidget();
+    // The configuration as the box window (or, before it exists, the row) holds it.
+    DramoSensors::FemloxBoxConfiguration box() const;
 
     ClickableLabel* serialLabel() const { return m_lblActive; }
     QPushButton* copyButton() const { return m_btnCopy; }
@@ -79,6 +80,7 @@ private:
     QPushButton* m_btnSensors = nullptr;
     SensorConfigurationMenu* m_menu = nullptr;
     FemloxConfigurationWidget* m_box = nullptr;
+    DramoSensors::FemloxBoxConfiguration m_config; // until the box window exists
     ChannelSet m_channels;
 };
 
