@@ -10,6 +10,7 @@
 // which checks every layout against the logger's tracks. Goal: 2n within 2.2 times n.
 
 #include "BenchSupport.h"
+#include "DramoVolume.h"
 #include "WidgetBenchMain.h"
 
 #include "devices/dramo/DramoSetup.h"
@@ -28,56 +29,14 @@
 #include <benchmark/benchmark.h>
 
 using namespace DramoSensors;
+using DramoVolume::box;
+using DramoVolume::boxPath;
+using DramoVolume::track;
 
 namespace {
 
 constexpr int TRACKS = 200;
 constexpr int BOXES = 5;
-
-DramoSetup::TrackInfo track(int i)
-{
-    DramoSetup::TrackInfo record;
-    QByteArray const name = QStringLiteral("Kartbahn %1 Nord").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
-    std::copy(name.begin(), name.end(), record.name.begin());
-    record.magnetCount = 2;
-    record.splitReceiver = DramoSetup::RECEIVER_GPS;
-    record.startFinishReceiver = DramoSetup::RECEIVER_GPS;
-    record.splitNumber = 3;
-    for (int s = 0; s < DramoSetup::SPLIT_SLOTS; ++s) {
-        record.wheelSplits[std::size_t(s)] = quint32(300000 + 250000 * s);
-        record.gpsSplits[std::size_t(s)] = {qint64(512345678) + 1000 * i + s, qint64(-12345678) - 1000 * i - s};
-    }
-    record.irOrLoopDelay = 1;
-    return record;
-}
-
-// A box with a receiver, a temperature, an IR box, RPM and IMU.
-FemloxBoxConfiguration box(unsigned short serialNumber)
-{
-    FemloxBoxConfiguration configuration(serialNumber);
-    PortConfiguration receiver = configuration.getConfiguration(PORT_RECV_SPEED);
-    receiver.setConfiguration(SPLITTER_WHOLE_PORT, getRecvConfiguration(SPLITTER_WHOLE_PORT));
-    configuration.setConfiguration(PORT_RECV_SPEED, receiver);
-    PortConfiguration temperature = configuration.getConfiguration(PORT_TEMP_A);
-    temperature.setConfiguration(SPLITTER_WHOLE_PORT,
-        getSingleSensorModule(
-            SensorConfiguration::make(6, PORT_TEMP_A, SPLITTER_WHOLE_PORT, INPUT_TEMPERATURE, TYPE_TEMPERATURE)));
-    configuration.setConfiguration(PORT_TEMP_A, temperature);
-    ModuleConfiguration ir = getIRBoxConfiguration(PORT_FLEX_A, SPLITTER_WHOLE_PORT);
-    for (int i = 0; i < ir.sensors.size(); ++i)
-        ir.sensors[i].channelId = quint16(53 + i);
-    PortConfiguration flexA = configuration.getConfiguration(PORT_FLEX_A);
-    flexA.setConfiguration(SPLITTER_WHOLE_PORT, ir);
-    configuration.setConfiguration(PORT_FLEX_A, flexA);
-    configuration.setRPMConnected(true);
-    configuration.setIMUConnected(true);
-    return configuration;
-}
-
-QString boxPath(QDir const& setup, int i)
-{
-    return setup.filePath(QStringLiteral("Femlox_%1.bin").arg(i + 1, 5, 10, QLatin1Char('0')));
-}
 
 // A logger volume written once for all runs.
 QTemporaryDir& volume()
@@ -95,7 +54,6 @@ QTemporaryDir& volume()
             QFile file(boxPath(dir, i));
             file.open(QIODevice::WriteOnly);
             JyxDataStream stream(&file);
-            stream.setVersion(17);
             box(quint16(i + 1)).writeConfiguration(stream);
         }
         return true;
