@@ -214,7 +214,8 @@ private:
     void showView(MainWindowViews::Kind kind);
     void placeToggle(QAction* toggle, QAction* placeholder, bool inToolBar);
     // Widens the current-values dock towards `width` for its content (see the .cpp).
-    void widenCurrentValuesDock(int width);
+    // Grows a docked, shown dock so its widget gets `width`, up to `limit`; never shrinks it.
+    void widenDock(JyxDockWidget* dock, int width, int limit);
     // The chosen save name with its suffix, or empty when the user cancelled or declined to
     // replace an existing file.
     QString chooseExportFileName(QString const& filter, QStringList const& suffixes);

@@ -191,10 +191,13 @@ void MainDockingWindow::showEvent(QShowEvent* event)
         m_devicesMenu->updateDeviceList();
     else
         ui->menuDevices->menuAction()->setVisible(false);
-    // Once the docks have their places, the current values get the room their columns ask for.
+    // Once the docks have their places, the current values get the room their columns ask for
+    // and the lap panel the room its titles ask for.
     QTimer::singleShot(0, this, [this] {
         if (m_currentValuesWidget)
-            widenCurrentValuesDock(m_currentValuesWidget->sizeHint().width());
+            widenDock(m_currentValuesDock, m_currentValuesWidget->sizeHint().width(), width() / 2);
+        if (m_lapSelectionWidget)
+            widenDock(m_lapSelectionDock, m_lapSelectionWidget->wantedWidth(), width() / 4);
     });
 }
 
