@@ -89,7 +89,7 @@ FemloxConfigurationWidget::FemloxConfigurationWidget(
     m_btnExp1->setPort(PORT_EXP);
     m_btnExp2->setPort(PORT_EXP);
 
-    ChannelSet rpmChannels = m_channels.getChannelsWithType(Channel::Type(4));
+    ChannelSet rpmChannels = m_channels.getChannelsWithType(Channel::TYPE_RPM);
     if (!rpmChannels.isEmpty()) {
         QIcon swatch = ColorManager::newIcon((*rpmChannels.begin())->getColor(), 16, 16);
         QIcon icon = m_btnRpmConnected->icon();
