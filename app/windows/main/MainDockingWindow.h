@@ -49,6 +49,7 @@
 
 #include <functional>
 
+class DevicesMenu;
 class QAction;
 class QTextStream;
 class Ui_MainDockingWindow;
@@ -223,6 +224,7 @@ private:
 
     Ui_MainDockingWindow* ui;
     JyxReference<Store> m_store;
+    DevicesMenu* m_devicesMenu = nullptr; // owned by the Devices menu
     MainWindowViews m_views;
     QPointer<UpdateManager> m_updateManager;
     QPointer<LapSelectionWidget> m_lapSelectionWidget;
