@@ -3,11 +3,16 @@
 // points in use, and Femlox boxes with a receiver, two temperatures, an IR box, a lambda module,
 // RPM and IMU.
 
+#include "devices/dramo/DramoSetup.h"
 #include "devices/dramo/DramoTracks.h"
 #include "devices/femlox/FemloxBoxConfiguration.h"
+#include "model/foundation/JyxDataStream.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QString>
+#include <QVariant>
 
 namespace DramoVolume {
 
@@ -62,6 +67,26 @@ inline FemloxBoxConfiguration box(unsigned short serialNumber)
 inline QString boxPath(QDir const& setup, int i)
 {
     return setup.filePath(QStringLiteral("Femlox_%1.bin").arg(i + 1, 5, 10, QLatin1Char('0')));
+}
+
+// Writes the setup files with trackCount tracks (the properties in overrides put over them) and
+// boxCount box files into dir.
+inline void writeSetup(QDir const& dir, int trackCount, int boxCount, QMap<QString, QVariant> const& overrides = {})
+{
+    QVector<DramoSetup::TrackInfo> tracks;
+    for (int i = 0; i < trackCount; ++i)
+        tracks.append(track(i));
+    QMap<QString, QVariant> properties = DramoSetup::getDefaultSetup();
+    properties = DramoSetup::buildDramoSetupFromSetupStruct(tracks, properties, 1);
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        properties.insert(it.key(), it.value());
+    DramoSetup::saveSetup(dir, properties, DramoSetup::BIT_SETUP_ALL);
+    for (int i = 0; i < boxCount; ++i) {
+        QFile file(boxPath(dir, i));
+        file.open(QIODevice::WriteOnly);
+        JyxDataStream stream(&file);
+        box(quint16(i + 1)).writeConfiguration(stream);
+    }
 }
 
 } // namespace DramoVolume

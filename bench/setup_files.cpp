@@ -24,9 +24,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace DramoSensors;
-using DramoVolume::box;
 using DramoVolume::boxPath;
-using DramoVolume::track;
 
 namespace {
 
@@ -39,19 +37,7 @@ QDir const& setupFolder()
     static QTemporaryDir volume;
     static QDir const setup = [] {
         QDir const dir(volume.filePath(QStringLiteral("Setup")));
-        QVector<DramoSetup::TrackInfo> tracks;
-        for (int i = 0; i < TRACKS; ++i)
-            tracks.append(track(i));
-        QMap<QString, QVariant> properties = DramoSetup::getDefaultSetup();
-        properties = DramoSetup::buildDramoSetupFromSetupStruct(tracks, properties, 1);
-        properties.insert(QStringLiteral("GlobalSetupVersion"), 15);
-        DramoSetup::saveSetup(dir, properties, DramoSetup::BIT_SETUP_ALL);
-        for (int i = 0; i < BOXES; ++i) {
-            QFile file(boxPath(dir, i));
-            file.open(QIODevice::WriteOnly);
-            JyxDataStream stream(&file);
-            box(quint16(i + 1)).writeConfiguration(stream);
-        }
+        DramoVolume::writeSetup(dir, TRACKS, BOXES, {{QStringLiteral("GlobalSetupVersion"), 15}});
         return dir;
     }();
     return setup;

@@ -29,9 +29,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace DramoSensors;
-using DramoVolume::box;
 using DramoVolume::boxPath;
-using DramoVolume::track;
 
 namespace {
 
@@ -43,19 +41,7 @@ QTemporaryDir& volume()
 {
     static QTemporaryDir root;
     static bool const written = [] {
-        QDir const dir(root.filePath(QStringLiteral("Setup")));
-        QVector<DramoSetup::TrackInfo> tracks;
-        for (int i = 0; i < TRACKS; ++i)
-            tracks.append(track(i));
-        QMap<QString, QVariant> properties = DramoSetup::getDefaultSetup();
-        properties = DramoSetup::buildDramoSetupFromSetupStruct(tracks, properties, 1);
-        DramoSetup::saveSetup(dir, properties, DramoSetup::BIT_SETUP_ALL);
-        for (int i = 0; i < BOXES; ++i) {
-            QFile file(boxPath(dir, i));
-            file.open(QIODevice::WriteOnly);
-            JyxDataStream stream(&file);
-            box(quint16(i + 1)).writeConfiguration(stream);
-        }
+        DramoVolume::writeSetup(QDir(root.filePath(QStringLiteral("Setup"))), TRACKS, BOXES);
         return true;
     }();
     Q_UNUSED(written);
