@@ -1,5 +1,7 @@
 #include "SetupWindowForm.h"
 
+#include "widgets/Named.h"
+
 #include "FemloxConfigurationList.h"
 
 #include <QCheckBox>
@@ -28,12 +30,6 @@ namespace {
 QString tr(char const* text)
 {
     return QCoreApplication::translate("SetupWindow", text);
-}
-
-template <class T> T* named(T* widget, char const* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QLabel* rowLabel(char const* text)
