@@ -295,8 +295,12 @@ void Auth::handleClientStateResponse(QNetworkReply* reply)
 
 void Auth::abandonSyncReply()
 {
-    // Deleting the processor cancels its pending turn: no diff of it is reported any more.
-    delete m_processor.data();
+    // Cut off, no diff of it is reported any more. A stop or a user switch can come from a
+    // receiver of the walk's own diff, inside the processor's turn: it goes once that turn ends.
+    if (SyncStateProcessor* const processor = m_processor.data()) {
+        processor->disconnect();
+        processor->deleteLater();
+    }
     m_processor = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // states, stops, and a cycle whose reply changes nothing.
 
 #include "cloud/client/QuorvaneAuth.h"
+#include "cloud/client/QuorvaneIds.h"
 #include "cloud/client/QuorvaneJson.h"
 #include "cloud/sync/QjStore.h"
 #include "FakeQuorvaneService.h"
@@ -214,32 +215,113 @@ TEST_F(QjStoreSyncTest, UnsentClientStateFailsOnceAndTheNextCycleIsClean)
     EXPECT_EQ(store->getRuns().first()->getDirtyFlag(), WithDirtyFlag::CLEAN);
 }
 
-TEST_F(QjStoreSyncTest, UpdateOfAnObjectEditedDuringTheCycleKeepsTheEdit)
+TEST_F(QjStoreSyncTest, ConflictsKeepTheLocalObject)
+{
+    ASSERT_TRUE(logIn());
+    struct Case
+    {
+        char const* what;
+        QStringList ops;
+        bool editMeanwhile;
+        QString name; // the run's name afterwards
+        WithDirtyFlag::DirtyFlag flag;
+    };
+    Case const cases[] = {
+        {"update of a run edited during the cycle", {QStringLiteral("update")}, true, QStringLiteral("edited meanwhile"),
+            WithDirtyFlag::MODIFIED},
+        {"delete of a run edited during the cycle", {QStringLiteral("delete")}, true, QStringLiteral("edited meanwhile"),
+            WithDirtyFlag::MODIFIED},
+        // The first update is applied and marks the run clean; the second meets a clean run.
+        {"two updates of one run", {QStringLiteral("update"), QStringLiteral("update")}, false,
+            QStringLiteral("from the service"), WithDirtyFlag::CLEAN},
+    };
+    int user = 0;
+    for (Case const& c : cases) {
+        openStore(QStringLiteral("conflict%1").arg(++user));
+        JyxReference<::Run> const run = store->newRun();
+        run->setName(QStringLiteral("local"));
+        QString const id = QjStore::getOrGenerateQjId(run.data());
+        Quorvane::Session session;
+        session.id = id;
+        session.name = QStringLiteral("from the service");
+        QJsonArray answer;
+        for (QString const& op : c.ops) {
+            QJsonObject diff{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("id"), id}};
+            if (op == QLatin1String("update"))
+                diff.insert(QStringLiteral("entity"), Quorvane::createJsonSession(session, false));
+            answer.append(diff);
+        }
+        cloud->syncAnswer = QJsonDocument(answer).toJson();
+        if (c.editMeanwhile) {
+            // Edited once the client state is on its way.
+            QObject::connect(store.data(), &QjStore::syncStateChanged, store.data(), [run](QjStore::SyncState state) {
+                if (state == QjStore::SYNC_STATE_TALKING_TO_SERVER)
+                    run->setName(QStringLiteral("edited meanwhile"));
+            });
+        }
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        ASSERT_TRUE(store->sync()) << c.what;
+        ASSERT_TRUE(waitForCompletion(complete, 1)) << c.what;
+        EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_OBJECT_ERRORS) << c.what;
+        EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING}) << c.what;
+        EXPECT_FALSE(run->isRemoved()) << c.what;
+        EXPECT_EQ(run->getName(), c.name) << c.what;
+        EXPECT_EQ(run->getDirtyFlag(), c.flag) << c.what;
+        store = nullptr;
+    }
+}
+
+// The rest of a reply walked when the cycle stops, or when the user changes, lands nowhere:
+// not in the stopped cycle, and not in the next user's store.
+TEST_F(QjStoreSyncTest, StopOrUserSwitchInTheMiddleOfTheReply)
 {
     ASSERT_TRUE(logIn());
     openStore();
-    JyxReference<::Run> const run = store->newRun();
-    run->setName(QStringLiteral("local"));
-    QString const id = QjStore::getOrGenerateQjId(run.data());
-    Quorvane::Session session;
-    session.id = id;
-    session.name = QStringLiteral("from the service");
-    QJsonObject const update{{QStringLiteral("op"), QStringLiteral("update")}, {QStringLiteral("type"), QStringLiteral("session")},
-        {QStringLiteral("id"), id}, {QStringLiteral("entity"), Quorvane::createJsonSession(session, false)}};
-    cloud->syncAnswer = QJsonDocument(QJsonArray{update, update}).toJson();
+    // The second user holds a run that carries a cloud id of the reply, at processing.
+    QString const otherId = Quorvane::generateObjectId();
+    store->changeUserId(QStringLiteral("u2"), QStringLiteral("h2"));
+    JyxReference<::Run> const other = store->newRun();
+    QjStore::setQjId(other.data(), otherId);
+    other->setDirtyFlag(WithDirtyFlag::PROCESSING);
+    store->changeUserId(QStringLiteral("u1"), QStringLiteral("h1"));
 
-    // Edited once the client state is on its way.
-    QObject::connect(store.data(), &QjStore::syncStateChanged, store.data(), [run](QjStore::SyncState state) {
-        if (state == QjStore::SYNC_STATE_TALKING_TO_SERVER)
-            run->setName(QStringLiteral("edited meanwhile"));
-    });
-    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
-    ASSERT_TRUE(store->sync());
-    ASSERT_TRUE(waitForCompletion(complete, 1));
-    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_OBJECT_ERRORS);
-    EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING});
-    EXPECT_EQ(run->getName(), QStringLiteral("edited meanwhile"));
-    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    for (bool const switchUser : {false, true}) {
+        QList<JyxReference<::Run>> runs;
+        QJsonArray answer;
+        for (int i = 0; i < 3; ++i) {
+            runs.append(store->newRun());
+            answer.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("delete")}, {QStringLiteral("type"), QStringLiteral("session")},
+                {QStringLiteral("id"), QjStore::getOrGenerateQjId(runs.last().data())}});
+        }
+        answer.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("delete")}, {QStringLiteral("type"), QStringLiteral("session")},
+            {QStringLiteral("id"), otherId}});
+        cloud->syncAnswer = QJsonDocument(answer).toJson();
+
+        // Stopped from inside the walk, by a receiver of its first diff.
+        QMetaObject::Connection const once = QObject::connect(&client(), &Quorvane::Auth::diffProcessed, store.data(),
+            [this, switchUser] {
+                if (switchUser)
+                    store->changeUserId(QStringLiteral("u2"), QStringLiteral("h2"));
+                else
+                    store->stopSyncing();
+            });
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        ASSERT_TRUE(store->sync());
+        ASSERT_TRUE(waitForCompletion(complete, 1));
+        QObject::disconnect(once);
+        EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_STOPPED);
+        EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_STOPPED});
+        QTest::qWait(100);
+        EXPECT_EQ(complete.size(), 1) << switchUser;
+        for (JyxReference<::Run> const& run : runs) {
+            EXPECT_FALSE(run->isRemoved()) << switchUser;
+            // No final pass after a stop: the next cycle marks them again.
+            EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::PROCESSING) << switchUser;
+        }
+        EXPECT_FALSE(other->isRemoved()) << switchUser;
+        EXPECT_EQ(store->getUserId(), switchUser ? QStringLiteral("u2") : QStringLiteral("u1"));
+    }
+    EXPECT_EQ(store->getRuns().size(), 1);
 }
 
 } // namespace
