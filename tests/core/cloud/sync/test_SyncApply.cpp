@@ -15,6 +15,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
+#include "store/engine/SqliteStore.h"
 #include "support_CloudFixture.h"
 #include "TestSupport.h"
 
@@ -506,6 +507,69 @@ TEST_F(SyncApplyTest, FinishedAndFailedUploadsReachTheirObjects)
             << id.toStdString();
         EXPECT_EQ(QjStore::getQjRowVersion(c.object), QStringLiteral("AAAAAAAAD0E="));
         EXPECT_EQ(syncable->getUpdatedOn(), updated);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A store that fails while the reply is applied: the cycle fails once, without the final pass,
+// and nothing of the reply stays.
+TEST_F(SyncApplyTest, AFailingApplyStepFailsTheCycleOnce)
+{
+    ASSERT_TRUE(logIn());
+    struct Case
+    {
+        char const* what;
+        QString table; // hidden from the store once the reply is in, until the cycle has ended
+        WithDirtyFlag::DirtyFlag localFlag; // of the run the reply does not name
+    };
+    // No final pass: what the cycle marked stays marked for the next one, unless the first step
+    // (the objects the reply does not name) went through.
+    Case const cases[] = {
+        {"CleanObjects", SqliteStore::PROPERTY_TABLE_NAMES.at(Store::RUN), WithDirtyFlag::PROCESSING},
+        {"SqliteLap::download", QStringLiteral("laps"), WithDirtyFlag::CLEAN},
+    };
+    int user = 0;
+    for (Case const& c : cases) {
+        QString const userId = QStringLiteral("failing%1").arg(++user);
+        store = QjStore::getStore(userId, QStringLiteral("h"), nullptr);
+        JyxReference<::Run> const local = store->newRun();
+        local->setName(QStringLiteral("local"));
+        Quorvane::Session session;
+        session.id = Quorvane::generateObjectId();
+        session.name = QStringLiteral("from the service");
+        Quorvane::Lap lap;
+        lap.durationNs = 61000000000;
+        session.laps = {lap};
+        cloud->syncAnswer = QJsonDocument(QJsonArray{diff(QStringLiteral("add"), QStringLiteral("session"), session.id,
+            Quorvane::createJsonSession(session, false))}).toJson();
+
+        QString const statement = QStringLiteral("ALTER TABLE %1 RENAME TO hidden").arg(c.table);
+        JyxReference<SqliteStore> const inner = store->getInnerStore().dynamicCast<SqliteStore>();
+        ASSERT_TRUE(inner);
+        QMetaObject::Connection const sabotage = QObject::connect(store.data(), &QjStore::syncStateChanged, [inner, statement](QjStore::SyncState state) {
+            if (state == QjStore::SYNC_STATE_PROCESSING_RESPONSE)
+                inner->exec(statement);
+        });
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        {
+            pellwick::test::MessageCatcher messages; // the store reports the failed statements
+            ASSERT_TRUE(store->sync()) << c.what;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 10000)) << c.what;
+            QTest::qWait(100);
+            inner->exec(QStringLiteral("ALTER TABLE hidden RENAME TO %1").arg(c.table));
+        }
+        QObject::disconnect(sabotage);
+        ASSERT_EQ(complete.size(), 1) << c.what;
+        EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_FAILED) << c.what;
+        EXPECT_TRUE(takeSyncLog().contains(QLatin1String(c.what == QLatin1String("CleanObjects")
+            ? "Couldn't mark the unchanged objects clean" : "Couldn't apply the changes of the service"))) << c.what;
+        EXPECT_EQ(local->getDirtyFlag(), c.localFlag) << c.what;
+        EXPECT_EQ(store->getRunWithProperty(WithProperties::CLOUD_ID, session.id), JyxReference<::Run>()) << c.what;
+        EXPECT_FALSE(store->isSyncing());
+        store = nullptr;
     }
 }
 
