@@ -71,14 +71,17 @@ void SqliteStore::updatePropertiesForObjectsWithId(Store::ObjectType const& type
     QString const table = propertyTableName(type);
     for (int start = 0; start < ids.size(); start += MAX_BOUND_VALUES) {
         QList<int> const chunk = ids.mid(start, MAX_BOUND_VALUES);
-        Query query = makeQuery(QStringLiteral("UPDATE %1 SET property = ? WHERE key = ? AND property = ? AND objectId "
-                                               "IN (%2)")
+        // Rows are found through the primary key (objectId, key): the "+" keeps the planner off the
+        // (key, property) index, which would visit every row holding the filter value once per
+        // chunk, and so make a large update quadratic.
+        Query query = makeQuery(QStringLiteral("UPDATE %1 SET property = ? WHERE objectId IN (%2) AND key = ? AND "
+                                               "+property = ?")
                                     .arg(table, placeholders(chunk.size())));
         query.addBindValue(value);
-        query.addBindValue(int(key));
-        query.addBindValue(filterValue);
         for (int id : chunk)
             query.addBindValue(id);
+        query.addBindValue(int(key));
+        query.addBindValue(filterValue);
         query.exec();
     }
 }
