@@ -1,2 +1,8 @@
-pellwick_add_benchmark(cloud_sync "${CMAKE_CURRENT_LIST_DIR}/cloud_sync.cpp" LINKS pellwick_cloud pellwick_import
+pellwick_add_benchmark(cloud_sync "${CMAKE_CURRENT_LIST_DIR}/cloud_sync.cpp"
+                       LINKS pellwick_cloud pellwick_import pellwick_test_cloud Qt5::Network
                        SMOKE "--benchmark_filter=/100/")
+# The tests' fake cloud (on the loopback HTTPS server and its certificates) answers the cycles.
+target_sources(cloud_sync PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestSupport.cpp)
+target_include_directories(cloud_sync PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_compile_definitions(cloud_sync PRIVATE PELLWICK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+target_link_libraries(cloud_sync PRIVATE GTest::gtest GTest::gmock)
