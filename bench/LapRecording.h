@@ -1,5 +1,6 @@
 // One run of ten 100 s laps and twenty channels at 1 kHz (100 000 samples per lap), in a store in
-// memory: what the plot benchmarks draw. A smoke run records 2 000 samples a lap.
+// memory: what the plot benchmarks draw. A smoke run records two laps of four channels with 2 000
+// samples a lap.
 #pragma once
 
 #include "BenchSupport.h"
@@ -14,8 +15,8 @@
 #include <cmath>
 #include <memory>
 
-constexpr int LAPS = 10;
-constexpr int CHANNELS = 20;
+int const LAPS = bySize(10, 2);
+int const CHANNELS = bySize(20, 4);
 constexpr qint64 LAP_SECONDS = 100;
 int const LAP_SAMPLES = bySize(100000, 2000);
 

@@ -10,7 +10,8 @@
 // share, the real-time factor and the peak memory above the start as a multiple of the decoded
 // sound's buffer. Cancel: how many progress reports a stage makes after it is asked to stop.
 // Prediction: the library's forward pass against the direct one on the same windows. Search: the
-// lag search on one thread against all.
+// lag search on one thread against all. Training: one epoch on 2 and on 8 threads, each repetition
+// in a fresh process, with its peak memory per sample.
 
 #include "BenchSupport.h"
 
@@ -25,6 +26,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -314,39 +317,65 @@ void BM_Search(benchmark::State& state)
 BENCHMARK(BM_Search)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseRealTime();
 
 // One epoch of training on 2,000 samples (the training's own loop and its loss over all samples),
-// on the given number of threads; the memory the samples and the training take, per sample.
-void BM_Training(benchmark::State& state)
+// on the given number of threads, and the memory the samples and the training take per sample:
+// the peak resident memory above the one before the samples were built. Every repetition runs in
+// a fresh copy of this program (PELLWICK_BENCH_TRAINING_THREADS set), so that its peak is its
+// own, not one that an earlier repetition already reached; the copy prints its seconds and bytes.
+constexpr int TRAINING_SAMPLES = 2000;
+
+int trainOneEpoch(int threads)
 {
-    int const threads = int(state.range(0));
-    constexpr int SAMPLES = 2000;
     std::mt19937 random(6);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    QVector<float> spectrogram((SAMPLES + 2 * autosync::HALF_WINDOW) * autosync::FRAME_BINS);
+    QVector<float> spectrogram((TRAINING_SAMPLES + 2 * autosync::HALF_WINDOW) * autosync::FRAME_BINS);
     for (float& v : spectrogram)
         v = value(random);
+    JyxReference<AutosyncModelInternal> const model(new AutosyncModelInternal);
+    model->initialiseWeights(1);
     resetPeak();
     qint64 const before = statusBytes("VmRSS:");
     double trained = 0.0;
     {
         AutosyncModelInternal::Samples samples;
-        samples.reserve(SAMPLES);
-        for (int i = 0; i < SAMPLES; ++i)
+        samples.reserve(TRAINING_SAMPLES);
+        for (int i = 0; i < TRAINING_SAMPLES; ++i)
             samples.appendWindow(spectrogram.constData(), i + autosync::HALF_WINDOW, value(random));
-        JyxReference<AutosyncModelInternal> const model(new AutosyncModelInternal);
-        model->initialiseWeights(1);
-        for (auto _ : state) {
-            QElapsedTimer timer;
-            timer.start();
-            model->train(samples, 32, 1, threads, [] {}, [&](int) { model->squaredError(samples, threads); });
-            trained += seconds(timer);
+        QElapsedTimer timer;
+        timer.start();
+        model->train(samples, 32, 1, threads, [] {}, [&](int) { model->squaredError(samples, threads); });
+        trained = seconds(timer);
+    }
+    std::printf("%.6f %lld\n", trained, statusBytes("VmHWM:") - before);
+    return 0;
+}
+
+void BM_Training(benchmark::State& state)
+{
+    int const threads = int(state.range(0));
+    double trained = 0.0, worstBytes = 0.0;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PELLWICK_BENCH_TRAINING_THREADS"), QString::number(threads));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            state.SkipWithError("the training copy failed");
+            return;
         }
+        QList<QByteArray> const figures = child.readAllStandardOutput().trimmed().split(' ');
+        double const epochSeconds = figures.value(0).toDouble();
+        state.SetIterationTime(epochSeconds);
+        trained += epochSeconds;
+        worstBytes = std::max(worstBytes, figures.value(1).toDouble() / TRAINING_SAMPLES);
     }
     double const n = double(state.iterations());
     state.counters["threads"] = threads;
-    state.counters["samples_per_s"] = SAMPLES * n / trained;
-    state.counters["bytes_per_sample"] = double(statusBytes("VmHWM:") - before) / SAMPLES;
+    state.counters["samples_per_s"] = TRAINING_SAMPLES * n / trained;
+    state.counters["bytes_per_sample"] = worstBytes;
 }
-BENCHMARK(BM_Training)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Training)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
@@ -354,6 +383,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     av_log_set_level(AV_LOG_ERROR);
+    bool isTrainingCopy = false;
+    int const trainingThreads = qEnvironmentVariableIntValue("PELLWICK_BENCH_TRAINING_THREADS", &isTrainingCopy);
+    if (isTrainingCopy)
+        return trainOneEpoch(trainingThreads);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -49,8 +49,9 @@
 
 namespace {
 
-constexpr int MAX_LAPS = 20;
-constexpr int CHANNELS = 20;
+// A smoke run: 4 laps, 4 channels (and fewer samples, below).
+int const MAX_LAPS = bySize(20, 4);
+int const CHANNELS = bySize(20, 4);
 constexpr qint64 LAP_SECONDS = 100;
 int const LAP_SAMPLES = bySize(100000, 2000); // a smoke run: 2 000 a lap
 
@@ -190,7 +191,7 @@ void CursorMove(benchmark::State& state)
         pixel = pixel > 1700 ? 200 : pixel + 7;
     }
     qint64 const curves = JyxGraph::totalRenderCount() - before;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < bySize(10, 1); ++i) {
         timer.start();
         plot->invalidateGraphsCache();
         plot->replot();
@@ -219,9 +220,9 @@ void PlayTick(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Configure)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(CursorMove)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlayTick)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(Configure)->Arg(MAX_LAPS / 2)->Arg(MAX_LAPS)->Unit(benchmark::kMillisecond);
+BENCHMARK(CursorMove)->Arg(MAX_LAPS / 2)->Arg(MAX_LAPS)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayTick)->Arg(MAX_LAPS)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

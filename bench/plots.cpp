@@ -148,7 +148,7 @@ void RequestData(benchmark::State& state)
 BENCHMARK(FullReplot)->Unit(benchmark::kMillisecond);
 BENCHMARK(CursorRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(CursorRowsOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PaintBuffers)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintBuffers)->Arg(1)->Arg(CHANNELS)->Unit(benchmark::kMillisecond);
 BENCHMARK(RequestData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -259,18 +259,38 @@ void BM_CreationTimesByOffsetForComparison(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+// The sizes measured twice over: runs of lap series and data rows (a smoke run: 1 run, 1,000 rows).
+int const LAP_SERIES_RUNS = bySize(10, 1);
+int const DATA_ROWS = bySize(100000, 1000);
+
+BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)
+    ->Arg(LAP_SERIES_RUNS)
+    ->Arg(2 * LAP_SERIES_RUNS)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bySize(2, 1));
 // The full size: 200 runs, 120,000 series, about 2 GB of samples (minutes; filter it out when in a hurry).
 BENCHMARK(BM_UpgradeLapSeriesStoreFrom24)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MergeLapSeries25To26)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_MergeLapSeries25To26)
+    ->Arg(LAP_SERIES_RUNS)
+    ->Arg(2 * LAP_SERIES_RUNS)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bySize(2, 1));
 BENCHMARK(BM_MergeLapSeries25To26)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_UpgradeDataRowStoreFrom52)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
-BENCHMARK(BM_CreationTimes53To54)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
-BENCHMARK(BM_IntegerTimeStampRebuild56To57)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
-BENCHMARK(BM_ChannelIdProperties65To66)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_UpgradeDataRowStoreFrom52)->Arg(DATA_ROWS)->Arg(2 * DATA_ROWS)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_CreationTimes53To54)->Arg(DATA_ROWS)->Arg(2 * DATA_ROWS)->Unit(benchmark::kMillisecond)->Iterations(bySize(2, 1));
+BENCHMARK(BM_IntegerTimeStampRebuild56To57)
+    ->Arg(DATA_ROWS)
+    ->Arg(2 * DATA_ROWS)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bySize(2, 1));
+BENCHMARK(BM_ChannelIdProperties65To66)
+    ->Arg(DATA_ROWS)
+    ->Arg(2 * DATA_ROWS)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bySize(2, 1));
 BENCHMARK(BM_CreationTimesByOffsetForComparison)
-    ->Arg(100000)
-    ->Arg(200000)
+    ->Arg(DATA_ROWS)
+    ->Arg(2 * DATA_ROWS)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

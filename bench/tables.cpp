@@ -8,8 +8,11 @@
 // SplitSelectionToggle: a lap row of one table in a split-time view of 10 runs x 40 laps x 6
 // sectors is selected or deselected, which rewrites that table's last row.
 //
+// A smoke run builds each at a few rows and columns (bySize).
+//
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "BenchSupport.h"
 #include "WidgetBenchMain.h"
 
 #include "windows/tables/ChannelMinMaxWidget.h"
@@ -97,8 +100,8 @@ struct Session
 void ConfigureValues(benchmark::State& bench)
 {
     Session session;
-    ChannelList const channels = makeChannels(session.store, 100);
-    RunRef const run = makeRun(session.store, channels, 20, 1, 60.0, 12000, 0);
+    ChannelList const channels = makeChannels(session.store, bySize(100, 5));
+    RunRef const run = makeRun(session.store, channels, bySize(20, 3), 1, 60.0, bySize(12000, 600), 0);
     CurrentValuesWidget widget(session.store);
     widget.resize(1600, 900);
     widget.show();
@@ -120,10 +123,10 @@ void ConfigureValues(benchmark::State& bench)
 void MinMaxFullRefresh(benchmark::State& bench)
 {
     Session session;
-    ChannelList const channels = makeChannels(session.store, 50);
+    ChannelList const channels = makeChannels(session.store, bySize(50, 5));
     RunSet runs;
-    for (int r = 0; r < 5; ++r)
-        runs.insert(makeRun(session.store, channels, 30, 1, 60.0, 20000, 100 * r));
+    for (int r = 0; r < bySize(5, 2); ++r)
+        runs.insert(makeRun(session.store, channels, bySize(30, 3), 1, 60.0, bySize(20000, 600), 100 * r));
     session.state->selectRuns(runs);
     ChannelMinMaxWidget widget(session.store);
     widget.resize(1600, 900);
@@ -139,8 +142,8 @@ void SplitSelectionToggle(benchmark::State& bench)
 {
     Session session;
     RunSet runs;
-    for (int r = 0; r < 10; ++r)
-        runs.insert(makeRun(session.store, {}, 40, 6, 60.0, 0, 100 * r));
+    for (int r = 0; r < bySize(10, 2); ++r)
+        runs.insert(makeRun(session.store, {}, bySize(40, 10), 6, 60.0, 0, 100 * r));
     session.state->selectRuns(runs);
     SplitTimeAnalysisWidget view;
     view.resize(1600, 900);

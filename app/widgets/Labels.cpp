@@ -2,6 +2,7 @@
 
 #include "model/foundation/TextUtilities.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -224,6 +225,7 @@ TrackLabel::TrackLabel(QString const& title, QWidget* parent)
 void TrackLabel::setTitle(QString const& title)
 {
     m_title = title;
+    updateGeometry();
     update();
 }
 
@@ -234,9 +236,21 @@ QFont TrackLabel::titleFont() const
     return bold;
 }
 
+namespace {
+// The title's room: a margin at the left, the close cross and a margin at the right.
+int const TRACK_TITLE_ROOM = 40;
+} // namespace
+
 QString TrackLabel::displayedTitle() const
 {
-    return elideTextWithinWidth(m_title, QFontMetrics(titleFont()), width() - 40);
+    return elideTextWithinWidth(m_title, QFontMetrics(titleFont()), width() - TRACK_TITLE_ROOM);
+}
+
+QSize TrackLabel::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    hint.setWidth(qMax(hint.width(), QFontMetrics(titleFont()).horizontalAdvance(m_title) + TRACK_TITLE_ROOM));
+    return hint;
 }
 
 void TrackLabel::paintEvent(QPaintEvent*)

@@ -89,6 +89,8 @@ public:
     CloseLabel* closeLabel() const { return m_closeLabel; }
     // The title as drawn: elided to the strip's width less room for the close cross.
     QString displayedTitle() const;
+    // Wide enough for the whole title beside the close cross.
+    QSize sizeHint() const override;
 
 signals:
     void clicked();

@@ -202,9 +202,11 @@ QString writeSyntheticExample(QString const& folder, QString const& name, Synthe
         JyxReference<Channel> const channel = store->getChannelByType(Channel::TYPE_GPS_SPEED);
         Unit const* metresPerSecond = Unit::getSpecificUnit(Unit::METERS_PER_SECOND);
         QList<JyxReference<JyxExportableObject>> runs;
-        for (int r = 0; r < spec.runs; ++r) {
+        for (int r = 0; r < spec.runs + spec.foreignRuns; ++r) {
             JyxReference<Run> const run = store->newRun();
             run->setName(QStringLiteral("Synthetic %1").arg(spec.seed));
+            if (r >= spec.runs)
+                run->setParserType(ParserType(31));
             run->setStartTime(QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC));
             QVector<Measurement> values;
             int const samples = int(std::floor(spec.runSeconds / LOGGER_PERIOD)) + 1;

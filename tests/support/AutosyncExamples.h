@@ -52,6 +52,9 @@ struct SyntheticExampleSpec
     double runSeconds = 150.0;
     // Runs in the package (each the same drive); the training wants exactly one.
     int runs = 1;
+    // Runs after those from a lap timer this program cannot import: reading the package warns and
+    // leaves them out.
+    int foreignRuns = 0;
     int sampleRate = 48000;
 };
 

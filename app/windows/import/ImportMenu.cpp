@@ -15,14 +15,6 @@ ImportMenu::ImportMenu(QWidget* parent)
     connect(this, &QMenu::aboutToShow, this, &ImportMenu::refill);
 }
 
-QString ImportMenu::deviceName(TorvixAddress const& address)
-{
-    if (address.isNull())
-        return QString();
-    QString const text = address.getBluetoothAddress().toString().remove(':');
-    return QString("TORVIX-%1").arg(text.right(4));
-}
-
 void ImportMenu::markNotAvailable(QAction* action)
 {
     // The lap-timer link is not part of this version yet.
@@ -57,7 +49,7 @@ void ImportMenu::refill()
     fill();
     QAction* first = actions().value(0);
     for (TorvixConnectionInfo const& info : JyxSettings::loadTorvixBluetoothConnections()) {
-        QString name = deviceName(info.address);
+        QString name = info.address.getDeviceName();
         if (!info.driverName.isEmpty())
             name += QString(" (%1)").arg(info.driverName);
         auto* action = new QAction(getIcon("bluetooth"), tr("From %1 ...").arg(name), this);

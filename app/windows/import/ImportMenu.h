@@ -24,8 +24,6 @@ public:
 
     // Rebuilds the fixed entries (also after a language change).
     void fill();
-    // "TORVIX-" and the last four characters of the address without its colons.
-    static QString deviceName(TorvixAddress const& address);
 
 signals:
     void triggered(ImportMenu::SourceType source);

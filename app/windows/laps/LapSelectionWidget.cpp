@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -260,6 +261,14 @@ void LapSelectionWidget::resortWidgets()
     }
     runListLayout->addStretch();
     setUpdatesEnabled(true);
+    emit widthWanted(wantedWidth());
+}
+
+int LapSelectionWidget::wantedWidth() const
+{
+    int const listWidth = runList->sizeHint().width() + ui->scrollArea->verticalScrollBar()->sizeHint().width()
+                          + 2 * ui->scrollArea->frameWidth();
+    return qMax(listWidth, ui->buttonOpenRun->sizeHint().width());
 }
 
 void LapSelectionWidget::handleRunChanged(RunRef const& run, Run::Fields field)
@@ -315,8 +324,10 @@ void LapSelectionWidget::objectChanged(JyxReference<JyxMonitorableObject> const&
     JyxReference<TrackLayout> const layout = object.dynamicCast<TrackLayout>();
     if (!layout)
         return;
-    if (QPointer<TrackLabel> const label = trackLabels.value(layout))
+    if (QPointer<TrackLabel> const label = trackLabels.value(layout)) {
         label->setTitle(layout->getName());
+        emit widthWanted(wantedWidth());
+    }
 }
 
 void LapSelectionWidget::retranslateUi()

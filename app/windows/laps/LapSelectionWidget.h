@@ -65,6 +65,8 @@ public:
     Ui_LapSelectionWidget* form() const { return ui; }
     QPointer<SessionWidget> sessionWidget(RunRef const& run) const { return sessionWidgets.value(run); }
     QMap<JyxReference<TrackLayout>, QPointer<TrackLabel>> const& labels() const { return trackLabels; }
+    // The width that shows every track label, session title and lap row whole.
+    int wantedWidth() const;
 
 public slots:
     void refreshRunSelection();
@@ -82,6 +84,8 @@ signals:
     void driverPropertiesRequested(DriverRef const& driver);
     void removeSelectedTrackRequested(TrackLayoutRef const& pLayout);
     void deleteRunsRequested(RunList const& runs);
+    // The sessions or labels changed what wantedWidth() answers.
+    void widthWanted(int width);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
@@ -68,6 +69,7 @@ void SessionHeader::setRun(RunRef const& newRun)
             lap->addMonitor(this);
     }
     buildToolTip();
+    updateGeometry();
     update();
 }
 
@@ -101,6 +103,7 @@ void SessionHeader::objectChanged(JyxReference<JyxMonitorableObject> const& obje
             return;
         }
     }
+    updateGeometry();
     update();
 }
 
@@ -190,25 +193,54 @@ void SessionHeader::paintLapColors(QPainter& painter)
     painter.fillRect(QRect(QPoint(0, 0), QPoint(w, h)), gloss);
 }
 
-void SessionHeader::paintText(QPainter& painter)
+namespace {
+
+QFont headerFont(int pixelSize)
 {
     QFont font;
-    font.setPixelSize(14);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    QString title;
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Room the title leaves at the right for the glyph (its widest form) and the margins.
+int const TITLE_LEFT = 25;
+int const TITLE_RIGHT_ROOM = 34;
+int const WIDEST_GLYPH = 26;
+int const TIME_LEFT = 8;
+
+} // namespace
+
+QString SessionHeader::title() const
+{
     if (driver && !driver->getName().isEmpty())
-        title = driver->getName();
-    else if (vehicle)
-        title = vehicle->getName();
-    else
-        title = trHeader("Unknown");
+        return driver->getName();
+    if (vehicle)
+        return vehicle->getName();
+    return trHeader("Unknown");
+}
+
+QString SessionHeader::startTimeText() const
+{
+    return run ? QLocale().toString(run->getStartTime(), QLocale::ShortFormat) : QString();
+}
+
+QSize SessionHeader::sizeHint() const
+{
+    int const titleWidth = QFontMetrics(headerFont(14)).horizontalAdvance(title()) + TITLE_RIGHT_ROOM + WIDEST_GLYPH;
+    int const timeWidth = TIME_LEFT + QFontMetrics(headerFont(10)).horizontalAdvance(startTimeText()) + WIDEST_GLYPH;
+    return QSize(qMax(titleWidth, timeWidth) + 1, 34);
+}
+
+void SessionHeader::paintText(QPainter& painter)
+{
+    painter.setFont(headerFont(14));
+    painter.setPen(Qt::black);
     int const w = width() - 1;
-    painter.drawText(25, 15, elideTextWithinWidth(title, painter.fontMetrics(), w - getGlyphWidth() - 34));
-    font.setPixelSize(10);
-    painter.setFont(font);
+    painter.drawText(TITLE_LEFT, 15,
+                     elideTextWithinWidth(title(), painter.fontMetrics(), w - getGlyphWidth() - TITLE_RIGHT_ROOM));
+    painter.setFont(headerFont(10));
     if (run)
-        painter.drawText(8, 30, QLocale().toString(run->getStartTime(), QLocale::ShortFormat));
+        painter.drawText(TIME_LEFT, 30, startTimeText());
 }
 
 void SessionHeader::paintGlyph(QPainter& painter)

@@ -41,6 +41,9 @@ public:
     void setExpanded(bool value) { expanded = value; }
     bool isHovered() const { return hovered; }
 
+    // Wide enough for the whole title and start time beside the widest glyph.
+    QSize sizeHint() const override;
+
 signals:
     void clicked();
     void doubleClicked();
@@ -59,6 +62,8 @@ private:
     void paintLapColors(QPainter& painter);
     void paintText(QPainter& painter);
     void paintGlyph(QPainter& painter);
+    QString title() const;
+    QString startTimeText() const;
     void unwatchAll();
     void buildToolTip();
 

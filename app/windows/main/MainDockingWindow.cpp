@@ -13,6 +13,8 @@
 
 #include "video/VideoWidget.h"
 
+#include "setup/DevicesMenu.h"
+
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/CursorPosition.h"
@@ -110,6 +112,7 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     connect(globalState, &GlobalState::stateReset, this, &MainDockingWindow::loadSavedSelection);
 
     markUnavailable();
+    m_devicesMenu = new DevicesMenu(ui->menuDevices, m_store, nullptr, nullptr, this);
     loadSavedSelection();
 
     ui->toolBar->addAction(m_accountAction);
@@ -199,6 +202,8 @@ void MainDockingWindow::setupLapSelectionWidget()
     connect(panel, &LapSelectionWidget::addRunRequested, this, &MainDockingWindow::lapSelectionWidget_addRun);
     connect(panel, &LapSelectionWidget::driverPropertiesRequested, this,
             &MainDockingWindow::lapSelectionWidget_driverProperties);
+    connect(panel, &LapSelectionWidget::widthWanted, this,
+            [this](int width) { widenDock(m_lapSelectionDock, width, this->width() / 4); });
 }
 
 void MainDockingWindow::setupCurrentValuesWidget()
@@ -212,17 +217,16 @@ void MainDockingWindow::setupCurrentValuesWidget()
     toggle->setIcon(getIcon(QStringLiteral("currentValues")));
     placeToggle(toggle, ui->actionCurrentValuesPlaceholder, false);
     connect(toggle, &QAction::toggled, this, &MainDockingWindow::currentValuesWidgetTriggered);
-    connect(m_currentValuesWidget, &CurrentValuesWidget::widthWanted, this, &MainDockingWindow::widenCurrentValuesDock);
+    connect(m_currentValuesWidget, &CurrentValuesWidget::widthWanted, this,
+            [this](int width) { widenDock(m_currentValuesDock, width, this->width() / 2); });
 }
 
-void MainDockingWindow::widenCurrentValuesDock(int width)
+void MainDockingWindow::widenDock(JyxDockWidget* dock, int width, int limit)
 {
-    // The dock grows to show every column of its table, within half the window; it never
-    // shrinks, and a dock not shown yet grows when the window shows (showEvent).
-    JyxDockWidget* const dock = m_currentValuesDock;
+    // A dock not shown yet grows when the window shows (showEvent).
     if (!dock || dock->isFloating() || !dock->isVisible() || !dock->widget())
         return;
-    int const wanted = qMin(width + dock->width() - dock->widget()->width(), this->width() / 2);
+    int const wanted = qMin(width + dock->width() - dock->widget()->width(), limit);
     if (wanted > dock->width())
         resizeDocks({dock}, {wanted}, Qt::Horizontal);
 }

@@ -49,6 +49,7 @@
 
 #include <functional>
 
+class DevicesMenu;
 class QAction;
 class QTextStream;
 class Ui_MainDockingWindow;
@@ -213,7 +214,8 @@ private:
     void showView(MainWindowViews::Kind kind);
     void placeToggle(QAction* toggle, QAction* placeholder, bool inToolBar);
     // Widens the current-values dock towards `width` for its content (see the .cpp).
-    void widenCurrentValuesDock(int width);
+    // Grows a docked, shown dock so its widget gets `width`, up to `limit`; never shrinks it.
+    void widenDock(JyxDockWidget* dock, int width, int limit);
     // The chosen save name with its suffix, or empty when the user cancelled or declined to
     // replace an existing file.
     QString chooseExportFileName(QString const& filter, QStringList const& suffixes);
@@ -222,6 +224,7 @@ private:
 
     Ui_MainDockingWindow* ui;
     JyxReference<Store> m_store;
+    DevicesMenu* m_devicesMenu = nullptr; // owned by the Devices menu
     MainWindowViews m_views;
     QPointer<UpdateManager> m_updateManager;
     QPointer<LapSelectionWidget> m_lapSelectionWidget;

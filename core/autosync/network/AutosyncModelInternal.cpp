@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,11 +29,15 @@ namespace {
 using Sequential = tiny_dnn::network<tiny_dnn::sequential>;
 using Tensors = std::vector<tiny_dnn::tensor_t>;
 
-// One step of the library's training loop (forward, backward and the optimiser's update over one
-// batch of tensors). Its public training operation (fit) copies every sample into new tensors
-// before it loops over them, which would double the memory of a training; the loop below is
-// fit's own, over the samples as they are. The step is private: an explicit instantiation may name
-// a private member (access is not checked there) and hands its address to trainingStep.
+// The library's training over a batch: every sample's forward pass, its mean-squared-error
+// gradient and its backward pass leave that sample's weight gradients in the layers; the update
+// sums them in sample order, scales the sum by 1 / batch size and hands it to the optimiser, one
+// weight vector after the other. Its own batch step spreads each layer's loop over the batch's few
+// samples, with a hand-over between threads in every layer. Here a thread runs whole samples, one
+// at a time, through a replica of the network of its own and hands each sample's gradients over;
+// the sum is the library's, in the same order, so the trained weights do not depend on the number
+// of threads. The forward and backward passes are private; an explicit instantiation may name a
+// private member (access is not checked there) and hands their addresses over.
 //
 // Adam's update of a weight vector runs in place: the library would spread it over a parallel
 // region per weight (tens of thousands a batch), which costs far more than the update itself.
@@ -42,16 +47,22 @@ public:
     void update(tiny_dnn::vec_t const& dW, tiny_dnn::vec_t& W, bool) override { tiny_dnn::adam::update(dW, W, false); }
 };
 
-using TrainingStep = void (Sequential::*)(Adam&, tiny_dnn::tensor_t const*, tiny_dnn::tensor_t const*, int, int,
-                                          tiny_dnn::tensor_t const*);
-TrainingStep trainingStep();
-template <TrainingStep step> struct ExposeTrainingStep
+using ForwardPass = std::vector<tiny_dnn::tensor_t> (Sequential::*)(std::vector<tiny_dnn::tensor_t> const&);
+using BackwardPass = void (Sequential::*)(std::vector<tiny_dnn::tensor_t> const&,
+                                          std::vector<tiny_dnn::tensor_t> const&,
+                                          std::vector<tiny_dnn::tensor_t> const&);
+ForwardPass forwardPass();
+BackwardPass backwardPass();
+template <ForwardPass forward, BackwardPass backward> struct ExposePasses
 {
-    friend TrainingStep trainingStep() { return step; }
+    friend ForwardPass forwardPass() { return forward; }
+    friend BackwardPass backwardPass() { return backward; }
 };
-template struct ExposeTrainingStep<&Sequential::train_once<tiny_dnn::mse, Adam>>;
+template struct ExposePasses<&Sequential::fprop, &Sequential::bprop<tiny_dnn::mse>>;
 
-// The OpenMP threads of the calling thread's parallel regions, restored when it goes.
+// The OpenMP threads of the calling thread's parallel regions, restored when it goes. The library's
+// loops open a parallel region even where a layer is told not to spread its work; a region of one
+// thread runs in place.
 class OmpThreads
 {
 public:
@@ -166,19 +177,39 @@ void AutosyncModelInternal::Samples::reserve(int count)
     m_tensors->targets.reserve(size_t(count));
 }
 
+namespace {
+
+// A tensor of one vector of `size` values, built in place: a braced list would copy the vector,
+// and the aligned block it frees is just too small for the next one, so every sample would leave
+// a hole of its own size behind.
+tiny_dnn::tensor_t tensorOf(size_t size)
+{
+    tiny_dnn::tensor_t tensor(1);
+    tensor[0].resize(size);
+    return tensor;
+}
+
+} // namespace
+
 void AutosyncModelInternal::Samples::appendWindow(float const* spectrogram, int centre, float target)
 {
-    tiny_dnn::vec_t input(static_cast<size_t>(autosync::INPUT_SIZE));
-    autosync::copyWindow(spectrogram, centre, input.data());
-    m_tensors->inputs.push_back(tiny_dnn::tensor_t{std::move(input)});
-    m_tensors->targets.push_back(tiny_dnn::tensor_t{tiny_dnn::vec_t{target}});
+    tiny_dnn::tensor_t input = tensorOf(autosync::INPUT_SIZE);
+    autosync::copyWindow(spectrogram, centre, input[0].data());
+    m_tensors->inputs.push_back(std::move(input));
+    tiny_dnn::tensor_t output = tensorOf(1);
+    output[0][0] = target;
+    m_tensors->targets.push_back(std::move(output));
 }
 
 void AutosyncModelInternal::Samples::append(QVector<float> const& input, float target)
 {
     Q_ASSERT(input.size() == autosync::INPUT_SIZE);
-    m_tensors->inputs.push_back(tiny_dnn::tensor_t{tiny_dnn::vec_t(input.begin(), input.end())});
-    m_tensors->targets.push_back(tiny_dnn::tensor_t{tiny_dnn::vec_t{target}});
+    tiny_dnn::tensor_t values = tensorOf(autosync::INPUT_SIZE);
+    std::copy(input.begin(), input.end(), values[0].begin());
+    m_tensors->inputs.push_back(std::move(values));
+    tiny_dnn::tensor_t output = tensorOf(1);
+    output[0][0] = target;
+    m_tensors->targets.push_back(std::move(output));
 }
 
 int AutosyncModelInternal::Samples::size() const
@@ -253,27 +284,169 @@ void AutosyncModelInternal::initialiseWeights(unsigned seed)
     m_network->network.init_weight();
 }
 
+namespace {
+
+// Every weight of a network, in the order of weights(), in one list.
+std::vector<tiny_dnn::float_t> weightsOf(Sequential& network)
+{
+    std::vector<tiny_dnn::float_t> all;
+    for (tiny_dnn::layer* layer : network) {
+        for (tiny_dnn::vec_t const* weights : layer->weights())
+            all.insert(all.end(), weights->begin(), weights->end());
+    }
+    return all;
+}
+
+void copyWeights(Sequential& from, Sequential& to)
+{
+    auto source = from.begin();
+    for (tiny_dnn::layer* layer : to) {
+        std::vector<tiny_dnn::vec_t*> const target = layer->weights();
+        std::vector<tiny_dnn::vec_t*> const weights = (*source++)->weights();
+        for (size_t i = 0; i < target.size(); ++i)
+            std::copy(weights[i]->begin(), weights[i]->end(), target[i]->begin());
+    }
+}
+
+// Weights summed per slice of this many, so that the sum of a big vector spreads over threads.
+constexpr size_t SUM_SLICE = 4096;
+
+} // namespace
+
 void AutosyncModelInternal::train(Samples const& samples, int batchSize, int epochs, int threads,
                                   std::function<void()> const& afterBatch,
                                   std::function<void(int epoch)> const& afterEpoch)
 {
-    OmpThreads const useThreads(threads);
+    OmpThreads const inPlace(1);
     Adam optimiser;
     Sequential& network = m_network->network;
     ::Tensors const& inputs = samples.m_tensors->inputs;
     ::Tensors const& targets = samples.m_tensors->targets;
-    network.set_netphase(tiny_dnn::net_phase::train);
-    // On one thread the loops run in place: a parallel region of one thread still costs a team.
-    for (tiny_dnn::layer* layer : network) {
-        layer->setup(false);
-        layer->set_parallelize(threads > 1);
+    size_t const batch = size_t(std::max(1, batchSize));
+
+    // The network itself is the first replica. The others start as copies of its weights (a layer
+    // whose weights were given is not initialised again, which would draw from the library's
+    // random numbers).
+    int const replicaCount = int(std::min<size_t>(size_t(std::max(1, threads)), std::min(batch, inputs.size())));
+    std::vector<std::unique_ptr<Sequential>> copies;
+    std::vector<Sequential*> replicas{&network};
+    std::vector<tiny_dnn::float_t> const start = weightsOf(network);
+    for (int r = 1; r < replicaCount; ++r) {
+        copies.push_back(std::make_unique<Sequential>(createNetworkWithoutWeights()));
+        int at = 0;
+        for (tiny_dnn::layer* layer : *copies.back())
+            layer->load(start, at);
+        replicas.push_back(copies.back().get());
+    }
+    for (Sequential* replica : replicas) {
+        replica->set_netphase(tiny_dnn::net_phase::train);
+        for (tiny_dnn::layer* layer : *replica) {
+            layer->setup(false);
+            layer->set_parallelize(false);
+        }
     }
     optimiser.reset();
-    size_t const batch = size_t(std::max(1, batchSize));
+
+    // The weight vectors in update order, each with its summed gradient, the gradient of every
+    // sample of a batch (handed over by the replica that ran it), and per replica the gradient
+    // that its layer holds.
+    struct WeightVector
+    {
+        tiny_dnn::vec_t* weights;
+        tiny_dnn::vec_t sum;
+        std::vector<tiny_dnn::vec_t> samples;
+        std::vector<tiny_dnn::tensor_t*> replicaGradients;
+    };
+    std::vector<WeightVector> vectors;
+    for (tiny_dnn::layer* layer : network) {
+        for (tiny_dnn::vec_t* weights : layer->weights()) {
+            vectors.push_back({weights, tiny_dnn::vec_t(weights->size()),
+                               std::vector<tiny_dnn::vec_t>(std::min(batch, inputs.size()), tiny_dnn::vec_t(weights->size())),
+                               {}});
+        }
+    }
+    for (Sequential* replica : replicas) {
+        size_t v = 0;
+        for (tiny_dnn::layer* layer : *replica) {
+            for (tiny_dnn::tensor_t* gradients : layer->weights_grads())
+                vectors[v++].replicaGradients.push_back(gradients);
+        }
+    }
+    struct Slice
+    {
+        size_t vector;
+        size_t begin;
+        size_t end;
+    };
+    std::vector<Slice> slices;
+    for (size_t v = 0; v < vectors.size(); ++v) {
+        size_t const size = vectors[v].sum.size();
+        for (size_t begin = 0; begin < size; begin += SUM_SLICE)
+            slices.push_back({v, begin, std::min(size, begin + SUM_SLICE)});
+    }
+    // The replicas not running a sample; a worker takes one for each sample it runs. Per replica
+    // the sample it runs, copied into vectors that keep their size.
+    std::mutex idleMutex;
+    std::vector<size_t> idle;
+    std::vector<std::vector<tiny_dnn::tensor_t>> replicaInputs(replicas.size(), std::vector<tiny_dnn::tensor_t>(1));
+    std::vector<std::vector<tiny_dnn::tensor_t>> replicaTargets(replicas.size(), std::vector<tiny_dnn::tensor_t>(1));
+
     for (int epoch = 1; epoch <= epochs; ++epoch) {
-        for (size_t i = 0; i < inputs.size(); i += batch) {
-            (network.*trainingStep())(optimiser, &inputs[i], &targets[i], int(std::min(batch, inputs.size() - i)),
-                                      CNN_TASK_SIZE, nullptr);
+        for (size_t first = 0; first < inputs.size(); first += batch) {
+            size_t const count = std::min(batch, inputs.size() - first);
+            idle.clear();
+            for (size_t r = replicas.size(); r-- > 0;)
+                idle.push_back(r);
+            // One sample at a time, so that a thread that falls behind holds up one sample, not
+            // a share of the batch.
+            autosync::runChunks(
+                int(count), threads,
+                [&](int k) {
+                    OmpThreads const replicaInPlace(1);
+                    size_t r;
+                    {
+                        std::lock_guard<std::mutex> lock(idleMutex);
+                        r = idle.back();
+                        idle.pop_back();
+                    }
+                    Sequential& replica = *replicas[r];
+                    replicaInputs[r][0] = inputs[first + size_t(k)];
+                    replicaTargets[r][0] = targets[first + size_t(k)];
+                    (replica.*backwardPass())((replica.*forwardPass())(replicaInputs[r]), replicaTargets[r],
+                                              std::vector<tiny_dnn::tensor_t>());
+                    // The sample's gradients change places with the batch's vectors, whose old
+                    // values the clearing zeroes.
+                    for (WeightVector& vector : vectors)
+                        std::swap(vector.samples[size_t(k)], (*vector.replicaGradients[r])[0]);
+                    for (tiny_dnn::layer* layer : replica)
+                        layer->clear_grads();
+                    std::lock_guard<std::mutex> lock(idleMutex);
+                    idle.push_back(r);
+                },
+                [](int) {});
+            // Each weight's gradient summed over the batch's samples in order, as the library does.
+            autosync::runChunks(
+                int(slices.size()), threads,
+                [&](int s) {
+                    Slice const& slice = slices[size_t(s)];
+                    WeightVector& vector = vectors[slice.vector];
+                    tiny_dnn::float_t* sum = vector.sum.data();
+                    std::fill(sum + slice.begin, sum + slice.end, tiny_dnn::float_t(0));
+                    for (size_t k = 0; k < count; ++k) {
+                        tiny_dnn::float_t const* gradient = vector.samples[k].data();
+                        for (size_t i = slice.begin; i < slice.end; ++i)
+                            sum[i] += gradient[i];
+                    }
+                },
+                [](int) {});
+            tiny_dnn::float_t const scale = tiny_dnn::float_t(1) / tiny_dnn::float_t(count);
+            for (WeightVector& vector : vectors) {
+                for (tiny_dnn::float_t& value : vector.sum)
+                    value *= scale;
+                optimiser.update(vector.sum, *vector.weights, false);
+            }
+            for (size_t r = 1; r < replicas.size(); ++r)
+                copyWeights(network, *replicas[r]);
             afterBatch();
         }
         afterEpoch(epoch);

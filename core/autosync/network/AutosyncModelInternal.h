@@ -21,9 +21,11 @@
 // batch of windows as one matrix product, spread over threads); both give the same values
 // within 1e-5. The direct one is the default.
 //
-// Training (autosync/training/ModelTraining.h drives it) runs the library's own training loop on
-// samples held as the library's tensors, built once and never copied: the memory of a training is
-// about one input (12,800 bytes) per sample.
+// Training (autosync/training/ModelTraining.h drives it) runs the library's forward and backward
+// passes, loss and optimiser on samples held as the library's tensors, built once and never
+// copied: the memory of a training is about one input (12,800 bytes) per sample. The samples of a
+// batch spread over threads, each with a replica of the network; their gradients are summed in
+// the library's order, so the result does not depend on the number of threads.
 
 #include "autosync/network/AutosyncModel.h"
 
@@ -107,8 +109,8 @@ public:
     void initialiseWeights(unsigned seed);
 
     // The library's training: mean squared error, Adam with the library's defaults, the samples in
-    // their order in batches of batchSize (the last of an epoch holds the rest), every layer in
-    // parallel on `threads` threads, weights kept. afterBatch runs after each batch, afterEpoch
+    // their order in batches of batchSize (the last of an epoch holds the rest), a batch's samples
+    // spread over `threads` threads, weights kept. afterBatch runs after each batch, afterEpoch
     // (with the epoch from 1) after each epoch, both on the calling thread; an exception of
     // either stops the training and leaves.
     void train(Samples const& samples, int batchSize, int epochs, int threads, std::function<void()> const& afterBatch,

@@ -5,6 +5,7 @@
 
 #include <QBluetoothAddress>
 #include <QMetaType>
+#include <QString>
 
 class TorvixAddress
 {
@@ -22,6 +23,15 @@ public:
     bool isNull() const { return m_address.isNull(); }
     quint64 toUInt64() const { return m_address.toUInt64(); }
     QBluetoothAddress const& getBluetoothAddress() const { return m_address; }
+
+    // The name shown for the lap timer: "TORVIX-" and the last four hexadecimal digits of the
+    // address (00:11:22:33:44:55 gives "TORVIX-4455"); empty for a null address.
+    QString getDeviceName() const
+    {
+        if (isNull())
+            return QString();
+        return QStringLiteral("TORVIX-%1").arg(m_address.toString().remove(QLatin1Char(':')).right(4));
+    }
 
     bool operator==(TorvixAddress const& other) const { return m_address == other.m_address; }
     bool operator!=(TorvixAddress const& other) const { return !(*this == other); }

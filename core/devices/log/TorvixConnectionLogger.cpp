@@ -1,7 +1,12 @@
 #include "devices/log/TorvixConnectionLogger.h"
 
+#include <QBluetoothDeviceInfo>
+#include <QBluetoothServiceInfo>
+#include <QBluetoothUuid>
 #include <QDateTime>
 #include <QDir>
+#include <QSerialPortInfo>
+#include <QStringList>
 #include <QSysInfo>
 #include <QtGlobal>
 
@@ -33,12 +38,28 @@ private:
     bool m_locked;
 };
 
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void logIndented(QStringList const& lines)
+{
+    for (QString const& line : lines)
+        TorvixConnectionLogger::log(QStringLiteral("    %1").arg(line));
+}
+
 } // namespace
 
 TorvixConnectionLogger& TorvixConnectionLogger::getLogger()
 {
     static TorvixConnectionLogger logger;
     return logger;
+}
+
+void TorvixConnectionLogger::log(QString const& text)
+{
+    getLogger().logWithTimestamp(text);
 }
 
 TorvixConnectionLogger::TorvixConnectionLogger(QString const& fileName)
@@ -48,8 +69,10 @@ TorvixConnectionLogger::TorvixConnectionLogger(QString const& fileName)
 
 TorvixConnectionLogger::~TorvixConnectionLogger()
 {
-    m_stream.flush();
-    m_file.close();
+    m_lock.lock();
+    while (m_enableCount > 0)
+        disable();
+    m_lock.unlock();
 }
 
 void TorvixConnectionLogger::enable()
@@ -59,23 +82,122 @@ void TorvixConnectionLogger::enable()
         return;
     if (m_enableCount++ > 0)
         return;
-    if (!m_file.isOpen() && m_file.open(QIODevice::Append | QIODevice::Text))
+    if (m_file.open(QIODevice::Append | QIODevice::Text))
         m_stream.setDevice(&m_file);
-    writeLine(QStringLiteral("Logging enabled on %1 version %2")
-                  .arg(QSysInfo::prettyProductName(), QSysInfo::productVersion()));
+    logWithTimestamp(QStringLiteral("Logging enabled on %1 version %2")
+                         .arg(QSysInfo::prettyProductName(), QSysInfo::productVersion()));
 }
 
-void TorvixConnectionLogger::log(QString const& message)
+void TorvixConnectionLogger::disable()
 {
     TryLock const lock(m_lock);
-    if (lock.locked() && m_enableCount > 0)
-        writeLine(message);
+    if (!lock.locked())
+        return;
+    if (m_enableCount-- > 1)
+        return;
+    m_enableCount = 0;
+    logWithTimestamp(QStringLiteral("Logging disabled"));
+    m_stream.setDevice(nullptr);
+    m_file.close();
 }
 
-void TorvixConnectionLogger::writeLine(QString const& message)
+QString TorvixConnectionLogger::formatLine(QDateTime const& time, QString const& text)
 {
+    return QStringLiteral("%1: %2").arg(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz t")), text);
+}
+
+void TorvixConnectionLogger::logWithTimestamp(QString const& text)
+{
+    TryLock const lock(m_lock);
+    if (!lock.locked() || !m_file.isOpen() || !m_file.isWritable())
+        return;
+    rotateIfFull();
     if (!m_file.isOpen())
         return;
-    m_stream << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << ' ' << message << '\n';
+    m_stream << formatLine(QDateTime::currentDateTime(), text) << '\n';
     m_stream.flush();
+    if (m_stream.status() != QTextStream::Ok || !m_file.flush()) {
+        qCritical("Unable to flush TORVIX connection log");
+        m_stream.resetStatus();
+    }
+}
+
+void TorvixConnectionLogger::rotateIfFull()
+{
+    if (m_file.size() < MAX_FILE_SIZE)
+        return;
+    m_stream.flush();
+    m_stream.setDevice(nullptr);
+    m_file.close();
+    QString const previous = m_file.fileName() + QStringLiteral(".1");
+    QFile::remove(previous);
+    QFile::rename(m_file.fileName(), previous);
+    if (m_file.open(QIODevice::Append | QIODevice::Text))
+        m_stream.setDevice(&m_file);
+}
+
+void TorvixConnectionLogger::logBluetoothServiceFound(QBluetoothServiceInfo const& serviceInfo)
+{
+    QBluetoothDeviceInfo const device = serviceInfo.device();
+    auto const configurations = device.coreConfigurations();
+    QStringList lines;
+    lines << QStringLiteral("Address: %1").arg(device.address().toString())
+          << QStringLiteral("Core configurations: %1").arg(int(configurations))
+          << QStringLiteral("Standard: %1 BLE: %2")
+                 .arg(flag(configurations & QBluetoothDeviceInfo::BaseRateCoreConfiguration),
+                      flag(configurations & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
+          << QStringLiteral("Device UUID: %1").arg(device.deviceUuid().toString())
+          << QStringLiteral("Cached: %1").arg(flag(device.isCached()))
+          << QStringLiteral("Valid device: %1").arg(flag(device.isValid()))
+          << QStringLiteral("Major device class: %1").arg(int(device.majorDeviceClass()))
+          << QStringLiteral("Minor device class: %1").arg(int(device.minorDeviceClass()))
+          << QStringLiteral("Device name: %1").arg(device.name())
+          << QStringLiteral("Signal Strength: %1").arg(device.rssi())
+          << QStringLiteral("Service class bitfield: %1")
+                 .arg(uint(device.serviceClasses()), 16, 2, QLatin1Char('0'))
+          << QStringLiteral("Complete: %1").arg(flag(serviceInfo.isComplete()))
+          << QStringLiteral("Registered: %1").arg(flag(serviceInfo.isRegistered()))
+          << QStringLiteral("Valid service: %1").arg(flag(serviceInfo.isValid()))
+          << QStringLiteral("Protocol service multiplexer: %1").arg(serviceInfo.protocolServiceMultiplexer())
+          << QStringLiteral("Server channel: %1").arg(serviceInfo.serverChannel())
+          << QStringLiteral("Service class UUIDs:");
+    for (QBluetoothUuid const& uuid : serviceInfo.serviceClassUuids())
+        lines << QStringLiteral("    %1").arg(uuid.toString());
+    QString socketProtocol = QStringLiteral("Unknown");
+    if (serviceInfo.socketProtocol() == QBluetoothServiceInfo::L2capProtocol)
+        socketProtocol = QStringLiteral("L2CAP");
+    else if (serviceInfo.socketProtocol() == QBluetoothServiceInfo::RfcommProtocol)
+        socketProtocol = QStringLiteral("RFCOMM");
+    lines << QStringLiteral("Description: %1")
+                 .arg(serviceInfo.attribute(QBluetoothServiceInfo::ServiceDescription).toString())
+          << QStringLiteral("Service name: %1")
+                 .arg(serviceInfo.attribute(QBluetoothServiceInfo::ServiceName).toString())
+          << QStringLiteral("Provider: %1")
+                 .arg(serviceInfo.attribute(QBluetoothServiceInfo::ServiceProvider).toString())
+          << QStringLiteral("UUID: %1")
+                 .arg(serviceInfo.attribute(QBluetoothServiceInfo::ServiceId)
+                          .value<QBluetoothUuid>()
+                          .toString())
+          << QStringLiteral("Socket protocol: %1").arg(socketProtocol);
+    log(QStringLiteral("Bluetooth service found"));
+    logIndented(lines);
+}
+
+void TorvixConnectionLogger::logUSBServiceFound(QSerialPortInfo const& portInfo)
+{
+    auto const hexId = [](bool present, quint16 id) {
+        return present ? QString::number(id, 16) : QString();
+    };
+    QStringList lines;
+    lines << QStringLiteral("Port: %1").arg(portInfo.portName())
+          << QStringLiteral("Location: %1").arg(portInfo.systemLocation())
+          << QStringLiteral("Description: %1").arg(portInfo.description())
+          << QStringLiteral("Manufacturer: %1").arg(portInfo.manufacturer())
+          << QStringLiteral("Vendor Id: %1")
+                 .arg(hexId(portInfo.hasVendorIdentifier(), portInfo.vendorIdentifier()))
+          << QStringLiteral("Product Id: %1")
+                 .arg(hexId(portInfo.hasProductIdentifier(), portInfo.productIdentifier()))
+          << QStringLiteral("Busy: %1").arg(portInfo.isBusy() ? QStringLiteral("Yes") : QStringLiteral("No"));
+    log(QStringLiteral("USB device discovered"));
+    logIndented(lines);
 }

@@ -1,6 +1,11 @@
 #include "model/platform/LargeBuffers.h"
 
 #include <cstdint>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -44,5 +49,17 @@ void releaseBufferPages(void const* begin, std::size_t bytes)
 #else
     (void)begin;
     (void)bytes;
+#endif
+}
+
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Either setting also ends the library's adaptive thresholds: both are set.
+        mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_BYTES));
+        mallopt(M_TRIM_THRESHOLD, int(KEPT_FREE_BYTES));
+    });
 #endif
 }

@@ -44,6 +44,20 @@ void reserveLargeBuffer(std::vector<T>& buffer, std::size_t count)
         adviseHugePages(buffer.data(), count * sizeof(T));
 }
 
+// Work on whole runs (an import's scratch store, hundreds of MB for a long recording) frees its
+// memory at once when it is done. Left to itself, the C library hands such memory back to the
+// system and asks for it again for the next such work, which then touches every page anew: where
+// the first touch of a page is dear (a virtual machine whose host backs memory lazily) that costs
+// many times the work itself, and unevenly, as whether the memory went back depends on where
+// the last blocks lay. After this call (once per process; later calls do nothing) up to
+// KEPT_FREE_BYTES of freed memory stay in the process for reuse, and blocks up to
+// HEAP_BLOCK_BYTES (the largest the library's own adaptive rule would take from the heap) are
+// taken from it, larger ones mapped and returned at once. Only where the C library has these
+// settings (glibc); elsewhere nothing changes.
+constexpr std::size_t KEPT_FREE_BYTES = std::size_t(512) << 20;
+constexpr std::size_t HEAP_BLOCK_BYTES = std::size_t(32) << 20;
+void keepFreedMemoryForReuse();
+
 // A vector of `count` copies of `value`, advised before it is filled.
 template <typename T>
 QVector<T> makeLargeBuffer(int count, T const& value = T())

@@ -284,19 +284,6 @@ LocationList readLocationRecords(char const* records, int count)
     return locations;
 }
 
-// A quint32 count and that many int64 values; empty when they do not all follow.
-QList<qint64> readInt64List(BlobReader& reader)
-{
-    quint32 const count = reader.readUInt32();
-    QList<qint64> values;
-    if (!reader.holds(count, 8))
-        return values;
-    values.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i)
-        values.append(reader.readInt64());
-    return values;
-}
-
 QList<double> readDoubles(BlobReader& reader)
 {
     quint32 const count = reader.readUInt32();
@@ -427,27 +414,28 @@ QVariant SqliteBlobCodecs::formatSplitTimes(QList<qint64> const& splitTimes)
 
 QList<qint64> SqliteBlobCodecs::parseSplitTimes(QVariant const& value)
 {
+    // Read straight from the bytes, without a data stream: lists of runs read this for every lap.
+    // Magic, version, count, then the times; version 1 kept times that were not positive, which
+    // are left out. A list cut short or of an unknown version reads as empty.
     QByteArray const bytes = blobBytes(value);
-    if (bytes.size() < 4)
+    constexpr int HEADER = 12;
+    if (bytes.size() < HEADER)
         return QList<qint64>();
-    try {
-        BlobReader reader(bytes);
-        if (reader.readInt32() != SPLIT_TIMES_MAGIC)
-            return QList<qint64>();
-        qint32 const version = reader.readInt32();
-        if (version == SPLIT_TIMES_VERSION)
-            return readInt64List(reader);
-        if (version != 1)
-            return QList<qint64>();
-        QList<qint64> times;
-        for (qint64 time : readInt64List(reader)) {
-            if (time > 0)
-                times.append(time);
-        }
-        return times;
-    } catch (DataException const&) {
+    char const* const in = bytes.constData();
+    qint32 const version = bigEndianInt32(in + 4);
+    if (bigEndianInt32(in) != SPLIT_TIMES_MAGIC || (version != SPLIT_TIMES_VERSION && version != 1))
         return QList<qint64>();
+    quint32 const count = quint32(bigEndianInt32(in + 8));
+    if (quint64(count) * 8 > quint64(bytes.size() - HEADER))
+        return QList<qint64>();
+    QList<qint64> times;
+    times.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        qint64 const time = qFromBigEndian<qint64>(in + HEADER + 8 * qsizetype(i));
+        if (version == SPLIT_TIMES_VERSION || time > 0)
+            times.append(time);
     }
+    return times;
 }
 
 QVariant SqliteBlobCodecs::formatSetup(QMap<QString, QString> const& setup)

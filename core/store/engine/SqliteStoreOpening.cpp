@@ -6,6 +6,7 @@
 #include "model/entities/WithDirtyFlag.h"
 #include "model/entities/WithProperties.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/LargeBuffers.h"
 #include "store/schema/SchemaCheck.h"
 #include "store/schema/UpgradeFunctions.h"
 #include "store/schema/UpgradeSteps.h"
@@ -121,6 +122,9 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
 
 JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
 {
+    // A scratch store takes a whole run and frees it when its import is done: the next import
+    // reuses that memory instead of touching fresh pages.
+    keepFreedMemoryForReuse();
     QString fileName = MEMORY_STORE_FILENAME;
     if (!inMemory) {
         QTemporaryFile file;

@@ -35,19 +35,28 @@ QList<qint64> SqliteStore::getBestPreRoundedTimes(RunList const& runs)
         bests.insert(row->getId(), Best());
         ids.append(row->getId());
     }
-    // One cached statement of a fixed number of ids (a screenful or so), the unused places -1.
-    constexpr int IDS_PER_QUERY = 64;
-    static QString const sql = [] {
-        QStringList places;
-        for (int i = 0; i < IDS_PER_QUERY; ++i)
-            places.append(QStringLiteral("?"));
-        return QStringLiteral("SELECT runId, splitTimes, isHidden, lapType FROM laps WHERE runId IN (%1) "
-                              "AND +removed = 0 ORDER BY ROWID ASC")
-            .arg(places.join(QLatin1Char(',')));
+    // One cached statement per size of batch (8, 16, 32 or 64 ids: a screenful or so), the
+    // unused places -1: a batch of a few rows neither prepares nor probes 64 places. In the order
+    // of the run id index, each run's laps in row order.
+    constexpr int MAX_IDS_PER_QUERY = 64;
+    static QHash<int, QString> const statements = [] {
+        QHash<int, QString> sql;
+        for (int places = 8; places <= MAX_IDS_PER_QUERY; places *= 2) {
+            QStringList marks;
+            for (int i = 0; i < places; ++i)
+                marks.append(QStringLiteral("?"));
+            sql.insert(places, QStringLiteral("SELECT runId, splitTimes, isHidden, lapType FROM laps WHERE runId IN (%1) "
+                                              "AND +removed = 0 ORDER BY runId, ROWID")
+                                   .arg(marks.join(QLatin1Char(','))));
+        }
+        return sql;
     }();
-    for (int first = 0; first < ids.size(); first += IDS_PER_QUERY) {
-        Query query = makeCachedQuery(sql);
-        for (int i = 0; i < IDS_PER_QUERY; ++i)
+    for (int first = 0; first < ids.size(); first += MAX_IDS_PER_QUERY) {
+        int places = 8;
+        while (places < MAX_IDS_PER_QUERY && places < ids.size() - first)
+            places *= 2;
+        Query query = makeCachedQuery(statements.value(places));
+        for (int i = 0; i < places; ++i)
             query.bindValue(i, first + i < ids.size() ? ids.at(first + i) : -1);
         query.setErrorText(QStringLiteral("Could not fetch the laps of %1 runs.").arg(ids.size()));
         query.exec();

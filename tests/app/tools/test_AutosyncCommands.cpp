@@ -69,9 +69,10 @@ protected:
     QString path(QString const& name) const { return folder.filePath(name); }
 
     // A short synthetic example: 4 s of video whose start is 1.5 s of data time, a run of 6 s.
-    void writeExample(QString const& name, int runs = 1, unsigned seed = 3)
+    void writeExample(QString const& name, int runs = 1, unsigned seed = 3, int foreignRuns = 0)
     {
         SyntheticExampleSpec spec;
+        spec.foreignRuns = foreignRuns;
         spec.seed = seed;
         spec.videoSeconds = 4.0;
         spec.offset = -1.5;
@@ -164,6 +165,9 @@ TEST_F(AutosyncCommands, LabelledFileReading)
 {
     writeExample(QStringLiteral("one"));
     writeExample(QStringLiteral("two"), 2);
+    // One run, and one from a lap timer this program cannot import: the package is read with a
+    // warning.
+    writeExample(QStringLiteral("foreign"), 1, 3, 1);
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("labels")));
     QString const labels = path(QStringLiteral("labels/labels.tsv"));
     QString const current = QDir::currentPath();
@@ -181,6 +185,8 @@ TEST_F(AutosyncCommands, LabelledFileReading)
          QStringLiteral("Could not parse 1,5 as double in %1").arg(name)},
         {QStringLiteral("../two.mp4\t../two.jyx\t-1.5\n"), 8,
          QStringLiteral("Need exactly one run in Jyx file ../two.jyx")},
+        {QStringLiteral("../foreign.mp4\t../foreign.jyx\t-1.5\n"), 8,
+         QStringLiteral("Warnings while importing Jyx file ../foreign.jyx")},
     };
     // The example "two" has a video of its own, written beside its two-run package.
     for (Case const& failure : failures) {
@@ -321,9 +327,12 @@ TEST_F(AutosyncCommands, AlignPrintsItsStepsAndTheOffset)
     EXPECT_TRUE(errors.startsWith(QStringLiteral("While reading %1:").arg(path(QStringLiteral("noise.mp4")))));
 
     writeExample(QStringLiteral("two"), 2);
+    writeExample(QStringLiteral("foreign"), 1, 3, 1);
     EXPECT_EQ(run({"align", model, "two.mp4", "two.jyx"}), 6);
     EXPECT_EQ(output, QStringLiteral("Loading model ...\nCreating spectrogram ...\nLoading data ...\n"));
     EXPECT_EQ(errors, QStringLiteral("Need exactly one run in Jyx file %1\n").arg(path(QStringLiteral("two.jyx"))));
+    EXPECT_EQ(run({"align", model, "foreign.mp4", "foreign.jyx"}), 5);
+    EXPECT_EQ(errors, QStringLiteral("Warnings while importing Jyx file %1\n").arg(path(QStringLiteral("foreign.jyx"))));
 
     // Too short a video for the search: the engine's message, 7.
     writeExample(QStringLiteral("lap"));

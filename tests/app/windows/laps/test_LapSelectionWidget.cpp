@@ -215,3 +215,33 @@ TEST_F(LapSelectionWidgetTest, ForwardsSessionRequests)
     ASSERT_EQ(exportRun.count(), 1);
     EXPECT_EQ(exportRun.at(0).at(1).value<ExportMenu::ExportType>(), ExportMenu::DASHWARE);
 }
+
+TEST_F(LapSelectionWidgetTest, AsksForTheWidthThatShowsLongTitlesWhole)
+{
+    JyxReference<TrackLayout> const circuit = makeLayout(QStringLiteral("Kestrel Valley International Circuit"));
+    DriverRef const driver = store->newDriver();
+    driver->setName(QStringLiteral("Sample Driver With A Long Name"));
+    RunRef const run = makeRun({95.0, 96.5}, circuit, 300);
+    run->setDriver(driver);
+    panel.resize(120, 700);
+    QSignalSpy asked(&panel, &LapSelectionWidget::widthWanted);
+    state()->selectRuns({run});
+    settle();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().first().toInt(), panel.wantedWidth());
+    TrackLabel* const label = panel.labels().value(circuit);
+    ASSERT_TRUE(label);
+    EXPECT_NE(label->displayedTitle(), label->title()); // cut at 120 pixels
+
+    panel.resize(panel.wantedWidth(), 700);
+    settle();
+    EXPECT_EQ(label->displayedTitle(), label->title());
+    SessionHeader* const header = panel.sessionWidget(run)->findChild<SessionHeader*>();
+    ASSERT_TRUE(header);
+    EXPECT_GE(header->width(), header->sizeHint().width());
+
+    // A longer layout name asks again.
+    int const before = panel.wantedWidth();
+    circuit->setName(circuit->getName() + QStringLiteral(" North Loop"));
+    EXPECT_GT(asked.last().first().toInt(), before);
+}

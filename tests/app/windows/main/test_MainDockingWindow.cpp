@@ -6,12 +6,14 @@
 
 #include "windows/tracks/TrackManagementWindow.h"
 
+#include "windows/laps/LapSelectionWidget.h"
 #include "windows/main/JyxDockWidget.h"
 #include "windows/main/MainWindowForm.h"
 #include "windows/tables/ChannelMinMaxWidget.h"
 #include "windows/tables/SplitTimeAnalysisWidget.h"
 
 #include "settings/JyxSettings.h"
+#include "widgets/Labels.h"
 #include "settings/JyxUserSettings.h"
 
 #include "model/values/Units.h"
@@ -224,6 +226,30 @@ TEST_F(MainDockingWindowTest, ARestartRestoresViewGeometryAndDockState)
     EXPECT_FALSE(window->currentValuesToggle()->isEnabled());
     window->form()->actionGraph->trigger();
     EXPECT_EQ(window->dockWidgetArea(window->mapDock()), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainDockingWindowTest, TheLapPanelWidensToShowALongTrackNameWithinAQuarterOfTheWindow)
+{
+    OffscreenMessages messages;
+    auto window = makeWindow();
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1600, 1000);
+    window->show();
+    settle();
+    RunRef const run = makeRun({{60000}, {61000}}, 0, makeLayout(QStringLiteral("Kestrel Valley Circuit")));
+    state->selectRuns({run});
+    settle();
+    auto* const panel = qobject_cast<LapSelectionWidget*>(window->lapSelectionDock()->widget());
+    ASSERT_TRUE(panel);
+    TrackLabel* const label = panel->labels().value(run->getTrackLayout());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->displayedTitle(), label->title());
+
+    // A name no quarter of the window can hold stops the dock there.
+    run->getTrackLayout()->setName(QString(200, QLatin1Char('W')));
+    settle();
+    EXPECT_LE(window->lapSelectionDock()->width(), window->width() / 4);
+    EXPECT_GT(window->lapSelectionDock()->width(), window->width() / 5);
 }
 
 TEST_F(MainDockingWindowTest, ClosingKeepsTheDockKeysAsTheUserLeftThem)

@@ -39,15 +39,16 @@ protected:
     }
 
     JyxReference<AutosyncModel> train(QList<TrainingData> const& data, QString const& epochFolder,
-                                      QString const& previous, int epochs)
+                                      QString const& previous, int epochs, int threads = 1)
     {
         report.clear();
         QTextStream stream(&report);
         TrainingOptions options;
         options.epochs = epochs;
         options.report = &stream;
-        // One thread: the sanitizer build would spend the time on the worker threads' hand-overs.
-        options.threads = 1;
+        // One thread unless a test asks for more: the sanitizer build would spend the time on the
+        // worker threads' hand-overs.
+        options.threads = threads;
         return trainModel(data, epochFolder, previous, options);
     }
 
@@ -150,6 +151,20 @@ TEST_F(ModelTraining, PreviousModelContinues)
     train(examples(), QString(), previous, 1);
     double const continued = firstLoss();
     EXPECT_LT(continued, fresh * 0.5) << continued << ' ' << fresh;
+}
+
+// The batches split over threads (33 samples: 32 in shares of 10, 11 and 11, then 1 alone) sum
+// their gradients as one thread does: the same weights, bit for bit.
+TEST_F(ModelTraining, ThreadsDoNotChangeTheTrainedWeights)
+{
+    QVector<float> const one
+        = static_cast<AutosyncModelInternal&>(*train(examples(), QString(), QString(), 3, 1)).parameters();
+    QVector<float> const three
+        = static_cast<AutosyncModelInternal&>(*train(examples(), QString(), QString(), 3, 3)).parameters();
+    QVector<float> const untrained
+        = static_cast<AutosyncModelInternal&>(*train(examples(), QString(), QString(), 0, 1)).parameters();
+    EXPECT_NE(one, untrained);
+    EXPECT_EQ(one, three);
 }
 
 } // namespace

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBluetoothServiceInfo>
+#include <QBluetoothUuid>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -45,17 +50,108 @@ TEST_F(TorvixConnectionLoggerTest, FileIsFixedAtConstructionAndEnabledOnceAppend
     TorvixConnectionLogger logger;
     QDir::setCurrent(QDir::tempPath()); // the file stays where the log was made
     EXPECT_EQ(logger.fileName(), m_dir.filePath(TorvixConnectionLogger::LOG_FILE_NAME));
-    logger.log(QStringLiteral("before enable")); // not enabled: nothing
+    logger.logWithTimestamp(QStringLiteral("before enable")); // not enabled: nothing
     logger.enable();
     logger.enable();
-    logger.log(QStringLiteral("frame sent"));
+    logger.logWithTimestamp(QStringLiteral("frame sent"));
     EXPECT_EQ(logger.enableCount(), 2);
-
-    QStringList const written = lines(logger.fileName());
+    // Flushed when the call returns.
+    QStringList written = lines(logger.fileName());
     ASSERT_EQ(written.size(), 3);
     EXPECT_EQ(written[0], QStringLiteral("earlier line"));
-    EXPECT_TRUE(written[1].contains(QStringLiteral(" Logging enabled on "))) << written[1].toStdString();
-    EXPECT_TRUE(written[2].endsWith(QStringLiteral(" frame sent")));
+    EXPECT_TRUE(written[1].contains(QStringLiteral(": Logging enabled on "))) << written[1].toStdString();
+    QRegularExpression const stamped(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+: frame sent$"));
+    EXPECT_TRUE(stamped.match(written[2]).hasMatch()) << written[2].toStdString();
+
+    logger.disable(); // one enabler left: still open
+    EXPECT_TRUE(logger.isOpen());
+    logger.disable();
+    EXPECT_FALSE(logger.isOpen());
+    logger.logWithTimestamp(QStringLiteral("after disable"));
+    written = lines(logger.fileName());
+    ASSERT_EQ(written.size(), 4);
+    EXPECT_TRUE(written[3].endsWith(QStringLiteral(": Logging disabled")));
+}
+
+TEST_F(TorvixConnectionLoggerTest, NothingBeforeEnableAndDisabledLastAtDestruction)
+{
+    QString path;
+    {
+        TorvixConnectionLogger logger;
+        path = logger.fileName();
+        logger.logWithTimestamp(QStringLiteral("dropped"));
+        EXPECT_FALSE(QFile::exists(path));
+        logger.enable();
+        logger.enable();
+        logger.logWithTimestamp(QStringLiteral("last text"));
+    }
+    QStringList const written = lines(path);
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_TRUE(written[1].endsWith(QStringLiteral(": last text")));
+    EXPECT_TRUE(written[2].endsWith(QStringLiteral(": Logging disabled")));
+}
+
+TEST_F(TorvixConnectionLoggerTest, FullFileMovesToOneBackup)
+{
+    QString const name = m_dir.filePath(TorvixConnectionLogger::LOG_FILE_NAME);
+    for (QString const& path : {name, name + QStringLiteral(".1")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(path == name ? TorvixConnectionLogger::MAX_FILE_SIZE : 5));
+    }
+    TorvixConnectionLogger logger;
+    logger.enable();
+    EXPECT_EQ(QFileInfo(name + QStringLiteral(".1")).size(), TorvixConnectionLogger::MAX_FILE_SIZE);
+    QStringList const written = lines(name);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].contains(QStringLiteral("Logging enabled")));
+    EXPECT_FALSE(QFile::exists(name + QStringLiteral(".2")));
+}
+
+QStringList dumpedLines(QString const& path)
+{
+    // The text after each time stamp.
+    QStringList result;
+    for (QString const& line : lines(path))
+        result << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+    return result;
+}
+
+TEST_F(TorvixConnectionLoggerTest, DumpsIndentFourAndEight)
+{
+    pellwick::test::MessageCatcher const noBluez; // Qt asks for a Bluetooth stack this machine lacks
+    TorvixConnectionLogger& logger = TorvixConnectionLogger::getLogger();
+    logger.enable();
+    QString const path = logger.fileName();
+    int const before = lines(path).size();
+
+    QBluetoothServiceInfo service;
+    service.setServiceUuid(QBluetoothUuid(QStringLiteral("{00001101-0000-1000-8000-00805f9b34fb}")));
+    QBluetoothServiceInfo::Sequence classes;
+    classes << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::SerialPort))
+            << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::Rfcomm));
+    service.setAttribute(QBluetoothServiceInfo::ServiceClassIds, classes);
+    service.setServiceName(QStringLiteral("Lap timer"));
+    TorvixConnectionLogger::logBluetoothServiceFound(service);
+    TorvixConnectionLogger::logUSBServiceFound(QSerialPortInfo(QStringLiteral("ttyNOPE9")));
+    logger.disable();
+
+    QStringList const dumped = dumpedLines(path).mid(before);
+    int const found = dumped.indexOf(QStringLiteral("Bluetooth service found"));
+    ASSERT_GE(found, 0);
+    int const uuids = dumped.indexOf(QStringLiteral("    Service class UUIDs:"));
+    ASSERT_GT(uuids, found);
+    EXPECT_TRUE(dumped[uuids + 1].startsWith(QStringLiteral("        {00001101-")));
+    EXPECT_TRUE(dumped[uuids + 2].startsWith(QStringLiteral("        {00000003-")));
+    EXPECT_TRUE(dumped.contains(QStringLiteral("    Service name: Lap timer")));
+    EXPECT_TRUE(dumped.contains(QStringLiteral("    Socket protocol: Unknown")));
+
+    int const usb = dumped.indexOf(QStringLiteral("USB device discovered"));
+    ASSERT_GT(usb, uuids);
+    EXPECT_TRUE(dumped[usb + 1].startsWith(QStringLiteral("    Port: "))); // a port not present: no details
+    EXPECT_TRUE(dumped.contains(QStringLiteral("    Vendor Id: ")));
+    EXPECT_TRUE(dumped.contains(QStringLiteral("    Product Id: ")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "support_DrkImage.h"
 #include "support_FakeParser.h"
+#include "support_Parsed.h"
 
 #include "import/aim/AIMDRKParser.h"
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -30,6 +31,7 @@
 
 namespace drk = pellwick::test::drk;
 using pellwick::test::isClosed;
+using pellwick::test::Parsed;
 
 namespace {
 
@@ -59,38 +61,6 @@ QList<drk::GpsPoint> gpsTrace()
     }
     return points;
 }
-
-// What one parse gave; closes the scratch store.
-struct Parsed
-{
-    JyxReference<Store> store;
-    JyxReference<::Run> run;
-    QList<QString> sources;
-    QMap<QString, QStringList> warnings;
-    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-
-    Parsed() = default;
-    Parsed(Parsed const&) = delete;
-    Parsed& operator=(Parsed const&) = delete;
-    ~Parsed()
-    {
-        if (store)
-            store->close();
-    }
-
-    QVector<Measurement> samples(Channel::Type type) const
-    {
-        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
-        return channel ? run->getData(channel, false)->getRawValues() : QVector<Measurement>();
-    }
-    QList<double> values(Channel::Type type) const
-    {
-        QList<double> result;
-        for (Measurement const& sample : samples(type))
-            result.append(sample.value);
-        return result;
-    }
-};
 
 Parser const* registeredDrkParser()
 {
@@ -147,7 +117,7 @@ protected:
     void importFile(Parsed& parsed, QString const& path, JyxReference<Store> const& userStore = JyxReference<Store>())
     {
         parsed.store = ImportDriver().parseFile(
-            path, parsed.sources, parsed.warnings, parsed.unmapped, userStore, nullptr, nullptr);
+            path, parsed.sourceFiles, parsed.warnings, parsed.unmapped, userStore, nullptr, nullptr);
         ASSERT_TRUE(parsed.store);
         RunList const runs = parsed.store->getRunsOfAllParsers();
         ASSERT_EQ(runs.size(), 1);
@@ -159,7 +129,7 @@ protected:
     {
         Parser const* parser = registeredDrkParser();
         ASSERT_NE(parser, nullptr);
-        parsed.store = parser->parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+        parsed.store = parser->parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
         ASSERT_TRUE(parsed.store);
         RunList const runs = parsed.store->getRunsOfAllParsers();
         ASSERT_EQ(runs.size(), 1);
@@ -201,7 +171,7 @@ TEST_F(AIMDRKParserTest, GeneratedPairThroughTheImportDriver)
     importFile(parsed, path, user);
     JyxReference<::Run> const run = parsed.run;
     EXPECT_EQ(run->getParserType(), PARSER_TYPE_AIM_DRK);
-    EXPECT_EQ(parsed.sources, (QList<QString>{path, m_folder.filePath("Heat2.gpk")}));
+    EXPECT_EQ(parsed.sourceFiles, (QList<QString>{path, m_folder.filePath("Heat2.gpk")}));
     EXPECT_TRUE(parsed.warnings.isEmpty()) << parsed.warnings.keys().join(", ").toStdString();
     EXPECT_EQ(run->getStartTime(), QDateTime(QDate(2009, 1, 5), QTime(14, 3, 7), Qt::LocalTime));
     EXPECT_EQ(run->getTrackLayoutName(), QString::fromUtf8("N\xC3\xBCrburgring"));
@@ -536,7 +506,7 @@ TEST_F(AIMDRKParserTest, CompanionProblemsAreWarningsOnly)
             files.append(&gpkFile);
             sources.append(gpkPath);
         }
-        EXPECT_EQ(parsed.sources, sources) << c.what;
+        EXPECT_EQ(parsed.sourceFiles, sources) << c.what;
         EXPECT_EQ(parsed.run->getSourceFileChecksum(), Parser::computeChecksum(files)) << c.what;
     }
 }
@@ -566,7 +536,7 @@ TEST_F(AIMDRKParserTest, CompanionExtensionInAnyLetterCaseAlsoBesideACompressedF
             continue;
         EXPECT_EQ(parsed.samples(Channel::TYPE_LATITUDE).size(), 10) << c.what;
         EXPECT_TRUE(parsed.warnings.isEmpty()) << c.what;
-        EXPECT_EQ(parsed.sources, (QList<QString>{c.drkPath, c.gpkPath})) << c.what;
+        EXPECT_EQ(parsed.sourceFiles, (QList<QString>{c.drkPath, c.gpkPath})) << c.what;
     }
     // The exact lower-case name is preferred when both exist; none at all gives a null path.
     QString const lower = write("RUN1.gpk", gpkBytes);

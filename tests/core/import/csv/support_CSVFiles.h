@@ -3,6 +3,7 @@
 // into an in-memory store that the helper closes again, and readers of what the run holds.
 
 #include "support_FakeParser.h"
+#include "support_Parsed.h"
 
 #include "import/csv/GenericCSVParser.h"
 
@@ -20,8 +21,8 @@
 
 namespace pellwick::test {
 
-// Parsers build their runs in an in-memory store here; the last store made stays reachable so
-// a test can see that a failed parse closed it.
+// Parsers build their runs in an in-memory store here, large files too; the last store made
+// stays reachable so a test can see that a failed parse closed it.
 template <typename Base> class InMemory : public Base
 {
 public:
@@ -33,55 +34,7 @@ protected:
         lastStore = JyxReference<Store>(new MemoryStore);
         return lastStore;
     }
-};
-
-// What one parse gave.
-struct Parsed
-{
-    JyxReference<Store> store;
-    JyxReference<Run> run;
-    ParserUnmappedData unmapped;
-    QList<QString> sourceFiles;
-
-    Parsed() = default;
-    Parsed(Parsed const&) = delete;
-    Parsed& operator=(Parsed const&) = delete;
-    ~Parsed()
-    {
-        if (store)
-            store->close();
-    }
-
-    // The samples of the first channel of the run with data of that type.
-    QVector<Measurement> samples(Channel::Type type) const
-    {
-        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
-        if (!channel)
-            return {};
-        return run->getData(channel, false)->getRawValues();
-    }
-    QList<double> values(Channel::Type type) const
-    {
-        QList<double> result;
-        for (Measurement const& sample : samples(type))
-            result.append(sample.value);
-        return result;
-    }
-    QList<qint64> times(Channel::Type type) const
-    {
-        QList<qint64> result;
-        for (Measurement const& sample : samples(type))
-            result.append(sample.time);
-        return result;
-    }
-    // The split times of every lap.
-    QList<QList<qint64>> laps() const
-    {
-        QList<QList<qint64>> result;
-        for (JyxReference<Lap> const& lap : run->getLaps())
-            result.append(lap->getSplitTimes());
-        return result;
-    }
+    JyxReference<Store> newFileScratchStore() const override { return newScratchStore(); }
 };
 
 class CSVFiles : public ::testing::Test
@@ -102,16 +55,12 @@ protected:
         QList<JyxReference<TrackLayout>> const& layouts = {})
     {
         auto parsed = std::make_unique<Parsed>();
-        QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
         parsed->store = parser.parseFileWithLayouts(
-            path, parsed->sourceFiles, channelMap, warnings, unmapped, layouts, nullptr, nullptr);
-        EXPECT_TRUE(warnings.isEmpty());
+            path, parsed->sourceFiles, channelMap, parsed->warnings, unmapped, layouts, nullptr, nullptr);
+        EXPECT_TRUE(parsed->warnings.isEmpty());
         EXPECT_EQ(unmapped.size(), 1);
-        if (!unmapped.isEmpty()) {
-            parsed->run = unmapped.firstKey();
-            parsed->unmapped = unmapped.first();
-        }
+        parsed->takeUnmapped(unmapped);
         return parsed;
     }
 

@@ -108,12 +108,12 @@ TEST_F(AIMCSV, BothDialectsGiveTheirMetadataAndLaps)
         EXPECT_EQ(run->getStartTime().time(), c.start.time());
         // Beacon markers 65.2, 130.9, 197.0: laps of 65.2, 65.7 and 66.1 s, and the rest of the
         // data after the last one.
-        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{65200 * MS}, {65700 * MS}, {66100 * MS}, {10 * SEC}}));
+        EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{65200 * MS}, {65700 * MS}, {66100 * MS}, {10 * SEC}}));
         EXPECT_EQ(parsed->times(Channel::TYPE_RPM), c.rpmTimes);
         // Time and distance only order the rows.
         EXPECT_EQ(run->getChannelsWithData().size(), 1);
-        EXPECT_TRUE(parsed->unmapped.channels.isEmpty());
-        EXPECT_EQ(parsed->unmapped.parserType, PARSER_TYPE_AIM_CSV);
+        EXPECT_TRUE(parsed->runUnmapped().channels.isEmpty());
+        EXPECT_EQ(parsed->runUnmapped().parserType, PARSER_TYPE_AIM_CSV);
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(AIMCSV, TimeThatNeverFallsWithoutMarkersIsOneInLap)
 {
     auto const parsed = parseText(parser,
         "Format,AIM CSV File\n\nTime,RPM\ns,rpm\n\n0,1\n1,2\n2.5,3\n");
-    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2500 * MS}}));
+    EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{2500 * MS}}));
     EXPECT_EQ(parsed->run->getLaps().first()->getLapType(), Lap::IN_LAP);
 }
 
@@ -198,14 +198,14 @@ TEST_F(AIMCSV, ChannelsTheExportWritesTwice)
         SCOPED_TRACE(c.name);
         auto const parsed = parseText(parser, "Format,AIM CSV File\n\n" + c.header + "\ns,rpm,rpm,bar\n\n" + rows);
         EXPECT_EQ(parsed->values(Channel::TYPE_RPM), c.rpm);
-        QStringList unmapped = parsed->unmapped.channels.keys();
+        QStringList unmapped = parsed->runUnmapped().channels.keys();
         unmapped.sort();
         EXPECT_EQ(unmapped, c.unmapped);
     }
     // A duplicate of the time column orders the rows as the time column would.
     auto const parsed = parseText(parser, "Format,AIM CSV File\n\nTime dup 2,RPM\ns,rpm\n\n0,1\n2.5,2\n");
     EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, 2500 * MS}));
-    EXPECT_TRUE(parsed->unmapped.channels.isEmpty());
+    EXPECT_TRUE(parsed->runUnmapped().channels.isEmpty());
 }
 
 TEST_F(AIMCSV, HeaderShapesNeverSwallowData)
@@ -259,7 +259,7 @@ TEST_F(AIMCSV, ValuesConvertedByTheirUnits)
     // "RPM" and "Engine" name one channel: the later column wins where it has a number.
     EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{2000, 1000}));
     // An unknown column keeps its numbers unconverted for manual mapping.
-    QVector<Measurement> const foo = parsed->unmapped.channels.value("Foo").samples();
+    QVector<Measurement> const foo = parsed->runUnmapped().channels.value("Foo").samples();
     EXPECT_EQ(foo, (QVector<Measurement>{Measurement(0, 1.5)}));
 }
 

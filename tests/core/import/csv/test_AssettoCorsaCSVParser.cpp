@@ -103,7 +103,7 @@ TEST_F(AssettoCorsaCSV, LapsAndTheWalkFromTheStartPoint)
 {
     auto const parsed = parse(parser, write(HEAD + LAPS), {}, {layout("whatever", Location2D(45.0, 7.0), 0.0)});
     // Laps close where the time falls; the closing row keeps its own time.
-    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2 * SEC}, {1500 * MS}, {500 * MS}}));
+    EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{2 * SEC}, {1500 * MS}, {500 * MS}}));
     EXPECT_EQ(parsed->times(Channel::TYPE_GPS_DISTANCE),
         (QList<qint64>{0, SEC, 2 * SEC, 2500 * MS, 3500 * MS, 4 * SEC}));
     // Distances are stored as the file gives them, not continued over laps.

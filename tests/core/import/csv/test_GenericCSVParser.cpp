@@ -362,7 +362,7 @@ TEST_F(GenericCSV, TimeRestartingPerLapGivesOneLapPerRestartAndContinuousLapChan
         "0,0,1300,4\n"
         "1.5,15,1400,5\n");
     // Durations from the time column: the last time before each fall and at the end.
-    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2 * SEC}, {1500 * MS}}));
+    EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{2 * SEC}, {1500 * MS}}));
     QList<JyxReference<Lap>> const laps = parsed->run->getLaps();
     EXPECT_EQ(laps.first()->getLapType(), Lap::OUT_LAP);
     EXPECT_EQ(laps.last()->getLapType(), Lap::IN_LAP);
@@ -377,7 +377,7 @@ TEST_F(GenericCSV, TimeRestartingPerLapGivesOneLapPerRestartAndContinuousLapChan
     // A channel counted from zero every lap runs on over the run.
     EXPECT_EQ(parsed->values(Channel::TYPE_DISTANCE), (QList<double>{0, 10, 20, 20, 35}));
     // Unmapped columns keep their samples for manual mapping; time is never a channel.
-    QVector<Measurement> const extra = parsed->unmapped.channels.value("extra").samples();
+    QVector<Measurement> const extra = parsed->runUnmapped().channels.value("extra").samples();
     ASSERT_EQ(extra.size(), 5);
     EXPECT_EQ(extra.last(), Measurement(3500 * MS, 5));
     EXPECT_FALSE(parsed->run->getChannelsWithData().containsChannelsWithType(Channel::TYPE_TIME));
@@ -401,7 +401,7 @@ TEST_F(GenericCSV, LapDurationsWhateverTheRowsLookLike)
     };
     for (Case const& c : cases) {
         auto const parsed = parseText(parser, "Format,Test\n\nrpm,time\n\n" + c.rows);
-        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{SEC}, {2 * SEC}})) << c.name;
+        EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{SEC}, {2 * SEC}})) << c.name;
         EXPECT_EQ(parsed->values(Channel::TYPE_RPM), (QList<double>{1, 2, 3, 4})) << c.name;
     }
 }
@@ -420,7 +420,7 @@ TEST_F(GenericCSV, RowClosingALapAtItsListedEndOrAtItsOwnTime)
         // The next lap starts at the listed end either way.
         EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, c.closingRow, 2500 * MS, 3500 * MS}))
             << c.ownTime;
-        EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{2500 * MS}, {SEC}}));
+        EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{2500 * MS}, {SEC}}));
     }
 }
 
@@ -429,7 +429,7 @@ TEST_F(GenericCSV, ContinuousTimeIsCutAtTheListedLapEnds)
     auto const parsed = parseText(parser,
         "Format,Test\nLaps,1.5;1.5\nEnds,1.5;3\n\ntime,lapdist,rpm\n\n"
         "0,0,10\n1,5,11\n2,10,12\n3,15,13\n4,20,14\n");
-    EXPECT_EQ(parsed->laps(), (QList<QList<qint64>>{{1500 * MS}, {1500 * MS}, {SEC}}));
+    EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{1500 * MS}, {1500 * MS}, {SEC}}));
     // Rows keep their run times and continuous values stay as they are.
     EXPECT_EQ(parsed->times(Channel::TYPE_RPM), (QList<qint64>{0, SEC, 2 * SEC, 3 * SEC, 4 * SEC}));
     EXPECT_EQ(parsed->values(Channel::TYPE_DISTANCE), (QList<double>{0, 5, 10, 15, 20}));
@@ -441,7 +441,7 @@ TEST_F(GenericCSV, DistanceKeyWithoutDurationsStepsOnAndNeverRunsBackwards)
         "Format,Test\nRate,10\n\ndist,rpm\n\n"
         "0,1\n5,2\n\n10,3\n0,4\n5,5\n0,6\n2,7\n");
     // Three laps without listed durations: no split times but the last lap's run to the end.
-    QList<QList<qint64>> const laps = parsed->laps();
+    QList<QList<qint64>> const laps = parsed->splits();
     ASSERT_EQ(laps.size(), 3);
     EXPECT_TRUE(laps.at(0).isEmpty());
     EXPECT_TRUE(laps.at(1).isEmpty());
@@ -491,7 +491,7 @@ TEST_F(GenericCSV, DataCellsReadAsNumbers)
     QVector<Measurement> expected;
     for (int i = 0; i < values.size(); ++i)
         expected.append(Measurement(times.at(i), values.at(i)));
-    EXPECT_EQ(parsed->unmapped.channels.value("extra").samples(), expected);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("extra").samples(), expected);
 }
 
 TEST_F(GenericCSV, ManyRowsKeepEveryColumnsSamplesInOrder)
@@ -520,8 +520,8 @@ TEST_F(GenericCSV, ManyRowsKeepEveryColumnsSamplesInOrder)
     }
     auto const parsed = parseText(parser, file);
     EXPECT_EQ(parsed->samples(Channel::TYPE_RPM), rpm);
-    EXPECT_EQ(parsed->unmapped.channels.value("a").samples(), a);
-    EXPECT_EQ(parsed->unmapped.channels.value("b").samples(), b);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("a").samples(), a);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("b").samples(), b);
 }
 
 TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
@@ -552,7 +552,7 @@ TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
     QString const path = write(makeFile("x"), "unmapped.csv");
     auto const parsed = parse(parser, path);
     ASSERT_EQ(parsed->run->getChannelsWithData().size(), 1);
-    ParserSrcChannelInfo const x = parsed->unmapped.channels.value("x");
+    ParserSrcChannelInfo const x = parsed->runUnmapped().channels.value("x");
     EXPECT_TRUE(x.values.isEmpty());
     EXPECT_EQ(x.name, "x");
     EXPECT_EQ(x.description, "x");
@@ -566,9 +566,9 @@ TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
     int others = 0;
     for (int row = 0; row < 3000; ++row)
         others += row % 11 != 3 && row % 13 != 4 ? 1 : 0;
-    EXPECT_EQ(parsed->unmapped.channels.value("other").sampleCount(), others);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("other").sampleCount(), others);
     // Laps and the mapped channel are as without the unmapped columns.
-    EXPECT_EQ(parsed->laps(), mapped->laps());
+    EXPECT_EQ(parsed->splits(), mapped->splits());
     EXPECT_EQ(parsed->samples(Channel::TYPE_DISTANCE), mapped->samples(Channel::TYPE_DISTANCE));
 
     // A file changed since the parse, in size or in place, is reported rather than misread.
@@ -591,7 +591,7 @@ TEST_F(GenericCSV, UnmappedColumnsAreReadFromTheFileWhenAskedFor)
             file.write("2,3,4\n");
         }
         file.close();
-        EXPECT_EQ(thrownMessage([&] { changed->unmapped.channels.value("extra").samples(); }),
+        EXPECT_EQ(thrownMessage([&] { changed->runUnmapped().channels.value("extra").samples(); }),
             "The file other.csv has changed since it was read.")
             << sameSize;
     }

@@ -4,6 +4,7 @@
 
 #include "iracing/support_IbtFiles.h"
 #include "support_FakeParser.h"
+#include "support_Parsed.h"
 #include "TestSupport.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -62,35 +63,6 @@ protected:
     }
 };
 
-// What one parse gave; closes the scratch store at the end.
-struct Parsed
-{
-    JyxReference<Store> store;
-    JyxReference<Run> run;
-    ParserUnmappedData unmapped;
-    QList<QString> sourceFiles;
-    QStringList warnings;
-
-    ~Parsed()
-    {
-        if (store)
-            store->close();
-    }
-
-    QVector<Measurement> samples(Channel::Type type) const
-    {
-        JyxReference<Channel> const channel = run->getChannelsWithData().getFirstChannelWithType(type);
-        return channel ? run->getData(channel, false)->getRawValues() : QVector<Measurement>();
-    }
-    QList<double> unmappedValues(QString const& name) const
-    {
-        QList<double> values;
-        for (Measurement const& sample : unmapped.channels.value(name).samples())
-            values.append(sample.value);
-        return values;
-    }
-};
-
 // Three rows of a session time, two mapped variables, one unknown, one that is never imported
 // and a one-byte flag.
 File standardFile()
@@ -126,17 +98,14 @@ protected:
         QMap<int, JyxReference<Channel>> const& channelMap = {})
     {
         auto parsed = std::make_unique<Parsed>();
-        QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
         MessageCatcher catcher;
-        parsed->store = parser.parseFile(path, parsed->sourceFiles, channelMap, warnings, unmapped, nullptr, nullptr);
-        parsed->warnings = catcher.texts(QtWarningMsg);
-        EXPECT_TRUE(warnings.isEmpty());
+        parsed->store = parser.parseFile(
+            path, parsed->sourceFiles, channelMap, parsed->warnings, unmapped, nullptr, nullptr);
+        parsed->logged = catcher.texts(QtWarningMsg);
+        EXPECT_TRUE(parsed->warnings.isEmpty());
         EXPECT_EQ(unmapped.size(), 1);
-        if (!unmapped.isEmpty()) {
-            parsed->run = unmapped.firstKey();
-            parsed->unmapped = unmapped.first();
-        }
+        parsed->takeUnmapped(unmapped);
         return parsed;
     }
 
@@ -198,13 +167,13 @@ TEST_F(IRacing, VariablesBecomeSeriesAndUnmappedChannels)
 
     // The unknown variables with their samples as read; the session time and the variables that
     // are never imported are neither series nor unmapped.
-    EXPECT_EQ(parsed->unmapped.parserType, PARSER_TYPE_IRACING);
-    EXPECT_EQ(parsed->unmapped.channels.keys(), (QList<QString>{"Flag", "Foo"}));
+    EXPECT_EQ(parsed->runUnmapped().parserType, PARSER_TYPE_IRACING);
+    EXPECT_EQ(parsed->runUnmapped().channels.keys(), (QList<QString>{"Flag", "Foo"}));
     EXPECT_EQ(parsed->unmappedValues("Foo"), (QList<double>{7, -8, 9}));
     EXPECT_EQ(parsed->unmappedValues("Flag"), (QList<double>{3, -1, 1}));
-    EXPECT_EQ(parsed->unmapped.channels.value("Foo").samples().at(1).time, 250 * MS);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("Foo").samples().at(1).time, 250 * MS);
 
-    EXPECT_EQ(parsed->warnings,
+    EXPECT_EQ(parsed->logged,
         (QStringList{"Field with name: SessionTime with id: 2 has no jyx channel",
             "Field with name: Foo with id: 0 has no jyx channel", "Field with name: Lap with id: 1 has no jyx channel",
             "Field with name: Flag with id: 0 has no jyx channel"}));
@@ -234,7 +203,7 @@ TEST_F(IRacing, UnmappedSamplesAreReadWhenAskedFor)
 {
     QString const path = write(standardFile().build());
     auto const parsed = parse(parser, path);
-    ParserSrcChannelInfo const foo = parsed->unmapped.channels.value("Foo");
+    ParserSrcChannelInfo const foo = parsed->runUnmapped().channels.value("Foo");
     EXPECT_TRUE(foo.values.isEmpty());
     EXPECT_EQ(foo.sampleCount(), 3);
     ASSERT_TRUE(QFile::remove(path));
@@ -248,7 +217,7 @@ TEST_F(IRacing, UnmappedSamplesAreReadWhenAskedFor)
     file.write("more");
     file.close();
     try {
-        changed->unmapped.channels.value("Foo").samples();
+        changed->runUnmapped().channels.value("Foo").samples();
         ADD_FAILURE() << "no exception";
     } catch (DataException const& e) {
         EXPECT_EQ(e.getMessage(), "The file other.ibt has changed since it was read.");
@@ -264,10 +233,10 @@ TEST_F(IRacing, OnlyTheSessionTimeKnown)
     file.row(Row(12).int32(0, 2).float64(4, 5.5));
     auto const parsed = parse(file);
     EXPECT_TRUE(parsed->run->getChannelsWithData().isEmpty());
-    EXPECT_EQ(parsed->unmapped.channels.keys(), (QList<QString>{"Alpha"}));
+    EXPECT_EQ(parsed->runUnmapped().channels.keys(), (QList<QString>{"Alpha"}));
     EXPECT_EQ(parsed->unmappedValues("Alpha"), (QList<double>{1, 2}));
-    EXPECT_EQ(parsed->unmapped.channels.value("Alpha").samples().at(1).time, 500 * MS);
-    EXPECT_EQ(parsed->warnings.size(), 2);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("Alpha").samples().at(1).time, 500 * MS);
+    EXPECT_EQ(parsed->logged.size(), 2);
     ASSERT_EQ(parsed->run->getLaps().size(), 1);
     EXPECT_EQ(parsed->run->getLaps().first()->getLapType(), Lap::OUT_LAP);
     // Without a name in the session text the run takes the file's name.
@@ -325,7 +294,7 @@ TEST_F(IRacing, ArraysAndOneByteValuesOutsideTheRow)
         {BOOL, 1000, "Far", ""}, {CHAR, -3, "Before", ""}};
     file.row(Row(20).float64(0, 1.0).float32(8, 4).float32(12, 5).float32(16, 6));
     auto const parsed = parse(file);
-    EXPECT_EQ(parsed->warnings.count("There is an array field in this file. We don't handle those correctly."), 1);
+    EXPECT_EQ(parsed->logged.count("There is an array field in this file. We don't handle those correctly."), 1);
     QVector<Measurement> const gears = parsed->samples(Channel::TYPE_GEAR);
     ASSERT_EQ(gears.size(), 1);
     EXPECT_EQ(gears.first().value, 4.0);
@@ -434,7 +403,7 @@ TEST_F(IRacing, ZeroRowsGiveAnEmptyRun)
     file.rows.clear();
     auto const parsed = parse(file);
     EXPECT_TRUE(parsed->run->getChannelsWithData().isEmpty());
-    EXPECT_TRUE(parsed->unmapped.channels.isEmpty());
+    EXPECT_TRUE(parsed->runUnmapped().channels.isEmpty());
     EXPECT_EQ(parsed->run->getLaps().size(), 1);
 }
 
@@ -456,7 +425,7 @@ TEST_F(IRacing, LongRowsReadInSeveralBlocks)
         EXPECT_NEAR(speeds.at(r).value, 3.6 * r, 1e-4); // m/s to km/h
     }
     EXPECT_EQ(parsed->unmappedValues("Foo"), (QList<double>{0, 10, 20, 30, 40}));
-    EXPECT_EQ(parsed->unmapped.channels.value("Foo").samples().at(4).time, 2000 * MS);
+    EXPECT_EQ(parsed->runUnmapped().channels.value("Foo").samples().at(4).time, 2000 * MS);
 
     // A session time that is not a number in the last block refuses the whole file.
     File damaged = file;

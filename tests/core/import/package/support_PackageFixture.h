@@ -3,6 +3,7 @@
 // a temporary folder, parses that close their store, and the records of objects as bytes.
 
 #include "TestSupport.h"
+#include "support_Parsed.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxPackageWriter.h"
 #include "import/package/JyxParser.h"
@@ -111,14 +112,7 @@ protected:
     // Writes the package of the objects to the name in the temporary folder; returns the path.
     QString writePackage(QList<JyxReference<JyxExportableObject>> const& objects, QString const& name = "out.jyx");
 
-    // Reads a package with the parser of the system.
-    struct Parsed
-    {
-        ClosingStore store;
-        QList<QString> sourceFiles;
-        QMap<QString, QStringList> warnings;
-    };
-    // Read by a parser with the given scratch file threshold.
+    // Reads a package with the parser of the system, with the given scratch file threshold.
     static Parsed parse(QString const& fileName, qint64 fileStoreThreshold = JyxParser::DEFAULT_FILE_STORE_THRESHOLD);
 
     // The object's record, without its leading ids (`skip` bytes).
@@ -242,13 +236,12 @@ inline QString PackageTest::writePackage(QList<JyxReference<JyxExportableObject>
     return fileName;
 }
 
-inline PackageTest::Parsed PackageTest::parse(QString const& fileName, qint64 fileStoreThreshold)
+inline Parsed PackageTest::parse(QString const& fileName, qint64 fileStoreThreshold)
 {
     Parsed parsed;
-    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     try {
-        parsed.store.store = JyxParser(fileStoreThreshold).parseFile(
-            fileName, parsed.sourceFiles, {}, parsed.warnings, unmapped, nullptr, nullptr);
+        parsed.store = JyxParser(fileStoreThreshold).parseFile(
+            fileName, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
     } catch (Exception const& e) {
         ADD_FAILURE() << "parse failed: " << e.getMessage().toStdString();
         throw;

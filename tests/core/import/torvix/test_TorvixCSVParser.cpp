@@ -64,7 +64,7 @@ protected:
     {
         QString const path = write(entries);
         parsed.store
-            = m_parser.parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+            = m_parser.parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
         ASSERT_TRUE(parsed.store);
         EXPECT_TRUE(parsed.warnings.isEmpty());
         RunList const runs = parsed.store->getRuns();
@@ -124,7 +124,7 @@ TEST_F(TorvixCSVParserTest, ExportBecomesOneRun)
     EXPECT_EQ(parsed.values(Channel::TYPE_THROTTLE_POSITION), (QList<double>{12, 13}));
     EXPECT_EQ(parsed.samples(Channel::TYPE_RPM).last().time, TENTH);
 
-    ParserUnmappedData const unmapped = parsed.unmapped.value(parsed.run);
+    ParserUnmappedData const unmapped = parsed.runUnmapped();
     EXPECT_EQ(unmapped.parserType, PARSER_TYPE_TORVIX_CSV);
     ASSERT_EQ(unmapped.channels.keys(), QStringList{"Probe 7"});
     ParserSrcChannelInfo const probe = unmapped.channels.value("Probe 7");
@@ -140,7 +140,7 @@ TEST_F(TorvixCSVParserTest, ExportBecomesOneRun)
     QString const checksum = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     EXPECT_EQ(parsed.run->getSourceFileChecksum(), checksum);
     EXPECT_EQ(m_parser.predictChecksum(path), checksum);
-    EXPECT_EQ(parsed.sources, QList<QString>{path});
+    EXPECT_EQ(parsed.sourceFiles, QList<QString>{path});
     EXPECT_TRUE(m_temp.left().isEmpty());
 }
 
@@ -248,7 +248,7 @@ TEST_F(TorvixCSVParserTest, LongLinesAreReadWhole)
     ASSERT_GT(header.size(), 4096);
     Parsed parsed;
     parse(parsed, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", header + "\n" + row + "\n"}});
-    ParserUnmappedData const unmapped = parsed.unmapped.value(parsed.run);
+    ParserUnmappedData const unmapped = parsed.runUnmapped();
     EXPECT_EQ(unmapped.channels.size(), 400);
     EXPECT_EQ(unmapped.channels.value("Sensor number 399").values, (QVector<Measurement>{{0, 399.125}}));
 }

@@ -58,7 +58,7 @@ protected:
     {
         QString const path = write(bytes);
         parsed.store
-            = m_parser.parseFile(path, parsed.sources, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+            = m_parser.parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
         ASSERT_TRUE(parsed.store);
         EXPECT_TRUE(parsed.unmapped.isEmpty());
         RunList const runs = parsed.store->getRuns();
@@ -155,7 +155,7 @@ TEST_F(TorvixParserTest, SamplesWithoutMarkersMakeOneHiddenInLap)
     EXPECT_EQ(lap->getLapType(), Lap::IN_LAP);
     EXPECT_TRUE(lap->isHidden());
     EXPECT_EQ(parsed.run->getStartTime(), QDateTime(QDate(2024, 5, 17), QTime(14, 30, 5), Qt::LocalTime));
-    EXPECT_EQ(parsed.sources, QList<QString>{m_folder.filePath("Run1.jyxtvx")});
+    EXPECT_EQ(parsed.sourceFiles, QList<QString>{m_folder.filePath("Run1.jyxtvx")});
     // The warnings map that came in empty goes out empty.
     EXPECT_TRUE(parsed.warnings.isEmpty());
 }
@@ -340,7 +340,7 @@ TEST_F(TorvixParserTest, SqliteScratchStoreGetsTheSameSeries)
         parse(memory, bytes);
         Parsed sqlite;
         sqlite.store = registered->parseFile(
-            write(bytes, "Sqlite.jyxtvx"), sqlite.sources, {}, sqlite.warnings, sqlite.unmapped, nullptr, nullptr);
+            write(bytes, "Sqlite.jyxtvx"), sqlite.sourceFiles, {}, sqlite.warnings, sqlite.unmapped, nullptr, nullptr);
         sqlite.run = sqlite.store->getRuns().first();
 
         qint64 const m = sectorMilliseconds * TD_ONE_MSECOND;

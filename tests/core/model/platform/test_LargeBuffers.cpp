@@ -6,7 +6,12 @@
 #include <QTextStream>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -112,4 +117,30 @@ TEST(LargeBuffers, ReleasedPagesReadAsZerosAndTheRestStays)
     releaseBufferPages(nullptr, std::size_t(1) << 20); // no range, no harm
     releaseBufferPages(buffer.data() + 1, page - 2); // no whole page, nothing released
     EXPECT_EQ(buffer[1], 7);
+}
+
+TEST(LargeBuffers, FreedMemoryStaysInTheProcessForReuse)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the C library's own allocator has these settings (the sanitizers bring theirs)";
+#else
+    keepFreedMemoryForReuse();
+    keepFreedMemoryForReuse(); // once is enough, twice no harm
+
+    // A block under HEAP_BLOCK_BYTES comes from the heap, where it is reused, not from a mapping
+    // of its own that is returned when it is freed.
+    std::size_t const mapped = mallinfo2().hblks;
+    void* volatile block = std::malloc(HEAP_BLOCK_BYTES / 2);
+    EXPECT_EQ(mallinfo2().hblks, mapped);
+    std::free(block);
+
+    // A store's worth of pages (96 MB in blocks of 64 KB), freed at once: by default the library
+    // would give all but some 128 KB at the top of the heap back to the system.
+    std::vector<void*> pages(1536);
+    for (void*& page : pages)
+        page = std::malloc(std::size_t(64) << 10);
+    for (void* page : pages)
+        std::free(page);
+    EXPECT_GE(mallinfo2().keepcost, std::size_t(64) << 20);
+#endif
 }

@@ -1,0 +1,163 @@
+#include "devices/torvix/TorvixUSBConnection.h"
+
+#include "devices/log/TorvixConnectionLogger.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+void log(QString const& text)
+{
+    TorvixConnectionLogger::log(text);
+}
+} // namespace
+
+TorvixUSBConnection::TorvixUSBConnection(QSerialPortInfo const& port, QObject* parent)
+    : TorvixConnection(parent)
+    , m_serialPort(new QSerialPort(port, this))
+    , m_portInfo(port)
+{
+    watchPort();
+}
+
+TorvixUSBConnection::TorvixUSBConnection(QString const& portName, QObject* parent)
+    : TorvixConnection(parent)
+    , m_serialPort(new QSerialPort(portName, this))
+    , m_named(!portName.isEmpty())
+{
+    watchPort();
+}
+
+void TorvixUSBConnection::watchPort()
+{
+    QObject::connect(m_serialPort.data(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError || !m_serialPort || !m_serialPort->isOpen())
+            return;
+        log(QStringLiteral("USB port lost: %1").arg(m_serialPort->errorString()));
+        // Closed once the port's own handler has returned.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_serialPort)
+                    m_serialPort->close();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TorvixUSBConnection::~TorvixUSBConnection()
+{
+    if (getState() != Closed)
+        closeSequence();
+    if (m_serialPort)
+        m_serialPort->deleteLater();
+}
+
+void TorvixUSBConnection::connect()
+{
+    log(QStringLiteral("Connecting to USB socket"));
+    if (getState() == Closed) {
+        log(QStringLiteral("Cannot connect, connection is already closed."));
+        return;
+    }
+    bool const opened = m_serialPort && m_serialPort->open(QIODevice::ReadWrite);
+    QTimer::singleShot(0, this, [this, opened] {
+        if (!opened || !m_serialPort) {
+            setState(ConnectionError);
+            return;
+        }
+        m_serialPort->setBaudRate(BAUD_RATE, QSerialPort::AllDirections);
+        m_serialPort->setDataBits(QSerialPort::Data8);
+        m_serialPort->setStopBits(QSerialPort::OneStop);
+        m_serialPort->setParity(QSerialPort::NoParity);
+        setState(Connected);
+    });
+}
+
+int TorvixUSBConnection::getError() const
+{
+    return m_serialPort ? int(m_serialPort->error()) : -1;
+}
+
+QString TorvixUSBConnection::getErrorString() const
+{
+    return m_serialPort ? m_serialPort->errorString() : QString();
+}
+
+QString TorvixUSBConnection::getDeviceName() const
+{
+    return !m_portInfo.isNull() || m_named ? QStringLiteral("TORVIX-USB") : QString();
+}
+
+void TorvixUSBConnection::internalClose()
+{
+    if (m_serialPort)
+        m_serialPort->close();
+}
+
+qint64 TorvixUSBConnection::sendData(QByteArray const& data)
+{
+    if (!isConnectionOpen()) {
+        log(QStringLiteral("Attempting to send data on closed USB port"));
+        return -2;
+    }
+    qint64 const written = m_serialPort->write(data);
+    // Hand the frame to the line now rather than on the next pass of the event loop.
+    m_serialPort->flush();
+    if (written != data.size())
+        log(QStringLiteral("Incorrect number of USB bytes sent. Expected: %1 Actual: %2").arg(data.size()).arg(written));
+    return written;
+}
+
+void TorvixUSBConnection::discardPendingInput()
+{
+    if (!isConnectionOpen())
+        return;
+    m_serialPort->clear(QSerialPort::Input);
+    m_serialPort->readAll();
+}
+
+QByteArray TorvixUSBConnection::readData(int length, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_serialPort) {
+        log(QStringLiteral("Trying to read on a null port"));
+        return QByteArray();
+    }
+    while (m_serialPort && m_serialPort->isOpen() && m_serialPort->bytesAvailable() < length
+           && timer.elapsed() < timeoutMs) {
+        // Sleep until bytes arrive, the port closes, or the time is up; queued calls are
+        // delivered meanwhile.
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(m_serialPort.data(), &QIODevice::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(m_serialPort.data(), &QIODevice::aboutToClose, &loop, &QEventLoop::quit);
+        QObject::connect(m_serialPort.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        QObject::connect(this, &TorvixConnection::tryingToClose, &loop, &QEventLoop::quit);
+        deadline.start(int(qMax<qint64>(1, timeoutMs - timer.elapsed())));
+        loop.exec();
+    }
+    if (!m_serialPort) {
+        log(QStringLiteral("Trying to read on a null port"));
+        return QByteArray();
+    }
+    if (!m_serialPort->isOpen()) {
+        log(QStringLiteral("Trying to read on a closed connection"));
+        return QByteArray();
+    }
+    if (timer.elapsed() >= timeoutMs)
+        log(QStringLiteral("Timed out when reading data. Returning whatever can be read."));
+    QByteArray result = m_serialPort->readAll();
+    if (result.isNull())
+        result = QByteArray("");
+    return result;
+}
+
+bool TorvixUSBConnection::isConnectionOpen() const
+{
+    return m_serialPort && m_serialPort->isOpen();
+}

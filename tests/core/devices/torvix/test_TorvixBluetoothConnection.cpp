@@ -1,0 +1,143 @@
+// The Bluetooth connection with a simulated lap timer behind its socket: state mapping, pacing
+// on an injected clock, trickling replies and socket errors.
+
+#include "SimulatedTorvix.h"
+
+#include "devices/torvix/TorvixBluetoothConnection.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBluetoothDeviceInfo>
+#include <QSignalSpy>
+#include <QTimer>
+
+using pellwick::test::SimulatedTorvix;
+
+namespace {
+
+// A socket whose peer is the simulated logger: replies arrive in parts on the event loop.
+class SimulatedSocket : public TorvixSocket
+{
+public:
+    explicit SimulatedSocket(SimulatedTorvix& logger)
+        : m_logger(logger)
+    {
+    }
+
+    bool open = true;
+    int partSize = 1 << 20;
+    int partDelayMs = 0;
+    QList<qint64> sendTimes;
+    std::function<qint64()> clock;
+
+    bool isOpen() const override { return open; }
+    void connect(TorvixService const&) override {}
+    void close() override { open = false; }
+    int getError() const override { return int(QBluetoothSocket::NoSocketError); }
+    void discardReceived() override {}
+    qint64 send(QByteArray const& data) override
+    {
+        if (clock)
+            sendTimes.append(clock());
+        QByteArray const reply = m_logger.receive(data);
+        for (int at = 0, n = 0; at < reply.size(); at += partSize, ++n) {
+            QByteArray const part = reply.mid(at, partSize);
+            QTimer::singleShot(n * partDelayMs, this, [this, part] { appendReceived(part); });
+        }
+        return data.size();
+    }
+    using TorvixSocket::socketError;
+    using TorvixSocket::socketState;
+
+private:
+    SimulatedTorvix& m_logger;
+};
+
+TorvixService serviceAt(quint64 address)
+{
+    QBluetoothServiceInfo info;
+    info.setDevice(QBluetoothDeviceInfo(QBluetoothAddress(address), QStringLiteral("lap timer"), 0));
+    return TorvixService(info);
+}
+
+class TorvixBluetoothConnectionTest : public ::testing::Test
+{
+protected:
+    pellwick::test::MessageCatcher m_noBluez; // Qt asks for a Bluetooth stack this machine lacks
+    SimulatedTorvix m_logger;
+    qint64 m_now = 1000000;
+    QList<qint64> m_pauses;
+};
+
+TEST_F(TorvixBluetoothConnectionTest, SocketStatesMapToConnectionStates)
+{
+    auto* socket = new SimulatedSocket(m_logger);
+    TorvixBluetoothConnection connection(serviceAt(0x001122334455), nullptr, socket);
+    EXPECT_EQ(connection.getDeviceName(), QStringLiteral("TORVIX-4455"));
+    QSignalSpy spy(&connection, &TorvixConnection::stateChanged);
+    for (int state : {1, 2, 4, 3, 5, 6, 0})
+        emit socket->socketState(state);
+    QList<int> seen;
+    for (auto const& call : spy)
+        seen.append(int(call[0].value<TorvixConnection::ConnectionStateType>()));
+    EXPECT_EQ(seen, (QList<int>{TorvixConnection::Connecting, TorvixConnection::Connected, TorvixConnection::Closing,
+                                TorvixConnection::Closed}));
+}
+
+TEST_F(TorvixBluetoothConnectionTest, CommandsArePacedOnTheClock)
+{
+    auto* socket = new SimulatedSocket(m_logger);
+    socket->clock = [this] { return m_now; };
+    TorvixBluetoothConnection connection(serviceAt(0x001122334455), nullptr, socket, [this] { return m_now; },
+                                         [this](qint64 ms) {
+                                             m_pauses.append(ms);
+                                             m_now += ms;
+                                         });
+    emit socket->socketState(3);
+    EXPECT_EQ(connection.sendTest(1000), 0);
+    qint64 const start = 1000000;
+    ASSERT_EQ(socket->sendTimes.size(), 1);
+    EXPECT_EQ(socket->sendTimes[0], start) << "the first command is not delayed";
+    m_now += 30;
+    EXPECT_EQ(connection.sendTest(1000), 0);
+    ASSERT_EQ(socket->sendTimes.size(), 2);
+    EXPECT_GE(socket->sendTimes[1] - socket->sendTimes[0], TorvixBluetoothConnection::PACING_MS);
+}
+
+TEST_F(TorvixBluetoothConnectionTest, TricklingReplyIsReadWhole)
+{
+    m_logger.addRun(0, 0x60000, 1024);
+    auto* socket = new SimulatedSocket(m_logger);
+    socket->partSize = 100;
+    // 11 parts 120 ms apart: longer in total than the exchange's 1000 ms time-out, which counts
+    // from the last arrival.
+    socket->partDelayMs = 120;
+    TorvixBluetoothConnection connection(serviceAt(0x001122334455), nullptr, socket);
+    emit socket->socketState(3);
+    QByteArray const frame = TorvixConnection::makeCommand(TorvixConnection::ReadFlashPackets,
+                                                           QByteArray("\x00\x00\x06\x04", 4));
+    std::vector<quint8> buffer(1024);
+    EXPECT_TRUE(connection.readFlashPackets(buffer.data(), 0x60000, 4, 300, 1));
+    EXPECT_EQ(m_logger.frames.size(), 1);
+    EXPECT_EQ(m_logger.frames[0], frame);
+}
+
+TEST_F(TorvixBluetoothConnectionTest, SocketErrorClosesThenReportsTheError)
+{
+    auto* socket = new SimulatedSocket(m_logger);
+    auto* connection = new TorvixBluetoothConnection(serviceAt(0x001122334455), nullptr, socket);
+    QPointer<TorvixConnection> guard(connection);
+    emit socket->socketState(3);
+    QSignalSpy spy(connection, &TorvixConnection::stateChanged);
+    emit socket->socketError(1);
+    QList<int> seen;
+    for (auto const& call : spy)
+        seen.append(int(call[0].value<TorvixConnection::ConnectionStateType>()));
+    EXPECT_EQ(seen, (QList<int>{TorvixConnection::Closing, TorvixConnection::Closed, TorvixConnection::ConnectionError}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+} // namespace
