@@ -195,7 +195,7 @@ QNetworkReply* Auth::send(QByteArray const& verb, QString const& path, QByteArra
     JyxOAuth::addTrust(request, m_configuration.login.trustedCas);
     QNetworkReply* reply = nullptr;
     if (verb == "GET")
-        reply = getNetwork()->get(request);
+        reply = getNetwork()->getResending(request);
     else if (verb == "POST")
         reply = getNetwork()->post(request, body);
     else if (verb == "PUT")
@@ -820,7 +820,7 @@ void Auth::getAvatar(QString const& objectId, QString const& imageUrl)
     }
     QNetworkRequest request(url);
     JyxOAuth::addTrust(request, m_configuration.login.trustedCas);
-    QNetworkReply* reply = getNetwork()->get(request);
+    QNetworkReply* reply = getNetwork()->getResending(request);
     JyxOAuth::limitSilence(reply, m_configuration.login.silenceTimeoutMs);
     connect(m_session, &JyxOAuth::cancellingCommunications, reply, &QNetworkReply::abort);
     // A picture larger than the limit is refused before it is held, let alone decoded.

@@ -120,7 +120,7 @@ void Auth::downloadListedFile(EntityFilesDownload* download, EntityFileInfo cons
             tracker->errorDownload(file, error);
             return;
         }
-        QNetworkReply* blob = getNetwork()->get(blobRequest(url));
+        QNetworkReply* blob = getNetwork()->getResending(blobRequest(url));
         JyxOAuth::limitSilence(blob, m_configuration.login.silenceTimeoutMs);
         connect(tracker, &EntityFilesDownload::stopped, blob, &QNetworkReply::abort);
         connect(m_session, &JyxOAuth::cancellingCommunications, blob, &QNetworkReply::abort);
@@ -168,7 +168,7 @@ void Auth::getEntityFile(EntityFileInfo const& file)
             emit entityFileDownloadError(file, error);
             return;
         }
-        QNetworkReply* blob = getNetwork()->get(blobRequest(url));
+        QNetworkReply* blob = getNetwork()->getResending(blobRequest(url));
         JyxOAuth::limitSilence(blob, m_configuration.login.silenceTimeoutMs);
         connect(m_session, &JyxOAuth::cancellingCommunications, blob, &QNetworkReply::abort);
         connect(blob, &QNetworkReply::downloadProgress, this, [this, file, blob](qint64 received, qint64 total) {
