@@ -231,6 +231,8 @@ TEST_F(QjStoreSyncTest, ConflictsKeepTheLocalObject)
             WithDirtyFlag::MODIFIED},
         {"delete of a run edited during the cycle", {QStringLiteral("delete")}, true, QStringLiteral("edited meanwhile"),
             WithDirtyFlag::MODIFIED},
+        {"add of a run that exists and was edited during the cycle", {QStringLiteral("add")}, true,
+            QStringLiteral("edited meanwhile"), WithDirtyFlag::MODIFIED},
         // The first update is applied and marks the run clean; the second meets a clean run.
         {"two updates of one run", {QStringLiteral("update"), QStringLiteral("update")}, false,
             QStringLiteral("from the service"), WithDirtyFlag::CLEAN},
@@ -247,7 +249,7 @@ TEST_F(QjStoreSyncTest, ConflictsKeepTheLocalObject)
         QJsonArray answer;
         for (QString const& op : c.ops) {
             QJsonObject diff{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("id"), id}};
-            if (op == QLatin1String("update"))
+            if (op != QLatin1String("delete"))
                 diff.insert(QStringLiteral("entity"), Quorvane::createJsonSession(session, false));
             answer.append(diff);
         }
