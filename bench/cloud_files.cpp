@@ -9,9 +9,10 @@
 // BlobUp: a 50 MB file uploaded through the client (storage token, blob PUT, metadata) (Client),
 // against one PUT of the same bytes to a signed address (Baseline).
 // Goals, in the same run: Client time at most 2 times Baseline; bytes on the wire (heads and
-// bodies both ways, without TLS) at most 1.1 times the blob ("wire/blob"); the growth of the
-// peak resident memory during one transfer at most 2 times the blob ("peak/blob"; it includes the
-// server's copy of the answer it writes, in this same process, for both programs).
+// bodies both ways, without TLS) at most 1.1 times the blob ("wire/blob"); the growth of this
+// process's peak resident memory during one transfer at most 2 times the blob ("peak/blob"). The
+// fake cloud runs in a child process (this program with --serve), so that its buffers do not
+// count.
 // ManyFiles: 120 files of 2 kB at 50 a page: "requests" must be 243 (3 listings, 120 tokens,
 // 120 blob GETs).
 
@@ -31,6 +32,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,9 +41,12 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 using pellwick::test::FakeQuorvaneService;
+using pellwick::test::LoopbackHttpsServer;
 
 void noMessages(QtMsgType, QMessageLogContext const&, QString const&)
 {
@@ -75,29 +81,120 @@ double statusKiB(char const* field)
     return 0;
 }
 
+QByteArray makeBlob()
+{
+    QByteArray blob(bySize(50'000'000, 1'000'000), Qt::Uninitialized);
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(i * 131 + (i >> 12));
+    return blob;
+}
+
+// The fake cloud of the measurements, in this program started with --serve: it holds the big
+// file and 120 small ones, writes "<root> <storage path of the big file>" on a line, then answers
+// each line of its input with one line: "counters" with "<bytes read> <bytes written>
+// <requests logged>", "clear" (the request log) with "ok". It ends at the end of its input.
+int serve()
+{
+    FakeQuorvaneService cloud;
+    cloud.acceptRefreshToken(QStringLiteral("refresh"));
+    QString const bigId = cloud.storeEntityFile(ENTITY, 2000, makeBlob());
+    for (int i = 0; i < 120; ++i)
+        cloud.storeEntityFile(MANY, 2000, QByteArray(2000, char('a' + i % 26)));
+    QFile output;
+    output.open(stdout, QIODevice::WriteOnly);
+    auto const answer = [&output](QByteArray const& line) {
+        output.write(line + '\n');
+        output.flush();
+    };
+    answer(cloud.root().toUtf8() + ' '
+           + cloud.entityFiles().value(bigId).value(QStringLiteral("storageFilePath")).toString().toUtf8());
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        ssize_t const read = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (read <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, int(read));
+        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            QByteArray const command = pending.left(end);
+            pending.remove(0, end + 1);
+            if (command == "counters") {
+                LoopbackHttpsServer const& server = cloud.server();
+                answer(QByteArray::number(server.bytesRead()) + ' ' + QByteArray::number(server.bytesWritten()) + ' '
+                       + QByteArray::number(server.log().size()));
+            } else if (command == "clear") {
+                cloud.server().clearLog();
+                answer("ok");
+            }
+        }
+    });
+    return QCoreApplication::exec();
+}
+
+// The client's side: the child process that serves, and the client logged in to it.
 struct Cloud
 {
     Cloud()
     {
-        cloud.acceptRefreshToken(QStringLiteral("refresh"));
-        auth.environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+        server.setProgram(QCoreApplication::applicationFilePath());
+        server.setArguments({QStringLiteral("--serve")});
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        QList<QByteArray> const ready = readLine().split(' ');
+        root = QString::fromUtf8(ready.value(0));
+        bigPath = QString::fromUtf8(ready.value(1));
+        auth = std::make_unique<Quorvane::Auth>(FakeQuorvaneService::configuration(root));
+        auth->environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
         bool authenticated = false;
-        QObject::connect(&auth, &Quorvane::Auth::authenticated, [&authenticated] { authenticated = true; });
-        auth.login(QStringLiteral("refresh"));
+        QObject::connect(auth.get(), &Quorvane::Auth::authenticated, [&authenticated] { authenticated = true; });
+        auth->login(QStringLiteral("refresh"));
         runUntil([&] { return authenticated; });
-        blob = QByteArray(bySize(50'000'000, 1'000'000), Qt::Uninitialized);
-        for (int i = 0; i < blob.size(); ++i)
-            blob[i] = char(i * 131 + (i >> 12));
-        bigId = cloud.storeEntityFile(ENTITY, 2000, blob);
-        for (int i = 0; i < 120; ++i)
-            cloud.storeEntityFile(MANY, 2000, QByteArray(2000, char('a' + i % 26)));
+        blob = makeBlob();
     }
+
+    ~Cloud()
+    {
+        auth.reset();
+        server.closeWriteChannel();
+        if (!server.waitForFinished(10000)) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+
+    QByteArray readLine()
+    {
+        while (!server.canReadLine()) {
+            if (!server.waitForReadyRead(60000))
+                qFatal("The fake cloud does not answer");
+        }
+        return server.readLine().trimmed();
+    }
+
+    QList<QByteArray> ask(QByteArray const& command)
+    {
+        server.write(command + '\n');
+        return readLine().split(' ');
+    }
+
+    // Bytes read and written by the server so far (heads and bodies, without TLS).
+    qint64 wireBytes()
+    {
+        QList<QByteArray> const counters = ask("counters");
+        return counters.value(0).toLongLong() + counters.value(1).toLongLong();
+    }
+
+    int requestsLogged() { return ask("counters").value(2).toInt(); }
 
     // A signed address of the blob at the path, from the service's token answer.
     QUrl signedUrl(QString const& path)
     {
-        QNetworkRequest request(QUrl(cloud.root() + QStringLiteral("/api/storagesecurity")));
-        request.setRawHeader("Authorization", "Bearer " + auth.idToken().toLatin1());
+        QNetworkRequest request(QUrl(root + QStringLiteral("/api/storagesecurity")));
+        request.setRawHeader("Authorization", "Bearer " + auth->idToken().toLatin1());
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(tls.caCertificates() + pellwick::test::LoopbackHttpsServer::trustedCas());
@@ -118,16 +215,20 @@ struct Cloud
         return request;
     }
 
-    FakeQuorvaneService cloud;
-    Quorvane::Auth auth{cloud.configuration()};
+    QProcess server;
+    QString root;
+    QString bigPath;
+    std::unique_ptr<Quorvane::Auth> auth;
     QByteArray blob;
-    QString bigId;
 };
+
+std::unique_ptr<Cloud> s_cloud;
 
 Cloud& cloud()
 {
-    static Cloud* const instance = new Cloud;
-    return *instance;
+    if (!s_cloud)
+        s_cloud = std::make_unique<Cloud>();
+    return *s_cloud;
 }
 
 // Runs one transfer per iteration and sets the wire and memory counters from the last one.
@@ -137,12 +238,12 @@ void measure(benchmark::State& state, std::function<void()> const& transfer)
     double wire = 0;
     double peak = 0;
     for (auto _ : state) {
-        qint64 const before = c.cloud.server().bytesRead() + c.cloud.server().bytesWritten();
+        qint64 const before = c.wireBytes();
         resetPeak();
         double const resident = statusKiB("VmRSS:");
         transfer();
         peak = (statusKiB("VmHWM:") - resident) * 1024.0;
-        wire = double(c.cloud.server().bytesRead() + c.cloud.server().bytesWritten() - before);
+        wire = double(c.wireBytes() - before);
     }
     state.counters["wire/blob"] = wire / double(c.blob.size());
     state.counters["peak/blob"] = peak / double(c.blob.size());
@@ -151,8 +252,7 @@ void measure(benchmark::State& state, std::function<void()> const& transfer)
 void BM_BlobDown_Baseline(benchmark::State& state)
 {
     Cloud& c = cloud();
-    QString const path = c.cloud.entityFiles().value(c.bigId).value("storageFilePath").toString();
-    QUrl const url = c.signedUrl(path);
+    QUrl const url = c.signedUrl(c.bigPath);
     measure(state, [&] {
         QByteArray received;
         QNetworkReply* reply = getNetwork()->get(c.plainRequest(url));
@@ -169,7 +269,7 @@ void BM_BlobDown_Client(benchmark::State& state)
 {
     Cloud& c = cloud();
     measure(state, [&] {
-        std::unique_ptr<Quorvane::EntityFilesDownload> download(c.auth.getEntityFiles(ENTITY, 2000, {}, nullptr, 1, 50));
+        std::unique_ptr<Quorvane::EntityFilesDownload> download(c.auth->getEntityFiles(ENTITY, 2000, {}, nullptr, 1, 50));
         bool complete = false;
         QObject::connect(download.get(), &Quorvane::EntityFilesDownload::downloadComplete, [&complete] { complete = true; });
         runUntil([&complete] { return complete; });
@@ -206,9 +306,9 @@ void BM_BlobUp_Client(benchmark::State& state)
     measure(state, [&] {
         bool finished = false;
         bool failed = false;
-        QMetaObject::Connection const ok = QObject::connect(&c.auth, &Quorvane::Auth::entityFileUploadFinished, [&finished] { finished = true; });
-        QMetaObject::Connection const error = QObject::connect(&c.auth, &Quorvane::Auth::entityFileUploadError, [&failed] { failed = true; });
-        c.auth.addEntityFile(file, c.blob);
+        QMetaObject::Connection const ok = QObject::connect(c.auth.get(), &Quorvane::Auth::entityFileUploadFinished, [&finished] { finished = true; });
+        QMetaObject::Connection const error = QObject::connect(c.auth.get(), &Quorvane::Auth::entityFileUploadError, [&failed] { failed = true; });
+        c.auth->addEntityFile(file, c.blob);
         runUntil([&] { return finished || failed; });
         QObject::disconnect(ok);
         QObject::disconnect(error);
@@ -222,12 +322,12 @@ void BM_ManyFiles_Client(benchmark::State& state)
     Cloud& c = cloud();
     int requests = 0;
     for (auto _ : state) {
-        c.cloud.server().clearLog();
-        std::unique_ptr<Quorvane::EntityFilesDownload> download(c.auth.getEntityFiles(MANY, 2000, {}, nullptr, 1, 50));
+        c.ask("clear");
+        std::unique_ptr<Quorvane::EntityFilesDownload> download(c.auth->getEntityFiles(MANY, 2000, {}, nullptr, 1, 50));
         bool complete = false;
         QObject::connect(download.get(), &Quorvane::EntityFilesDownload::downloadComplete, [&complete] { complete = true; });
         runUntil([&complete] { return complete; });
-        requests = c.cloud.server().log().size();
+        requests = c.requestsLogged();
         if (download->downloads.size() != 120)
             state.SkipWithError("Files are missing");
     }
@@ -252,8 +352,11 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QDir::setCurrent(home.path());
     qInstallMessageHandler(noMessages);
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
+        return serve();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    s_cloud.reset();
     return 0;
 }

@@ -51,14 +51,14 @@ FakeQuorvaneService::FakeQuorvaneService(LoopbackHttpsServer::Certificate certif
     serveEntityFiles();
 }
 
-Quorvane::Auth::Configuration FakeQuorvaneService::configuration() const
+Quorvane::Auth::Configuration FakeQuorvaneService::configuration(QString const& root)
 {
     Quorvane::Auth::Configuration configuration;
-    configuration.development2Root = root();
-    configuration.stagingRoot = root();
-    configuration.productionRoot = root();
-    configuration.login.authUrl = QUrl(root() + QStringLiteral("/authorize"));
-    configuration.login.tokenUrl = QUrl(root() + QStringLiteral("/oauth/token"));
+    configuration.development2Root = root;
+    configuration.stagingRoot = root;
+    configuration.productionRoot = root;
+    configuration.login.authUrl = QUrl(root + QStringLiteral("/authorize"));
+    configuration.login.tokenUrl = QUrl(root + QStringLiteral("/oauth/token"));
     configuration.login.clientId = CLIENT_ID;
     configuration.login.trustedCas = LoopbackHttpsServer::trustedCas();
     return configuration;

@@ -72,7 +72,9 @@ public:
     LoopbackHttpsServer& server() { return m_server; }
     QString root() const { return m_server.baseUrl(); }
     // Every environment's root, the provider and the client id on this server, trusting its CA.
-    Quorvane::Auth::Configuration configuration() const;
+    Quorvane::Auth::Configuration configuration() const { return configuration(root()); }
+    // The same for a fake cloud at the root, e.g. one that another process serves.
+    static Quorvane::Auth::Configuration configuration(QString const& root);
 
     // Plays the provider's login page for the authorize URL the client asked the browser to open:
     // the redirect the browser is sent to, or an empty URL when the request is refused.

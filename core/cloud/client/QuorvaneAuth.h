@@ -338,6 +338,9 @@ private:
     QUrl blobUrl(QJsonObject const& token, JyxOAuth::Error* error) const;
     // A bare request to the blob store, aborted by the session's cancellation.
     QNetworkRequest blobRequest(QUrl const& url) const;
+    // A GET of a blob address (sent again when unanswered), with a bounded read-ahead and the
+    // silence limit.
+    QNetworkReply* getBlob(QUrl const& url) const;
     void downloadListedFile(EntityFilesDownload* download, EntityFileInfo const& file, QNetworkReply* tokenReply);
     // A 2xx answer whose body is not what was asked for: the answer's status, the text and the
     // start of the body.

@@ -14,6 +14,15 @@ namespace Quorvane {
 
 namespace {
 
+qint64 const BLOB_READ_BUFFER_BYTES = 1024 * 1024;
+
+// The body's length as the answer announces it; -1 when it does not.
+qint64 announcedLength(QNetworkReply const* reply)
+{
+    QVariant const length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
 // An error record of a blob reply whose text no longer holds the address's query.
 JyxOAuth::Error blobError(QNetworkReply* reply, QUrl const& url)
 {
@@ -40,6 +49,16 @@ QNetworkRequest Auth::blobRequest(QUrl const& url) const
     QNetworkRequest request(url);
     JyxOAuth::addTrust(request, m_configuration.login.trustedCas);
     return request;
+}
+
+QNetworkReply* Auth::getBlob(QUrl const& url) const
+{
+    QNetworkReply* blob = getNetwork()->getResending(blobRequest(url));
+    // The network thread reads ahead only this far: unbounded, it holds what the event loop has
+    // not taken yet, up to a second copy of a large file on a busy machine.
+    blob->setReadBufferSize(BLOB_READ_BUFFER_BYTES);
+    JyxOAuth::limitSilence(blob, m_configuration.login.silenceTimeoutMs);
+    return blob;
 }
 
 EntityFilesDownload* Auth::getEntityFiles(QString const& entityId, CategoryId category, QStringList const& skipIds,
@@ -120,13 +139,17 @@ void Auth::downloadListedFile(EntityFilesDownload* download, EntityFileInfo cons
             tracker->errorDownload(file, error);
             return;
         }
-        QNetworkReply* blob = getNetwork()->getResending(blobRequest(url));
-        JyxOAuth::limitSilence(blob, m_configuration.login.silenceTimeoutMs);
+        QNetworkReply* blob = getBlob(url);
         connect(tracker, &EntityFilesDownload::stopped, blob, &QNetworkReply::abort);
         connect(m_session, &JyxOAuth::cancellingCommunications, blob, &QNetworkReply::abort);
-        connect(blob, &QNetworkReply::downloadProgress, this, [tracker, file, blob](qint64 received, qint64 total) {
-            if (tracker && blob->error() == QNetworkReply::NoError)
-                tracker->updateData(file, blob->readAll(), EntityFilesDownload::progressOf(received, total, file.size));
+        // The bytes are taken as they arrive (readyRead): the read-ahead waits for them, and
+        // downloadProgress comes at most every 150 ms.
+        connect(blob, &QNetworkReply::readyRead, this, [tracker, file, blob, received = qint64(0)]() mutable {
+            if (!tracker || blob->error() != QNetworkReply::NoError)
+                return;
+            QByteArray const part = blob->readAll();
+            received += part.size();
+            tracker->updateData(file, part, EntityFilesDownload::progressOf(received, announcedLength(blob), file.size));
         });
         connect(blob, &QNetworkReply::finished, this, [tracker, file, blob, url] {
             blob->deleteLater();
@@ -168,12 +191,14 @@ void Auth::getEntityFile(EntityFileInfo const& file)
             emit entityFileDownloadError(file, error);
             return;
         }
-        QNetworkReply* blob = getNetwork()->getResending(blobRequest(url));
-        JyxOAuth::limitSilence(blob, m_configuration.login.silenceTimeoutMs);
+        QNetworkReply* blob = getBlob(url);
         connect(m_session, &JyxOAuth::cancellingCommunications, blob, &QNetworkReply::abort);
-        connect(blob, &QNetworkReply::downloadProgress, this, [this, file, blob](qint64 received, qint64 total) {
-            if (blob->error() == QNetworkReply::NoError)
-                emit entityFilePartDownloaded(file, blob->readAll(), received, total);
+        connect(blob, &QNetworkReply::readyRead, this, [this, file, blob, received = qint64(0)]() mutable {
+            if (blob->error() != QNetworkReply::NoError)
+                return;
+            QByteArray const part = blob->readAll();
+            received += part.size();
+            emit entityFilePartDownloaded(file, part, received, announcedLength(blob));
         });
         connect(blob, &QNetworkReply::finished, this, [this, file, blob, url] {
             blob->deleteLater();

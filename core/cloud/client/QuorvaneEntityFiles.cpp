@@ -4,6 +4,11 @@
 
 namespace Quorvane {
 
+namespace {
+// The most room set aside for a file before its bytes arrive.
+qint64 const MAX_RESERVED_BYTES = 256 * 1024 * 1024;
+} // namespace
+
 EntityFilesDownload::EntityFilesDownload(QObject* parent)
     : QObject(parent)
 {
@@ -17,6 +22,11 @@ void EntityFilesDownload::addDownload(EntityFileInfo const& file)
 void EntityFilesDownload::updateData(EntityFileInfo const& file, QByteArray const& part, double progress)
 {
     DownloadInfo& entry = downloads[file];
+    // Room for the whole file at its first bytes: grown by doubling instead, a large file would
+    // take up to twice its size while it is copied. A listed size past the bound (or a wrong one)
+    // only costs the usual growth.
+    if (entry.data.isEmpty() && file.size > part.size())
+        entry.data.reserve(int(qMin<qint64>(file.size, MAX_RESERVED_BYTES)));
     entry.data.append(part);
     entry.progress = progress;
     emit downloadProgress(file, progress);

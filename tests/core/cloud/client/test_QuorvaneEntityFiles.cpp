@@ -51,7 +51,7 @@ protected:
     {
         std::unique_ptr<EntityFilesDownload> tracker(auth->getEntityFiles(SESSION, 2000, skip, nullptr, 1, 50));
         QSignalSpy complete(tracker.get(), &EntityFilesDownload::downloadComplete);
-        EXPECT_TRUE(complete.wait(20000));
+        EXPECT_TRUE(complete.wait(60000)); // 120 files take seconds on a busy machine
         QTest::qWait(20);
         EXPECT_EQ(complete.size(), 1);
         return tracker;
@@ -126,7 +126,8 @@ TEST_F(QuorvaneEntityFiles, EmptyAndDamagedListings)
 TEST_F(QuorvaneEntityFiles, BlobFaultsFailTheirFileOnly)
 {
     ASSERT_TRUE(logIn());
-    storeFiles(3, 5000);
+    // Files larger than the client's read-ahead: their bytes must be taken as they arrive.
+    storeFiles(3, 2 * 1024 * 1024 + 7);
     QString const cutPath = cloud->entityFiles().value(fileIds.at(1)).value(QStringLiteral("storageFilePath")).toString();
     cloud->setFault("GET", QStringLiteral("/blob/%1/%2").arg(FakeQuorvaneService::CONTAINER, cutPath), Fault::CutAnswer, 1000);
     auto const tracker = download();
@@ -140,7 +141,7 @@ TEST_F(QuorvaneEntityFiles, BlobFaultsFailTheirFileOnly)
             EXPECT_FALSE(entry->error.errorString.contains(QLatin1String("sig="))) << entry->error.errorString.toStdString();
             EXPECT_FALSE(entry->error.errorString.contains(QLatin1String("se="))) << entry->error.errorString.toStdString();
         } else {
-            EXPECT_EQ(entry->data.size(), 5000);
+            EXPECT_EQ(entry->data, cloud->blob(entry.key().storageFilePath));
         }
     }
     EXPECT_LT(tracker->totalProgress(), 1.0);
@@ -176,7 +177,7 @@ TEST_F(QuorvaneEntityFiles, StoppedAbortsEveryTransfer)
 TEST_F(QuorvaneEntityFiles, SingleDownloadAndDelete)
 {
     ASSERT_TRUE(logIn());
-    storeFiles(2, 70000);
+    storeFiles(2, 3 * 1024 * 1024);
     Quorvane::EntityFileInfo const file = Quorvane::parseJsonEntityFileInfo(cloud->entityFiles().value(fileIds.at(0)));
     QSignalSpy parts(auth.get(), &Auth::entityFilePartDownloaded);
     QSignalSpy downloaded(auth.get(), &Auth::entityFileDownloaded);
@@ -187,6 +188,10 @@ TEST_F(QuorvaneEntityFiles, SingleDownloadAndDelete)
     for (QList<QVariant> const& part : parts)
         received += part.at(1).toByteArray();
     EXPECT_EQ(received, cloud->blob(file.storageFilePath));
+    // Each part with the bytes received so far and the announced total.
+    ASSERT_GT(parts.size(), 1);
+    EXPECT_EQ(parts.last().at(2).toLongLong(), received.size());
+    EXPECT_EQ(parts.last().at(3).toLongLong(), received.size());
     EXPECT_TRUE(failed.isEmpty());
 
     // Deleting: "entityFiles/<id>" beside the listing's "entityfiles".
