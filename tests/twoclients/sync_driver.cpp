@@ -1,7 +1,7 @@
 // A headless client of the cloud for the two-client tests: one process per run, on a data folder
 // of its own that later runs reuse, so two of them play two computers of one user.
 //
-//   pellwick_sync_driver <data folder> <service root> <CA file> <user id> <handle> <refresh token> <step>...
+//   pellwick_sync_driver <data folder> <service root> <user id> <handle> <refresh token> <step>...
 //
 // Steps, in order:
 //   sync                      one sync cycle; prints "sync <result> <reasons, comma-separated>"
@@ -11,6 +11,8 @@
 //                             on its way to the service
 //   dump:<file>               writes the store's runs (removed ones included) as JSON
 // Exits 0 when every step could be carried out, 2 on a usage error, 3 when a step failed.
+
+#include "FakeQuorvaneService.h"
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/sync/QjStore.h"
@@ -24,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslCertificate>
 #include <QTextStream>
 #include <QTimer>
 
@@ -81,24 +82,18 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QStringList const args = app.arguments();
-    if (args.size() < 8) {
-        fprintf(stderr, "usage: %s <data folder> <root> <CA file> <user id> <handle> <refresh token> <step>...\n", argv[0]);
+    if (args.size() < 7) {
+        fprintf(stderr, "usage: %s <data folder> <root> <user id> <handle> <refresh token> <step>...\n", argv[0]);
         return 2;
     }
     installLoggerChannelTables();
     if (!QDir().mkpath(args.at(1)) || !QDir::setCurrent(args.at(1)))
         return 2;
 
-    Quorvane::Auth::Configuration configuration;
-    configuration.development2Root = configuration.stagingRoot = configuration.productionRoot = args.at(2);
-    configuration.login.authUrl = QUrl(args.at(2) + QStringLiteral("/authorize"));
-    configuration.login.tokenUrl = QUrl(args.at(2) + QStringLiteral("/oauth/token"));
-    configuration.login.clientId = QStringLiteral("PellwickTestClient0123456789abcd");
-    configuration.login.trustedCas = QSslCertificate::fromPath(args.at(3), QSsl::Pem);
     Quorvane::Auth& client = Quorvane::Auth::instance();
-    client.setConfiguration(configuration);
+    client.setConfiguration(pellwick::test::FakeQuorvaneService::configuration(args.at(2)));
     client.environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
-    client.login(args.at(6));
+    client.login(args.at(5));
     if (!waitFor([&] { return !client.idToken().isEmpty(); }, 20000)) {
         fprintf(stderr, "not signed in\n");
         return 3;
@@ -107,8 +102,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     int status = 0;
     {
-        JyxReference<QjStore> const store = QjStore::getStore(args.at(4), args.at(5), nullptr);
-        for (QString const& step : args.mid(7)) {
+        JyxReference<QjStore> const store = QjStore::getStore(args.at(3), args.at(4), nullptr);
+        for (QString const& step : args.mid(6)) {
             QStringList const parts = step.split(QLatin1Char(':'));
             if (parts.first() == QLatin1String("sync")) {
                 bool done = false;

@@ -128,11 +128,6 @@ protected:
     {
         ASSERT_TRUE(m_folder.isValid());
         m_cloud.acceptRefreshToken(QStringLiteral("refresh-token-of-the-user"));
-        m_caFile = m_folder.filePath(QStringLiteral("ca.pem"));
-        QFile ca(m_caFile);
-        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-        for (QSslCertificate const& certificate : LoopbackHttpsServer::trustedCas())
-            ca.write(certificate.toPem());
     }
 
     struct Outcome
@@ -151,7 +146,7 @@ protected:
         QProcess process;
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(PELLWICK_SYNC_DRIVER),
-            QStringList{m_folder.filePath(computer), m_cloud.root(), m_caFile, QStringLiteral("user-1"),
+            QStringList{m_folder.filePath(computer), m_cloud.root(), QStringLiteral("user-1"),
                 QStringLiteral("driver1"), QStringLiteral("refresh-token-of-the-user")}
                 + steps + QStringList{QStringLiteral("dump:") + dumpFile});
         // The fake answers from this process's event loop: keep it turning while the driver runs.
@@ -188,7 +183,6 @@ protected:
 
     QTemporaryDir m_folder;
     FakeQuorvaneService m_cloud;
-    QString m_caFile;
 };
 
 TEST_F(TwoClientsTest, DeletionsRenamesAndAnEditDuringACycle)
