@@ -7,7 +7,9 @@
 #include "cloud/sync/QjStore.h"
 #include "FakeQuorvaneService.h"
 #include "model/entities/Run.h"
+#include "store/engine/SqliteStore.h"
 #include "support_CloudFixture.h"
+#include "TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -324,6 +326,44 @@ TEST_F(QjStoreSyncTest, StopOrUserSwitchInTheMiddleOfTheReply)
         EXPECT_EQ(store->getUserId(), switchUser ? QStringLiteral("u2") : QStringLiteral("u1"));
     }
     EXPECT_EQ(store->getRuns().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A store error while the client state is gathered fails the cycle once, with nothing sent; the
+// next cycle goes through.
+TEST_F(QjStoreSyncTest, AFailedGatheringFailsTheCycleOnce)
+{
+    ASSERT_TRUE(logIn());
+    openStore();
+    JyxReference<::Run> const run = store->newRun();
+    run->setName(QStringLiteral("without a cloud id yet"));
+    JyxReference<SqliteStore> const inner = store->getInnerStore().dynamicCast<SqliteStore>();
+    ASSERT_TRUE(inner);
+    // The builder cannot give the run its cloud id.
+    inner->exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON runProperties WHEN NEW.key = 0 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    {
+        pellwick::test::MessageCatcher messages; // the store reports the refused statement
+        ASSERT_TRUE(store->sync());
+        ASSERT_TRUE(waitForCompletion(complete, 1));
+        QTest::qWait(50);
+    }
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
+    EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_CLIENT_STATE_NOT_SENT});
+    EXPECT_TRUE(cloud->apiRequests("POST", QStringLiteral("synchro")).isEmpty());
+    EXPECT_EQ(store->getSyncState(), QjStore::SYNC_STATE_IDLE);
+
+    inner->exec(QStringLiteral("DROP TRIGGER refuse"));
+    complete.clear();
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(waitForCompletion(complete, 1));
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
 }
 
 } // namespace
