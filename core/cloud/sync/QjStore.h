@@ -403,6 +403,8 @@ protected:
 private:
     void connectStore();
     void clearSyncState();
+    // Empties the fourteen lists of records collected from the reply (not the entity-file maps).
+    void clearCollectedRecords();
     void changeSyncState(SyncState const& state);
     void changeDownloadingSyncState(SyncState const& state, int remaining);
     void changeUploadingSyncState(SyncState const& state, int remaining);

@@ -241,7 +241,7 @@ void QjStore::stopSyncing()
     emit syncingComplete(SYNC_RESULT_STOPPED, {SYNC_FAIL_STOPPED});
 }
 
-void QjStore::clearSyncState()
+void QjStore::clearCollectedRecords()
 {
     m_newUsers.clear();
     m_newTeams.clear();
@@ -257,6 +257,11 @@ void QjStore::clearSyncState()
     m_updatedVehicles.clear();
     m_updatedSessions.clear();
     m_updatedShares.clear();
+}
+
+void QjStore::clearSyncState()
+{
+    clearCollectedRecords();
     m_newEntityFiles.clear();
     m_updatedEntityFiles.clear();
     m_tracksToUpload.clear();

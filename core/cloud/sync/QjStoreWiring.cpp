@@ -458,20 +458,7 @@ bool QjStore::applyCollectedRecords()
             local->setDirtyFlag(WithDirtyFlag::CLEAN);
         }
 
-        m_newUsers.clear();
-        m_newTeams.clear();
-        m_newTracks.clear();
-        m_newLayouts.clear();
-        m_newVehicles.clear();
-        m_newSessions.clear();
-        m_newShares.clear();
-        m_updatedUsers.clear();
-        m_updatedTeams.clear();
-        m_updatedTracks.clear();
-        m_updatedLayouts.clear();
-        m_updatedVehicles.clear();
-        m_updatedSessions.clear();
-        m_updatedShares.clear();
+        clearCollectedRecords();
         store->commit(name, time);
         return true;
     } catch (std::exception const& exception) {
