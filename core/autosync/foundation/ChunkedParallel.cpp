@@ -144,11 +144,13 @@ struct WorkerTeam::Shared
     std::mutex mutex;
     std::condition_variable started;
     std::condition_variable finished;
-    // A loop's number; a worker joins each loop once.
+    // A loop's number; a worker joins each loop at most once, and only while it is open: one
+    // that wakes after the caller ran out of chunks does not hold the loop up.
     quint64 loop = 0;
+    bool open = false;
     bool closing = false;
-    // Workers other than the caller still in the present loop.
-    int busy = 0;
+    // Workers other than the caller that joined the present loop and have not left it.
+    int active = 0;
     std::function<void(int, int)> const* work = nullptr;
     int chunkCount = 0;
     std::atomic<int> next{0};
@@ -166,14 +168,16 @@ WorkerTeam::WorkerTeam(int threads)
                 for (;;) {
                     {
                         std::unique_lock<std::mutex> lock(m_shared->mutex);
-                        m_shared->started.wait(lock, [&] { return m_shared->closing || m_shared->loop != seen; });
+                        m_shared->started.wait(
+                            lock, [&] { return m_shared->closing || (m_shared->open && m_shared->loop != seen); });
                         if (m_shared->closing)
                             return;
                         seen = m_shared->loop;
+                        ++m_shared->active;
                     }
                     workOn(worker);
                     std::lock_guard<std::mutex> lock(m_shared->mutex);
-                    if (--m_shared->busy == 0)
+                    if (--m_shared->active == 0)
                         m_shared->finished.notify_one();
                 }
             });
@@ -231,15 +235,17 @@ void WorkerTeam::run(int chunkCount, std::function<void(int worker, int chunk)> 
         shared.next = 0;
         shared.failed = false;
         shared.error = nullptr;
-        shared.busy = int(m_threads.size());
         ++shared.loop;
+        shared.open = true;
     }
     shared.started.notify_all();
     workOn(0);
+    // Every chunk is taken: the workers that joined finish theirs.
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.finished.wait(lock, [&] { return shared.busy == 0; });
+        shared.open = false;
+        shared.finished.wait(lock, [&] { return shared.active == 0; });
         error = shared.error;
         shared.work = nullptr;
     }

@@ -38,7 +38,7 @@ public:
     int size() const { return int(m_threads.size()) + 1; }
 
     // Calls work(worker, chunk) once for every chunk from 0 to chunkCount - 1, each worker taking
-    // the next chunk when it is free; returns when every worker is done. When a chunk throws, no
+    // the next chunk when it is free; returns when every chunk has finished. When a chunk throws, no
     // further chunk starts, the running ones end, and the first exception leaves.
     void run(int chunkCount, std::function<void(int worker, int chunk)> const& work);
 
