@@ -576,8 +576,10 @@ double peakRssMiB()
 // finds, whatever ran before it; first returns the freed heap to the system when asked.
 void resetPeakRss(bool trim)
 {
-    if (trim)
+    if (trim) {
         malloc_trim(0);
+        LargeBlock::releaseKept();
+    }
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -288,9 +289,8 @@ private:
 };
 
 // The values of the mapped channels, row by row, each channel in a column of its own within one
-// block: the room for the rows is taken once (with huge pages where it is large), and each
-// column is handed back to the system as soon as its series is stored, so that the samples are
-// never held twice. A row that gives a channel no value holds NO_SAMPLE in its column.
+// block: the room for the rows is taken once, in a LargeBlock, which the next import reuses. A
+// row that gives a channel no value holds NO_SAMPLE in its column.
 class SampleColumns
 {
 public:
@@ -316,13 +316,13 @@ public:
             relayout(std::max<size_t>(16, m_room * 2));
         double const none = noSample();
         for (size_t c = 0; c < m_channels; ++c)
-            m_block[c * m_room + m_rows] = none;
+            block()[c * m_room + m_rows] = none;
         ++m_rows;
     }
     // The last row's value of the channel.
     void set(size_t channel, double value)
     {
-        double& cell = m_block[channel * m_room + m_rows - 1];
+        double& cell = block()[channel * m_room + m_rows - 1];
         if (!has(cell)) {
             if (m_counts[channel]++ == 0)
                 m_firstRows[channel] = m_rows - 1;
@@ -330,13 +330,10 @@ public:
         // A number never reads as the mark of a missing value: that NaN is kept as another.
         cell = bitsOf(value) == NO_SAMPLE ? std::numeric_limits<double>::quiet_NaN() : value;
     }
-    double* column(size_t channel) { return m_block.get() + channel * m_room; }
+    double* column(size_t channel) { return block() + channel * m_room; }
     // The rows that give the channel a value, and the first of them.
     size_t count(size_t channel) const { return m_counts[channel]; }
     size_t firstRow(size_t channel) const { return m_firstRows[channel]; }
-    // Hands the whole pages of the channel's column back to the system; its values read as zeros
-    // afterwards.
-    void release(size_t channel) { releaseBufferPages(column(channel), m_room * sizeof(double)); }
 
 private:
     // A signalling NaN with a payload of its own: what no reading of a number or arithmetic gives.
@@ -354,13 +351,16 @@ private:
         std::memcpy(&value, &NO_SAMPLE, sizeof value);
         return value;
     }
+    double* block() const { return static_cast<double*>(m_block.data()); }
     void relayout(size_t room)
     {
-        size_t const cells = m_channels * room;
-        std::unique_ptr<double[]> block(new double[std::max<size_t>(cells, 1)]);
-        adviseHugePages(block.get(), cells * sizeof(double));
+        size_t bytes;
+        if (__builtin_mul_overflow(m_channels * sizeof(double), room, &bytes))
+            throw std::bad_alloc();
+        LargeBlock block(bytes);
+        auto* const values = static_cast<double*>(block.data());
         for (size_t c = 0; c < m_channels && m_rows > 0; ++c)
-            std::memcpy(block.get() + c * room, m_block.get() + c * m_room, m_rows * sizeof(double));
+            std::memcpy(values + c * room, this->block() + c * m_room, m_rows * sizeof(double));
         m_block = std::move(block);
         m_room = room;
     }
@@ -368,7 +368,7 @@ private:
     size_t m_channels;
     size_t m_room = 0;
     size_t m_rows = 0;
-    std::unique_ptr<double[]> m_block;
+    LargeBlock m_block;
     std::vector<size_t> m_counts;
     std::vector<size_t> m_firstRows;
 };
@@ -814,9 +814,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         columnCount = std::max(columnCount, unmappedColumns.lastKey() + 1);
     std::vector<ColumnSlot> columnSlots(size_t(std::max(columnCount, 0)));
     bool const resetChannels = shouldResetChannels();
-    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
         if (it.key() < 0 || !it.value().channel)
             continue;
+        it.value().channelUnit = it.value().channel->getUnit();
         ColumnSlot& slot = columnSlots[size_t(it.key())];
         slot.parserChannel = &it.value();
         int index = -1;
@@ -1145,7 +1146,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
             latestEnd = std::max(latestEnd, data->getEnd());
         }
-        samples.release(index);
     }
     encoded = QByteArray();
     samples = SampleColumns(0);

@@ -16,11 +16,6 @@ constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t(4) << 20;
 // ranges under LARGE_BUFFER_BYTES. Call it before the buffer is first written.
 void adviseHugePages(void const* begin, std::size_t bytes);
 
-// Hands the whole pages inside [begin, begin + bytes) back to the system, for a part of a buffer
-// whose contents are no longer needed: the memory stays allocated and reads as zeros when next
-// touched. Does nothing where the system has no such call.
-void releaseBufferPages(void const* begin, std::size_t bytes);
-
 // Reserves room for `count` elements, with huge pages advised while the room is untouched.
 template <typename T>
 void reserveLargeBuffer(QVector<T>& buffer, int count)
@@ -57,6 +52,44 @@ void reserveLargeBuffer(std::vector<T>& buffer, std::size_t count)
 constexpr std::size_t KEPT_FREE_BYTES = std::size_t(512) << 20;
 constexpr std::size_t HEAP_BLOCK_BYTES = std::size_t(32) << 20;
 void keepFreedMemoryForReuse();
+
+// The memory of a large buffer that lives for one piece of work (an import's samples, hundreds of
+// MB): a mapping of its own with huge pages advised before its first write. When the block is
+// destroyed its mapping is kept (up to KEPT_BLOCKS of them, together at most KEPT_FREE_BYTES)
+// and handed to the next block that fits in it, so that the next such work writes to memory the
+// process already holds instead of first-touching fresh pages: a mapping of its own would go
+// back to the system at once, and one from the heap would not get huge pages. The contents of a
+// new block are unspecified. Blocks under LARGE_BUFFER_BYTES come from the heap. Where mapping
+// memory fails, the constructor throws std::bad_alloc. Safe to use from any thread.
+class LargeBlock
+{
+public:
+    static constexpr std::size_t KEPT_BLOCKS = 4;
+
+    LargeBlock() = default;
+    explicit LargeBlock(std::size_t bytes);
+    ~LargeBlock();
+    LargeBlock(LargeBlock&& other) noexcept;
+    LargeBlock& operator=(LargeBlock&& other) noexcept;
+    LargeBlock(LargeBlock const&) = delete;
+    LargeBlock& operator=(LargeBlock const&) = delete;
+
+    void* data() const { return m_data; }
+    // At least the bytes asked for.
+    std::size_t size() const { return m_size; }
+
+    // Gives every kept mapping back to the system, as in a process that has not yet used any.
+    static void releaseKept();
+    // The bytes kept for reuse now.
+    static std::size_t keptBytes();
+
+private:
+    void reset();
+
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+    bool m_mapped = false;
+};
 
 // A vector of `count` copies of `value`, advised before it is filled.
 template <typename T>
