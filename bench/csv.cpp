@@ -385,6 +385,15 @@ protected:
     qint64 fileStoreThreshold() const override { return std::numeric_limits<qint64>::max(); }
 };
 
+// Page faults of this process so far that needed no read from the disk: first writes to fresh
+// pages above all (a fault per page of 4 KB, or per huge page of 2 MB).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // CPU time of the calling thread, in ms.
 double threadCpuMs()
 {
@@ -630,6 +639,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
     double growth = 0.0;
     std::vector<double> times;
     std::vector<double> cpuTimes;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         resetPeakRss(!warm);
@@ -637,12 +647,14 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
         QElapsedTimer timer;
         timer.start();
         double const cpuBefore = threadCpuMs();
+        long const faultsBefore = minorFaults();
         state.ResumeTiming();
         samples = parseOnce(
             file.path, &state,
             [&] {
                 times.push_back(double(timer.nsecsElapsed()) / 1e6);
                 cpuTimes.push_back(threadCpuMs() - cpuBefore);
+                faults += minorFaults() - faultsBefore;
                 growth = std::max(growth, peakRssMiB() - before);
             },
             inMemoryStore);
@@ -654,6 +666,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
         state.counters["rssGrowthPerSamples"] = samplesMiB > 0 ? growth / samplesMiB : 0.0;
     }
     state.counters["fileMB"] = QFile(file.path).size() / 1e6;
+    state.counters["minorFaults"] = double(faults) / double(state.iterations());
     state.counters["secondsPerCell"] = benchmark::Counter(double(file.rows) * file.columns,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * QFile(file.path).size());

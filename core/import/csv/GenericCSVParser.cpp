@@ -191,7 +191,7 @@ class CSVUnmappedColumns : public ParserSampleSource
 {
 public:
     CSVUnmappedColumns(QString const& fileName, qint64 size, QDateTime modified, QTextCodec* codec,
-        std::vector<qint64> offsets, std::vector<qint64> times, std::vector<std::vector<int>> columns)
+        LargeArray<qint64> offsets, LargeArray<qint64> times, std::vector<std::vector<int>> columns)
         : m_file(fileName)
         , m_size(size)
         , m_modified(std::move(modified))
@@ -280,8 +280,8 @@ private:
     QDateTime const m_modified;
     QTextCodec* const m_codec;
     // Per row that gave samples: its position in the file and its time.
-    std::vector<qint64> const m_offsets;
-    std::vector<qint64> const m_times;
+    LargeArray<qint64> const m_offsets;
+    LargeArray<qint64> const m_times;
     // Per unmapped name: its file columns in ascending order.
     std::vector<std::vector<int>> const m_columns;
     // Sample counts found so far (-1: not yet).
@@ -860,11 +860,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // row has a key, its position in the file (for the unmapped columns, read from the file
     // when asked for) and the values of the mapped channels. Laps and row times follow from
     // the kept keys afterwards, so the file is read once.
-    std::vector<double> keys;
-    std::vector<qint64> gaps;
-    std::vector<unsigned char> nextHasKey;
+    LargeArray<double> keys;
+    LargeArray<qint64> gaps;
+    LargeArray<unsigned char> nextHasKey;
     bool const keepRows = !unmappedHeaders.isEmpty();
-    std::vector<qint64> rowOffsets;
+    LargeArray<qint64> rowOffsets;
     size_t const channelCount = channelSlots.size();
     SampleColumns samples(channelCount);
     // The key column's last value before every fall and at the end, and whether it ever falls.
@@ -903,11 +903,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
                 // Beyond a bound the columns grow as rows come instead.
                 samples.reserve(std::min(room, MAX_RESERVED_CELLS / std::max<size_t>(1, channelCount)));
-                reserveLargeBuffer(keys, room);
-                reserveLargeBuffer(gaps, room);
-                reserveLargeBuffer(nextHasKey, room);
+                keys.reserve(room);
+                gaps.reserve(room);
+                nextHasKey.reserve(room);
                 if (keepRows)
-                    reserveLargeBuffer(rowOffsets, room);
+                    rowOffsets.reserve(room);
             }
 
             // The row's values, the later of two columns of one channel winning.
@@ -983,8 +983,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
     size_t const rowCount = keys.size();
     // The time of every row kept.
-    std::vector<qint64> rowTimes;
-    reserveLargeBuffer(rowTimes, rowCount);
+    LargeArray<qint64> rowTimes;
+    rowTimes.reserve(rowCount);
     // The channels whose values count from zero at every lap, made continuous over the run.
     std::vector<size_t> resetting;
     for (size_t i = 0; i < channelCount; ++i) {
@@ -1066,9 +1066,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     // Blank lines and keyless rows after the last row still count.
     syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
-    keys = std::vector<double>();
-    gaps = std::vector<qint64>();
-    nextHasKey = std::vector<unsigned char>();
+    keys = LargeArray<double>();
+    gaps = LargeArray<qint64>();
+    nextHasKey = LargeArray<unsigned char>();
 
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<std::pair<size_t, size_t>> firstSamples;

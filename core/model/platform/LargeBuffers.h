@@ -6,7 +6,13 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Buffers smaller than this are left to the allocator as they are.
@@ -89,6 +95,65 @@ private:
     void* m_data = nullptr;
     std::size_t m_size = 0;
     bool m_mapped = false;
+};
+
+// A growing array of plain values in a LargeBlock, for the per-row arrays of an import: like a
+// std::vector of them, but its memory comes back to the next import. Doubles its room when full.
+template <typename T>
+class LargeArray
+{
+    static_assert(std::is_trivially_copyable<T>::value, "the values are moved as bytes");
+
+public:
+    LargeArray() = default;
+    LargeArray(LargeArray&& other) noexcept
+        : m_block(std::move(other.m_block))
+        , m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    LargeArray& operator=(LargeArray&& other) noexcept
+    {
+        m_block = std::move(other.m_block);
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t capacity() const { return m_block.size() / sizeof(T); }
+    T* data() { return static_cast<T*>(m_block.data()); }
+    T const* data() const { return static_cast<T const*>(m_block.data()); }
+    T& operator[](std::size_t index) { return data()[index]; }
+    T const& operator[](std::size_t index) const { return data()[index]; }
+    T& back() { return data()[m_size - 1]; }
+    T const& back() const { return data()[m_size - 1]; }
+    T const& front() const { return data()[0]; }
+
+    void reserve(std::size_t count)
+    {
+        if (count > capacity())
+            regrow(count);
+    }
+    void push_back(T const& value)
+    {
+        if (m_size == capacity())
+            regrow(std::max<std::size_t>(16, capacity() * 2));
+        data()[m_size++] = value;
+    }
+
+private:
+    void regrow(std::size_t count)
+    {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_alloc();
+        LargeBlock block(count * sizeof(T));
+        if (m_size > 0)
+            std::memcpy(block.data(), m_block.data(), m_size * sizeof(T));
+        m_block = std::move(block);
+    }
+
+    LargeBlock m_block;
+    std::size_t m_size = 0;
 };
 
 // A vector of `count` copies of `value`, advised before it is filled.

@@ -173,3 +173,30 @@ TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
     LargeBlock::releaseKept();
     EXPECT_EQ(LargeBlock::keptBytes(), 0u);
 }
+
+TEST(LargeBuffers, LargeArraysGrowKeepingTheirValues)
+{
+    LargeArray<qint64> values;
+    EXPECT_TRUE(values.empty());
+    // Past the first room, and across the size where blocks are mapped of their own.
+    std::size_t const count = LARGE_BUFFER_BYTES / sizeof(qint64) + 1000;
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(qint64(i) * 3);
+    ASSERT_EQ(values.size(), count);
+    EXPECT_GE(values.capacity(), count);
+    bool same = true;
+    for (std::size_t i = 0; i < count; ++i)
+        same = same && values[i] == qint64(i) * 3;
+    EXPECT_TRUE(same);
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_EQ(values.back(), qint64(count - 1) * 3);
+
+    LargeArray<qint64> moved(std::move(values));
+    EXPECT_EQ(moved.size(), count);
+    EXPECT_EQ(values.size(), 0u);
+    moved.reserve(10); // never shrinks
+    EXPECT_EQ(moved[count - 1], qint64(count - 1) * 3);
+    values = std::move(moved);
+    EXPECT_EQ(values.size(), count);
+    EXPECT_TRUE(moved.empty());
+}
