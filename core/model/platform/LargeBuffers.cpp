@@ -58,7 +58,7 @@ void keepFreedMemoryForReuse()
 
 namespace {
 
-constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+constexpr std::size_t HUGE_PAGE = LargeBlock::MAPPED_BYTES;
 
 // The mappings kept for reuse, each a whole number of huge pages.
 struct KeptBlock
@@ -123,7 +123,7 @@ void unmapBlock(void* data, std::size_t)
 
 LargeBlock::LargeBlock(std::size_t bytes)
 {
-    if (bytes < LARGE_BUFFER_BYTES) {
+    if (bytes < MAPPED_BYTES) {
         m_data = std::malloc(std::max<std::size_t>(bytes, 1));
         if (!m_data)
             throw std::bad_alloc();

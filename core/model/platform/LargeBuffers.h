@@ -65,11 +65,12 @@ void keepFreedMemoryForReuse();
 // and handed to the next block that fits in it, so that the next such work writes to memory the
 // process already holds instead of first-touching fresh pages: a mapping of its own would go
 // back to the system at once, and one from the heap would not get huge pages. The contents of a
-// new block are unspecified. Blocks under LARGE_BUFFER_BYTES come from the heap. Where mapping
-// memory fails, the constructor throws std::bad_alloc. Safe to use from any thread.
+// new block are unspecified. Blocks under MAPPED_BYTES (one huge page) come from the heap. Where
+// memory runs out, the constructor throws std::bad_alloc. Safe to use from any thread.
 class LargeBlock
 {
 public:
+    static constexpr std::size_t MAPPED_BYTES = std::size_t(2) << 20;
     static constexpr std::size_t KEPT_BLOCKS = 4;
 
     LargeBlock() = default;

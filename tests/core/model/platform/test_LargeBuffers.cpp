@@ -141,7 +141,7 @@ TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
     // The smallest kept block that holds the new one is handed out; a block too large for every
     // kept one gets a mapping of its own.
     {
-        LargeBlock small(LARGE_BUFFER_BYTES);
+        LargeBlock small(LargeBlock::MAPPED_BYTES);
         EXPECT_EQ(small.data(), first);
         EXPECT_EQ(LargeBlock::keptBytes(), 0u);
         LargeBlock larger(big * 2);
@@ -162,7 +162,7 @@ TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
     {
         std::vector<LargeBlock> many;
         for (std::size_t i = 0; i < LargeBlock::KEPT_BLOCKS + 2; ++i)
-            many.emplace_back(LARGE_BUFFER_BYTES);
+            many.emplace_back(LargeBlock::MAPPED_BYTES);
     }
     EXPECT_LE(LargeBlock::keptBytes(), KEPT_FREE_BYTES);
     {
@@ -179,7 +179,7 @@ TEST(LargeBuffers, LargeArraysGrowKeepingTheirValues)
     LargeArray<qint64> values;
     EXPECT_TRUE(values.empty());
     // Past the first room, and across the size where blocks are mapped of their own.
-    std::size_t const count = LARGE_BUFFER_BYTES / sizeof(qint64) + 1000;
+    std::size_t const count = LargeBlock::MAPPED_BYTES / sizeof(qint64) + 1000;
     for (std::size_t i = 0; i < count; ++i)
         values.push_back(qint64(i) * 3);
     ASSERT_EQ(values.size(), count);
