@@ -28,7 +28,10 @@
 // 100 MB (first argument 0) and with half its rows (1), parsed from a trimmed heap (second
 // argument 0, as a program's first import) or from the heap the parse before freed (1); beside
 // WcLQuoted..., `wc -l` on the same files. Counters: secondsPerCell (time per cell of the file)
-// and rssGrowthPerSamples (peak resident growth against the samples stored). AimCsvBare20Hz30Columns
+// and rssGrowthPerSamples (peak resident growth against the samples stored), and minorFaults, the
+// page faults of a parse (first writes to fresh memory: one per page of 4 KB, or of 2 MB where
+// huge pages are given). A parse from a trimmed heap also starts without the large blocks an
+// earlier parse kept (LargeBlock::releaseKept). AimCsvBare20Hz30Columns
 // is the 20 Hz export without quotes; AimCsvQuoted...StoringOnly stores the export's series as
 // the parse does without reading text, AimCsvQuoted...TokenizeOnly reads the text as the parse
 // does (lines, cells, numbers) without storing anything; FreshMemory160MiB first-touches as much memory as those
