@@ -96,7 +96,7 @@ QString clipPath(int copy = 0)
     QString const error = pellwick::test::writeClip(first, spec);
     if (!error.isEmpty())
         qFatal("Cannot write the clip: %s", qPrintable(error));
-    std::fprintf(stderr, "Wrote a %.0f s 1080p clip in %.1f s (%.1f Mbit/s)\n", spec.seconds,
+    std::fprintf(stderr, "Wrote a %.0f s %dx%d clip in %.1f s (%.1f Mbit/s)\n", spec.seconds, spec.width, spec.height,
                  timer.elapsed() / 1000.0, QFile(first).size() * 8.0 / spec.seconds / 1e6);
     return first;
 }
