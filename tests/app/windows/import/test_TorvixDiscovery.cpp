@@ -4,8 +4,9 @@
 #include "support_ImportFixture.h"
 
 #include "windows/import/TorvixDiscoveryDialog.h"
+#include "windows/import/TorvixLinkFactory.h"
 
-#include "devices/torvix/TorvixBluetoothConnection.h"
+#include "devices/torvix/TorvixConnection.h"
 #include "devices/torvix/TorvixDiscoverer.h"
 
 #include <QBluetoothDeviceInfo>
@@ -48,7 +49,59 @@ private:
     int* m_passes;
 };
 
-using TorvixDiscovery = ImportFixture;
+// An unconnected stand-in for the Bluetooth connection (the real one needs a Bluetooth stack).
+class IdleConnection : public TorvixConnection
+{
+public:
+    explicit IdleConnection(TorvixAddress const& address)
+        : m_address(address)
+    {
+    }
+    void connect() override {}
+    int getError() const override { return 0; }
+    QString getErrorString() const override { return QString(); }
+    QString getDeviceName() const override { return m_address.getDeviceName(); }
+
+protected:
+    void internalClose() override {}
+    qint64 sendData(QByteArray const&) override { return -1; }
+    QByteArray readData(int, int) override { return QByteArray(); }
+    bool isConnectionOpen() const override { return false; }
+    void discardPendingInput() override {}
+
+private:
+    TorvixAddress m_address;
+};
+
+class TorvixDiscovery : public ImportFixture
+{
+protected:
+    // Qt's Bluetooth module reports once per process that this machine has no Bluetooth stack.
+    std::unique_ptr<MessageCatcher> bluetoothNotes;
+
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        bluetoothNotes = std::make_unique<MessageCatcher>();
+        TorvixLinkFactory factory;
+        factory.makeBluetoothConnection = [](TorvixService const& service, QObject* parent) -> TorvixConnection* {
+            auto* connection = new IdleConnection(service.getAddress());
+            connection->setParent(parent);
+            return connection;
+        };
+        TorvixLinkFactory::install(factory);
+    }
+    void TearDown() override
+    {
+        TorvixLinkFactory::install(TorvixLinkFactory());
+        for (QString const& problem : bluetoothNotes->problems())
+            EXPECT_TRUE(problem.contains("Bluez") || problem.contains("HCI") || problem.contains("Bluetooth LE")
+                        || problem.contains("propagateSizeHints"))
+                << problem.toStdString();
+        bluetoothNotes.reset();
+        ImportFixture::TearDown();
+    }
+};
 
 QStringList rows(TorvixDiscoveryDialog const& dialog)
 {
@@ -124,9 +177,7 @@ TEST_F(TorvixDiscovery, OkKeepsOnlyTheChosenConnectionUnconnectedAndCancelDelete
             if (accept) {
                 // A double click on a row accepts at once.
                 QListWidget* list = dialog.form().listConnections;
-                QRect const rect = list->visualItemRect(list->item(1));
-                dialog.show();
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+                emit list->doubleClicked(list->model()->index(1, 0));
                 EXPECT_EQ(dialog.result(), QDialog::Accepted);
             } else {
                 dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();

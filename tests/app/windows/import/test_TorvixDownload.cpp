@@ -34,8 +34,8 @@ protected:
         ImportFixture::SetUp();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
         logger.setParameters(2, 0x100);
-        logger.addRun(0, 0x1000, 0x1000, 5);
-        logger.addRun(1, 0x4000, 0x6000, 3);
+        logger.addRun(0, 0x60000, 0x1000, 5);
+        logger.addRun(1, 0x62000, 0x6000, 3);
     }
 
     // An authenticated connection to the lap timer behind the pseudo-terminal, and its runs.

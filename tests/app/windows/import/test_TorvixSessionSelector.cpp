@@ -28,7 +28,7 @@ namespace {
 class OneCableDiscoverer : public TorvixDiscoverer
 {
 public:
-    explicit OneCableDiscoverer(bool present)
+    explicit OneCableDiscoverer(bool const* present)
         : m_present(present)
     {
     }
@@ -36,7 +36,7 @@ public:
     bool beginDiscovery() override
     {
         emit discoveryStarted();
-        if (m_present)
+        if (*m_present)
             emit usbServiceDiscovered(QSerialPortInfo());
         emit discoveryComplete(true);
         return true;
@@ -44,7 +44,7 @@ public:
     void disconnectDiscoverer() override {}
 
 private:
-    bool m_present;
+    bool const* m_present;
 };
 
 class TorvixSelector : public ImportFixture
@@ -52,33 +52,30 @@ class TorvixSelector : public ImportFixture
 protected:
     SimulatedTorvix logger;
     std::unique_ptr<PtyTorvix> peer;
+    bool cablePresent = true;
 
     void SetUp() override
     {
         ImportFixture::SetUp();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
         logger.setParameters(3, 0x200);
-        logger.addRun(0, 0x1000, 0x400, 5);
-        logger.addRun(1, 0x2000, 0x400, 0); // no laps: not listed
-        logger.addRun(2, 0x3000, 0x400, 7);
+        logger.addRun(0, 0x60000, 0x400, 5);
+        logger.addRun(1, 0x61000, 0x400, 0); // no laps: not listed
+        logger.addRun(2, 0x62000, 0x400, 7);
         peer = std::make_unique<PtyTorvix>(logger);
-        useCable(true);
+        TorvixLinkFactory factory;
+        factory.makeUSBDiscoverer = [this] { return new OneCableDiscoverer(&cablePresent); };
+        QString const port = peer->portName();
+        factory.makeUSBConnection = [port](QSerialPortInfo const&, QObject* parent) -> TorvixConnection* {
+            return new TorvixUSBConnection(port, parent);
+        };
+        TorvixLinkFactory::install(factory);
     }
     void TearDown() override
     {
         TorvixLinkFactory::install(TorvixLinkFactory());
         peer.reset();
         ImportFixture::TearDown();
-    }
-    void useCable(bool present)
-    {
-        TorvixLinkFactory factory;
-        factory.makeUSBDiscoverer = [present] { return new OneCableDiscoverer(present); };
-        QString const port = peer->portName();
-        factory.makeUSBConnection = [port](QSerialPortInfo const&, QObject* parent) -> TorvixConnection* {
-            return new TorvixUSBConnection(port, parent);
-        };
-        TorvixLinkFactory::install(factory);
     }
     static bool showing(TorvixSessionSelector const& selector, QWidget* page, int timeoutMs = 8000)
     {
@@ -107,7 +104,7 @@ TEST_F(TorvixSelector, ListsRunsWithLapsAndTicksOnePerClick)
     EXPECT_EQ(table->item(0, 3)->text(), "5");
     EXPECT_EQ(table->item(1, 3)->text(), "7");
     EXPECT_EQ(table->item(0, 0)->data(TorvixSessionSelector::RUN_SUMMARY_ROLE).value<Torvix::RunSummary>().recordStart,
-              0x1000u);
+              0x60000u);
     EXPECT_EQ(selector.downloadButton()->text(), "Download");
     EXPECT_EQ(selector.downloadAllButton()->text(), "Download All");
     EXPECT_FALSE(selector.downloadButton()->isEnabled());
@@ -125,8 +122,8 @@ TEST_F(TorvixSelector, ListsRunsWithLapsAndTicksOnePerClick)
     EXPECT_EQ(selector.result(), QDialog::Accepted);
     QList<Torvix::RunSummary> const chosen = selector.getSelectedSessions();
     ASSERT_EQ(chosen.size(), 2);
-    EXPECT_EQ(chosen.at(0).recordStart, 0x1000u);
-    EXPECT_EQ(chosen.at(1).recordStart, 0x3000u);
+    EXPECT_EQ(chosen.at(0).recordStart, 0x60000u);
+    EXPECT_EQ(chosen.at(1).recordStart, 0x62000u);
     ASSERT_TRUE(selector.getConnection());
     EXPECT_EQ(selector.getConnection()->getState(), TorvixConnection::Authenticated);
 }
@@ -150,7 +147,7 @@ TEST_F(TorvixSelector, RefusedPassCodeIsAskedForAndUsedOnceForTheCable)
 
 TEST_F(TorvixSelector, NoCableShowsTheUsbHintAndRetryFindsTheRunsAgain)
 {
-    useCable(false);
+    cablePresent = false;
     TorvixSessionSelector selector(TorvixAddress(), nullptr, nullptr);
     selector.show();
     ASSERT_TRUE(showing(selector, selector.form().pageError));
@@ -158,7 +155,7 @@ TEST_F(TorvixSelector, NoCableShowsTheUsbHintAndRetryFindsTheRunsAgain)
     ASSERT_TRUE(selector.retryButton());
     EXPECT_TRUE(selector.cancelButton());
 
-    useCable(true);
+    cablePresent = true;
     selector.retryButton()->click();
     ASSERT_TRUE(showing(selector, selector.form().pageSessions));
     EXPECT_EQ(selector.form().tableSessions->rowCount(), 2);
