@@ -1,5 +1,7 @@
 #include "windows/import/TorvixDownloadDialog.h"
 
+#include "windows/import/TorvixDialogParts.h"
+
 #include "application/JyxApplication.h"
 #include "settings/JyxSettings.h"
 #include "startup/Startup.h"
@@ -24,16 +26,6 @@
 
 namespace {
 
-QVBoxLayout* pageLayout(QWidget* page, char const* name, bool noSpacing = true)
-{
-    auto* layout = new QVBoxLayout(page);
-    layout->setObjectName(QLatin1String(name));
-    if (noSpacing)
-        layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
 void log(QString const& text)
 {
     TorvixConnectionLogger::log(text);
@@ -53,7 +45,7 @@ void Ui_TorvixDownloadDialog::setupUi(QDialog* dialog)
 
     pageProgress = new QWidget();
     pageProgress->setObjectName(QStringLiteral("pageProgress"));
-    verticalLayout_2 = pageLayout(pageProgress, "verticalLayout_2");
+    verticalLayout_2 = makeTorvixPageLayout(pageProgress, "verticalLayout_2");
     verticalLayout_2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     labelProgress = new QLabel(QDialog::tr("Connecting..."), pageProgress);
     labelProgress->setObjectName(QStringLiteral("labelProgress"));
@@ -69,7 +61,7 @@ void Ui_TorvixDownloadDialog::setupUi(QDialog* dialog)
 
     pagePassword = new QWidget();
     pagePassword->setObjectName(QStringLiteral("pagePassword"));
-    verticalLayout_3 = pageLayout(pagePassword, "verticalLayout_3");
+    verticalLayout_3 = makeTorvixPageLayout(pagePassword, "verticalLayout_3");
     labelPassword = new QLabel(QDialog::tr("Please enter the passcode for your TORVIX lap timer."), pagePassword);
     labelPassword->setObjectName(QStringLiteral("labelPassword"));
     labelPassword->setAlignment(Qt::AlignCenter);
@@ -77,21 +69,14 @@ void Ui_TorvixDownloadDialog::setupUi(QDialog* dialog)
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     lineEditPassword = new QLineEdit(pagePassword);
-    lineEditPassword->setObjectName(QStringLiteral("lineEditPassword"));
-    lineEditPassword->setMaximumWidth(100);
-    QFont font = lineEditPassword->font();
-    font.setPointSize(16);
-    lineEditPassword->setFont(font);
-    lineEditPassword->setInputMask(QStringLiteral("999999"));
-    lineEditPassword->setMaxLength(6);
-    lineEditPassword->setAlignment(Qt::AlignCenter);
+    setUpPassCodeEdit(lineEditPassword);
     horizontalLayout->addWidget(lineEditPassword);
     verticalLayout_3->addLayout(horizontalLayout);
     stackedWidget->addWidget(pagePassword);
 
     pageError = new QWidget();
     pageError->setObjectName(QStringLiteral("pageError"));
-    verticalLayout_4 = pageLayout(pageError, "verticalLayout_4", false);
+    verticalLayout_4 = makeTorvixPageLayout(pageError, "verticalLayout_4", false);
     textError = new QTextBrowser(pageError);
     textError->setObjectName(QStringLiteral("textError"));
     textError->setFrameShadow(QFrame::Plain);
@@ -284,12 +269,7 @@ void TorvixDownloadDialog::handleBadConnection()
 {
     closeConnection();
     removeUnfinishedFolder();
-    if (address.isNull())
-        showError(tr("Unable to connect. Please make sure that the lap timer is in USB mode and that it is plugged "
-                     "into your computer. You may need to install special drivers."));
-    else
-        showError(tr("Unable to connect. Please make sure that the lap timer is in Bluetooth mode and that it is "
-                     "paired in your operating system's Bluetooth settings."));
+    showError(torvixConnectionHint(address));
 }
 
 void TorvixDownloadDialog::closeConnection()

@@ -1,5 +1,6 @@
 #include "windows/import/TorvixSessionSelector.h"
 
+#include "windows/import/TorvixDialogParts.h"
 #include "windows/import/TorvixLinkFactory.h"
 
 #include "settings/JyxSettings.h"
@@ -24,28 +25,6 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-namespace {
-
-QVBoxLayout* pageLayout(QWidget* page, char const* name)
-{
-    auto* layout = new QVBoxLayout(page);
-    layout->setObjectName(QLatin1String(name));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
-QString connectionHint(TorvixAddress const& address)
-{
-    if (address.isNull())
-        return QDialog::tr("Unable to connect. Please make sure that the lap timer is in USB mode and that it is "
-                           "plugged into your computer. You may need to install special drivers.");
-    return QDialog::tr("Unable to connect. Please make sure that the lap timer is in Bluetooth mode and that it is "
-                       "paired in your operating system's Bluetooth settings.");
-}
-
-} // namespace
-
 void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("TorvixSessionSelector"));
@@ -58,7 +37,7 @@ void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
 
     pageSessions = new QWidget();
     pageSessions->setObjectName(QStringLiteral("pageSessions"));
-    verticalLayout_3 = pageLayout(pageSessions, "verticalLayout_3");
+    verticalLayout_3 = makeTorvixPageLayout(pageSessions, "verticalLayout_3");
     tableSessions = new QTableWidget(pageSessions);
     tableSessions->setObjectName(QStringLiteral("tableSessions"));
     tableSessions->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -76,7 +55,7 @@ void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
 
     pageProgress = new QWidget();
     pageProgress->setObjectName(QStringLiteral("pageProgress"));
-    verticalLayout_4 = pageLayout(pageProgress, "verticalLayout_4");
+    verticalLayout_4 = makeTorvixPageLayout(pageProgress, "verticalLayout_4");
     labelProgress = new QLabel(pageProgress);
     labelProgress->setObjectName(QStringLiteral("labelProgress"));
     labelProgress->setAlignment(Qt::AlignCenter);
@@ -86,7 +65,7 @@ void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
 
     pageError = new QWidget();
     pageError->setObjectName(QStringLiteral("pageError"));
-    verticalLayout_2 = pageLayout(pageError, "verticalLayout_2");
+    verticalLayout_2 = makeTorvixPageLayout(pageError, "verticalLayout_2");
     textError = new QTextBrowser(pageError);
     textError->setObjectName(QStringLiteral("textError"));
     verticalLayout_2->addWidget(textError);
@@ -94,7 +73,7 @@ void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
 
     pagePassword = new QWidget();
     pagePassword->setObjectName(QStringLiteral("pagePassword"));
-    verticalLayout_5 = pageLayout(pagePassword, "verticalLayout_5");
+    verticalLayout_5 = makeTorvixPageLayout(pagePassword, "verticalLayout_5");
     verticalLayout_5->addStretch(1);
     labelPassword = new QLabel(pagePassword);
     labelPassword->setObjectName(QStringLiteral("labelPassword"));
@@ -103,14 +82,7 @@ void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     lineEditPassword = new QLineEdit(pagePassword);
-    lineEditPassword->setObjectName(QStringLiteral("lineEditPassword"));
-    lineEditPassword->setMaximumWidth(100);
-    QFont font = lineEditPassword->font();
-    font.setPointSize(16);
-    lineEditPassword->setFont(font);
-    lineEditPassword->setInputMask(QStringLiteral("999999"));
-    lineEditPassword->setMaxLength(6);
-    lineEditPassword->setAlignment(Qt::AlignCenter);
+    setUpPassCodeEdit(lineEditPassword);
     horizontalLayout->addStretch(1);
     horizontalLayout->addWidget(lineEditPassword);
     horizontalLayout->addStretch(1);
@@ -301,7 +273,7 @@ void TorvixSessionSelector::handleBadConnection()
 {
     closeConnection();
     timer.stop();
-    showError(connectionHint(address));
+    showError(torvixConnectionHint(address));
 }
 
 void TorvixSessionSelector::rememberDevice()
