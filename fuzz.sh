@@ -29,7 +29,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # Freed memory is not handed back to the system between inputs: on a busy machine that release
 # alone can stall one input past the time-out.

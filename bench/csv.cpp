@@ -12,8 +12,9 @@
 // (16 bytes each).
 //
 // AimCsv100MBStoringOnly: the floor under AimCsv100MB, the same series stored the same way
-// without reading any text: a scratch store with one run, each mapped series filled into a fresh
-// buffer and stored with one write.
+// without reading any text: a scratch store with one run (in a temporary file, as the parse of a
+// file this large makes it), each mapped series filled into a fresh buffer and stored with one
+// write.
 //
 // AimCsv100MBUnmappedColumn: one unmapped column of the parsed file read when asked for, as when
 // the user maps it.
@@ -28,11 +29,16 @@
 // argument 0, as a program's first import) or from the heap the parse before freed (1); beside
 // WcLQuoted..., `wc -l` on the same files. Counters: secondsPerCell (time per cell of the file)
 // and rssGrowthPerSamples (peak resident growth against the samples stored). AimCsvBare20Hz30Columns
-// is the 20 Hz export without quotes; AimCsvQuoted20Hz30ColumnsStoringOnly stores its series as
-// the parse does without reading text; FreshMemory160MiB first-touches as much memory as those
+// is the 20 Hz export without quotes; AimCsvQuoted...StoringOnly stores the export's series as
+// the parse does without reading text, AimCsvQuoted...TokenizeOnly reads the text as the parse
+// does (lines, cells, numbers) without storing anything; FreshMemory160MiB first-touches as much memory as those
 // samples take, which on some machines (virtual ones that back memory lazily) is most of the
-// cost. At the end the program prints the goals' ratios from the medians of all iterations:
-// parse / `wc -l` and twice the rows / half.
+// cost. AimCsvQuoted20Hz30ColumnsInMemoryStore parses the full 20 Hz export into an in-memory
+// store, as every parse did before large files went to a store file. At the end the program
+// prints the goals' ratios from the medians of all iterations: parse / `wc -l` (in real time,
+// and in the parsing thread's CPU time against `wc -l`'s, which a loaded machine's waits do not
+// swell), storing only and reading only / `wc -l`, the in-memory store against the store file,
+// and twice the rows / half.
 //
 // The files are written to a temporary folder at the start and read from the page cache; one
 // untimed parse of the small export comes first. A smoke run writes files of 100 kB (the 20k-row
@@ -42,6 +48,8 @@
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
+#include "import/csv/CSVCells.h"
+#include "import/csv/GenericCSVParser.h"
 
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
@@ -61,7 +69,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -367,11 +377,30 @@ RealExport const& realExport(int rate, int columns, bool half, bool quoted = tru
     return *it;
 }
 
+// The AiM parser that builds its run in memory whatever the file's size, as every CSV parse
+// did before large files went to a store file.
+class InMemoryStoreParser : public AIMCSVParser
+{
+protected:
+    qint64 fileStoreThreshold() const override { return std::numeric_limits<qint64>::max(); }
+};
+
+// CPU time of the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
 // Parses the file and returns the number of samples stored. The count (which reads the stored
 // series back) is taken with the timing paused; `parsed` is called first, when the parse ends.
-qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {})
+qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {},
+    bool inMemoryStore = false)
 {
-    AIMCSVParser const parser;
+    InMemoryStoreParser const inMemory;
+    AIMCSVParser const onSize;
+    AIMCSVParser const& parser = inMemoryStore ? inMemory : onSize;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
@@ -447,7 +476,7 @@ ParsedSeries const& parsedSeries()
 
 qint64 storeOnce(ParsedSeries const& parsed)
 {
-    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Store> const store = SqliteStore::getStore(false);
     JyxReference<Run> const run = store->newRun();
     qint64 samples = 0;
     for (auto const& series : parsed.mapped) {
@@ -586,8 +615,9 @@ QMap<QString, double> medians()
 // argument 0: freed heap handed back to the system first, as in a program's first import) or
 // from the heap the previous parse freed (1, as in a program that imported before). Per cell of
 // the file: the time (secondsPerCell); the peak resident memory the parse adds against the
-// samples it stores (rssGrowthPerSamples, from the first start only).
-void realParse(benchmark::State& state, int rate, int columns, bool quoted)
+// samples it stores (rssGrowthPerSamples, from the first start only). `inMemoryStore`: the run
+// built in memory whatever the file's size.
+void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool inMemoryStore = false)
 {
     bool const half = state.range(0) != 0;
     bool const warm = state.range(1) != 0;
@@ -597,17 +627,23 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
     qint64 samples = 0;
     double growth = 0.0;
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
         state.PauseTiming();
         resetPeakRss(!warm);
         double const before = currentRssMiB();
         QElapsedTimer timer;
         timer.start();
+        double const cpuBefore = threadCpuMs();
         state.ResumeTiming();
-        samples = parseOnce(file.path, &state, [&] {
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
-            growth = std::max(growth, peakRssMiB() - before);
-        });
+        samples = parseOnce(
+            file.path, &state,
+            [&] {
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+                cpuTimes.push_back(threadCpuMs() - cpuBefore);
+                growth = std::max(growth, peakRssMiB() - before);
+            },
+            inMemoryStore);
     }
     double const samplesMiB = samples * 16.0 / (1024.0 * 1024.0);
     state.counters["samplesMiB"] = samplesMiB;
@@ -620,12 +656,14 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
     if (quoted) {
-        recordTimes(QStringLiteral("parse %1Hz%2 %3 %4")
-                         .arg(rate)
-                         .arg(columns)
-                         .arg(half ? "half" : "full")
-                         .arg(warm ? "warm" : "cold"),
-            times);
+        QString const name = QStringLiteral("parse %1Hz%2 %3 %4%5")
+                                 .arg(rate)
+                                 .arg(columns)
+                                 .arg(half ? "half" : "full")
+                                 .arg(warm ? "warm" : "cold")
+                                 .arg(inMemoryStore ? " memory" : "");
+        recordTimes(name, times);
+        recordTimes(QStringLiteral("cpu ") + name, cpuTimes);
     }
 }
 
@@ -637,15 +675,20 @@ void wcReal(benchmark::State& state, int rate, int columns)
     QByteArray const command = "wc -l '" + path.toUtf8() + "' > /dev/null";
     double const before = childCpuMs();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        double const cpuBefore = childCpuMs();
         if (std::system(command.constData()) != 0)
             state.SkipWithError("wc failed");
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(childCpuMs() - cpuBefore);
     }
     state.counters["wcCpuMs"] = (childCpuMs() - before) / double(state.iterations());
-    recordTimes(QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full"), times);
+    QString const name = QStringLiteral("wc %1Hz%2 %3").arg(rate).arg(columns).arg(half ? "half" : "full");
+    recordTimes(name, times);
+    recordTimes(QStringLiteral("cpu ") + name, cpuTimes);
 }
 
 void AimCsvQuoted20Hz30Columns(benchmark::State& state)
@@ -654,6 +697,19 @@ void AimCsvQuoted20Hz30Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsvQuoted20Hz30Columns)
     ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
+
+// AimCsvQuoted20Hz30Columns/0 with the run built in memory, as every parse did before files
+// from GenericCSVParser::FILE_STORE_THRESHOLD bytes on went to a store file.
+void AimCsvQuoted20Hz30ColumnsInMemoryStore(benchmark::State& state)
+{
+    realParse(state, 20, 30, true, true);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsInMemoryStore)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
@@ -673,11 +729,13 @@ void AimCsvBare20Hz30Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
-// Stores the series as the parse stores them: a scratch store with one run, each series encoded
-// into one buffer reused for every series and written with one statement. Returns the samples.
-qint64 storeEncodedOnce(ParsedSeries const& parsed)
+// Stores the series as the parse stores them: a scratch store with one run (in a temporary file,
+// as the parse of a file of this size makes it), each series encoded
+// into one buffer reused for every series and written with one statement. Returns the samples;
+// `stored` is called when the last series is stored, before the store closes.
+qint64 storeEncodedOnce(ParsedSeries const& parsed, std::function<void()> const& stored = {})
 {
-    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Store> const store = SqliteStore::getStore(false);
     JyxReference<Run> const run = store->newRun();
     qint64 samples = 0;
     QByteArray encoded;
@@ -699,29 +757,109 @@ qint64 storeEncodedOnce(ParsedSeries const& parsed)
             encoded, series.second.size(), nullptr, QDateTime::currentDateTime());
         samples += series.second.size();
     }
+    if (stored)
+        stored();
     store->close();
     return samples;
 }
 
-// The floor under AimCsvQuoted20Hz30Columns/0: the same series stored the same way without
-// reading any text, from the same starting memory.
-void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
+// The floor under AimCsvQuoted20Hz30Columns/0/0 and AimCsvQuoted100Hz80Columns/0/0: the same series
+// stored the same way without reading any text, from the same starting memory.
+void realStoreOnly(benchmark::State& state, int rate, int columns)
 {
-    ParsedSeries const parsed = readSeries(realExport(20, 30, false).path);
+    ParsedSeries const parsed = readSeries(realExport(rate, columns, false).path);
     qint64 samples = 0;
     double growth = 0.0;
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         resetPeakRss(true);
         double const before = currentRssMiB();
+        QElapsedTimer timer;
+        timer.start();
         state.ResumeTiming();
-        samples = storeEncodedOnce(parsed);
+        samples = storeEncodedOnce(parsed, [&] { times.push_back(double(timer.nsecsElapsed()) / 1e6); });
         growth = std::max(growth, peakRssMiB() - before);
     }
     state.counters["rssGrowthMiB"] = growth;
     state.counters["samplesMiB"] = samples * 16.0 / (1024.0 * 1024.0);
+    recordTimes(QStringLiteral("store %1Hz%2").arg(rate).arg(columns), times);
+}
+
+void AimCsvQuoted20Hz30ColumnsStoringOnly(benchmark::State& state)
+{
+    realStoreOnly(state, 20, 30);
 }
 BENCHMARK(AimCsvQuoted20Hz30ColumnsStoringOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
+
+void AimCsvQuoted100Hz80ColumnsStoringOnly(benchmark::State& state)
+{
+    realStoreOnly(state, 100, 80);
+}
+BENCHMARK(AimCsvQuoted100Hz80ColumnsStoringOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
+
+// The reading of the text alone under AimCsvQuoted20Hz30Columns/0 and AimCsvQuoted100Hz80Columns/0:
+// every line read, split into its cells and each cell's number read, as the parse does it, with
+// nothing stored.
+void realTokenize(benchmark::State& state, int rate, int columns)
+{
+    RealExport const& file = realExport(rate, columns, false);
+    readOnce(file.path);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QFile input(file.path);
+        if (!input.open(QIODevice::ReadOnly))
+            std::abort();
+        GenericCSVParser::LineReader reader(&input, nullptr);
+        CSVCells cells;
+        char const* line = nullptr;
+        int length = 0;
+        double sum = 0.0;
+        qint64 numbers = 0;
+        while (reader.readLine(line, length)) {
+            cells.split(line, length);
+            if (cells.blank())
+                continue;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                double value;
+                if (GenericCSVParser::parseNumber(cells[i].begin, cells[i].end, value)) {
+                    sum += value;
+                    ++numbers;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(numbers);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["secondsPerCell"] = benchmark::Counter(double(file.rows) * file.columns,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(state.iterations() * QFile(file.path).size());
+    recordTimes(QStringLiteral("tokenize %1Hz%2").arg(rate).arg(columns), times);
+}
+
+void AimCsvQuoted20Hz30ColumnsTokenizeOnly(benchmark::State& state)
+{
+    realTokenize(state, 20, 30);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsTokenizeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
+
+void AimCsvQuoted100Hz80ColumnsTokenizeOnly(benchmark::State& state)
+{
+    realTokenize(state, 100, 80);
+}
+BENCHMARK(AimCsvQuoted100Hz80ColumnsTokenizeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
 
 void AimCsvQuoted100Hz80Columns(benchmark::State& state)
 {
@@ -769,10 +907,27 @@ void printRatios()
     QMap<QString, double> const m = medians();
     for (char const* shape : {"20Hz30", "100Hz80"}) {
         QString const wc = QStringLiteral("wc %1 full").arg(shape);
+        QString const wcCpu = QStringLiteral("cpu ") + wc;
         for (char const* start : {"cold", "warm"}) {
             QString const full = QStringLiteral("parse %1 full %2").arg(shape, start);
             if (m.contains(full) && m.contains(wc))
                 std::printf("%s columns, %s: parse / wc -l = %.1f\n", shape, start, m.value(full) / m.value(wc));
+            // The parsing thread's CPU time against that of `wc -l`: what a loaded machine's
+            // waits leave out.
+            if (m.contains(QStringLiteral("cpu ") + full) && m.value(wcCpu) > 0) {
+                std::printf("%s columns, %s: parse / wc -l in CPU time = %.1f\n", shape, start,
+                    m.value(QStringLiteral("cpu ") + full) / m.value(wcCpu));
+            }
+            QString const memory = full + QStringLiteral(" memory");
+            if (m.contains(memory) && m.contains(full)) {
+                std::printf("%s columns, %s: parse into a memory store / into a store file = %.2f\n", shape, start,
+                    m.value(memory) / m.value(full));
+            }
+        }
+        for (char const* floor : {"store", "tokenize"}) {
+            QString const name = QStringLiteral("%1 %2").arg(floor, shape);
+            if (m.contains(name) && m.contains(wc))
+                std::printf("%s columns: %s only / wc -l = %.1f\n", shape, floor, m.value(name) / m.value(wc));
         }
         QString const full = QStringLiteral("parse %1 full cold").arg(shape);
         QString const half = QStringLiteral("parse %1 half cold").arg(shape);

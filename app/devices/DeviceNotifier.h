@@ -22,11 +22,18 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
+class QAbstractItemModel;
 class QFile;
 class QSocketNotifier;
+class TrackLayout;
+template <class T> class JyxReference;
+namespace DramoSetup {
+struct TrackInfo;
+}
 
 struct Device
 {
@@ -39,6 +46,14 @@ struct Device
         return bsdName == other.bsdName && volumeName == other.volumeName && mountPath == other.mountPath;
     }
     bool operator!=(Device const& other) const { return !(*this == other); }
+
+    // Whether every one of the given tracks is already in the volume's "Setup/Tracks.bin" (true
+    // for none; false when the file cannot be read). DeviceTracks.cpp.
+    bool areTracksSyncedWith(QVector<DramoSetup::TrackInfo> const& tracks) const;
+    // The layouts as logger tracks; long names are dropped, no owner or official filter.
+    bool areTracksSyncedWith(QList<JyxReference<TrackLayout>> const& layouts) const;
+    // One track per row of a track-layout list model (column 0), as edited in it.
+    bool areTracksSyncedWith(QAbstractItemModel* model) const;
 };
 Q_DECLARE_METATYPE(Device)
 

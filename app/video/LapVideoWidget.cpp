@@ -1,5 +1,6 @@
 #include "video/LapVideoWidget.h"
 
+#include "video/VideoManagement.h"
 #include "video/player/ExternalClock.h"
 #include "video/player/VideoFrameWidget.h"
 #include "video/player/VideoPlayer.h"
@@ -41,24 +42,6 @@ constexpr double STEP_TOLERANCE = 0.1;
 // A seek shorter than this never shows the spinner (ms).
 constexpr int SPINNER_DELAY_MS = 500;
 constexpr int PLAY_TIMER_MS = 100;
-
-QString notAvailableText()
-{
-    return QCoreApplication::translate("LapVideoWidget", "Not available yet.");
-}
-
-// The alignment dialog and the choice of another video are not built yet.
-void markNotAvailable(QWidget* widget)
-{
-    widget->setEnabled(false);
-    widget->setToolTip(notAvailableText());
-}
-
-void markNotAvailable(QAction* action)
-{
-    action->setEnabled(false);
-    action->setToolTip(notAvailableText());
-}
 
 } // namespace
 
@@ -231,12 +214,10 @@ LapVideoWidget::LapVideoWidget(JyxReference<Store> const& store, JyxReference<La
             &LapVideoWidget::changeButtonsOverVideoVisibility);
     connect(m_ui->labelPlayPause, &ClickableLabel::clicked, this, &LapVideoWidget::togglePlayMode);
     connect(m_ui->buttonSyncVideo, &QPushButton::clicked, this, &LapVideoWidget::requestSync);
+    connect(m_ui->buttonChangeVideo, &QPushButton::clicked, this, &LapVideoWidget::changeVideo);
+    connect(m_ui->buttonLoadVideo, &QPushButton::clicked, this, &LapVideoWidget::changeVideo);
     connect(m_toolButtonMute, &QToolButton::clicked, this, &LapVideoWidget::toggleMute);
     connect(m_player, &VideoPlayer::seekFinished, this, &LapVideoWidget::handleSeekFinished);
-    // Choosing another video comes with the alignment dialog.
-    markNotAvailable(m_ui->buttonSyncVideo);
-    markNotAvailable(m_ui->buttonChangeVideo);
-    markNotAvailable(m_ui->buttonLoadVideo);
 
     m_toolButtonOptions->setIcon(getIcon(QStringLiteral("configure")));
     m_toolButtonOptions->setObjectName(QStringLiteral("m_toolButtonOptions"));
@@ -675,12 +656,9 @@ void LapVideoWidget::refreshOptionsLabel()
     QAction* align = menu->addAction(tr("Align"), this, &LapVideoWidget::requestSync, QKeySequence());
     if (unaligned)
         align->setIcon(getIcon(QStringLiteral("warning")));
-    QAction* change = menu->addAction(tr("Change Video"));
-    change->setShortcut(QKeySequence());
+    QAction* change = menu->addAction(tr("Change Video"), this, &LapVideoWidget::changeVideo, QKeySequence());
     if (unaligned)
         change->setIcon(getIcon(QStringLiteral("blank")));
-    markNotAvailable(align);
-    markNotAvailable(change);
     menu->setToolTipsVisible(true);
     if (QMenu* previous = m_toolButtonOptions->menu())
         previous->deleteLater();
@@ -691,6 +669,26 @@ void LapVideoWidget::requestSync()
 {
     GlobalState::instance()->setPlayMode(false);
     QTimer::singleShot(0, this, [this] { emit syncRequested(m_lap->getRun()); });
+}
+
+void LapVideoWidget::changeVideo()
+{
+    GlobalState::instance()->setPlayMode(false);
+    JyxReference<Video> const first = m_videos.first(Video::DEFAULT_SPECIFIER);
+    QString const current = first ? first->getPath().absoluteFilePath() : QString();
+    QString const chosen = VideoManagement::chooseVideoFile(this, current);
+    if (chosen.isEmpty() || chosen == current)
+        return;
+    RunRef const run = m_lap->getRun();
+    if (!run)
+        return;
+    GlobalState::instance()->setPlayMode(false);
+    // The new videos make the dock rebuild its players, this one included: the dock, not this
+    // player, opens the alignment once they are in place.
+    emit alignmentAfterChangeRequested(run);
+    for (JyxReference<Video> const& video : m_videos.getVideos(Video::DEFAULT_SPECIFIER))
+        video->remove();
+    VideoManagement::addChaptersToRun(run, chosen);
 }
 
 void LapVideoWidget::toggleMute()
@@ -744,8 +742,6 @@ void LapVideoWidget::retranslateUi()
     refreshBadVideoLabel();
     refreshLapLabel();
     refreshOptionsLabel();
-    for (QPushButton* button : {m_ui->buttonSyncVideo, m_ui->buttonChangeVideo, m_ui->buttonLoadVideo})
-        markNotAvailable(button);
 }
 
 void LapVideoWidget::changeEvent(QEvent* event)

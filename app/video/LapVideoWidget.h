@@ -142,6 +142,9 @@ public:
 
 signals:
     void syncRequested(RunRef run);
+    // Another video was chosen for the run: its alignment should follow once the run's new videos
+    // are in place (the owner queues it on itself; this player may be gone by then).
+    void alignmentAfterChangeRequested(RunRef run);
 
 public slots:
     void loadVideo();
@@ -152,6 +155,8 @@ public slots:
     void refreshOptionsLabel();
     void refreshOptionsLabelLater();
     void requestSync();
+    // Lets the user choose another video: its chapters replace the run's default videos.
+    void changeVideo();
     void changeButtonsOverVideoVisibility(bool visible);
 
 protected:

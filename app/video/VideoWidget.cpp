@@ -1,6 +1,7 @@
 #include "video/VideoWidget.h"
 
 #include "video/LapVideoWidget.h"
+#include "video/VideoSyncDialog.h"
 
 #include "state/GlobalState.h"
 
@@ -111,6 +112,9 @@ void VideoWidget::loadVideos()
         if (m_timeSource)
             player->setTimeSource(m_timeSource);
         connect(player, &LapVideoWidget::syncRequested, this, &VideoWidget::syncVideos);
+        connect(player, &LapVideoWidget::alignmentAfterChangeRequested, this, [this](RunRef const& run) {
+            QTimer::singleShot(0, this, [this, run] { syncVideos(run); });
+        });
         player->setSteeringRule([this, player] { return steeringPlayer() == player; });
         player->setMouseTracking(true);
         m_lapVideoWidgets.insert(lap, player);
@@ -251,9 +255,13 @@ void VideoWidget::seekToCurrentCursorPosition()
     }
 }
 
-bool VideoWidget::alignVideos(RunRef const&, WorkingVideoMultiMap&)
+bool VideoWidget::alignVideos(RunRef const& run, WorkingVideoMultiMap& videos)
 {
-    return false;
+    VideoSyncDialog dialog(m_store, run, videos, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    videos = dialog.videos;
+    return true;
 }
 
 void VideoWidget::syncVideos(RunRef run)

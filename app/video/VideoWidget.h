@@ -85,8 +85,8 @@ public slots:
 protected:
     // Creates the player of a lap (tests count what it does).
     virtual LapVideoWidget* createPlayer(JyxReference<Lap> const& lap);
-    // Lets the user align the working copy of the run's videos; true when accepted. The alignment
-    // dialog is not built yet: nothing is accepted.
+    // Lets the user align the working copy of the run's videos in the alignment dialog; true when
+    // accepted.
     virtual bool alignVideos(RunRef const& run, WorkingVideoMultiMap& videos);
 
     void showEvent(QShowEvent* event) override;

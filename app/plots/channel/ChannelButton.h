@@ -12,12 +12,12 @@
 // The button monitors every chosen channel and reports its changes (channelChanged). The choice
 // can be stored under a settings key as a list of channel ids (JyxUserSettings id arrays).
 //
-// ChannelButtonMenu keeps itself open for multi-choice; ClickableLineEdit is a line edit that
-// reports left clicks.
+// ChannelButtonMenu keeps itself open for multi-choice.
 
 #include "model/channels/Channel.h"
 #include "model/entities/ModelTypes.h"
 #include "model/entities/Run.h"
+#include "widgets/ClickableLineEdit.h"
 #include "model/foundation/SimpleChangeMonitor.h"
 #include "model/storage/Store.h"
 
@@ -36,22 +36,6 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
-class ClickableLineEdit : public QLineEdit
-{
-    Q_OBJECT
-
-public:
-    using QLineEdit::QLineEdit;
-
-    bool event(QEvent* event) override;
-
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
 };
 
 class ChannelButton : public QToolButton, public virtual SimpleChangeMonitor

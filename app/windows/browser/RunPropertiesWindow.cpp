@@ -1,5 +1,8 @@
 #include "windows/browser/RunPropertiesWindow.h"
 
+#include "video/VideoManagement.h"
+#include "video/VideoSyncDialog.h"
+
 #include "windows/browser/AddUnknownProxyModel.h"
 #include "windows/browser/SourceFilesArchive.h"
 #include "windows/models/DriverModel.h"
@@ -302,9 +305,9 @@ void RunPropertiesWindow::buildForm()
     connect(btnCopyTo, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnCopyTo_clicked);
     connect(btnReimport, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnReimport_clicked);
 
-    // Choosing video chapters and aligning them need the video subsystem.
-    btnFindVideo->setToolTip(notAvailableYet());
-    btnSyncVideo->setToolTip(notAvailableYet());
+    connect(btnFindVideo, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnFindVideo_clicked);
+    connect(btnSyncVideo, &QToolButton::clicked, this, &RunPropertiesWindow::on_btnSyncVideo_clicked);
+    btnFindVideo->setToolTip(tr("Select video for run..."));
 }
 
 // ---- track list and timing ----------------------------------------------------------------------
@@ -584,8 +587,8 @@ void RunPropertiesWindow::setReadOnly(bool value)
     // Re-importing replaces the run: never for another user's run.
     btnReimport->setEnabled(!value && bool(importRunnerSlot()));
     btnReimport->setToolTip(importRunnerSlot() ? QString() : notAvailableYet());
-    btnFindVideo->setEnabled(false);
-    btnSyncVideo->setEnabled(false);
+    btnFindVideo->setEnabled(!value);
+    refreshVideoInputs();
     if (value)
         btnEditBuild->setEnabled(false);
 }
@@ -679,8 +682,33 @@ void RunPropertiesWindow::refreshVideoInputs()
 {
     QList<WorkingVideo> const videos = workingVideos.getSpecificVideos(Video::DEFAULT_SPECIFIER);
     labelVideoName->setText(videos.isEmpty() ? QString() : videos.first().path.fileName());
-    // Aligning needs the video subsystem.
-    btnSyncVideo->setEnabled(false);
+    btnSyncVideo->setEnabled(!readOnly && !videos.isEmpty() && videos.first().path.isFile());
+}
+
+void RunPropertiesWindow::on_btnFindVideo_clicked()
+{
+    if (readOnly)
+        return;
+    QList<WorkingVideo> const videos = workingVideos.getSpecificVideos(Video::DEFAULT_SPECIFIER);
+    QString const current = videos.isEmpty() ? QString() : videos.first().path.absoluteFilePath();
+    QString const chosen = VideoManagement::chooseVideoFile(this, current);
+    if (!chosen.isEmpty() && chosen != current) {
+        workingVideos = VideoManagement::chaptersOf(chosen, run->getParserType());
+        videosChanged = true;
+    }
+    refreshVideoInputs();
+}
+
+void RunPropertiesWindow::on_btnSyncVideo_clicked()
+{
+    if (readOnly)
+        return;
+    VideoSyncDialog dialog(store, run, workingVideos, nullptr);
+    if (dialog.exec() == QDialog::Accepted) {
+        workingVideos = dialog.videos;
+        videosChanged = true;
+        refreshVideoInputs();
+    }
 }
 
 void RunPropertiesWindow::on_labelClearVideo_clicked()

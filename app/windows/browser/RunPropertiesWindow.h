@@ -120,6 +120,10 @@ public slots:
     void on_btnEditBuild_clicked();
     void on_btnFillNotes_clicked();
     void on_labelClearVideo_clicked();
+    // Chooses a video: its chapters become the working videos, laid back to back.
+    void on_btnFindVideo_clicked();
+    // Aligns the working videos with the data in the alignment dialog.
+    void on_btnSyncVideo_clicked();
     void on_btnCopyTo_clicked();
     void on_btnReimport_clicked();
 

@@ -74,12 +74,6 @@ void ImportWidget::init()
     ui->lineTags->clear();
     ui->lineEditVideoPath->clear();
     ui->txtNotes->clear();
-    // Videos are chosen with the video tools, which this version does not have yet; a package's
-    // own videos are kept.
-    for (QWidget* video : std::initializer_list<QWidget*>{ui->lineEditVideoPath, ui->btnFindVideo}) {
-        video->setEnabled(false);
-        video->setToolTip(tr("not available yet"));
-    }
     QPalette palette = ui->scrollAreaMappings->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setBrush(group, QPalette::Window, QBrush(QColor(0, 0, 0, 0)));

@@ -206,6 +206,10 @@ protected:
     // Called inside the import's transaction right after the run was copied (a seam for tests).
     virtual void runCopied(JyxReference<Run> const& copy);
 
+private:
+    // The parsed run's videos from the video path (cleared, kept, or the chapters of a new file).
+    void applyVideoPath(JyxReference<Run> const& run);
+
 private slots:
     void on_btnFillFromPrevious_clicked();
     void on_btnFindVideo_clicked();

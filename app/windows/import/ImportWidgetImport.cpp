@@ -7,9 +7,11 @@
 #include "widgets/TableHost.h"
 
 #include "settings/JyxSettings.h"
+#include "video/VideoManagement.h"
 
 #include "cloud/sync/QjStore.h"
 #include "model/entities/Track.h"
+#include "model/entities/Video.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/platform/Icons.h"
@@ -80,6 +82,20 @@ void ImportWidget::runCopied(JyxReference<Run> const&)
 {
 }
 
+void ImportWidget::applyVideoPath(JyxReference<Run> const& run)
+{
+    QString const path = ui->lineEditVideoPath->text();
+    QList<JyxReference<Video>> const defaults = run->getDefaultVideos();
+    if (!path.isEmpty() && !defaults.isEmpty() && defaults.first()
+        && path == defaults.first()->getPath().absoluteFilePath())
+        return;
+    for (JyxReference<Video> const& video : run->getVideos().values())
+        video->remove();
+    if (path.isEmpty())
+        return;
+    VideoManagement::addChaptersToRun(run, path);
+}
+
 void ImportWidget::importRun()
 {
     JyxReference<Run> const run = getCurrentRun();
@@ -143,6 +159,7 @@ void ImportWidget::importRun()
         run->setTags(tags);
         run->setName(ui->lineEditName->text());
         run->setNotes(ui->txtNotes->toPlainText());
+        applyVideoPath(run);
 
         // An untouched start time is the run's exact one; an edited one is the editors'.
         QDateTime const startTime = getStartTime() == shownStartTime ? exactStartTime : getStartTime();

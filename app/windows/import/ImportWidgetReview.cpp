@@ -17,6 +17,7 @@
 
 #include "model/entities/Track.h"
 #include "model/entities/Video.h"
+#include "video/VideoManagement.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/platform/Icons.h"
@@ -336,7 +337,7 @@ void ImportWidget::on_btnFillFromPrevious_clicked()
 
 void ImportWidget::on_btnFindVideo_clicked()
 {
-    QString const path = JyxUserSettings::getVideoPath(this, ui->lineEditVideoPath->text());
+    QString const path = VideoManagement::chooseVideoFile(this, ui->lineEditVideoPath->text());
     if (!path.isEmpty())
         ui->lineEditVideoPath->setText(path);
 }

@@ -13,6 +13,8 @@
 
 #include "video/VideoWidget.h"
 
+#include "setup/DevicesMenu.h"
+
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/CursorPosition.h"
@@ -110,6 +112,7 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     connect(globalState, &GlobalState::stateReset, this, &MainDockingWindow::loadSavedSelection);
 
     markUnavailable();
+    m_devicesMenu = new DevicesMenu(ui->menuDevices, m_store, nullptr, nullptr, this);
     loadSavedSelection();
 
     ui->toolBar->addAction(m_accountAction);

@@ -51,6 +51,7 @@
 
 #include <functional>
 
+class DevicesMenu;
 class QAction;
 class QTextStream;
 class Ui_MainDockingWindow;
@@ -233,6 +234,7 @@ private:
 
     Ui_MainDockingWindow* ui;
     JyxReference<Store> m_store;
+    DevicesMenu* m_devicesMenu = nullptr; // owned by the Devices menu
     MainWindowViews m_views;
     QPointer<UpdateManager> m_updateManager;
     QPointer<LapSelectionWidget> m_lapSelectionWidget;

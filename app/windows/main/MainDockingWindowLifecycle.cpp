@@ -3,6 +3,8 @@
 
 #include "windows/main/MainDockingWindow.h"
 
+#include "setup/DevicesMenu.h"
+
 #include "windows/main/JyxDockWidget.h"
 #include "windows/main/MainWindowForm.h"
 
@@ -137,7 +139,11 @@ void MainDockingWindow::retranslateUi()
     if (m_exportLapMenuAction)
         m_exportLapMenuAction->setText(tr("Export Lap Data"));
     updateFullScreenActionText();
-    ui->menuDevices->menuAction()->setVisible(false);
+    // Shown only while a mounted volume holds a logger setup.
+    if (m_devicesMenu)
+        m_devicesMenu->updateDeviceList();
+    else
+        ui->menuDevices->menuAction()->setVisible(false);
     refreshVehicleText();
 
     struct DockText
@@ -180,7 +186,11 @@ void MainDockingWindow::changeEvent(QEvent* event)
 void MainDockingWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    ui->menuDevices->menuAction()->setVisible(false);
+    // Shown only while a mounted volume holds a logger setup.
+    if (m_devicesMenu)
+        m_devicesMenu->updateDeviceList();
+    else
+        ui->menuDevices->menuAction()->setVisible(false);
     // Once the docks have their places, the current values get the room their columns ask for
     // and the lap panel the room its titles ask for.
     QTimer::singleShot(0, this, [this] {

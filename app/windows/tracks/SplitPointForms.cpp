@@ -1,5 +1,7 @@
 #include "windows/tracks/SplitPointForms.h"
 
+#include "widgets/Named.h"
+
 #include "windows/tracks/LapTraceWidget.h"
 
 #include "plots/channel/ChannelPlot.h"
@@ -24,12 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T> T* named(T* object, char const* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QFrame* horizontalLine(QWidget* parent)
 {

@@ -1,6 +1,7 @@
 #include "windows/tracks/TrackDownloadDialogForm.h"
 
 #include "widgets/ListViews.h"
+#include "widgets/Named.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -14,12 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T* named(T* object, char const* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 QString tr(char const* text)
 {
     return QCoreApplication::translate("TrackDownloadDialog", text);

@@ -1,6 +1,7 @@
 #include "windows/tracks/TrackManagementWindowForm.h"
 
 #include "widgets/ListViews.h"
+#include "widgets/Named.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,12 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class T> T* named(T* object, char const* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QSpinBox* spinBox(QWidget* parent, char const* name, int minimum, int maximum)
 {

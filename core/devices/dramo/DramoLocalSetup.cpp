@@ -394,7 +394,7 @@ Language getLanguageFromCode(QString const& code)
 QIcon getLanguageIcon(Language language)
 {
     LanguageRow const* row = languageRow(language);
-    return row ? getIcon(QString::fromLatin1(row->icon)) : QIcon();
+    return row ? getIconIfPresent(QString::fromLatin1(row->icon)) : QIcon();
 }
 
 QString getLanguageName(Language language)

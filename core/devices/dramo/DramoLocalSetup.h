@@ -64,7 +64,7 @@ void writeLocalDefaultSetup(LocalSetup* record);
 QString getLanguageCode(Language language);
 // The language whose code is exactly `code` (case-sensitive); LAN_UNKNOWN when none is.
 Language getLanguageFromCode(QString const& code);
-// The language's flag icon; an empty icon for 9 and above.
+// The language's flag icon; an empty icon for 9 and above, and for a flag the resources lack.
 QIcon getLanguageIcon(Language language);
 // Translated names; empty for a value outside the lists.
 QString getLanguageName(Language language);

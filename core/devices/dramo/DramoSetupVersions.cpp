@@ -222,6 +222,28 @@ int readImageVersion(QByteArray const& image, MagicUnion const& magic)
     return version < 11 ? -1 : version;
 }
 
+namespace {
+
+// Steps the image with `table` (indexed by the version a step starts from, `length` entries)
+// until it reaches `target`. False for an unreadable version, a step missing, failing or not
+// changing the version.
+bool stepSetup(QByteArray& image, int target, MagicUnion const& magic, SetupStep const* table, int length)
+{
+    int previous = -1;
+    for (;;) {
+        int const version = readImageVersion(image, magic);
+        if (version == -1 || version == previous)
+            return false;
+        if (version == target)
+            return true;
+        if (version >= length || !table[version] || !table[version](image))
+            return false;
+        previous = version;
+    }
+}
+
+} // namespace
+
 bool upgradeSetup(QByteArray& image, SetupType type)
 {
     if (type == SETUP_TRACKS)
@@ -232,36 +254,12 @@ bool upgradeSetup(QByteArray& image, SetupType type)
     int const length
         = type == SETUP_LOCAL ? int(LOCAL_SETUP_UPGRADE_FUNCTIONS.size()) : int(GLOBAL_SETUP_UPGRADE_FUNCTIONS.size());
     int const target = getCurrentVersion(type);
-    int previous = -1;
-    for (;;) {
-        int const version = readImageVersion(image, magic);
-        if (version == -1 || version == previous || version > target)
-            return false;
-        if (version == target)
-            return true;
-        if (version >= length || !table[version] || !table[version](image))
-            return false;
-        previous = version;
-    }
+    return readImageVersion(image, magic) <= target && stepSetup(image, target, magic, table, length);
 }
 
 bool downgradeSetup(QByteArray& image, int version, MagicUnion const& magic, SetupStep const* table, int length)
 {
-    int previous = -1;
-    for (;;) {
-        int const current = readImageVersion(image, magic);
-        if (previous != -1 && current == previous)
-            return false;
-        if (current == -1 || current < version)
-            return false;
-        if (current == version)
-            return true;
-        if (current < 0 || current >= length || !table[current])
-            return false;
-        previous = current;
-        if (!table[current](image))
-            return false;
-    }
+    return readImageVersion(image, magic) >= version && stepSetup(image, version, magic, table, length);
 }
 
 bool downgradeSetup(QByteArray& image, SetupType type, int version)

@@ -718,6 +718,16 @@ JyxReference<Store> GenericCSVParser::newScratchStore() const
     return SqliteStore::getStore(true);
 }
 
+JyxReference<Store> GenericCSVParser::newFileScratchStore() const
+{
+    return SqliteStore::getStore(false);
+}
+
+qint64 GenericCSVParser::fileStoreThreshold() const
+{
+    return FILE_STORE_THRESHOLD;
+}
+
 JyxReference<Store> GenericCSVParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
     QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
@@ -761,7 +771,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     for (double const seconds : metadata.lapTimes)
         listedTime(seconds);
 
-    JyxReference<Store> const store = newScratchStore();
+    JyxReference<Store> const store = file.size() < fileStoreThreshold() ? newScratchStore() : newFileScratchStore();
     StoreCloser closer(store);
     ChannelList userChannels;
     for (JyxReference<Channel> const& channel : channelMap)

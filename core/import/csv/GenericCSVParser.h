@@ -105,6 +105,13 @@ public:
 
     // The longest line read, in bytes (16 MiB); a longer line ends the parse with an error.
     static constexpr qint64 MAX_LINE_LENGTH = 16 * 1024 * 1024;
+    // Files of at least this many bytes (8 MiB) are parsed into a scratch store in a temporary
+    // file, smaller ones into memory. The samples of a large export, about one and a half times
+    // its bytes, then go through a small page cache into the system's file cache instead of
+    // into fresh memory in small blocks (SQLite allocates an in-memory store page by page),
+    // which is several times slower where fresh memory is dear (a virtual machine whose host
+    // backs pages lazily), and they need not stay in memory while the import window is open.
+    static constexpr qint64 FILE_STORE_THRESHOLD = 8 * 1024 * 1024;
 
     ~GenericCSVParser() override;
 
@@ -179,7 +186,12 @@ protected:
     virtual bool shouldUseCalculatedLapTimeForNewLap() const;
     // ISO-8859-1.
     virtual QTextCodec* getCodec() const;
-    // The store the parse builds its run in: a new in-memory SQLite store.
+    // The store the parse of a smaller file builds its run in: a new in-memory SQLite store.
     virtual JyxReference<Store> newScratchStore() const;
+    // The store the parse of a file of at least fileStoreThreshold() bytes builds its run in: a
+    // new SQLite store in a temporary file, deleted with the store.
+    virtual JyxReference<Store> newFileScratchStore() const;
+    // FILE_STORE_THRESHOLD.
+    virtual qint64 fileStoreThreshold() const;
 
 };

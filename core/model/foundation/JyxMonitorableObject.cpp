@@ -2,6 +2,17 @@
 
 #include "model/foundation/ChangeMonitor.h"
 
+#include <atomic>
+
+namespace {
+
+// Counts the attachments and detachments of monitors on any object, so that a delivery sees
+// whether an observer changed its object's list of monitors (a change elsewhere only costs the
+// delivery a search from the start of its list).
+std::atomic<quint64> monitorListChanges{0};
+
+} // namespace
+
 JyxMonitorableObject::JyxMonitorableObject() = default;
 
 JyxMonitorableObject::JyxMonitorableObject(JyxMonitorableObject const& other)
@@ -25,6 +36,7 @@ JyxMonitorableObject::~JyxMonitorableObject()
 
 void JyxMonitorableObject::addMonitor(ChangeMonitor* monitor)
 {
+    monitorListChanges.fetch_add(1, std::memory_order_relaxed);
     m_monitors.append(monitor);
     monitor->m_monitored.append(this);
 }
@@ -33,6 +45,7 @@ void JyxMonitorableObject::removeMonitor(ChangeMonitor* monitor)
 {
     if (!m_monitors.removeOne(monitor))
         return;
+    monitorListChanges.fetch_add(1, std::memory_order_relaxed);
     monitor->m_monitored.removeOne(this);
 }
 
@@ -48,6 +61,7 @@ void JyxMonitorableObject::removeMonitor(QList<JyxMonitorableObject*>* monitored
 
 void JyxMonitorableObject::forgetMonitor(ChangeMonitor* monitor)
 {
+    monitorListChanges.fetch_add(1, std::memory_order_relaxed);
     m_monitors.removeOne(monitor);
     // A new monitor may later be allocated at the same address: it has not been told anything.
     if (!m_monitors.contains(monitor))
@@ -88,18 +102,21 @@ void JyxMonitorableObject::callMonitors(QVariant const& value)
     while (!m_pending.isEmpty()) {
         QVariant const current = m_pending.dequeue();
         m_told.clear();
-        for (;;) {
-            ChangeMonitor* next = nullptr;
-            for (ChangeMonitor* monitor : qAsConst(m_monitors)) {
-                if (!m_told.contains(monitor)) {
-                    next = monitor;
-                    break;
-                }
+        // Each turn goes to the first monitor of the list not told yet. While no observer
+        // attaches or detaches a monitor, every monitor before the one just told has been told,
+        // so the search goes on after it (an object that many monitors watch is not searched
+        // from the start for every one of them); after a change to a list it starts over.
+        int index = 0;
+        while (index < m_monitors.size()) {
+            ChangeMonitor* const monitor = m_monitors.at(index);
+            if (m_told.contains(monitor)) {
+                ++index;
+                continue;
             }
-            if (!next)
-                break;
-            m_told.insert(next);
-            next->objectChanged(self, current);
+            m_told.insert(monitor);
+            quint64 const changes = monitorListChanges.load(std::memory_order_relaxed);
+            monitor->objectChanged(self, current);
+            index = monitorListChanges.load(std::memory_order_relaxed) == changes ? index + 1 : 0;
         }
     }
 }

@@ -284,19 +284,6 @@ LocationList readLocationRecords(char const* records, int count)
     return locations;
 }
 
-// A quint32 count and that many int64 values; empty when they do not all follow.
-QList<qint64> readInt64List(BlobReader& reader)
-{
-    quint32 const count = reader.readUInt32();
-    QList<qint64> values;
-    if (!reader.holds(count, 8))
-        return values;
-    values.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i)
-        values.append(reader.readInt64());
-    return values;
-}
-
 QList<double> readDoubles(BlobReader& reader)
 {
     quint32 const count = reader.readUInt32();

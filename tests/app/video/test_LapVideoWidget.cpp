@@ -115,9 +115,7 @@ TEST_F(LapVideoWidgetTest, WithoutAPlayableVideoTheBadPageSaysWhy)
         EXPECT_FALSE(player->player()->isLoaded());
         EXPECT_FALSE(player->spinner()->isSpinning());
         EXPECT_DOUBLE_EQ(player->aspectRatio(), 16.0 / 9.0);
-        // Choosing another video comes with the alignment dialog.
-        EXPECT_FALSE(player->form()->buttonLoadVideo->isEnabled());
-        EXPECT_EQ(player->form()->buttonLoadVideo->toolTip(), QStringLiteral("Not available yet."));
+        EXPECT_TRUE(player->form()->buttonLoadVideo->isEnabled());
     }
 }
 
@@ -184,8 +182,7 @@ TEST_F(LapVideoWidgetTest, AChainStartingAtZeroIsMarkedUnaligned)
                 EXPECT_EQ(imageOf(action->icon()), imageOf(getIcon(QLatin1String(name)))) << c.offset;
             else
                 EXPECT_TRUE(action->icon().isNull()) << c.offset;
-            EXPECT_FALSE(action->isEnabled());
-            EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet."));
+            EXPECT_TRUE(action->isEnabled());
             EXPECT_TRUE(action->shortcut().isEmpty());
         };
         checkIcon(actions[0], c.alignIcon);

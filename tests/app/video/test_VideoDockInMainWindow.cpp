@@ -1,11 +1,12 @@
 // The main window with the sample session and its video dock: three laps selected, the chain (two
 // chapters of a camera's recording) covering the first two laps, the third lap outside it. Saved
 // when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb to look at
-// it as drawn on a screen).
+// it as drawn on a screen). The alignment dialog on the same session, likewise.
 
 #include "support_VideoLaps.h"
 
 #include "video/LapVideoWidget.h"
+#include "video/VideoSyncDialog.h"
 #include "video/VideoWidget.h"
 #include "video/player/VideoFrameWidget.h"
 #include "video/player/VideoPlayer.h"
@@ -139,6 +140,46 @@ TEST_F(VideoDockInMainWindowTest, ThreeLapsOfTheSampleSessionTwoInsideTheChain)
     // Closing the program with the dock on screen keeps it on screen for the next start.
     window.reset();
     EXPECT_TRUE(JyxUserSettings::isVideoVisible());
+}
+
+// The alignment dialog on the sample session and a camera clip with sound: the graph of the default
+// channel with its tool bar, the track map, the picture, the sliders and the automatic alignment.
+TEST_F(VideoDockInMainWindowTest, TheAlignmentDialogOnTheSampleSession)
+{
+    RunRef const run = sample->getRuns().first();
+    pellwick::test::ClipSpec spec;
+    spec.seconds = 40;
+    spec.codec = pellwick::test::ClipSpec::Codec::H264;
+    spec.picture = pellwick::test::ClipSpec::Picture::Scene;
+    spec.width = 320;
+    spec.height = 180;
+    spec.framesPerSecond = 5;
+    spec.keyFrameInterval = 5;
+    QString const clip = videotest::clip(QStringLiteral("align-camera.mp4"), spec);
+    WorkingVideoMultiMap videos;
+    WorkingVideo chapter;
+    chapter.path = QFileInfo(clip);
+    chapter.duration = 40 * TD_ONE_SECOND;
+    chapter.offset = 12 * TD_ONE_SECOND;
+    chapter.angle = Video::DEFAULT_ANGLE;
+    videos.insert(chapter);
+
+    VideoSyncDialog dialog(sample, run, videos, nullptr);
+    dialog.show();
+    settle();
+    EXPECT_DOUBLE_EQ(dialog.getOffset(), 12);
+    EXPECT_EQ(dialog.form()->stackedWidgetVideo->currentWidget(), dialog.form()->pageVideo);
+    EXPECT_EQ(dialog.form()->dataPlotStackedWidget->currentWidget(), dialog.form()->pagePlot);
+    EXPECT_TRUE(dialog.getMapPlot());
+    ASSERT_TRUE(waitFor([&] { return !dialog.getPlayer()->isSeeking(); }));
+
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        waitFor([] { return false; }, 500);
+        if (QScreen* const screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/alignment-dialog-screen.png"));
+        dialog.grab().save(folder + QStringLiteral("/alignment-dialog.png"));
+    }
 }
 
 } // namespace

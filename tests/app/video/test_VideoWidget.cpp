@@ -5,15 +5,18 @@
 #include "support_VideoLaps.h"
 
 #include "video/LapVideoWidget.h"
+#include "video/VideoManagement.h"
 #include "video/VideoWidget.h"
 #include "video/player/ExternalClock.h"
 #include "video/player/VideoFrameWidget.h"
 #include "video/player/VideoPlayer.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -400,6 +403,45 @@ TEST_F(VideoWidgetTest, AnAcceptedAlignmentIsWrittenIntoTheRun)
         offsets.append(video->getOffset());
     std::sort(offsets.begin(), offsets.end());
     EXPECT_EQ(offsets, (QList<qint64>{3 * TD_ONE_SECOND, 11 * TD_ONE_SECOND}));
+}
+
+// "Change Video" replaces the run's chain by the chosen recording's chapters, back to back from 0;
+// the players are rebuilt for the new videos, and the dock (not the player that asked, which the
+// rebuild deletes) then opens the alignment once.
+TEST_F(VideoWidgetTest, ChangingTheVideoReplacesTheChainAndThenAlignsItOnce)
+{
+    RunRef const run = runWithChapters(QStringLiteral("before"));
+    select({lap(run, 0)});
+    auto dock = makeDock();
+    ASSERT_EQ(dock->players().size(), 1);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList chapters;
+    for (QString const& name : {QStringLiteral("GOPR0042.MP4"), QStringLiteral("GP010042.MP4")}) {
+        QString const path = folder.filePath(name);
+        ASSERT_TRUE(QFile::copy(frameClip(QStringLiteral("change.mp4"), 2.0), path));
+        chapters.append(path);
+    }
+    QString asked;
+    VideoManagement::setVideoFileChooser([&](QWidget*, QString const& current) {
+        asked = current;
+        return chapters.last();
+    });
+    QPointer<LapVideoWidget> const asking = dock->players().first();
+    asking->changeVideo();
+    VideoManagement::setVideoFileChooser({});
+    EXPECT_EQ(asked, QFileInfo(frameClip(QStringLiteral("before1.mp4"), 8.0)).absoluteFilePath());
+    EXPECT_TRUE(waitFor([&] { return dock->alignments == 1; }));
+    settle();
+    EXPECT_EQ(dock->alignments, 1);
+    EXPECT_TRUE(asking.isNull());
+    QList<JyxReference<Video>> const videos = run->getDefaultVideos();
+    ASSERT_EQ(videos.size(), 2);
+    EXPECT_EQ(videos[0]->getPath().absoluteFilePath(), chapters[0]);
+    EXPECT_EQ(videos[1]->getPath().absoluteFilePath(), chapters[1]);
+    EXPECT_EQ(videos[0]->getOffset(), 0);
+    EXPECT_EQ(videos[0]->getDuration(), 2 * TD_ONE_SECOND);
+    EXPECT_EQ(videos[1]->getOffset(), 2 * TD_ONE_SECOND);
 }
 
 } // namespace

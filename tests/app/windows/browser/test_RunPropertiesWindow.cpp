@@ -1,3 +1,7 @@
+#include "MediaClipWriter.h"
+#include "video/VideoManagement.h"
+#include "model/foundation/TimeConstants.h"
+#include <QTemporaryDir>
 #include "windows/browser/RunPropertiesWindow.h"
 
 #include "widgets/TableHost.h"
@@ -288,3 +292,48 @@ TEST_F(RunPropertiesWindowTest, VideoClearingIsKeptOnlyByOk)
     }
     EXPECT_TRUE(run->getDefaultVideos().isEmpty());
 }
+
+namespace {
+
+// "..." makes the chapters of the chosen recording the working videos, back to back from 0 (1 ns
+// for parser type 12); "Align" is on exactly when the first chapter's file is there.
+TEST_F(RunPropertiesWindowTest, AChosenVideoBringsItsChaptersAndAlignNeedsTheFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    pellwick::test::ClipSpec spec;
+    spec.sound = false;
+    spec.seconds = 2.0;
+    QStringList chapters;
+    for (QString const& name : {QStringLiteral("GOPR0004.MP4"), QStringLiteral("GP010004.MP4")}) {
+        chapters.append(folder.filePath(name));
+        ASSERT_EQ(pellwick::test::writeClip(chapters.last(), spec), QString());
+    }
+    for (int parserType : {12, 3}) {
+        RunRef const run = makeRun({60.0});
+        run->setParserType(ParserType(parserType));
+        RunPropertiesWindow window(store, run, nullptr);
+        EXPECT_TRUE(window.findVideoButton()->isEnabled());
+        EXPECT_FALSE(window.syncVideoButton()->isEnabled());
+        VideoManagement::setVideoFileChooser([&](QWidget*, QString const&) { return chapters.last(); });
+        window.findVideoButton()->click();
+        VideoManagement::setVideoFileChooser({});
+        EXPECT_EQ(window.videoNameLabel()->text(), QStringLiteral("GOPR0004.MP4"));
+        EXPECT_TRUE(window.syncVideoButton()->isEnabled());
+        clickOk(window);
+        QList<qint64> offsets;
+        for (VideoRef const& video : run->getDefaultVideos())
+            offsets.append(video->getOffset());
+        qint64 const first = parserType == 12 ? 1 : 0;
+        EXPECT_EQ(offsets, (QList<qint64>{first, first + 2 * TD_ONE_SECOND}));
+    }
+    // A first chapter whose file is gone cannot be aligned.
+    RunRef const run = makeRun({60.0});
+    VideoRef const video = run->newVideo();
+    video->setPath(QFileInfo(folder.filePath(QStringLiteral("gone.mp4"))));
+    video->setAngle(Video::DEFAULT_ANGLE);
+    RunPropertiesWindow window(store, run, nullptr);
+    EXPECT_FALSE(window.syncVideoButton()->isEnabled());
+}
+
+} // namespace

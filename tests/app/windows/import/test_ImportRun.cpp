@@ -1,6 +1,11 @@
 // Importing a reviewed run: end to end from an AiM export into a store file with a mapped
 // column, the one transaction around the import, typed choices, the start time and notes.
 
+#include "MediaClipWriter.h"
+#include "video/VideoManagement.h"
+#include "model/entities/Video.h"
+#include "model/foundation/TimeConstants.h"
+#include <QTemporaryDir>
 #include "support_ImportFixture.h"
 
 #include "widgets/TableHost.h"
@@ -296,6 +301,69 @@ TEST_F(ImportRun, FillFromPreviousKeepsTypedNotesWhenThereIsNone)
     QTest::mouseClick(ui->btnFillFromPrevious, Qt::LeftButton);
     EXPECT_EQ(ui->txtNotes->toPlainText(), "x");
     EXPECT_TRUE(ui->txtNotes->message().startsWith("from ")) << ui->txtNotes->message().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The chapters of one recording (2 s and 3 s, no sound) in the folder.
+QStringList recording(QString const& folder)
+{
+    ClipSpec spec;
+    spec.sound = false;
+    QStringList paths;
+    for (auto const& [name, seconds] : {std::make_pair("GOPR0009.MP4", 2.0), std::make_pair("GP010009.MP4", 3.0)}) {
+        spec.seconds = seconds;
+        QString const path = QDir(folder).absoluteFilePath(QLatin1String(name));
+        EXPECT_EQ(writeClipOnce(path, spec), QString());
+        paths.append(path);
+    }
+    return paths;
+}
+
+QList<qint64> offsetsOf(JyxReference<Run> const& run, QStringList* paths)
+{
+    QList<qint64> offsets;
+    for (JyxReference<Video> const& video : run->getDefaultVideos()) {
+        offsets.append(video->getOffset());
+        paths->append(video->getPath().absoluteFilePath());
+    }
+    return offsets;
+}
+
+// The video path: a new file brings its recording's chapters back to back from 0, the path the
+// run came with keeps its videos, an empty path removes them.
+TEST_F(ImportRun, TheVideoPathBringsKeepsOrRemovesTheRunsVideos)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList const chapters = recording(folder.path());
+    auto widget = start({write("a.fake", "3")});
+    Ui_ImportWidget* ui = widget->form();
+    EXPECT_TRUE(ui->lineEditVideoPath->isEnabled());
+    EXPECT_TRUE(ui->btnFindVideo->isEnabled());
+    VideoManagement::setVideoFileChooser([&](QWidget*, QString const&) { return chapters.last(); });
+    QTest::mouseClick(ui->btnFindVideo, Qt::LeftButton);
+    VideoManagement::setVideoFileChooser({});
+    EXPECT_EQ(ui->lineEditVideoPath->text(), chapters.last());
+    QTest::mouseClick(ui->buttonImportLeaveOnDevice, Qt::LeftButton);
+    QStringList paths;
+    EXPECT_EQ(offsetsOf(widget->getLastImportedRun(), &paths), (QList<qint64>{0, 2 * TD_ONE_SECOND}));
+    EXPECT_EQ(paths, chapters);
+
+    // A run that comes with its own video: kept while its path is unchanged, gone when cleared.
+    for (bool keep : {true, false}) {
+        JyxReference<Video> const own = widget->getCurrentRun()->newVideo();
+        own->setPath(QFileInfo(chapters.first()));
+        own->setSpecifier(Video::DEFAULT_SPECIFIER);
+        own->setOffset(5 * TD_ONE_SECOND);
+        ui->lineEditVideoPath->setText(keep ? chapters.first() : QString());
+        QTest::mouseClick(ui->buttonImportLeaveOnDevice, Qt::LeftButton);
+        paths.clear();
+        EXPECT_EQ(offsetsOf(widget->getLastImportedRun(), &paths),
+                  keep ? QList<qint64>{5 * TD_ONE_SECOND} : QList<qint64>{});
+    }
 }
 
 } // namespace

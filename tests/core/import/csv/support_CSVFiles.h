@@ -21,8 +21,8 @@
 
 namespace pellwick::test {
 
-// Parsers build their runs in an in-memory store here; the last store made stays reachable so
-// a test can see that a failed parse closed it.
+// Parsers build their runs in an in-memory store here, large files too; the last store made
+// stays reachable so a test can see that a failed parse closed it.
 template <typename Base> class InMemory : public Base
 {
 public:
@@ -34,6 +34,7 @@ protected:
         lastStore = JyxReference<Store>(new MemoryStore);
         return lastStore;
     }
+    JyxReference<Store> newFileScratchStore() const override { return newScratchStore(); }
 };
 
 class CSVFiles : public ::testing::Test

@@ -8,8 +8,11 @@
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
 #include "model/foundation/Exception.h"
+#include "store/engine/SqliteStore.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <cmath>
 #include <cstring>
@@ -282,6 +285,76 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
         EXPECT_EQ(quoted.runUnmapped().channels.value(name).samples(), bare.runUnmapped().channels.value(name).samples())
             << name.toStdString();
     }
+}
+
+// An export from the size on at which the parse builds its run in a store file: the run is the
+// one the in-memory store gets, and the file goes with the store.
+TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
+{
+    class FileStoreParser : public AIMCSVParser
+    {
+    public:
+        mutable QString fileName;
+
+    protected:
+        qint64 fileStoreThreshold() const override { return EXPORT.size(); }
+        JyxReference<Store> newFileScratchStore() const override
+        {
+            JyxReference<Store> const store = AIMCSVParser::newFileScratchStore();
+            fileName = JyxReference<SqliteStore>(store)->getConnection().databaseName();
+            return store;
+        }
+    };
+    class SmallerThresholdParser : public FileStoreParser
+    {
+        qint64 fileStoreThreshold() const override { return EXPORT.size() + 1; }
+    };
+    QString const path = write(EXPORT, "spa.csv");
+    auto parse = [&path](Parser const& parser) {
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+        return std::pair{store, unmapped.firstKey()};
+    };
+
+    SmallerThresholdParser const below;
+    FileStoreParser const from;
+    {
+        auto const inMemory = parse(below);
+        EXPECT_TRUE(below.fileName.isEmpty());
+        EXPECT_EQ(JyxReference<SqliteStore>(inMemory.first)->getConnection().databaseName(),
+            SqliteStore::MEMORY_STORE_FILENAME);
+
+        auto const inFile = parse(from);
+        ASSERT_FALSE(from.fileName.isEmpty());
+        EXPECT_NE(from.fileName, SqliteStore::MEMORY_STORE_FILENAME);
+        EXPECT_TRUE(QFile::exists(from.fileName));
+
+        QList<QList<qint64>> memoryLaps;
+        QList<QList<qint64>> fileLaps;
+        for (JyxReference<Lap> const& lap : inMemory.second->getLaps())
+            memoryLaps.append(lap->getSplitTimes());
+        for (JyxReference<Lap> const& lap : inFile.second->getLaps())
+            fileLaps.append(lap->getSplitTimes());
+        EXPECT_EQ(fileLaps, memoryLaps);
+        EXPECT_EQ(fileLaps.size(), 3);
+        ChannelSet const channels = inMemory.second->getChannelsWithData();
+        EXPECT_EQ(inFile.second->getChannelsWithData().size(), channels.size());
+        EXPECT_EQ(channels.size(), 2);
+        for (JyxReference<Channel> const& channel : channels) {
+            JyxReference<Channel> const other
+                = inFile.second->getChannelsWithData().getFirstChannelWithType(channel->getType());
+            ASSERT_TRUE(other) << channel->getType();
+            EXPECT_EQ(inFile.second->getData(other, false)->getRawValues(),
+                inMemory.second->getData(channel, false)->getRawValues())
+                << channel->getType();
+        }
+        inMemory.first->close();
+        inFile.first->close();
+    }
+    // The file goes with the store.
+    EXPECT_FALSE(QFile::exists(from.fileName));
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,38 @@ TEST(ChangeNotification, MonitorDetachedBeforeItsTurnIsNotTold)
     object->addMonitor(&b);
     object->setValue(1);
     EXPECT_EQ(a.received.size() + b.received.size(), 1);
+}
+
+// The list changing before the monitor being told (one told already detached, one attached
+// in its place) moves every later monitor: each is still told once, in list order.
+TEST(ChangeNotification, ListChangedAheadOfTheTurnStillTellsEveryLaterMonitorOnce)
+{
+    ObservableRef object(new Observable);
+    Log log;
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (char const* name : {"a", "b", "c", "d", "e"})
+        probes.push_back(std::make_unique<Probe>(QString::fromLatin1(name), &log));
+    Probe late(QStringLiteral("late"), &log);
+    probes[1]->onChange = [&](auto const& changed, QVariant const&) {
+        changed->removeMonitor(probes[0].get());
+        changed->addMonitor(&late);
+        changed->addMonitor(probes[0].get());
+    };
+    for (auto const& probe : probes)
+        object->addMonitor(probe.get());
+    object->setValue(1);
+    QStringList order;
+    for (auto const& entry : log)
+        order << entry.first;
+    EXPECT_EQ(order, QStringList({"a", "b", "c", "d", "e", "late"}));
+    // A second value goes round the changed list once more.
+    log.clear();
+    probes[1]->onChange = nullptr;
+    object->setValue(2);
+    order.clear();
+    for (auto const& entry : log)
+        order << entry.first;
+    EXPECT_EQ(order, QStringList({"b", "c", "d", "e", "late", "a"}));
 }
 
 TEST(ChangeNotification, SetterInsideObjectChangedIsDeliveredAfterEveryMonitorHasCurrentValue)
