@@ -228,10 +228,8 @@ void TorvixDownloadDialog::handleDownloadFolderCreated(QString path)
 
 void TorvixDownloadDialog::handleDownloadComplete(QString tempDirPath)
 {
-    if (!connection) {
-        qCritical("Download complete on a null connection.");
+    if (closedHere)
         return;
-    }
     madeDirectory.clear();
     closeConnection();
     downloadDirectory = tempDirPath;
@@ -240,27 +238,25 @@ void TorvixDownloadDialog::handleDownloadComplete(QString tempDirPath)
 
 void TorvixDownloadDialog::handleDownloadError()
 {
-    if (!connection) {
-        qCritical("Download error on a null connection.");
+    // A link that broke may have closed and deleted the connection already: the report still counts.
+    if (closedHere)
         return;
-    }
     log(QStringLiteral("Error while downloading"));
     handleBadConnection();
 }
 
 void TorvixDownloadDialog::handleConnectionStateChanged(TorvixConnection::ConnectionStateType state)
 {
-    if (!connection) {
-        qCritical("Connection state changed on a null connection.");
+    if (closedHere)
         return;
-    }
     log(QStringLiteral("State Changed: %1").arg(int(state)));
     if (state == TorvixConnection::AuthenticationFailed) {
         handleBadConnection();
     } else if (state == TorvixConnection::ConnectionError) {
-        log(QStringLiteral("Connection error occured: %1 message %2")
-                .arg(connection->getError())
-                .arg(connection->getErrorString()));
+        if (connection)
+            log(QStringLiteral("Connection error occured: %1 message %2")
+                    .arg(connection->getError())
+                    .arg(connection->getErrorString()));
         handleBadConnection();
     }
 }
@@ -275,14 +271,16 @@ void TorvixDownloadDialog::handleBadConnection()
 void TorvixDownloadDialog::closeConnection()
 {
     log(QStringLiteral("Closing connection..."));
-    if (!connection) {
-        log(QStringLiteral("Connection already closed."));
-        return;
-    }
-    emit requestConnectionClose();
     // What the connection still reports after this is of no use to anyone.
-    disconnect(connection, nullptr, this, nullptr);
-    if (!stopThread())
+    closedHere = true;
+    if (connection) {
+        emit requestConnectionClose();
+        disconnect(connection, nullptr, this, nullptr);
+    } else {
+        log(QStringLiteral("Connection already closed."));
+    }
+    // A connection that closed itself (a broken link) may leave its thread still ending.
+    if (thread->isRunning() && !stopThread())
         log(QStringLiteral("Download thread still busy; it ends on its own"));
     connection.clear();
     log(QStringLiteral("Connection closed."));

@@ -105,6 +105,9 @@ private:
     QPointer<TorvixConnection> connection;
     QString downloadDirectory;
     QString madeDirectory; // the folder the connection made, until the download completes
+    // Set once the dialog closed the connection: what it reports after that is ignored. Until
+    // then its reports count even when it is gone (a broken link closes and deletes itself).
+    bool closedHere = false;
     QThread* thread;       // deleted with the dialog, or by itself when it outlives the dialog
     QList<Torvix::RunSummary> runs;
 };

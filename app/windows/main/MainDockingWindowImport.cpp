@@ -35,9 +35,6 @@
 
 namespace {
 
-// Where the lap timer's USB download cable is offered (a page of our own site, which links on).
-char const* const TORVIX_USB_CABLE_PAGE = "https://www.pellwick.com/torvix-usb-cable";
-
 bool isUsableFolder(QString const& folder)
 {
     return !folder.isEmpty() && QFileInfo(folder).isDir();
@@ -103,7 +100,7 @@ void MainDockingWindow::handleImportFromTorvixBluetooth(TorvixAddress const& add
         box.setTextFormat(Qt::RichText);
         box.setInformativeText(tr("We recommend downloading sessions one at a time, or purchasing "
                                   "<a href=\"%1\">the USB cable from Torvix</a>. ")
-                                   .arg(QLatin1String(TORVIX_USB_CABLE_PAGE)));
+                                   .arg(JyxSettings::getTorvixUsbCablePage().toHtmlEscaped()));
         QPushButton* never = box.addButton(tr("Never show this again"), QMessageBox::DestructiveRole);
         box.exec();
         if (box.clickedButton() == never)
