@@ -142,7 +142,13 @@ void MainDockingWindow::handleImportOfDownloadedTorvixFiles(QString const& folde
     GlobalState::instance()->setPlayMode(false);
     QStringList files;
     QDir const dir(folder);
-    for (QString const& name : dir.entryList({QStringLiteral("*") + TorvixParser::EXTENSION}, QDir::Files, QDir::Unsorted))
+    QStringList names = dir.entryList({QStringLiteral("*") + TorvixParser::EXTENSION}, QDir::Files, QDir::Unsorted);
+    // In the lap timer's order (the link names them Run1, Run2, ..., Run10), so that the last
+    // run's driver is the one remembered below, whatever order the file system lists them in.
+    std::sort(names.begin(), names.end(), [](QString const& a, QString const& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (QString const& name : names)
         files.append(dir.filePath(name));
     if (files.isEmpty()) {
         auto* box = new QMessageBox(QMessageBox::Information, tr("No runs"), tr("No runs were found on the lap timer."),
