@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -48,7 +50,7 @@ void Ui_TorvixSessionSelector::setupUi(QDialog* dialog)
     tableSessions->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableSessions->setWordWrap(false);
     tableSessions->setCornerButtonEnabled(false);
-    tableSessions->horizontalHeader()->setStretchLastSection(true);
+    tableSessions->horizontalHeader()->setStretchLastSection(false);
     tableSessions->verticalHeader()->setVisible(false);
     verticalLayout_3->addWidget(tableSessions);
     stackedWidget->addWidget(pageSessions);
@@ -376,12 +378,33 @@ void TorvixSessionSelector::handleRunsFound(QList<Torvix::RunSummary> runs, int)
             table->setItem(row, column, item);
         }
     }
-    table->resizeColumnsToContents();
+    fitColumns();
     ui->stackedWidget->setCurrentWidget(ui->pageSessions);
     ui->buttonBox->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::YesToAll | QDialogButtonBox::Close);
     downloadButton()->setText(tr("Download"));
     downloadButton()->setEnabled(false);
     downloadAllButton()->setText(tr("Download All"));
+}
+
+void TorvixSessionSelector::fitColumns()
+{
+    // Every column but the track's as wide as its contents; the track takes the room left, and
+    // the dialog widens (within the screen) until whole track names fit. A long track name is
+    // elided rather than pushing the best lap out of sight.
+    QTableWidget* table = ui->tableSessions;
+    QHeaderView* header = table->horizontalHeader();
+    int wanted = 0;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        header->setSectionResizeMode(column, column == TRACK_COLUMN ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        wanted += qMax(table->sizeHintForColumn(column), header->sectionSizeHint(column));
+    }
+    int const missing = wanted - table->viewport()->width();
+    if (missing > 0) {
+        int limit = 2 * width();
+        if (QScreen const* screen = this->screen())
+            limit = qMin(limit, screen->availableGeometry().width() * 9 / 10);
+        resize(qBound(width(), width() + missing + table->verticalScrollBar()->sizeHint().width(), limit), height());
+    }
 }
 
 void TorvixSessionSelector::toggleRow(int row)

@@ -65,6 +65,7 @@ public:
     static constexpr int AUTHENTICATION_DELAY_MS = 1000;
     static constexpr int RUN_FINDING_ATTEMPTS = 5;
     static constexpr int RUN_SUMMARY_ROLE = Qt::UserRole + 48; // 304
+    static constexpr int TRACK_COLUMN = 2;
 
     TorvixSessionSelector(TorvixAddress const& address, QPointer<TorvixConnection> connection, QWidget* parent);
     ~TorvixSessionSelector() override;
@@ -102,6 +103,7 @@ public slots:
 
 private:
     void toggleRow(int row);
+    void fitColumns();
     void setAllChecked(bool checked);
     void rememberDevice();
     QPushButton* button(int which) const;

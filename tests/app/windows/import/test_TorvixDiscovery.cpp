@@ -172,6 +172,8 @@ TEST_F(TorvixDiscovery, OkKeepsOnlyTheChosenConnectionUnconnectedAndCancelDelete
             other = dialog.getSelectedConnection();
             dialog.form().listConnections->setCurrentRow(1);
             ASSERT_TRUE(chosen && other && chosen != other);
+            if (accept)
+                saveScreenshot(&dialog, QStringLiteral("torvix-discovery"));
             EXPECT_EQ(chosen->parent(), nullptr);
 
             if (accept) {

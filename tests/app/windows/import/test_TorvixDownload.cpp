@@ -125,6 +125,7 @@ TEST_F(TorvixDownload, CancelInTheMiddleStopsTheThreadAndLeavesNoFolder)
         QTest::qWait(5);
     ASSERT_GT(dialog.form().progressBar->value(), 0);
     ASSERT_TRUE(dialog.getThread()->isRunning());
+    saveScreenshot(&dialog, QStringLiteral("torvix-download"));
     MessageCatcher late; // a report already on its way when Cancel was clicked
     dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
     EXPECT_FALSE(dialog.getThread()->isRunning());

@@ -18,6 +18,8 @@
 #include "devices/torvix/TorvixDiscoverer.h"
 #include "devices/torvix/TorvixUSBConnection.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -139,6 +141,43 @@ TEST_F(TorvixSelector, ListsRunsWithLapsAndTicksOnePerClick)
     EXPECT_EQ(chosen.at(1).recordStart, 0x62000u);
     ASSERT_TRUE(selector.getConnection());
     EXPECT_EQ(selector.getConnection()->getState(), TorvixConnection::Authenticated);
+}
+
+TEST_F(TorvixSelector, RealisticRunsShowWholeInTheirColumns)
+{
+    logger.setParameters(5, 0x200);
+    QByteArray const longTrack = "Circuit de Barcelona-Catalunya National";
+    logger.addNamedRun(0, 0x60000, 0x400, 12, QDateTime(QDate(2024, 6, 8), QTime(9, 12)), "Alex Smith",
+                       "Snetterton 300", 118412);
+    logger.addNamedRun(1, 0x61000, 0x400, 15, QDateTime(QDate(2024, 6, 8), QTime(10, 40)), "Alex Smith",
+                       "Snetterton 300", 117903);
+    logger.addNamedRun(2, 0x62000, 0x400, 9, QDateTime(QDate(2024, 6, 8), QTime(13, 5)), "Maria Lopez",
+                       "Snetterton 300", 121877);
+    logger.addNamedRun(3, 0x63000, 0x400, 18, QDateTime(QDate(2024, 6, 9), QTime(9, 30)), "Jordan Brooks", longTrack,
+                       99560);
+    logger.addNamedRun(4, 0x64000, 0x400, 20, QDateTime(QDate(2024, 6, 9), QTime(14, 20)), "Sam Taylor",
+                       "Brands Hatch Indy", 52881);
+    TorvixSessionSelector selector(TorvixAddress(), nullptr, nullptr);
+    selector.show();
+    ASSERT_TRUE(showing(selector, selector.form().pageSessions));
+    QTableWidget* table = selector.form().tableSessions;
+    ASSERT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->item(3, 1)->text(), "Jordan Brooks");
+    EXPECT_EQ(table->item(3, 2)->text(), QString::fromLatin1(longTrack));
+    EXPECT_EQ(table->item(3, 4)->text(), "1:39.560");
+    clickRow(selector, 1);
+    clickRow(selector, 3);
+    QTest::qWait(50);
+
+    // Every column inside the table's view, and wide enough for its texts.
+    QFontMetrics const metrics(table->font());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_LE(table->columnViewportPosition(column) + table->columnWidth(column), table->viewport()->width());
+        for (int row = 0; row < table->rowCount(); ++row)
+            EXPECT_LE(metrics.horizontalAdvance(table->item(row, column)->text()), table->columnWidth(column));
+    }
+    saveScreenshot(&selector, QStringLiteral("torvix-selector"));
 }
 
 TEST_F(TorvixSelector, RefusedPassCodeIsAskedForAndUsedOnceForTheCable)
