@@ -396,7 +396,7 @@ void TorvixSessionSelector::fitColumns()
     int wanted = 0;
     for (int column = 0; column < table->columnCount(); ++column) {
         header->setSectionResizeMode(column, column == TRACK_COLUMN ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-        wanted += qMax(table->sizeHintForColumn(column), header->sectionSizeHint(column));
+        wanted += qMax(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column), header->sectionSizeHint(column));
     }
     int const missing = wanted - table->viewport()->width();
     if (missing > 0) {
