@@ -378,12 +378,12 @@ void TorvixSessionSelector::handleRunsFound(QList<Torvix::RunSummary> runs, int)
             table->setItem(row, column, item);
         }
     }
-    fitColumns();
     ui->stackedWidget->setCurrentWidget(ui->pageSessions);
     ui->buttonBox->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::YesToAll | QDialogButtonBox::Close);
     downloadButton()->setText(tr("Download"));
     downloadButton()->setEnabled(false);
     downloadAllButton()->setText(tr("Download All"));
+    fitColumns();
 }
 
 void TorvixSessionSelector::fitColumns()
@@ -398,6 +398,8 @@ void TorvixSessionSelector::fitColumns()
         header->setSectionResizeMode(column, column == TRACK_COLUMN ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
         wanted += qMax(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column), header->sectionSizeHint(column));
     }
+    // The table's room as the page shown now lays it out.
+    layout()->activate();
     int const missing = wanted - table->viewport()->width();
     if (missing > 0) {
         int limit = 2 * width();

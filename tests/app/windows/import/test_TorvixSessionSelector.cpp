@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -169,11 +170,15 @@ TEST_F(TorvixSelector, RealisticRunsShowWholeInTheirColumns)
     clickRow(selector, 3);
     QTest::qWait(50);
 
-    // Every column inside the table's view, and wide enough for its texts.
+    // Every column inside the table's view and wide enough for its texts; the track's only once
+    // the dialog has grown as wide as the screen allows (it elides the names then).
     QFontMetrics const metrics(table->font());
+    bool const atScreenLimit = selector.width() >= selector.screen()->availableGeometry().width() * 9 / 10;
     for (int column = 0; column < table->columnCount(); ++column) {
         SCOPED_TRACE(column);
         EXPECT_LE(table->columnViewportPosition(column) + table->columnWidth(column), table->viewport()->width());
+        if (column == TorvixSessionSelector::TRACK_COLUMN && atScreenLimit)
+            continue;
         for (int row = 0; row < table->rowCount(); ++row)
             EXPECT_LE(metrics.horizontalAdvance(table->item(row, column)->text()), table->columnWidth(column));
     }
