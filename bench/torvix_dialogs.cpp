@@ -20,6 +20,7 @@
 #include "windows/import/TorvixDownloadDialog.h"
 
 #include "application/JyxApplication.h"
+#include "settings/JyxSettings.h"
 #include "startup/Startup.h"
 
 #include "devices/torvix/TorvixUSBConnection.h"
