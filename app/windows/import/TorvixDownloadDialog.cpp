@@ -224,6 +224,8 @@ void TorvixDownloadDialog::handleDownloadProgress(int totalBytesDownloaded)
 void TorvixDownloadDialog::handleDownloadFolderCreated(QString path)
 {
     madeDirectory = path;
+    if (closedHere)
+        removeUnfinishedFolder();
 }
 
 void TorvixDownloadDialog::handleDownloadComplete(QString tempDirPath)
@@ -276,6 +278,9 @@ void TorvixDownloadDialog::closeConnection()
     if (connection) {
         emit requestConnectionClose();
         disconnect(connection, nullptr, this, nullptr);
+        // Except where it made its folder, which may still be on its way: that folder goes too.
+        connect(connection, &TorvixConnection::downloadFolderCreated, this,
+                &TorvixDownloadDialog::handleDownloadFolderCreated);
     } else {
         log(QStringLiteral("Connection already closed."));
     }
@@ -288,14 +293,21 @@ void TorvixDownloadDialog::closeConnection()
 
 void TorvixDownloadDialog::removeUnfinishedFolder()
 {
-    if (madeDirectory.isEmpty() || !QFileInfo::exists(madeDirectory))
+    if (madeDirectory.isEmpty())
         return;
-    // A thread still writing into it would only make it again: leave it to the start-up clean-up.
-    if (thread->isRunning())
-        return;
-    if (!removeDownloadFolder(madeDirectory))
-        log(QStringLiteral("Removing of download directory failed: %1").arg(madeDirectory));
+    QString const path = madeDirectory;
     madeDirectory.clear();
+    auto const remove = [path] {
+        if (QFileInfo::exists(path) && !removeDownloadFolder(path))
+            log(QStringLiteral("Removing of download directory failed: %1").arg(path));
+    };
+    if (thread->isRunning()) {
+        // A thread still writing into it would only make it again: it goes once the thread ended
+        // (the thread object outlives the dialog until then).
+        connect(thread, &QThread::finished, thread, remove);
+        return;
+    }
+    remove();
 }
 
 bool TorvixDownloadDialog::removeDownloadFolder(QString const& path)

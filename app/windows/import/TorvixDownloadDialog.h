@@ -8,7 +8,8 @@
 // Closing waits for the worker thread at most CLOSE_WAIT_MS (the link's longest read time-out and
 // a second): a thread that is still running then is left to finish on its own, and deletes itself
 // and the connection when it does. A cancelled or failed download removes the folder that the
-// connection reported it made; only a folder under the data folder's "Temp" is ever removed.
+// connection reported it made (once its thread has ended); only a folder under the data folder's
+// "Temp" is ever removed.
 
 #include "devices/bluetooth/TorvixAddress.h"
 #include "devices/torvix/TorvixConnection.h"

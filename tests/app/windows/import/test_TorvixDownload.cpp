@@ -128,10 +128,14 @@ TEST_F(TorvixDownload, CancelInTheMiddleStopsTheThreadAndLeavesNoFolder)
     saveScreenshot(&dialog, QStringLiteral("torvix-download"));
     MessageCatcher late; // a report already on its way when Cancel was clicked
     dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
-    EXPECT_FALSE(dialog.getThread()->isRunning());
     EXPECT_TRUE(dialog.getDownloadDirectory().isEmpty());
+    // Joined at once, or (a read already waiting for its time-out on a loaded machine) soon after.
+    timer.restart();
+    while (dialog.getThread()->isRunning() && timer.elapsed() < 10000)
+        QTest::qWait(10);
+    EXPECT_FALSE(dialog.getThread()->isRunning());
     settle();
-    EXPECT_TRUE(QDir(tempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(tempEntries().isEmpty());
 }
 
 TEST_F(TorvixDownload, RemovesOnlyFoldersBelowTempWithoutFollowingLinks)
@@ -243,6 +247,7 @@ TEST_F(TorvixDownload, ReadIgnoringCloseNeitherFreezesTheWindowNorOutlivesItsThr
         while (stuck->reads < stuck->stickAt && timer.elapsed() < 10000)
             QTest::qWait(5);
         ASSERT_GE(stuck->reads, stuck->stickAt);
+        QTest::qWait(50); // what the connection reported before it got stuck arrives
         // Cancel comes back after the bounded wait, the read still going on.
         dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
         EXPECT_TRUE(thread->isRunning());
@@ -257,6 +262,8 @@ TEST_F(TorvixDownload, ReadIgnoringCloseNeitherFreezesTheWindowNorOutlivesItsThr
         QTest::qWait(10);
     EXPECT_TRUE(gone);
     EXPECT_FALSE(thread);
+    settle();
+    EXPECT_TRUE(tempEntries().isEmpty()) << "the cancelled download's folder goes once its thread ended";
 }
 
 } // namespace

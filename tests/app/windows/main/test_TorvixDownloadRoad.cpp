@@ -137,8 +137,13 @@ TEST_F(TorvixRoad, NeverShowAgainSticksAndARememberedLapTimerNeedsNoDiscovery)
     OffscreenMessages messages;
     std::unique_ptr<TestWindow> window = makeWindow();
     TorvixAddress const remembered(QBluetoothAddress("00:11:22:33:44:55"));
-    answer = [](QWidget* modal) {
+    // The cable's page is a setting.
+    EXPECT_EQ(JyxSettings::getTorvixUsbCablePage(), "https://www.pellwick.com/torvix-usb-cable");
+    JyxSettings().setValue("TorvixUsbCablePage", "https://cables.example/torvix?a=1&b=2");
+    QString informative;
+    answer = [&informative](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            informative = box->informativeText();
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == "Never show this again")
                     button->click();
@@ -151,6 +156,8 @@ TEST_F(TorvixRoad, NeverShowAgainSticksAndARememberedLapTimerNeedsNoDiscovery)
     window->handleImportFromTorvixBluetooth(remembered);
     EXPECT_EQ(modalsSeen, (QStringList{"QMessageBox", "TorvixSessionSelector"}));
     EXPECT_FALSE(JyxSettings::torvixBluetoothOnMacWarningEnabled());
+    EXPECT_TRUE(informative.contains("<a href=\"https://cables.example/torvix?a=1&amp;b=2\">the USB cable from Torvix</a>"))
+        << informative.toStdString();
 
     modalsSeen.clear();
     window->handleImportFromTorvixBluetooth(remembered);
