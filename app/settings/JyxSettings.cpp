@@ -549,6 +549,12 @@ QString JyxSettings::getUpdateService()
     return JyxSettings().value(UPDATE_SERVICE, getHost()).toString();
 }
 
+QString JyxSettings::getTorvixUsbCablePage()
+{
+    return JyxSettings().value(TORVIX_USB_CABLE_PAGE, QStringLiteral("https://www.pellwick.com/torvix-usb-cable"))
+        .toString();
+}
+
 void JyxSettings::setUpdateService(QString const& address)
 {
     JyxSettings().setValue(UPDATE_SERVICE, address);

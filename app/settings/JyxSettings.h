@@ -120,6 +120,9 @@ public:
     // The update-status service's base address, getHost() by default.
     static QString getUpdateService();
     static void setUpdateService(QString const& address);
+    // The page where the lap timer's USB download cable is offered, linked from the Bluetooth
+    // warning; "https://www.pellwick.com/torvix-usb-cable" by default.
+    static QString getTorvixUsbCablePage();
     // The cloud service's web site (users' public profiles), QjStore::DEFAULT_WEB_SITE_ROOT by
     // default.
     static QString getQuorvaneWebSite();
