@@ -3,10 +3,10 @@
 //   ./build-rel/bench/video_align
 //   ./build-rel/bench/video_align --benchmark_repetitions=5      with the spread of the repetitions
 //
-// SeriesPreparation/gps and /wheel: what "Align automatically" does on the GUI thread before its
+// SeriesPreparation/wheel:0 and /wheel:1: what "Align automatically" does on the GUI thread before its
 // worker starts (the speed view of the run, smoothed, in m/s, and its speed and acceleration on the
-// engine's frame grid) for a 30-minute run of one-minute laps, its speed from GPS at 10 Hz or from
-// a wheel sensor at 100 Hz. Baseline: one plain getValues of the run's own view of that channel
+// engine's frame grid) for a 30-minute run of one-minute laps, its speed from GPS at 10 Hz (wheel:0)
+// or from a wheel sensor at 100 Hz (wheel:1). Baseline: one plain getValues of the run's own view of that channel
 // over the same range on the same grid. Goal: ratio <= 3.
 //
 // CloseWhileAligning/decode, /spectrogram, /prediction, /search: the alignment dialog on that run

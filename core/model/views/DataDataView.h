@@ -72,7 +72,7 @@ public:
 
         static constexpr int PART = 512;
         QVector<Measurement> samples;
-        // None: Data::valueWithoutMethod.
+        // None: each cell as Data::getValue gives it without a method.
         InterpolationMethod const* method = nullptr;
         bool valid = false;
         InterpolationMethod::SearchHints hints;
