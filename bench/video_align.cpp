@@ -5,12 +5,12 @@
 //
 // SeriesPreparation/wheel:0 and /wheel:1: what "Align automatically" does on the GUI thread before its
 // worker starts (the speed view of the run, smoothed, in m/s, and its speed and acceleration on the
-// engine's frame grid) for a 30-minute run of one-minute laps, its speed from GPS at 10 Hz (wheel:0)
-// or from a wheel sensor at 100 Hz (wheel:1). Baseline: one plain getValues of the run's own view of that channel
-// over the same range on the same grid. Goal: ratio <= 3.
+// engine's frame grid) for a 30-minute run of one-minute laps, its speed from GPS at 10 Hz
+// (wheel:0) or from a wheel sensor at 100 Hz (wheel:1). Baseline: one plain getValues of the run's
+// own view of that channel over the same range on the same grid. Goal: ratio <= 3.
 //
-// CloseWhileAligning/decode, /spectrogram, /prediction, /search: the alignment dialog on that run
-// and a 30-minute clip runs the real engine (a model file of untrained weights); when the worker is
+// CloseWhileAligning/stage:0 to 3 (decode, spectrogram, prediction, search): the alignment dialog on
+// that run and a 30-minute clip runs the real engine (a model file of untrained weights); when the worker is
 // well into the stage, the dialog is destroyed. reports_after_close counts the progress reports
 // the worker still made after the close (1: the report that ended it); close_to_end_ms is the time
 // from the close to the worker's end, close_to_end_reports the same in the stage's median time
@@ -101,7 +101,8 @@ QTemporaryDir& scratchFolder()
 double lapSpeed(double t)
 {
     double const phase = std::fmod(t, 60.0) / 60.0;
-    double const metresPerSecond = 25.0 + 10.0 * std::sin(2.0 * M_PI * phase) - 8.0 * std::exp(-std::pow((phase - 0.7) * 20, 2));
+    double const metresPerSecond
+        = 25.0 + 10.0 * std::sin(2.0 * M_PI * phase) - 8.0 * std::exp(-std::pow((phase - 0.7) * 20, 2));
     return metresPerSecond * 3.6; // km/h
 }
 
@@ -290,7 +291,7 @@ AutosyncThread::Engine watchedEngine(std::shared_ptr<Watch> const& watch)
         return real.spectrogram(pcm, watched(1, progress));
     };
     engine.search = [real, watched](QVector<float> const& spectrogram, QVector<double> const& speed,
-                                    QVector<double> const& acceleration, double firstX, ProgressReceiver const& progress) {
+                        QVector<double> const& acceleration, double firstX, ProgressReceiver const& progress) {
         return real.search(spectrogram, speed, acceleration, firstX, watched(2, progress));
     };
     return engine;
@@ -387,8 +388,11 @@ QString const& cameraFolder()
         int written = 0;
         for (int recording = 1; written < files; ++recording) {
             for (int chapter = 1; chapter <= 4 && written < files; ++chapter) {
-                QString const stem = QStringLiteral("%1%2").arg(chapter, 2, 10, QLatin1Char('0')).arg(recording, 4, 10, QLatin1Char('0'));
-                for (QString const& name : {QStringLiteral("GH%1.MP4"), QStringLiteral("GL%1.LRV"), QStringLiteral("GH%1.THM")}) {
+                QString const stem = QStringLiteral("%1%2")
+                                         .arg(chapter, 2, 10, QLatin1Char('0'))
+                                         .arg(recording, 4, 10, QLatin1Char('0'));
+                for (QString const& name :
+                    {QStringLiteral("GH%1.MP4"), QStringLiteral("GL%1.LRV"), QStringLiteral("GH%1.THM")}) {
                     if (written == files)
                         break;
                     QFile file(QDir(folder).filePath(name.arg(stem)));
@@ -418,7 +422,8 @@ void BM_Discovery(benchmark::State& state)
         double const discovery = elapsedMs(timer);
 
         timer.restart();
-        QStringList const listed = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QStringList const listed
+            = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         double const listing = elapsedMs(timer);
 
         chapters = found.size();
