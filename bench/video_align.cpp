@@ -339,10 +339,11 @@ void BM_CloseWhileAligning(benchmark::State& state)
         state.ResumeTiming();
         if (!spinUntil([&] { return watch->due.load() || watch->endedAt.load() >= 0; }, 600000)
             || watch->endedAt.load() >= 0) {
-            // The smoke run's short clip may leave a stage too few reports to close in.
-            if (!smokeRun())
-                state.SkipWithError("The worker ended before the stage was reached");
             delete dialog;
+            // The smoke run's short clip may leave a stage too few reports to close in.
+            if (smokeRun())
+                continue;
+            state.SkipWithError("The worker ended before the stage was reached");
             return;
         }
         watch->closedAt = watch->clock.nsecsElapsed();
