@@ -5,6 +5,7 @@
 #include "setup/FemloxConfigurationWidget.h"
 #include "setup/FemloxSensorButton.h"
 #include "setup/SensorConfigurationMenu.h"
+#include "settings/JyxSettings.h"
 
 #include "devices/femlox/DramoSensors.h"
 #include "model/foundation/JyxDataStream.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -124,6 +126,21 @@ TEST_F(FemloxBoxWindowTest, SerialNumberFieldAnyAndCloseButton)
     none.serialField()->setText(QStringLiteral("42"));
     EXPECT_TRUE(none.closeButton()->isEnabled());
     EXPECT_TRUE(none.closeButton()->toolTip().isEmpty());
+}
+
+TEST_F(FemloxBoxWindowTest, HelpLineMailsTheConfiguredSupportAddress)
+{
+    auto helpText = [] {
+        FemloxConfigurationWidget box(ChannelSet(), 7, nullptr);
+        return box.findChild<QLabel*>(QStringLiteral("labelHelp"))->text();
+    };
+    EXPECT_TRUE(helpText().contains(QStringLiteral("mailto:support@pellwick.example?"))) << helpText().toStdString();
+    // Another address from the settings, kept as text in the link.
+    JyxSettings::setFemloxSupportAddress(QStringLiteral("boxes@team<b>.example"));
+    QString text = helpText();
+    JyxSettings::setFemloxSupportAddress(DEFAULT_FEMLOX_SUPPORT_ADDRESS);
+    EXPECT_TRUE(text.contains(QStringLiteral("mailto:boxes@team&lt;b&gt;.example?"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<b>")));
 }
 
 TEST_F(FemloxBoxWindowTest, ShowWithoutChannelFocusesTheSerialNumber)
