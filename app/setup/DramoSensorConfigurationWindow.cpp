@@ -22,6 +22,8 @@ using namespace DramoSensors;
 namespace {
 
 char const* const SHOW_WARNING = "SHOW_WARNING";
+int const FORM_WIDTH = 415;
+int const FORM_HEIGHT = 330;
 
 QSet<Channel::Type> typeSet(std::initializer_list<int> types)
 {
@@ -185,7 +187,7 @@ DramoSensorConfigurationWindow::DramoSensorConfigurationWindow(ChannelSet const&
 void DramoSensorConfigurationWindow::buildForm()
 {
     setObjectName(QStringLiteral("DramoSensorConfigurationWindow"));
-    resize(415, 330);
+    resize(FORM_WIDTH, FORM_HEIGHT);
     setWindowTitle(tr("Sensor Configuration"));
     auto* layout = new QVBoxLayout(this);
     m_form = named(new QFormLayout(), "formLayout");
@@ -302,13 +304,13 @@ void DramoSensorConfigurationWindow::updateWarningVisibility(bool animate)
     m_frameWarning->setVisible(showWarning);
     layout()->invalidate();
     if (!animate) {
-        resize(sizeHint());
+        resize(fittedSize());
         return;
     }
     auto* animation = new QPropertyAnimation(this, "size", this);
     animation->setDuration(100);
     animation->setStartValue(size());
-    animation->setEndValue(sizeHint());
+    animation->setEndValue(fittedSize());
     animation->setProperty(SHOW_WARNING, showWarning);
     connect(animation, &QPropertyAnimation::finished, this, &DramoSensorConfigurationWindow::handleAnimationFinished);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -320,6 +322,14 @@ void DramoSensorConfigurationWindow::handleAnimationFinished()
     auto* animation = qobject_cast<QPropertyAnimation*>(sender());
     if (animation && animation->property(SHOW_WARNING).toBool())
         m_frameWarning->show();
+}
+
+QSize DramoSensorConfigurationWindow::fittedSize() const
+{
+    // As high as the rows need, never narrower than the form was drawn: fitted to the two rows
+    // of a plain sensor alone, the window would be too narrow for its own title.
+    QSize hint = sizeHint();
+    return QSize(qMax(hint.width(), FORM_WIDTH), hint.height());
 }
 
 int DramoSensorConfigurationWindow::getCurrentWindowState() const

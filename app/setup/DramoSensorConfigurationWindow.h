@@ -59,6 +59,8 @@ private:
     void fillChannels();
     void loadConfiguration();
     bool isCustomAnalog() const;
+    // The size the rows need, at least as wide as the form.
+    QSize fittedSize() const;
 
     ChannelSet m_channels;
     DramoSensors::ModuleId m_module;

@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace DramoSensors;
 
@@ -458,6 +460,67 @@ TEST_F(FemloxPortDialogTest, ReceiverSettingsAreRefusedWithANote)
     EXPECT_EQ(m_prompts.titles, QStringList{"Not configured here"});
     EXPECT_TRUE(m_prompts.dialogs.isEmpty());
     EXPECT_EQ(button.getPortConfiguration().getSensorConfigurations(), before.getSensorConfigurations());
+}
+
+} // namespace
+
+namespace {
+
+// The five dialogs as a person sees them: nothing cut, the warning whole. Saved when
+// PELLWICK_SCREENSHOTS names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb to see them drawn
+// on a screen).
+TEST_F(FemloxModuleDialogTest, DialogsShowTheirRowsWhole)
+{
+    PortConfiguration split = portWith(PORT_FLEX_A, true, SPLITTER_1, ModuleConfiguration());
+    ModuleConfiguration first;
+    first.addSensor(
+        SensorConfiguration::make(20, PORT_FLEX_A, SPLITTER_1, INPUT_ANALOG_LOW, TYPE_ANALOG, VOLTAGE_3V3, RANGE_2V5));
+    split.setConfiguration(SPLITTER_1, first);
+    ModuleConfiguration second;
+    second.addSensor(SensorConfiguration::make(
+        135, PORT_FLEX_A, SPLITTER_2, INPUT_ANALOG_HIGH, TYPE_ANALOG, VOLTAGE_5V0, RANGE_5V5));
+    split.setConfiguration(SPLITTER_2, second);
+    ModuleConfiguration speed;
+    speed.addSensor(SensorConfiguration::make(135, PORT_RECV_SPEED, SPLITTER_WHOLE_PORT, INPUT_SPEED, TYPE_SPEED));
+    SensorConfiguration valve
+        = SensorConfiguration::make(135, PORT_FLEX_D, SPLITTER_WHOLE_PORT, INPUT_ANALOG_LOW, TYPE_POWER_VALVE);
+
+    std::vector<std::pair<char const*, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back("sensor-speed",
+        new DramoSensorConfigurationWindow(ChannelSet(), MODULE_SINGLE_SENSOR, SENSOR_SPEED,
+            portWith(PORT_RECV_SPEED, false, SPLITTER_WHOLE_PORT, speed), SPLITTER_WHOLE_PORT, nullptr));
+    dialogs.emplace_back("sensor-analog-warning",
+        new DramoSensorConfigurationWindow(
+            ChannelSet(), MODULE_SINGLE_SENSOR, SENSOR_ANALOG_HIGH, split, SPLITTER_2, nullptr));
+    dialogs.emplace_back("ir-box",
+        new DramoIRBoxConfigurationWindow(ChannelSet(),
+            portWith(PORT_FLEX_B, false, SPLITTER_WHOLE_PORT, getIRBoxConfiguration(PORT_FLEX_B, SPLITTER_WHOLE_PORT)),
+            SPLITTER_WHOLE_PORT, nullptr));
+    dialogs.emplace_back("lambda",
+        new DramoLambdaConfigurationWindow(ChannelSet(),
+            portWith(PORT_FLEX_C, true, SPLITTER_2, getLambdaConfiguration(PORT_FLEX_C, SPLITTER_2)), SPLITTER_2,
+            nullptr));
+    dialogs.emplace_back("position-valve",
+        new DramoPositionSensorConfigurationWindow(ChannelSet(),
+            portWith(PORT_FLEX_D, false, SPLITTER_WHOLE_PORT, getSingleSensorModule(valve)), SPLITTER_WHOLE_PORT,
+            nullptr));
+
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    for (auto& entry : dialogs) {
+        QDialog* dialog = entry.second.get();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << entry.first;
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+            if (combo->isVisible()) {
+                EXPECT_GE(combo->width(), combo->minimumSizeHint().width()) << entry.first;
+            }
+        if (!folder.isEmpty())
+            dialog->grab().save(QStringLiteral("%1/%2.png").arg(folder, QString::fromLatin1(entry.first)));
+    }
+    // The incompatible analog sensor opened with its warning shown.
+    auto* analog = static_cast<DramoSensorConfigurationWindow*>(dialogs.at(1).second.get());
+    EXPECT_TRUE(analog->warningFrame()->isVisible());
+    EXPECT_GE(analog->height(), analog->sizeHint().height());
 }
 
 } // namespace
