@@ -8,6 +8,8 @@
 // row and box window per box file) and fills the track tab. Goal: within 3 times ReadsAlone.
 // EmptyTabDialog: the floor any such window pays: a bare dialog with the window's tab widget and
 // its five tabs, empty, and its button box; no setup is read.
+// FormAlone: the window's controls alone (every tab's rows built, nothing read or loaded): what
+// a window that builds its whole form at opening cannot go below.
 // RefreshSync/n: the window built over a store of 2n track layouts and a logger holding n of them,
 // which checks every layout against the logger's tracks. Goal: 2n within 2.2 times n.
 
@@ -23,6 +25,7 @@
 #include "model/foundation/JyxDataStream.h"
 #include "model/storage/MemoryStore.h"
 #include "setup/SetupWindow.h"
+#include "setup/SetupWindowForm.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -114,6 +117,17 @@ void BM_EmptyTabDialog(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EmptyTabDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FormAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QDialog dialog;
+        Ui_SetupWindow form;
+        form.setupUi(&dialog);
+        benchmark::DoNotOptimize(form.tabWidget->count());
+    }
+}
+BENCHMARK(BM_FormAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefreshSync(benchmark::State& state)
 {
