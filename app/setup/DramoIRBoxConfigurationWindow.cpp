@@ -1,7 +1,5 @@
 #include "DramoIRBoxConfigurationWindow.h"
 
-#include "widgets/Named.h"
-
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -42,12 +40,8 @@ DramoIRBoxConfigurationWindow::DramoIRBoxConfigurationWindow(
     ChannelSet const& channels, PortConfiguration const& port, FemloxSplitter splitter, QWidget* parent)
     : DramoModuleConfigurationWindow(port, splitter, parent)
 {
-    setObjectName(QStringLiteral("DramoIRBoxConfigurationWindow"));
-    resize(284, 213);
-    setWindowTitle(tr("IR Box"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = named(new QFormLayout(), "formLayout");
-    layout->addLayout(form);
+    QFormLayout* form = nullptr;
+    QVBoxLayout* layout = setUpForm("DramoIRBoxConfigurationWindow", QSize(284, 213), tr("IR Box"), &form);
     for (int port = 0; port < 4; ++port) {
         QString const n = QString::number(port + 1);
         auto* fields = new QHBoxLayout();
@@ -63,7 +57,6 @@ DramoIRBoxConfigurationWindow::DramoIRBoxConfigurationWindow(
         form->addRow(label, fields);
     }
     addButtonBox(layout);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     ModuleConfiguration module = getModuleConfiguration();
     fillSampleRates();
@@ -157,9 +150,7 @@ void DramoIRBoxConfigurationWindow::saveConfiguration()
     QList<SensorConfiguration> const kept = module.sensors;
     module.clear();
     for (int port = 0; port < 4; ++port) {
-        SensorConfiguration record = firstRecordOf(kept, s_sensorInfo[port].sensor);
-        if (!record.isValid())
-            record = firstRecordOf(defaults.sensors, s_sensorInfo[port].sensor);
+        SensorConfiguration record = keptOrDefaultRecord(kept, defaults, s_sensorInfo[port].sensor);
         if (!record.isValid() || m_channelCombos[port]->currentIndex() < 0 || m_rateCombos[port]->currentIndex() < 0)
             continue;
         record.channelId = quint16(m_channelCombos[port]->currentData().toInt());

@@ -42,12 +42,9 @@ DramoLambdaConfigurationWindow::DramoLambdaConfigurationWindow(
     ChannelSet const& channels, PortConfiguration const& port, FemloxSplitter splitter, QWidget* parent)
     : DramoModuleConfigurationWindow(port, splitter, parent)
 {
-    setObjectName(QStringLiteral("DramoLambdaConfigurationWindow"));
-    resize(402, 177);
-    setWindowTitle(tr("Lambda Configuration"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = named(new QFormLayout(), "formLayout");
-    layout->addLayout(form);
+    QFormLayout* form = nullptr;
+    QVBoxLayout* layout
+        = setUpForm("DramoLambdaConfigurationWindow", QSize(402, 177), tr("Lambda Configuration"), &form);
     struct Names
     {
         char const* label;
@@ -71,7 +68,6 @@ DramoLambdaConfigurationWindow::DramoLambdaConfigurationWindow(
         form->addRow(named(new QLabel(names[row].text, this), names[row].label), fields);
     }
     addButtonBox(layout);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     ModuleConfiguration module = getModuleConfiguration();
     fillSampleRates();
@@ -131,9 +127,7 @@ void DramoLambdaConfigurationWindow::saveConfiguration()
     QList<SensorConfiguration> const kept = module.sensors;
     module.clear();
     for (int row = 0; row < 3; ++row) {
-        SensorConfiguration record = firstRecordOf(kept, s_sensors[row].sensor);
-        if (!record.isValid())
-            record = firstRecordOf(defaults.sensors, s_sensors[row].sensor);
+        SensorConfiguration record = keptOrDefaultRecord(kept, defaults, s_sensors[row].sensor);
         if (!record.isValid())
             continue;
         record.channelId = quint16(m_channelCombos[row]->currentData().toInt());

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QVBoxLayout>
 
@@ -37,6 +38,19 @@ void DramoModuleConfigurationWindow::on_buttonBox_clicked(QAbstractButton* butto
     } else {
         done(QDialog::Rejected);
     }
+}
+
+QVBoxLayout* DramoModuleConfigurationWindow::setUpForm(
+    char const* objectName, QSize size, QString const& title, QFormLayout** formLayout)
+{
+    setObjectName(QString::fromLatin1(objectName));
+    resize(size);
+    setWindowTitle(title);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+    *formLayout = named(new QFormLayout(), "formLayout");
+    layout->addLayout(*formLayout, 1);
+    return layout;
 }
 
 void DramoModuleConfigurationWindow::addButtonBox(QVBoxLayout* layout)
@@ -80,4 +94,11 @@ SensorConfiguration DramoModuleConfigurationWindow::firstRecordOf(
         if (record.getSensorId() == sensor)
             return record;
     return SensorConfiguration::getInvalidSensorConfiguration();
+}
+
+SensorConfiguration DramoModuleConfigurationWindow::keptOrDefaultRecord(
+    QList<SensorConfiguration> const& kept, ModuleConfiguration const& defaults, SensorId sensor)
+{
+    SensorConfiguration record = firstRecordOf(kept, sensor);
+    return record.isValid() ? record : firstRecordOf(defaults.sensors, sensor);
 }

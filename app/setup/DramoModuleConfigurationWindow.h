@@ -19,6 +19,7 @@ class ChannelSet;
 class QAbstractButton;
 class QComboBox;
 class QDialogButtonBox;
+class QFormLayout;
 class QVBoxLayout;
 
 class DramoModuleConfigurationWindow : public QDialog, public ConnectionManager
@@ -47,6 +48,9 @@ public slots:
     void on_buttonBox_clicked(QAbstractButton* button);
 
 protected:
+    // Names, sizes and titles the dialog, drops its context-help button and gives its vertical
+    // layout, which holds the form; `formLayout` receives the form.
+    QVBoxLayout* setUpForm(char const* objectName, QSize size, QString const& title, QFormLayout** formLayout);
     // Adds the horizontal line and the OK/Cancel box at the end of the dialog's layout.
     void addButtonBox(QVBoxLayout* layout);
 
@@ -59,6 +63,10 @@ protected:
     // The first of the records that is of the sensor; the invalid record when none is.
     static DramoSensors::SensorConfiguration firstRecordOf(
         QList<DramoSensors::SensorConfiguration> const& records, DramoSensors::SensorId sensor);
+    // The first valid record of the sensor among those kept, else among the module's defaults;
+    // the invalid record when neither has one.
+    static DramoSensors::SensorConfiguration keptOrDefaultRecord(QList<DramoSensors::SensorConfiguration> const& kept,
+        DramoSensors::ModuleConfiguration const& defaults, DramoSensors::SensorId sensor);
 
     DramoSensors::PortConfiguration m_port;
     DramoSensors::FemloxSplitter m_splitter;

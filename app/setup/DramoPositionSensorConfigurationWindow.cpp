@@ -27,12 +27,9 @@ DramoPositionSensorConfigurationWindow::DramoPositionSensorConfigurationWindow(
     ChannelSet const& channels, PortConfiguration const& port, FemloxSplitter splitter, QWidget* parent)
     : DramoModuleConfigurationWindow(port, splitter, parent)
 {
-    setObjectName(QStringLiteral("DramoPositionSensorConfigurationWindow"));
-    resize(338, 175);
-    setWindowTitle(tr("Position Sensor Configuration"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = named(new QFormLayout(), "formLayout");
-    layout->addLayout(form);
+    QFormLayout* form = nullptr;
+    QVBoxLayout* layout = setUpForm(
+        "DramoPositionSensorConfigurationWindow", QSize(338, 175), tr("Position Sensor Configuration"), &form);
     auto* mounting = named(new QWidget(this), "widget");
     auto* mountingLayout = new QHBoxLayout(mounting);
     mountingLayout->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +43,6 @@ DramoPositionSensorConfigurationWindow::DramoPositionSensorConfigurationWindow(
     m_comboChannel = named(new QComboBox(this), "comboChannel");
     form->addRow(named(new QLabel(tr("Channel"), this), "label_2"), m_comboChannel);
     addButtonBox(layout);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     QList<SensorId> const sensors = port.getSensorIds(splitter);
     if (sensors.contains(SENSOR_POWER_VALVE)) {

@@ -133,7 +133,6 @@ DramoSensorConfigurationWindow::DramoSensorConfigurationWindow(ChannelSet const&
     , m_sensor(sensor)
 {
     buildForm();
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     if (!isCustomAnalog()) {
         for (QLabel* label : {m_labelAnalogRange, m_labelSupplyVoltage, m_labelResolution})
@@ -186,12 +185,8 @@ DramoSensorConfigurationWindow::DramoSensorConfigurationWindow(ChannelSet const&
 
 void DramoSensorConfigurationWindow::buildForm()
 {
-    setObjectName(QStringLiteral("DramoSensorConfigurationWindow"));
-    resize(FORM_WIDTH, FORM_HEIGHT);
-    setWindowTitle(tr("Sensor Configuration"));
-    auto* layout = new QVBoxLayout(this);
-    m_form = named(new QFormLayout(), "formLayout");
-    layout->addLayout(m_form, 1);
+    QVBoxLayout* layout = setUpForm(
+        "DramoSensorConfigurationWindow", QSize(FORM_WIDTH, FORM_HEIGHT), tr("Sensor Configuration"), &m_form);
 
     m_labelResolution = named(new QLabel(tr("Resolution"), this), "labelResolution");
     m_layoutResolution = radioPair(

@@ -12,6 +12,7 @@
 #include "widgets/ClickableLineEdit.h"
 #include "widgets/Labels.h"
 #include "TestSupport.h"
+#include "support_IconTolerantTest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +33,6 @@
 using namespace DramoSensors;
 
 namespace {
-
-// Only the icons of other windows' resources may be reported missing, and the offscreen
-// platform may say what it cannot do (raise a window, grab the keyboard for a menu).
-class IconTolerantTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        for (QString const& problem : m_catcher.problems())
-            EXPECT_TRUE(problem.startsWith(QStringLiteral("Unknown icon: "))
-                || problem.startsWith(QStringLiteral("This plugin does not support")))
-                << problem.toStdString();
-    }
-
-    pellwick::test::MessageCatcher m_catcher;
-};
 
 using FemloxBoxWindowTest = IconTolerantTest;
 using FemloxPortButtonTest = IconTolerantTest;

@@ -11,6 +11,7 @@
 #include "devices/femlox/DramoSensors.h"
 #include "import/channels/DramoChannels.h"
 #include "TestSupport.h"
+#include "support_IconTolerantTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -99,19 +101,7 @@ QMap<int, QPair<int, int>> recordsBySensor(ModuleConfiguration const& module)
     return records;
 }
 
-class FemloxModuleDialogTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        for (QString const& problem : m_catcher.problems())
-            EXPECT_TRUE(problem.startsWith(QStringLiteral("Unknown icon: "))
-                || problem.startsWith(QStringLiteral("This plugin does not support")))
-                << problem.toStdString();
-    }
-
-    pellwick::test::MessageCatcher m_catcher;
-};
+using FemloxModuleDialogTest = IconTolerantTest;
 
 TEST_F(FemloxModuleDialogTest, IRBoxStartsOnTheTyreArraysAndKeepsEachChannelOnOnePort)
 {
