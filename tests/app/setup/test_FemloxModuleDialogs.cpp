@@ -10,6 +10,7 @@
 
 #include "devices/femlox/DramoSensors.h"
 #include "import/channels/DramoChannels.h"
+#include "model/storage/MemoryStore.h"
 #include "TestSupport.h"
 #include "support_IconTolerantTest.h"
 
@@ -107,7 +108,19 @@ TEST_F(FemloxModuleDialogTest, IRBoxStartsOnTheTyreArraysAndKeepsEachChannelOnOn
 {
     PortConfiguration port = portWith(PORT_FLEX_A, false, SPLITTER_WHOLE_PORT,
         getIRBoxConfiguration(PORT_FLEX_A, SPLITTER_WHOLE_PORT));
-    DramoIRBoxConfigurationWindow dialog(ChannelSet(), port, SPLITTER_WHOLE_PORT, nullptr);
+    // The user's own channel fed by logger channel 54 is listed under its name and colour.
+    JyxReference<Store> store(new MemoryStore);
+    JyxReference<Channel> tyre = store->newChannel();
+    tyre->setDisplayName(QStringLiteral("Tyre FL"));
+    tyre->setColor(Qt::red);
+    tyre->setDramoChannelId(54);
+    DramoIRBoxConfigurationWindow dialog(ChannelSet{tyre}, port, SPLITTER_WHOLE_PORT, nullptr);
+    QComboBox* port1 = dialog.getComboBoxes(SENSOR_IR_1).first;
+    EXPECT_EQ(port1->currentText(), QStringLiteral("Tyre FL"));
+    EXPECT_FALSE(port1->itemIcon(port1->currentIndex()).isNull());
+    int const unmapped = port1->findData(53);
+    EXPECT_EQ(port1->itemText(unmapped), DramoChannels::getDisplayName(53));
+    EXPECT_TRUE(port1->itemIcon(unmapped).isNull());
     QList<int> const defaults{54, 53, 56, 55};
     for (int n = 0; n < 4; ++n) {
         auto combos = dialog.getComboBoxes(SensorId(SENSOR_IR_1 + n));
