@@ -1,9 +1,15 @@
 #include "FakeQuorvaneService.h"
 
+#include "cloud/client/QuorvaneIds.h"
+
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrlQuery>
@@ -15,6 +21,7 @@
 namespace pellwick::test {
 
 QString const FakeQuorvaneService::CLIENT_ID = QStringLiteral("PellwickTestClient0123456789abcd");
+QString const FakeQuorvaneService::CONTAINER = QStringLiteral("entityfiles");
 
 namespace {
 
@@ -37,16 +44,21 @@ FakeQuorvaneService::FakeQuorvaneService(LoopbackHttpsServer::Certificate certif
     };
     handleApi("POST", QStringLiteral("sessions"), echo);
     handleApi("PUT", QStringLiteral("sessions/*"), echo);
+    for (int i = 0; i < 4; ++i) {
+        quint64 const part = QRandomGenerator::global()->generate64();
+        m_signingKey.append(reinterpret_cast<char const*>(&part), sizeof part);
+    }
+    serveEntityFiles();
 }
 
-Quorvane::Auth::Configuration FakeQuorvaneService::configuration() const
+Quorvane::Auth::Configuration FakeQuorvaneService::configuration(QString const& root)
 {
     Quorvane::Auth::Configuration configuration;
-    configuration.development2Root = root();
-    configuration.stagingRoot = root();
-    configuration.productionRoot = root();
-    configuration.login.authUrl = QUrl(root() + QStringLiteral("/authorize"));
-    configuration.login.tokenUrl = QUrl(root() + QStringLiteral("/oauth/token"));
+    configuration.development2Root = root;
+    configuration.stagingRoot = root;
+    configuration.productionRoot = root;
+    configuration.login.authUrl = QUrl(root + QStringLiteral("/authorize"));
+    configuration.login.tokenUrl = QUrl(root + QStringLiteral("/oauth/token"));
     configuration.login.clientId = CLIENT_ID;
     configuration.login.trustedCas = LoopbackHttpsServer::trustedCas();
     return configuration;
@@ -145,11 +157,159 @@ LoopbackHttpsServer::Response FakeQuorvaneService::token(Request const& request)
 
 void FakeQuorvaneService::handleApi(QByteArray const& method, QString const& pattern, LoopbackHttpsServer::Handler handler)
 {
-    m_server.handle(method, QStringLiteral("/api/") + pattern, [this, handler](Request const& request) {
+    serve(method, QStringLiteral("/api/") + pattern, [this, handler](Request const& request) {
         QByteArray const authorization = request.header("Authorization");
         if (!authorization.startsWith("Bearer ") || !m_idTokens.contains(QString::fromUtf8(authorization.mid(7))))
             return Response{401, QByteArrayLiteral("{\"message\":\"Authorization has been denied for this request.\"}")};
         return handler(request);
+    });
+}
+
+void FakeQuorvaneService::serve(QByteArray const& method, QString const& pattern, LoopbackHttpsServer::Handler handler)
+{
+    m_server.handle(method, pattern, [this, handler](Request const& request) { return withFault(request, handler(request)); });
+}
+
+void FakeQuorvaneService::setFault(QByteArray const& method, QString const& pattern, Fault fault, qint64 bytes)
+{
+    for (int i = m_faults.size() - 1; i >= 0; --i) {
+        if (m_faults.at(i).method == method && m_faults.at(i).pattern == pattern)
+            m_faults.removeAt(i);
+    }
+    m_server.dropRequestsAfter(method, pattern, fault == Fault::CutRequest ? bytes : -1);
+    if (fault != Fault::None && fault != Fault::CutRequest)
+        m_faults.append({method, pattern, fault, bytes});
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& request, Response response) const
+{
+    QString const path = request.url.path();
+    for (PathFault const& fault : m_faults) {
+        if (!fault.method.isEmpty() && fault.method != request.method)
+            continue;
+        if (fault.pattern.endsWith(QLatin1Char('*')) ? !path.startsWith(fault.pattern.chopped(1)) : path != fault.pattern)
+            continue;
+        switch (fault.fault) {
+        case Fault::ServerError:
+            return Response(503, QByteArrayLiteral("{\"message\":\"The service is unavailable.\"}"));
+        case Fault::DamagedBody:
+            response.body = response.body.left(response.body.size() / 2) + '\x7f';
+            break;
+        case Fault::CutAnswer:
+            response.cutAfter = fault.bytes;
+            break;
+        case Fault::None:
+        case Fault::CutRequest:
+            break;
+        }
+    }
+    return response;
+}
+
+QString FakeQuorvaneService::storeEntityFile(QString const& entityId, int category, QByteArray const& data)
+{
+    QString const id = Quorvane::generateObjectId();
+    QString const path = entityId + QLatin1Char('/') + id;
+    m_files.insert(id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ownerId"), QStringLiteral("owner")},
+                           {QStringLiteral("entityId"), entityId}, {QStringLiteral("typeCategoryId"), category},
+                           {QStringLiteral("size"), data.size()}, {QStringLiteral("storageFilePath"), path},
+                           {QStringLiteral("storageContainerName"), CONTAINER}, {QStringLiteral("rowVersion"), QStringLiteral("v0")}});
+    m_blobs.insert(path, data);
+    return id;
+}
+
+QByteArray FakeQuorvaneService::signature(QString const& blobPath, qint64 expiry) const
+{
+    return QMessageAuthenticationCode::hash(blobPath.toUtf8() + '\n' + QByteArray::number(expiry), m_signingKey,
+        QCryptographicHash::Sha256)
+        .toHex();
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::storageToken(QString const& storageFilePath) const
+{
+    QString const blobPath = QStringLiteral("/blob/%1/%2").arg(CONTAINER, storageFilePath);
+    qint64 const expiry = QDateTime::currentSecsSinceEpoch() + tokenLifetimeSeconds;
+    QString const query = QStringLiteral("?se=%1&sig=%2").arg(expiry).arg(QString::fromLatin1(signature(blobPath, expiry)));
+    QJsonObject const token{{QStringLiteral("blobUrl"), root() + QString::fromLatin1(QUrl::toPercentEncoding(blobPath, "/"))},
+        {QStringLiteral("sasToken"), query}, {QStringLiteral("container"), CONTAINER}};
+    return Response(200, QJsonDocument(token).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n");
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::blobRequest(Request const& request)
+{
+    if (!request.header("Authorization").isEmpty())
+        return Response(403, "Authentication with a bearer token is not supported here.");
+    QString const blobPath = request.url.path();
+    QUrlQuery const query(request.url);
+    qint64 const expiry = query.queryItemValue(QStringLiteral("se")).toLongLong();
+    QByteArray const sig = query.queryItemValue(QStringLiteral("sig")).toLatin1();
+    if (sig.isEmpty() || sig != signature(blobPath, expiry))
+        return Response(403, "The signature does not match.");
+    if (expiry < QDateTime::currentSecsSinceEpoch())
+        return Response(403, "The signature has expired.");
+    QString const storagePath = blobPath.mid(QStringLiteral("/blob/%1/").arg(CONTAINER).size());
+    if (request.method == "PUT") {
+        if (request.header("x-ms-blob-type") != "BlockBlob")
+            return Response(400, "Missing or unsupported blob type.");
+        m_blobs.insert(storagePath, request.body);
+        return Response(201);
+    }
+    if (request.method == "GET" && m_blobs.contains(storagePath))
+        return Response(200, m_blobs.value(storagePath), "Content-Type: application/octet-stream\r\n");
+    return Response(404, "The blob does not exist.");
+}
+
+void FakeQuorvaneService::serveEntityFiles()
+{
+    handleApi("GET", QStringLiteral("entityfiles"), [this](Request const& request) {
+        QUrlQuery const query(request.url);
+        QString const entityId = query.queryItemValue(QStringLiteral("entityid"));
+        int const category = query.queryItemValue(QStringLiteral("category")).toInt();
+        int const page = qMax(1, query.queryItemValue(QStringLiteral("page")).toInt());
+        int const pageSize = qBound(1, query.queryItemValue(QStringLiteral("pageSize")).toInt(), 1000);
+        QJsonArray all;
+        for (QJsonObject const& file : qAsConst(m_files)) {
+            if (file.value(QStringLiteral("entityId")).toString() == entityId
+                && file.value(QStringLiteral("typeCategoryId")).toInt() == category) {
+                all.append(file);
+            }
+        }
+        QJsonArray listed;
+        for (int i = (page - 1) * pageSize; i < qMin(all.size(), page * pageSize); ++i)
+            listed.append(all.at(i));
+        QJsonObject const paging{{QStringLiteral("currentPage"), page}, {QStringLiteral("pageSize"), pageSize},
+            {QStringLiteral("totalCount"), all.size()}, {QStringLiteral("totalPages"), (all.size() + pageSize - 1) / pageSize}};
+        return Response(200, QJsonDocument(listed).toJson(QJsonDocument::Compact),
+            "Content-Type: application/json\r\nX-Pagination: " + QJsonDocument(paging).toJson(QJsonDocument::Compact) + "\r\n");
+    });
+    handleApi("GET", QStringLiteral("storagesecurity/*"), [this](Request const& request) {
+        auto const file = m_files.constFind(request.url.path().section(QLatin1Char('/'), -1));
+        if (file == m_files.constEnd())
+            return Response(404, "{\"message\":\"No such file.\"}");
+        return storageToken(file->value(QStringLiteral("storageFilePath")).toString());
+    });
+    handleApi("POST", QStringLiteral("storagesecurity"), [this](Request const& request) {
+        QString const path = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("FileName")).toString();
+        if (path.isEmpty() || path.contains(QLatin1String("..")))
+            return Response(400, "{\"message\":\"FileName is required.\"}");
+        return storageToken(path);
+    });
+    serve(QByteArray(), QStringLiteral("/blob/*"), [this](Request const& request) { return blobRequest(request); });
+    handleApi("POST", QStringLiteral("entityFiles"), [this](Request const& request) {
+        QJsonObject record = QJsonDocument::fromJson(request.body).object();
+        QString const id = record.value(QStringLiteral("id")).toString();
+        if (id.isEmpty() || !m_blobs.contains(record.value(QStringLiteral("storageFilePath")).toString()))
+            return Response(400, "{\"message\":\"The file's blob has not been written.\"}");
+        record.insert(QStringLiteral("rowVersion"), QStringLiteral("v%1").arg(m_server.log().size()));
+        m_files.insert(id, record);
+        return Response(201, QJsonDocument(record).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n");
+    });
+    handleApi("DELETE", QStringLiteral("entityFiles/*"), [this](Request const& request) {
+        QString const id = request.url.path().section(QLatin1Char('/'), -1);
+        if (!m_files.contains(id))
+            return Response(404, "{\"message\":\"No such file.\"}");
+        m_blobs.remove(m_files.take(id).value(QStringLiteral("storageFilePath")).toString());
+        return Response(204);
     });
 }
 

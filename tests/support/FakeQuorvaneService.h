@@ -25,6 +25,22 @@
 // paths with handleApi(), which runs the bearer check first; a handler added later for the
 // same path wins. Faults are scripted through the server (setResponse, Hold, Close, delays).
 //
+// Entity files: storeEntityFile() puts a file (record and bytes) in the service. GET
+// "entityfiles?entityid=&category=&page=&pageSize=" lists an entity's files of a category, a page
+// at a time with "X-Pagination"; GET "storagesecurity/<file id>" hands out a storage token for
+// the file's blob, POST "storagesecurity" {"FileName": path} one for a blob to be written.
+// A token is {"blobUrl", "sasToken", "container"}: the query "?se=<expiry, seconds since
+// 1970>&sig=<HMAC-SHA256 of the blob path and expiry>", valid for tokenLifetimeSeconds. The blob
+// store under "/blob/" takes no bearer token (403 with an Authorization header) and wants a
+// valid, unexpired signature for the path (403); GET answers the bytes, PUT with
+// "x-ms-blob-type: BlockBlob" stores them (201). POST "entityFiles" stores the metadata record
+// with a new "rowVersion" (201, the record; 400 when its blob was never written) and DELETE
+// "entityFiles/<id>" removes a file (204; 404 when unknown).
+//
+// Per-path faults (setFault, for any path of this server, "*" patterns as handle()): the answer
+// replaced by a 503, the answer's body damaged (cut to half and a stray byte added), the
+// connection dropped after n bytes of the answer's body, or after n bytes of the request's.
+//
 // Every request is in server().log(). A browser login opens the client's callback ports 44321 to
 // 44331 on this machine: tests that start one belong in tests/core/cloud/client/test_OAuthLogin.cpp,
 // so that no two of them run at the same time. GUI thread only.
@@ -35,6 +51,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -55,7 +72,9 @@ public:
     LoopbackHttpsServer& server() { return m_server; }
     QString root() const { return m_server.baseUrl(); }
     // Every environment's root, the provider and the client id on this server, trusting its CA.
-    Quorvane::Auth::Configuration configuration() const;
+    Quorvane::Auth::Configuration configuration() const { return configuration(root()); }
+    // The same for a fake cloud at the root, e.g. one that another process serves.
+    static Quorvane::Auth::Configuration configuration(QString const& root);
 
     // Plays the provider's login page for the authorize URL the client asked the browser to open:
     // the redirect the browser is sent to, or an empty URL when the request is refused.
@@ -83,6 +102,22 @@ public:
     // application/x-www-form-urlencoded fields ("+" is a blank).
     static QMap<QString, QString> formFields(QByteArray const& body);
 
+    // A stored file of an entity: its record (with "id", "entityId", "typeCategoryId", "size",
+    // "storageFilePath" and "storageContainerName") and its blob. Returns the file's id.
+    QString storeEntityFile(QString const& entityId, int category, QByteArray const& data);
+    // The bytes of a stored blob by its path in the container; empty when there is none.
+    QByteArray blob(QString const& storageFilePath) const { return m_blobs.value(storageFilePath); }
+    // The stored file records by id.
+    QMap<QString, QJsonObject> const& entityFiles() const { return m_files; }
+    int tokenLifetimeSeconds = 3600;
+    static QString const CONTAINER; // "entityfiles"
+
+    enum class Fault { None, ServerError, DamagedBody, CutAnswer, CutRequest };
+    // Plays the fault on every request of the method (empty: any) to a path matching the pattern
+    // (the whole path, e.g. "/api/entityfiles" or "/blob/*"); bytes for the cuts. Fault::None
+    // removes it.
+    void setFault(QByteArray const& method, QString const& pattern, Fault fault, qint64 bytes = 0);
+
 private:
     struct Grant
     {
@@ -91,8 +126,23 @@ private:
         bool used = false;
     };
 
+    struct PathFault
+    {
+        QByteArray method;
+        QString pattern;
+        Fault fault;
+        qint64 bytes;
+    };
+
     Response token(Request const& request);
     Response issue(bool withRefreshToken);
+    // Adds a handler whose answers go through the scripted faults.
+    void serve(QByteArray const& method, QString const& pattern, LoopbackHttpsServer::Handler handler);
+    Response withFault(Request const& request, Response response) const;
+    void serveEntityFiles();
+    Response storageToken(QString const& storageFilePath) const;
+    QByteArray signature(QString const& blobPath, qint64 expiry) const;
+    Response blobRequest(Request const& request);
 
     LoopbackHttpsServer m_server;
     QHash<QString, Grant> m_grants;
@@ -101,6 +151,10 @@ private:
     int m_issued = 0;
     int m_codeExchanges = 0;
     QStringList m_tokenErrors;
+    QMap<QString, QJsonObject> m_files;
+    QHash<QString, QByteArray> m_blobs;
+    QByteArray m_signingKey;
+    QList<PathFault> m_faults;
 };
 
 } // namespace pellwick::test

@@ -25,6 +25,7 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200: return "OK";
     case 201: return "Created";
+    case 204: return "No Content";
     case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
@@ -32,17 +33,20 @@ QByteArray reasonPhrase(int status)
     case 404: return "Not Found";
     case 412: return "Precondition Failed";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Status";
     }
 }
 
 // The request being read on one connection: the head up to the blank line, then as many body
-// bytes as Content-Length says.
+// bytes as Content-Length says (straight into the request, without a second copy).
 struct Reading
 {
-    QByteArray buffer;
-    int headEnd = -1;
-    int bodyLength = 0;
+    QByteArray head;
+    bool headRead = false;
+    LoopbackHttpsServer::Request request;
+    qint64 bodyLength = 0;
+    qint64 dropAt = -1; // the body bytes after which the connection drops; -1 never
     bool done = false;
 };
 } // namespace
@@ -87,6 +91,21 @@ QList<QUrl> LoopbackHttpsServer::requests() const
     return urls;
 }
 
+void LoopbackHttpsServer::dropRequestsAfter(QByteArray const& method, QString const& pattern, qint64 bytes)
+{
+    for (int i = m_drops.size() - 1; i >= 0; --i) {
+        if (m_drops.at(i).method == method && m_drops.at(i).pattern == pattern)
+            m_drops.removeAt(i);
+    }
+    if (bytes >= 0)
+        m_drops.append({method, pattern, bytes});
+}
+
+bool LoopbackHttpsServer::matches(QString const& pattern, QString const& path)
+{
+    return pattern.endsWith(QLatin1Char('*')) ? path.startsWith(pattern.chopped(1)) : path == pattern;
+}
+
 void LoopbackHttpsServer::releaseHeld(Response const& response)
 {
     QList<QPointer<QSslSocket>> const held = m_held;
@@ -109,8 +128,25 @@ void LoopbackHttpsServer::send(QSslSocket* socket, Response const& response)
         qint64 const announced = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
         length = "Content-Length: " + QByteArray::number(announced) + "\r\n";
     }
-    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n"
-                  + length + "Connection: close\r\n" + response.extraHeaders + "\r\n" + response.body);
+    QByteArray const head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n"
+        + length + "Connection: close\r\n" + response.extraHeaders + "\r\n";
+    bool const cut = response.cutAfter >= 0 && response.cutAfter < response.body.size();
+    socket->write(head);
+    socket->write(cut ? response.body.left(int(response.cutAfter)) : response.body);
+    m_bytesWritten += head.size() + (cut ? response.cutAfter : response.body.size());
+    if (cut) {
+        // The part goes out whole, then the connection drops without the rest or a TLS goodbye.
+        QPointer<QSslSocket> const guarded(socket);
+        auto dropWhenSent = [guarded] {
+            if (guarded && guarded->bytesToWrite() == 0 && guarded->encryptedBytesToWrite() == 0) {
+                guarded->abort();
+                guarded->deleteLater();
+            }
+        };
+        connect(socket, &QSslSocket::encryptedBytesWritten, socket, dropWhenSent);
+        QTimer::singleShot(0, socket, dropWhenSent);
+        return;
+    }
     if (!response.holdOpen)
         socket->disconnectFromHost();
 }
@@ -124,9 +160,7 @@ void LoopbackHttpsServer::answer(QSslSocket* socket, Request const& request)
         Route const& route = m_routes.at(i);
         if (!route.method.isEmpty() && route.method != request.method)
             continue;
-        bool const matches = route.pattern.endsWith(QLatin1Char('*')) ? path.startsWith(route.pattern.chopped(1))
-                                                                       : path == route.pattern;
-        if (matches) {
+        if (matches(route.pattern, path)) {
             response = route.handler(request);
             break;
         }
@@ -137,13 +171,35 @@ void LoopbackHttpsServer::answer(QSslSocket* socket, Request const& request)
     }
     if (response.delayMs > 0) {
         QPointer<QSslSocket> const later(socket);
-        QTimer::singleShot(response.delayMs, this, [later, response] {
+        QTimer::singleShot(response.delayMs, this, [this, later, response] {
             if (later)
                 send(later, response);
         });
         return;
     }
     send(socket, response);
+}
+
+LoopbackHttpsServer::Request LoopbackHttpsServer::parseHead(QByteArray const& head) const
+{
+    QList<QByteArray> const lines = head.split('\n');
+    QList<QByteArray> const requestLine = lines.value(0).trimmed().split(' ');
+    Request request;
+    request.method = requestLine.value(0);
+    request.url = QUrl(baseUrl() + QString::fromLatin1(requestLine.value(1)));
+    for (int i = 1; i < lines.size(); ++i) {
+        int const colon = lines.at(i).indexOf(':');
+        if (colon <= 0)
+            continue;
+        // The value as sent: blanks after the colon and the line's CR dropped, nothing else.
+        QByteArray value = lines.at(i).mid(colon + 1);
+        if (value.endsWith('\r'))
+            value.chop(1);
+        while (value.startsWith(' '))
+            value.remove(0, 1);
+        request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), value);
+    }
+    return request;
 }
 
 void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)
@@ -157,44 +213,42 @@ void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)
     socket->setPrivateKey(m_key);
     auto reading = std::make_shared<Reading>();
     connect(socket, &QSslSocket::readyRead, this, [this, socket, reading] {
-        if (reading->done) {
-            socket->readAll();
+        QByteArray const arrived = socket->readAll();
+        m_bytesRead += arrived.size();
+        if (reading->done)
+            return;
+        if (!reading->headRead) {
+            reading->head.append(arrived);
+            int const headEnd = reading->head.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            QByteArray const start = reading->head.mid(headEnd + 4);
+            reading->request = parseHead(reading->head.left(headEnd));
+            reading->request.body = start;
+            reading->head.clear();
+            reading->headRead = true;
+            reading->bodyLength = reading->request.header("Content-Length").trimmed().toLongLong();
+            QString const path = reading->request.url.path();
+            for (Drop const& drop : qAsConst(m_drops)) {
+                if ((drop.method.isEmpty() || drop.method == reading->request.method) && matches(drop.pattern, path))
+                    reading->dropAt = drop.bytes;
+            }
+        } else {
+            reading->request.body.append(arrived);
+        }
+        qint64 const received = reading->request.body.size();
+        if (reading->dropAt >= 0 && reading->dropAt < reading->bodyLength && received >= reading->dropAt) {
+            reading->done = true;
+            m_log.append(reading->request);
+            socket->abort();
+            socket->deleteLater();
             return;
         }
-        reading->buffer.append(socket->readAll());
-        if (reading->headEnd < 0) {
-            reading->headEnd = reading->buffer.indexOf("\r\n\r\n");
-            if (reading->headEnd < 0)
-                return;
-            for (QByteArray const& line : reading->buffer.left(reading->headEnd).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    reading->bodyLength = line.mid(15).trimmed().toInt();
-            }
-        }
-        int const bodyStart = reading->headEnd + 4;
-        if (reading->buffer.size() < bodyStart + reading->bodyLength)
+        if (received < reading->bodyLength)
             return;
         reading->done = true;
-
-        QList<QByteArray> const lines = reading->buffer.left(reading->headEnd).split('\n');
-        QList<QByteArray> const requestLine = lines.value(0).trimmed().split(' ');
-        Request request;
-        request.method = requestLine.value(0);
-        request.url = QUrl(baseUrl() + QString::fromLatin1(requestLine.value(1)));
-        for (int i = 1; i < lines.size(); ++i) {
-            int const colon = lines.at(i).indexOf(':');
-            if (colon <= 0)
-                continue;
-            // The value as sent: blanks after the colon and the line's CR dropped, nothing else.
-            QByteArray value = lines.at(i).mid(colon + 1);
-            if (value.endsWith('\r'))
-                value.chop(1);
-            while (value.startsWith(' '))
-                value.remove(0, 1);
-            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), value);
-        }
-        request.body = reading->buffer.mid(bodyStart, reading->bodyLength);
-        answer(socket, request);
+        reading->request.body.truncate(int(reading->bodyLength));
+        answer(socket, reading->request);
     });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // A client that refuses the certificate just drops the connection.

@@ -14,7 +14,10 @@
 // last wins; setResponse is a handler with a fixed answer. Unknown paths get 404 "missing".
 // Faults: a Response may ask to answer after a delay, to close the connection without an
 // answer, or to hold the request unanswered until releaseHeld() (for aborts and cancels); it
-// may announce another length than the body's, or none, and keep the connection open after it.
+// may announce another length than the body's, or none, and keep the connection open after it,
+// or drop the connection after part of its body (cutAfter). dropRequestsAfter() drops the
+// connection of a matching request once that many of its body bytes have arrived (an upload cut
+// midway); such a request is logged with the part received.
 //
 // The certificate is tests/data/tls/update-server.pem (127.0.0.1 and localhost), signed by
 // update-ca.pem; with Certificate::Untrusted the server shows a self-signed one that nothing
@@ -81,6 +84,8 @@ public:
         qint64 announcedLength = -1;
         // Keeps the connection open after the body.
         bool holdOpen = false;
+        // >= 0: only the head and this many bytes of the body are sent, then the connection drops.
+        qint64 cutAfter = -1;
         Fault fault = Fault::None;
         int delayMs = 0;
     };
@@ -96,6 +101,13 @@ public:
     QString baseUrl() const;
     void handle(QByteArray const& method, QString const& pattern, Handler handler);
     void setResponse(QString const& path, Response const& response);
+    // Drops each request of the method (empty: any) to a matching path once `bytes` of its body
+    // have arrived, unanswered; bytes < 0 removes the rule.
+    void dropRequestsAfter(QByteArray const& method, QString const& pattern, qint64 bytes);
+
+    // Bytes of the requests read and of the answers written (HTTP heads and bodies, without TLS).
+    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 bytesWritten() const { return m_bytesWritten; }
 
     // Every request in the order it arrived; requests() holds their URLs.
     QList<Request> const& log() const { return m_log; }
@@ -116,10 +128,22 @@ private:
         Handler handler;
     };
 
+    struct Drop
+    {
+        QByteArray method;
+        QString pattern;
+        qint64 bytes;
+    };
+
+    static bool matches(QString const& pattern, QString const& path);
     void answer(QSslSocket* socket, Request const& request);
-    static void send(QSslSocket* socket, Response const& response);
+    void send(QSslSocket* socket, Response const& response);
+    Request parseHead(QByteArray const& head) const;
 
     QList<Route> m_routes;
+    QList<Drop> m_drops;
+    qint64 m_bytesRead = 0;
+    qint64 m_bytesWritten = 0;
     QList<Request> m_log;
     QList<QPointer<QSslSocket>> m_held;
     QSslCertificate m_certificate;

@@ -136,7 +136,7 @@ void JyxOAuth::silence()
 
 QNetworkReply* JyxOAuth::httpGet(QUrl const& url, QString const& token)
 {
-    return connectReply(getNetwork()->get(buildRequest(url, token)));
+    return connectReply(getNetwork()->getResending(buildRequest(url, token)));
 }
 
 QNetworkReply* JyxOAuth::httpPost(QUrl const& url, QByteArray const& body, QString const& token)

@@ -10,6 +10,19 @@ QString const Vehicle::s_typeName = QStringLiteral("Vehicle");
 QString const Session::s_typeName = QStringLiteral("Session");
 QString const ShareInfo::s_typeName = QStringLiteral("ShareInfo");
 QString const Invitation::s_typeName = QStringLiteral("Invitation");
+QString const EntityFileInfo::s_typeName = QStringLiteral("EntityFileInfo");
+
+bool EntityFileInfo::operator==(EntityFileInfo const& other) const
+{
+    return id == other.id && ownerId == other.ownerId && entityId == other.entityId
+        && storageFilePath == other.storageFilePath && typeCategoryId == other.typeCategoryId
+        && typeSubCategoryId == other.typeSubCategoryId && size == other.size && createdOn == other.createdOn
+        && updatedOn == other.updatedOn && deleted == other.deleted && rowVersion == other.rowVersion
+        && type == other.type && source == other.source && url == other.url && descr == other.descr
+        && storageContainerName == other.storageContainerName && fileUrl == other.fileUrl && start == other.start
+        && finish == other.finish && duration == other.duration && isPublic == other.isPublic
+        && order == other.order && status == other.status;
+}
 
 QString User::getUserName() const
 {

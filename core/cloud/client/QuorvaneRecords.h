@@ -269,6 +269,42 @@ struct Invitation
     QString role;
 };
 
+// A file of bytes attached to a cloud object (a session's channel data or source file): its
+// metadata lives in the API, its bytes in a blob store reached through a storage token.
+struct EntityFileInfo
+{
+    static QString const s_typeName; // "EntityFileInfo"
+
+    QString id;
+    QString ownerId;
+    QString entityId;
+    QString storageFilePath; // the blob's path in its container
+    CategoryId typeCategoryId = 0;
+    int typeSubCategoryId = 0;
+    int size = 0; // bytes
+    QDateTime createdOn;
+    QDateTime updatedOn;
+    bool deleted = false;
+    QString rowVersion;
+    QString type;
+    QString source;
+    QString url; // the blob's address, from the upload's storage token
+    QString descr;
+    QString storageContainerName;
+    QString fileUrl;
+    QDateTime start;
+    QDateTime finish;
+    int duration = 0;
+    bool isPublic = false;
+    int order = 0;
+    int status = 0;
+
+    bool operator==(EntityFileInfo const& other) const;
+    bool operator!=(EntityFileInfo const& other) const { return !(*this == other); }
+    // As a map key: by id alone.
+    bool operator<(EntityFileInfo const& other) const { return id < other.id; }
+};
+
 // One row of a handle search.
 struct HandleInfo
 {
@@ -290,6 +326,8 @@ struct PaginationData
 
 Q_DECLARE_METATYPE(Quorvane::User)
 Q_DECLARE_METATYPE(Quorvane::Team)
+Q_DECLARE_METATYPE(Quorvane::Member)
+Q_DECLARE_METATYPE(Quorvane::TrackType)
 Q_DECLARE_METATYPE(Quorvane::Track)
 Q_DECLARE_METATYPE(Quorvane::Layout)
 Q_DECLARE_METATYPE(Quorvane::Vehicle)
@@ -297,3 +335,4 @@ Q_DECLARE_METATYPE(Quorvane::Session)
 Q_DECLARE_METATYPE(Quorvane::ShareInfo)
 Q_DECLARE_METATYPE(Quorvane::Invitation)
 Q_DECLARE_METATYPE(Quorvane::HandleInfo)
+Q_DECLARE_METATYPE(Quorvane::EntityFileInfo)

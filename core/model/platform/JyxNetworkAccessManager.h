@@ -17,6 +17,14 @@ class JyxNetworkAccessManager : public QNetworkAccessManager
 public:
     explicit JyxNetworkAccessManager(QObject* parent = nullptr);
 
+    // An idempotent GET that is sent again, at most `resends` times, when it ends with the
+    // connection closed before any of its answer arrived (no status, no byte). When one
+    // connection to a host breaks off, Qt fails every request still queued for that host with the
+    // same error, although they never went out; a server that closes an idle connection as a
+    // request arrives on it does the same to that request. The reply is the caller's, as from
+    // get(); signals, headers, attributes and the body are those of the last attempt.
+    QNetworkReply* getResending(QNetworkRequest const& request, int resends = 2);
+
 protected:
     // Forwards unchanged: requests go out exactly as the callers build them.
     QNetworkReply* createRequest(

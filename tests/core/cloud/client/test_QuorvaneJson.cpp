@@ -57,7 +57,9 @@ TEST_F(QuorvaneJson, LayoutDefaultsSegmentsAndReceivers)
 {
     Quorvane::Layout const bare = Quorvane::parseJsonLayout(json(R"({"startingPointAngle": 9, "turnCount": 2.5})"));
     EXPECT_EQ(bare.magnetCount, 1);
-    EXPECT_EQ(bare.startingPointAngle, 0.0);
+    // The angle as this client writes it reads back; "startPointAngle" wins when both are there.
+    EXPECT_EQ(bare.startingPointAngle, 9.0);
+    EXPECT_EQ(Quorvane::parseJsonLayout(json(R"({"startingPointAngle": 9, "startPointAngle": 4})")).startingPointAngle, 4.0);
     EXPECT_EQ(bare.turnCount, 0);
     EXPECT_EQ(bare.receiverType, TrackReceiver::UNKNOWN);
     EXPECT_TRUE(takeSyncLog().isEmpty());

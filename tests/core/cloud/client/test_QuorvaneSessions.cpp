@@ -208,13 +208,17 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
     EXPECT_EQ(error.httpStatus, 412);
     EXPECT_EQ(error.body, QByteArray("{\"code\":412}"));
 
-    // A body that is not a session object still finishes, with an empty session.
+    // A 2xx body that is not a session record is an error that keeps the status: an empty
+    // session would leave the caller waiting for its id.
     cloud->handleApi("POST", QStringLiteral("sessions"),
-        [](LoopbackHttpsServer::Request const&) { return LoopbackHttpsServer::Response(200, "[1,2]"); });
+        [](LoopbackHttpsServer::Request const&) { return LoopbackHttpsServer::Response(201, "[1,2]"); });
     session.ownerId = QStringLiteral("owner");
+    int const finishedBefore = finished.size();
     auth->addSession(session);
-    ASSERT_TRUE(finished.wait(5000));
-    EXPECT_TRUE(finished.last().first().value<Quorvane::Session>().id.isEmpty());
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(finished.size(), finishedBefore);
+    EXPECT_EQ(failed.last().at(1).value<JyxOAuth::Error>().httpStatus, 201);
+    EXPECT_EQ(failed.last().at(1).value<JyxOAuth::Error>().body, QByteArray("[1,2]"));
 }
 
 } // namespace

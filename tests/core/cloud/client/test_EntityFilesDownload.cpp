@@ -1,0 +1,89 @@
+// The tracker of an entity-file listing's downloads: progress and the one completion signal.
+
+#include "support_CloudFixture.h"
+
+#include "cloud/client/QuorvaneEntityFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <cmath>
+
+namespace pellwick::test {
+namespace {
+
+using Quorvane::EntityFilesDownload;
+using EntityFilesDownloadTest = CloudFolderTest;
+
+Quorvane::EntityFileInfo file(char const* id)
+{
+    Quorvane::EntityFileInfo info;
+    info.id = QString::fromLatin1(id);
+    return info;
+}
+
+TEST_F(EntityFilesDownloadTest, CompletesOnceAfterTheListingAndTheLastFile)
+{
+    EntityFilesDownload download;
+    QSignalSpy complete(&download, &EntityFilesDownload::downloadComplete);
+    QSignalSpy failed(&download, &EntityFilesDownload::downloadError);
+    EXPECT_TRUE(download.areAllDownloadsComplete());
+    EXPECT_EQ(download.totalProgress(), 0.0);
+
+    download.addDownload(file("a"));
+    download.addDownload(file("b"));
+    download.updateData(file("a"), "12", 0.5);
+    download.updateData(file("a"), "34", 1.0);
+    download.completeDownload(file("a"));
+    download.errorDownload(file("b"), JyxOAuth::Error(503, 403, QStringLiteral("busy")));
+    // Every file of page 1 finished, but page 2 is still coming.
+    EXPECT_TRUE(complete.isEmpty());
+    download.addDownload(file("c"));
+    download.doneAddingDownloads();
+    EXPECT_TRUE(complete.isEmpty());
+    download.updateData(file("c"), "x", 0.5);
+    // a done (1), b failed (its progress, 0), c half.
+    EXPECT_DOUBLE_EQ(download.totalProgress(), 0.5);
+    download.completeDownload(file("c"));
+    EXPECT_EQ(complete.size(), 1);
+    download.completeDownload(file("c"));
+    download.doneAddingDownloads();
+    EXPECT_EQ(complete.size(), 1);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(download.downloads.value(file("a")).data, QByteArray("1234"));
+
+    EntityFilesDownload empty;
+    QSignalSpy emptyComplete(&empty, &EntityFilesDownload::downloadComplete);
+    empty.doneAddingDownloads();
+    EXPECT_EQ(emptyComplete.size(), 1);
+}
+
+TEST_F(EntityFilesDownloadTest, ProgressOfATransfer)
+{
+    struct Case
+    {
+        qint64 received;
+        qint64 total;
+        qint64 listed;
+        double progress;
+    } const cases[] = {
+        {75, 100, 0, 0.75}, {75, -1, 100, 0.75}, {75, 0, 100, 0.75}, {75, -1, 0, 0.0}, {75, 0, 0, 0.0},
+        {0, 0, 0, 0.0}, {150, -1, 100, 1.0},
+    };
+    for (Case const& c : cases) {
+        double const progress = EntityFilesDownload::progressOf(c.received, c.total, c.listed);
+        EXPECT_TRUE(std::isfinite(progress));
+        EXPECT_DOUBLE_EQ(progress, c.progress) << c.received << "/" << c.total << " listed " << c.listed;
+    }
+    EntityFilesDownload download;
+    for (char const* id : {"a", "b", "c", "d"})
+        download.addDownload(file(id));
+    download.completeDownload(file("a"));
+    download.completeDownload(file("b"));
+    download.updateData(file("c"), "x", 1.0);
+    EXPECT_DOUBLE_EQ(download.totalProgress(), 0.75);
+}
+
+} // namespace
+} // namespace pellwick::test
