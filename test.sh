@@ -43,11 +43,7 @@ read_cpu_time
 build_cpu=$((cpu_user + cpu_system))
 
 status=0
-# The benchmark smoke runs (label "bench") still take minutes in a sanitizer build: they run on
-# request only, with PELLWICK_BENCH_SMOKE_TESTS=1.
-ctest_select=(-LE bench)
-[ "${PELLWICK_BENCH_SMOKE_TESTS:-0}" = 1 ] && ctest_select=()
-(cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600 "${ctest_select[@]}") || status=$?
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
 done_at=$(date +%s)
 read_cpu_time
 echo "Build: $((built - start)) s, tests: $((done_at - built)) s"

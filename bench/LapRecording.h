@@ -1,5 +1,5 @@
 // One run of ten 100 s laps and twenty channels at 1 kHz (100 000 samples per lap), in a store in
-// memory: what the plot benchmarks draw. A smoke run records two laps of four channels with 2 000
+// memory: what the plot benchmarks draw. A smoke run records two laps of four channels with 500
 // samples a lap.
 #pragma once
 
@@ -18,7 +18,7 @@
 int const LAPS = bySize(10, 2);
 int const CHANNELS = bySize(20, 4);
 constexpr qint64 LAP_SECONDS = 100;
-int const LAP_SAMPLES = bySize(100000, 2000);
+int const LAP_SAMPLES = bySize(100000, 500);
 
 struct Recording
 {

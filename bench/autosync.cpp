@@ -48,8 +48,9 @@ double clipSeconds()
     static double const seconds = [] {
         bool ok = false;
         double const minutes = qEnvironmentVariable("PELLWICK_BENCH_CLIP_MINUTES").toDouble(&ok);
-        // A smoke run keeps the search its minimum overlap of 60 s of predictions.
-        return ok && minutes > 0.0 ? minutes * 60.0 : bySize(1800.0, 90.0);
+        // A smoke run keeps the search its minimum overlap of 60 s of predictions (and the 25
+        // frames of the first window).
+        return ok && minutes > 0.0 ? minutes * 60.0 : bySize(1800.0, 64.0);
     }();
     return seconds;
 }
@@ -257,7 +258,7 @@ void BM_Prediction(benchmark::State& state)
 {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    QVector<float> spectrogram(int(bySize(120.0, 10.0) / autosync::FRAME_PERIOD) * autosync::FRAME_BINS);
+    QVector<float> spectrogram(int(bySize(120.0, 3.0) / autosync::FRAME_PERIOD) * autosync::FRAME_BINS);
     for (float& v : spectrogram)
         v = value(random);
     JyxReference<AutosyncModelInternal> const model = randomModel();
@@ -321,13 +322,18 @@ BENCHMARK(BM_Search)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseRea
 // the peak resident memory above the one before the samples were built. Every repetition runs in
 // a fresh copy of this program (PELLWICK_BENCH_TRAINING_THREADS set), so that its peak is its
 // own, not one that an earlier repetition already reached; the copy prints its seconds and bytes.
-constexpr int TRAINING_SAMPLES = 2000;
+// A smoke run trains one batch, once per thread count (an epoch of 2,000 took 40 s of CPU in the
+// sanitizer build); the copy inherits PELLWICK_BENCH_SMOKE, so it trains as many as this counts.
+int trainingSamples()
+{
+    return bySize(2000, 32);
+}
 
 int trainOneEpoch(int threads)
 {
     std::mt19937 random(6);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    QVector<float> spectrogram((TRAINING_SAMPLES + 2 * autosync::HALF_WINDOW) * autosync::FRAME_BINS);
+    QVector<float> spectrogram((trainingSamples() + 2 * autosync::HALF_WINDOW) * autosync::FRAME_BINS);
     for (float& v : spectrogram)
         v = value(random);
     JyxReference<AutosyncModelInternal> const model(new AutosyncModelInternal);
@@ -337,8 +343,8 @@ int trainOneEpoch(int threads)
     double trained = 0.0;
     {
         AutosyncModelInternal::Samples samples;
-        samples.reserve(TRAINING_SAMPLES);
-        for (int i = 0; i < TRAINING_SAMPLES; ++i)
+        samples.reserve(trainingSamples());
+        for (int i = 0; i < trainingSamples(); ++i)
             samples.appendWindow(spectrogram.constData(), i + autosync::HALF_WINDOW, value(random));
         QElapsedTimer timer;
         timer.start();
@@ -368,14 +374,14 @@ void BM_Training(benchmark::State& state)
         double const epochSeconds = figures.value(0).toDouble();
         state.SetIterationTime(epochSeconds);
         trained += epochSeconds;
-        worstBytes = std::max(worstBytes, figures.value(1).toDouble() / TRAINING_SAMPLES);
+        worstBytes = std::max(worstBytes, figures.value(1).toDouble() / trainingSamples());
     }
     double const n = double(state.iterations());
     state.counters["threads"] = threads;
-    state.counters["samples_per_s"] = TRAINING_SAMPLES * n / trained;
+    state.counters["samples_per_s"] = trainingSamples() * n / trained;
     state.counters["bytes_per_sample"] = worstBytes;
 }
-BENCHMARK(BM_Training)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_Training)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->Iterations(bySize(3, 1))->UseManualTime();
 
 } // namespace
 

@@ -13,6 +13,8 @@
 //
 // The goal of each pair: Client at most 3 times Baseline, in the same run.
 
+#include "BenchSupport.h"
+
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/client/QuorvaneJson.h"
@@ -110,7 +112,7 @@ QByteArray const& syncAnswer()
     static QByteArray const answer = [] {
         QJsonArray diffs;
         char const* const idOps[] = {"delete", "post", "patch"};
-        for (int n = 0; n < 10000; ++n) {
+        for (int n = 0, count = bySize(10000, 200); n < count; ++n) { // 200 in a smoke run
             int const kind = n % 20;
             if (kind < 6) {
                 diffs.append(QJsonObject{{"op", kind % 2 ? "update" : "add"}, {"type", "session"}, {"id", id(n)},
@@ -200,7 +202,7 @@ Quorvane::Session const& longSession()
         // A local run's start, as the sync engine hands it over.
         s.start = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::LocalTime);
         s.laps.clear();
-        for (int l = 0; l < 500; ++l) {
+        for (int l = 0, count = bySize(500, 20); l < count; ++l) { // 20 in a smoke run
             Quorvane::Lap lap;
             lap.durationNs = 61234567891 + l * 1000;
             lap.duration = double(lap.durationNs) / 1e6;

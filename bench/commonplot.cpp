@@ -42,7 +42,7 @@ struct Plot
 {
     explicit Plot(bool values = true)
     {
-        plot.resize(1920, 1080);
+        plot.resize(bySize(1920, 480), bySize(1080, 270)); // a quarter of each side in a smoke run
         plot.show();
         QCoreApplication::processEvents();
         Recording& recording = Recording::instance();

@@ -28,7 +28,10 @@
 // 100 MB (first argument 0) and with half its rows (1), parsed from a trimmed heap (second
 // argument 0, as a program's first import) or from the heap the parse before freed (1); beside
 // WcLQuoted..., `wc -l` on the same files. Counters: secondsPerCell (time per cell of the file)
-// and rssGrowthPerSamples (peak resident growth against the samples stored). AimCsvBare20Hz30Columns
+// and rssGrowthPerSamples (peak resident growth against the samples stored), and minorFaults, the
+// page faults of a parse (first writes to fresh memory: one per page of 4 KB, or of 2 MB where
+// huge pages are given). A parse from a trimmed heap also starts without the large blocks an
+// earlier parse kept (LargeBlock::releaseKept). AimCsvBare20Hz30Columns
 // is the 20 Hz export without quotes; AimCsvQuoted...StoringOnly stores the export's series as
 // the parse does without reading text, AimCsvQuoted...TokenizeOnly reads the text as the parse
 // does (lines, cells, numbers) without storing anything; FreshMemory160MiB first-touches as much memory as those
@@ -385,6 +388,15 @@ protected:
     qint64 fileStoreThreshold() const override { return std::numeric_limits<qint64>::max(); }
 };
 
+// Page faults of this process so far that needed no read from the disk: first writes to fresh
+// pages above all (a fault per page of 4 KB, or per huge page of 2 MB).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // CPU time of the calling thread, in ms.
 double threadCpuMs()
 {
@@ -576,8 +588,10 @@ double peakRssMiB()
 // finds, whatever ran before it; first returns the freed heap to the system when asked.
 void resetPeakRss(bool trim)
 {
-    if (trim)
+    if (trim) {
         malloc_trim(0);
+        LargeBlock::releaseKept();
+    }
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -628,6 +642,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
     double growth = 0.0;
     std::vector<double> times;
     std::vector<double> cpuTimes;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         resetPeakRss(!warm);
@@ -635,12 +650,14 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
         QElapsedTimer timer;
         timer.start();
         double const cpuBefore = threadCpuMs();
+        long const faultsBefore = minorFaults();
         state.ResumeTiming();
         samples = parseOnce(
             file.path, &state,
             [&] {
                 times.push_back(double(timer.nsecsElapsed()) / 1e6);
                 cpuTimes.push_back(threadCpuMs() - cpuBefore);
+                faults += minorFaults() - faultsBefore;
                 growth = std::max(growth, peakRssMiB() - before);
             },
             inMemoryStore);
@@ -652,6 +669,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
         state.counters["rssGrowthPerSamples"] = samplesMiB > 0 ? growth / samplesMiB : 0.0;
     }
     state.counters["fileMB"] = QFile(file.path).size() / 1e6;
+    state.counters["minorFaults"] = double(faults) / double(state.iterations());
     state.counters["secondsPerCell"] = benchmark::Counter(double(file.rows) * file.columns,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(state.iterations() * QFile(file.path).size());

@@ -101,8 +101,10 @@ struct RecordedRun
     }
 };
 
+// A smoke run records one lap whatever the size.
 RecordedRun& recordedRun(int laps)
 {
+    laps = bySize(laps, 1);
     static std::map<int, std::unique_ptr<RecordedRun>> s_runs;
     std::unique_ptr<RecordedRun>& run = s_runs[laps];
     if (!run)

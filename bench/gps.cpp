@@ -12,6 +12,8 @@
 // PlainStartFinishSearch: the parked case at 10 Hz scanned candidate by candidate, for
 // comparison.
 
+#include "BenchSupport.h"
+
 #include "model/entities/Lap.h"
 #include "model/storage/MemoryStore.h"
 #include "model/entities/Run.h"
@@ -28,13 +30,17 @@ namespace {
 
 using pellwick::test::SyntheticTrace;
 
+// A smoke run drives 3 laps and searches 5-minute traces.
+int const LAPS = bySize(59, 3);
+int const SEARCH_MINUTES = bySize(90, 5);
+
 void LapsFromGps(benchmark::State& state)
 {
     JyxReference<Store> const store(new MemoryStore);
     SyntheticTrace trace;
     trace.rate = double(state.range(0));
     trace.lapTime = 60.0;
-    trace.laps = 59;
+    trace.laps = LAPS;
     trace.leadIn = 10.0;
     trace.tail = 50.0; // 3600 s
     trace.noise = 1.0;
@@ -46,7 +52,7 @@ void LapsFromGps(benchmark::State& state)
     JyxReference<Run> const run = trace.makeRun(store, true, layout);
     for (auto _ : state) {
         bool const done = run->recalculateLapsWithGPSTiming();
-        if (!done || run->getLapCount() != 61)
+        if (!done || run->getLapCount() != LAPS + 2) // with the out and in laps
             state.SkipWithError("laps not rebuilt");
         benchmark::DoNotOptimize(done);
     }
@@ -60,7 +66,7 @@ void StartFinishSearch(benchmark::State& state)
     JyxReference<Store> const store(new MemoryStore);
     bool const moving = state.range(0) == 1;
     int const rate = int(state.range(1));
-    int const count = 90 * 60 * rate;
+    int const count = SEARCH_MINUTES * 60 * rate;
     QVector<Measurement> latitude;
     QVector<Measurement> longitude;
     latitude.reserve(count);
@@ -108,7 +114,7 @@ Location2D plainStartFinishSearch(JyxReference<Run> const& run)
 void PlainStartFinishSearch(benchmark::State& state)
 {
     JyxReference<Store> const store(new MemoryStore);
-    int const count = 90 * 60 * 10;
+    int const count = SEARCH_MINUTES * 60 * 10;
     QVector<Measurement> latitude;
     QVector<Measurement> longitude;
     for (int i = 0; i < count; ++i) {

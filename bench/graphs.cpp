@@ -53,7 +53,7 @@ namespace {
 int const MAX_LAPS = bySize(20, 4);
 int const CHANNELS = bySize(20, 4);
 constexpr qint64 LAP_SECONDS = 100;
-int const LAP_SAMPLES = bySize(100000, 2000); // a smoke run: 2 000 a lap
+int const LAP_SAMPLES = bySize(100000, 500); // a smoke run: 500 a lap
 
 struct Recording
 {
@@ -105,7 +105,7 @@ struct Layout
             selected.insert(recording.run->getLapAt(i));
         state->setSelectedLaps(selected);
         widget = std::make_unique<GraphsWidget>(recording.store);
-        widget->resize(1920, 1080);
+        widget->resize(bySize(1920, 480), bySize(1080, 270)); // a quarter of each side in a smoke run
         widget->show();
         widget->getChannelButton()->selectChannels(recording.channels, true);
         settle();

@@ -2,7 +2,7 @@
 //
 //   ./build/bench/import_ui_window
 //
-// A generated export of one hour (a smoke run: 90 s) at 100 Hz with 50 columns (time, distance, 8 channels of the
+// A generated export of one hour (a smoke run: 10 s) at 100 Hz with 50 columns (time, distance, 8 channels of the
 // AiM table, 40 columns no table knows) is written to a temporary folder and read once.
 // TimeToFirstReview: the window is fed and loadFirstFile() parses the file until the run is on
 // screen; the counter maxStallMs is the longest time the event loop went without running
@@ -59,7 +59,7 @@ QString const& exportFile()
         }
         file.write(head + '\n' + units + "\n\n");
         QByteArray row;
-        int const rows = bySize(360000, 9000);
+        int const rows = bySize(360000, 1000);
         for (int i = 0; i < rows; ++i) {
             row = QByteArray::number(i / 100.0, 'f', 2) + ',' + QByteArray::number(i * 0.3, 'f', 1);
             for (int c = 0; c < 48; ++c) {

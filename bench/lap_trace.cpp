@@ -14,6 +14,7 @@
 //
 // Runs offscreen, on settings in a temporary folder, in kart mode, without the satellite image.
 
+#include "BenchSupport.h"
 #include "WidgetBenchMain.h"
 #include "support_OvalRun.h"
 
@@ -36,7 +37,8 @@ using pellwick::test::OvalRun;
 namespace {
 
 int const PLACES = 32;
-int const LAYOUT_RUNS = 50;
+// A smoke run lays out 2 runs, and drives a thirtieth of each cursor run.
+int const LAYOUT_RUNS = bySize(50, 2);
 
 JyxReference<Store> const& store()
 {
@@ -53,7 +55,7 @@ JyxReference<Store> const& store()
 OvalRun ovalOf(int minutes)
 {
     OvalRun oval;
-    oval.laps = int(minutes * 60 / oval.lapTime());
+    oval.laps = int(bySize(minutes, minutes / 30) * 60 / oval.lapTime());
     return oval;
 }
 

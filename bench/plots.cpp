@@ -40,7 +40,7 @@ struct Graphs
 {
     explicit Graphs(int channels, bool smoothed = false)
     {
-        plot.resize(1920, 1080);
+        plot.resize(bySize(1920, 480), bySize(1080, 270)); // a quarter of each side in a smoke run
         plot.setViewport(plot.rect());
         plot.plotLayout()->clear();
         plot.plotLayout()->setRowSpacing(0);

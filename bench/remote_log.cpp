@@ -6,6 +6,8 @@
 //
 // The spool file lives in a temporary folder.
 
+#include "BenchSupport.h"
+
 #include "diagnostics/PaperTrailLogger.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 namespace {
 
 void discard(QtMsgType, QMessageLogContext const&, QString const&) {}
+
+int const WARNINGS = bySize(10000, 500); // 500 in a smoke run
 
 void BM_WarningThroughHandler(benchmark::State& state)
 {
@@ -32,7 +36,7 @@ void BM_WarningThroughHandler(benchmark::State& state)
     QMessageLogContext const context("store/SqliteStore.cpp", 412, "void SqliteStore::open()", "default");
     QString const text = QStringLiteral("Could not read the channel's data: the blob is shorter than its header says");
     for (auto _ : state) {
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < WARNINGS; ++i)
             PaperTrailLogger::messageHandler(QtWarningMsg, context, text);
         state.PauseTiming();
         QFile::remove(PaperTrailLogger::spoolFilePath());
@@ -41,7 +45,7 @@ void BM_WarningThroughHandler(benchmark::State& state)
         PaperTrailLogger::start();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * WARNINGS);
     PaperTrailLogger::stop();
 }
 BENCHMARK(BM_WarningThroughHandler)->Unit(benchmark::kMillisecond);

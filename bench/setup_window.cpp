@@ -6,6 +6,10 @@
 // the property map and the 5 Femlox box files into box configurations.
 // OpenWindow: the same setup read, then the window built over it, which loads the box list (one
 // row and box window per box file) and fills the track tab. Goal: within 3 times ReadsAlone.
+// EmptyTabDialog: the floor any such window pays: a bare dialog with the window's tab widget and
+// its five tabs, empty, and its button box; no setup is read.
+// FormAlone: the window's controls alone (every tab's rows built, nothing read or loaded): what
+// a window that builds its whole form at opening cannot go below.
 // RefreshSync/n: the window built over a store of 2n track layouts and a logger holding n of them,
 // which checks every layout against the logger's tracks. Goal: 2n within 2.2 times n.
 
@@ -21,10 +25,15 @@
 #include "model/foundation/JyxDataStream.h"
 #include "model/storage/MemoryStore.h"
 #include "setup/SetupWindow.h"
+#include "setup/SetupWindowForm.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +102,32 @@ void BM_OpenWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EmptyTabDialog(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* tabs = new QTabWidget(&dialog);
+        for (char const* name : {"Track", "Kart", "Engine", "Dramo", "Driver"})
+            tabs->addTab(new QWidget, QString::fromLatin1(name));
+        layout->addWidget(tabs);
+        layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog));
+        benchmark::DoNotOptimize(tabs->count());
+    }
+}
+BENCHMARK(BM_EmptyTabDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FormAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QDialog dialog;
+        Ui_SetupWindow form;
+        form.setupUi(&dialog);
+        benchmark::DoNotOptimize(form.tabWidget->count());
+    }
+}
+BENCHMARK(BM_FormAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefreshSync(benchmark::State& state)
 {

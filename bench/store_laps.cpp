@@ -3,6 +3,8 @@
 //
 //   ./build/bench/store_laps
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/entities/Lap.h"
 #include "store/engine/SqliteStore.h"
@@ -11,6 +13,8 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,10 +41,14 @@ JyxReference<SqliteStore> storeWithLaps(int count, int* runId)
     return store;
 }
 
+// A smoke run makes 64 laps here and in BM_NewLaps.
+int const SMOKE_LAPS = 64;
+
 void BM_LoadLapListAndLapTimes(benchmark::State& state)
 {
     int runId = -1;
-    JyxReference<SqliteStore> const store = storeWithLaps(SqliteRun::MAX_LAPS, &runId);
+    int const laps = bySize(SqliteRun::MAX_LAPS, SMOKE_LAPS);
+    JyxReference<SqliteStore> const store = storeWithLaps(laps, &runId);
     for (auto _ : state) {
         // A new run object each time: nothing of the list or of the laps is loaded yet.
         JyxReference<SqliteRun> const run(new SqliteRun(store, runId));
@@ -49,7 +57,7 @@ void BM_LoadLapListAndLapTimes(benchmark::State& state)
             total += lap->getLapTime();
         benchmark::DoNotOptimize(total);
     }
-    state.SetItemsProcessed(state.iterations() * SqliteRun::MAX_LAPS);
+    state.SetItemsProcessed(state.iterations() * laps);
     store->close();
 }
 BENCHMARK(BM_LoadLapListAndLapTimes)->Unit(benchmark::kMillisecond);
@@ -60,8 +68,8 @@ BENCHMARK(BM_LoadLapListAndLapTimes)->Unit(benchmark::kMillisecond);
 // with the laps a run has already).
 void BM_NewLaps(benchmark::State& state)
 {
-    int const laps = int(state.range(0));
-    int const perCall = int(state.range(1));
+    int const laps = bySize(int(state.range(0)), SMOKE_LAPS);
+    int const perCall = std::min(int(state.range(1)), laps);
     for (auto _ : state) {
         state.PauseTiming();
         int runId = -1;

@@ -2,6 +2,8 @@
 //
 //   ./build/bench/store_open
 
+#include "BenchSupport.h"
+
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "store/engine/SqliteStore.h"
 
@@ -46,7 +48,7 @@ QString largeStore()
             lap.prepare(QStringLiteral("INSERT INTO laps (runId, lapTime) VALUES (?, 60000000000)"));
             data.prepare(QStringLiteral("INSERT INTO data (runId, channelId, data) VALUES (?, ?, ?)"));
             QByteArray const series(256, '\x2a');
-            for (int r = 1; r <= 2000; ++r) {
+            for (int r = 1, runs = bySize(2000, 50); r <= runs; ++r) { // 50 in a smoke run
                 run.addBindValue(QStringLiteral("run %1").arg(r));
                 run.addBindValue(qint64(r) * 1000);
                 run.exec();

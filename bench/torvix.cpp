@@ -66,7 +66,7 @@ QString makeContainer(int minutes)
         header.channel(p.position, p.code);
     header.channel(63, 171);
 
-    int const records = minutes * 60 * RATE;
+    int const records = bySize(minutes, 1) * 60 * RATE; // a minute in a smoke run
     int const perSector = 60 * RATE / SECTORS_PER_LAP;
     QByteArray record = header.bytes;
     record.reserve(records * 84 + records / perSector * 7 + 306);
@@ -122,7 +122,7 @@ void ParseTorvix(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(ParseTorvix)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ParseTorvix)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bySize(3.0, 1e-9));
 
 void StreamPass(benchmark::State& state)
 {
@@ -149,7 +149,7 @@ void StreamPass(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
-BENCHMARK(StreamPass)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(StreamPass)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bySize(3.0, 1e-9));
 
 } // namespace
 

@@ -8,6 +8,7 @@
 //
 // Client and server share the one thread, as both figures do.
 
+#include "BenchSupport.h"
 #include "LoopbackHttpsServer.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -34,7 +35,7 @@ using pellwick::test::LoopbackHttpsServer;
 
 namespace {
 
-int const TRACKS = 1000;
+int const TRACKS = bySize(1000, 20); // 20 in a smoke run
 
 LoopbackHttpsServer::Response ok(QByteArray const& body)
 {
@@ -133,7 +134,7 @@ void BM_BareGets(benchmark::State& state)
     }
     state.counters["gap_ms"] = gap;
 }
-BENCHMARK(BM_BareGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 void BM_TrackListToLastStatus(benchmark::State& state)
 {
@@ -156,7 +157,7 @@ void BM_TrackListToLastStatus(benchmark::State& state)
         state.SkipWithError("not every track got its status");
     state.counters["gap_ms"] = gap;
 }
-BENCHMARK(BM_TrackListToLastStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TrackListToLastStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
 } // namespace
 

@@ -8,6 +8,7 @@
 //
 // Runs offscreen, on settings in a temporary folder, never the user's.
 
+#include "BenchSupport.h"
 #include "WidgetBenchMain.h"
 
 #include "plots/map/MapPlot.h"
@@ -25,8 +26,9 @@
 
 namespace {
 
-constexpr int LAPS = 20;
-constexpr double LAP_SECONDS = 5000;
+// A smoke run draws 4 laps of 500 s.
+int const LAPS = bySize(20, 4);
+double const LAP_SECONDS = bySize(5000.0, 500.0);
 
 // A lap's coordinate as a function of seconds: a circuit of 90 s laps around 47.25 N, 8.5 E.
 class CircuitView : public DataView
@@ -68,7 +70,8 @@ public:
     QColor getColor() override { return QColor(200, 40, 40); }
     QList<XSegment> getXSegments(bool) override
     {
-        return {{0, 2000, "Split 1", "S1"}, {2000, 4000, "Split 2", "S2"}, {4000, LAP_SECONDS, "Split 3", "S3"}};
+        return {{0, 0.4 * LAP_SECONDS, "Split 1", "S1"}, {0.4 * LAP_SECONDS, 0.8 * LAP_SECONDS, "Split 2", "S2"},
+                {0.8 * LAP_SECONDS, LAP_SECONDS, "Split 3", "S3"}};
     }
 
 private:

@@ -28,6 +28,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 
+#include "BenchSupport.h"
 #include "MediaClipWriter.h"
 #include "WidgetBenchMain.h"
 
@@ -60,7 +61,9 @@ double clipSeconds()
 {
     bool ok = false;
     double const seconds = qEnvironmentVariable("PELLWICK_BENCH_VIDEO_SECONDS").toDouble(&ok);
-    return ok && seconds >= 10.0 ? seconds : 30.0;
+    // A smoke run plays a 3-second clip of 320 x 180, moves the cursor twice, crosses the chapters
+    // once and plays half a second.
+    return ok && seconds >= 10.0 ? seconds : bySize(30.0, 3.0);
 }
 
 // The clip and a copy under another name (the second chapter), written once per machine.
@@ -82,8 +85,8 @@ QString clipPath(int copy = 0)
     pellwick::test::ClipSpec spec;
     spec.codec = pellwick::test::ClipSpec::Codec::H264;
     spec.picture = pellwick::test::ClipSpec::Picture::Scene;
-    spec.width = 1920;
-    spec.height = 1080;
+    spec.width = bySize(1920, 320);
+    spec.height = bySize(1080, 180);
     spec.framesPerSecond = 25;
     spec.keyFrameInterval = 25;
     spec.seconds = clipSeconds();
@@ -93,7 +96,7 @@ QString clipPath(int copy = 0)
     QString const error = pellwick::test::writeClip(first, spec);
     if (!error.isEmpty())
         qFatal("Cannot write the clip: %s", qPrintable(error));
-    std::fprintf(stderr, "Wrote a %.0f s 1080p clip in %.1f s (%.1f Mbit/s)\n", spec.seconds,
+    std::fprintf(stderr, "Wrote a %.0f s %dx%d clip in %.1f s (%.1f Mbit/s)\n", spec.seconds, spec.width, spec.height,
                  timer.elapsed() / 1000.0, QFile(first).size() * 8.0 / spec.seconds / 1e6);
     return first;
 }
@@ -230,7 +233,7 @@ void BM_CursorMove(benchmark::State& state)
     }
     report(state, times);
 }
-BENCHMARK(BM_CursorMove)->Arg(1)->Arg(4)->Iterations(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorMove)->Arg(1)->Arg(4)->Iterations(bySize(64, 2))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct FFmpegReader
 {
@@ -292,7 +295,7 @@ void BM_DecodeFromKeyFrame(benchmark::State& state)
     }
     report(state, times);
 }
-BENCHMARK(BM_DecodeFromKeyFrame)->Iterations(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFromKeyFrame)->Iterations(bySize(64, 2))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Plays across the boundary of two chapters (each iteration from 0.5 s before it): the time
 // between the last picture of the first chapter and the first of the second, less the 40 ms one
@@ -328,7 +331,7 @@ void BM_ChapterStall(benchmark::State& state)
     scene.state->setPlayMode(false);
     report(state, stalls);
 }
-BENCHMARK(BM_ChapterStall)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChapterStall)->Iterations(bySize(12, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenChapter(benchmark::State& state)
 {
@@ -345,7 +348,7 @@ void BM_OpenChapter(benchmark::State& state)
     }
     report(state, times);
 }
-BENCHMARK(BM_OpenChapter)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChapter)->Iterations(bySize(12, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Four players playing 10 s on the real play timer (80 ms ticks) and the players' own clocks.
 void BM_FourPlaying(benchmark::State& state)
@@ -386,7 +389,8 @@ void BM_FourPlaying(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         scene.state->setPlayMode(true);
-        waitFor([&timer] { return timer.elapsed() >= 10000; }, 11000);
+        int const playMs = bySize(10000, 500);
+        waitFor([&timer, playMs] { return timer.elapsed() >= playMs; }, playMs + 1000);
         scene.state->setPlayMode(false);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         for (QMetaObject::Connection const& connection : connections)

@@ -8,6 +8,12 @@ the given arguments (a filter for the smallest sizes) and PELLWICK_BENCH_SMOKE=1
 inputs take long to make shrink them, bench/BenchSupport.h), with HOME and the XDG folders in a
 temporary folder. The test fails when the
 program fails or crashes, when a benchmark reports an error, or when no benchmark ran.
+
+In the sanitizer build the program keeps 16 MiB of freed memory in AddressSanitizer's quarantine
+instead of 256 MiB: the store's schema, built through every upgrade step when a program opens its
+first store, frees well over 100 MiB, and with the large quarantine every later allocation took
+fresh pages (3.5 s of CPU per program instead of 0.8 s). A use of memory freed within the last
+16 MiB of frees is still caught.
 """
 
 import json
@@ -26,6 +32,8 @@ def main(argv):
         env = dict(os.environ)
         env["HOME"] = home
         env["PELLWICK_BENCH_SMOKE"] = "1"
+        # The last setting of a name wins; harmless where the program is not sanitized.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=16"]))
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             env[name] = os.path.join(home, name.lower())
             os.makedirs(env[name], mode=0o700, exist_ok=True)

@@ -20,6 +20,7 @@
 #include <memory>
 
 QString const TORVIX_DEFAULT_PASSWORD = QStringLiteral("582614");
+QString const DEFAULT_FEMLOX_SUPPORT_ADDRESS = QStringLiteral("support@pellwick.example");
 
 bool JyxSettings::s_debugMode = false;
 
@@ -549,9 +550,25 @@ QString JyxSettings::getUpdateService()
     return JyxSettings().value(UPDATE_SERVICE, getHost()).toString();
 }
 
+QString JyxSettings::getTorvixUsbCablePage()
+{
+    return JyxSettings().value(TORVIX_USB_CABLE_PAGE, QStringLiteral("https://www.pellwick.com/torvix-usb-cable"))
+        .toString();
+}
+
 void JyxSettings::setUpdateService(QString const& address)
 {
     JyxSettings().setValue(UPDATE_SERVICE, address);
+}
+
+QString JyxSettings::getFemloxSupportAddress()
+{
+    return JyxSettings().value(FEMLOX_SUPPORT_ADDRESS, DEFAULT_FEMLOX_SUPPORT_ADDRESS).toString();
+}
+
+void JyxSettings::setFemloxSupportAddress(QString const& address)
+{
+    JyxSettings().setValue(FEMLOX_SUPPORT_ADDRESS, address);
 }
 
 QString JyxSettings::getQuorvaneWebSite()

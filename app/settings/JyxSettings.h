@@ -41,6 +41,8 @@ struct TorvixConnectionInfo
 
 // The pass code of a lap timer for which no valid one is known; a valid one has 6 characters.
 extern QString const TORVIX_DEFAULT_PASSWORD;
+// Where questions about Femlox box configurations go unless the settings name another address.
+extern QString const DEFAULT_FEMLOX_SUPPORT_ADDRESS;
 
 class JyxSettings : public QSettings
 {
@@ -120,6 +122,13 @@ public:
     // The update-status service's base address, getHost() by default.
     static QString getUpdateService();
     static void setUpdateService(QString const& address);
+    // The page where the lap timer's USB download cable is offered, linked from the Bluetooth
+    // warning; "https://www.pellwick.com/torvix-usb-cable" by default.
+    static QString getTorvixUsbCablePage();
+    // The mail address the Femlox box window's help line names, DEFAULT_FEMLOX_SUPPORT_ADDRESS by
+    // default.
+    static QString getFemloxSupportAddress();
+    static void setFemloxSupportAddress(QString const& address);
     // The cloud service's web site (users' public profiles), QjStore::DEFAULT_WEB_SITE_ROOT by
     // default.
     static QString getQuorvaneWebSite();

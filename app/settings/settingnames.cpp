@@ -64,7 +64,9 @@ QString const GRAPHS_INVERTED_DELTA = QStringLiteral("GraphsInvertedDelta");
 QString const GRAPHS_GPS_IMAGE = QStringLiteral("GraphsGpsImage");
 QString const MAP_IMAGE_SERVICE = QStringLiteral("MapImageService");
 QString const UPDATE_SERVICE = QStringLiteral("UpdateService");
+QString const FEMLOX_SUPPORT_ADDRESS = QStringLiteral("FemloxSupportAddress");
 QString const QUORVANE_WEB_SITE = QStringLiteral("QuorvaneWebSite");
+QString const TORVIX_USB_CABLE_PAGE = QStringLiteral("TorvixUsbCablePage");
 
 QString const XYPLOT_SETTINGS = QStringLiteral("XYPlotSettings");
 QString const XYPLOT_X_CHANNEL = QStringLiteral("XChannel");

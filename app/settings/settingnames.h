@@ -83,8 +83,11 @@ extern QString const GRAPHS_GPS_IMAGE;
 extern QString const MAP_IMAGE_SERVICE;
 // Base address (scheme and host) of the update-status service.
 extern QString const UPDATE_SERVICE;
+extern QString const FEMLOX_SUPPORT_ADDRESS;
 // Root address of the cloud service's web site, where the users' public profiles are.
 extern QString const QUORVANE_WEB_SITE;
+// Web page where the lap timer's USB download cable is offered (linked from the Bluetooth warning).
+extern QString const TORVIX_USB_CABLE_PAGE;
 
 // XY plots (XYPLOT_SETTINGS prefixes the tab groups) and histograms.
 extern QString const XYPLOT_SETTINGS;

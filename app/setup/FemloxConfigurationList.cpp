@@ -47,6 +47,7 @@ ResizingListWidget* makeRowList(QWidget* parent, char const* name)
     list->setResizeMode(QListView::Adjust);
     list->setUniformItemSizes(true);
     list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    list->viewport()->setAutoFillBackground(false); // transparent: the rows lie on the tab
     return list;
 }
 
@@ -55,7 +56,25 @@ ResizingListWidget* makeRowList(QWidget* parent, char const* name)
 FemloxConfigurationList::FemloxConfigurationList(QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    new QVBoxLayout(this);
+}
+
+void FemloxConfigurationList::ensureBuilt() const
+{
+    if (!m_built)
+        const_cast<FemloxConfigurationList*>(this)->build();
+}
+
+void FemloxConfigurationList::showEvent(QShowEvent* event)
+{
+    ensureBuilt();
+    QWidget::showEvent(event);
+}
+
+void FemloxConfigurationList::build()
+{
+    m_built = true;
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
     m_stackedWidget = new QStackedWidget(this);
     m_pageList = new QWidget(m_stackedWidget);
     auto* listLayout = new QVBoxLayout(m_pageList);
@@ -85,12 +104,33 @@ FemloxConfigurationList::FemloxConfigurationList(QWidget* parent)
     m_listNewConfigurations->setAutoScroll(false);
     footerLayout->addWidget(m_listNewConfigurations);
     layout->addWidget(footer);
-    setStyleSheet(QStringLiteral("QListWidget { background-color: transparent; }"));
 
     m_listConfigurations->animationTime = 200;
     m_listNewConfigurations->animationTime = -1;
     loadNewConfigurationWidgets();
+    QList<FemloxBoxConfiguration> const pending = m_pending;
+    m_pending.clear();
+    for (FemloxBoxConfiguration const& box : pending)
+        connectNewBoxConfigurationItem(new FemloxConfigurationListItem(box, m_channels, m_listConfigurations));
     updateListVisibility();
+}
+
+ResizingListWidget* FemloxConfigurationList::rowList() const
+{
+    ensureBuilt();
+    return m_listConfigurations;
+}
+
+FemloxConfigurationListNewItem* FemloxConfigurationList::newSerialRow() const
+{
+    ensureBuilt();
+    return m_newItem;
+}
+
+FemloxConfigurationListNewItem* FemloxConfigurationList::newAnyRow() const
+{
+    ensureBuilt();
+    return m_newAnyItem;
 }
 
 void FemloxConfigurationList::loadNewConfigurationWidgets()
@@ -109,21 +149,25 @@ void FemloxConfigurationList::loadNewConfigurationWidgets()
 
 int FemloxConfigurationList::rowCount() const
 {
+    ensureBuilt();
     return m_listConfigurations->count();
 }
 
 FemloxConfigurationListItem* FemloxConfigurationList::getListItem(int row) const
 {
+    ensureBuilt();
     return qobject_cast<FemloxConfigurationListItem*>(m_listConfigurations->getWidget(row));
 }
 
 bool FemloxConfigurationList::showsHint() const
 {
+    ensureBuilt();
     return m_stackedWidget->currentWidget() == m_pageLabel;
 }
 
 void FemloxConfigurationList::updateListVisibility()
 {
+    ensureBuilt();
     m_stackedWidget->setCurrentWidget(rowCount() > 0 ? m_pageList : m_pageLabel);
 }
 
@@ -138,6 +182,7 @@ QList<FemloxBoxConfiguration> FemloxConfigurationList::configurations() const
 
 void FemloxConfigurationList::setConfigurations(QList<FemloxBoxConfiguration> const& configurations)
 {
+    ensureBuilt();
     while (rowCount() > 0)
         m_listConfigurations->removeWidget(m_listConfigurations->getWidget(0));
     for (FemloxBoxConfiguration const& box : configurations)
@@ -147,6 +192,7 @@ void FemloxConfigurationList::setConfigurations(QList<FemloxBoxConfiguration> co
 
 void FemloxConfigurationList::connectNewBoxConfigurationItem(FemloxConfigurationListItem* item)
 {
+    ensureBuilt();
     connect(item, &FemloxConfigurationListItem::copyRequested, this, &FemloxConfigurationList::handleConfigurationCopy);
     connect(item, &FemloxConfigurationListItem::deleteRequested, this,
         &FemloxConfigurationList::handleConfigurationDelete);
@@ -225,14 +271,21 @@ void FemloxConfigurationList::loadConfigurations(ChannelSet const& channels, Dev
         if (!openBox(folder.filePath(name), &file))
             continue;
         JyxDataStream stream(&file);
-        addBoxConfigurationItem(stream, serialNumber);
+        if (m_built) {
+            addBoxConfigurationItem(stream, serialNumber);
+        } else {
+            stream.setVersion(17);
+            m_pending.append(FemloxConfigurationListItem::readBox(stream, serialNumber));
+        }
         m_loadedFiles.insert(name);
     }
-    updateListVisibility();
+    if (m_built)
+        updateListVisibility();
 }
 
 void FemloxConfigurationList::addBoxConfigurationItem(unsigned short serialNumber)
 {
+    ensureBuilt();
     if (serialNumber == SERIAL_ANY && !m_device.mountPath.isEmpty()) {
         // A new Any configuration starts from the factory file when the volume has one.
         QFile factory;
@@ -248,6 +301,7 @@ void FemloxConfigurationList::addBoxConfigurationItem(unsigned short serialNumbe
 
 void FemloxConfigurationList::addBoxConfigurationItem(JyxDataStream& stream, unsigned short serialNumber)
 {
+    ensureBuilt();
     stream.setVersion(17);
     connectNewBoxConfigurationItem(
         new FemloxConfigurationListItem(stream, m_channels, serialNumber, m_listConfigurations));

@@ -12,7 +12,11 @@
 // One row per configuration (FemloxConfigurationListItem, which owns the box window), in a
 // ResizingListWidget; below them the two "Add New" rows, for Any and for a typed serial number.
 // The "Add New" button of the serial row is disabled while the typed number is one a row has
-// already, and the clashing rows are marked pink. GUI thread only.
+// already, and the clashing rows are marked pink.
+//
+// The widgets are built when the list is first shown or first asked about its rows: loading only
+// reads the files, so a window that carries the list without showing it pays for no row widgets.
+// GUI thread only.
 
 #include "devices/DeviceNotifier.h"
 #include "devices/femlox/FemloxBoxConfiguration.h"
@@ -58,14 +62,17 @@ public:
     QList<DramoSensors::FemloxBoxConfiguration> configurations() const;
     void setConfigurations(QList<DramoSensors::FemloxBoxConfiguration> const& configurations);
 
-    ResizingListWidget* rowList() const { return m_listConfigurations; }
-    FemloxConfigurationListNewItem* newSerialRow() const { return m_newItem; }
-    FemloxConfigurationListNewItem* newAnyRow() const { return m_newAnyItem; }
+    ResizingListWidget* rowList() const;
+    FemloxConfigurationListNewItem* newSerialRow() const;
+    FemloxConfigurationListNewItem* newAnyRow() const;
     bool showsHint() const;
 
     // The serial number a box file's name stands for: 1 to 65533 for "Femlox_<five digits>.bin",
     // 65534 for "Femlox_Default.bin", 65535 for every other name (never loaded).
     static unsigned short serialNumberOfFileName(QString const& fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void handleNewAnyConfigurationClicked();
@@ -75,15 +82,22 @@ private slots:
     void updateAddButtonAvailability();
 
 private:
+    // Builds the widgets and the rows of the configurations loaded so far, once. The rows are
+    // only a view of what was loaded, so a const question may build them.
+    void ensureBuilt() const;
+    void build();
     void loadNewConfigurationWidgets();
     QString setupFolder() const;
     bool createBackupConfigurations(QStringList const& names) const;
 
-    QStackedWidget* m_stackedWidget;
-    QWidget* m_pageList;
-    QWidget* m_pageLabel;
-    ResizingListWidget* m_listConfigurations;
-    ResizingListWidget* m_listNewConfigurations;
+    bool m_built = false;
+    // Configurations loaded before the widgets were built.
+    QList<DramoSensors::FemloxBoxConfiguration> m_pending;
+    QStackedWidget* m_stackedWidget = nullptr;
+    QWidget* m_pageList = nullptr;
+    QWidget* m_pageLabel = nullptr;
+    ResizingListWidget* m_listConfigurations = nullptr;
+    ResizingListWidget* m_listNewConfigurations = nullptr;
     FemloxConfigurationListNewItem* m_newItem = nullptr;
     FemloxConfigurationListNewItem* m_newAnyItem = nullptr;
     ChannelSet m_channels;

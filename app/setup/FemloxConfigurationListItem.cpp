@@ -38,10 +38,17 @@ FemloxConfigurationListItem::FemloxConfigurationListItem(
     , m_channels(channels)
 {
     buildForm();
-    // A file that does not read gives an empty configuration for the same box.
-    if (!m_config.readConfiguration(stream, serialNumber))
-        m_config = FemloxBoxConfiguration(serialNumber);
+    m_config = readBox(stream, serialNumber);
     completeConstruction();
+}
+
+FemloxBoxConfiguration FemloxConfigurationListItem::readBox(JyxDataStream& stream, unsigned short serialNumber)
+{
+    // A file that does not read gives an empty configuration for the same box.
+    FemloxBoxConfiguration box(serialNumber);
+    if (!box.readConfiguration(stream, serialNumber))
+        box = FemloxBoxConfiguration(serialNumber);
+    return box;
 }
 
 FemloxConfigurationListItem::FemloxConfigurationListItem(
@@ -126,7 +133,7 @@ void FemloxConfigurationListItem::buildForm()
     m_btnSensors->setIconSize(QSize(15, 15));
     m_btnSensors->setToolTip(tr("See configured sensors"));
     m_btnSensors->setStyleSheet(
-        QStringLiteral("QPushButton#btnSensors::menu-indicator {image: url(none.png); left: 10px }"));
+        QStringLiteral("QPushButton#btnSensors::menu-indicator {image: none; left: 10px }"));
     layout->addWidget(m_btnSensors, 1);
 }
 

@@ -40,6 +40,9 @@ public:
     FemloxConfigurationListItem(DramoSensors::FemloxBoxConfiguration const& box, ChannelSet const& channels,
         QWidget* parent);
 
+    // The configuration a box file holds; an empty one for the serial number when it does not read.
+    static DramoSensors::FemloxBoxConfiguration readBox(JyxDataStream& stream, unsigned short serialNumber);
+
     unsigned short getSerialNumber() const;
     bool validateSerialNumber(unsigned short serialNumber);
     // Writes the box file below the volume's mount path; true also when there is nothing to write

@@ -4,6 +4,7 @@
 #include "import/channels/DramoChannels.h"
 #include "model/channels/ColorManager.h"
 #include "model/platform/Icons.h"
+#include "settings/JyxSettings.h"
 #include "widgets/ClickableLineEdit.h"
 #include "widgets/Labels.h"
 
@@ -21,9 +22,6 @@
 using namespace DramoSensors;
 
 namespace {
-
-// Where the help link's mail goes.
-QString const SUPPORT_ADDRESS = QStringLiteral("support@pellwick.example");
 
 QFont courier()
 {
@@ -79,7 +77,7 @@ FemloxConfigurationWidget::FemloxConfigurationWidget(
     m_labelHelp->setText(tr("Questions? Contact us at %0.")
                              .replace(QStringLiteral("%0"),
                                  QStringLiteral("<a href=\"mailto:%1?subject=Femlox%20Configuration\">%1</a>")
-                                     .arg(SUPPORT_ADDRESS)));
+                                     .arg(JyxSettings::getFemloxSupportAddress().toHtmlEscaped())));
 
     for (auto it = m_ports.constBegin(); it != m_ports.constEnd(); ++it) {
         it.value()->setPort(it.key());
@@ -320,6 +318,12 @@ bool FemloxConfigurationWidget::readConfiguration(JyxDataStream& stream, unsigne
     if (isSerialNumberValid(serialNumber))
         m_lineEditSerialNumber->setText(formatSerialNumber(serialNumber));
     return true;
+}
+
+void FemloxConfigurationWidget::setPrompts(SetupPrompts* prompts)
+{
+    for (FemloxSensorButton* port : qAsConst(m_ports))
+        port->setPrompts(prompts);
 }
 
 void FemloxConfigurationWidget::disconnectConnectedChannel(unsigned short channel, FemloxSensorButton* button)

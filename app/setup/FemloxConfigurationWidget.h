@@ -27,6 +27,7 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QToolButton;
+class SetupPrompts;
 
 class FemloxSerialNumberValidator : public QIntValidator
 {
@@ -67,6 +68,8 @@ public:
     // False for a file the box cannot read; the controls may then be half set.
     bool readConfiguration(JyxDataStream& stream, unsigned short serialNumber);
 
+    // Where the ports' settings dialogs run (not owned); the default seam when null.
+    void setPrompts(SetupPrompts* prompts);
     void disconnectConnectedChannel(unsigned short channel, FemloxSensorButton* button);
     void setRPMConnectionValid(bool valid);
     void updateCloseButton();

@@ -1,5 +1,11 @@
 #include "FemloxSensorButton.h"
 
+#include "DramoIRBoxConfigurationWindow.h"
+#include "DramoLambdaConfigurationWindow.h"
+#include "DramoPositionSensorConfigurationWindow.h"
+#include "DramoSensorConfigurationWindow.h"
+#include "SetupPrompts.h"
+
 #include "import/channels/DramoChannels.h"
 #include "model/channels/ColorManager.h"
 #include "model/foundation/JyxDataStream.h"
@@ -14,6 +20,8 @@
 #include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace DramoSensors;
 
@@ -65,6 +73,7 @@ ModuleConfiguration emptied(ModuleConfiguration module)
 
 FemloxSensorButton::FemloxSensorButton(QWidget* parent)
     : QWidget(parent)
+    , m_prompts(SetupPrompts::defaultPrompts())
 {
     resize(127, 111);
     m_topLevelLayout = new QVBoxLayout(this);
@@ -152,6 +161,11 @@ void FemloxSensorButton::setPort(FemloxPort port)
         m_btnSensor->setText(tr("Autoconnected\n(Dramo or\nFemlox)"));
     }
     update();
+}
+
+void FemloxSensorButton::setPrompts(SetupPrompts* prompts)
+{
+    m_prompts = prompts ? prompts : SetupPrompts::defaultPrompts();
 }
 
 void FemloxSensorButton::setPortConfiguration(PortConfiguration const& configuration)
@@ -303,33 +317,14 @@ bool FemloxSensorButton::isValidInput(FemloxInput input, FemloxSplitter splitter
     return true;
 }
 
-bool FemloxSensorButton::needsSettingsDialog(ModuleId module)
-{
-    return module == MODULE_IR_BOX || module == MODULE_LAMBDA;
-}
-
-bool FemloxSensorButton::needsSettingsDialog(SensorId sensor)
-{
-    FemloxInput input = getFemloxInput(sensor);
-    if (input == INPUT_RECEIVER || input == INPUT_RPM)
-        return false;
-    ModuleId module = getModule(sensor);
-    return module != MODULE_MYLAPS;
-}
-
 void FemloxSensorButton::buildSensorMenu(FemloxSplitter splitter, QMenu* menu)
 {
-    QString const notYet = tr("The settings of this sensor are not available yet.");
     ModuleConfiguration module = m_port.getConfiguration(splitter);
     if (module.isConfigured()) {
         if (module.isConfigurable()) {
             QAction* action = menu->addAction(getIcon(QStringLiteral("configure")), tr("Configure"), this,
                 &FemloxSensorButton::handleConfigureSensor);
             action->setProperty(SENSOR_SPLIT, int(splitter));
-            if (!module.hasReceiverSensor()) {
-                action->setEnabled(false);
-                action->setToolTip(notYet);
-            }
         }
         QAction* action = menu->addAction(getIcon(QStringLiteral("disconnect")), tr("Disconnect"), this,
             &FemloxSensorButton::handleDisconnectSensor);
@@ -348,10 +343,6 @@ void FemloxSensorButton::buildSensorMenu(FemloxSplitter splitter, QMenu* menu)
         QAction* action = menu->addAction(getModuleDisplayName(id), this, &FemloxSensorButton::handleSensorActionClick);
         action->setProperty(MODULE_ID, uint(id));
         action->setProperty(SENSOR_SPLIT, int(splitter));
-        if (needsSettingsDialog(id)) {
-            action->setEnabled(false);
-            action->setToolTip(notYet);
-        }
         offered = true;
     }
     for (int s = SENSOR_NONE; s <= SENSOR_AIRSPEED_PRESSURE; ++s) {
@@ -361,15 +352,10 @@ void FemloxSensorButton::buildSensorMenu(FemloxSplitter splitter, QMenu* menu)
         QAction* action = menu->addAction(getDisplayName(id, false), this, &FemloxSensorButton::handleSensorActionClick);
         action->setProperty(SENSOR_ID, uint(id));
         action->setProperty(SENSOR_SPLIT, int(splitter));
-        if (needsSettingsDialog(id)) {
-            action->setEnabled(false);
-            action->setToolTip(notYet);
-        }
         offered = true;
     }
     if (!offered && menu->actions().isEmpty())
         menu->addAction(tr("No sensors available for this port"))->setEnabled(false);
-    menu->setToolTipsVisible(true);
 }
 
 void FemloxSensorButton::btnSensor_clicked()
@@ -441,7 +427,7 @@ ModuleConfiguration FemloxSensorButton::getConfiguredModule(SensorId id, FemloxS
     ModuleConfiguration proposal;
     proposal.addSensor(record);
     proposal.setPort(port);
-    ModuleConfiguration result = configureModule(proposal);
+    ModuleConfiguration result = configureModule(proposal, s, getModule(id), {id});
     return sameRecords(result, proposal) ? emptied(current) : result;
 }
 
@@ -459,25 +445,61 @@ ModuleConfiguration FemloxSensorButton::getConfiguredModule(ModuleId id, FemloxS
         return getMyLapsConfiguration(port, s);
     else
         return current;
-    ModuleConfiguration result = configureModule(proposal);
+    ModuleConfiguration result = configureModule(proposal, s, id, proposal.getSensorIds());
     return sameRecords(result, proposal) ? emptied(current) : result;
+}
+
+ModuleConfiguration FemloxSensorButton::configureModule(
+    ModuleConfiguration const& module, FemloxSplitter s, ModuleId moduleId, QList<SensorId> const& sensorIds)
+{
+    if (module.getInputType() == INPUT_RECEIVER) {
+        SetupPrompts::Question note{QMessageBox::NoIcon, tr("Not configured here"),
+            tr("Receivers are different for every track, so those settings are set in the Track portion of the "
+               "Dramo setup."),
+            QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, getIcon(QStringLiteral("track")).pixmap(32, 32),
+            getIcon(QStringLiteral("configure"))};
+        m_prompts->ask(this, note);
+        return module;
+    }
+    if (module.getInputType() == INPUT_RPM)
+        return module;
+    PortConfiguration candidate = m_port;
+    candidate.setConfiguration(s, module);
+    ModuleConfiguration placed = candidate.getConfiguration(s);
+    std::unique_ptr<DramoModuleConfigurationWindow> dialog;
+    switch (placed.getModuleId()) {
+    case MODULE_SINGLE_SENSOR:
+        if (placed.isPositionSensor())
+            dialog.reset(new DramoPositionSensorConfigurationWindow(m_channels, candidate, s, this));
+        else
+            dialog.reset(new DramoSensorConfigurationWindow(
+                m_channels, moduleId, sensorIds.value(0, SENSOR_NONE), candidate, s, this));
+        break;
+    case MODULE_IR_BOX:
+        dialog.reset(new DramoIRBoxConfigurationWindow(m_channels, candidate, s, this));
+        break;
+    case MODULE_LAMBDA:
+        dialog.reset(new DramoLambdaConfigurationWindow(m_channels, candidate, s, this));
+        break;
+    default:
+        return ModuleConfiguration();
+    }
+    if (m_prompts->runDialog(dialog.get()) != QDialog::Accepted)
+        return module;
+    ModuleConfiguration result = dialog->getModuleConfiguration();
+    m_port.setConfiguration(result.getSplitter(), result);
+    handleConfigurationChanged(result);
+    return result;
 }
 
 ModuleConfiguration FemloxSensorButton::configureModule(ModuleConfiguration const& module)
 {
-    if (module.getInputType() == INPUT_RECEIVER) {
-        QMessageBox box(QMessageBox::NoIcon, tr("Not configured here"),
-            tr("Receivers are different for every track, so those settings are set in the Track portion of the "
-               "Dramo setup."),
-            QMessageBox::Ok, this);
-        box.setWindowIcon(getIcon(QStringLiteral("configure")));
-        box.setIconPixmap(getIcon(QStringLiteral("track")).pixmap(32, 32));
-        box.exec();
-        return module;
-    }
-    // The settings dialogs of single sensors, IR boxes and lambda modules are still to come: the
-    // module stays as proposed, which stores nothing.
-    return module;
+    return configureModule(module, module.getSplitter(), module.getModuleId(), module.getSensorIds());
+}
+
+ModuleConfiguration FemloxSensorButton::configureModule(FemloxSplitter s)
+{
+    return configureModule(m_port.getConfiguration(s), s, m_port.getModuleId(s), m_port.getSensorIds(s));
 }
 
 void FemloxSensorButton::handleConfigurationChanged(ModuleConfiguration const& module)
@@ -504,7 +526,8 @@ void FemloxSensorButton::handleConfigureSensor()
     if (!action)
         return;
     auto splitter = FemloxSplitter(action->property(SENSOR_SPLIT).toInt());
-    m_port.setConfiguration(splitter, configureModule(m_port.getConfiguration(splitter)));
+    m_port.setConfiguration(splitter, configureModule(splitter));
+    refresh();
 }
 
 void FemloxSensorButton::handleDisconnectSensor()

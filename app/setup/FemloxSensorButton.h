@@ -3,13 +3,13 @@
 // sub-ports when a splitter cable is fitted), offers in a menu only the modules and sensors the
 // port's input accepts, splits and unsplits the port, and owns the port's configuration.
 //
-// Modules that need a settings dialog (single sensors, the IR box, the lambda module) are offered
-// as disabled entries until those dialogs exist: only the receiver and the RPM input, which have no
-// settings, are configured here today. Every channel a newly configured module logs is announced
-// with channelSelected, so the box window can take it away from its other ports.
+// Choosing a single sensor, an IR box or a lambda module opens its settings dialog on a copy of
+// the port; the choice is stored only when the dialog is accepted. The receiver and the RPM input
+// have no settings. Every channel a newly configured module logs is announced with
+// channelSelected, so the box window can take it away from its other ports.
 //
-// The menus are built by buildSensorMenu, which tests inspect without running them. GUI thread
-// only.
+// The menus are built by buildSensorMenu, which tests inspect without running them; the settings
+// dialogs and the receiver's note run through the SetupPrompts seam. GUI thread only.
 
 #include "devices/femlox/PortConfiguration.h"
 #include "model/channels/Channel.h"
@@ -23,6 +23,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
+class SetupPrompts;
 
 class FemloxSensorButton : public QWidget
 {
@@ -36,6 +37,8 @@ public:
 
     void setPort(DramoSensors::FemloxPort port);
     void setStoreChannels(ChannelSet const& channels) { m_channels = channels; }
+    // Where the dialogs and the receiver's note run (not owned); the default seam when null.
+    void setPrompts(SetupPrompts* prompts);
     DramoSensors::PortConfiguration getPortConfiguration() const { return m_port; }
     // Replaces the port's configuration (the box window does so when it reads a file); the port
     // stays this button's. Call refresh() afterwards.
@@ -63,10 +66,6 @@ public:
     QToolButton* splitterButton() const { return m_btnSplitter; }
     QLabel* nameLabel() const { return m_labelSensorName; }
 
-    // Whether choosing the module or sensor opens a settings dialog.
-    static bool needsSettingsDialog(DramoSensors::ModuleId module);
-    static bool needsSettingsDialog(DramoSensors::SensorId sensor);
-
 signals:
     void channelSelected(unsigned short channel);
 
@@ -83,10 +82,17 @@ private:
     void refreshSplit(DramoSensors::FemloxSplitter splitter);
     DramoSensors::ModuleConfiguration getConfiguredModule(DramoSensors::SensorId id, DramoSensors::FemloxSplitter s);
     DramoSensors::ModuleConfiguration getConfiguredModule(DramoSensors::ModuleId id, DramoSensors::FemloxSplitter s);
+    // Runs the settings dialog of the module placed at `s` and stores what an accepted dialog
+    // edited; returns that, or the module unchanged when the dialog was cancelled or the module
+    // has no dialog, or an empty module for a kind no dialog edits.
+    DramoSensors::ModuleConfiguration configureModule(DramoSensors::ModuleConfiguration const& module,
+        DramoSensors::FemloxSplitter s, DramoSensors::ModuleId moduleId, QList<DramoSensors::SensorId> const& sensorIds);
     DramoSensors::ModuleConfiguration configureModule(DramoSensors::ModuleConfiguration const& module);
+    DramoSensors::ModuleConfiguration configureModule(DramoSensors::FemloxSplitter s);
     void handleConfigurationChanged(DramoSensors::ModuleConfiguration const& module);
 
     ChannelSet m_channels;
+    SetupPrompts* m_prompts;
     DramoSensors::PortConfiguration m_port;
     QMap<DramoSensors::FemloxSplitter, QToolButton*> m_buttons;
     QBoxLayout* m_topLevelLayout;

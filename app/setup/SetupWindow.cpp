@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -434,8 +435,18 @@ void SetupWindow::loadTracksFromSetup()
     QMap<QString, QVariant> sorted;
     for (QVariant const& track : setup.value(QStringLiteral("TrackDefinitions")).toList())
         sorted.insert(normalize(track.toMap().value(QStringLiteral("TrackName")).toString()), track);
-    for (QVariant const& track : sorted)
-        ui->comboBoxTrackName->addItem(QIcon(), track.toMap().value(QStringLiteral("TrackName")).toString(), track);
+    // All rows in one insertion: the editable box answers each insertion separately.
+    QList<QStandardItem*> rows;
+    rows.reserve(sorted.size());
+    for (QVariant const& track : sorted) {
+        auto* row = new QStandardItem(track.toMap().value(QStringLiteral("TrackName")).toString());
+        row->setData(track, Qt::UserRole);
+        rows.append(row);
+    }
+    if (auto* model = qobject_cast<QStandardItemModel*>(ui->comboBoxTrackName->model()))
+        model->invisibleRootItem()->appendRows(rows);
+    else
+        qDeleteAll(rows);
     refreshSyncButton();
     selectExactly(ui->comboBoxTrackName, name);
     connectTrackChangeHandlers();

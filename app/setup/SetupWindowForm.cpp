@@ -39,17 +39,21 @@ QLabel* rowLabel(char const* text)
     return label;
 }
 
-// A tab whose rows sit in a frameless, resizable scroll area with a transparent background.
+// A tab whose rows sit in a frameless, resizable scroll area with a transparent background: the
+// area's viewport and contents paint no background of their own. (Without style sheets: a style
+// sheet on the window would send every control of every tab through the style-sheet style, and
+// re-polish each tab's controls whenever the tab is moved into the tab widget.)
 QFormLayout* scrolledForm(QWidget* tab)
 {
     auto* outer = new QVBoxLayout(tab);
     auto* area = new QScrollArea(tab);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("scrollAreaContents"));
-    inner->setStyleSheet(QStringLiteral("#scrollAreaContents { background-color: transparent; }"));
     area->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turns it on
     outer->addWidget(area);
     return new QFormLayout(inner);
 }
@@ -80,7 +84,6 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     dialog->resize(504, 450);
     dialog->setWindowTitle(tr("Setup"));
     dialog->setWindowIcon(QIcon(QStringLiteral(":/dramo.png")));
-    dialog->setStyleSheet(QStringLiteral("QScrollArea { background-color : transparent; }"));
     auto* layout = new QVBoxLayout(dialog);
     tabWidget = named(new QTabWidget(dialog), "tabWidget");
     layout->addWidget(tabWidget);

@@ -15,13 +15,6 @@ ImportMenu::ImportMenu(QWidget* parent)
     connect(this, &QMenu::aboutToShow, this, &ImportMenu::refill);
 }
 
-void ImportMenu::markNotAvailable(QAction* action)
-{
-    // The lap-timer link is not part of this version yet.
-    action->setEnabled(false);
-    action->setToolTip(tr("not available yet"));
-}
-
 QAction* ImportMenu::addSource(QString const& icon, QString const& text, SourceType source)
 {
     QAction* action = addAction(getIcon(icon), text + " ...");
@@ -36,8 +29,8 @@ void ImportMenu::fill()
         removeAction(action);
         action->deleteLater();
     }
-    markNotAvailable(addSource("bluetooth", tr("From Bluetooth"), FROM_BLUETOOTH));
-    markNotAvailable(addSource("connect", tr("From USB"), FROM_USB));
+    addSource("bluetooth", tr("From Bluetooth"), FROM_BLUETOOTH);
+    addSource("connect", tr("From USB"), FROM_USB);
     if (!actions().isEmpty())
         addSeparator();
     addSource("page", tr("From file"), FROM_FILE);
@@ -55,7 +48,6 @@ void ImportMenu::refill()
         auto* action = new QAction(getIcon("bluetooth"), tr("From %1 ...").arg(name), this);
         TorvixAddress const address = info.address;
         connect(action, &QAction::triggered, this, [this, address] { emit torvixBluetoothTriggered(address); });
-        markNotAvailable(action);
         insertAction(first, action);
     }
 }

@@ -2,7 +2,7 @@
 // ImportMenu: where every import starts: a Torvix lap timer over Bluetooth or USB, logger files,
 // or one of the lap timers used before over Bluetooth (listed above the Bluetooth entry, newest
 // first). It only emits the choice; its owner runs the import. The entries are rebuilt each time
-// the menu opens. The lap-timer entries stay disabled until the lap-timer link is wired in.
+// the menu opens.
 
 #include "devices/bluetooth/TorvixAddress.h"
 
@@ -32,5 +32,4 @@ signals:
 private:
     void refill();
     QAction* addSource(QString const& icon, QString const& text, SourceType source);
-    static void markNotAvailable(QAction* action);
 };

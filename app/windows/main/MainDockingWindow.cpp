@@ -136,6 +136,8 @@ void MainDockingWindow::setupFileMenu()
     m_importMenu->setIcon(getIcon(QStringLiteral("add")));
     m_importMenuAction = ui->menuFile->addMenu(m_importMenu);
     connect(m_importMenu, &ImportMenu::triggered, this, &MainDockingWindow::importMenuTriggered);
+    connect(m_importMenu, &ImportMenu::torvixBluetoothTriggered, this,
+            &MainDockingWindow::handleImportFromTorvixBluetooth);
     ui->menuFile->addSeparator();
 
     m_exportRunMenu = new ExportMenu(true, this);

@@ -32,6 +32,8 @@
 
 #include "update/UpdateManager.h"
 
+#include "devices/torvix/TorvixConnection.h"
+
 #include "model/channels/Channel.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Lap.h"
@@ -129,6 +131,11 @@ public slots:
     void on_actionImport_triggered();
     void on_actionImport_Sample_Data_triggered();
     void importMenuTriggered(ImportMenu::SourceType source);
+    // Lap-timer downloads: the session selector, then the download dialog, then the import of
+    // the downloaded files (while the download dialog, which removes their folder, still lives).
+    void handleImportFromTorvixUSB();
+    void handleImportFromTorvixBluetooth(TorvixAddress const& address);
+    void handleImportOfDownloadedTorvixFiles(QString const& folder, TorvixAddress const& address);
 
     // 10.106
     void exportRunTriggered(ExportMenu::ExportType type);
@@ -198,6 +205,9 @@ protected:
     virtual void showError(QString const& title, QString const& text);
     // Runs the import window on the files; runsImported reaches handleRunsImported.
     virtual void runImportWindow(QStringList const& fileNames);
+    // The session selector and the download dialog for one lap timer (a null address: the USB
+    // cable), then the import of what was downloaded.
+    void downloadFromTorvix(TorvixAddress const& address, QPointer<TorvixConnection> connection);
     // Offers track creation for imported runs without laps (CreateTrackAndSetSplitsDialog, modal).
     virtual void runCreateTrackAndSetSplitsDialog(RunList const& runs);
     virtual bool askColor(QColor const& initial, QColor& chosen);

@@ -3,6 +3,9 @@
 #include "windows/main/MainDockingWindow.h"
 
 #include "windows/import/ImportWindow.h"
+#include "windows/import/TorvixDiscoveryDialog.h"
+#include "windows/import/TorvixDownloadDialog.h"
+#include "windows/import/TorvixSessionSelector.h"
 #include "windows/main/MainWindowForm.h"
 #include "windows/tracks/CreateTrackAndSetSplitsDialog.h"
 #include "windows/tracks/TrackPrompts.h"
@@ -12,6 +15,8 @@
 #include "state/GlobalState.h"
 
 #include "import/framework/ParserRegistry.h"
+#include "import/torvix/TorvixParser.h"
+#include "model/foundation/Exception.h"
 
 #include "model/entities/SortPredicates.h"
 #include "model/storage/Store.h"
@@ -20,6 +25,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressDialog>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,9 +72,103 @@ void MainDockingWindow::on_actionImport_triggered()
 
 void MainDockingWindow::importMenuTriggered(ImportMenu::SourceType source)
 {
-    // The lap-timer sources wait for the lap-timer link; the menu keeps them disabled.
-    if (source == ImportMenu::FROM_FILE)
+    switch (source) {
+    case ImportMenu::FROM_BLUETOOTH:
+        handleImportFromTorvixBluetooth(TorvixAddress());
+        break;
+    case ImportMenu::FROM_USB:
+        handleImportFromTorvixUSB();
+        break;
+    case ImportMenu::FROM_FILE:
         importFromFile(QString(), QStringList());
+        break;
+    }
+}
+
+void MainDockingWindow::handleImportFromTorvixUSB()
+{
+    GlobalState::instance()->setPlayMode(false);
+    downloadFromTorvix(TorvixAddress(), nullptr);
+}
+
+void MainDockingWindow::handleImportFromTorvixBluetooth(TorvixAddress const& address)
+{
+    if (JyxSettings::torvixBluetoothOnMacWarningEnabled()) {
+        QMessageBox box(QMessageBox::Warning, tr("Bluetooth problems on Mac"),
+                        tr("Unfortunately, some Macs have problems connecting to the Brenlow via Bluetooth."),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::RichText);
+        box.setInformativeText(tr("We recommend downloading sessions one at a time, or purchasing "
+                                  "<a href=\"%1\">the USB cable from Torvix</a>. ")
+                                   .arg(JyxSettings::getTorvixUsbCablePage().toHtmlEscaped()));
+        QPushButton* never = box.addButton(tr("Never show this again"), QMessageBox::DestructiveRole);
+        box.exec();
+        if (box.clickedButton() == never)
+            JyxSettings::setTorvixBluetoothOnMacWarningEnabled(false);
+    }
+    GlobalState::instance()->setPlayMode(false);
+
+    TorvixAddress chosen = address;
+    QPointer<TorvixConnection> connection;
+    if (chosen.isNull()) {
+        TorvixDiscoveryDialog discovery(this);
+        if (discovery.exec() != QDialog::Accepted || !discovery.getSelectedConnection())
+            return;
+        chosen = discovery.getSelectedAddress();
+        connection = discovery.getSelectedConnection();
+    }
+    downloadFromTorvix(chosen, connection);
+}
+
+void MainDockingWindow::downloadFromTorvix(TorvixAddress const& address, QPointer<TorvixConnection> connection)
+{
+    TorvixSessionSelector selector(address, connection, this);
+    if (selector.exec() != QDialog::Accepted)
+        return;
+    QList<Torvix::RunSummary> const runs = selector.getSelectedSessions();
+    if (runs.isEmpty())
+        return;
+    TorvixAddress const deviceAddress = selector.getAddress();
+    TorvixDownloadDialog download(deviceAddress, selector.getConnection(), runs, this);
+    download.exec();
+    // The folder lives until the download dialog is destroyed, after the import.
+    QString const folder = download.getDownloadDirectory();
+    if (!folder.isEmpty())
+        handleImportOfDownloadedTorvixFiles(folder, deviceAddress);
+}
+
+void MainDockingWindow::handleImportOfDownloadedTorvixFiles(QString const& folder, TorvixAddress const& address)
+{
+    GlobalState::instance()->setPlayMode(false);
+    QStringList files;
+    QDir const dir(folder);
+    QStringList names = dir.entryList({QStringLiteral("*") + TorvixParser::EXTENSION}, QDir::Files, QDir::Unsorted);
+    // In the lap timer's order (the link names them Run1, Run2, ..., Run10), so that the last
+    // run's driver is the one remembered below, whatever order the file system lists them in.
+    std::sort(names.begin(), names.end(), [](QString const& a, QString const& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (QString const& name : names)
+        files.append(dir.filePath(name));
+    if (files.isEmpty()) {
+        auto* box = new QMessageBox(QMessageBox::Information, tr("No runs"), tr("No runs were found on the lap timer."),
+                                    QMessageBox::Ok, this);
+        box->setModal(false);
+        box->show();
+        return;
+    }
+    runImportWindow(files);
+
+    QString driverName;
+    for (QString const& file : files) {
+        try {
+            driverName = TorvixParser::readDriverNameFromFile(file);
+        } catch (DataException const& error) {
+            qWarning("Got exception %d while reading driver name from file", error.getCode());
+        }
+    }
+    if (!driverName.isEmpty())
+        JyxSettings::rememberDriverNameForTorvixDevice(driverName, address);
 }
 
 void MainDockingWindow::importFromFile(QString const& folder, QStringList const& filters)

@@ -5,6 +5,9 @@
 // them: they only count finished chunks.
 
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace autosync {
 
@@ -19,5 +22,34 @@ int availableThreads();
 // in chunk order, finished after each chunk.
 void runChunks(int chunkCount, int threads, std::function<void(int chunk)> const& work,
                std::function<void(int finishedCount)> const& finished);
+
+// Threads kept for a series of short parallel loops (a training's batches): started once, they
+// wait between loops instead of being started for each one. The thread that calls run() is
+// worker 0 and works too; the others are workers 1 to size() - 1. One thread at a time calls run().
+class WorkerTeam
+{
+public:
+    // A team of `threads` workers (at least 1: the caller alone).
+    explicit WorkerTeam(int threads);
+    ~WorkerTeam();
+    WorkerTeam(WorkerTeam const&) = delete;
+    WorkerTeam& operator=(WorkerTeam const&) = delete;
+
+    int size() const { return int(m_threads.size()) + 1; }
+
+    // Calls work(worker, chunk) once for every chunk from 0 to chunkCount - 1, each worker taking
+    // the next chunk when it is free; returns when every chunk has finished. When a chunk throws, no
+    // further chunk starts, the running ones end, and the first exception leaves.
+    void run(int chunkCount, std::function<void(int worker, int chunk)> const& work);
+
+private:
+    struct Shared;
+    void workOn(int worker);
+    // Tells the workers to leave and waits for them.
+    void close();
+
+    std::unique_ptr<Shared> m_shared;
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace autosync

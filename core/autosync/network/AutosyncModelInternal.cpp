@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,19 +32,13 @@ using Tensors = std::vector<tiny_dnn::tensor_t>;
 // gradient and its backward pass leave that sample's weight gradients in the layers; the update
 // sums them in sample order, scales the sum by 1 / batch size and hands it to the optimiser, one
 // weight vector after the other. Its own batch step spreads each layer's loop over the batch's few
-// samples, with a hand-over between threads in every layer. Here a thread runs whole samples, one
-// at a time, through a replica of the network of its own and hands each sample's gradients over;
-// the sum is the library's, in the same order, so the trained weights do not depend on the number
-// of threads. The forward and backward passes are private; an explicit instantiation may name a
-// private member (access is not checked there) and hands their addresses over.
-//
-// Adam's update of a weight vector runs in place: the library would spread it over a parallel
-// region per weight (tens of thousands a batch), which costs far more than the update itself.
-class Adam : public tiny_dnn::adam
-{
-public:
-    void update(tiny_dnn::vec_t const& dW, tiny_dnn::vec_t& W, bool) override { tiny_dnn::adam::update(dW, W, false); }
-};
+// samples, with a hand-over between threads in every layer. Here a team of threads, kept for the
+// whole training, runs whole samples, one at a time, each thread through a replica of the network
+// of its own, and hands each sample's gradients over; then the same threads sum, update and copy
+// the weights slice by slice. The sum is the library's, in the same order, and so is the update,
+// so the trained weights do not depend on the number of threads. The forward and backward passes
+// are private; an explicit instantiation may name a private member (access is not checked there)
+// and hands their addresses over.
 
 using ForwardPass = std::vector<tiny_dnn::tensor_t> (Sequential::*)(std::vector<tiny_dnn::tensor_t> const&);
 using BackwardPass = void (Sequential::*)(std::vector<tiny_dnn::tensor_t> const&,
@@ -297,19 +290,51 @@ std::vector<tiny_dnn::float_t> weightsOf(Sequential& network)
     return all;
 }
 
-void copyWeights(Sequential& from, Sequential& to)
-{
-    auto source = from.begin();
-    for (tiny_dnn::layer* layer : to) {
-        std::vector<tiny_dnn::vec_t*> const target = layer->weights();
-        std::vector<tiny_dnn::vec_t*> const weights = (*source++)->weights();
-        for (size_t i = 0; i < target.size(); ++i)
-            std::copy(weights[i]->begin(), weights[i]->end(), target[i]->begin());
-    }
-}
+// Weights summed, updated and copied to the replicas per slice of this many, so that the work of
+// a big vector spreads over threads.
+constexpr size_t SLICE = 1024;
 
-// Weights summed per slice of this many, so that the sum of a big vector spreads over threads.
-constexpr size_t SUM_SLICE = 4096;
+// The library's Adam with its defaults, a slice of a weight vector at a time. The library's update
+// takes a whole vector and raises its decay powers once per vector before using them: the caller
+// raises them the same way, vector after vector (raise()), and hands each slice the powers of its
+// vector. The arithmetic is the library's, term for term, so the values are too.
+class SlicedAdam
+{
+public:
+    struct Powers
+    {
+        tiny_dnn::float_t b1;
+        tiny_dnn::float_t b2;
+    };
+
+    Powers raise()
+    {
+        m_powers.b1 *= m_defaults.b1;
+        m_powers.b2 *= m_defaults.b2;
+        return m_powers;
+    }
+
+    // W -= the step of gradient dW, with first and second moments mt and vt, for i in [begin, end).
+    void update(Powers powers, tiny_dnn::float_t const* dW, tiny_dnn::float_t* mt, tiny_dnn::float_t* vt,
+                tiny_dnn::float_t* W, size_t begin, size_t end) const
+    {
+        using tiny_dnn::float_t;
+        float_t const alpha = m_defaults.alpha;
+        float_t const b1 = m_defaults.b1;
+        float_t const b2 = m_defaults.b2;
+        for (size_t i = begin; i < end; ++i) {
+            mt[i] = b1 * mt[i] + (float_t(1) - b1) * dW[i];
+            vt[i] = b2 * vt[i] + (float_t(1) - b2) * dW[i] * dW[i];
+            W[i] -= alpha * (mt[i] / (float_t(1) - powers.b1)) / std::sqrt((vt[i] / (float_t(1) - powers.b2)) + EPS);
+        }
+    }
+
+private:
+    // The library keeps its epsilon private.
+    static constexpr tiny_dnn::float_t EPS = tiny_dnn::float_t(1e-8);
+    tiny_dnn::adam const m_defaults;
+    Powers m_powers{m_defaults.b1_t, m_defaults.b2_t};
+};
 
 } // namespace
 
@@ -318,20 +343,20 @@ void AutosyncModelInternal::train(Samples const& samples, int batchSize, int epo
                                   std::function<void(int epoch)> const& afterEpoch)
 {
     OmpThreads const inPlace(1);
-    Adam optimiser;
     Sequential& network = m_network->network;
     ::Tensors const& inputs = samples.m_tensors->inputs;
     ::Tensors const& targets = samples.m_tensors->targets;
     size_t const batch = size_t(std::max(1, batchSize));
+    size_t const batchSamples = std::min(batch, inputs.size());
+    autosync::WorkerTeam team(int(std::max<size_t>(1, std::min(size_t(std::max(1, threads)), batchSamples))));
 
-    // The network itself is the first replica. The others start as copies of its weights (a layer
-    // whose weights were given is not initialised again, which would draw from the library's
-    // random numbers).
-    int const replicaCount = int(std::min<size_t>(size_t(std::max(1, threads)), std::min(batch, inputs.size())));
+    // Worker 0 runs the network itself; every other one a replica of its own, which starts as a
+    // copy of the network's weights (a layer whose weights were given is not initialised again,
+    // which would draw from the library's random numbers).
     std::vector<std::unique_ptr<Sequential>> copies;
     std::vector<Sequential*> replicas{&network};
     std::vector<tiny_dnn::float_t> const start = weightsOf(network);
-    for (int r = 1; r < replicaCount; ++r) {
+    for (int r = 1; r < team.size(); ++r) {
         copies.push_back(std::make_unique<Sequential>(createNetworkWithoutWeights()));
         int at = 0;
         for (tiny_dnn::layer* layer : *copies.back())
@@ -345,31 +370,40 @@ void AutosyncModelInternal::train(Samples const& samples, int batchSize, int epo
             layer->set_parallelize(false);
         }
     }
-    optimiser.reset();
 
     // The weight vectors in update order, each with its summed gradient, the gradient of every
-    // sample of a batch (handed over by the replica that ran it), and per replica the gradient
-    // that its layer holds.
+    // sample of a batch (handed over by the replica that ran it), its optimiser moments and the
+    // powers of its present update, and per replica its weights and the gradient that its layer
+    // holds.
     struct WeightVector
     {
         tiny_dnn::vec_t* weights;
         tiny_dnn::vec_t sum;
         std::vector<tiny_dnn::vec_t> samples;
+        tiny_dnn::vec_t mt;
+        tiny_dnn::vec_t vt;
+        SlicedAdam::Powers powers;
+        std::vector<tiny_dnn::vec_t*> replicaWeights;
         std::vector<tiny_dnn::tensor_t*> replicaGradients;
     };
     std::vector<WeightVector> vectors;
     for (tiny_dnn::layer* layer : network) {
         for (tiny_dnn::vec_t* weights : layer->weights()) {
-            vectors.push_back({weights, tiny_dnn::vec_t(weights->size()),
-                               std::vector<tiny_dnn::vec_t>(std::min(batch, inputs.size()), tiny_dnn::vec_t(weights->size())),
-                               {}});
+            size_t const size = weights->size();
+            vectors.push_back({weights, tiny_dnn::vec_t(size),
+                               std::vector<tiny_dnn::vec_t>(batchSamples, tiny_dnn::vec_t(size)),
+                               tiny_dnn::vec_t(size), tiny_dnn::vec_t(size), {}, {}, {}});
         }
     }
     for (Sequential* replica : replicas) {
         size_t v = 0;
         for (tiny_dnn::layer* layer : *replica) {
-            for (tiny_dnn::tensor_t* gradients : layer->weights_grads())
-                vectors[v++].replicaGradients.push_back(gradients);
+            std::vector<tiny_dnn::vec_t*> const weights = layer->weights();
+            std::vector<tiny_dnn::tensor_t*> const gradients = layer->weights_grads();
+            for (size_t i = 0; i < weights.size(); ++i, ++v) {
+                vectors[v].replicaWeights.push_back(weights[i]);
+                vectors[v].replicaGradients.push_back(gradients[i]);
+            }
         }
     }
     struct Slice
@@ -381,72 +415,57 @@ void AutosyncModelInternal::train(Samples const& samples, int batchSize, int epo
     std::vector<Slice> slices;
     for (size_t v = 0; v < vectors.size(); ++v) {
         size_t const size = vectors[v].sum.size();
-        for (size_t begin = 0; begin < size; begin += SUM_SLICE)
-            slices.push_back({v, begin, std::min(size, begin + SUM_SLICE)});
+        for (size_t begin = 0; begin < size; begin += SLICE)
+            slices.push_back({v, begin, std::min(size, begin + SLICE)});
     }
-    // The replicas not running a sample; a worker takes one for each sample it runs. Per replica
-    // the sample it runs, copied into vectors that keep their size.
-    std::mutex idleMutex;
-    std::vector<size_t> idle;
-    std::vector<std::vector<tiny_dnn::tensor_t>> replicaInputs(replicas.size(), std::vector<tiny_dnn::tensor_t>(1));
-    std::vector<std::vector<tiny_dnn::tensor_t>> replicaTargets(replicas.size(), std::vector<tiny_dnn::tensor_t>(1));
+    SlicedAdam optimiser;
+    // Per worker the sample it runs, copied into vectors that keep their size.
+    std::vector<std::vector<tiny_dnn::tensor_t>> workerInputs(replicas.size(), std::vector<tiny_dnn::tensor_t>(1));
+    std::vector<std::vector<tiny_dnn::tensor_t>> workerTargets(replicas.size(), std::vector<tiny_dnn::tensor_t>(1));
 
     for (int epoch = 1; epoch <= epochs; ++epoch) {
         for (size_t first = 0; first < inputs.size(); first += batch) {
             size_t const count = std::min(batch, inputs.size() - first);
-            idle.clear();
-            for (size_t r = replicas.size(); r-- > 0;)
-                idle.push_back(r);
             // One sample at a time, so that a thread that falls behind holds up one sample, not
             // a share of the batch.
-            autosync::runChunks(
-                int(count), threads,
-                [&](int k) {
-                    OmpThreads const replicaInPlace(1);
-                    size_t r;
-                    {
-                        std::lock_guard<std::mutex> lock(idleMutex);
-                        r = idle.back();
-                        idle.pop_back();
-                    }
-                    Sequential& replica = *replicas[r];
-                    replicaInputs[r][0] = inputs[first + size_t(k)];
-                    replicaTargets[r][0] = targets[first + size_t(k)];
-                    (replica.*backwardPass())((replica.*forwardPass())(replicaInputs[r]), replicaTargets[r],
-                                              std::vector<tiny_dnn::tensor_t>());
-                    // The sample's gradients change places with the batch's vectors, whose old
-                    // values the clearing zeroes.
-                    for (WeightVector& vector : vectors)
-                        std::swap(vector.samples[size_t(k)], (*vector.replicaGradients[r])[0]);
-                    for (tiny_dnn::layer* layer : replica)
-                        layer->clear_grads();
-                    std::lock_guard<std::mutex> lock(idleMutex);
-                    idle.push_back(r);
-                },
-                [](int) {});
-            // Each weight's gradient summed over the batch's samples in order, as the library does.
-            autosync::runChunks(
-                int(slices.size()), threads,
-                [&](int s) {
-                    Slice const& slice = slices[size_t(s)];
-                    WeightVector& vector = vectors[slice.vector];
-                    tiny_dnn::float_t* sum = vector.sum.data();
-                    std::fill(sum + slice.begin, sum + slice.end, tiny_dnn::float_t(0));
-                    for (size_t k = 0; k < count; ++k) {
-                        tiny_dnn::float_t const* gradient = vector.samples[k].data();
-                        for (size_t i = slice.begin; i < slice.end; ++i)
-                            sum[i] += gradient[i];
-                    }
-                },
-                [](int) {});
+            team.run(int(count), [&](int worker, int k) {
+                OmpThreads const replicaInPlace(1);
+                Sequential& replica = *replicas[size_t(worker)];
+                workerInputs[size_t(worker)][0] = inputs[first + size_t(k)];
+                workerTargets[size_t(worker)][0] = targets[first + size_t(k)];
+                (replica.*backwardPass())((replica.*forwardPass())(workerInputs[size_t(worker)]),
+                                          workerTargets[size_t(worker)], std::vector<tiny_dnn::tensor_t>());
+                // The sample's gradients change places with the batch's vectors, whose old values
+                // the clearing zeroes.
+                for (WeightVector& vector : vectors)
+                    std::swap(vector.samples[size_t(k)], (*vector.replicaGradients[size_t(worker)])[0]);
+                for (tiny_dnn::layer* layer : replica)
+                    layer->clear_grads();
+            });
+            for (WeightVector& vector : vectors)
+                vector.powers = optimiser.raise();
+            // Each weight's gradient summed over the batch's samples in order and scaled, as the
+            // library does, the weight updated, and the new value copied to every replica.
             tiny_dnn::float_t const scale = tiny_dnn::float_t(1) / tiny_dnn::float_t(count);
-            for (WeightVector& vector : vectors) {
-                for (tiny_dnn::float_t& value : vector.sum)
-                    value *= scale;
-                optimiser.update(vector.sum, *vector.weights, false);
-            }
-            for (size_t r = 1; r < replicas.size(); ++r)
-                copyWeights(network, *replicas[r]);
+            team.run(int(slices.size()), [&](int, int s) {
+                Slice const& slice = slices[size_t(s)];
+                WeightVector& vector = vectors[slice.vector];
+                tiny_dnn::float_t* sum = vector.sum.data();
+                std::fill(sum + slice.begin, sum + slice.end, tiny_dnn::float_t(0));
+                for (size_t k = 0; k < count; ++k) {
+                    tiny_dnn::float_t const* gradient = vector.samples[k].data();
+                    for (size_t i = slice.begin; i < slice.end; ++i)
+                        sum[i] += gradient[i];
+                }
+                for (size_t i = slice.begin; i < slice.end; ++i)
+                    sum[i] *= scale;
+                optimiser.update(vector.powers, sum, vector.mt.data(), vector.vt.data(), vector.weights->data(),
+                                 slice.begin, slice.end);
+                for (size_t r = 1; r < vector.replicaWeights.size(); ++r)
+                    std::copy(vector.weights->begin() + std::ptrdiff_t(slice.begin),
+                              vector.weights->begin() + std::ptrdiff_t(slice.end),
+                              vector.replicaWeights[r]->begin() + std::ptrdiff_t(slice.begin));
+            });
             afterBatch();
         }
         afterEpoch(epoch);

@@ -24,8 +24,10 @@
 // Training (autosync/training/ModelTraining.h drives it) runs the library's forward and backward
 // passes, loss and optimiser on samples held as the library's tensors, built once and never
 // copied: the memory of a training is about one input (12,800 bytes) per sample. The samples of a
-// batch spread over threads, each with a replica of the network; their gradients are summed in
-// the library's order, so the result does not depend on the number of threads.
+// batch spread over threads kept for the whole training, each with a replica of the network;
+// their gradients are summed, and the weights updated, in the library's order and with its
+// arithmetic, slice by slice on the same threads, so the result does not depend on the number of
+// threads.
 
 #include "autosync/network/AutosyncModel.h"
 

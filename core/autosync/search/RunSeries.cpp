@@ -4,6 +4,7 @@
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TextUtilities.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Units.h"
 #include "model/views/ConversionDataView.h"
@@ -69,8 +70,10 @@ QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxRe
     JyxReference<DataView> const smoothed(new SmoothingDataView(speed, SAMPLING_WINDOW, SMOOTHING_STEPS));
     double const from = smoothed->getMinX();
     double const to = smoothed->getMaxX();
+    // One pass over the smoothed speed: the derivative is taken of the same samples
+    // (differentiateOverRange would smooth the whole run a second time).
     QVector<double> speeds = smoothed->getValues(from, to, autosync::FRAME_PERIOD);
-    QVector<double> accelerations = smoothed->differentiateOverRange(from, to, autosync::FRAME_PERIOD);
+    QVector<double> accelerations = differentiateValues(speeds, autosync::FRAME_PERIOD);
     int const n = std::min(speeds.size(), accelerations.size());
     speeds.resize(n);
     accelerations.resize(n);

@@ -135,6 +135,8 @@ signals:
     void downloadProgress(int totalBytesDownloaded);
     void downloadError();
     void downloadComplete(QString tempDirPath);
+    // The download folder exists (its owner removes it when the download does not complete).
+    void downloadFolderCreated(QString path);
     void tryingToClose();
 
 protected:

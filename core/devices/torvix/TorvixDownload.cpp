@@ -154,6 +154,7 @@ void TorvixConnection::beginDownload()
         emit downloadError();
         return;
     }
+    emit downloadFolderCreated(folder.path());
     Torvix::Parameters parameters;
     if (!readParameters(&parameters, 500)) {
         log(QStringLiteral("Unable to read parameters while downloading runs."));

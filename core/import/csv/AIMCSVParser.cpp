@@ -257,5 +257,5 @@ double AIMCSVParser::convertValue(ParserChannel const& parserChannel, double val
     static Unit const* const percent = Unit::getSpecificUnit(Unit::PERCENT);
     if (parserChannel.unit == percent)
         return value / 100.0;
-    return parserChannel.unit->convertTo(parserChannel.channel->getUnit(), value);
+    return parserChannel.unit->convertTo(parserChannel.channelUnit, value);
 }

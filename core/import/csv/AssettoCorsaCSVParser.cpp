@@ -191,7 +191,7 @@ double AssettoCorsaCSVParser::convertValue(ParserChannel const& parserChannel, d
         return value;
     if (parserChannel.unit == Unit::getSpecificUnit(Unit::PERCENT))
         return value / 100.0;
-    return parserChannel.unit->convertTo(parserChannel.channel->getUnit(), value);
+    return parserChannel.unit->convertTo(parserChannel.channelUnit, value);
 }
 
 void AssettoCorsaCSVParser::doPostProcessing(

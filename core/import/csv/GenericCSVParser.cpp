@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -190,7 +191,7 @@ class CSVUnmappedColumns : public ParserSampleSource
 {
 public:
     CSVUnmappedColumns(QString const& fileName, qint64 size, QDateTime modified, QTextCodec* codec,
-        std::vector<qint64> offsets, std::vector<qint64> times, std::vector<std::vector<int>> columns)
+        LargeArray<qint64> offsets, LargeArray<qint64> times, std::vector<std::vector<int>> columns)
         : m_file(fileName)
         , m_size(size)
         , m_modified(std::move(modified))
@@ -279,8 +280,8 @@ private:
     QDateTime const m_modified;
     QTextCodec* const m_codec;
     // Per row that gave samples: its position in the file and its time.
-    std::vector<qint64> const m_offsets;
-    std::vector<qint64> const m_times;
+    LargeArray<qint64> const m_offsets;
+    LargeArray<qint64> const m_times;
     // Per unmapped name: its file columns in ascending order.
     std::vector<std::vector<int>> const m_columns;
     // Sample counts found so far (-1: not yet).
@@ -288,9 +289,8 @@ private:
 };
 
 // The values of the mapped channels, row by row, each channel in a column of its own within one
-// block: the room for the rows is taken once (with huge pages where it is large), and each
-// column is handed back to the system as soon as its series is stored, so that the samples are
-// never held twice. A row that gives a channel no value holds NO_SAMPLE in its column.
+// block: the room for the rows is taken once, in a LargeBlock, which the next import reuses. A
+// row that gives a channel no value holds NO_SAMPLE in its column.
 class SampleColumns
 {
 public:
@@ -316,13 +316,13 @@ public:
             relayout(std::max<size_t>(16, m_room * 2));
         double const none = noSample();
         for (size_t c = 0; c < m_channels; ++c)
-            m_block[c * m_room + m_rows] = none;
+            block()[c * m_room + m_rows] = none;
         ++m_rows;
     }
     // The last row's value of the channel.
     void set(size_t channel, double value)
     {
-        double& cell = m_block[channel * m_room + m_rows - 1];
+        double& cell = block()[channel * m_room + m_rows - 1];
         if (!has(cell)) {
             if (m_counts[channel]++ == 0)
                 m_firstRows[channel] = m_rows - 1;
@@ -330,13 +330,10 @@ public:
         // A number never reads as the mark of a missing value: that NaN is kept as another.
         cell = bitsOf(value) == NO_SAMPLE ? std::numeric_limits<double>::quiet_NaN() : value;
     }
-    double* column(size_t channel) { return m_block.get() + channel * m_room; }
+    double* column(size_t channel) { return block() + channel * m_room; }
     // The rows that give the channel a value, and the first of them.
     size_t count(size_t channel) const { return m_counts[channel]; }
     size_t firstRow(size_t channel) const { return m_firstRows[channel]; }
-    // Hands the whole pages of the channel's column back to the system; its values read as zeros
-    // afterwards.
-    void release(size_t channel) { releaseBufferPages(column(channel), m_room * sizeof(double)); }
 
 private:
     // A signalling NaN with a payload of its own: what no reading of a number or arithmetic gives.
@@ -354,13 +351,16 @@ private:
         std::memcpy(&value, &NO_SAMPLE, sizeof value);
         return value;
     }
+    double* block() const { return static_cast<double*>(m_block.data()); }
     void relayout(size_t room)
     {
-        size_t const cells = m_channels * room;
-        std::unique_ptr<double[]> block(new double[std::max<size_t>(cells, 1)]);
-        adviseHugePages(block.get(), cells * sizeof(double));
+        size_t bytes;
+        if (__builtin_mul_overflow(m_channels * sizeof(double), room, &bytes))
+            throw std::bad_alloc();
+        LargeBlock block(bytes);
+        auto* const values = static_cast<double*>(block.data());
         for (size_t c = 0; c < m_channels && m_rows > 0; ++c)
-            std::memcpy(block.get() + c * room, m_block.get() + c * m_room, m_rows * sizeof(double));
+            std::memcpy(values + c * room, this->block() + c * m_room, m_rows * sizeof(double));
         m_block = std::move(block);
         m_room = room;
     }
@@ -368,7 +368,7 @@ private:
     size_t m_channels;
     size_t m_room = 0;
     size_t m_rows = 0;
-    std::unique_ptr<double[]> m_block;
+    LargeBlock m_block;
     std::vector<size_t> m_counts;
     std::vector<size_t> m_firstRows;
 };
@@ -814,9 +814,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         columnCount = std::max(columnCount, unmappedColumns.lastKey() + 1);
     std::vector<ColumnSlot> columnSlots(size_t(std::max(columnCount, 0)));
     bool const resetChannels = shouldResetChannels();
-    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
         if (it.key() < 0 || !it.value().channel)
             continue;
+        it.value().channelUnit = it.value().channel->getUnit();
         ColumnSlot& slot = columnSlots[size_t(it.key())];
         slot.parserChannel = &it.value();
         int index = -1;
@@ -859,11 +860,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // row has a key, its position in the file (for the unmapped columns, read from the file
     // when asked for) and the values of the mapped channels. Laps and row times follow from
     // the kept keys afterwards, so the file is read once.
-    std::vector<double> keys;
-    std::vector<qint64> gaps;
-    std::vector<unsigned char> nextHasKey;
+    LargeArray<double> keys;
+    LargeArray<qint64> gaps;
+    LargeArray<unsigned char> nextHasKey;
     bool const keepRows = !unmappedHeaders.isEmpty();
-    std::vector<qint64> rowOffsets;
+    LargeArray<qint64> rowOffsets;
     size_t const channelCount = channelSlots.size();
     SampleColumns samples(channelCount);
     // The key column's last value before every fall and at the end, and whether it ever falls.
@@ -902,11 +903,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
                 // Beyond a bound the columns grow as rows come instead.
                 samples.reserve(std::min(room, MAX_RESERVED_CELLS / std::max<size_t>(1, channelCount)));
-                reserveLargeBuffer(keys, room);
-                reserveLargeBuffer(gaps, room);
-                reserveLargeBuffer(nextHasKey, room);
+                keys.reserve(room);
+                gaps.reserve(room);
+                nextHasKey.reserve(room);
                 if (keepRows)
-                    reserveLargeBuffer(rowOffsets, room);
+                    rowOffsets.reserve(room);
             }
 
             // The row's values, the later of two columns of one channel winning.
@@ -982,8 +983,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
     size_t const rowCount = keys.size();
     // The time of every row kept.
-    std::vector<qint64> rowTimes;
-    reserveLargeBuffer(rowTimes, rowCount);
+    LargeArray<qint64> rowTimes;
+    rowTimes.reserve(rowCount);
     // The channels whose values count from zero at every lap, made continuous over the run.
     std::vector<size_t> resetting;
     for (size_t i = 0; i < channelCount; ++i) {
@@ -1065,9 +1066,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     // Blank lines and keyless rows after the last row still count.
     syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
-    keys = std::vector<double>();
-    gaps = std::vector<qint64>();
-    nextHasKey = std::vector<unsigned char>();
+    keys = LargeArray<double>();
+    gaps = LargeArray<qint64>();
+    nextHasKey = LargeArray<unsigned char>();
 
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<std::pair<size_t, size_t>> firstSamples;
@@ -1145,7 +1146,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
             latestEnd = std::max(latestEnd, data->getEnd());
         }
-        samples.release(index);
     }
     encoded = QByteArray();
     samples = SampleColumns(0);

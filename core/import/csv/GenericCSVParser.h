@@ -68,6 +68,9 @@ public:
         JyxReference<Channel> channel;
         // The unit of the file's values; null: taken without a unit conversion.
         Unit const* unit = nullptr;
+        // The channel's own unit, which values are converted to: filled in by the parse after
+        // readColumnHeaders, so that converting a value need not ask the channel.
+        Unit const* channelUnit = nullptr;
     };
 
     // Reads a file line by line as bytes, whole lines of any length up to a cap, with the end

@@ -1,7 +1,11 @@
 #include "model/platform/LargeBuffers.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,7 +13,6 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,17 +44,6 @@ void adviseHugePages(void const* begin, std::size_t bytes)
 #endif
 }
 
-void releaseBufferPages(void const* begin, std::size_t bytes)
-{
-#if defined(__linux__)
-    static std::uintptr_t const PAGE = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    adviseWholePages(begin, bytes, PAGE, MADV_DONTNEED);
-#else
-    (void)begin;
-    (void)bytes;
-#endif
-}
-
 void keepFreedMemoryForReuse()
 {
 #if defined(__GLIBC__)
@@ -62,4 +54,191 @@ void keepFreedMemoryForReuse()
         mallopt(M_TRIM_THRESHOLD, int(KEPT_FREE_BYTES));
     });
 #endif
+}
+
+namespace {
+
+constexpr std::size_t HUGE_PAGE = LargeBlock::MAPPED_BYTES;
+
+// The mappings kept for reuse, each a whole number of huge pages.
+struct KeptBlock
+{
+    void* data;
+    std::size_t size;
+};
+
+std::mutex& keptMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<KeptBlock>& keptBlocks()
+{
+    static std::vector<KeptBlock> blocks;
+    return blocks;
+}
+
+#if defined(__linux__)
+// A mapping of `size` bytes (a multiple of HUGE_PAGE) that starts on a huge page, with huge pages
+// advised; null when the system has no memory for it.
+void* mapBlock(std::size_t size)
+{
+    // One huge page more than asked for, the unaligned ends cut off again.
+    std::size_t const span = size + HUGE_PAGE;
+    void* const raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    auto const start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t const aligned = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    std::uintptr_t const end = start + span;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+#if defined(MADV_HUGEPAGE)
+    // A kernel without transparent huge pages answers EINVAL: the block works as well without.
+    (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmapBlock(void* data, std::size_t size)
+{
+    munmap(data, size);
+}
+#else
+void* mapBlock(std::size_t size)
+{
+    return std::malloc(size);
+}
+
+void unmapBlock(void* data, std::size_t)
+{
+    std::free(data);
+}
+#endif
+
+} // namespace
+
+LargeBlock::LargeBlock(std::size_t bytes)
+{
+    if (bytes < MAPPED_BYTES) {
+        m_data = std::malloc(std::max<std::size_t>(bytes, 1));
+        if (!m_data)
+            throw std::bad_alloc();
+        m_size = bytes;
+        return;
+    }
+    std::size_t const size = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    {
+        // The smallest kept mapping that holds the block.
+        std::lock_guard<std::mutex> lock(keptMutex());
+        std::vector<KeptBlock>& kept = keptBlocks();
+        auto best = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->size >= size && (best == kept.end() || it->size < best->size))
+                best = it;
+        }
+        if (best != kept.end()) {
+            m_data = best->data;
+            m_size = best->size;
+            m_mapped = true;
+            kept.erase(best);
+            return;
+        }
+    }
+    m_data = mapBlock(size);
+    if (!m_data) {
+        // Kept mappings too small for this block are given back first.
+        releaseKept();
+        m_data = mapBlock(size);
+        if (!m_data)
+            throw std::bad_alloc();
+    }
+    m_size = size;
+    m_mapped = true;
+}
+
+LargeBlock::~LargeBlock()
+{
+    reset();
+}
+
+LargeBlock::LargeBlock(LargeBlock&& other) noexcept
+    : m_data(other.m_data)
+    , m_size(other.m_size)
+    , m_mapped(other.m_mapped)
+{
+    other.m_data = nullptr;
+    other.m_size = 0;
+    other.m_mapped = false;
+}
+
+LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_mapped, other.m_mapped);
+    }
+    return *this;
+}
+
+void LargeBlock::reset()
+{
+    void* const data = m_data;
+    std::size_t const size = m_size;
+    bool const mapped = m_mapped;
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = false;
+    if (!data)
+        return;
+    if (!mapped) {
+        std::free(data);
+        return;
+    }
+    std::vector<KeptBlock> dropped;
+    {
+        // Kept with the largest others that fit in the bounds; what does not fit is given back.
+        std::lock_guard<std::mutex> lock(keptMutex());
+        std::vector<KeptBlock>& kept = keptBlocks();
+        kept.push_back({data, size});
+        std::sort(kept.begin(), kept.end(), [](KeptBlock const& a, KeptBlock const& b) { return a.size > b.size; });
+        std::size_t total = 0;
+        std::vector<KeptBlock> stay;
+        for (KeptBlock const& block : kept) {
+            if (stay.size() < KEPT_BLOCKS && total + block.size <= KEPT_FREE_BYTES) {
+                stay.push_back(block);
+                total += block.size;
+            } else {
+                dropped.push_back(block);
+            }
+        }
+        kept.swap(stay);
+    }
+    for (KeptBlock const& block : dropped)
+        unmapBlock(block.data, block.size);
+}
+
+void LargeBlock::releaseKept()
+{
+    std::vector<KeptBlock> dropped;
+    {
+        std::lock_guard<std::mutex> lock(keptMutex());
+        dropped.swap(keptBlocks());
+    }
+    for (KeptBlock const& block : dropped)
+        unmapBlock(block.data, block.size);
+}
+
+std::size_t LargeBlock::keptBytes()
+{
+    std::lock_guard<std::mutex> lock(keptMutex());
+    std::size_t total = 0;
+    for (KeptBlock const& block : keptBlocks())
+        total += block.size;
+    return total;
 }

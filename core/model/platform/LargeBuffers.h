@@ -6,7 +6,13 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Buffers smaller than this are left to the allocator as they are.
@@ -15,11 +21,6 @@ constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t(4) << 20;
 // Asks for huge pages on the whole 2 MB pages inside [begin, begin + bytes). Does nothing for
 // ranges under LARGE_BUFFER_BYTES. Call it before the buffer is first written.
 void adviseHugePages(void const* begin, std::size_t bytes);
-
-// Hands the whole pages inside [begin, begin + bytes) back to the system, for a part of a buffer
-// whose contents are no longer needed: the memory stays allocated and reads as zeros when next
-// touched. Does nothing where the system has no such call.
-void releaseBufferPages(void const* begin, std::size_t bytes);
 
 // Reserves room for `count` elements, with huge pages advised while the room is untouched.
 template <typename T>
@@ -57,6 +58,104 @@ void reserveLargeBuffer(std::vector<T>& buffer, std::size_t count)
 constexpr std::size_t KEPT_FREE_BYTES = std::size_t(512) << 20;
 constexpr std::size_t HEAP_BLOCK_BYTES = std::size_t(32) << 20;
 void keepFreedMemoryForReuse();
+
+// The memory of a large buffer that lives for one piece of work (an import's samples, hundreds of
+// MB): a mapping of its own with huge pages advised before its first write. When the block is
+// destroyed its mapping is kept (up to KEPT_BLOCKS of them, together at most KEPT_FREE_BYTES)
+// and handed to the next block that fits in it, so that the next such work writes to memory the
+// process already holds instead of first-touching fresh pages: a mapping of its own would go
+// back to the system at once, and one from the heap would not get huge pages. The contents of a
+// new block are unspecified. Blocks under MAPPED_BYTES (one huge page) come from the heap. Where
+// memory runs out, the constructor throws std::bad_alloc. Safe to use from any thread.
+class LargeBlock
+{
+public:
+    static constexpr std::size_t MAPPED_BYTES = std::size_t(2) << 20;
+    static constexpr std::size_t KEPT_BLOCKS = 4;
+
+    LargeBlock() = default;
+    explicit LargeBlock(std::size_t bytes);
+    ~LargeBlock();
+    LargeBlock(LargeBlock&& other) noexcept;
+    LargeBlock& operator=(LargeBlock&& other) noexcept;
+    LargeBlock(LargeBlock const&) = delete;
+    LargeBlock& operator=(LargeBlock const&) = delete;
+
+    void* data() const { return m_data; }
+    // At least the bytes asked for.
+    std::size_t size() const { return m_size; }
+
+    // Gives every kept mapping back to the system, as in a process that has not yet used any.
+    static void releaseKept();
+    // The bytes kept for reuse now.
+    static std::size_t keptBytes();
+
+private:
+    void reset();
+
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+    bool m_mapped = false;
+};
+
+// A growing array of plain values in a LargeBlock, for the per-row arrays of an import: like a
+// std::vector of them, but its memory comes back to the next import. Doubles its room when full.
+template <typename T>
+class LargeArray
+{
+    static_assert(std::is_trivially_copyable<T>::value, "the values are moved as bytes");
+
+public:
+    LargeArray() = default;
+    LargeArray(LargeArray&& other) noexcept
+        : m_block(std::move(other.m_block))
+        , m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    LargeArray& operator=(LargeArray&& other) noexcept
+    {
+        m_block = std::move(other.m_block);
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t capacity() const { return m_block.size() / sizeof(T); }
+    T* data() { return static_cast<T*>(m_block.data()); }
+    T const* data() const { return static_cast<T const*>(m_block.data()); }
+    T& operator[](std::size_t index) { return data()[index]; }
+    T const& operator[](std::size_t index) const { return data()[index]; }
+    T& back() { return data()[m_size - 1]; }
+    T const& back() const { return data()[m_size - 1]; }
+    T const& front() const { return data()[0]; }
+
+    void reserve(std::size_t count)
+    {
+        if (count > capacity())
+            regrow(count);
+    }
+    void push_back(T const& value)
+    {
+        if (m_size == capacity())
+            regrow(std::max<std::size_t>(16, capacity() * 2));
+        data()[m_size++] = value;
+    }
+
+private:
+    void regrow(std::size_t count)
+    {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_alloc();
+        LargeBlock block(count * sizeof(T));
+        if (m_size > 0)
+            std::memcpy(block.data(), m_block.data(), m_size * sizeof(T));
+        m_block = std::move(block);
+    }
+
+    LargeBlock m_block;
+    std::size_t m_size = 0;
+};
 
 // A vector of `count` copies of `value`, advised before it is filled.
 template <typename T>

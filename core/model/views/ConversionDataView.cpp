@@ -17,10 +17,20 @@ Unit const* ConversionDataView::getDisplayYUnit()
 
 QVector<double> ConversionDataView::transformValues(QVector<double>, QVector<double> values)
 {
-    Unit const* from = source->getYUnit();
-    if (from) {
-        for (double& v : values)
-            v = from->convertTo(unit, v);
-    }
+    convertValues(values.data(), values.size());
     return values;
+}
+
+void ConversionDataView::convertValues(double* values, qsizetype count)
+{
+    Unit const* from = source->getYUnit();
+    if (!from)
+        return;
+    for (qsizetype i = 0; i < count; ++i)
+        values[i] = from->convertTo(unit, values[i]);
+}
+
+bool ConversionDataView::answersEachXLocally()
+{
+    return source->answersEachXLocally();
 }

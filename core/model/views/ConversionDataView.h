@@ -13,6 +13,10 @@ public:
 
     Unit const* getDisplayYUnit() override;
     QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
+    // The source's values, given in place, in this view's unit.
+    void convertValues(double* values, qsizetype count);
+    // Each value is converted alone: local wherever the source is.
+    bool answersEachXLocally() override;
 
 private:
     Unit const* unit;

@@ -55,6 +55,36 @@ bool cellRowValues(QVector<Measurement> const& samples, InterpolationMethod cons
     return true;
 }
 
+// Data::getValue without a method, for cells that follow each other (bounds ascending): the mean of
+// the samples at both ends of each cell's measurement range, the sample in force at its start and
+// the first at or after its end (the last sample when there is none). The searches carry on from
+// where the previous cell's ended: hints.first is the first sample after the start, hints.second
+// the first at or after the end.
+void cellValuesWithoutMethod(QVector<Measurement> const& samples, qint64 const* bounds, int count, double* out,
+    InterpolationMethod::SearchHints& hints)
+{
+    int const n = samples.size();
+    if (n == 0) {
+        std::fill(out, out + count, NaN);
+        return;
+    }
+    if (hints.first < 0) {
+        hints.first = upperBoundIndex(samples, bounds[0]);
+        hints.second = lowerBoundIndex(samples, bounds[0]);
+    }
+    Measurement const* const s = samples.constData();
+    int after = hints.first;
+    int stop = hints.second;
+    for (int k = 0; k < count; ++k) {
+        while (after < n && s[after].time <= bounds[k])
+            ++after;
+        while (stop < n && s[stop].time < bounds[k + 1])
+            ++stop;
+        out[k] = (s[after > 0 ? after - 1 : 0].value + s[stop < n ? stop : n - 1].value) * 0.5;
+    }
+    hints.first = after;
+    hints.second = stop;
+}
 
 } // namespace
 
@@ -277,8 +307,8 @@ DataDataView::GridWalk::GridWalk(DataDataView const& view, double start, double 
         return;
     JyxReference<Channel> const channel = view.data->getChannel();
     method = channel ? channel->getInterpolationMethod() : nullptr;
-    if (method)
-        samples = view.data->getRawValues();
+    samples = view.data->getRawValues();
+    valid = true;
 }
 
 qint64 DataDataView::GridWalk::bound(qint64 i) const
@@ -307,7 +337,10 @@ void DataDataView::GridWalk::values(qint64 first, qint64 last, double* out)
         }
         for (; i <= first + count; ++i)
             bounds[i - first] = bound(i);
-        method->getCellValues(samples, bounds, count, out, hints);
+        if (method)
+            method->getCellValues(samples, bounds, count, out, hints);
+        else
+            cellValuesWithoutMethod(samples, bounds, count, out, hints);
         out += count;
         first += count;
     }

@@ -55,13 +55,13 @@ public:
     // The values at the evenly spaced xs start + i * step, i = low ... high (high > low), handed
     // out in parts that follow each other: each value is the one getValues gives its x when the
     // whole row is asked at once. The samples and the method are fetched once for the whole walk,
-    // and a part costs no allocation. Not valid (ask getValues instead) when the series' channel
-    // has no interpolation method or an end of the row is not a number.
+    // and a part costs no allocation. Not valid (ask getValues instead) when an end of the row is
+    // not a number.
     class GridWalk
     {
     public:
         GridWalk(DataDataView const& view, double start, double step, qint64 low, qint64 high);
-        bool isValid() const { return method != nullptr; }
+        bool isValid() const { return valid; }
         // The values of first ... last into out; first is low or the point after the last part's.
         void values(qint64 first, qint64 last, double* out);
 
@@ -72,7 +72,9 @@ public:
 
         static constexpr int PART = 512;
         QVector<Measurement> samples;
+        // None: each cell as Data::getValue gives it without a method.
         InterpolationMethod const* method = nullptr;
+        bool valid = false;
         InterpolationMethod::SearchHints hints;
         double start;
         double step;

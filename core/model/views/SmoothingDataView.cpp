@@ -1,6 +1,7 @@
 #include "model/views/SmoothingDataView.h"
 
 #include "model/values/Data.h"
+#include "model/views/ConversionDataView.h"
 #include "model/views/DataDataView.h"
 
 #include <algorithm>
@@ -85,8 +86,14 @@ public:
         , m_values(values)
     {
         m_values.clear();
-        // A recorded series walks the grid itself, without a request per piece.
-        if (auto const* series = dynamic_cast<DataDataView const*>(&source)) {
+        // A recorded series walks the grid itself, without a request per piece; so does one seen
+        // in another unit, its values converted as they come.
+        DataView* recorded = &source;
+        if (auto* conversion = dynamic_cast<ConversionDataView*>(&source)) {
+            m_conversion = conversion;
+            recorded = conversion->getOriginalDataView().data();
+        }
+        if (auto const* series = dynamic_cast<DataDataView const*>(recorded)) {
             m_walk.emplace(*series, start, step, low, high);
             if (!m_walk->isValid())
                 m_walk.reset();
@@ -124,6 +131,8 @@ private:
             size_t const size = m_values.size();
             m_values.resize(size + size_t(last - next + 1));
             m_walk->values(next, last, m_values.data() + size);
+            if (m_conversion)
+                m_conversion->convertValues(m_values.data() + size, last - next + 1);
             m_end = last + 1;
             return;
         }
@@ -152,6 +161,7 @@ private:
     std::vector<double>& m_values;
     QVector<double> m_xs;
     std::optional<DataDataView::GridWalk> m_walk;
+    ConversionDataView* m_conversion = nullptr;
 };
 
 // The sum and count of the grid values that are numbers among g[0] ... g[N - 1], in order.

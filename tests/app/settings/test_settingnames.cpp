@@ -100,6 +100,7 @@ TEST(SettingNames, EveryConstantHoldsItsStoredText)
         {QUORVANE_ENVIRONMENT, "QuorvaneEnvironment"},
         {MAP_IMAGE_SERVICE, "MapImageService"},
         {UPDATE_SERVICE, "UpdateService"},
+        {FEMLOX_SUPPORT_ADDRESS, "FemloxSupportAddress"},
         {QUORVANE_WEB_SITE, "QuorvaneWebSite"},
         {MOST_RECENT_USER, "MostRecentUser"},
         {PREVIOUS_USERS, "PreviousUsers"},

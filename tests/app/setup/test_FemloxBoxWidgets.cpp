@@ -5,12 +5,14 @@
 #include "setup/FemloxConfigurationWidget.h"
 #include "setup/FemloxSensorButton.h"
 #include "setup/SensorConfigurationMenu.h"
+#include "settings/JyxSettings.h"
 
 #include "devices/femlox/DramoSensors.h"
 #include "model/foundation/JyxDataStream.h"
 #include "widgets/ClickableLineEdit.h"
 #include "widgets/Labels.h"
 #include "TestSupport.h"
+#include "support_IconTolerantTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -30,22 +33,6 @@
 using namespace DramoSensors;
 
 namespace {
-
-// Only the icons of other windows' resources may be reported missing, and the offscreen
-// platform may say what it cannot do (raise a window, grab the keyboard for a menu).
-class IconTolerantTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        for (QString const& problem : m_catcher.problems())
-            EXPECT_TRUE(problem.startsWith(QStringLiteral("Unknown icon: "))
-                || problem.startsWith(QStringLiteral("This plugin does not support")))
-                << problem.toStdString();
-    }
-
-    pellwick::test::MessageCatcher m_catcher;
-};
 
 using FemloxBoxWindowTest = IconTolerantTest;
 using FemloxPortButtonTest = IconTolerantTest;
@@ -124,6 +111,21 @@ TEST_F(FemloxBoxWindowTest, SerialNumberFieldAnyAndCloseButton)
     none.serialField()->setText(QStringLiteral("42"));
     EXPECT_TRUE(none.closeButton()->isEnabled());
     EXPECT_TRUE(none.closeButton()->toolTip().isEmpty());
+}
+
+TEST_F(FemloxBoxWindowTest, HelpLineMailsTheConfiguredSupportAddress)
+{
+    auto helpText = [] {
+        FemloxConfigurationWidget box(ChannelSet(), 7, nullptr);
+        return box.findChild<QLabel*>(QStringLiteral("labelHelp"))->text();
+    };
+    EXPECT_TRUE(helpText().contains(QStringLiteral("mailto:support@pellwick.example?"))) << helpText().toStdString();
+    // Another address from the settings, kept as text in the link.
+    JyxSettings::setFemloxSupportAddress(QStringLiteral("boxes@team<b>.example"));
+    QString text = helpText();
+    JyxSettings::setFemloxSupportAddress(DEFAULT_FEMLOX_SUPPORT_ADDRESS);
+    EXPECT_TRUE(text.contains(QStringLiteral("mailto:boxes@team&lt;b&gt;.example?"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<b>")));
 }
 
 TEST_F(FemloxBoxWindowTest, ShowWithoutChannelFocusesTheSerialNumber)

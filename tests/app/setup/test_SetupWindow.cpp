@@ -73,6 +73,14 @@ protected:
         m_device = m_notifier->devices().value(QStringLiteral("sdb1"));
     }
 
+    // The program's icons are not among the test's resources (the box list, built when the checks
+    // of OK first ask for it, misses its "add" icon); nothing else may be reported.
+    void TearDown() override
+    {
+        for (QString const& problem : m_catcher.problems())
+            EXPECT_TRUE(problem.startsWith(QStringLiteral("Unknown icon: "))) << problem.toStdString();
+    }
+
     void setMounted(bool mounted, QString const& path = QString())
     {
         QFile file(m_mountInfo);
@@ -112,6 +120,7 @@ protected:
     std::unique_ptr<DeviceNotifier> m_notifier;
     Device m_device;
     ScriptedPrompts m_prompts;
+    pellwick::test::MessageCatcher m_catcher;
 };
 
 // The logger's defaults with an IR/loop delay the form can show (it starts at one second).

@@ -246,6 +246,16 @@ TEST_F(VideoSyncDialogTest, ZoomingFollowsTheDataCursor)
     EXPECT_LT(outside.size(), 100);
     EXPECT_GT(outside.lower, 100);
 
+    // A run shorter than the narrowest zoom: zooming in asks for 10 s from the left edge, which the
+    // plot keeps within the run: the whole run stays in view, never narrower.
+    auto shortRun = open(runWith({Channel::TYPE_SPEED}, 4), chain(0, {100}));
+    QCPRange const whole = shortRun->form()->dataPlot->getRange().range;
+    ASSERT_LT(whole.size(), 10);
+    shortRun->getDataClock()->updateExternalClock(qint64(whole.center() * 1000));
+    shortRun->dataZoomIn();
+    EXPECT_DOUBLE_EQ(shortRun->form()->dataPlot->getRange().range.lower, whole.lower);
+    EXPECT_DOUBLE_EQ(shortRun->form()->dataPlot->getRange().range.upper, whole.upper);
+
     // A channel change keeps a zoom.
     RunRef const run = runWith({Channel::TYPE_SPEED, Channel::TYPE_RPM}, 300);
     auto other = open(run, chain(0, {100}));

@@ -1,27 +1,33 @@
-#include "MediaClipWriter.h"
-#include "video/VideoManagement.h"
-#include "model/foundation/TimeConstants.h"
-#include <QTemporaryDir>
 #include "windows/browser/RunPropertiesWindow.h"
 
+#include "video/VideoManagement.h"
+#include "video/VideoSyncDialog.h"
+#include "video/player/ExternalClock.h"
 #include "widgets/TableHost.h"
 
 #include "model/channels/Channel.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
 
+#include "MediaClipWriter.h"
 #include "support_BrowserFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -334,6 +340,67 @@ TEST_F(RunPropertiesWindowTest, AChosenVideoBringsItsChaptersAndAlignNeedsTheFil
     video->setAngle(Video::DEFAULT_ANGLE);
     RunPropertiesWindow window(store, run, nullptr);
     EXPECT_FALSE(window.syncVideoButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// "Align" opens the alignment dialog on the working videos: its OK lays them out again from the
+// offset set there, which the window's own OK then stores; its Cancel changes nothing.
+TEST_F(RunPropertiesWindowTest, AlignRewritesTheVideoOffsetsOnlyWhenTheDialogIsAccepted)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    pellwick::test::ClipSpec spec;
+    spec.sound = false;
+    spec.seconds = 2.0;
+    for (QString const& name : {QStringLiteral("GOPR0007.MP4"), QStringLiteral("GP010007.MP4")})
+        ASSERT_EQ(pellwick::test::writeClip(folder.filePath(name), spec), QString());
+    QString const first = folder.filePath(QStringLiteral("GOPR0007.MP4"));
+
+    // The dialog's data side is moved to 30 s, well away from the stored offset of 0, and the
+    // dialog answered; the offset it then showed (s) and the offsets stored in the end.
+    auto align = [&](QDialogButtonBox::StandardButton answer) {
+        RunRef const run = makeRun({60.0});
+        // A minute of data to align with.
+        ChannelRef const speed = store->newChannel();
+        speed->setType(Channel::TYPE_SPEED);
+        QVector<Measurement> samples;
+        for (int second = 0; second <= 60; ++second)
+            samples.append(Measurement(second * TD_ONE_SECOND, 20.0 + second % 7));
+        run->newData(speed, false)->setRawValues(samples);
+        VideoManagement::addChaptersToRun(run, first);
+        RunPropertiesWindow window(store, run, nullptr);
+        double shown = std::nan("");
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* const modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<VideoSyncDialog*>(modal); dialog && std::isnan(shown)) {
+                dialog->seekData(30);
+                shown = dialog->getOffset();
+                dialog->form()->buttonBox->button(answer)->click();
+            } else if (modal && waited.elapsed() > 10000) {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+        });
+        poll.start(10);
+        window.syncVideoButton()->click();
+        clickOk(window);
+        QList<qint64> offsets;
+        for (VideoRef const& video : run->getDefaultVideos())
+            offsets.append(video->getOffset());
+        return qMakePair(shown, offsets);
+    };
+    auto const [accepted, rewritten] = align(QDialogButtonBox::Ok);
+    ASSERT_LT(accepted, -20);
+    qint64 const start = qint64(accepted * double(TD_ONE_SECOND));
+    EXPECT_EQ(rewritten, (QList<qint64>{start, start + 2 * TD_ONE_SECOND}));
+    auto const [cancelled, kept] = align(QDialogButtonBox::Cancel);
+    ASSERT_LT(cancelled, -20);
+    EXPECT_EQ(kept, (QList<qint64>{0, 2 * TD_ONE_SECOND}));
 }
 
 } // namespace

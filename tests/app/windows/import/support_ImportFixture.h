@@ -28,11 +28,29 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace pellwick::test {
+
+// With PELLWICK_SCREENSHOTS naming a folder (a run under Xvfb on the xcb platform), shows the
+// window and saves it and the whole screen there as NAME.png and NAME-screen.png.
+inline void saveScreenshot(QWidget* window, QString const& name)
+{
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    window->show();
+    window->raise();
+    QTest::qWaitForWindowExposed(window);
+    QTest::qWait(300);
+    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    if (QScreen* const screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral("-screen.png")));
+}
 
 inline void settle()
 {

@@ -33,9 +33,9 @@ TEST_F(ImportMenuAndReport, MenuListsRememberedLapTimersAboveBluetoothNewestFirs
     menu.actions().last()->trigger();
     ASSERT_EQ(triggered.count(), 1);
     EXPECT_EQ(triggered.first().first().value<ImportMenu::SourceType>(), ImportMenu::FROM_FILE);
-    // The lap-timer link is not here yet.
-    EXPECT_FALSE(menu.actions().first()->isEnabled());
-    EXPECT_EQ(menu.actions().first()->toolTip(), "not available yet");
+    menu.actions().value(1)->trigger();
+    ASSERT_EQ(triggered.count(), 2);
+    EXPECT_EQ(triggered.last().first().value<ImportMenu::SourceType>(), ImportMenu::FROM_USB);
 
     TorvixAddress const older(QBluetoothAddress("00:11:22:33:3F:A2"));
     TorvixAddress const newer(QBluetoothAddress("00:11:22:33:44:B7"));
@@ -47,6 +47,10 @@ TEST_F(ImportMenuAndReport, MenuListsRememberedLapTimersAboveBluetoothNewestFirs
         EXPECT_EQ(entries(menu), (QStringList{"From TORVIX-44B7 (Ann) ...", "From TORVIX-3FA2 ...",
                                      "From Bluetooth ...", "From USB ...", "-", "From file ..."}));
     }
+    QSignalSpy remembered(&menu, &ImportMenu::torvixBluetoothTriggered);
+    menu.actions().first()->trigger();
+    ASSERT_EQ(remembered.count(), 1);
+    EXPECT_EQ(remembered.first().first().value<TorvixAddress>(), newer);
     settle();
 }
 

@@ -9,6 +9,7 @@
 #include "windows/main/MainDockingWindow.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +39,7 @@ public:
     QString openFolderAsked;
     QStringList openFiltersAsked;
     QStringList importedFiles;
+    bool importedFilesExisted = false; // when the import window was opened
     QList<RunList> tracksOffered;
     QStringList replaceAsked;
     QStringList errors;
@@ -71,7 +73,13 @@ protected:
         return exportAnswer;
     }
     void showError(QString const&, QString const& text) override { errors.append(text); }
-    void runImportWindow(QStringList const& fileNames) override { importedFiles = fileNames; }
+    void runImportWindow(QStringList const& fileNames) override
+    {
+        importedFiles = fileNames;
+        importedFilesExisted = !fileNames.isEmpty();
+        for (QString const& file : fileNames)
+            importedFilesExisted = importedFilesExisted && QFileInfo::exists(file);
+    }
     void runCreateTrackAndSetSplitsDialog(RunList const& runs) override { tracksOffered.append(runs); }
     bool askColor(QColor const&, QColor& chosen) override
     {

@@ -1,4 +1,5 @@
-// The engine's parallel loops: every chunk once, progress on the calling thread, and stopping.
+// The engine's parallel loops: every chunk once, progress on the calling thread, and stopping; a
+// team of threads kept over many loops.
 
 #include "autosync/foundation/ChunkedParallel.h"
 
@@ -73,6 +74,69 @@ TEST(ChunkedParallel, AThrowStopsFurtherChunks)
                          [](int) {}),
                      std::logic_error);
         EXPECT_LT(started, 100);
+    }
+}
+
+// Many short loops in a row (a lost wake-up would hang one): every chunk of each runs once, on a
+// worker of the team, and no worker number is on two threads at once (a worker's replica is its
+// own). The caller is worker 0; a team of one runs everything on it, in order.
+TEST(WorkerTeam, EveryChunkOnceOnOneWorkerAtATime)
+{
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        autosync::WorkerTeam team(threads);
+        ASSERT_EQ(team.size(), threads);
+        std::vector<std::atomic<int>> inUse(static_cast<size_t>(threads));
+        std::atomic<bool> overlapped{false};
+        std::atomic<bool> callerIsZero{true};
+        std::thread::id const caller = std::this_thread::get_id();
+        for (int loop = 0; loop < 300; ++loop) {
+            int const count = loop % 37;
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+            std::vector<int> order;
+            team.run(count, [&](int worker, int chunk) {
+                if (inUse[size_t(worker)]++ != 0)
+                    overlapped = true;
+                if ((worker == 0) != (std::this_thread::get_id() == caller))
+                    callerIsZero = false;
+                // The other workers' chunks end after the caller runs out of chunks.
+                if (worker != 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                ++runs[size_t(chunk)];
+                if (threads == 1)
+                    order.push_back(chunk);
+                --inUse[size_t(worker)];
+            });
+            for (auto const& r : runs)
+                ASSERT_EQ(r, 1) << "loop " << loop;
+            if (threads == 1) {
+                ASSERT_EQ(int(order.size()), count);
+                EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+            }
+        }
+        EXPECT_FALSE(overlapped);
+        EXPECT_TRUE(callerIsZero);
+    }
+}
+
+TEST(WorkerTeam, AThrowStopsFurtherChunksAndTheTeamGoesOn)
+{
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        autosync::WorkerTeam team(threads);
+        std::atomic<int> started{0};
+        EXPECT_THROW(team.run(1000,
+                              [&](int, int chunk) {
+                                  ++started;
+                                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                  if (chunk == 5)
+                                      throw std::logic_error("chunk");
+                              }),
+                     std::logic_error);
+        EXPECT_LT(started, 100);
+        std::atomic<int> after{0};
+        team.run(50, [&](int, int) { ++after; });
+        EXPECT_EQ(after, 50);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -153,8 +154,22 @@ TEST_F(ModelTraining, PreviousModelContinues)
     EXPECT_LT(continued, fresh * 0.5) << continued << ' ' << fresh;
 }
 
-// The batches split over threads (33 samples: 32 in shares of 10, 11 and 11, then 1 alone) sum
-// their gradients as one thread does: the same weights, bit for bit.
+// A checksum of every bit of the weights (FNV-1a over each float's bits).
+quint64 bitsChecksum(QVector<float> const& weights)
+{
+    quint64 hash = 14695981039346656037ull;
+    for (float const weight : weights) {
+        quint32 bits;
+        std::memcpy(&bits, &weight, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The batches split over threads (33 samples: a batch of 32 spread one sample at a time, then 1
+// alone) sum their gradients and update the weights as one thread does: the same weights, bit for
+// bit. And they are those of the library's own optimiser: the checksum was recorded from a
+// training that handed each summed gradient, whole, to it.
 TEST_F(ModelTraining, ThreadsDoNotChangeTheTrainedWeights)
 {
     QVector<float> const one
@@ -165,6 +180,7 @@ TEST_F(ModelTraining, ThreadsDoNotChangeTheTrainedWeights)
         = static_cast<AutosyncModelInternal&>(*train(examples(), QString(), QString(), 0, 1)).parameters();
     EXPECT_NE(one, untrained);
     EXPECT_EQ(one, three);
+    EXPECT_EQ(bitsChecksum(one), 0xd1e22a71eeca8e8dull) << std::hex << bitsChecksum(one);
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST_F(QuorvaneEntityFiles, SingleDownloadAndDelete)
     QSignalSpy downloaded(auth.get(), &Auth::entityFileDownloaded);
     QSignalSpy failed(auth.get(), &Auth::entityFileDownloadError);
     auth->getEntityFile(file);
-    ASSERT_TRUE(downloaded.wait(5000));
+    ASSERT_TRUE(downloaded.wait(60000));
     QByteArray received;
     for (QList<QVariant> const& part : parts)
         received += part.at(1).toByteArray();

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
@@ -83,6 +84,31 @@ public:
         putLe(eeprom, page + 7, 61234, 3);
         putLe(record, 4, start + quint32(record.size()), 3);
         flash.replace(int(start), record.size(), record);
+    }
+    // Stores run i as a lap timer writes a real one: a Brenlow run header with its date, track
+    // and driver names (at most 15 and 50 characters), and the best lap on its summary page.
+    void addNamedRun(int index, quint32 start, quint32 size, quint8 lapCount, QDateTime const& started,
+                     QByteArray const& driver, QByteArray const& layout, quint32 bestLapMs)
+    {
+        addRun(index, start, size, lapCount);
+        QByteArray header = flash.mid(int(start), 306);
+        for (int i = 7; i < 306; ++i) // after the magic and the record's end
+            header[i] = '\0';
+        header[7] = char(started.time().hour());
+        header[8] = char(started.time().minute());
+        header[9] = char(started.time().second());
+        header[10] = char(started.date().day());
+        header[11] = char(started.date().month());
+        header[12] = char(started.date().year() - 2000);
+        header[13] = 10; // 100 ms sampling
+        header.replace(108, qMin(50, layout.size()), layout.left(50));
+        header[158] = char(qMin(50, layout.size()));
+        header.replace(288, qMin(15, driver.size()), driver.left(15));
+        header[303] = char(qMin(15, driver.size()));
+        header[304] = 7; // Brenlow
+        header[305] = 19;
+        flash.replace(int(start), header.size(), header);
+        putLe(eeprom, (Torvix::SUMMARY_FIRST_PAGE + index) * Torvix::EEPROM_PAGE_SIZE + 7, bestLapMs, 3);
     }
     QByteArray record(quint32 start) const
     {

@@ -1,7 +1,7 @@
 // The Bluetooth connection with a simulated lap timer behind its socket: state mapping, pacing
 // on an injected clock, trickling replies and socket errors.
 
-#include "SimulatedTorvix.h"
+#include "SimulatedSocket.h"
 
 #include "devices/torvix/TorvixBluetoothConnection.h"
 
@@ -13,54 +13,11 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+using pellwick::test::serviceAt;
+using pellwick::test::SimulatedSocket;
 using pellwick::test::SimulatedTorvix;
 
 namespace {
-
-// A socket whose peer is the simulated logger: replies arrive in parts on the event loop.
-class SimulatedSocket : public TorvixSocket
-{
-public:
-    explicit SimulatedSocket(SimulatedTorvix& logger)
-        : m_logger(logger)
-    {
-    }
-
-    bool open = true;
-    int partSize = 1 << 20;
-    int partDelayMs = 0;
-    QList<qint64> sendTimes;
-    std::function<qint64()> clock;
-
-    bool isOpen() const override { return open; }
-    void connect(TorvixService const&) override {}
-    void close() override { open = false; }
-    int getError() const override { return int(QBluetoothSocket::NoSocketError); }
-    void discardReceived() override {}
-    qint64 send(QByteArray const& data) override
-    {
-        if (clock)
-            sendTimes.append(clock());
-        QByteArray const reply = m_logger.receive(data);
-        for (int at = 0, n = 0; at < reply.size(); at += partSize, ++n) {
-            QByteArray const part = reply.mid(at, partSize);
-            QTimer::singleShot(n * partDelayMs, this, [this, part] { appendReceived(part); });
-        }
-        return data.size();
-    }
-    using TorvixSocket::socketError;
-    using TorvixSocket::socketState;
-
-private:
-    SimulatedTorvix& m_logger;
-};
-
-TorvixService serviceAt(quint64 address)
-{
-    QBluetoothServiceInfo info;
-    info.setDevice(QBluetoothDeviceInfo(QBluetoothAddress(address), QStringLiteral("lap timer"), 0));
-    return TorvixService(info);
-}
 
 class TorvixBluetoothConnectionTest : public ::testing::Test
 {

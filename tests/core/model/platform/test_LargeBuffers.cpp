@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -93,32 +94,6 @@ TEST(LargeBuffers, AdviseHugePagesOnlyForLargeBuffers)
     EXPECT_FALSE(vmFlagsAt(small.constData()).split(' ').contains("hg"));
 }
 
-TEST(LargeBuffers, ReleasedPagesReadAsZerosAndTheRestStays)
-{
-    // A range that starts and ends inside pages: only the whole pages within it are released.
-    std::vector<unsigned char> buffer(std::size_t(16) << 20, 7);
-    std::size_t const page = std::size_t(sysconf(_SC_PAGESIZE));
-    std::size_t const from = 3 * page + 100;
-    std::size_t const to = from + (std::size_t(8) << 20);
-    releaseBufferPages(buffer.data() + from, to - from);
-    std::size_t const base = reinterpret_cast<std::uintptr_t>(buffer.data()) % page;
-    std::size_t const firstReleased = (from + base + page - 1) / page * page - base;
-    std::size_t const lastReleased = (to + base) / page * page - base;
-    std::size_t zeros = 0;
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        bool const released = i >= firstReleased && i < lastReleased;
-        if (buffer[i] != (released ? 0 : 7)) {
-            ADD_FAILURE() << "byte " << i << " reads " << int(buffer[i]);
-            break;
-        }
-        zeros += released ? 1 : 0;
-    }
-    EXPECT_GT(zeros, std::size_t(8) << 19);
-    releaseBufferPages(nullptr, std::size_t(1) << 20); // no range, no harm
-    releaseBufferPages(buffer.data() + 1, page - 2); // no whole page, nothing released
-    EXPECT_EQ(buffer[1], 7);
-}
-
 TEST(LargeBuffers, FreedMemoryStaysInTheProcessForReuse)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
@@ -143,4 +118,85 @@ TEST(LargeBuffers, FreedMemoryStaysInTheProcessForReuse)
         std::free(page);
     EXPECT_GE(mallinfo2().keepcost, std::size_t(64) << 20);
 #endif
+}
+
+TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
+{
+    LargeBlock::releaseKept();
+    std::size_t const big = std::size_t(24) << 20;
+    void* first = nullptr;
+    {
+        LargeBlock block(big - 100);
+        ASSERT_NE(block.data(), nullptr);
+        EXPECT_GE(block.size(), big - 100);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % (std::uintptr_t(2) << 20), 0u);
+        std::memset(block.data(), 5, block.size());
+        first = block.data();
+        if (kernelTakesHugePageAdvice()) {
+            EXPECT_TRUE(vmFlagsAt(block.data()).split(' ').contains("hg"));
+        }
+    }
+    EXPECT_EQ(LargeBlock::keptBytes(), big);
+
+    // The smallest kept block that holds the new one is handed out; a block too large for every
+    // kept one gets a mapping of its own.
+    {
+        LargeBlock small(LargeBlock::MAPPED_BYTES);
+        EXPECT_EQ(small.data(), first);
+        EXPECT_EQ(LargeBlock::keptBytes(), 0u);
+        LargeBlock larger(big * 2);
+        EXPECT_NE(larger.data(), first);
+        // Moved, a block still goes back once.
+        LargeBlock moved(std::move(larger));
+        larger = std::move(moved);
+    }
+    EXPECT_EQ(LargeBlock::keptBytes(), big * 3);
+
+    // Small blocks come from the heap and are not kept; nor are blocks beyond the bounds.
+    {
+        LargeBlock tiny(100);
+        ASSERT_NE(tiny.data(), nullptr);
+        std::memset(tiny.data(), 1, 100);
+    }
+    EXPECT_EQ(LargeBlock::keptBytes(), big * 3);
+    {
+        std::vector<LargeBlock> many;
+        for (std::size_t i = 0; i < LargeBlock::KEPT_BLOCKS + 2; ++i)
+            many.emplace_back(LargeBlock::MAPPED_BYTES);
+    }
+    EXPECT_LE(LargeBlock::keptBytes(), KEPT_FREE_BYTES);
+    {
+        LargeBlock const huge(KEPT_FREE_BYTES + 1);
+    }
+    EXPECT_LE(LargeBlock::keptBytes(), KEPT_FREE_BYTES);
+
+    LargeBlock::releaseKept();
+    EXPECT_EQ(LargeBlock::keptBytes(), 0u);
+}
+
+TEST(LargeBuffers, LargeArraysGrowKeepingTheirValues)
+{
+    LargeArray<qint64> values;
+    EXPECT_TRUE(values.empty());
+    // Past the first room, and across the size where blocks are mapped of their own.
+    std::size_t const count = LargeBlock::MAPPED_BYTES / sizeof(qint64) + 1000;
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(qint64(i) * 3);
+    ASSERT_EQ(values.size(), count);
+    EXPECT_GE(values.capacity(), count);
+    bool same = true;
+    for (std::size_t i = 0; i < count; ++i)
+        same = same && values[i] == qint64(i) * 3;
+    EXPECT_TRUE(same);
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_EQ(values.back(), qint64(count - 1) * 3);
+
+    LargeArray<qint64> moved(std::move(values));
+    EXPECT_EQ(moved.size(), count);
+    EXPECT_EQ(values.size(), 0u);
+    moved.reserve(10); // never shrinks
+    EXPECT_EQ(moved[count - 1], qint64(count - 1) * 3);
+    values = std::move(moved);
+    EXPECT_EQ(values.size(), count);
+    EXPECT_TRUE(moved.empty());
 }

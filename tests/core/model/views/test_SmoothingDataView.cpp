@@ -6,6 +6,8 @@
 #include "model/values/CachedData.h"
 #include "model/values/Interpolation.h"
 #include "model/entities/Run.h"
+#include "model/values/Units.h"
+#include "model/views/ConversionDataView.h"
 #include "model/views/DataDataView.h"
 #include "model/views/TransformingDataView.h"
 
@@ -228,7 +230,8 @@ public:
 
 // Over a recorded series the grid is asked for piece by piece; the answers must be bit for bit
 // those of one request per stretch: long stretches over many pieces, sparse and unsorted
-// requests, gaps in the series, both methods that look at neighbouring samples.
+// requests, gaps in the series, both methods that look at neighbouring samples, a channel without
+// a method, and the series seen in another unit.
 TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
 {
     MemoryStore store;
@@ -247,14 +250,27 @@ TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
         DataView::evenXs(1, 199, 17),
         {150.01, 3.3, 49.9, NaN, 50.2, 3.31, 120},
     };
-    for (InterpolationMethod const* method :
-        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod}) {
+    struct Source
+    {
+        InterpolationMethod const* method;
+        bool converted;
+    };
+    for (Source const& source : {Source{InterpolationMethod::s_marksMethod, false},
+                                 Source{InterpolationMethod::s_averagingMethod, false},
+                                 Source{InterpolationMethod::s_noMethod, false}, Source{nullptr, false},
+                                 Source{InterpolationMethod::s_marksMethod, true}, Source{nullptr, true}}) {
+        InterpolationMethod const* const method = source.method;
         JyxReference<Channel> const channel = store.newChannel();
         channel->setInterpolationMethod(method);
+        channel->setUnit(Unit::getSpecificUnit(Unit::KM_PER_HOUR));
         JyxReference<CachedData> const data(new CachedData(run, channel));
         data->setRawValues(samples);
-        JyxReference<DataView> const raw(new DataDataView(JyxReference<Data>(data)));
+        JyxReference<DataView> raw(new DataDataView(JyxReference<Data>(data)));
+        if (source.converted)
+            raw = JyxReference<DataView>(new ConversionDataView(raw, Unit::getSpecificUnit(Unit::METERS_PER_SECOND)));
         ASSERT_TRUE(raw->answersEachXLocally());
+        QString const name = (method ? method->getName() : QStringLiteral("no method"))
+                             + (source.converted ? QStringLiteral(" in m/s") : QString());
         for (qint64 window : {50 * TD_ONE_MSECOND, 7 * TD_ONE_SECOND}) {
             JyxReference<DataView> const pieces(new SmoothingDataView(raw, window, 60));
             JyxReference<DataView> const whole(
@@ -266,7 +282,7 @@ TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
                 ASSERT_EQ(b.size(), xs.size());
                 for (int i = 0; i < xs.size(); ++i)
                     ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0)
-                        << qPrintable(method->getName()) << " " << window << " " << xs[i] << ": " << a[i] << " " << b[i];
+                        << qPrintable(name) << " " << window << " " << xs[i] << ": " << a[i] << " " << b[i];
             }
         }
     }

@@ -1,0 +1,36 @@
+#include "windows/import/TorvixDialogParts.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+QString torvixConnectionHint(TorvixAddress const& address)
+{
+    if (address.isNull())
+        return QDialog::tr("Unable to connect. Please make sure that the lap timer is in USB mode and that it is "
+                           "plugged into your computer. You may need to install special drivers.");
+    return QDialog::tr("Unable to connect. Please make sure that the lap timer is in Bluetooth mode and that it is "
+                       "paired in your operating system's Bluetooth settings.");
+}
+
+void setUpPassCodeEdit(QLineEdit* edit)
+{
+    edit->setObjectName(QStringLiteral("lineEditPassword"));
+    edit->setMaximumWidth(100);
+    QFont font = edit->font();
+    font.setPointSize(16);
+    edit->setFont(font);
+    edit->setInputMask(QStringLiteral("999999"));
+    edit->setMaxLength(6);
+    edit->setAlignment(Qt::AlignCenter);
+}
+
+QVBoxLayout* makeTorvixPageLayout(QWidget* page, char const* name, bool noSpacing)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setObjectName(QLatin1String(name));
+    if (noSpacing)
+        layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}

@@ -1,0 +1,216 @@
+// The lap-timer discovery dialog: one row per lap timer, however often it is found, passes 3 s
+// apart, and which connections survive Ok and Cancel.
+
+#include "support_ImportFixture.h"
+
+#include "windows/import/TorvixDiscoveryDialog.h"
+#include "windows/import/TorvixLinkFactory.h"
+
+#include "devices/torvix/TorvixConnection.h"
+#include "devices/torvix/TorvixDiscoverer.h"
+
+#include <QBluetoothDeviceInfo>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace pellwick::test;
+
+namespace {
+
+// Counts the passes it is asked for; the test reports what a pass found.
+class CountingDiscoverer : public TorvixDiscoverer
+{
+public:
+    explicit CountingDiscoverer(int* passes)
+        : m_passes(passes)
+    {
+    }
+    bool stopDiscovery() override { return true; }
+    bool beginDiscovery() override
+    {
+        ++*m_passes;
+        emit discoveryStarted();
+        return true;
+    }
+    void disconnectDiscoverer() override {}
+
+    void found(QString const& address)
+    {
+        QBluetoothServiceInfo info;
+        info.setDevice(QBluetoothDeviceInfo(QBluetoothAddress(address), "Lap timer", 0));
+        emit bluetoothServiceDiscovered(TorvixService(info));
+    }
+    void finish(bool finished = true) { emit discoveryComplete(finished); }
+
+private:
+    int* m_passes;
+};
+
+// An unconnected stand-in for the Bluetooth connection (the real one needs a Bluetooth stack).
+class IdleConnection : public TorvixConnection
+{
+public:
+    explicit IdleConnection(TorvixAddress const& address)
+        : m_address(address)
+    {
+    }
+    void connect() override {}
+    int getError() const override { return 0; }
+    QString getErrorString() const override { return QString(); }
+    QString getDeviceName() const override { return m_address.getDeviceName(); }
+
+protected:
+    void internalClose() override {}
+    qint64 sendData(QByteArray const&) override { return -1; }
+    QByteArray readData(int, int) override { return QByteArray(); }
+    bool isConnectionOpen() const override { return false; }
+    void discardPendingInput() override {}
+
+private:
+    TorvixAddress m_address;
+};
+
+class TorvixDiscovery : public ImportFixture
+{
+protected:
+    // Qt's Bluetooth module reports once per process that this machine has no Bluetooth stack.
+    std::unique_ptr<MessageCatcher> bluetoothNotes;
+
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        bluetoothNotes = std::make_unique<MessageCatcher>();
+        TorvixLinkFactory factory;
+        factory.makeBluetoothConnection = [](TorvixService const& service, QObject* parent) -> TorvixConnection* {
+            auto* connection = new IdleConnection(service.getAddress());
+            connection->setParent(parent);
+            return connection;
+        };
+        TorvixLinkFactory::install(factory);
+    }
+    void TearDown() override
+    {
+        TorvixLinkFactory::install(TorvixLinkFactory());
+        for (QString const& problem : bluetoothNotes->problems())
+            EXPECT_TRUE(problem.contains("Bluez") || problem.contains("HCI") || problem.contains("Bluetooth LE")
+                        || problem.contains("propagateSizeHints"))
+                << problem.toStdString();
+        bluetoothNotes.reset();
+        ImportFixture::TearDown();
+    }
+};
+
+QStringList rows(TorvixDiscoveryDialog const& dialog)
+{
+    QStringList texts;
+    for (int row = 0; row < dialog.form().listConnections->count(); ++row)
+        texts.append(dialog.form().listConnections->item(row)->text());
+    return texts;
+}
+
+TEST_F(TorvixDiscovery, ListsEachLapTimerOnceAndSearchesAgainEveryThreeSeconds)
+{
+    int passes = 0;
+    auto* discoverer = new CountingDiscoverer(&passes);
+    auto dialog = std::make_unique<TorvixDiscoveryDialog>(discoverer, nullptr);
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(dialog->windowTitle(), "Discovering Devices ...");
+    EXPECT_EQ(dialog->form().stackedWidget->currentWidget(), dialog->form().pageLabel);
+    EXPECT_EQ(dialog->downloadButton()->text(), "Download");
+    EXPECT_FALSE(dialog->downloadButton()->isEnabled());
+
+    discoverer->found("00:00:00:00:00:00"); // a null address
+    EXPECT_EQ(dialog->form().stackedWidget->currentWidget(), dialog->form().pageLabel);
+    // Found through two adapters in the first pass, then again in two more passes.
+    discoverer->found("00:11:22:33:44:55");
+    discoverer->found("00:11:22:33:44:55");
+    discoverer->finish();
+    EXPECT_FALSE(dialog->form().labelAnimation->isVisibleTo(dialog.get()));
+    QTest::qWait(TorvixDiscoveryDialog::RESTART_DELAY_MS + 300);
+    EXPECT_EQ(passes, 2);
+    discoverer->found("00:11:22:33:44:55");
+    discoverer->finish(false); // a failed pass is followed by another one too
+    QTest::qWait(TorvixDiscoveryDialog::RESTART_DELAY_MS + 300);
+    EXPECT_EQ(passes, 3);
+    discoverer->found("00:11:22:33:44:55");
+    EXPECT_EQ(rows(*dialog), QStringList{"TORVIX-4455"});
+    EXPECT_EQ(dialog->form().stackedWidget->currentWidget(), dialog->form().pageList);
+
+    // No pass after destruction, even with a restart pending.
+    discoverer->finish();
+    dialog.reset();
+    settle();
+    QTest::qWait(TorvixDiscoveryDialog::RESTART_DELAY_MS + 300);
+    EXPECT_EQ(passes, 3);
+}
+
+TEST_F(TorvixDiscovery, OkKeepsOnlyTheChosenConnectionUnconnectedAndCancelDeletesAll)
+{
+    for (bool const accept : {true, false}) {
+        SCOPED_TRACE(accept ? "Ok" : "Cancel");
+        int passes = 0;
+        auto* discoverer = new CountingDiscoverer(&passes);
+        QPointer<TorvixConnection> chosen;
+        QPointer<TorvixConnection> other;
+        TorvixAddress chosenAddress;
+        {
+            TorvixDiscoveryDialog dialog(discoverer, nullptr);
+            discoverer->found("00:11:22:33:44:55");
+            discoverer->found("AA:BB:CC:DD:EE:0F");
+            EXPECT_EQ(rows(dialog), (QStringList{"TORVIX-4455", "TORVIX-EE0F"}));
+            EXPECT_FALSE(dialog.getSelectedConnection());
+            EXPECT_TRUE(dialog.getSelectedAddress().isNull());
+
+            dialog.form().listConnections->setCurrentRow(1);
+            EXPECT_TRUE(dialog.downloadButton()->isEnabled());
+            chosen = dialog.getSelectedConnection();
+            chosenAddress = dialog.getSelectedAddress();
+            dialog.form().listConnections->setCurrentRow(0);
+            other = dialog.getSelectedConnection();
+            dialog.form().listConnections->setCurrentRow(1);
+            ASSERT_TRUE(chosen && other && chosen != other);
+            if (accept)
+                saveScreenshot(&dialog, QStringLiteral("torvix-discovery"));
+            EXPECT_EQ(chosen->parent(), nullptr);
+
+            if (accept) {
+                // A double click on a row accepts at once.
+                QListWidget* list = dialog.form().listConnections;
+                emit list->doubleClicked(list->model()->index(1, 0));
+                EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            } else {
+                dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
+                EXPECT_EQ(dialog.result(), QDialog::Rejected);
+            }
+        }
+        settle();
+        EXPECT_FALSE(other);
+        EXPECT_EQ(bool(chosen), accept);
+        if (accept) {
+            EXPECT_EQ(chosenAddress.getDeviceName(), "TORVIX-EE0F");
+            EXPECT_EQ(chosen->getState(), TorvixConnection::Initial);
+            delete chosen.data();
+        }
+    }
+}
+
+TEST_F(TorvixDiscovery, SelectionDrivesTheDownloadButton)
+{
+    int passes = 0;
+    auto* discoverer = new CountingDiscoverer(&passes);
+    TorvixDiscoveryDialog dialog(discoverer, nullptr);
+    discoverer->found("00:11:22:33:44:55");
+    QListWidget* list = dialog.form().listConnections;
+    list->setCurrentRow(0);
+    EXPECT_TRUE(dialog.downloadButton()->isEnabled());
+    list->clearSelection();
+    EXPECT_FALSE(dialog.downloadButton()->isEnabled());
+    // A double click that leaves no row selected does not accept.
+    dialog.on_listConnections_doubleClicked(QModelIndex());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+} // namespace
