@@ -255,8 +255,9 @@ TEST_F(FemloxModuleDialogTest, SensorDialogRatesRowsAndChannelsPerSensor)
         EXPECT_EQ(saved.loggingFrequency, c.rates == 9 ? 1 : 20) << c.sensor;
     }
     // Every valid type for the custom analog sensor, none for the receiver.
-    EXPECT_TRUE(getAllowedChannels(SENSOR_ANALOG_LOW).contains(static_cast<Channel::Type>(255)));
-    EXPECT_FALSE(getAllowedChannels(SENSOR_ANALOG_LOW).contains(static_cast<Channel::Type>(61)));
+    EXPECT_TRUE(getAllowedChannels(SENSOR_ANALOG_LOW).contains(Channel::TYPE_OTHER)); // 255
+    for (Channel::Type deprecated : Channel::getDeprecatedTypes())
+        EXPECT_FALSE(getAllowedChannels(SENSOR_ANALOG_LOW).contains(deprecated));
     EXPECT_TRUE(getAllowedChannels(SENSOR_RECEIVER).isEmpty());
     EXPECT_EQ(getAllowedChannels(SENSOR_IR_2).size(), 12);
 }
