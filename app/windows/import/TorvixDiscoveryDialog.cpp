@@ -101,6 +101,15 @@ TorvixDiscoveryDialog::TorvixDiscoveryDialog(TorvixDiscoverer* ownDiscoverer, QW
     discoverer->setTargetAddress(QBluetoothAddress());
     initializeUi();
 
+    restart = new QTimer(this);
+    restart->setSingleShot(true);
+    restart->setTimerType(Qt::CoarseTimer);
+    restart->setInterval(RESTART_DELAY_MS);
+    connect(restart, &QTimer::timeout, this, [this] {
+        if (discoverer)
+            discoverer->beginDiscovery();
+    });
+
     connect(discoverer, &TorvixDiscoverer::bluetoothServiceDiscovered, this,
             &TorvixDiscoveryDialog::handleBluetoothServiceDiscovered);
     connect(discoverer, &TorvixDiscoverer::discoveryComplete, this,
@@ -115,12 +124,13 @@ TorvixDiscoveryDialog::TorvixDiscoveryDialog(TorvixDiscoverer* ownDiscoverer, QW
 TorvixDiscoveryDialog::~TorvixDiscoveryDialog()
 {
     closeConnections();
+    restart->stop();
     if (discoverer) {
         // Stopping a running pass reports its end: nothing of this dialog may answer any more.
         disconnect(discoverer, nullptr, this, nullptr);
         discoverer->disconnectDiscoverer();
         discoverer->setParent(nullptr);
-        discoverer->deleteLater(); // drops a pending restart with it
+        discoverer->deleteLater();
     }
     delete ui;
 }
@@ -192,11 +202,7 @@ void TorvixDiscoveryDialog::handleDiscoveryComplete(bool)
 {
     movie->stop();
     ui->labelAnimation->hide();
-    QPointer<TorvixDiscoverer> const target = discoverer;
-    QTimer::singleShot(RESTART_DELAY_MS, Qt::CoarseTimer, discoverer, [target] {
-        if (target)
-            target->beginDiscovery();
-    });
+    restart->start();
 }
 
 void TorvixDiscoveryDialog::handleBadConnection()

@@ -19,6 +19,7 @@ class QListWidget;
 class QMovie;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 class QWidget;
 class TorvixConnection;
@@ -59,6 +60,8 @@ public:
     TorvixAddress getSelectedAddress() const;
     QPushButton* downloadButton() const;
     Ui_TorvixDiscoveryDialog const& form() const { return *ui; }
+    // Started when a pass completes; its timeout begins the next pass. A child of the dialog.
+    QTimer* restartTimer() const { return restart; }
 
     void closeConnections();
 
@@ -74,6 +77,7 @@ private:
 
     Ui_TorvixDiscoveryDialog* ui;
     QMovie* movie = nullptr;
+    QTimer* restart = nullptr;
     QPointer<TorvixDiscoverer> discoverer;
     QList<QPointer<TorvixConnection>> connections;
     QList<TorvixAddress> addresses; // the address each connection was created for, by row

@@ -21,6 +21,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -143,7 +144,8 @@ void TorvixDownloadDialog::showProgress(QString const& text, int minimum, int ma
 
 void TorvixDownloadDialog::updateProgress(int value)
 {
-    ui->progressBar->setValue(value);
+    // The link may count a little more than the runs' bytes (the sectors it reads first).
+    ui->progressBar->setValue(qBound(ui->progressBar->minimum(), value, ui->progressBar->maximum()));
 }
 
 void TorvixDownloadDialog::showDone(QString const& text)
@@ -167,10 +169,13 @@ void TorvixDownloadDialog::connectSignalsAndDataLink()
         log(QStringLiteral("Cannot connect a null connection"));
         return;
     }
-    connect(connection, &TorvixConnection::stateChanged, this, &TorvixDownloadDialog::handleConnectionStateChanged);
-    connect(connection, &TorvixConnection::downloadProgress, this, &TorvixDownloadDialog::handleDownloadProgress);
-    connect(connection, &TorvixConnection::downloadError, this, &TorvixDownloadDialog::handleDownloadError);
-    connect(connection, &TorvixConnection::downloadComplete, this, &TorvixDownloadDialog::handleDownloadComplete);
+    reports = {
+        connect(connection, &TorvixConnection::stateChanged, this, &TorvixDownloadDialog::handleConnectionStateChanged),
+        connect(connection, &TorvixConnection::downloadProgress, this, &TorvixDownloadDialog::handleDownloadProgress),
+        connect(connection, &TorvixConnection::downloadError, this, &TorvixDownloadDialog::handleDownloadError),
+        connect(connection, &TorvixConnection::downloadComplete, this, &TorvixDownloadDialog::handleDownloadComplete),
+    };
+    // Where the connection made its folder counts even after the dialog closed it: that folder goes too.
     connect(connection, &TorvixConnection::downloadFolderCreated, this,
             &TorvixDownloadDialog::handleDownloadFolderCreated);
     connect(this, &TorvixDownloadDialog::requestConnectionClose, connection, &TorvixConnection::close);
@@ -201,11 +206,11 @@ void TorvixDownloadDialog::downloadRuns()
     // A connection still alive when its thread ends goes with it.
     connect(thread, &QThread::finished, connection, &QObject::deleteLater, Qt::DirectConnection);
     QTimer::singleShot(0, connection, &TorvixConnection::beginDownload);
-    connect(connection, &TorvixConnection::tryingToClose, this, [this] {
+    reports.append(connect(connection, &TorvixConnection::tryingToClose, this, [this] {
         log(QStringLiteral("Trying to close connection..."));
         stopThread();
         log(QStringLiteral("Connection closed"));
-    });
+    }));
     log(QStringLiteral("Beginning download thread"));
     thread->start(QThread::InheritPriority);
 }
@@ -218,7 +223,24 @@ bool TorvixDownloadDialog::stopThread()
 
 void TorvixDownloadDialog::handleDownloadProgress(int totalBytesDownloaded)
 {
+    // Reports come for every packet: the bar moves at most once a PROGRESS_PAUSE_MS, with the
+    // latest count, and at once when the end is reached.
+    pendingProgress = totalBytesDownloaded;
+    if (progressPause.isActive() && totalBytesDownloaded < ui->progressBar->maximum())
+        return;
     updateProgress(totalBytesDownloaded);
+    progressPause.start(PROGRESS_PAUSE_MS, this);
+}
+
+void TorvixDownloadDialog::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != progressPause.timerId()) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    progressPause.stop();
+    if (pendingProgress != ui->progressBar->value())
+        handleDownloadProgress(pendingProgress);
 }
 
 void TorvixDownloadDialog::handleDownloadFolderCreated(QString path)
@@ -234,6 +256,8 @@ void TorvixDownloadDialog::handleDownloadComplete(QString tempDirPath)
         return;
     madeDirectory.clear();
     closeConnection();
+    progressPause.stop();
+    updateProgress(ui->progressBar->maximum());
     downloadDirectory = tempDirPath;
     close();
 }
@@ -275,15 +299,14 @@ void TorvixDownloadDialog::closeConnection()
     log(QStringLiteral("Closing connection..."));
     // What the connection still reports after this is of no use to anyone.
     closedHere = true;
-    if (connection) {
-        emit requestConnectionClose();
-        disconnect(connection, nullptr, this, nullptr);
-        // Except where it made its folder, which may still be on its way: that folder goes too.
-        connect(connection, &TorvixConnection::downloadFolderCreated, this,
-                &TorvixDownloadDialog::handleDownloadFolderCreated);
-    } else {
+    // On the download thread the connection may close and delete itself at any moment (a broken
+    // link): it is only ever sent the request, and its reports are cut by their own handles.
+    if (!connection)
         log(QStringLiteral("Connection already closed."));
-    }
+    emit requestConnectionClose();
+    for (QMetaObject::Connection const& report : qAsConst(reports))
+        disconnect(report);
+    reports.clear();
     // A connection that closed itself (a broken link) may leave its thread still ending.
     if (thread->isRunning() && !stopThread())
         log(QStringLiteral("Download thread still busy; it ends on its own"));

@@ -15,6 +15,7 @@
 #include "devices/torvix/TorvixConnection.h"
 #include "devices/torvix/TorvixTypes.h"
 
+#include <QBasicTimer>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -61,6 +62,8 @@ class TorvixDownloadDialog : public QDialog
 public:
     // The link's longest read time-out (a flash packet read) and one second.
     static constexpr unsigned long CLOSE_WAIT_MS = 3000 + 1000;
+    // The shortest time between two moves of the progress bar.
+    static constexpr int PROGRESS_PAUSE_MS = 50;
 
     TorvixDownloadDialog(TorvixAddress const& address, QPointer<TorvixConnection> connection,
                          QList<Torvix::RunSummary> const& runs, QWidget* parent);
@@ -96,6 +99,9 @@ public slots:
     void handleBadConnection();
     void on_buttonBox_clicked(QAbstractButton* button);
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     // Stops the worker thread, waiting at most CLOSE_WAIT_MS; false when it is still running.
     bool stopThread();
@@ -110,5 +116,8 @@ private:
     // then its reports count even when it is gone (a broken link closes and deletes itself).
     bool closedHere = false;
     QThread* thread;       // deleted with the dialog, or by itself when it outlives the dialog
+    QList<QMetaObject::Connection> reports; // the connection's reports, cut when the dialog closes it
+    QBasicTimer progressPause; // runs while the bar waits before its next move
+    int pendingProgress = 0;   // the latest count reported
     QList<Torvix::RunSummary> runs;
 };

@@ -45,7 +45,8 @@ inline void saveScreenshot(QWidget* window, QString const& name)
         return;
     window->show();
     window->raise();
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return;
     QTest::qWait(300);
     window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     if (QScreen* const screen = QGuiApplication::primaryScreen())

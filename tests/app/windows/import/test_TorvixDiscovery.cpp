@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace pellwick::test;
 
@@ -111,6 +112,13 @@ QStringList rows(TorvixDiscoveryDialog const& dialog)
     return texts;
 }
 
+// Ends a running single-shot timer now, as if its interval had passed.
+void fireNow(QTimer* timer)
+{
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout");
+}
+
 TEST_F(TorvixDiscovery, ListsEachLapTimerOnceAndSearchesAgainEveryThreeSeconds)
 {
     int passes = 0;
@@ -127,23 +135,35 @@ TEST_F(TorvixDiscovery, ListsEachLapTimerOnceAndSearchesAgainEveryThreeSeconds)
     // Found through two adapters in the first pass, then again in two more passes.
     discoverer->found("00:11:22:33:44:55");
     discoverer->found("00:11:22:33:44:55");
+    // Each completed pass (a failed one too) starts the 3000 ms wait; its end begins the next pass.
+    QPointer<QTimer> const restart = dialog->restartTimer();
+    ASSERT_TRUE(restart);
+    EXPECT_FALSE(restart->isActive());
     discoverer->finish();
     EXPECT_FALSE(dialog->form().labelAnimation->isVisibleTo(dialog.get()));
-    QTest::qWait(TorvixDiscoveryDialog::RESTART_DELAY_MS + 300);
+    EXPECT_TRUE(restart->isActive());
+    EXPECT_TRUE(restart->isSingleShot());
+    EXPECT_EQ(restart->interval(), 3000);
+    EXPECT_EQ(passes, 1);
+    fireNow(restart);
     EXPECT_EQ(passes, 2);
+    EXPECT_FALSE(restart->isActive());
     discoverer->found("00:11:22:33:44:55");
-    discoverer->finish(false); // a failed pass is followed by another one too
-    QTest::qWait(TorvixDiscoveryDialog::RESTART_DELAY_MS + 300);
+    discoverer->finish(false);
+    EXPECT_TRUE(restart->isActive());
+    EXPECT_EQ(restart->interval(), 3000);
+    fireNow(restart);
     EXPECT_EQ(passes, 3);
     discoverer->found("00:11:22:33:44:55");
     EXPECT_EQ(rows(*dialog), QStringList{"TORVIX-4455"});
     EXPECT_EQ(dialog->form().stackedWidget->currentWidget(), dialog->form().pageList);
 
-    // No pass after destruction, even with a restart pending.
+    // No pass after destruction, even with a restart pending: the wait goes with the dialog.
     discoverer->finish();
+    EXPECT_TRUE(restart->isActive());
     dialog.reset();
+    EXPECT_FALSE(restart);
     settle();
-    QTest::qWait(TorvixDiscoveryDialog::RESTART_DELAY_MS + 300);
     EXPECT_EQ(passes, 3);
 }
 

@@ -87,6 +87,7 @@ TEST_F(TorvixDownload, CompletedDownloadKeepsItsFolderUntilTheDialogGoes)
 
     QString const folder = dialog->getDownloadDirectory();
     ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(dialog->form().progressBar->value(), 4096);
     EXPECT_TRUE(folder.startsWith(tempFolder() + "/"));
     EXPECT_EQ(QDir(folder).entryList({"*.jyxtvx"}, QDir::Files), QStringList{"Run1.jyxtvx"});
     EXPECT_FALSE(dialog->getThread()->isRunning());
@@ -94,6 +95,30 @@ TEST_F(TorvixDownload, CompletedDownloadKeepsItsFolderUntilTheDialogGoes)
     EXPECT_FALSE(connection);
     dialog.reset();
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(TorvixDownload, BarMovesAtMostOncePerPauseAndEndsFull)
+{
+    PtyTorvix peer(logger, 1 << 20, 200000); // paced: 28 kB in about 150 ms, a report every 5 ms
+    QList<Torvix::RunSummary> runs;
+    QPointer<TorvixConnection> connection = authenticated(peer, &runs);
+    std::atomic<int> reports{0};
+    QObject::connect(connection, &TorvixConnection::downloadProgress, [&reports](int) { ++reports; });
+    TorvixDownloadDialog dialog(TorvixAddress(), connection, runs, nullptr);
+    QProgressBar const* bar = dialog.form().progressBar;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> moves;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int) { moves.append(clock.elapsed()); });
+    dialog.exec();
+
+    ASSERT_FALSE(dialog.getDownloadDirectory().isEmpty());
+    EXPECT_EQ(bar->maximum(), 0x7000);
+    EXPECT_EQ(bar->value(), 0x7000);
+    EXPECT_GT(reports, 2 * moves.size()) << moves.size() << " moves";
+    // The last move (the end) may follow the one before at once; no other comes within a pause.
+    for (int i = 1; i + 1 < moves.size(); ++i)
+        EXPECT_GE(moves.at(i) - moves.at(i - 1), TorvixDownloadDialog::PROGRESS_PAUSE_MS * 9 / 10) << i;
 }
 
 TEST_F(TorvixDownload, RunsOfNoBytesNeedNoThread)
