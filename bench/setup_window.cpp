@@ -5,11 +5,15 @@
 // ReadsAlone: the baseline: what opening reads, alone: the three setup files (200 tracks) into
 // the property map and the 5 Femlox box files into box configurations.
 // OpenWindow: the same setup read, then the window built over it, which loads the box list (one
-// row and box window per box file) and fills the track tab. Goal: within 3 times ReadsAlone.
+// row and box window per box file) and fills the track tab (the other tabs are built when first
+// shown). Goal: within 3 times ReadsAlone.
+// OpenWindowThenReadForm: OpenWindow, then what the form would save read from it, which builds
+// and loads the tabs not shown yet (as OK does): the cost a first OK adds.
 // EmptyTabDialog: the floor any such window pays: a bare dialog with the window's tab widget and
 // its five tabs, empty, and its button box; no setup is read.
 // FormAlone: the window's controls alone (every tab's rows built, nothing read or loaded): what
 // a window that builds its whole form at opening cannot go below.
+// FormOpening: the controls built at opening (the Track tab, empty pages for the others).
 // RefreshSync/n: the window built over a store of 2n track layouts and a logger holding n of them,
 // which checks every layout against the logger's tracks. Goal: 2n within 2.2 times n.
 
@@ -98,10 +102,23 @@ void BM_OpenWindow(benchmark::State& state)
         QMap<QString, QVariant> const properties
             = DramoSetup::parseSetupIntoProperties(setup, DramoSetup::BIT_SETUP_ALL, {});
         SetupWindow window(ChannelSet(), device, JyxReference<Store>(), properties);
-        benchmark::DoNotOptimize(window.formSetup());
+        benchmark::DoNotOptimize(window.wheelSizeMillimetres());
     }
 }
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenWindowThenReadForm(benchmark::State& state)
+{
+    Device const device = logger();
+    QDir const setup(device.mountPath + QStringLiteral("/Setup"));
+    for (auto _ : state) {
+        QMap<QString, QVariant> const properties
+            = DramoSetup::parseSetupIntoProperties(setup, DramoSetup::BIT_SETUP_ALL, {});
+        SetupWindow window(ChannelSet(), device, JyxReference<Store>(), properties);
+        benchmark::DoNotOptimize(window.formSetup());
+    }
+}
+BENCHMARK(BM_OpenWindowThenReadForm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EmptyTabDialog(benchmark::State& state)
 {
@@ -124,10 +141,22 @@ void BM_FormAlone(benchmark::State& state)
         QDialog dialog;
         Ui_SetupWindow form;
         form.setupUi(&dialog);
+        form.buildAllTabs();
         benchmark::DoNotOptimize(form.tabWidget->count());
     }
 }
 BENCHMARK(BM_FormAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FormOpening(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QDialog dialog;
+        Ui_SetupWindow form;
+        form.setupUi(&dialog);
+        benchmark::DoNotOptimize(form.tabWidget->count());
+    }
+}
+BENCHMARK(BM_FormOpening)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefreshSync(benchmark::State& state)
 {

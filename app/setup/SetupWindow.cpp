@@ -67,20 +67,9 @@ SetupWindow::SetupWindow(ChannelSet const& channels, Device const& device, JyxRe
     , notifier(notifier ? notifier : DeviceNotifier::getNotifier())
     , prompts(prompts ? prompts : SetupPrompts::defaultPrompts())
 {
+    ui->tabBuilt = [this](QWidget* tab) { loadBuiltTab(tab); };
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-
-    for (int type = DramoSetup::RECEIVER_MAGNET; type < DramoSetup::RECEIVER_COUNT; ++type)
-        ui->comboStartFinishReceiver->addItem(
-            QIcon(), DramoSetup::getReceiverTypeName(DramoSetup::ReceiverType(type)), type);
-    for (int language = DramoSetup::LAN_ENGLISH; language < DramoSetup::LAN_COUNT; ++language)
-        ui->comboLanguage->addItem(DramoSetup::getLanguageIcon(DramoSetup::Language(language)),
-            DramoSetup::getLanguageName(DramoSetup::Language(language)), language);
-    for (int type = DramoSetup::SHIFT_OFF; type <= DramoSetup::SHIFT_ALL_LEDS; ++type)
-        ui->comboShiftType->addItem(QIcon(), DramoSetup::getShiftTypeName(DramoSetup::ShiftType(type)), type);
-    for (int type = DramoSetup::RPM_X2; type <= DramoSetup::SPEED_DIV4; ++type)
-        ui->comboRPMFactor->addItem(
-            QIcon(), DramoSetup::getRPMFactorTypeName(DramoSetup::RPMFactorType(type)), type);
 
     connect(this->notifier, &DeviceNotifier::deviceUnplugged, this, &SetupWindow::handleDeviceUnpluggedLater);
 
@@ -100,15 +89,6 @@ SetupWindow::SetupWindow(ChannelSet const& channels, Device const& device, JyxRe
     trackChangeDisconnects = 0;
     connectTrackChangeHandlers();
 
-    addSignal(ui->radioUnitsMetric, SIGNAL(toggled(bool)), this, SLOT(handleRadioUnitsMetricToggled(bool)));
-    addSignal(ui->spinNumberOfGears, SIGNAL(valueChanged(int)), this,
-        SLOT(handleSpinNumberOfGearsValueChanged(int)));
-    addSignal(ui->sliderLCDContrast, SIGNAL(valueChanged(int)), this,
-        SLOT(handleSliderLCDContrastValueChanged(int)));
-    addSignal(ui->sliderLEDBrightness, SIGNAL(valueChanged(int)), this,
-        SLOT(handleSliderLEDBrightnessValueChanged(int)));
-    addSignal(ui->spinWheelSize, SIGNAL(valueChanged(double)), this, SLOT(handleSpinWheelSizeValueChanged(double)));
-
     // The box list stays loaded, checked and saved, but its tab is not shown.
     ui->tabWidget->removeTab(ui->tabWidget->indexOf(ui->tabSensorBoxes));
     connectSignals();
@@ -119,6 +99,12 @@ SetupWindow::~SetupWindow()
     delete ui;
 }
 
+Ui_SetupWindow* SetupWindow::form() const
+{
+    ui->buildAllTabs();
+    return ui;
+}
+
 // ---- Loading and saving the form ---------------------------------------------------------------
 
 void SetupWindow::loadUIFromSetup()
@@ -127,65 +113,96 @@ void SetupWindow::loadUIFromSetup()
     // Millimetres in both unit systems: the logger stores the wheel size as millimetres, and the
     // window saves it that way, so loading must not convert an imperial setup's value again.
     wheelSize = setup.value(QStringLiteral("WheelSize")).toInt();
-    if (asUInt8(setup.value(QStringLiteral("TempType"))) != 0)
-        ui->radioTemperatureF->setChecked(true);
-    else
-        ui->radioTemperatureC->setChecked(true);
-    if (asUInt8(setup.value(QStringLiteral("DistanceType"))) != 0)
-        ui->radioUnitsImperial->setChecked(true);
-    else
-        ui->radioUnitsMetric->setChecked(true);
-
     loadTracksFromSetup();
     loadTrackFromPropertiesToUI(setup);
+    // The other tabs load when they are built (Ui_SetupWindow::tabBuilt).
+    connectSignals();
+}
 
-    ui->lineEditVehicleName->setText(setup.value(QStringLiteral("KartNameType")).toString());
-    ui->spinNumberOfGears->setValue(setup.value(QStringLiteral("Gears")).toInt());
-    ui->comboRPMFactor->setCurrentIndex(setup.value(QStringLiteral("RPMFactor")).toInt());
-    ui->spinRPMShift->setValue(setup.value(QStringLiteral("RPMShift")).toInt());
-    ui->spinRPMDelta->setValue(setup.value(QStringLiteral("RPMDelta")).toInt());
-    ui->comboShiftType->setCurrentIndex(setup.value(QStringLiteral("ShiftType")).toInt());
-    ui->spinRPMBargraphMax->setValue(setup.value(QStringLiteral("RPMBarMax")).toInt());
-    // An index outside the items selects nothing.
-    for (QComboBox* combo : {ui->comboRPMFactor, ui->comboShiftType})
-        if (combo->currentIndex() >= combo->count())
-            combo->setCurrentIndex(-1);
+bool SetupWindow::metricUnits() const
+{
+    if (ui->isBuilt(ui->tabLogger))
+        return ui->radioUnitsMetric->isChecked();
+    return asUInt8(loadedSetup.value(QStringLiteral("DistanceType"))) == 0;
+}
 
-    handleRadioUnitsMetricToggled(ui->radioUnitsMetric->isChecked());
+// A tab is built at most once, so it loads the setup the window was opened with: the values the
+// other tabs loaded at opening (only the track list and the chosen track change before OK).
+void SetupWindow::loadBuiltTab(QWidget* tab)
+{
+    QMap<QString, QVariant> const& setup = loadedSetup;
+    disconnectSignals();
+    if (tab == ui->tabVehicle) {
+        addSignal(ui->spinNumberOfGears, SIGNAL(valueChanged(int)), this,
+            SLOT(handleSpinNumberOfGearsValueChanged(int)));
+        addSignal(
+            ui->spinWheelSize, SIGNAL(valueChanged(double)), this, SLOT(handleSpinWheelSizeValueChanged(double)));
+        ui->lineEditVehicleName->setText(setup.value(QStringLiteral("KartNameType")).toString());
+        ui->spinNumberOfGears->setValue(setup.value(QStringLiteral("Gears")).toInt());
+        handleRadioUnitsMetricToggled(metricUnits());
+    } else if (tab == ui->tabEngine) {
+        ui->comboRPMFactor->setCurrentIndex(setup.value(QStringLiteral("RPMFactor")).toInt());
+        ui->spinRPMShift->setValue(setup.value(QStringLiteral("RPMShift")).toInt());
+        ui->spinRPMDelta->setValue(setup.value(QStringLiteral("RPMDelta")).toInt());
+        ui->comboShiftType->setCurrentIndex(setup.value(QStringLiteral("ShiftType")).toInt());
+        ui->spinRPMBargraphMax->setValue(setup.value(QStringLiteral("RPMBarMax")).toInt());
+        // An index outside the items selects nothing.
+        for (QComboBox* combo : {ui->comboRPMFactor, ui->comboShiftType})
+            if (combo->currentIndex() >= combo->count())
+                combo->setCurrentIndex(-1);
+    } else if (tab == ui->tabLogger) {
+        addSignal(
+            ui->radioUnitsMetric, SIGNAL(toggled(bool)), this, SLOT(handleRadioUnitsMetricToggled(bool)));
+        addSignal(ui->sliderLCDContrast, SIGNAL(valueChanged(int)), this,
+            SLOT(handleSliderLCDContrastValueChanged(int)));
+        addSignal(ui->sliderLEDBrightness, SIGNAL(valueChanged(int)), this,
+            SLOT(handleSliderLEDBrightnessValueChanged(int)));
+        if (asUInt8(setup.value(QStringLiteral("TempType"))) != 0)
+            ui->radioTemperatureF->setChecked(true);
+        else
+            ui->radioTemperatureC->setChecked(true);
+        if (asUInt8(setup.value(QStringLiteral("DistanceType"))) != 0)
+            ui->radioUnitsImperial->setChecked(true);
+        else
+            ui->radioUnitsMetric->setChecked(true);
 
-    DramoSetup::Language language =
-        DramoSetup::getLanguageFromCode(setup.value(QStringLiteral("LanguageInUse")).toString());
-    ui->comboLanguage->setCurrentIndex(ui->comboLanguage->findData(int(language)));
+        DramoSetup::Language language
+            = DramoSetup::getLanguageFromCode(setup.value(QStringLiteral("LanguageInUse")).toString());
+        ui->comboLanguage->setCurrentIndex(ui->comboLanguage->findData(int(language)));
 
-    ui->sliderLCDContrast->setValue(static_cast<qint8>(setup.value(QStringLiteral("LCDContrast")).toInt()));
-    handleSliderLCDContrastValueChanged(ui->sliderLCDContrast->value());
-    ui->spinUSBPassword->setValue(static_cast<quint16>(setup.value(QStringLiteral("Password")).toInt()));
-    ui->checkAutoClearAfterTransfer->setChecked(setup.value(QStringLiteral("AutoClearTransfSessions")).toBool());
-    ui->spinFreezeTime->setValue(asUInt8(setup.value(QStringLiteral("FreezeTime"))));
-    ui->spinWheelMagnets->setValue(asUInt8(setup.value(QStringLiteral("WheelMagnets"))));
-    ui->sliderLEDBrightness->setValue(asUInt8(setup.value(QStringLiteral("LEDBrightness"))));
-    handleSliderLEDBrightnessValueChanged(ui->sliderLEDBrightness->value());
+        ui->sliderLCDContrast->setValue(static_cast<qint8>(setup.value(QStringLiteral("LCDContrast")).toInt()));
+        handleSliderLCDContrastValueChanged(ui->sliderLCDContrast->value());
+        ui->spinUSBPassword->setValue(static_cast<quint16>(setup.value(QStringLiteral("Password")).toInt()));
+        ui->checkAutoClearAfterTransfer->setChecked(setup.value(QStringLiteral("AutoClearTransfSessions")).toBool());
+        ui->spinFreezeTime->setValue(asUInt8(setup.value(QStringLiteral("FreezeTime"))));
+        ui->spinWheelMagnets->setValue(asUInt8(setup.value(QStringLiteral("WheelMagnets"))));
+        ui->sliderLEDBrightness->setValue(asUInt8(setup.value(QStringLiteral("LEDBrightness"))));
+        handleSliderLEDBrightnessValueChanged(ui->sliderLEDBrightness->value());
 
-    QTime powerOff = setup.value(QStringLiteral("PowerOffTime")).toTime();
-    if (powerOff.isValid())
-        ui->timeAutoPowerOff->setTime(powerOff);
-    QTime screenSaver = setup.value(QStringLiteral("ScreenSaverTime")).toTime();
-    if (screenSaver.isValid())
-        ui->timeScreenSaver->setTime(screenSaver);
+        QTime powerOff = setup.value(QStringLiteral("PowerOffTime")).toTime();
+        if (powerOff.isValid())
+            ui->timeAutoPowerOff->setTime(powerOff);
+        QTime screenSaver = setup.value(QStringLiteral("ScreenSaverTime")).toTime();
+        if (screenSaver.isValid())
+            ui->timeScreenSaver->setTime(screenSaver);
 
-    quint8 splitDisplay = asUInt8(setup.value(QStringLiteral("SplitDisp")));
-    int displayIndex = splitDisplay >> 1;
-    ui->comboSplitDisplay->setCurrentIndex(displayIndex < ui->comboSplitDisplay->count() ? displayIndex : -1);
-    ui->comboSplitLed->setCurrentIndex(splitDisplay & 1);
-    int lastLap = asUInt8(setup.value(QStringLiteral("LastLapData")));
-    ui->comboLastLapData->setCurrentIndex(lastLap < ui->comboLastLapData->count() ? lastLap : -1);
-    ui->spinBatteryWarning->setValue(setup.value(QStringLiteral("BatteryWarning")).toDouble());
-    ui->lineEditDriverName->setText(setup.value(QStringLiteral("DriverName")).toString());
+        quint8 splitDisplay = asUInt8(setup.value(QStringLiteral("SplitDisp")));
+        int displayIndex = splitDisplay >> 1;
+        ui->comboSplitDisplay->setCurrentIndex(displayIndex < ui->comboSplitDisplay->count() ? displayIndex : -1);
+        ui->comboSplitLed->setCurrentIndex(splitDisplay & 1);
+        int lastLap = asUInt8(setup.value(QStringLiteral("LastLapData")));
+        ui->comboLastLapData->setCurrentIndex(lastLap < ui->comboLastLapData->count() ? lastLap : -1);
+        ui->spinBatteryWarning->setValue(setup.value(QStringLiteral("BatteryWarning")).toDouble());
+    } else if (tab == ui->tabDriver) {
+        ui->lineEditDriverName->setText(setup.value(QStringLiteral("DriverName")).toString());
+    }
     connectSignals();
 }
 
 QMap<QString, QVariant> SetupWindow::saveUIToSetup(QMap<QString, QVariant> setup) const
 {
+    // Tabs never shown are built (and loaded) now, so what they save is what they would show.
+    ui->buildAllTabs();
     auto indexOrZero = [](QComboBox* combo) { return qMax(combo->currentIndex(), 0); };
     setup.insert(QStringLiteral("AutoTrackSelect"), ui->checkAutoSelectTrack->isChecked() ? 1 : 0);
     setup.insert(QStringLiteral("TrackName"), ui->comboBoxTrackName->currentText());
@@ -237,6 +254,9 @@ bool SetupWindow::unsavedChanges() const
 
 void SetupWindow::handleRadioUnitsMetricToggled(bool checked)
 {
+    // The Kart tab shows the units when it is built.
+    if (!ui->isBuilt(ui->tabVehicle))
+        return;
     QDoubleSpinBox* spin = ui->spinWheelSize;
     if (checked) {
         spin->setMaximum(2000);
@@ -258,7 +278,7 @@ void SetupWindow::handleRadioUnitsMetricToggled(bool checked)
 
 void SetupWindow::handleSpinWheelSizeValueChanged(double value)
 {
-    double millimetres = ui->radioUnitsMetric->isChecked() ? value : value * MILLIMETRES_PER_INCH;
+    double millimetres = metricUnits() ? value : value * MILLIMETRES_PER_INCH;
     // The shown inches are rounded to two decimals; a tiny epsilon keeps 40 in at 1016 mm.
     wheelSize = static_cast<int>(std::trunc(millimetres + 1e-9));
 }

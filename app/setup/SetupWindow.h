@@ -50,7 +50,8 @@ public:
     QMap<QString, QVariant> formSetup() const { return saveUIToSetup(setup); }
     int wheelSizeMillimetres() const { return wheelSize; }
     bool hasUnsavedChanges() const { return unsavedChanges(); }
-    Ui_SetupWindow* form() const { return ui; }
+    // Every tab built (a tab is otherwise built when first shown).
+    Ui_SetupWindow* form() const;
 
     Q_INVOKABLE void handleDeviceUnplugged(QString const& deviceName);
 
@@ -71,6 +72,8 @@ private slots:
 
 private:
     void loadUIFromSetup();
+    void loadBuiltTab(QWidget* tab);
+    bool metricUnits() const;
     QMap<QString, QVariant> saveUIToSetup(QMap<QString, QVariant> setup) const;
     bool unsavedChanges() const;
     ValidityType checkConfigurationValidity() const;

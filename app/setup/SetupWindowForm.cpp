@@ -4,6 +4,10 @@
 
 #include "FemloxConfigurationList.h"
 
+#include "devices/dramo/DramoLocalSetup.h"
+#include "devices/dramo/DramoSetup.h"
+#include "devices/dramo/DramoTracks.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +28,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -110,6 +116,8 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     nameRow->addWidget(toolButtonRemove);
     track->addRow(rowLabel("Name"), nameRow);
     comboStartFinishReceiver = named(new QComboBox, "comboStartFinishReceiver");
+    for (int type = DramoSetup::RECEIVER_MAGNET; type < DramoSetup::RECEIVER_COUNT; ++type)
+        comboStartFinishReceiver->addItem(DramoSetup::getReceiverTypeName(DramoSetup::ReceiverType(type)), type);
     track->addRow(rowLabel("Receiver"), comboStartFinishReceiver);
     spinMagnetCount = named(new QSpinBox, "spinMagnetCount");
     spinMagnetCount->setRange(1, 6);
@@ -123,8 +131,73 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     track->addRow(rowLabel("IR or Loop Delay"), timeIROrLoopDelay);
     tabWidget->addTab(tabTrack, tr("Track"));
 
-    // Kart
-    tabVehicle = named(new QWidget, "tabVehicle");
+    // Kart, Engine, Dramo and Driver: built on first show.
+    for (auto [page, name, title] : {std::make_tuple(&tabVehicle, "tabVehicle", "Kart"),
+             std::make_tuple(&tabEngine, "tabEngine", "Engine"), std::make_tuple(&tabLogger, "tabLogger", "Dramo"),
+             std::make_tuple(&tabDriver, "tabDriver", "Driver")}) {
+        auto* lazyPage = named(new SetupTabPage, name);
+        QWidget* const tab = lazyPage;
+        lazyPage->beforeFirstShow = [this, tab] { buildTab(tab); };
+        *page = lazyPage;
+        tabWidget->addTab(lazyPage, tr(title));
+    }
+
+    // Femlox
+    tabSensorBoxes = named(new QWidget, "tabSensorBoxes");
+    auto* boxes = new QVBoxLayout(tabSensorBoxes);
+    sensorBoxList = named(new FemloxConfigurationList(tabSensorBoxes), "sensorBoxList");
+    boxes->addWidget(sensorBoxList);
+    boxes->addStretch();
+    tabWidget->addTab(tabSensorBoxes, tr("Femlox"));
+
+    auto* bottom = new QHBoxLayout;
+    errorMessage = named(new QLabel, "errorMessage");
+    errorMessage->setStyleSheet(QStringLiteral("background-color:pink"));
+    errorMessage->setFrameShape(QFrame::Panel);
+    errorMessage->setFrameShadow(QFrame::Sunken);
+    errorMessage->setAlignment(Qt::AlignCenter);
+    errorMessage->setWordWrap(true);
+    errorMessage->setMargin(5);
+    bottom->addWidget(errorMessage, 1);
+    buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
+    bottom->addWidget(buttonBox);
+    layout->addLayout(bottom);
+
+    QMetaObject::connectSlotsByName(dialog);
+}
+
+void Ui_SetupWindow::buildTab(QWidget* tab)
+{
+    auto* page = dynamic_cast<SetupTabPage*>(tab);
+    if (!page || !page->beforeFirstShow)
+        return;
+    page->beforeFirstShow = nullptr;
+    if (tab == tabVehicle)
+        buildVehicleTab();
+    else if (tab == tabEngine)
+        buildEngineTab();
+    else if (tab == tabLogger)
+        buildLoggerTab();
+    else if (tab == tabDriver)
+        buildDriverTab();
+    if (tabBuilt)
+        tabBuilt(tab);
+}
+
+void Ui_SetupWindow::buildAllTabs()
+{
+    for (QWidget* tab : {tabVehicle, tabEngine, tabLogger, tabDriver})
+        buildTab(tab);
+}
+
+bool Ui_SetupWindow::isBuilt(QWidget* tab) const
+{
+    auto* page = dynamic_cast<SetupTabPage*>(tab);
+    return tab && !(page && page->beforeFirstShow);
+}
+
+void Ui_SetupWindow::buildVehicleTab()
+{
     auto* vehicle = new QFormLayout(tabVehicle);
     spinWheelSize = named(new QDoubleSpinBox, "spinWheelSize");
     spinWheelSize->setDecimals(0);
@@ -142,14 +215,17 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     vehicle->addRow(rowLabel("Number of Gears"), spinNumberOfGears);
     buttonEditGears = disabledButton("Edit...", "buttonEditGears");
     vehicle->addRow(rowLabel("Edit Gears"), buttonEditGears);
-    tabWidget->addTab(tabVehicle, tr("Kart"));
 
-    // Engine
-    tabEngine = named(new QWidget, "tabEngine");
+}
+
+void Ui_SetupWindow::buildEngineTab()
+{
     auto* engine = scrolledForm(tabEngine);
     buttonEditEngineTimers = disabledButton("Edit...", "buttonEditEngineTimers");
     engine->addRow(rowLabel("Engine Timers"), buttonEditEngineTimers);
     comboRPMFactor = named(new QComboBox, "comboRPMFactor");
+    for (int type = DramoSetup::RPM_X2; type <= DramoSetup::SPEED_DIV4; ++type)
+        comboRPMFactor->addItem(DramoSetup::getRPMFactorTypeName(DramoSetup::RPMFactorType(type)), type);
     engine->addRow(rowLabel("RPM Factor"), comboRPMFactor);
     spinRPMBargraphMax = named(new QSpinBox, "spinRPMBargraphMax");
     spinRPMBargraphMax->setRange(10000, 20000);
@@ -162,18 +238,24 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     spinRPMDelta->setSuffix(QStringLiteral(" RPM"));
     engine->addRow(rowLabel("RPM Delta"), spinRPMDelta);
     comboShiftType = named(new QComboBox, "comboShiftType");
+    for (int type = DramoSetup::SHIFT_OFF; type <= DramoSetup::SHIFT_ALL_LEDS; ++type)
+        comboShiftType->addItem(DramoSetup::getShiftTypeName(DramoSetup::ShiftType(type)), type);
     engine->addRow(rowLabel("RPM Shift Type"), comboShiftType);
     spinRPMShift = named(new QSpinBox, "spinRPMShift");
     spinRPMShift->setRange(1000, 20000);
     spinRPMShift->setSingleStep(25);
     spinRPMShift->setSuffix(QStringLiteral(" RPM"));
     engine->addRow(rowLabel("RPM Shift"), spinRPMShift);
-    tabWidget->addTab(tabEngine, tr("Engine"));
 
-    // Dramo
-    tabLogger = named(new QWidget, "tabLogger");
+}
+
+void Ui_SetupWindow::buildLoggerTab()
+{
     auto* logger = scrolledForm(tabLogger);
     comboLanguage = named(new QComboBox, "comboLanguage");
+    for (int language = DramoSetup::LAN_ENGLISH; language < DramoSetup::LAN_COUNT; ++language)
+        comboLanguage->addItem(DramoSetup::getLanguageIcon(DramoSetup::Language(language)),
+            DramoSetup::getLanguageName(DramoSetup::Language(language)), language);
     logger->addRow(rowLabel("Language"), comboLanguage);
     buttonScreens = disabledButton("Edit...", "buttonScreens");
     logger->addRow(rowLabel("Screens"), buttonScreens);
@@ -250,36 +332,23 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     logger->addRow(rowLabel("USB Password"), spinUSBPassword);
     buttonRestoreFactorySettings = disabledButton("Restore", "buttonRestoreFactorySettings");
     logger->addRow(rowLabel("Restore Factory Settings"), buttonRestoreFactorySettings);
-    tabWidget->addTab(tabLogger, tr("Dramo"));
 
-    // Driver
-    tabDriver = named(new QWidget, "tabDriver");
+}
+
+void Ui_SetupWindow::buildDriverTab()
+{
     auto* driver = scrolledForm(tabDriver);
     lineEditDriverName = named(new QLineEdit, "lineEditDriverName");
     lineEditDriverName->setMaxLength(31);
     driver->addRow(rowLabel("Name"), lineEditDriverName);
-    tabWidget->addTab(tabDriver, tr("Driver"));
 
-    // Femlox
-    tabSensorBoxes = named(new QWidget, "tabSensorBoxes");
-    auto* boxes = new QVBoxLayout(tabSensorBoxes);
-    sensorBoxList = named(new FemloxConfigurationList(tabSensorBoxes), "sensorBoxList");
-    boxes->addWidget(sensorBoxList);
-    boxes->addStretch();
-    tabWidget->addTab(tabSensorBoxes, tr("Femlox"));
+}
 
-    auto* bottom = new QHBoxLayout;
-    errorMessage = named(new QLabel, "errorMessage");
-    errorMessage->setStyleSheet(QStringLiteral("background-color:pink"));
-    errorMessage->setFrameShape(QFrame::Panel);
-    errorMessage->setFrameShadow(QFrame::Sunken);
-    errorMessage->setAlignment(Qt::AlignCenter);
-    errorMessage->setWordWrap(true);
-    errorMessage->setMargin(5);
-    bottom->addWidget(errorMessage, 1);
-    buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
-    bottom->addWidget(buttonBox);
-    layout->addLayout(bottom);
-
-    QMetaObject::connectSlotsByName(dialog);
+void SetupTabPage::setVisible(bool visible)
+{
+    if (visible && beforeFirstShow) {
+        std::function<void()> const build = beforeFirstShow; // it clears beforeFirstShow
+        build();
+    }
+    QWidget::setVisible(visible);
 }

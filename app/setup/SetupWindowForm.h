@@ -1,6 +1,14 @@
 #pragma once
 // The controls of the setup window, tab by tab, built in code (setupUi also names the controls
 // and connects the window's on_<name>_<signal> slots by name).
+//
+// setupUi builds the Track tab, the Femlox tab and the buttons; the Kart, Engine, Dramo and Driver
+// tabs are empty pages whose rows are built just before a page is first shown (or by buildTab).
+// Until then their control pointers are null.
+
+#include <QWidget>
+
+#include <functional>
 
 class FemloxConfigurationList;
 class QCheckBox;
@@ -17,68 +25,89 @@ class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
 class QToolButton;
-class QWidget;
 
 struct Ui_SetupWindow
 {
-    QTabWidget* tabWidget;
-    QWidget* tabTrack;
-    QCheckBox* checkAutoSelectTrack;
-    QComboBox* comboBoxTrackName;
-    QToolButton* toolButtonSynchronize;
-    QToolButton* toolButtonRemove;
-    QComboBox* comboStartFinishReceiver;
-    QSpinBox* spinMagnetCount;
-    QSpinBox* spinMagnetDelay;
-    QSpinBox* timeIROrLoopDelay;
+    QTabWidget* tabWidget = nullptr;
+    QWidget* tabTrack = nullptr;
+    QCheckBox* checkAutoSelectTrack = nullptr;
+    QComboBox* comboBoxTrackName = nullptr;
+    QToolButton* toolButtonSynchronize = nullptr;
+    QToolButton* toolButtonRemove = nullptr;
+    QComboBox* comboStartFinishReceiver = nullptr;
+    QSpinBox* spinMagnetCount = nullptr;
+    QSpinBox* spinMagnetDelay = nullptr;
+    QSpinBox* timeIROrLoopDelay = nullptr;
 
-    QWidget* tabVehicle;
-    QDoubleSpinBox* spinWheelSize;
-    QPushButton* buttonEditTireWear;
-    QLineEdit* lineEditVehicleName;
-    QSpinBox* spinNumberOfGears;
-    QPushButton* buttonEditGears;
+    QWidget* tabVehicle = nullptr;
+    QDoubleSpinBox* spinWheelSize = nullptr;
+    QPushButton* buttonEditTireWear = nullptr;
+    QLineEdit* lineEditVehicleName = nullptr;
+    QSpinBox* spinNumberOfGears = nullptr;
+    QPushButton* buttonEditGears = nullptr;
 
-    QWidget* tabEngine;
-    QPushButton* buttonEditEngineTimers;
-    QComboBox* comboRPMFactor;
-    QSpinBox* spinRPMBargraphMax;
-    QSpinBox* spinRPMDelta;
-    QComboBox* comboShiftType;
-    QSpinBox* spinRPMShift;
+    QWidget* tabEngine = nullptr;
+    QPushButton* buttonEditEngineTimers = nullptr;
+    QComboBox* comboRPMFactor = nullptr;
+    QSpinBox* spinRPMBargraphMax = nullptr;
+    QSpinBox* spinRPMDelta = nullptr;
+    QComboBox* comboShiftType = nullptr;
+    QSpinBox* spinRPMShift = nullptr;
 
-    QWidget* tabLogger;
-    QComboBox* comboLanguage;
-    QPushButton* buttonScreens;
-    QPushButton* buttonWarningLEDs;
-    QSlider* sliderLCDContrast;
-    QLabel* labelLCDContrast;
-    QSlider* sliderLEDBrightness;
-    QLabel* labelLEDBrightness;
-    QTimeEdit* timeScreenSaver;
-    QTimeEdit* timeAutoPowerOff;
-    QSpinBox* spinWheelMagnets;
-    QRadioButton* radioTemperatureC;
-    QRadioButton* radioTemperatureF;
-    QRadioButton* radioUnitsMetric;
-    QRadioButton* radioUnitsImperial;
-    QComboBox* comboLastLapData;
-    QSpinBox* spinFreezeTime;
-    QComboBox* comboSplitDisplay;
-    QComboBox* comboSplitLed;
-    QDoubleSpinBox* spinBatteryWarning;
-    QCheckBox* checkAutoClearAfterTransfer;
-    QSpinBox* spinUSBPassword;
-    QPushButton* buttonRestoreFactorySettings;
+    QWidget* tabLogger = nullptr;
+    QComboBox* comboLanguage = nullptr;
+    QPushButton* buttonScreens = nullptr;
+    QPushButton* buttonWarningLEDs = nullptr;
+    QSlider* sliderLCDContrast = nullptr;
+    QLabel* labelLCDContrast = nullptr;
+    QSlider* sliderLEDBrightness = nullptr;
+    QLabel* labelLEDBrightness = nullptr;
+    QTimeEdit* timeScreenSaver = nullptr;
+    QTimeEdit* timeAutoPowerOff = nullptr;
+    QSpinBox* spinWheelMagnets = nullptr;
+    QRadioButton* radioTemperatureC = nullptr;
+    QRadioButton* radioTemperatureF = nullptr;
+    QRadioButton* radioUnitsMetric = nullptr;
+    QRadioButton* radioUnitsImperial = nullptr;
+    QComboBox* comboLastLapData = nullptr;
+    QSpinBox* spinFreezeTime = nullptr;
+    QComboBox* comboSplitDisplay = nullptr;
+    QComboBox* comboSplitLed = nullptr;
+    QDoubleSpinBox* spinBatteryWarning = nullptr;
+    QCheckBox* checkAutoClearAfterTransfer = nullptr;
+    QSpinBox* spinUSBPassword = nullptr;
+    QPushButton* buttonRestoreFactorySettings = nullptr;
 
-    QWidget* tabDriver;
-    QLineEdit* lineEditDriverName;
+    QWidget* tabDriver = nullptr;
+    QLineEdit* lineEditDriverName = nullptr;
 
-    QWidget* tabSensorBoxes;
-    FemloxConfigurationList* sensorBoxList;
+    QWidget* tabSensorBoxes = nullptr;
+    FemloxConfigurationList* sensorBoxList = nullptr;
 
-    QLabel* errorMessage;
-    QDialogButtonBox* buttonBox;
+    QLabel* errorMessage = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
+
+    // Told once a page's rows have been built, with that page.
+    std::function<void(QWidget*)> tabBuilt;
 
     void setupUi(QDialog* dialog);
+    // Builds a page's rows unless they are built already.
+    void buildTab(QWidget* tab);
+    void buildAllTabs();
+    bool isBuilt(QWidget* tab) const;
+
+private:
+    void buildVehicleTab();
+    void buildEngineTab();
+    void buildLoggerTab();
+    void buildDriverTab();
+};
+
+// A tab page that builds its rows just before it is first shown, so they are shown with it.
+class SetupTabPage : public QWidget
+{
+public:
+    std::function<void()> beforeFirstShow;
+
+    void setVisible(bool visible) override;
 };

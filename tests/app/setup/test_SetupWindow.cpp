@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QApplication>
@@ -250,6 +251,146 @@ TEST_F(SetupWindowTest, LoadThenOkWritesTheSameBytesInBothUnitSystems)
     }
 }
 
+QVariantMap storedTrack(QString const& name, int magnets)
+{
+    QVariantMap track;
+    track.insert(QStringLiteral("TrackName"), name);
+    track.insert(QStringLiteral("MagnetCount"), magnets);
+    return track;
+}
+
+// What is on the volume's "Setup" folder, file by file.
+QMap<QString, QByteArray> setupFiles(QDir const& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (QString const& name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+TEST_F(SetupWindowTest, TabsNeverShownSaveWhatTheyWouldShow)
+{
+    // Values the Kart, Engine and Dramo tabs change on loading, in imperial units.
+    QMap<QString, QVariant> loaded = defaults();
+    loaded.insert(QStringLiteral("LCDContrast"), -20);
+    loaded.insert(QStringLiteral("SplitDisp"), 6);
+    loaded.insert(QStringLiteral("RPMFactor"), 12);
+    loaded.remove(QStringLiteral("Password"));
+    loaded.insert(QStringLiteral("DistanceType"), 1);
+    loaded.insert(QStringLiteral("WheelSize"), 1020);
+    loaded.insert(QStringLiteral("KartNameType"), QStringLiteral("A kart name longer than thirty-one letters"));
+    loaded.insert(QStringLiteral("DriverName"), QStringLiteral("Alex Smith"));
+    QMap<QString, QVariant> shown = loaded;
+    shown.insert(QStringLiteral("LCDContrast"), -15);
+    shown.insert(QStringLiteral("SplitDisp"), 0);
+    shown.insert(QStringLiteral("RPMFactor"), 0);
+    shown.insert(QStringLiteral("Password"), 0);
+    shown.insert(QStringLiteral("KartNameType"), QStringLiteral("A kart name longer than thirty-"));
+
+    struct Case
+    {
+        char const* tab; // shown before OK, if any
+        std::function<void(SetupWindow&)> edit;
+        char const* key;
+        QVariant saved;
+    };
+    QList<Case> const cases = {
+        {nullptr, nullptr, nullptr, QVariant()},
+        {"tabVehicle",
+            [](SetupWindow& w) {
+                auto* spin = w.findChild<QDoubleSpinBox*>(QStringLiteral("spinWheelSize"));
+                EXPECT_EQ(spin->text(), QStringLiteral("40.16 in"));
+                spin->setValue(40);
+            },
+            "WheelSize", 1016},
+        {"tabDriver",
+            [](SetupWindow& w) {
+                auto* name = w.findChild<QLineEdit*>(QStringLiteral("lineEditDriverName"));
+                EXPECT_EQ(name->text(), QStringLiteral("Alex Smith"));
+                name->setText(QStringLiteral("Jamie Lee"));
+            },
+            "DriverName", QStringLiteral("Jamie Lee")},
+    };
+    QDir const folder(m_volume + QStringLiteral("/Setup"));
+    QTemporaryDir expectedRoot;
+    QDir const expectedFolder(expectedRoot.path());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.tab ? c.tab : "no tab");
+        auto w = window(loaded);
+        // Only the Track tab's rows exist at opening.
+        EXPECT_TRUE(w->findChild<QComboBox*>(QStringLiteral("comboBoxTrackName")));
+        for (char const* control : {"spinWheelSize", "comboRPMFactor", "sliderLCDContrast", "lineEditDriverName"})
+            EXPECT_FALSE(w->findChild<QWidget*>(QLatin1String(control))) << control;
+        if (c.tab) {
+            auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+            tabs->setCurrentWidget(w->findChild<QWidget*>(QLatin1String(c.tab)));
+            c.edit(*w);
+            EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("comboRPMFactor")));
+        }
+        QMap<QString, QVariant> expected = shown;
+        if (c.key)
+            expected.insert(QLatin1String(c.key), c.saved);
+        DramoSetup::saveSetup(expectedFolder, expected, DramoSetup::BIT_SETUP_ALL);
+
+        QTest::mouseClick(w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+        ASSERT_EQ(w->result(), QDialog::Accepted);
+        QMap<QString, QByteArray> const written = setupFiles(folder);
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_EQ(written, setupFiles(expectedFolder));
+    }
+}
+
+// Each tab shown once over a logger with 12 tracks: every row of it visible inside the window.
+// Saved when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb).
+TEST_F(SetupWindowTest, EachTabShowsItsRowsWhenFirstShown)
+{
+    QMap<QString, QVariant> setup = defaults();
+    QVariantList tracks;
+    for (char const* name : {"Adria", "Brno", "Castelletto", "Genk", "Kerpen", "La Conca", "Lonato", "Mariembourg",
+             "PF International", "Salbris", "Sarno", "Zuera"})
+        tracks.append(storedTrack(QString::fromLatin1(name), 1));
+    setup.insert(QStringLiteral("TrackDefinitions"), tracks);
+    setup.insert(QStringLiteral("TrackName"), QStringLiteral("Lonato"));
+    setup.insert(QStringLiteral("DriverName"), QStringLiteral("Alex Smith"));
+    setup.insert(QStringLiteral("KartNameType"), QStringLiteral("OK-Junior"));
+    auto w = window(setup);
+    pellwick::test::MessageCatcher offscreen; // the offscreen platform notes it cannot size windows
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    ASSERT_EQ(tabs->count(), 5);
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        tabs->setCurrentIndex(i);
+        QTest::qWait(50);
+        QWidget* page = tabs->currentWidget();
+        QList<QWidget*> controls;
+        for (QWidget* child : page->findChildren<QWidget*>())
+            if (child->focusPolicy() != Qt::NoFocus && !child->objectName().isEmpty())
+                controls.append(child);
+        EXPECT_FALSE(controls.isEmpty());
+        // Rows may scroll down, never be cut at the side or squeezed.
+        for (QWidget* control : controls) {
+            std::string const name = control->objectName().toStdString();
+            EXPECT_TRUE(control->isVisible()) << name;
+            int const left = control->mapTo(w.get(), QPoint(0, 0)).x();
+            EXPECT_GE(left, 0) << name;
+            EXPECT_LE(left + control->width(), w->width()) << name;
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+        }
+        if (!folder.isEmpty())
+            w->grab().save(QStringLiteral("%1/setup-window-%2.png").arg(folder).arg(i));
+    }
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("lineEditDriverName"))->text(), QStringLiteral("Alex Smith"));
+    for (QString const& problem : offscreen.problems())
+        EXPECT_TRUE(problem.contains(QStringLiteral("propagateSizeHints"))) << problem.toStdString();
+}
+
 TEST_F(SetupWindowTest, TracksAreSortedByNormalisedName)
 {
     QMap<QString, QVariant> setup = defaults();
@@ -265,14 +406,6 @@ TEST_F(SetupWindowTest, TracksAreSortedByNormalisedName)
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Este"));
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Norte"));
-}
-
-QVariantMap storedTrack(QString const& name, int magnets)
-{
-    QVariantMap track;
-    track.insert(QStringLiteral("TrackName"), name);
-    track.insert(QStringLiteral("MagnetCount"), magnets);
-    return track;
 }
 
 QStringList storedNames(QMap<QString, QVariant> const& setup)
