@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace DramoSensors;
 
 namespace {
@@ -260,13 +262,15 @@ void FemloxConfigurationList::loadConfigurations(ChannelSet const& channels, Dev
     m_channels = channels;
     m_device = device;
     QDir folder(setupFolder());
-    QStringList names = folder.entryList(
-        {QStringLiteral("Femlox_?????.bin"), QStringLiteral("Femlox_Default.bin")}, QDir::Files,
-        QDir::Name | QDir::IgnoreCase);
+    // The box files by name; any other file is not ours and is left alone.
+    QStringList names = folder.entryList(QDir::Files, QDir::NoSort);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                    [](QString const& name) { return serialNumberOfFileName(name) == SERIAL_NONE; }),
+        names.end());
+    std::sort(names.begin(), names.end(),
+        [](QString const& a, QString const& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (QString const& name : names) {
         unsigned short serialNumber = serialNumberOfFileName(name);
-        if (serialNumber == SERIAL_NONE)
-            continue; // not a box file of ours: left alone
         QFile file;
         if (!openBox(folder.filePath(name), &file))
             continue;

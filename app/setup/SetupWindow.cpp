@@ -332,6 +332,9 @@ void SetupWindow::showInvalidConfigurationMessage(ValidityType type)
         ui->errorMessage->setText(tr("Only one \"Any\" configuration is allowed."));
         break;
     }
+    // Styled only when first needed: a style sheet costs the opening of every window.
+    if (ui->errorMessage->styleSheet().isEmpty())
+        ui->errorMessage->setStyleSheet(QStringLiteral("background-color:pink"));
     ui->errorMessage->show();
 }
 
@@ -561,13 +564,16 @@ QList<JyxReference<TrackLayout>> SetupWindow::ownTrackLayouts() const
 
 void SetupWindow::refreshSyncButton()
 {
-    QVector<DramoSetup::TrackInfo> logger = DramoSetup::buildTracksFromDramoSetup(setup);
+    QVector<DramoSetup::TrackInfo> const own = DramoSetup::getTrackInfosFromTrackLayouts(ownTrackLayouts());
+    // Without layouts of our own there is nothing to compare the logger's tracks with.
+    QVector<DramoSetup::TrackInfo> const logger
+        = own.isEmpty() ? QVector<DramoSetup::TrackInfo>() : DramoSetup::buildTracksFromDramoSetup(setup);
     // Candidates by name, so the test stays close to linear in the two lists.
     QMultiHash<QByteArray, int> loggerByName;
     for (int i = 0; i < logger.size(); ++i)
         loggerByName.insert(QByteArray(logger.at(i).name.data()), i);
     bool inStep = true;
-    for (DramoSetup::TrackInfo const& record : DramoSetup::getTrackInfosFromTrackLayouts(ownTrackLayouts())) {
+    for (DramoSetup::TrackInfo const& record : own) {
         bool found = false;
         for (auto it = loggerByName.constFind(QByteArray(record.name.data())); !found && it != loggerByName.constEnd()
              && it.key() == QByteArray(record.name.data());

@@ -15,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHash>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +84,16 @@ QHBoxLayout* sliderRow(QSlider* slider, QLabel* label)
     return row;
 }
 
+// An icon read from its file once (QIcon decodes the file when made) and shared by every window.
+QIcon formIcon(QString const& path)
+{
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(path);
+    if (found == icons.constEnd())
+        found = icons.insert(path, QIcon(path));
+    return found.value();
+}
+
 } // namespace
 
 void Ui_SetupWindow::setupUi(QDialog* dialog)
@@ -89,13 +101,14 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     dialog->setObjectName(QStringLiteral("SetupWindow"));
     dialog->resize(504, 450);
     dialog->setWindowTitle(tr("Setup"));
-    dialog->setWindowIcon(QIcon(QStringLiteral(":/dramo.png")));
+    dialog->setWindowIcon(formIcon(QStringLiteral(":/dramo.png")));
     auto* layout = new QVBoxLayout(dialog);
     tabWidget = named(new QTabWidget(dialog), "tabWidget");
     layout->addWidget(tabWidget);
 
-    // Track
+    // Track (in the tab widget before its rows: moving a filled page there would re-parent every row)
     tabTrack = named(new QWidget, "tabTrack");
+    tabWidget->addTab(tabTrack, tr("Track"));
     auto* track = new QFormLayout(tabTrack);
     checkAutoSelectTrack = named(new QCheckBox, "checkAutoSelectTrack");
     track->addRow(rowLabel("Auto Select Track"), checkAutoSelectTrack);
@@ -103,12 +116,11 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     comboBoxTrackName->setEditable(true);
     comboBoxTrackName->setInsertPolicy(QComboBox::NoInsert);
     comboBoxTrackName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    toolButtonSynchronize = named(new QToolButton, "toolButtonSynchronize");
-    toolButtonSynchronize->setIcon(QIcon(QStringLiteral(":/update16.png")));
+    toolButtonSynchronize = named(new QToolButton, "toolButtonSynchronize"); // its icon tells the tracks' state
     toolButtonSynchronize->setIconSize(QSize(16, 16));
     toolButtonRemove = named(new QToolButton, "toolButtonRemove");
     toolButtonRemove->setEnabled(false);
-    toolButtonRemove->setIcon(QIcon(QStringLiteral(":/delete16.png")));
+    toolButtonRemove->setIcon(formIcon(QStringLiteral(":/delete16.png")));
     toolButtonRemove->setToolTip(tr("Delete track with this name"));
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(comboBoxTrackName);
@@ -129,7 +141,6 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     timeIROrLoopDelay->setRange(1, 600);
     timeIROrLoopDelay->setSuffix(QStringLiteral(" s"));
     track->addRow(rowLabel("IR or Loop Delay"), timeIROrLoopDelay);
-    tabWidget->addTab(tabTrack, tr("Track"));
 
     // Kart, Engine, Dramo and Driver: built on first show.
     for (auto [page, name, title] : {std::make_tuple(&tabVehicle, "tabVehicle", "Kart"),
@@ -151,8 +162,7 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     tabWidget->addTab(tabSensorBoxes, tr("Femlox"));
 
     auto* bottom = new QHBoxLayout;
-    errorMessage = named(new QLabel, "errorMessage");
-    errorMessage->setStyleSheet(QStringLiteral("background-color:pink"));
+    errorMessage = named(new QLabel, "errorMessage"); // pink when shown (SetupWindow)
     errorMessage->setFrameShape(QFrame::Panel);
     errorMessage->setFrameShadow(QFrame::Sunken);
     errorMessage->setAlignment(Qt::AlignCenter);
