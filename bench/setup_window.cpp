@@ -94,7 +94,8 @@ void BM_ReadsAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ReadsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenWindow(benchmark::State& state)
+// The setup read and the window opened over it, then, if asked, what its form would save.
+void openWindow(benchmark::State& state, bool readForm)
 {
     Device const device = logger();
     QDir const setup(device.mountPath + QStringLiteral("/Setup"));
@@ -102,21 +103,22 @@ void BM_OpenWindow(benchmark::State& state)
         QMap<QString, QVariant> const properties
             = DramoSetup::parseSetupIntoProperties(setup, DramoSetup::BIT_SETUP_ALL, {});
         SetupWindow window(ChannelSet(), device, JyxReference<Store>(), properties);
-        benchmark::DoNotOptimize(window.wheelSizeMillimetres());
+        if (readForm)
+            benchmark::DoNotOptimize(window.formSetup());
+        else
+            benchmark::DoNotOptimize(window.wheelSizeMillimetres());
     }
+}
+
+void BM_OpenWindow(benchmark::State& state)
+{
+    openWindow(state, false);
 }
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenWindowThenReadForm(benchmark::State& state)
 {
-    Device const device = logger();
-    QDir const setup(device.mountPath + QStringLiteral("/Setup"));
-    for (auto _ : state) {
-        QMap<QString, QVariant> const properties
-            = DramoSetup::parseSetupIntoProperties(setup, DramoSetup::BIT_SETUP_ALL, {});
-        SetupWindow window(ChannelSet(), device, JyxReference<Store>(), properties);
-        benchmark::DoNotOptimize(window.formSetup());
-    }
+    openWindow(state, true);
 }
 BENCHMARK(BM_OpenWindowThenReadForm)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -262,15 +262,14 @@ void FemloxConfigurationList::loadConfigurations(ChannelSet const& channels, Dev
     m_channels = channels;
     m_device = device;
     QDir folder(setupFolder());
-    // The box files by name; any other file is not ours and is left alone.
+    // Every file, sorted here; the name check below picks the box files (cheaper than QDir's wildcard filters).
     QStringList names = folder.entryList(QDir::Files, QDir::NoSort);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                    [](QString const& name) { return serialNumberOfFileName(name) == SERIAL_NONE; }),
-        names.end());
     std::sort(names.begin(), names.end(),
         [](QString const& a, QString const& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (QString const& name : names) {
         unsigned short serialNumber = serialNumberOfFileName(name);
+        if (serialNumber == SERIAL_NONE)
+            continue; // not a box file of ours: left alone
         QFile file;
         if (!openBox(folder.filePath(name), &file))
             continue;

@@ -144,8 +144,7 @@ void TorvixDownloadDialog::showProgress(QString const& text, int minimum, int ma
 
 void TorvixDownloadDialog::updateProgress(int value)
 {
-    // The link may count a little more than the runs' bytes (the sectors it reads first).
-    ui->progressBar->setValue(qBound(ui->progressBar->minimum(), value, ui->progressBar->maximum()));
+    ui->progressBar->setValue(value);
 }
 
 void TorvixDownloadDialog::showDone(QString const& text)
@@ -225,10 +224,13 @@ void TorvixDownloadDialog::handleDownloadProgress(int totalBytesDownloaded)
 {
     // Reports come for every packet: the bar moves at most once a PROGRESS_PAUSE_MS, with the
     // latest count, and at once when the end is reached.
-    pendingProgress = totalBytesDownloaded;
-    if (progressPause.isActive() && totalBytesDownloaded < ui->progressBar->maximum())
+    // The link counts a little more than the runs' bytes (the sectors it reads first): a count
+    // beyond the end shows the end.
+    int const maximum = ui->progressBar->maximum();
+    pendingProgress = qBound(ui->progressBar->minimum(), totalBytesDownloaded, maximum);
+    if (progressPause.isActive() && pendingProgress < maximum)
         return;
-    updateProgress(totalBytesDownloaded);
+    updateProgress(pendingProgress);
     progressPause.start(PROGRESS_PAUSE_MS, this);
 }
 

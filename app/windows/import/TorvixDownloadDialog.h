@@ -118,6 +118,6 @@ private:
     QThread* thread;       // deleted with the dialog, or by itself when it outlives the dialog
     QList<QMetaObject::Connection> reports; // the connection's reports, cut when the dialog closes it
     QBasicTimer progressPause; // runs while the bar waits before its next move
-    int pendingProgress = 0;   // the latest count reported
+    int pendingProgress = 0;   // the latest count reported, within the bar's range
     QList<Torvix::RunSummary> runs;
 };
