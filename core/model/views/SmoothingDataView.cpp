@@ -25,6 +25,8 @@ constexpr qint64 MAX_STRETCH = qint64(1) << 22;
 // Grid points asked of a source that answers each x locally, per request: small enough that
 // the buffers of a request stay well below what the allocator hands back to the system.
 constexpr qint64 PIECE = 1024;
+// The most elements a thread's buffers keep between calls.
+constexpr size_t KEPT_SCRATCH = size_t(1) << 20;
 // Averaged points worked out together: LANES stretches of RESUM_INTERVAL points.
 constexpr int LANES = 4;
 constexpr int GROUP = LANES * int(RESUM_INTERVAL);
@@ -56,7 +58,18 @@ public:
         m_scratch->sums.resize(static_cast<size_t>(GROUP));
         m_scratch->presents.resize(static_cast<size_t>(GROUP));
     }
-    ~ScratchLease() { --t_depth; }
+    ~ScratchLease()
+    {
+        // What a rare huge request needed is not kept for the thread's life.
+        Scratch& scratch = *m_scratch;
+        if (scratch.values.capacity() > KEPT_SCRATCH)
+            std::vector<double>().swap(scratch.values);
+        if (scratch.pendingXs.capacity() > KEPT_SCRATCH) {
+            std::vector<double>().swap(scratch.pendingXs);
+            std::vector<qint64>().swap(scratch.pendingPoints);
+        }
+        --t_depth;
+    }
     ScratchLease(ScratchLease const&) = delete;
     ScratchLease& operator=(ScratchLease const&) = delete;
 
