@@ -12,9 +12,10 @@
 // CloseWhileAligning/stage:0 to 3 (decode, spectrogram, prediction, search): the alignment dialog on
 // that run and a 30-minute clip runs the real engine (a model file of untrained weights); when the worker is
 // well into the stage, the dialog is destroyed. reports_after_close counts the progress reports
-// the worker still made after the close (1: the report that ended it); close_to_end_ms is the time
-// from the close to the worker's end, close_to_end_reports the same in the stage's median time
-// between two reports. Goal: reports_after_close <= 1.
+// the worker still made after the close (at most 1: the report that ended it); close_to_end_ms is
+// the time from the close to the worker's end, close_to_end_reports the same in the stage's median
+// time between two reports, close_to_failed_ms the time until the stage had stopped (the worker's
+// failure signal). Goal: reports_after_close <= 1 and close_to_end_reports <= 1.
 //
 // Discovery: the chapters of a GH recording chosen in a camera folder of 2,000 files (GH chapters,
 // their low-resolution and thumbnail files). Baseline: one listing of that folder. Goal: ratio <= 2.
@@ -229,22 +230,22 @@ struct Moment
     int stage;
     double from;
 };
-Moment const moments[] = {{"decode", 0, 0.0}, {"spectrogram", 1, 0.3}, {"prediction", 2, 0.2}, {"search", 2, 0.71}};
+// Decoding is closed after its 3000th packet (its progress is packets / (packets + 200)).
+Moment const moments[] = {
+    {"decode", 0, 3000.0 / 3200.0}, {"spectrogram", 1, 0.3}, {"prediction", 2, 0.2}, {"search", 2, 0.71}};
 
 // What the worker's progress receivers saw, written on the worker thread.
 struct Watch
 {
     QElapsedTimer clock;
     Moment moment{};
-    // Reports of the stage until the trigger, to skip the first of decoding (a few packets).
-    int decodeReportsBeforeClose = 0;
     std::atomic<bool> due{false};
     std::atomic<qint64> closedAt{-1};
     std::atomic<int> afterClose{0};
     std::atomic<qint64> endedAt{-1};
+    std::atomic<qint64> failedAt{-1};
     QMutex mutex;
     std::vector<qint64> stageTimes;
-    int stageReports = 0;
 
     void reported(int stage, double p)
     {
@@ -257,9 +258,7 @@ struct Watch
             return;
         QMutexLocker const lock(&mutex);
         stageTimes.push_back(now);
-        ++stageReports;
-        bool const reached = moment.stage == 0 ? stageReports > decodeReportsBeforeClose : p >= moment.from;
-        if (reached)
+        if (p >= moment.from)
             due = true;
     }
 
@@ -322,7 +321,6 @@ void BM_CloseWhileAligning(benchmark::State& state)
         state.PauseTiming();
         auto watch = std::make_shared<Watch>();
         watch->moment = moment;
-        watch->decodeReportsBeforeClose = bySize(3000, 1000);
         auto* dialog = new VideoSyncDialog(recording.store, recording.run, videos);
         dialog->setAutosyncModelFile(modelPath());
         dialog->setAutosyncEngine(watchedEngine(watch));
@@ -336,6 +334,9 @@ void BM_CloseWhileAligning(benchmark::State& state)
             return;
         }
         QObject::connect(thread, &QThread::finished, [watch] { watch->endedAt = watch->clock.nsecsElapsed(); });
+        QObject::connect(
+            thread, &AutosyncThread::autosyncFailed, thread,
+            [watch] { watch->failedAt = watch->clock.nsecsElapsed(); }, Qt::DirectConnection);
         state.ResumeTiming();
         if (!spinUntil([&] { return watch->due.load() || watch->endedAt.load() >= 0; }, 600000)
             || watch->endedAt.load() >= 0) {
@@ -360,6 +361,7 @@ void BM_CloseWhileAligning(benchmark::State& state)
         intervals += interval;
         inReports.push_back(interval > 0 ? closeToEnd / interval : 0.0);
         state.counters["close_return_ms"] = (gone - watch->closedAt.load()) / 1e6;
+        state.counters["close_to_failed_ms"] = (watch->failedAt.load() - watch->closedAt.load()) / 1e6;
         state.ResumeTiming();
     }
     state.counters["reports_after_close"] = worstAfter;

@@ -1,6 +1,7 @@
 #include "video/AutosyncThread.h"
 
 #include "autosync/AutoSync.h"
+#include "autosync/foundation/BackgroundRelease.h"
 
 #include <QElapsedTimer>
 #include <QMetaType>
@@ -80,15 +81,23 @@ void AutosyncThread::run()
             emit progressMade(overallProgress(stage, p));
         };
     };
+    // The sound and its spectrogram (hundreds of MB for a long video) are freed on a pool thread,
+    // so that a stopped run ends at once.
+    QVector<short> pcm;
+    QVector<float> spectrogram;
     try {
         autosync::throwIfInterrupted();
         m_engine.loadModel(m_modelFile);
-        QVector<short> const pcm = m_engine.decode(m_videoFile, receiver(0));
-        QVector<float> const spectrogram = m_engine.spectrogram(pcm, receiver(1));
+        pcm = m_engine.decode(m_videoFile, receiver(0));
+        spectrogram = m_engine.spectrogram(pcm, receiver(1));
         double const offset = m_engine.search(spectrogram, m_speed, m_acceleration, m_firstX, receiver(2));
+        autosync::releaseInBackground(pcm);
+        autosync::releaseInBackground(spectrogram);
         qInfo("AutoSync succeeded after %lli ms", static_cast<long long>(timer.elapsed()));
         emit autosyncSucceeded(offset);
     } catch (Exception const& e) {
+        autosync::releaseInBackground(pcm);
+        autosync::releaseInBackground(spectrogram);
         qWarning("AutoSync failed after %lli ms (%s)", static_cast<long long>(timer.elapsed()),
                  e.getMessage().toUtf8().constData());
         emit autosyncFailed(e);

@@ -5,9 +5,11 @@
 // run) and hands copies of them, with the video file, to the thread. run() loads the model, decodes
 // the video's sound, makes its spectrogram and searches the offset, reporting overall progress
 // (the stages weigh 7162, 1122 and 38186 of 46470) and ending with autosyncSucceeded(offset) or
-// autosyncFailed(exception). requestInterruption() stops it at its next progress report, which
-// then fails with "Thread was interrupted.". The thread touches nothing but its own copies; its
-// signals are queued to whoever listens on another thread.
+// autosyncFailed(exception). requestInterruption() stops it at its next progress report, or sooner
+// where a stage looks itself (decoding at every packet, the parallel loops every millisecond), which
+// then fails with "Thread was interrupted."; the sound and spectrogram are freed on a pool thread so
+// that the thread ends at once. The thread touches nothing but its own copies; its signals are
+// queued to whoever listens on another thread.
 //
 // The stages are an Engine of four functions (the real engine unless a test gives another).
 

@@ -12,7 +12,8 @@
 // inner loops over worker threads of their own, which touch nothing but the stage's buffers.
 // Long stages report progress to a ProgressReceiver from the caller's thread; a receiver stops
 // the work by throwing, and the exception leaves the stage unchanged after it has released what
-// it holds.
+// it holds. A caller's thread asked to stop (QThread::requestInterruption) also stops decoding and
+// the parallel loops between two reports, with "Thread was interrupted.".
 
 #include "autosync/network/AutosyncModel.h"
 #include "autosync/search/RunSeries.h"

@@ -1,9 +1,13 @@
 #include "autosync/foundation/ChunkedParallel.h"
 
+#include "autosync/sound/AutosyncConstants.h"
+
+#include <QThread>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -24,6 +28,35 @@ int availableThreads()
 }
 
 namespace {
+
+// How often a loop's calling thread, waiting for chunks, looks whether it was asked to stop.
+constexpr std::chrono::milliseconds STOP_POLL{1};
+
+// What chunkStopRequested asks on this thread: the loop's stop flag and the thread that runs the
+// loop (none outside a loop).
+struct StopSource
+{
+    std::atomic<bool> const* stop = nullptr;
+    QThread const* caller = nullptr;
+};
+thread_local StopSource t_stopSource;
+
+// Sets this thread's stop source for as long as it lives.
+class StopScope
+{
+public:
+    StopScope(std::atomic<bool> const* stop, QThread const* caller)
+        : m_previous(t_stopSource)
+    {
+        t_stopSource = StopSource{stop, caller};
+    }
+    ~StopScope() { t_stopSource = m_previous; }
+    StopScope(StopScope const&) = delete;
+    StopScope& operator=(StopScope const&) = delete;
+
+private:
+    StopSource m_previous;
+};
 
 struct SharedState
 {
@@ -62,24 +95,38 @@ private:
 
 } // namespace
 
+bool chunkStopRequested()
+{
+    StopSource const source = t_stopSource;
+    if (source.stop && source.stop->load(std::memory_order_relaxed))
+        return true;
+    // A worker thread asks the loop's thread (asking for its own would make Qt adopt it).
+    QThread const* const thread = source.stop ? source.caller : QThread::currentThread();
+    return thread && thread->isInterruptionRequested();
+}
+
 void runChunks(int chunkCount, int threads, std::function<void(int)> const& work,
                std::function<void(int)> const& finished)
 {
     if (chunkCount <= 0)
         return;
+    QThread const* const caller = QThread::currentThread();
+    SharedState state;
     if (threads <= 1 || chunkCount == 1) {
+        StopScope const scope(&state.stop, caller);
         for (int chunk = 0; chunk < chunkCount; ++chunk) {
             work(chunk);
+            throwIfInterrupted();
             finished(chunk + 1);
         }
         return;
     }
 
-    SharedState state;
     int const workerCount = std::min(threads, chunkCount);
-    auto const loop = [&state, &work, chunkCount] {
+    auto const loop = [&state, &work, chunkCount, caller] {
+        StopScope const scope(&state.stop, caller);
         for (;;) {
-            if (state.stop)
+            if (chunkStopRequested())
                 break;
             int const chunk = state.next++;
             if (chunk >= chunkCount)
@@ -93,6 +140,9 @@ void runChunks(int chunkCount, int threads, std::function<void(int)> const& work
                 state.stop = true;
                 break;
             }
+            // A chunk that saw the loop stop may have ended early: it does not count as finished.
+            if (chunkStopRequested())
+                break;
             std::lock_guard<std::mutex> lock(state.mutex);
             ++state.finished;
             state.changed.notify_one();
@@ -122,7 +172,14 @@ void runChunks(int chunkCount, int threads, std::function<void(int)> const& work
         int count = 0;
         {
             std::unique_lock<std::mutex> lock(state.mutex);
-            state.changed.wait(lock, [&] { return state.finished > reported || state.error || state.running == 0; });
+            auto const ready = [&] { return state.finished > reported || state.error || state.running == 0; };
+            while (!state.changed.wait_for(lock, STOP_POLL, ready)) {
+                if (caller && caller->isInterruptionRequested()) {
+                    // The running chunks see the flag and end; the group waits for them.
+                    state.stop = true;
+                    throw interrupted();
+                }
+            }
             if (state.error)
                 std::rethrow_exception(state.error);
             count = state.finished;
@@ -131,11 +188,19 @@ void runChunks(int chunkCount, int threads, std::function<void(int)> const& work
             reported = count;
             finished(count);
         }
-        if (reported == chunkCount)
+        if (reported == chunkCount) {
+            // Chunks may have ended early, seeing the thread asked to stop.
+            if (caller && caller->isInterruptionRequested())
+                throw interrupted();
             return;
+        }
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.running == 0 && state.finished == reported && !state.error)
-            return; // cannot happen without an error: every chunk was taken and finished
+        if (state.running == 0 && state.finished == reported && !state.error) {
+            // The workers left early, seeing the thread asked to stop.
+            if (caller && caller->isInterruptionRequested())
+                throw interrupted();
+            return; // cannot happen otherwise: every chunk was taken and finished
+        }
     }
 }
 
@@ -156,6 +221,8 @@ struct WorkerTeam::Shared
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
+    // The thread that runs the loop.
+    QThread const* caller = nullptr;
 };
 
 WorkerTeam::WorkerTeam(int threads)
@@ -208,6 +275,7 @@ void WorkerTeam::close()
 void WorkerTeam::workOn(int worker)
 {
     Shared& shared = *m_shared;
+    StopScope const scope(&shared.failed, shared.caller);
     while (!shared.failed) {
         int const chunk = shared.next++;
         if (chunk >= shared.chunkCount)
@@ -231,6 +299,7 @@ void WorkerTeam::run(int chunkCount, std::function<void(int worker, int chunk)> 
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.work = &work;
+        shared.caller = QThread::currentThread();
         shared.chunkCount = chunkCount;
         shared.next = 0;
         shared.failed = false;
@@ -251,6 +320,9 @@ void WorkerTeam::run(int chunkCount, std::function<void(int worker, int chunk)> 
     }
     if (error)
         std::rethrow_exception(error);
+    // Chunks may have ended early, seeing the thread asked to stop.
+    if (shared.caller && shared.caller->isInterruptionRequested())
+        throw interrupted();
 }
 
 } // namespace autosync

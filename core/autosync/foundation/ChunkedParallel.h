@@ -18,10 +18,18 @@ int availableThreads();
 // threads, in no fixed order. On the calling thread, calls finished(count) each time the number
 // of finished chunks has grown (not necessarily for every count; the last call has chunkCount).
 // When finished throws, or a chunk throws, no further chunk starts, the running ones end, and the
-// exception leaves (the first one thrown). With threads <= 1 everything runs on the calling thread
-// in chunk order, finished after each chunk.
+// exception leaves (the first one thrown). When the calling thread is asked to stop
+// (QThread::requestInterruption), the loop stops within a few milliseconds, without waiting for a
+// chunk to finish, and Exception "Thread was interrupted." leaves. With threads <= 1 everything
+// runs on the calling thread in chunk order, finished after each chunk.
 void runChunks(int chunkCount, int threads, std::function<void(int chunk)> const& work,
                std::function<void(int finishedCount)> const& finished);
+
+// Inside a chunk of runChunks or WorkerTeam::run: true once the loop is stopping (a chunk or the
+// progress threw, or the thread that runs the loop was asked to stop), when nothing the chunk
+// still works out is wanted. A long chunk asks in its inner loop and returns early. Outside a
+// loop: whether the current thread was asked to stop.
+bool chunkStopRequested();
 
 // Threads kept for a series of short parallel loops (a training's batches): started once, they
 // wait between loops instead of being started for each one. The thread that calls run() is
@@ -39,7 +47,8 @@ public:
 
     // Calls work(worker, chunk) once for every chunk from 0 to chunkCount - 1, each worker taking
     // the next chunk when it is free; returns when every chunk has finished. When a chunk throws, no
-    // further chunk starts, the running ones end, and the first exception leaves.
+    // further chunk starts, the running ones end (chunkStopRequested turns true), and the first
+    // exception leaves.
     void run(int chunkCount, std::function<void(int worker, int chunk)> const& work);
 
 private:

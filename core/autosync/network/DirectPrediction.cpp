@@ -127,7 +127,7 @@ void DirectNetwork::predict(float const* spectrogram, int first, int count, floa
     bool const avx2 = hasAvx2();
     float conv[CONV_OUTPUTS];
     float hidden[HIDDEN_UNITS];
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !chunkStopRequested(); ++i) {
         float const* window = spectrogram + qint64(first + i - HALF_WINDOW) * FRAME_BINS;
         if (avx2)
             convolveWindowAvx2(window, m_kernel.data(), conv);

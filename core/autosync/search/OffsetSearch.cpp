@@ -209,7 +209,7 @@ LagChoice searchBestLag(QVector<double> const& predicted, QVector<double> const&
             int bestLag = 0;
             int const first = lags.first + block * BLOCK_LAGS;
             int const end = std::min(lags.last + 1, first + BLOCK_LAGS);
-            for (int lag = first; lag < end; lag += 4) {
+            for (int lag = first; lag < end && !chunkStopRequested(); lag += 4) {
                 LagError errors[4];
                 if (lag + 4 <= end)
                     errorsOfFourLags(lag, predicted.constData(), v, run, errors);

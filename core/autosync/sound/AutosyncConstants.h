@@ -30,13 +30,19 @@ using ProgressReceiver = std::function<void(double)>;
 inline ProgressReceiver const nullProgressReceiver = [](double) {};
 
 namespace autosync {
+// What a stage stopped on purpose throws.
+inline Exception interrupted()
+{
+    return Exception(QStringLiteral("Thread was interrupted."));
+}
+
 // Throws Exception "Thread was interrupted." when the calling thread has been asked to stop
 // (QThread::requestInterruption).
 inline void throwIfInterrupted()
 {
     QThread* const thread = QThread::currentThread();
     if (thread && thread->isInterruptionRequested())
-        throw Exception(QStringLiteral("Thread was interrupted."));
+        throw interrupted();
 }
 } // namespace autosync
 

@@ -1,7 +1,9 @@
 #include "autosync/sound/PcmDecoding.h"
 
+#include "autosync/foundation/BackgroundRelease.h"
 #include "autosync/media/MediaFile.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -18,6 +20,10 @@ extern "C" {
 #include <new>
 
 namespace {
+
+// Progress is reported when it moved by this much, or this long after the last report.
+constexpr double REPORT_STEP = 0.001;
+constexpr qint64 REPORT_MS = 50;
 
 Exception demuxerFailed()
 {
@@ -182,27 +188,51 @@ QVector<short> getRawPcmFromVideo(QString const& fileName, int sampleRate, Progr
         }
     };
 
-    for (qint64 pass = 1;; ++pass) {
-        progress(double(pass) / double(pass + 200));
-        int const read = av_read_frame(format.get(), packet.get());
-        if (read < 0)
-            break; // the end, or a file cut short: keep what was decoded
-        if (packet->stream_index != streamIndex) {
+    // Reads, decodes and resamples every packet into result.
+    auto const decodeAll = [&] {
+        // A report only when the fraction moved by a thousandth, or after a while where it hardly moves:
+        // finer steps show on no bar, and a report per packet floods whoever shows them. Whether the
+        // thread was asked to stop is looked at on every packet.
+        double reported = 0.0;
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        for (qint64 pass = 1;; ++pass) {
+            double const fraction = double(pass) / double(pass + 200);
+            if (fraction - reported >= REPORT_STEP || sinceReport.elapsed() >= REPORT_MS) {
+                progress(fraction);
+                reported = fraction;
+                sinceReport.restart();
+            } else {
+                autosync::throwIfInterrupted();
+            }
+            int const read = av_read_frame(format.get(), packet.get());
+            if (read < 0)
+                break; // the end, or a file cut short: keep what was decoded
+            if (packet->stream_index != streamIndex) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            int const sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
-            continue;
+            if (sent == AVERROR(ENOMEM))
+                throw Exception(QStringLiteral("Error while decoding"));
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                ++refused;
+            receiveFrames();
         }
-        int const sent = avcodec_send_packet(decoder.get(), packet.get());
-        av_packet_unref(packet.get());
-        if (sent == AVERROR(ENOMEM))
-            throw Exception(QStringLiteral("Error while decoding"));
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-            ++refused;
-        receiveFrames();
+        // Drain the decoder, then the resampler.
+        if (avcodec_send_packet(decoder.get(), nullptr) >= 0)
+            receiveFrames();
+        resampler.flush(result);
+    };
+    try {
+        decodeAll();
+    } catch (...) {
+        // Stopped or failed: the samples so far are not wanted, and freeing them here would hold the
+        // caller up.
+        autosync::releaseInBackground(result);
+        throw;
     }
-    // Drain the decoder, then the resampler.
-    if (avcodec_send_packet(decoder.get(), nullptr) >= 0)
-        receiveFrames();
-    resampler.flush(result);
 
     if (refused > 0) {
         if (result.isEmpty())

@@ -1,5 +1,6 @@
 #include "autosync/sound/Spectrogram.h"
 
+#include "autosync/foundation/BackgroundRelease.h"
 #include "autosync/foundation/ChunkedParallel.h"
 
 #include <fftw3.h>
@@ -19,6 +20,8 @@ namespace {
 
 // Frames per parallel chunk.
 constexpr int CHUNK_FRAMES = 256;
+// Values between two looks whether the thread was asked to stop, in a pass without progress.
+constexpr int INTERRUPTION_CHECK = 1 << 16;
 
 struct FftwDeleter
 {
@@ -61,7 +64,7 @@ void transformFrames(short const* samples, int first, int end, std::vector<float
     std::unique_ptr<fftwf_complex, FftwDeleter> spectrum(fftwf_alloc_complex(FRAME_SAMPLES / 2 + 1));
     if (!in || !spectrum)
         throw std::bad_alloc();
-    for (int f = first; f < end; ++f) {
+    for (int f = first; f < end && !chunkStopRequested(); ++f) {
         short const* frame = samples + qint64(f) * FRAME_SAMPLES;
         for (int j = 0; j < FRAME_SAMPLES; ++j)
             in.get()[j] = float(frame[j]) * window[j];
@@ -82,7 +85,13 @@ std::pair<float, float> quantiles(QVector<float> const& values, int j)
 {
     std::priority_queue<float> smallest; // its top is the largest of the j smallest
     std::priority_queue<float, std::vector<float>, std::greater<float>> largest;
+    int untilCheck = INTERRUPTION_CHECK;
     for (float const v : values) {
+        // A long pass on the calling thread, without progress: it stops when that thread is asked to.
+        if (--untilCheck == 0) {
+            untilCheck = INTERRUPTION_CHECK;
+            throwIfInterrupted();
+        }
         if (int(smallest.size()) < j)
             smallest.push(v);
         else if (v < smallest.top()) {
@@ -112,16 +121,22 @@ QVector<float> logMagnitudes(QVector<short> const& pcm, ProgressReceiver const& 
     short const* samples = pcm.constData();
     float* out = result.data();
     int const chunks = (frames + CHUNK_FRAMES - 1) / CHUNK_FRAMES;
-    runChunks(
-        chunks, threads,
-        [&](int chunk) {
-            int const first = chunk * CHUNK_FRAMES;
-            transformFrames(samples, first, std::min(frames, first + CHUNK_FRAMES), window, plan, out);
-        },
-        [&](int finished) {
-            if (finished < chunks)
-                progress(double(finished * CHUNK_FRAMES) / frames);
-        });
+    try {
+        runChunks(
+            chunks, threads,
+            [&](int chunk) {
+                int const first = chunk * CHUNK_FRAMES;
+                transformFrames(samples, first, std::min(frames, first + CHUNK_FRAMES), window, plan, out);
+            },
+            [&](int finished) {
+                if (finished < chunks)
+                    progress(double(finished * CHUNK_FRAMES) / frames);
+            });
+    } catch (...) {
+        // Not wanted any more: freed without holding the caller up.
+        releaseInBackground(result);
+        throw;
+    }
     return result;
 }
 

@@ -355,12 +355,21 @@ QVector<double> differentiateValues(QVector<double> const& values, double spacin
 {
     if (!(spacing > 0.0) || values.isEmpty())
         return {};
-    if (values.size() == 1)
+    int const n = values.size();
+    if (n == 1)
         return {std::numeric_limits<double>::quiet_NaN()};
-    QVector<double> x(values.size());
-    for (int i = 0; i < x.size(); ++i)
-        x[i] = i * spacing;
-    return differentiateWithRespectTo(values, x);
+    // As differentiateWithRespectTo over the xs i * spacing, without a list of them.
+    QVector<double> result(n);
+    double const* const y = values.constData();
+    double* const out = result.data();
+    for (int i = 0; i < n; ++i) {
+        int const hi = std::min(i + 1, n - 1);
+        int const lo = std::max(i - 1, 0);
+        double const xHi = hi * spacing;
+        double const xLo = lo * spacing;
+        out[i] = xHi == xLo ? std::numeric_limits<double>::quiet_NaN() : (y[hi] - y[lo]) / (xHi - xLo);
+    }
+    return result;
 }
 
 QVector<Measurement> differentiateMeasurements(QVector<Measurement> const& measurements)

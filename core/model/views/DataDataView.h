@@ -7,6 +7,7 @@
 #include "model/values/Measurement.h"
 #include "model/views/DataView.h"
 
+#include <algorithm>
 #include <mutex>
 
 class Data;
@@ -64,6 +65,11 @@ public:
         bool isValid() const { return valid; }
         // The values of first ... last into out; first is low or the point after the last part's.
         void values(qint64 first, qint64 last, double* out);
+        // Lengthens the row to end at `newHigh` (not below high). A row whose end is not known yet is
+        // walked with an end it will reach and lengthened as it grows: the values handed out up to
+        // the old end's point before stay those of the longer row, as long as the old end's own
+        // point was not handed out.
+        void extendTo(qint64 newHigh) { high = std::max(high, newHigh); }
 
     private:
         double x(qint64 i) const { return start + double(i) * step; }

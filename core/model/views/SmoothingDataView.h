@@ -40,15 +40,31 @@ public:
     // The smoothed value at from + (to - from) / 3 (at from when both are equal).
     double getValue(double from, double to) override;
     QVector<double> getValues(QVector<double> xs) override;
+    // The same values as getValues(evenXs(from, to, n)), without a list of xs.
+    QVector<double> getValues(double from, double to, int n) override;
     QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
 
     qint64 getWindow() const { return window; }
     int getSampleCount() const { return sampleCount; }
 
+    // The grid that ascending xs from firstX to lastX (numbers) are smoothed on: grid point i
+    // at start + i * step, sampleCount points per window.
+    struct Grid
+    {
+        double start;
+        double step;
+        int sampleCount;
+    };
+    // False when no grid can be laid (no usable window, or a step lost in the rounding of x): the
+    // source's values then stand unsmoothed.
+    bool layGrid(double firstX, double lastX, Grid& grid) const;
+
 private:
     // The smoothed values at the source xs; false when no grid can be laid (no
     // usable window).
     bool smooth(QVector<double> const& xs, QVector<double>& result);
+    // The window in x units; not a number or not positive when it cannot be used.
+    double windowWidth() const;
 
     qint64 window;
     int sampleCount;

@@ -3,7 +3,11 @@
 
 #include "autosync/foundation/ChunkedParallel.h"
 
+#include "model/foundation/Exception.h"
+
 #include "QStringPrinter.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,66 @@ TEST(ChunkedParallel, AThrowStopsFurtherChunks)
                          [](int) {}),
                      std::logic_error);
         EXPECT_LT(started, 100);
+    }
+}
+
+// Chunks that would run for a minute unless told to stop. A chunk that throws stops the others at
+// once; so does the thread that runs the loop being asked to stop, which then ends the loop with
+// "Thread was interrupted." without waiting for a chunk to finish, with or without workers.
+TEST(ChunkedParallel, RunningChunksStopWhenTheLoopStops)
+{
+    std::atomic<int> started{0};
+    std::atomic<int> stopped{0};
+    auto const untilStopped = [&] {
+        ++started;
+        auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (autosync::chunkStopRequested()) {
+                ++stopped;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    };
+    EXPECT_THROW(autosync::runChunks(
+                     4, 4,
+                     [&](int chunk) {
+                         if (chunk == 3) {
+                             while (started < 3)
+                                 std::this_thread::yield();
+                             throw std::logic_error("chunk");
+                         }
+                         untilStopped();
+                     },
+                     [](int) {}),
+                 std::logic_error);
+    EXPECT_EQ(stopped, 3);
+    EXPECT_FALSE(autosync::chunkStopRequested()); // outside a loop, on a thread nobody stopped
+
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        started = 0;
+        stopped = 0;
+        QString message;
+        int reports = 0;
+        QThread* const thread = QThread::create([&] {
+            try {
+                autosync::runChunks(
+                    8, threads, [&](int) { untilStopped(); }, [&](int) { ++reports; });
+            } catch (Exception const& e) {
+                message = e.getMessage();
+            }
+        });
+        thread->start();
+        while (started < 1)
+            std::this_thread::yield();
+        thread->requestInterruption();
+        thread->wait();
+        delete thread;
+        EXPECT_EQ(message, QStringLiteral("Thread was interrupted."));
+        EXPECT_LE(started, threads);
+        EXPECT_EQ(stopped, started);
+        EXPECT_EQ(reports, 0);
     }
 }
 

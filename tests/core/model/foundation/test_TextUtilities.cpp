@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -294,6 +295,17 @@ TEST(TextUtilities, DifferentiateValues)
     QVector<double> const single = differentiateValues({5}, 1);
     ASSERT_EQ(single.size(), 1);
     EXPECT_TRUE(std::isnan(single[0]));
+    // Bit for bit the derivative over the xs i * spacing, gaps included, at a spacing that rounds.
+    QVector<double> values, xs;
+    for (int i = 0; i < 2000; ++i) {
+        values.append(i % 97 == 5 ? std::numeric_limits<double>::quiet_NaN() : std::sin(i * 0.37) * 31.7);
+        xs.append(i * 0.042666666666666665);
+    }
+    QVector<double> const derivative = differentiateValues(values, 0.042666666666666665);
+    QVector<double> const overXs = differentiateWithRespectTo(values, xs);
+    ASSERT_EQ(derivative.size(), overXs.size());
+    for (int i = 0; i < derivative.size(); ++i)
+        ASSERT_EQ(std::memcmp(&derivative[i], &overXs[i], sizeof(double)), 0) << i;
 }
 
 TEST(TextUtilities, DifferentiateWithRespectTo)

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 using namespace pellwick::test;
 
@@ -226,6 +227,27 @@ public:
     QVector<double> transformValues(QVector<double>, QVector<double> values) override { return values; }
 };
 
+// 200 s at 1 kHz with a jittered clock, noise and a gap of NaN values.
+QVector<Measurement> jitteredSamples()
+{
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 1);
+    QVector<Measurement> samples;
+    for (int i = 0; i < 200000; ++i) {
+        qint64 const t = qint64(i) * TD_ONE_MSECOND + (i % 7) * 1000;
+        samples.append(Measurement(t, i >= 50000 && i < 50300 ? NaN : std::sin(i * 0.002) + noise(random)));
+    }
+    return samples;
+}
+
+void expectSameBits(QVector<double> const& a, QVector<double> const& b, QString const& what)
+{
+    ASSERT_EQ(a.size(), b.size()) << qPrintable(what);
+    for (int i = 0; i < a.size(); ++i)
+        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0)
+            << qPrintable(what) << " at " << i << ": " << a[i] << " " << b[i];
+}
+
 } // namespace
 
 // Over a recorded series the grid is asked for piece by piece; the answers must be bit for bit
@@ -236,14 +258,7 @@ TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
 {
     MemoryStore store;
     JyxReference<::Run> const run = store.newRun();
-    std::mt19937 random(3);
-    std::normal_distribution<double> noise(0, 1);
-    QVector<Measurement> samples;
-    for (int i = 0; i < 200000; ++i) {
-        // 1 kHz with a jittered clock and a gap of NaN values.
-        qint64 const t = qint64(i) * TD_ONE_MSECOND + (i % 7) * 1000;
-        samples.append(Measurement(t, i >= 50000 && i < 50300 ? NaN : std::sin(i * 0.002) + noise(random)));
-    }
+    QVector<Measurement> const samples = jitteredSamples();
     QVector<QVector<double>> const requests{
         DataView::evenXs(0, 200, 2000),
         DataView::evenXs(60, 120, 2000),
@@ -284,6 +299,70 @@ TEST(SmoothingDataView, PiecewiseGridAnswersAsOneRequest)
                     ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0)
                         << qPrintable(name) << " " << window << " " << xs[i] << ": " << a[i] << " " << b[i];
             }
+        }
+    }
+}
+
+// A smoothing of a recorded series under another (as the speed of a wheel sensor is smoothed again
+// before its derivative is taken) is worked out along the outer grid; a range of evenly spaced xs
+// is answered without a list of them. Both must give bit for bit what one request of every x
+// gives: the outer smoothing of the inner one's answers to the whole stretch of grid.
+TEST(SmoothingDataView, SmoothingUnderASmoothingAnswersAsOneRequest)
+{
+    MemoryStore store;
+    JyxReference<::Run> const run = store.newRun();
+    QVector<Measurement> const samples = jitteredSamples();
+    struct Range
+    {
+        double from;
+        double to;
+        int n;
+    };
+    QVector<Range> const ranges{{0, 200, 4687}, {60.3, 61, 40}, {1, 199, 17}, {5, 5, 3}, {0, 200, 2}};
+    QVector<QVector<double>> const lists{{150.01, 3.3, 49.9, NaN, 50.2, 3.31, 120}, DataView::evenXs(20, 120, 3000)};
+    for (bool const converted : {false, true}) {
+        for (InterpolationMethod const* method : {InterpolationMethod::s_averagingMethod, (InterpolationMethod const*)nullptr}) {
+            JyxReference<Channel> const channel = store.newChannel();
+            channel->setInterpolationMethod(method);
+            channel->setUnit(Unit::getSpecificUnit(Unit::KM_PER_HOUR));
+            JyxReference<CachedData> const data(new CachedData(run, channel));
+            data->setRawValues(samples);
+            JyxReference<DataView> inner(new SmoothingDataView(
+                JyxReference<DataView>(new DataDataView(JyxReference<Data>(data))), 100 * TD_ONE_MSECOND, 60));
+            if (converted)
+                inner = JyxReference<DataView>(new ConversionDataView(inner, Unit::getSpecificUnit(Unit::METERS_PER_SECOND)));
+            QString const name = QStringLiteral("%1%2").arg(method ? method->getName() : QStringLiteral("no method"),
+                                                            converted ? QStringLiteral(" in m/s") : QString());
+            for (qint64 window : {400 * TD_ONE_MSECOND, 20 * TD_ONE_SECOND}) {
+                JyxReference<DataView> const along(new SmoothingDataView(inner, window, 60));
+                JyxReference<DataView> const whole(
+                    new SmoothingDataView(JyxReference<DataView>(new WholeRequests(inner)), window, 60));
+                for (Range const& r : ranges) {
+                    QVector<double> const xs = DataView::evenXs(r.from, r.to, r.n);
+                    QString const what = QStringLiteral("%1, %2 s, %3 ... %4 in %5").arg(name).arg(window / 1e9).arg(r.from).arg(r.to).arg(r.n);
+                    expectSameBits(along->getValues(r.from, r.to, r.n), whole->getValues(xs), what);
+                    expectSameBits(along->getValues(xs), whole->getValues(xs), what + QStringLiteral(" listed"));
+                }
+                for (QVector<double> const& xs : lists)
+                    expectSameBits(along->getValues(xs), whole->getValues(xs), name + QStringLiteral(" list"));
+            }
+        }
+    }
+}
+
+// A range asked of a smoothing gives what its list of xs gives, also where the list is not
+// ascending or cannot be smoothed.
+TEST(SmoothingDataView, RangeAnswersAsItsListOfXs)
+{
+    auto source = functionView([](double x) { return x > 3 && x < 3.5 ? NaN : std::sin(x * 7) * 3; }, 0, 20);
+    for (qint64 window : {50 * TD_ONE_MSECOND, 30 * TD_ONE_SECOND}) {
+        auto view = smoothed(source, window);
+        for (auto const& r : {std::make_tuple(1.0, 19.0, 1000), std::make_tuple(19.0, 1.0, 300),
+                              std::make_tuple(2.0, 2.0, 3), std::make_tuple(0.0, 20.0, 1),
+                              std::make_tuple(NaN, 4.0, 10), std::make_tuple(-5.0, 30.0, 77)}) {
+            auto const [from, to, n] = r;
+            expectSameBits(view->getValues(from, to, n), view->getValues(DataView::evenXs(from, to, n)),
+                           QStringLiteral("%1 ... %2 in %3").arg(from).arg(to).arg(n));
         }
     }
 }
