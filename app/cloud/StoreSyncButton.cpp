@@ -107,102 +107,117 @@ void StoreSyncButton::updateUsingCurrentState()
     QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
     if (!manager)
         return;
-    if (manager->getConnectionState() == QuorvaneSyncManager::CONNECTION_NOT_CONNECTED) {
-        setToolTip(tr("Cannot connect to the cloud"));
-        setText(tr("Offline"));
-        setIcon(getIcon(QStringLiteral("cross")));
-        return;
+    Inputs inputs;
+    inputs.connectionState = manager->getConnectionState();
+    if (inputs.connectionState != QuorvaneSyncManager::CONNECTION_NOT_CONNECTED) {
+        inputs.loginState = JyxApplication::getLoginState();
+        if (inputs.loginState == JyxApplication::AUTHENTICATED) {
+            inputs.state = manager->getState();
+            inputs.downloadingState = manager->getDownloadingState();
+            inputs.uploadingState = manager->getUploadingState();
+            inputs.lastResult = manager->getLastResult();
+            inputs.lastFailReasons = manager->getLastFailReasons();
+            inputs.unsyncableSessionCount = [manager] { return manager->getUnsyncableSessionCount(); };
+            inputs.lastSuccessfulSync = JyxUserSettings::getLastSuccessfulSyncTime();
+        }
+        inputs.downloadsRemaining = manager->getDownloadsRemaining();
+        inputs.uploadsRemaining = manager->getUploadsRemaining();
     }
-    QString iconName = QStringLiteral("unlock");
-    QString text = tr("Log in to Cloud Sync");
-    QString tooltip;
+    Look const look = lookFor(inputs);
+    setToolTip(look.toolTip);
+    setText(look.text);
+    setIcon(getIcon(look.iconName));
+}
+
+StoreSyncButton::Look StoreSyncButton::lookFor(Inputs const& inputs)
+{
+    if (inputs.connectionState == QuorvaneSyncManager::CONNECTION_NOT_CONNECTED)
+        return {QStringLiteral("cross"), tr("Offline"), tr("Cannot connect to the cloud")};
+
+    Look look{QStringLiteral("unlock"), tr("Log in to Cloud Sync"), QString()};
     QString downloadDetail;
     QString uploadDetail;
-
-    int const loginState = JyxApplication::getLoginState();
-    switch (loginState) {
+    switch (inputs.loginState) {
     case JyxApplication::LOGGED_OUT:
         break;
     case JyxApplication::LOGGING_IN:
     case JyxApplication::AUTHENTICATED:
-        text = tr("Waiting to Sync");
-        iconName = QStringLiteral("update");
+        look.text = tr("Waiting to Sync");
+        look.iconName = QStringLiteral("update");
         break;
     default:
-        qWarning() << "Unknown user state:" << loginState;
+        qWarning() << "Unknown user state:" << inputs.loginState;
         break;
     }
 
-    if (loginState == JyxApplication::AUTHENTICATED) {
-        int const state = manager->getState();
-        switch (state) {
+    if (inputs.loginState == JyxApplication::AUTHENTICATED) {
+        switch (inputs.state) {
         case QjStore::SYNC_STATE_NONE:
             break;
-        case QjStore::SYNC_STATE_IDLE: {
-            QString const age = agoText(JyxUserSettings::getLastSuccessfulSyncTime());
-            switch (manager->getLastResult()) {
+        case QjStore::SYNC_STATE_IDLE:
+            switch (inputs.lastResult) {
             case SYNC_RESULT_NONE:
             case SYNC_RESULT_STOPPED:
-                iconName = QStringLiteral("cross");
-                text = tr("Not Cloud Synced");
+                look.iconName = QStringLiteral("cross");
+                look.text = tr("Not Cloud Synced");
                 break;
             case SYNC_RESULT_SUCCESS:
-                iconName = QStringLiteral("tick");
-                text = tr("Cloud Synced %1").arg(age);
+                look.iconName = QStringLiteral("tick");
+                look.text = tr("Cloud Synced %1").arg(agoText(inputs.lastSuccessfulSync));
                 break;
             case SYNC_RESULT_FAILED: {
-                QSet<QjStore::SyncFailReason> const reasons = manager->getLastFailReasons();
+                QSet<QjStore::SyncFailReason> const& reasons = inputs.lastFailReasons;
                 if (reasons.contains(QjStore::SYNC_FAIL_PROFILE_INCOMPLETE)) {
-                    iconName = QStringLiteral("cross");
-                    text = tr("Not Cloud Synced");
+                    look.iconName = QStringLiteral("cross");
+                    look.text = tr("Not Cloud Synced");
                 } else if (reasons.contains(QjStore::SYNC_FAIL_NO_USER_ID)
                            || reasons.contains(QjStore::SYNC_FAIL_NO_USER_HANDLE)) {
-                    text = tr("Waiting for Server") + QStringLiteral("...");
+                    look.text = tr("Waiting for Server") + QStringLiteral("...");
                 } else if (reasons.contains(QjStore::SYNC_FAIL_NOT_AUTHENTICATED)) {
-                    iconName = QStringLiteral("cross");
-                    text = tr("Not Authenticated");
+                    look.iconName = QStringLiteral("cross");
+                    look.text = tr("Not Authenticated");
                 } else if (!reasons.contains(QjStore::SYNC_FAIL_ALREADY_SYNCING)) {
-                    iconName = QStringLiteral("cross");
-                    text = tr("Not Cloud Synced");
+                    look.iconName = QStringLiteral("cross");
+                    look.text = tr("Not Cloud Synced");
                 }
                 break;
             }
             case SYNC_RESULT_OBJECT_ERRORS:
-                iconName = QStringLiteral("tick");
-                text = tr("Partially Cloud Synced %1").arg(age);
-                tooltip = tr("%n session(s) still not synced.", nullptr, manager->getUnsyncableSessionCount());
+                look.iconName = QStringLiteral("tick");
+                look.text = tr("Partially Cloud Synced %1").arg(agoText(inputs.lastSuccessfulSync));
+                look.toolTip = tr("%n session(s) still not synced.", nullptr,
+                                  inputs.unsyncableSessionCount ? inputs.unsyncableSessionCount() : 0);
                 break;
             default:
                 break;
             }
             break;
-        }
         case QjStore::SYNC_STATE_GATHERING_DATA:
-            text = tr("Gathering Data");
+            look.text = tr("Gathering Data");
             break;
         case QjStore::SYNC_STATE_TALKING_TO_SERVER:
-            text = tr("Talking to Server");
+            look.text = tr("Talking to Server");
             break;
         case QjStore::SYNC_STATE_PROCESSING_RESPONSE:
-            text = tr("Processing Server Response");
+            look.text = tr("Processing Server Response");
             break;
         case QjStore::SYNC_STATE_SYNCHRONIZING:
-            text = tr("Synchronizing") + QStringLiteral("...");
-            downloadDetail = translated(downloadingWord(manager->getDownloadingState()));
-            uploadDetail = translated(uploadingWord(manager->getUploadingState()));
+            look.text = tr("Synchronizing") + QStringLiteral("...");
+            downloadDetail = translated(downloadingWord(inputs.downloadingState));
+            uploadDetail = translated(uploadingWord(inputs.uploadingState));
             break;
         case QjStore::SYNC_STATE_PAUSED:
-            iconName = QStringLiteral("littlepause");
-            text = tr("Syncing Paused");
+            look.iconName = QStringLiteral("littlepause");
+            look.text = tr("Syncing Paused");
             break;
         default:
-            qWarning() << "Unknown sync state:" << state;
+            qWarning() << "Unknown sync state:" << inputs.state;
             break;
         }
     }
 
-    int const downloads = manager->getDownloadsRemaining();
-    int const uploads = manager->getUploadsRemaining();
+    int const downloads = inputs.downloadsRemaining;
+    int const uploads = inputs.uploadsRemaining;
     if (downloads > 0 || uploads > 0) {
         QString const remaining = tr("remaining");
         if (downloads > 0)
@@ -212,11 +227,9 @@ void StoreSyncButton::updateUsingCurrentState()
         QString const row = QStringLiteral("<tr><td><b>%1</b></td><td><pre>%2</pre></td></tr>");
         QString const downloadRow = downloadDetail.isEmpty() ? QString() : row.arg(tr("Downloading"), downloadDetail);
         QString const uploadRow = uploadDetail.isEmpty() ? QString() : row.arg(tr("Uploading"), uploadDetail);
-        tooltip = QStringLiteral("<table>%1%2</table>").arg(downloadRow, uploadRow);
+        look.toolTip = QStringLiteral("<table>%1%2</table>").arg(downloadRow, uploadRow);
     }
-    setToolTip(tooltip);
-    setText(text);
-    setIcon(getIcon(iconName));
+    return look;
 }
 
 bool StoreSyncButton::event(QEvent* e)

@@ -8,9 +8,15 @@
 // manager's signals, the login signals, and a one-second timer that keeps the age of the last
 // success current); without a sync manager it never changes. It keeps no sync state of its own.
 
+#include "cloud/sync/QjStore.h"
+
+#include <QDateTime>
 #include <QPoint>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 class QMenu;
 class QuorvaneSyncManager;
@@ -20,6 +26,31 @@ class StoreSyncButton : public QToolButton
     Q_OBJECT
 
 public:
+    // What a refresh reads from the manager and the application.
+    struct Inputs
+    {
+        int connectionState = 0;
+        int loginState = 1;
+        int state = 0;
+        int downloadingState = 0;
+        int uploadingState = 0;
+        int downloadsRemaining = 0;
+        int uploadsRemaining = 0;
+        int lastResult = 0;
+        QSet<QjStore::SyncFailReason> lastFailReasons;
+        // Asked only for a partial result.
+        std::function<int()> unsyncableSessionCount;
+        QDateTime lastSuccessfulSync;
+    };
+    // What the button shows for them.
+    struct Look
+    {
+        QString iconName;
+        QString text;
+        QString toolTip;
+    };
+    static Look lookFor(Inputs const& inputs);
+
     explicit StoreSyncButton(QWidget* parent = nullptr);
 
     void updateUsingCurrentState();
