@@ -100,6 +100,8 @@ QuorvaneSyncManager::QuorvaneSyncManager(JyxReference<QjStore> const& store, QOb
     if (!m_store)
         return;
     QjStore* cloudStore = m_store.data();
+    for (auto changed : {&QjStore::storeChanged, &QjStore::syncingStarted, &QjStore::stoppingSyncing})
+        connect(cloudStore, changed, this, [this] { m_unsyncableCount = -1; });
     connect(cloudStore, &QjStore::storeChanged, this, [this] {
         if (m_store && !m_store->getUserId().isEmpty())
             m_syncTimer.start(LOCAL_CHANGE_DELAY_MS);
@@ -174,7 +176,10 @@ int QuorvaneSyncManager::getUnsyncableSessionCount() const
 {
     if (!m_store)
         return 0;
-    return m_store->getRunsWithProperty(WithProperties::DIRTY_FLAG, QVariant(int(WithDirtyFlag::UNSYNCABLE))).size();
+    if (m_unsyncableCount < 0)
+        m_unsyncableCount
+            = m_store->getRunsWithProperty(WithProperties::DIRTY_FLAG, QVariant(int(WithDirtyFlag::UNSYNCABLE))).size();
+    return m_unsyncableCount;
 }
 
 void QuorvaneSyncManager::syncLater(int delay, bool manualSync)
@@ -452,6 +457,7 @@ void QuorvaneSyncManager::setSyncFail(QjStore::SyncFailReason reason)
 
 void QuorvaneSyncManager::handleSyncingComplete(SyncResult result, QSet<QjStore::SyncFailReason> const& reasons)
 {
+    m_unsyncableCount = -1;
     if (reasons.contains(QjStore::SYNC_FAIL_ALREADY_SYNCING)) {
         m_syncPending = true;
         return;
@@ -563,6 +569,7 @@ void QuorvaneSyncManager::tryToSwitchUsers(JyxSettings::User const& user, bool s
     if (!m_store)
         return;
     m_switchingUsers = true;
+    m_unsyncableCount = -1;
     try {
         m_store->changeUserId(user.id, user.handle);
         if (!user.id.isEmpty())

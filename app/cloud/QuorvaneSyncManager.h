@@ -77,7 +77,9 @@ public:
     void enableSync();
     void disableSync();
 
-    // Runs of the store set aside as unsyncable (dirty flag 3).
+    // Runs of the store set aside as unsyncable (dirty flag 3). Counted again only after the
+    // store changed, a cycle started or ended, or the user changed: the sync button asks every
+    // second.
     int getUnsyncableSessionCount() const;
     SyncResult getLastResult() const { return m_lastResult; }
     QSet<QjStore::SyncFailReason> getLastFailReasons() const { return m_lastFailReasons; }
@@ -158,4 +160,5 @@ private:
     QTimer m_syncTimer;
     QTimer m_reloginTimer;
     QMetaObject::Connection m_profileConnection;
+    mutable int m_unsyncableCount = -1; // -1: to be counted
 };

@@ -123,10 +123,19 @@ void StoreSyncButton::updateUsingCurrentState()
         inputs.downloadsRemaining = manager->getDownloadsRemaining();
         inputs.uploadsRemaining = manager->getUploadsRemaining();
     }
-    Look const look = lookFor(inputs);
-    setToolTip(look.toolTip);
+    apply(lookFor(inputs));
+}
+
+void StoreSyncButton::apply(Look const& look)
+{
+    // Every second, mostly unchanged: a tooltip set again would be shown again.
+    if (toolTip() != look.toolTip)
+        setToolTip(look.toolTip);
     setText(look.text);
-    setIcon(getIcon(look.iconName));
+    if (look.iconName != m_iconName) {
+        m_iconName = look.iconName;
+        setIcon(getIcon(look.iconName));
+    }
 }
 
 StoreSyncButton::Look StoreSyncButton::lookFor(Inputs const& inputs)

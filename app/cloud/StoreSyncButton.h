@@ -64,7 +64,9 @@ protected:
 
 private:
     void showMenu();
+    void apply(Look const& look);
 
     QPoint m_tooltipPosition;
+    QString m_iconName;
     QTimer m_refreshTimer;
 };
