@@ -464,10 +464,11 @@ void QuorvaneSyncManager::handleSyncingComplete(SyncResult result, QSet<QjStore:
     }
     m_lastResult = result;
     m_lastFailReasons = reasons;
-    emit complete(result, reasons);
+    // Stored before the signal: the sync button shows the age of the success it reports.
     JyxUserSettings::setLastSyncResult(result);
     if (result == SYNC_RESULT_SUCCESS || result == SYNC_RESULT_OBJECT_ERRORS)
         JyxUserSettings::setLastSuccessfulSyncTime(QDateTime::currentDateTime());
+    emit complete(result, reasons);
 
     if (reasons.contains(QjStore::SYNC_FAIL_NO_USER_HANDLE)) {
         handleIncompleteProfile();
