@@ -4,6 +4,8 @@
 #include "settings/SecretStore.h"
 #include "state/GlobalState.h"
 
+#include "SharedSyncLog.h"
+
 #include "cloud/sync/QjSyncLogger.h"
 
 #include <QCoreApplication>
@@ -24,27 +26,11 @@ namespace {
 
 int s_testNumber = 0;
 
-// The shared sync log picks its file in the current directory on first use: a folder of its own
-// that outlives every test.
-QjSyncLogger& sharedLogger()
-{
-    static QTemporaryDir s_logFolder;
-    static bool const s_made = [] {
-        QString const previous = QDir::currentPath();
-        QDir::setCurrent(s_logFolder.path());
-        QjSyncLogger::getLogger();
-        QDir::setCurrent(previous);
-        return true;
-    }();
-    Q_UNUSED(s_made);
-    return QjSyncLogger::getLogger();
-}
-
 } // namespace
 
 QString AccountTest::syncLogText()
 {
-    QFile file(sharedLogger().fileName());
+    QFile file(sharedSyncLogger().fileName());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
@@ -54,7 +40,7 @@ void AccountTest::SetUp()
 {
     QCoreApplication::setApplicationName(QStringLiteral("PellwickAccountTest%1").arg(++s_testNumber));
     SecretStore::install(nullptr);
-    sharedLogger();
+    sharedSyncLogger();
     ASSERT_TRUE(m_folder.isValid());
     m_previousFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_folder.path()));
