@@ -1,5 +1,7 @@
 #include "support_CloudFixture.h"
 
+#include "SharedSyncLog.h"
+
 #include "cloud/sync/QjSyncLogger.h"
 
 #include <QDir>
@@ -10,25 +12,9 @@ namespace pellwick::test {
 
 namespace {
 
-// The shared sync log chooses its file in the current directory on first use: give it a folder
-// of its own that outlives every test (the logger, made later, is destroyed first at exit).
-QjSyncLogger& sharedLogger()
-{
-    static QTemporaryDir s_logFolder;
-    static bool const s_made = [] {
-        QString const previous = QDir::currentPath();
-        QDir::setCurrent(s_logFolder.path());
-        QjSyncLogger::getLogger();
-        QDir::setCurrent(previous);
-        return true;
-    }();
-    Q_UNUSED(s_made);
-    return QjSyncLogger::getLogger();
-}
-
 qint64 logSize()
 {
-    return QFileInfo(sharedLogger().fileName()).size();
+    return QFileInfo(sharedSyncLogger().fileName()).size();
 }
 
 } // namespace
@@ -53,7 +39,7 @@ QString CloudFolderTest::dataPath(QString const& name) const
 
 QString CloudFolderTest::takeSyncLog()
 {
-    QFile file(sharedLogger().fileName());
+    QFile file(sharedSyncLogger().fileName());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     file.seek(m_logMark);

@@ -1,0 +1,418 @@
+// The sync manager: its schedule, what one attempt sends, the profile it insists on, logins and
+// user switches, against the fake cloud. Timers are read, never waited for.
+
+#include "support_AccountFixture.h"
+
+#include "QStringPrinter.h"
+#include "TestSupport.h"
+
+#include "cloud/QuorvaneSyncManager.h"
+#include "settings/JyxSettings.h"
+#include "settings/JyxUserSettings.h"
+#include "state/GlobalState.h"
+
+#include "model/entities/Run.h"
+#include "model/foundation/Exception.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+using pellwick::test::AccountTest;
+using pellwick::test::AnsweringSyncManager;
+using pellwick::test::MessageCatcher;
+using Reasons = QSet<QjStore::SyncFailReason>;
+
+class SyncManagerTest : public AccountTest
+{
+protected:
+    void openStore(QString const& userId = QString(), QString const& handle = QString())
+    {
+        store = QjStore::getStore(userId, handle, nullptr);
+    }
+
+    static SyncResult resultAt(QSignalSpy const& spy, int index) { return spy.at(index).at(0).value<SyncResult>(); }
+    static Reasons reasonsAt(QSignalSpy const& spy, int index) { return spy.at(index).at(1).value<Reasons>(); }
+};
+
+TEST_F(SyncManagerTest, EveryCauseRestartsTheOneTimerWithItsDelay)
+{
+    openStore(USER_ID, QStringLiteral("racer"));
+    AnsweringSyncManager manager(store);
+    QTimer const& timer = manager.syncTimer();
+
+    // Two local edits 3 s apart: the second finds 2 s left of the first's delay and restarts the
+    // full 5 s, so one attempt follows, 5 s after the second edit.
+    store->newRun()->setName(QStringLiteral("first"));
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 5000);
+    manager.syncLater(2000);
+    store->newRun()->setName(QStringLiteral("second"));
+    EXPECT_EQ(timer.interval(), 5000);
+    EXPECT_GT(timer.remainingTime(), 4000);
+
+    emit client().authenticated(QStringLiteral("id"), QStringLiteral("refresh"));
+    EXPECT_EQ(timer.interval(), 0);
+    manager.syncLater(2000);
+    GlobalState::instance()->setUnitScheme(UNIT_SCHEME_IMPERIAL);
+    EXPECT_EQ(timer.interval(), 0);
+
+    struct Case
+    {
+        SyncResult result;
+        Reasons reasons;
+        int delay;
+    };
+    Case const cases[] = {
+        {SYNC_RESULT_SUCCESS, {}, 3600000},
+        {SYNC_RESULT_OBJECT_ERRORS, {}, 3600000},
+        {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING}, 1000},
+        {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING}, 1000},
+        {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NO_USER_ID}, 30000},
+        {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_CLIENT_STATE_NOT_SENT}, 3600000},
+    };
+    for (Case const& c : cases) {
+        manager.syncLater(7);
+        emit store->syncingComplete(c.result, c.reasons);
+        EXPECT_EQ(timer.interval(), c.delay) << c.result << " " << c.reasons.values().value(0);
+        EXPECT_EQ(manager.getLastResult(), c.result);
+        EXPECT_EQ(JyxUserSettings::getLastSyncResult(), c.result);
+    }
+
+    // A request refused while a cycle runs only notes it; the running cycle's end then requeues
+    // in 1 s whatever its result.
+    manager.syncLater(7);
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_ALREADY_SYNCING});
+    EXPECT_EQ(timer.interval(), 7);
+    EXPECT_EQ(manager.getLastResult(), SYNC_RESULT_FAILED);
+    EXPECT_EQ(manager.getLastFailReasons(), Reasons{QjStore::SYNC_FAIL_CLIENT_STATE_NOT_SENT});
+    EXPECT_TRUE(manager.isSyncPending());
+    emit store->syncingComplete(SYNC_RESULT_SUCCESS, {});
+    EXPECT_EQ(timer.interval(), 1000);
+    EXPECT_FALSE(manager.isSyncPending());
+}
+
+TEST_F(SyncManagerTest, NotAuthenticatedAsksForALoginAndRetries)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    AnsweringSyncManager manager(store);
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+    QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
+
+    // A cycle refused for want of tokens: a login with the saved token at once, a retry in 30 s.
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NOT_AUTHENTICATED});
+    EXPECT_EQ(manager.syncTimer().interval(), 30000);
+    ASSERT_TRUE(authenticated.wait(5000));
+    // New tokens queue an attempt at once.
+    EXPECT_EQ(manager.syncTimer().interval(), 0);
+
+    // An attempt without tokens fails with reason 2, logs in and retries in 1 s.
+    client().logout();
+    complete.clear();
+    manager.attemptSync();
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
+    EXPECT_EQ(reasonsAt(complete, 0), Reasons{QjStore::SYNC_FAIL_NOT_AUTHENTICATED});
+    EXPECT_EQ(manager.syncTimer().interval(), 1000);
+    EXPECT_TRUE(authenticated.wait(5000));
+}
+
+TEST_F(SyncManagerTest, DisabledSyncingFailsEveryAttemptWithoutSendingAnything)
+{
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    manager.disableSync();
+    EXPECT_FALSE(JyxSettings::isSyncEnabled());
+    EXPECT_EQ(manager.getState(), QjStore::SYNC_STATE_PAUSED);
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+    ASSERT_TRUE(waitFor([&] { return manager.getConnectionState() != QuorvaneSyncManager::CONNECTION_UNKNOWN; }));
+    int const mark = cloud->server().log().size();
+
+    for (int i = 0; i < 2; ++i)
+        manager.attemptSync();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(complete.size(), 2);
+    EXPECT_EQ(resultAt(complete, 1), SYNC_RESULT_FAILED);
+    EXPECT_EQ(reasonsAt(complete, 1), Reasons{QjStore::SYNC_FAIL_SYNCING_OFF});
+    EXPECT_FALSE(manager.syncTimer().isActive());
+    EXPECT_TRUE(requestsSince(mark).isEmpty());
+
+    manager.enableSync();
+    EXPECT_TRUE(JyxSettings::isSyncEnabled());
+    EXPECT_TRUE(manager.isSyncEnabled());
+}
+
+TEST_F(SyncManagerTest, AnAttemptWithNothingToDoSendsAtMostFourRequests)
+{
+    profile.insert(QStringLiteral("avatarUrl"), cloud->root() + QStringLiteral("/pictures/racer.png"));
+    cloud->server().setResponse(QStringLiteral("/pictures/racer.png"), {404});
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    ASSERT_TRUE(waitFor([&] { return manager.getConnectionState() == QuorvaneSyncManager::CONNECTION_CONNECTED; }));
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+    QSignalSpy avatar(&client(), &Quorvane::Auth::avatarReady);
+    int const mark = cloud->server().log().size();
+
+    // A manual request: the cycle it starts retries the sessions set aside.
+    manager.syncLater(60000, true);
+    EXPECT_TRUE(manager.isManualSyncPending());
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1 && avatar.size() == 1; }))
+        << complete.size() << " " << avatar.size() << " " << requestsSince(mark).join(' ').constData() << " "
+        << (complete.isEmpty() ? -1 : reasonsAt(complete, 0).values().value(0));
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_SUCCESS);
+    EXPECT_FALSE(manager.isManualSyncPending());
+    QList<QByteArray> const paths = requestsSince(mark);
+    EXPECT_EQ(paths, (QList<QByteArray>{"/api/webappinfo/version", "/api/profile", "/pictures/racer.png", "/api/synchro"}))
+        << paths.size();
+    EXPECT_EQ(manager.syncTimer().interval(), 3600000);
+    EXPECT_EQ(manager.getConnectionState(), QuorvaneSyncManager::CONNECTION_CONNECTED);
+}
+
+TEST_F(SyncManagerTest, AnUnreachableServiceEndsTheAttemptSilently)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    ASSERT_TRUE(waitFor([&] { return manager.getConnectionState() == QuorvaneSyncManager::CONNECTION_CONNECTED; }));
+    cloud->server().setResponse(QStringLiteral("/api/webappinfo/version"), {503});
+    QSignalSpy states(&manager, &QuorvaneSyncManager::connectionStateChanged);
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+    int const mark = cloud->server().log().size();
+
+    manager.attemptSync();
+    ASSERT_TRUE(states.wait(5000));
+    EXPECT_EQ(manager.getConnectionState(), QuorvaneSyncManager::CONNECTION_NOT_CONNECTED);
+    EXPECT_EQ(requestsSince(mark), QList<QByteArray>{"/api/webappinfo/version"});
+    EXPECT_TRUE(complete.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SyncManagerTest, AProfileWithoutHandleAsksToCompleteItOnceAProfileArrived)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+
+    // Reason 4 before any profile of this run: no box.
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NO_USER_HANDLE});
+    EXPECT_EQ(manager.asked, 0);
+
+    profile.insert(QStringLiteral("handle"), QString());
+    int const mark = cloud->server().log().size();
+    manager.answers = {QuorvaneSyncManager::ProfileAnswer::OpenBrowser, QuorvaneSyncManager::ProfileAnswer::Cancel};
+    complete.clear();
+    MessageCatcher catcher;
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1 && browser.opened.size() == 1; }));
+    EXPECT_EQ(manager.asked, 2);
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
+    EXPECT_EQ(reasonsAt(complete, 0), Reasons{QjStore::SYNC_FAIL_PROFILE_INCOMPLETE});
+    EXPECT_EQ(JyxUserSettings::getLastSyncResult(), SYNC_RESULT_FAILED);
+    EXPECT_FALSE(requestsSince(mark).contains("/api/synchro"));
+    EXPECT_EQ(catcher.problems(), QStringList{"Incomplete profile, aborting sync..."});
+    // The profile-check page gets the id token in its fragment; the sync log names the page only.
+    QUrl const page = browser.opened.first();
+    EXPECT_EQ(page.path(), QStringLiteral("/profilecheck"));
+    EXPECT_EQ(page.fragment(), QStringLiteral("id_token=") + client().idToken());
+    QString const log = syncLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("launching profile check in browser at url ")
+                             + JyxSettings::getQuorvaneWebSite() + QStringLiteral("/profilecheck\n")));
+    EXPECT_FALSE(log.contains(client().idToken()));
+
+    // "Done" asks for an attempt at once.
+    manager.answers = {QuorvaneSyncManager::ProfileAnswer::Done};
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NO_USER_HANDLE});
+    EXPECT_EQ(manager.asked, 3);
+    EXPECT_EQ(manager.syncTimer().interval(), 0);
+}
+
+TEST_F(SyncManagerTest, TheProfileAndTheUnitSchemeFollowEachOther)
+{
+    // First login on this machine: the profile becomes the saved user (named by its handle when
+    // it has no names), the store switches to it and its imperial units are taken over.
+    openStore();
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    profile.insert(QStringLiteral("firstName"), QString());
+    profile.insert(QStringLiteral("lastName"), QString());
+    profile.insert(QStringLiteral("unitMeasure"), QStringLiteral("i"));
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1; }));
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_SUCCESS);
+    // The switch and the units each asked for another attempt.
+    EXPECT_TRUE(manager.syncTimer().isActive());
+    JyxSettings::User const saved = JyxSettings::getMostRecentUser();
+    EXPECT_EQ(saved.id, USER_ID);
+    EXPECT_EQ(saved.name, QStringLiteral("racer"));
+    EXPECT_EQ(saved.handle, QStringLiteral("racer"));
+    EXPECT_EQ(saved.rowVersion, QStringLiteral("rv1"));
+    EXPECT_FALSE(saved.refreshToken.isEmpty());
+    EXPECT_EQ(store->getUserId(), USER_ID);
+    EXPECT_EQ(store->getUserHandle(), QStringLiteral("racer"));
+    EXPECT_EQ(GlobalState::instance()->getUnitScheme(), UNIT_SCHEME_IMPERIAL);
+    ASSERT_EQ(JyxSettings::getPreviousUsers().size(), 1);
+
+    // The saved copy is current and the user chose metric here: the profile goes up with it.
+    profile.insert(QStringLiteral("rowVersion"), QStringLiteral("rv1"));
+    GlobalState::instance()->setUnitScheme(UNIT_SCHEME_METRIC);
+    EXPECT_EQ(manager.syncTimer().interval(), 0);
+    ASSERT_TRUE(waitFor([&] { return !store->isSyncing(); }));
+    manager.syncLater(3600000); // the test runs the attempt itself
+    int const mark = cloud->server().log().size();
+    complete.clear();
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1; })) << requestsSince(mark).join(' ').constData();
+    QList<pellwick::test::FakeQuorvaneService::Request> const uploads
+        = cloud->apiRequests("PUT", QStringLiteral("profile/") + USER_ID);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(uploads.first().body).object().value(QStringLiteral("unitMeasure")).toString(),
+              QStringLiteral("m"));
+    EXPECT_TRUE(requestsSince(mark).contains("/api/synchro"));
+    EXPECT_EQ(JyxSettings::getPreviousUsers().first().rowVersion, QStringLiteral("rv-uploaded"));
+}
+
+TEST_F(SyncManagerTest, AProfileOfAnotherUserLogsOut)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    JyxSettings::addPreviousUser(JyxSettings::getMostRecentUser());
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    profile.insert(QStringLiteral("id"), OTHER_ID);
+    QSignalSpy loggedOut(&manager, &QuorvaneSyncManager::loggedOut);
+    MessageCatcher catcher;
+    manager.attemptSync();
+    ASSERT_TRUE(loggedOut.wait(5000));
+    EXPECT_EQ(catcher.problems(), QStringList{"Incorrect profile fetched"});
+    EXPECT_FALSE(JyxSettings::profileDownloaded());
+    EXPECT_TRUE(JyxSettings::getPreviousUsers().isEmpty());
+    EXPECT_TRUE(store->getUserId().isEmpty());
+    EXPECT_TRUE(client().idToken().isEmpty());
+}
+
+TEST_F(SyncManagerTest, ARefusedTokenLogsInAgainWithTheSavedOne)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    // The service refuses the token: 401 on the profile.
+    cloud->handleApi("GET", QStringLiteral("profile"), [](pellwick::test::FakeQuorvaneService::Request const&) {
+        return pellwick::test::FakeQuorvaneService::Response{401, "{}"};
+    });
+    QString const refused = client().idToken();
+    QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
+    int const mark = cloud->server().log().size();
+    manager.attemptSync();
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_NE(client().idToken(), refused);
+    QList<QByteArray> const paths = requestsSince(mark);
+    int const token = paths.indexOf("/oauth/token");
+    ASSERT_GE(token, 0) << paths.join(' ').constData();
+    EXPECT_EQ(pellwick::test::FakeQuorvaneService::formFields(cloud->server().log().at(mark + token).body)
+                  .value(QStringLiteral("refresh_token")),
+              REFRESH_TOKEN) << paths.join(' ').constData();
+    EXPECT_FALSE(manager.reloginTimer().isActive());
+
+    // Host not found: the whole login again after 30 s, nothing now.
+    JyxOAuth::Error hostNotFound;
+    hostNotFound.networkError = QNetworkReply::HostNotFoundError;
+    authenticated.clear();
+    emit client().authenticationError(hostNotFound);
+    EXPECT_TRUE(manager.reloginTimer().isActive());
+    EXPECT_EQ(manager.reloginTimer().interval(), 30000);
+}
+
+TEST_F(SyncManagerTest, OneBrowserLoginAtATimeAndAFailedTestFreesTheNext)
+{
+    openStore();
+    AnsweringSyncManager manager(store);
+    QUrl const first(cloud->root() + QStringLiteral("/authorize?state=1"));
+    QUrl const second(cloud->root() + QStringLiteral("/authorize?state=2"));
+
+    emit client().browserAuthRequired(first);
+    emit client().browserAuthRequired(second);
+    EXPECT_EQ(manager.pendingLoginUrl(), first);
+    ASSERT_TRUE(waitFor([&] { return !browser.opened.isEmpty(); }));
+    EXPECT_EQ(browser.opened, QList<QUrl>{first});
+    EXPECT_TRUE(manager.pendingLoginUrl().isEmpty());
+
+    // The service does not answer: nothing opens, and the next login is not blocked.
+    cloud->server().setResponse(QStringLiteral("/api/webappinfo/version"), {503});
+    emit client().browserAuthRequired(second);
+    ASSERT_TRUE(waitFor([&] { return manager.pendingLoginUrl().isEmpty(); }));
+    cloud->server().setResponse(QStringLiteral("/api/webappinfo/version"), {200, "{}"});
+    emit client().browserAuthRequired(second);
+    ASSERT_TRUE(waitFor([&] { return browser.opened.size() == 2; }));
+    EXPECT_EQ(browser.opened.last(), second);
+}
+
+// A store whose file for one user cannot be opened.
+class BrokenUserStore : public QjStore
+{
+public:
+    BrokenUserStore(QString brokenUserId)
+        : QjStore(QString(), nullptr, QString())
+        , m_broken(std::move(brokenUserId))
+    {
+    }
+
+protected:
+    JyxReference<Store> openStoreFile(QString const& fileName, QProgressDialog* progress, bool signedIn) override
+    {
+        if (fileName.contains(m_broken))
+            throw StoreException(QStringLiteral("The store is damaged."), QStringLiteral("page 7"));
+        return QjStore::openStoreFile(fileName, progress, signedIn);
+    }
+
+private:
+    QString m_broken;
+};
+
+TEST_F(SyncManagerTest, ABrokenStoreOnASwitchOffersRecoveryOfThatUsersStore)
+{
+    struct Recovery
+    {
+        QString userId, message, detail;
+    };
+    QList<Recovery> recoveries;
+    QuorvaneSyncManager::setStoreRecovery([&](QString const& id, QString const& message, QString const& detail) {
+        recoveries.append({id, message, detail});
+    });
+    store = JyxReference<QjStore>(new BrokenUserStore(OTHER_ID));
+    AnsweringSyncManager manager(store);
+    JyxSettings::User other;
+    other.id = OTHER_ID;
+    other.handle = QStringLiteral("other");
+    QSignalSpy loggedOut(&manager, &QuorvaneSyncManager::loggedOut);
+    {
+        MessageCatcher catcher;
+        manager.login(other);
+        ASSERT_TRUE(loggedOut.wait(5000));
+        EXPECT_EQ(catcher.problems(), QStringList{"Store exception while switching users: The store is damaged. - page 7"});
+    }
+    QuorvaneSyncManager::setStoreRecovery(nullptr);
+    ASSERT_EQ(recoveries.size(), 1);
+    EXPECT_EQ(recoveries.first().userId, OTHER_ID);
+    EXPECT_EQ(recoveries.first().message, QStringLiteral("The store is damaged."));
+    EXPECT_EQ(recoveries.first().detail, QStringLiteral("page 7"));
+    EXPECT_TRUE(store->getUserId().isEmpty());
+    EXPECT_FALSE(manager.syncTimer().isActive());
+}
+
+} // namespace
