@@ -173,15 +173,6 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     QByteArray const bytes = entry->data;
     entry->data = QByteArray();
 
-    // A transfer cut short without an error from the network is still no file.
-    if (info.size > 0 && bytes.size() != info.size) {
-        failDownload(info.id, QStringLiteral("Data %1 arrived with %2 of its %3 bytes, ignoring.")
-                                  .arg(info.id)
-                                  .arg(bytes.size())
-                                  .arg(info.size));
-        return;
-    }
-
     if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
         if (!handleSourceFileDownloaded(info, bytes))
             recordObjectError(SYNC_FAIL_NONE_REASON);
