@@ -199,11 +199,8 @@ public:
         if (m_depth++ == 0)
             m_pass.start();
         bool const result = QCoreApplication::notify(receiver, event);
-        if (--m_depth == 0 && m_pass.nsecsElapsed() > longestNs) {
-            longestNs = m_pass.nsecsElapsed();
-            if (qEnvironmentVariableIsSet("PELLWICK_BENCH_WHICH"))
-                fprintf(stderr, "longest pass %.1f ms: %s event %d\n", longestNs / 1e6, receiver->metaObject()->className(), int(event->type()));
-        }
+        if (--m_depth == 0)
+            longestNs = std::max(longestNs, m_pass.nsecsElapsed());
         return result;
     }
 

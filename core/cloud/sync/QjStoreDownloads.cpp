@@ -38,7 +38,7 @@
 namespace {
 
 int const MAX_DOWNLOADS_IN_FLIGHT = 20;
-int const MAX_SERIES_PER_WRITE = 4;
+int const MAX_SERIES_PER_WRITE = 2;
 int const MAX_DECODERS = 2;
 // A listed size is only a hint: a wrong one costs the usual growth, never more than this.
 qint64 const MAX_RESERVED_BYTES = 256 << 20;
