@@ -81,25 +81,6 @@ void runUntil(std::function<bool()> const& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
 }
 
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double statusKiB(char const* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble();
-    }
-    return 0;
-}
-
 // Channel types with a cloud sub-category of their own, as many as the runs carry.
 QList<Channel::Type> channelTypes()
 {
@@ -353,7 +334,7 @@ void BM_PullRuns(benchmark::State& state)
             timing()->measuring = s != QjStore::SYNC_STATE_DOWNLOADING_FINISHED;
         });
         timing()->longestNs = 0;
-        resetPeak();
+        resetPeakResident();
         double const resident = statusKiB("VmRSS:");
         QElapsedTimer timer;
         timer.start();

@@ -42,7 +42,6 @@ int const MAX_SERIES_PER_WRITE = 2;
 int const MAX_DECODERS = 2;
 // A listed size is only a hint: a wrong one costs the usual growth, never more than this.
 qint64 const MAX_RESERVED_BYTES = 256 << 20;
-Quorvane::CategoryId const CHANNEL_DATA_CATEGORY = 2000;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
 
 // A downloaded series goes into its row with one write and is not kept loaded: a cycle brings
@@ -89,61 +88,45 @@ void QjStore::downloadNextBatch()
     m_downloadPending = false;
     if (!m_syncing)
         return; // stopped or ended: the queues are empty and nothing is reported
-    Quorvane::Auth& client = Quorvane::Auth::instance();
-
-    if (!m_newEntityFiles.isEmpty()) {
-        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_NEW_DATA, m_newEntityFiles.size());
-        QjSyncLogger::log(QStringLiteral("Adding entity files to client"));
-        QStringList dropped;
-        QMap<QString, Quorvane::EntityFileInfo> const files = m_newEntityFiles;
-        for (Quorvane::EntityFileInfo const& file : files) {
-            if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
-                QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
-                break;
-            }
-            if (m_downloadingEntityFiles.contains(file.id))
-                continue;
-            Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
-            if (file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
-                QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
-                                          .arg(int(type))
-                                          .arg(file.id)
-                                          .arg(file.typeSubCategoryId));
-                dropped.append(file.id);
-                continue;
-            }
-            m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
-            client.getEntityFile(file);
-        }
-        for (QString const& id : qAsConst(dropped))
-            m_newEntityFiles.remove(id);
-        // Nothing went out: no download will come back to drive the chain.
-        if (m_downloadingEntityFiles.isEmpty())
-            downloadNextBatchLater();
+    bool const newFiles = !m_newEntityFiles.isEmpty();
+    if (!newFiles && m_updatedEntityFiles.isEmpty()) {
+        QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
+        m_downloadsDone = true;
+        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
+        checkSyncState();
         return;
     }
 
-    if (!m_updatedEntityFiles.isEmpty()) {
-        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_UPDATED_DATA, m_updatedEntityFiles.size());
-        QjSyncLogger::log(QStringLiteral("Updating entity files on client"));
-        QMap<QString, Quorvane::EntityFileInfo> const files = m_updatedEntityFiles;
-        for (Quorvane::EntityFileInfo const& file : files) {
-            if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
-                QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
-                break;
-            }
-            if (m_downloadingEntityFiles.contains(file.id))
-                continue;
-            m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
-            client.getEntityFile(file);
+    // New files first; a changed file is fetched whatever its sub-category.
+    QMap<QString, Quorvane::EntityFileInfo>& queue = newFiles ? m_newEntityFiles : m_updatedEntityFiles;
+    changeDownloadingSyncState(newFiles ? SYNC_STATE_DOWNLOADING_NEW_DATA : SYNC_STATE_DOWNLOADING_UPDATED_DATA, queue.size());
+    QjSyncLogger::log(newFiles ? QStringLiteral("Adding entity files to client") : QStringLiteral("Updating entity files on client"));
+    QStringList dropped;
+    QMap<QString, Quorvane::EntityFileInfo> const files = queue;
+    for (Quorvane::EntityFileInfo const& file : files) {
+        if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
+            QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
+            break;
         }
-        return;
+        if (m_downloadingEntityFiles.contains(file.id))
+            continue;
+        Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
+        if (newFiles && file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
+            QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
+                                      .arg(int(type))
+                                      .arg(file.id)
+                                      .arg(file.typeSubCategoryId));
+            dropped.append(file.id);
+            continue;
+        }
+        m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+        Quorvane::Auth::instance().getEntityFile(file);
     }
-
-    QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
-    m_downloadsDone = true;
-    changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
-    checkSyncState();
+    for (QString const& id : qAsConst(dropped))
+        queue.remove(id);
+    // Nothing went out: no download will come back to drive the chain.
+    if (m_downloadingEntityFiles.isEmpty())
+        downloadNextBatchLater();
 }
 
 void QjStore::leaveDownloadQueues(QString const& id)
