@@ -185,7 +185,7 @@ TEST_F(TorvixRoad, TheLastRunsDriverNameIsRememberedUnlessItIsEmpty)
         QString remembered;
     };
     // Eleven runs: Run10 and Run11 come after Run2 (the lap timer's order, not the names').
-    for (Case const test : {Case{"Alex Smith", "Alex Smith"}, Case{"", "Jamie Lee"}}) {
+    for (Case const& test : {Case{"Alex Smith", "Alex Smith"}, Case{"", "Jamie Lee"}}) {
         SCOPED_TRACE(test.lastDriver.constData());
         logger = SimulatedTorvix();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
