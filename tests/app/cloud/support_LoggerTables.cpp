@@ -1,0 +1,9 @@
+// The store's schema upgrades read the logger families' channel tables, which the program installs
+// at start-up: installed here before any test runs.
+#include "import/channels/LoggerChannelTableSetup.h"
+
+namespace {
+
+[[maybe_unused]] bool const s_tablesInstalled = (installLoggerChannelTables(), true);
+
+} // namespace
