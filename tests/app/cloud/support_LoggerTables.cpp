@@ -1,5 +1,5 @@
 // The store's schema upgrades read the logger families' channel tables, which the program installs
-// at start-up: installed here before any test runs.
+// at start-up: every store test program installs them the same way before any test runs.
 #include "import/channels/LoggerChannelTableSetup.h"
 
 namespace {
