@@ -1,5 +1,7 @@
 #include "application/JyxApplication.h"
 
+#include "cloud/QuorvaneSyncManager.h"
+
 #include "devices/DeviceNotifier.h"
 #include "diagnostics/PaperTrailLogger.h"
 #include "model/foundation/Exception.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -45,6 +48,52 @@ QString findTranslationFolder(QString const& programFolder)
         {QStringLiteral("../share/pellwick/translations"), QStringLiteral("../translations"),
             QStringLiteral("translations")},
         1);
+}
+
+namespace {
+
+QPointer<QuorvaneSyncManager>& syncManagerPointer()
+{
+    static QPointer<QuorvaneSyncManager> manager;
+    return manager;
+}
+
+int s_loginState = JyxApplication::LOGGED_OUT;
+
+} // namespace
+
+void JyxApplication::createSyncManager(JyxReference<QjStore> const& store)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    auto* manager = new QuorvaneSyncManager(store, application);
+    // An earlier manager stays a child of the application.
+    syncManagerPointer() = manager;
+    auto relay = [application](int state, void (JyxApplication::*signal)()) {
+        s_loginState = state;
+        if (auto* jyx = qobject_cast<JyxApplication*>(application))
+            (jyx->*signal)();
+    };
+    connect(manager, &QuorvaneSyncManager::loggedOut, application,
+            [relay] { relay(LOGGED_OUT, &JyxApplication::loggedOut); });
+    connect(manager, &QuorvaneSyncManager::loggingIn, application,
+            [relay] { relay(LOGGING_IN, &JyxApplication::loggingIn); });
+    connect(manager, &QuorvaneSyncManager::authenticated, application,
+            [relay] { relay(AUTHENTICATED, &JyxApplication::authenticated); });
+}
+
+QuorvaneSyncManager* JyxApplication::getSyncManager()
+{
+    return syncManagerPointer();
+}
+
+int JyxApplication::getLoginState()
+{
+    return s_loginState;
+}
+
+void JyxApplication::setLoginState(int state)
+{
+    s_loginState = state;
 }
 
 JyxApplication::JyxApplication(int& argc, char** argv)

@@ -24,6 +24,8 @@
 // of <program folder>/../share/pellwick/translations, <program folder>/../translations and
 // <program folder>/translations.
 
+#include "model/foundation/JyxReference.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
@@ -33,8 +35,10 @@
 #include <functional>
 #include <memory>
 
+class QjStore;
 class QLockFile;
 class QMessageBox;
+class QuorvaneSyncManager;
 
 // The first two characters of the locale's name ("de" for de_DE).
 QString getQtLanguageName(QLocale const& locale);
@@ -84,8 +88,13 @@ public:
     // A relative path joined to the folder (cleaned); an absolute one cleaned.
     static QString relativeTo(QDir const& folder, QString const& path);
 
-    int getLoginState() const { return m_loginState; }
-    void setLoginState(int state) { m_loginState = state; }
+    // The cloud sync manager of the opened store: made once the store is open, a child of the
+    // application object (null before, and in programs that make none). Its loggedOut, loggingIn
+    // and authenticated set the login state and are emitted again by the application object.
+    static void createSyncManager(JyxReference<QjStore> const& store);
+    static QuorvaneSyncManager* getSyncManager();
+    static int getLoginState();
+    static void setLoginState(int state);
 
     // Called with the boot-crash box just before it is shown (start-up tests answer it).
     static void setBootPromptHook(std::function<void(QMessageBox&)> hook);
@@ -102,7 +111,6 @@ private:
 
     QTranslator m_languageTranslator;
     QTranslator m_qtTranslator;
-    int m_loginState = LOGGED_OUT;
     QDir m_startupDir;
     bool m_dataFolderReady = false;
     std::unique_ptr<QLockFile> m_instanceLock;

@@ -709,6 +709,11 @@ QString Auth::withoutQuery(QUrl const& url, QString text)
     return text;
 }
 
+QNetworkReply* Auth::test()
+{
+    return httpGet(QStringLiteral("webappinfo/version"), QUrlQuery());
+}
+
 void Auth::getProfile(QString const& passThrough)
 {
     if (!m_session) {

@@ -144,6 +144,10 @@ public:
     static int nextPage(int pageAsked, PaginationData const& paging);
     static int const MAX_PAGES; // 1,000
 
+    // Whether the service answers: GET "webappinfo/version" (authenticated when a session exists,
+    // bare otherwise). The caller looks only at the reply's error and deletes the reply.
+    QNetworkReply* test();
+
     // The logged-in user's profile ("profile"); the text comes back with the result. After
     // profileReady an avatarReady for the user follows.
     void getProfile(QString const& passThrough);

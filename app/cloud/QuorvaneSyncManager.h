@@ -1,0 +1,161 @@
+#pragma once
+// QuorvaneSyncManager: decides when the cloud-backed store talks to the cloud service. One per
+// process, made by JyxApplication::createSyncManager for the opened store.
+//
+// It logs the saved user in (refresh token, else the browser login once the service answers),
+// publishes whether the service is reachable, fetches the profile before every sync cycle
+// (insisting on a handle, keeping the saved user and the unit scheme in step with it and
+// switching the store to that user), starts cycles and schedules the next attempt from their
+// outcome, and re-emits the store's progress for the account widgets.
+//
+// One single-shot timer drives every attempt; each request restarts it with its own delay, so
+// the last request before it fires decides when the attempt runs:
+//   0 ms     new tokens, unit-scheme change, "Done" in the complete-profile box
+//   1000 ms  start(), a login asked for, a user switch, a requeue after reason 5 or 12 or after a
+//            request refused while a cycle ran
+//   5000 ms  a local change of a signed-in store, a browser login already waiting
+//   30000 ms after reasons 2 or 3
+//   1 h      after any other finished cycle
+// syncLater(delay, manualSync) restarts it with the caller's delay; a true manualSync makes the
+// next cycle retry the sessions set aside after repeated upload failures.
+//
+// Refresh tokens live in the secret store through JyxSettings::User; no token reaches a log line.
+// GUI thread only.
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/QjStore.h"
+#include "settings/JyxSettings.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+class QuorvaneSyncManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ConnectionState : int {
+        CONNECTION_UNKNOWN = 0,
+        CONNECTION_CONNECTED = 1,
+        CONNECTION_NOT_CONNECTED = 2,
+    };
+    Q_ENUM(ConnectionState)
+
+    // The answer to the complete-profile box.
+    enum class ProfileAnswer { Done, OpenBrowser, Cancel };
+
+    static int constexpr START_DELAY_MS = 1000;
+    static int constexpr LOCAL_CHANGE_DELAY_MS = 5000;
+    static int constexpr RETRY_DELAY_MS = 30000;
+    static int constexpr NEXT_SYNC_DELAY_MS = 3600000;
+
+    // The web site of the environments other than production (production's is
+    // JyxSettings::getQuorvaneWebSite).
+    static QString const DEVELOPMENT_WEB_SITE_ROOT;
+    // The web site for the client's environment.
+    static QString webSiteRoot();
+
+    // Opens the store-recovery dialog after a user switch failed on a broken store (the id is
+    // the user whose store failed). The program installs StoreBackupDialog's; none by default.
+    using StoreRecovery = std::function<void(QString const& userId, QString const& message, QString const& detail)>;
+    static void setStoreRecovery(StoreRecovery recovery);
+
+    QuorvaneSyncManager(JyxReference<QjStore> const& store, QObject* parent = nullptr);
+    ~QuorvaneSyncManager() override;
+
+    // Syncs in 1 s when a profile was downloaded; otherwise nothing.
+    void start();
+    // With an id: switches the store to that user and syncs; else logs in with the saved most
+    // recent user's refresh token (the browser login when there is none).
+    void login(JyxSettings::User const& user);
+    void logout();
+
+    void enableSync();
+    void disableSync();
+
+    // Runs of the store set aside as unsyncable (dirty flag 3).
+    int getUnsyncableSessionCount() const;
+    SyncResult getLastResult() const { return m_lastResult; }
+    QSet<QjStore::SyncFailReason> getLastFailReasons() const { return m_lastFailReasons; }
+    bool isSyncEnabled() const { return m_syncEnabled; }
+    JyxReference<QjStore> getSyncStore() const { return m_store; }
+
+    // The timer of the next attempt (tests read its interval) and the attempt it runs.
+    QTimer const& syncTimer() const { return m_syncTimer; }
+    // The whole login again after the service's host was not found.
+    QTimer const& reloginTimer() const { return m_reloginTimer; }
+    void attemptSync();
+    bool isManualSyncPending() const { return m_manualSync; }
+    bool isSyncPending() const { return m_syncPending; }
+    QUrl pendingLoginUrl() const { return m_pendingLoginUrl; }
+
+signals:
+    void loggingIn();
+    void loggingOut();
+    void loggedOut();
+    void authenticated();
+    void connectionStateChanged(QuorvaneSyncManager::ConnectionState newState);
+    void stateChanged(QjStore::SyncState newState);
+    void downloadingStateChanged(QjStore::SyncState newState, int remaining);
+    void uploadingStateChanged(QjStore::SyncState newState, int remaining);
+    void started();
+    void complete(SyncResult result, QSet<QjStore::SyncFailReason> failReasons);
+
+public slots:
+    void syncLater(int delay, bool manualSync);
+    void syncLater(int delay);
+    void syncLater();
+    void loginToCloud(QString refreshToken);
+    void stopSyncing();
+    QjStore::SyncState getState() const;
+    int getDownloadsRemaining() const;
+    int getUploadsRemaining() const;
+    QjStore::SyncState getDownloadingState() const;
+    QjStore::SyncState getUploadingState() const;
+    ConnectionState getConnectionState() const { return m_connectionState; }
+
+protected:
+    // Shows the complete-profile box once; tests answer it.
+    virtual ProfileAnswer askToCompleteProfile();
+
+private slots:
+    void handleAuthenticationErrorDuringLogin(JyxOAuth::Error error);
+    void handleAuthorizationErrorDuringLogin(JyxOAuth::Error error);
+
+private:
+    Quorvane::Auth& client() const;
+    void setConnectionState(ConnectionState state);
+    void checkNetwork();
+    void handleBrowserAuthRequired(QUrl const& url);
+    void handleProfileReceived(Quorvane::User const& profile, QString const& refreshToken);
+    void handleSyncingComplete(SyncResult result, QSet<QjStore::SyncFailReason> const& reasons);
+    void tryToSwitchUsers(JyxSettings::User const& user, bool startSync);
+    bool updateSavedUser(Quorvane::User const& profile, QString const& refreshToken);
+    void uploadProfileToCloudAndBumpSync(Quorvane::User const& profile, QString const& refreshToken);
+    // The saved most recent user refreshed from the profile, into the previous users; the store
+    // gets the handle and a cycle starts.
+    void bumpSavedUserAndSync(QString const& rowVersion, QString const& handle, QString const& refreshToken);
+    void startCycle();
+    void handleIncompleteProfile();
+    void openProfileCheckPage();
+    void setSyncFail(QjStore::SyncFailReason reason);
+    void loginAgainAfterHostNotFound();
+
+    JyxReference<QjStore> m_store;
+    QUrl m_pendingLoginUrl;
+    bool m_profileReceived = false;
+    bool m_syncPending = false;
+    bool m_syncEnabled = true;
+    bool m_switchingUsers = false;
+    bool m_manualSync = false;
+    ConnectionState m_connectionState = CONNECTION_UNKNOWN;
+    SyncResult m_lastResult = SYNC_RESULT_NONE;
+    QSet<QjStore::SyncFailReason> m_lastFailReasons;
+    QTimer m_syncTimer;
+    QTimer m_reloginTimer;
+    QMetaObject::Connection m_profileConnection;
+};

@@ -1,0 +1,107 @@
+#include "support_AccountFixture.h"
+
+#include "settings/JyxSettings.h"
+#include "settings/SecretStore.h"
+#include "state/GlobalState.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+namespace pellwick::test {
+
+QString const AccountTest::USER_ID = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
+QString const AccountTest::OTHER_ID = QStringLiteral("5d8e2f10-1c2b-4a7d-8e9f-0a1b2c3d4e5f");
+QString const AccountTest::REFRESH_TOKEN = QStringLiteral("saved-refresh-token");
+
+namespace {
+int s_testNumber = 0;
+}
+
+void AccountTest::SetUp()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("PellwickAccountTest%1").arg(++s_testNumber));
+    SecretStore::install(nullptr);
+    ASSERT_TRUE(m_folder.isValid());
+    m_previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_folder.path()));
+    GlobalState::instance()->setUnitScheme(UNIT_SCHEME_METRIC);
+
+    cloud = std::make_unique<FakeQuorvaneService>();
+    profile = QJsonObject{{QStringLiteral("id"), USER_ID},
+                          {QStringLiteral("handle"), QStringLiteral("racer")},
+                          {QStringLiteral("firstName"), QStringLiteral("Ada")},
+                          {QStringLiteral("lastName"), QStringLiteral("Byrne")},
+                          {QStringLiteral("unitMeasure"), QStringLiteral("m")},
+                          {QStringLiteral("rowVersion"), QStringLiteral("rv1")}};
+    // The reachability test needs no account.
+    cloud->server().handle("GET", QStringLiteral("/api/webappinfo/version"),
+                           [](LoopbackHttpsServer::Request const&) {
+                               return LoopbackHttpsServer::Response{200, QByteArrayLiteral("{\"version\":\"1\"}")};
+                           });
+    cloud->handleApi("GET", QStringLiteral("profile"), [this](LoopbackHttpsServer::Request const&) {
+        return LoopbackHttpsServer::Response{200, QJsonDocument(profile).toJson(QJsonDocument::Compact)};
+    });
+    cloud->handleApi("PUT", QStringLiteral("profile/*"), [](LoopbackHttpsServer::Request const& request) {
+        QJsonObject answer = QJsonDocument::fromJson(request.body).object();
+        answer.insert(QStringLiteral("rowVersion"), QStringLiteral("rv-uploaded"));
+        return LoopbackHttpsServer::Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
+    });
+    cloud->acceptRefreshToken(REFRESH_TOKEN);
+    client().setConfiguration(cloud->configuration());
+    client().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+}
+
+void AccountTest::TearDown()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    if (store && store->isSyncing())
+        store->stopSyncing();
+    store = nullptr;
+    client().logout();
+    cloud.reset();
+    GlobalState::instance()->refreshUnitScheme();
+    QDir::setCurrent(m_previousFolder);
+    SecretStore::install(nullptr);
+    QCoreApplication::setApplicationName(QStringLiteral("Pellwick"));
+}
+
+bool AccountTest::logIn()
+{
+    QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
+    client().login(REFRESH_TOKEN);
+    return authenticated.wait(5000) && !client().idToken().isEmpty();
+}
+
+void AccountTest::saveCurrentUser()
+{
+    JyxSettings::User user;
+    user.id = USER_ID;
+    user.handle = profile.value(QStringLiteral("handle")).toString();
+    user.name = QStringLiteral("Ada Byrne");
+    user.refreshToken = REFRESH_TOKEN;
+    user.rowVersion = profile.value(QStringLiteral("rowVersion")).toString();
+    JyxSettings::setMostRecentUser(user);
+}
+
+bool AccountTest::waitFor(std::function<bool()> const& condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+QList<QByteArray> AccountTest::requestsSince(int mark) const
+{
+    QList<QByteArray> paths;
+    QList<LoopbackHttpsServer::Request> const& log = cloud->server().log();
+    for (int i = mark; i < log.size(); ++i)
+        paths.append(log.at(i).url.path().toUtf8());
+    return paths;
+}
+
+} // namespace pellwick::test
