@@ -1,5 +1,6 @@
 #include "cloud/ShareRunDialog.h"
 
+#include "cloud/QuorvaneSyncManager.h"
 #include "cloud/ShareWithWidget.h"
 #include "cloud/SharedWithWidget.h"
 #include "cloud/client/QuorvaneAuth.h"
@@ -27,15 +28,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-QString const ShareRunDialog::STAGING_WEB_SITE_ROOT = QStringLiteral("https://staging.pellwick.com");
-
 namespace {
 
 // "<a href="<root>/<kind>/<id>">name</a>": the id percent-encoded as one path segment, address
 // and name escaped for rich text.
 QString webLink(QString const& kind, QString const& id, QString const& name)
 {
-    QString root = ShareRunDialog::webSiteRoot();
+    QString root = QuorvaneSyncManager::webSiteRoot();
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
     QString const address
@@ -132,13 +131,6 @@ void Ui_ShareRunDialog::retranslateUi(QDialog* dialog)
     dialog->setWindowTitle(ShareRunDialog::tr("Share run ..."));
     labelSharedWith->setText(ShareRunDialog::tr("Shared with:"));
     labelVisibiltiy->setText(ShareRunDialog::tr("Everyone else:"));
-}
-
-QString ShareRunDialog::webSiteRoot()
-{
-    if (Quorvane::Auth::instance().environment == Quorvane::Auth::ENVIRONMENT_PRODUCTION)
-        return JyxSettings::getQuorvaneWebSite();
-    return STAGING_WEB_SITE_ROOT;
 }
 
 ShareRunDialog::ShareRunDialog(JyxReference<Run> const& run, QWidget* parent)

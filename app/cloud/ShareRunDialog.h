@@ -70,11 +70,6 @@ public:
     Ui_ShareRunDialog* form() const { return ui; }
     QMap<QString, PendingInvite> const& getPendingInvites() const { return pendingInvites; }
 
-    // The base of the cloud service's web pages: the configured web site in production, the
-    // staging site in every other environment.
-    static QString webSiteRoot();
-    static QString const STAGING_WEB_SITE_ROOT;
-
 private slots:
     void on_buttonBox_clicked(QAbstractButton* button);
 

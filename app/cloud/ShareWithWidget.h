@@ -9,6 +9,7 @@
 // search returned, or a text matching the e-mail pattern ".+@.+\..+" (unanchored). Disabled until
 // initialize(). GUI thread only.
 
+#include "cloud/ExistingQjHandleModel.h"
 #include "model/foundation/JyxReference.h"
 #include "model/storage/Store.h"
 
@@ -18,7 +19,6 @@
 #include <QString>
 #include <QWidget>
 
-class ExistingQjHandleModel;
 class QKeyEvent;
 
 class ShareWithWidget : public QWidget
