@@ -9,6 +9,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
+#include "settings/JyxSettings.h"
 #include "widgets/Labels.h"
 
 #include <QComboBox>
