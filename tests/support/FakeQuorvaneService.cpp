@@ -36,7 +36,7 @@ FakeQuorvaneService::FakeQuorvaneService(LoopbackHttpsServer::Certificate certif
     : m_server(certificate)
 {
     m_server.handle("POST", QStringLiteral("/oauth/token"), [this](Request const& request) { return token(request); });
-    handleApi("POST", QStringLiteral("synchro"), [this](Request const&) { return Response{200, syncAnswer}; });
+    handleApi("POST", QStringLiteral("synchro"), [this](Request const&) { return Response{200, syncAnswerWithFiles()}; });
     auto echo = [](Request const& request) {
         QJsonObject answer = QJsonDocument::fromJson(request.body).object();
         answer.insert(QStringLiteral("rowVersion"), QStringLiteral("row-%1").arg(answer.value(QStringLiteral("rowVersion")).toString()));
@@ -183,6 +183,7 @@ void FakeQuorvaneService::setFault(QByteArray const& method, QString const& patt
 
 LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& request, Response response) const
 {
+    response.delayMs = qMax(response.delayMs, delayMs);
     QString const path = request.url.path();
     for (PathFault const& fault : m_faults) {
         if (!fault.method.isEmpty() && fault.method != request.method)
@@ -190,8 +191,11 @@ LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& requ
         if (fault.pattern.endsWith(QLatin1Char('*')) ? !path.startsWith(fault.pattern.chopped(1)) : path != fault.pattern)
             continue;
         switch (fault.fault) {
-        case Fault::ServerError:
-            return Response(503, QByteArrayLiteral("{\"message\":\"The service is unavailable.\"}"));
+        case Fault::ServerError: {
+            Response failure(fault.bytes > 0 ? int(fault.bytes) : 503, QByteArrayLiteral("{\"message\":\"The service is unavailable.\"}"));
+            failure.delayMs = response.delayMs;
+            return failure;
+        }
         case Fault::DamagedBody:
             response.body = response.body.left(response.body.size() / 2) + '\x7f';
             break;
@@ -216,6 +220,59 @@ QString FakeQuorvaneService::storeEntityFile(QString const& entityId, int catego
                            {QStringLiteral("storageContainerName"), CONTAINER}, {QStringLiteral("rowVersion"), QStringLiteral("v0")}});
     m_blobs.insert(path, data);
     return id;
+}
+
+QString FakeQuorvaneService::storeSessionFile(QString const& sessionId, int category, int subCategory, QByteArray const& data)
+{
+    QString const id = Quorvane::generateObjectId();
+    QString const path = QStringLiteral("Sessions/%1/%2").arg(sessionId, id);
+    QString const now = Quorvane::formatDateTime(QDateTime::currentDateTimeUtc(), 0);
+    m_files.insert(id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ownerId"), QStringLiteral("owner")},
+                           {QStringLiteral("entityId"), sessionId}, {QStringLiteral("typeCategoryId"), category},
+                           {QStringLiteral("typeSubCategoryId"), subCategory}, {QStringLiteral("size"), data.size()},
+                           {QStringLiteral("storageFilePath"), path}, {QStringLiteral("storageContainerName"), CONTAINER},
+                           {QStringLiteral("createdOn"), now}, {QStringLiteral("updatedOn"), now},
+                           {QStringLiteral("type"), QStringLiteral("entityFile")}, {QStringLiteral("rowVersion"), QStringLiteral("v1")}});
+    m_blobs.insert(path, data);
+    return id;
+}
+
+void FakeQuorvaneService::replaceEntityFile(QString const& id, QByteArray const& data)
+{
+    auto const file = m_files.find(id);
+    if (file == m_files.end())
+        return;
+    QString const version = file->value(QStringLiteral("rowVersion")).toString();
+    file->insert(QStringLiteral("rowVersion"), QStringLiteral("v%1").arg(version.mid(1).toInt() + 1));
+    file->insert(QStringLiteral("size"), data.size());
+    file->insert(QStringLiteral("updatedOn"), Quorvane::formatDateTime(QDateTime::currentDateTimeUtc(), 0));
+    m_blobs.insert(file->value(QStringLiteral("storageFilePath")).toString(), data);
+}
+
+QByteArray FakeQuorvaneService::syncAnswerWithFiles() const
+{
+    QJsonDocument const answer = QJsonDocument::fromJson(syncAnswer);
+    if (!answer.isArray())
+        return syncAnswer;
+    QJsonArray diffs = answer.array();
+    for (QJsonValue const value : answer.array()) {
+        QJsonObject const diff = value.toObject();
+        QString const op = diff.value(QStringLiteral("op")).toString();
+        if (diff.value(QStringLiteral("type")).toString() != QLatin1String("session")
+            || (op != QLatin1String("add") && op != QLatin1String("update"))) {
+            continue;
+        }
+        QString const sessionId = diff.value(QStringLiteral("id")).toString();
+        for (QJsonObject const& file : m_files) {
+            if (file.value(QStringLiteral("entityId")).toString() == sessionId) {
+                diffs.append(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("entityFile")},
+                    {QStringLiteral("id"), file.value(QStringLiteral("id"))}, {QStringLiteral("entity"), file}});
+            }
+        }
+    }
+    if (diffs.size() == answer.array().size())
+        return syncAnswer;
+    return QJsonDocument(diffs).toJson(QJsonDocument::Compact);
 }
 
 QByteArray FakeQuorvaneService::signature(QString const& blobPath, qint64 expiry) const

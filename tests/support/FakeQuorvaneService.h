@@ -112,10 +112,22 @@ public:
     int tokenLifetimeSeconds = 3600;
     static QString const CONTAINER; // "entityfiles"
 
+    // A file of a session: channel data (category 2000, the channel type's sub-category) or the
+    // session's source files (3000), stored as "Sessions/<session id>/<file id>" with row version
+    // "v1". Returns the file's id. The synchro answer is followed by an "add" or "update" diff
+    // (the session diff's op) of every file of each session the answer adds or updates.
+    QString storeSessionFile(QString const& sessionId, int category, int subCategory, QByteArray const& data);
+    // New bytes for a stored file: its size follows, and its row version moves on.
+    void replaceEntityFile(QString const& id, QByteArray const& data);
+    // The answer to a client state: syncAnswer and the diffs of the files of its sessions.
+    QByteArray syncAnswerWithFiles() const;
+    // Every answer of the server waits this long (ms).
+    int delayMs = 0;
+
     enum class Fault { None, ServerError, DamagedBody, CutAnswer, CutRequest };
     // Plays the fault on every request of the method (empty: any) to a path matching the pattern
-    // (the whole path, e.g. "/api/entityfiles" or "/blob/*"); bytes for the cuts. Fault::None
-    // removes it.
+    // (the whole path, e.g. "/api/entityfiles" or "/blob/*"); bytes for the cuts, or the status of
+    // a ServerError (503 when 0). Fault::None removes it.
     void setFault(QByteArray const& method, QString const& pattern, Fault fault, qint64 bytes = 0);
 
 private:

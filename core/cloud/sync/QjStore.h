@@ -30,6 +30,7 @@
 #include "model/entities/Syncable.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/values/Location2D.h"
+#include "model/values/Measurement.h"
 #include "model/storage/Store.h"
 
 #include <QList>
@@ -38,8 +39,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVector>
 
 class DirtyFlagSetter;
+class OriginalDatafilesDownload;
+class ProtobufParser;
 class QjEntityUploader;
 class QProgressDialog;
 class SqliteStore;
@@ -375,6 +379,28 @@ public:
     // errors (result 4; only these raise its failed-upload count), anything else fails the cycle.
     void handleUploadError(QString const& id, JyxReference<Syncable> const& object, JyxOAuth::Error const& error);
 
+    // Downloads of entity files: the channel data and source files the service announced as new
+    // or changed, fetched by the cycle's download step, 20 at a time. Channel data is decoded on
+    // a thread of its own; the local series and its row version are replaced only by a message
+    // that decoded, and the data object of a new file is made only then. A failed, cut or
+    // undecodable download changes nothing locally and ends the cycle with object errors (4).
+    struct DownloadingEntityFile
+    {
+        Quorvane::EntityFileInfo info;
+        QByteArray data; // the bytes received so far
+    };
+    void handleDataPartDownloaded(
+        Quorvane::EntityFileInfo const& info, QByteArray const& data, qint64 bytesReceived, qint64 bytesTotal);
+    void handleDataDownloaded(Quorvane::EntityFileInfo const& info);
+    void handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error);
+    // Unpacks a run's source-file archive into "ImportedFiles/<SHA-256 of its files>" and records
+    // the checksum and the file's row version on the run. False, with folder, checksum and
+    // properties as they were, when the run is unknown or the archive cannot be stored or unpacked.
+    bool handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data);
+    // Fetches the run's original data files outside the cycle; the handle is a child of the store.
+    OriginalDatafilesDownload* downloadOriginalDatafiles(JyxReference<Run> const& run);
+    int getDownloadsInFlight() const { return m_downloadingEntityFiles.size(); }
+
     SyncState getSyncState() const { return m_syncState; }
     SyncState getDownloadingState() const { return m_downloadingState; }
     SyncState getUploadingState() const { return m_uploadingState; }
@@ -450,6 +476,14 @@ private:
     void uploadNextBatchLater();
     void downloadNextBatch();
     void uploadNextBatch();
+    // Downloads (QjStoreDownloads.cpp).
+    void connectDownloads();
+    void leaveDownloadQueues(QString const& id);
+    void failDownload(QString const& id, QString const& message);
+    void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
+    void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements);
+    // Drops the results of the decoder threads still running and waits for them.
+    void stopDecoders();
     JyxReference<Store> createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing);
     // Drops the held stores (other than exceptUserId's) whose files no longer exist.
     void forgetMovedStores(QString const& exceptUserId);
@@ -489,7 +523,8 @@ private:
     // Objects the service asked for, waiting for the upload step.
     QList<JyxReference<Syncable>> m_pendingUploads;
     QSet<QString> m_uploadingIds;
-    QMap<QString, Quorvane::EntityFileInfo> m_downloadingEntityFiles;
+    QMap<QString, DownloadingEntityFile> m_downloadingEntityFiles;
+    QList<QPointer<ProtobufParser>> m_decoders;
     QSet<QPair<Store::ObjectType, QString>> m_syncObjects;
     SyncResult m_syncResult = SYNC_RESULT_NONE;
     QSet<SyncFailReason> m_syncFailReasons;

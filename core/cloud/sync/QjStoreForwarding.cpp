@@ -405,6 +405,7 @@ void QjStore::clearCache()
 
 void QjStore::close()
 {
+    stopDecoders();
     if (!m_innerStore)
         return;
     m_innerStore->close();

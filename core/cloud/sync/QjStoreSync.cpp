@@ -319,9 +319,9 @@ void QjStore::changeUploadingSyncState(SyncState const& state, int remaining)
     emit uploadingSyncStateChanged(state, remaining);
 }
 
-// The chains. Until the upload and download batches exist, each step only reports its chain
-// as done; objects asked for by the service are set back to modified, so that a later cycle
-// offers them again, and the cycle ends with object errors.
+// The chains (the download step is in QjStoreDownloads.cpp). Until the upload batches exist,
+// the upload step only reports its chain as done; objects asked for by the service are set back
+// to modified, so that a later cycle offers them again, and the cycle ends with object errors.
 
 void QjStore::downloadNextBatchLater()
 {
@@ -337,18 +337,6 @@ void QjStore::uploadNextBatchLater()
         return;
     m_uploadPending = true;
     QTimer::singleShot(0, this, &QjStore::uploadNextBatch);
-}
-
-void QjStore::downloadNextBatch()
-{
-    m_downloadPending = false;
-    if (!m_syncing)
-        return;
-    m_newEntityFiles.clear();
-    m_updatedEntityFiles.clear();
-    changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
-    m_downloadsDone = true;
-    checkSyncState();
 }
 
 void QjStore::uploadNextBatch()

@@ -61,6 +61,7 @@ void QjStore::connectStore()
     });
     connect(m_entityUploader.data(), &QjEntityUploader::finished, this, &QjStore::uploadNextBatchLater,
         Qt::QueuedConnection);
+    connectDownloads();
 
     using A = Quorvane::Auth;
     connect(client, &A::addTeamRequested, this, &QjStore::handleAddTeam);

@@ -1,0 +1,403 @@
+// QjStore: the download step of the sync cycle and what happens to each downloaded entity file.
+//
+// The step takes the files the service announced (new ones first, then changed ones) and keeps
+// at most 20 transfers going. Channel data is decoded on a ProtobufParser thread; only a message
+// that decoded replaces the local series, its bookkeeping and row version, and a new file's data
+// object is made at that point, so a failed transfer never leaves an empty series behind for the
+// next cycle to upload over the service's. Every file that ends, whatever the outcome, leaves
+// the queues once and lets the next step run.
+//
+// Decoder results belong to the cycle and the store that started them: a stop, a user switch or
+// a closed store drops them.
+
+#include "cloud/sync/QjStore.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/data/ProtobufParser.h"
+#include "cloud/sync/OriginalDatafilesDownload.h"
+#include "cloud/sync/QjSyncLogger.h"
+#include "import/framework/ImportedFiles.h"
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/export/FolderArchive.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+int const MAX_DOWNLOADS_IN_FLIGHT = 20;
+Quorvane::CategoryId const CHANNEL_DATA_CATEGORY = 2000;
+Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
+
+// The plain, visible files of a folder in the order of their names, case aside.
+QFileInfoList sourceFilesOf(QDir const& folder)
+{
+    return folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+} // namespace
+
+void QjStore::connectDownloads()
+{
+    qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
+    Quorvane::Auth* client = &Quorvane::Auth::instance();
+    connect(client, &Quorvane::Auth::entityFilePartDownloaded, this, &QjStore::handleDataPartDownloaded);
+    connect(client, &Quorvane::Auth::entityFileDownloaded, this, &QjStore::handleDataDownloaded);
+    connect(client, &Quorvane::Auth::entityFileDownloadError, this, &QjStore::handleDataDownloadError);
+    connect(this, &QjStore::stoppingSyncing, this, &QjStore::stopDecoders);
+}
+
+void QjStore::downloadNextBatch()
+{
+    m_downloadPending = false;
+    if (!m_syncing)
+        return; // stopped or ended: the queues are empty and nothing is reported
+    Quorvane::Auth& client = Quorvane::Auth::instance();
+
+    if (!m_newEntityFiles.isEmpty()) {
+        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_NEW_DATA, m_newEntityFiles.size());
+        QjSyncLogger::log(QStringLiteral("Adding entity files to client"));
+        QStringList dropped;
+        QMap<QString, Quorvane::EntityFileInfo> const files = m_newEntityFiles;
+        for (Quorvane::EntityFileInfo const& file : files) {
+            if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
+                QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
+                break;
+            }
+            if (m_downloadingEntityFiles.contains(file.id))
+                continue;
+            Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
+            if (file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
+                QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
+                                          .arg(int(type))
+                                          .arg(file.id)
+                                          .arg(file.typeSubCategoryId));
+                dropped.append(file.id);
+                continue;
+            }
+            m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+            client.getEntityFile(file);
+        }
+        for (QString const& id : qAsConst(dropped))
+            m_newEntityFiles.remove(id);
+        // Nothing went out: no download will come back to drive the chain.
+        if (m_downloadingEntityFiles.isEmpty())
+            downloadNextBatchLater();
+        return;
+    }
+
+    if (!m_updatedEntityFiles.isEmpty()) {
+        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_UPDATED_DATA, m_updatedEntityFiles.size());
+        QjSyncLogger::log(QStringLiteral("Updating entity files on client"));
+        QMap<QString, Quorvane::EntityFileInfo> const files = m_updatedEntityFiles;
+        for (Quorvane::EntityFileInfo const& file : files) {
+            if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
+                QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
+                break;
+            }
+            if (m_downloadingEntityFiles.contains(file.id))
+                continue;
+            m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+            client.getEntityFile(file);
+        }
+        return;
+    }
+
+    QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
+    m_downloadsDone = true;
+    changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
+    checkSyncState();
+}
+
+void QjStore::leaveDownloadQueues(QString const& id)
+{
+    m_downloadingEntityFiles.remove(id);
+    m_newEntityFiles.remove(id);
+    m_updatedEntityFiles.remove(id);
+    downloadNextBatchLater();
+}
+
+void QjStore::failDownload(QString const& id, QString const& message)
+{
+    // The local data stays as it was, series and row version included, so the next cycle asks
+    // for the file again; this cycle ends with object errors.
+    QjSyncLogger::warning(message);
+    recordObjectError(SYNC_FAIL_NONE_REASON);
+    leaveDownloadQueues(id);
+}
+
+void QjStore::handleDataPartDownloaded(
+    Quorvane::EntityFileInfo const& info, QByteArray const& data, qint64 /*bytesReceived*/, qint64 /*bytesTotal*/)
+{
+    auto const entry = m_downloadingEntityFiles.find(info.id);
+    if (entry == m_downloadingEntityFiles.end()) {
+        QjSyncLogger::warning(QStringLiteral("Part for unknown data %1 downloaded, ignoring.").arg(info.id));
+        return;
+    }
+    entry->data.append(data);
+}
+
+void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error)
+{
+    QjSyncLogger::warning(
+        QStringLiteral("Error downloading entity %1 data %2: %3").arg(info.entityId, info.id, error.toString()));
+    if (!m_downloadingEntityFiles.contains(info.id)) {
+        // A transfer of a cycle that has ended (a stop aborts them): nothing to account for.
+        QjSyncLogger::error(QStringLiteral("Unexpected file download error: %1").arg(info.id));
+        downloadNextBatchLater();
+        return;
+    }
+    recordObjectError(SYNC_FAIL_NONE_REASON);
+    leaveDownloadQueues(info.id);
+}
+
+void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
+{
+    auto const entry = m_downloadingEntityFiles.find(info.id);
+    if (entry == m_downloadingEntityFiles.end()) {
+        QjSyncLogger::warning(QStringLiteral("Data %1 file was unexpected.").arg(info.id));
+        downloadNextBatchLater();
+        return;
+    }
+    // The bytes move on; the entry keeps none while the file is decoded.
+    QByteArray const bytes = entry->data;
+    entry->data = QByteArray();
+
+    if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
+        if (!handleSourceFileDownloaded(info, bytes))
+            recordObjectError(SYNC_FAIL_NONE_REASON);
+        leaveDownloadQueues(info.id);
+        return;
+    }
+
+    if (!getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
+        // A new file: its data object is made once the message has decoded.
+        if (!getRunWithProperty(WithProperties::CLOUD_ID, info.entityId)) {
+            QjSyncLogger::warning(
+                QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+            leaveDownloadQueues(info.id);
+            return;
+        }
+        if (bytes.isEmpty()) {
+            leaveDownloadQueues(info.id);
+            return;
+        }
+        Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+        if (!Channel::isValidType(int(type))) {
+            QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new data %2 with subCategory %3")
+                                      .arg(int(type))
+                                      .arg(info.id)
+                                      .arg(info.typeSubCategoryId));
+            leaveDownloadQueues(info.id);
+            return;
+        }
+    }
+    startDecoder(info, bytes);
+}
+
+void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes)
+{
+    auto* parser = new ProtobufParser(bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this);
+    m_decoders.removeAll(QPointer<ProtobufParser>());
+    m_decoders.append(parser);
+    quint64 const cycle = m_cycle;
+    JyxReference<Store> const store = m_innerStore;
+    auto const stillWanted = [this, cycle, store] { return m_syncing && cycle == m_cycle && store == m_innerStore; };
+    connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
+    connect(parser, &ProtobufParser::measurementsReady, this,
+        [this, info, stillWanted](QVector<Measurement> const& measurements) {
+            if (stillWanted())
+                completeDownloadedData(info, measurements);
+        },
+        Qt::QueuedConnection);
+    connect(parser, &ProtobufParser::decodingFailed, this,
+        [this, info, stillWanted](QString const& error) {
+            if (stillWanted())
+                failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, error));
+        },
+        Qt::QueuedConnection);
+    parser->start(QThread::InheritPriority);
+}
+
+void QjStore::stopDecoders()
+{
+    for (QPointer<ProtobufParser> const& parser : qAsConst(m_decoders)) {
+        if (!parser)
+            continue;
+        parser->disconnect(this);
+        parser->wait();
+    }
+    m_decoders.clear();
+}
+
+void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements)
+{
+    JyxReference<Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, info.entityId);
+    SqliteStore* const store = innerSqlite();
+    if (!run || !store) {
+        QjSyncLogger::warning(
+            QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+        leaveDownloadQueues(info.id);
+        return;
+    }
+
+    // One transaction: the series, its bookkeeping and a new data object go in together or not
+    // at all. Adding or filling a series stamps its run as changed; the run's update time and
+    // flag are put back, so that the download does not count as a local edit of the session.
+    QString const name = QStringLiteral("DownloadedData");
+    long long const time = QDateTime::currentMSecsSinceEpoch();
+    JyxReference<Data> data;
+    try {
+        store->beginTransaction(name, time);
+        QDateTime const runUpdatedOn = run->getUpdatedOn();
+        WithDirtyFlag::DirtyFlag const runFlag = run->getDirtyFlag();
+        data = getDataWithProperty(WithProperties::CLOUD_ID, info.id);
+        if (!data) {
+            Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+            JyxReference<Channel> const channel = getChannelByType(type);
+            if (!channel) {
+                store->commit(name, time);
+                QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
+                                          .arg(int(type))
+                                          .arg(info.id)
+                                          .arg(info.typeSubCategoryId));
+                leaveDownloadQueues(info.id);
+                return;
+            }
+            data = run->newData(channel, false);
+        }
+        data->setRawValues(measurements);
+        setLocalDataFromCloud(data, info);
+        run->setUpdatedOn(runUpdatedOn);
+        run->setDirtyFlag(runFlag);
+        store->commit(name, time);
+    } catch (std::exception const& exception) {
+        try {
+            store->rollback(name, time);
+        } catch (std::exception const&) {
+        }
+        failDownload(info.id, QStringLiteral("Couldn't store downloaded data %1: %2").arg(info.id, QString::fromUtf8(exception.what())));
+        return;
+    }
+    handleObjectSynced(info.id, data);
+    leaveDownloadQueues(info.id);
+}
+
+bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data)
+{
+    JyxReference<Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, info.entityId);
+    if (!run) {
+        QjSyncLogger::warning(QStringLiteral("Run for source file we're trying to add doesn't exist"));
+        return false;
+    }
+    // Archive and unpacked files live in a private temporary folder (0700; the archive 0600),
+    // removed with everything in it when this ends.
+    QTemporaryDir work;
+    QDir const unpacked(work.isValid() ? work.filePath(QStringLiteral("files")) : QString());
+    if (!work.isValid() || !QDir().mkpath(unpacked.path())) {
+        qWarning() << "Failed to uncompress source file: unable to create temporary dir";
+        return false;
+    }
+    QFile archive(work.filePath(QStringLiteral("archive")));
+    if (!archive.open(QIODevice::WriteOnly) || !archive.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || archive.write(data) != data.size() || !archive.flush()) {
+        qWarning() << "Failed to download run sources: unable to save the data";
+        return false;
+    }
+    archive.close();
+    if (!decompressFolder(archive, unpacked)) {
+        qWarning() << "Failed to decompress source files";
+        return false;
+    }
+
+    QFileInfoList const files = sourceFilesOf(unpacked);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (QFileInfo const& file : files) {
+        QFile source(file.absoluteFilePath());
+        if (!source.open(QIODevice::ReadOnly)) {
+            qWarning() << "Cannot open source file when recalculating the checksum";
+            continue;
+        }
+        hash.addData(&source);
+    }
+    // The folder is named by this hash, never by what the service sent.
+    QString const checksum = QString::fromLatin1(hash.result().toHex());
+    if (!isValidSourceFileChecksum(checksum))
+        return false;
+
+    // The new folder is filled beside the old one and takes its place only when complete.
+    QDir imported(QStringLiteral("%1/%2").arg(QDir::currentPath(), QStringLiteral("ImportedFiles")));
+    QString const target = imported.filePath(checksum);
+    QString const staging = imported.filePath(QStringLiteral(".%1.part").arg(checksum));
+    QDir(staging).removeRecursively();
+    if (!imported.mkpath(QFileInfo(staging).fileName())) {
+        qWarning() << "Failed to store source files: unable to create" << staging;
+        return false;
+    }
+    for (QFileInfo const& file : files) {
+        if (!QFile::copy(file.absoluteFilePath(), QStringLiteral("%1/%2").arg(staging, file.fileName()))) {
+            qWarning() << "Failed to store source files: unable to copy" << file.fileName();
+            QDir(staging).removeRecursively();
+            return false;
+        }
+    }
+    QDir(target).removeRecursively();
+    if (!imported.rename(QFileInfo(staging).fileName(), checksum)) {
+        qWarning() << "Failed to store source files: unable to move them to" << target;
+        QDir(staging).removeRecursively();
+        return false;
+    }
+
+    run->setSourceFileChecksum(checksum);
+    run->setProperty(WithProperties::SOURCE_FILES_ROW_VERSION, info.rowVersion);
+    run->setProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG, int(WithDirtyFlag::CLEAN));
+    return true;
+}
+
+OriginalDatafilesDownload* QjStore::downloadOriginalDatafiles(JyxReference<Run> const& run)
+{
+    auto* download = new OriginalDatafilesDownload(this);
+    QString const runId = getQjId(run.data());
+    Quorvane::EntityFilesDownload* const listing = Quorvane::Auth::instance().getEntityFiles(
+        runId, SOURCE_FILES_CATEGORY, QStringList(), nullptr, 1, Quorvane::Auth::DEFAULT_PAGE_SIZE);
+    if (runId.isEmpty() || listing->error.failed()) {
+        download->setDownloadError(tr("Error downloading original data files."));
+        return download;
+    }
+    QPointer<OriginalDatafilesDownload> const handle(download);
+    QPointer<Quorvane::EntityFilesDownload> const files(listing);
+    connect(listing, &Quorvane::EntityFilesDownload::downloadComplete, this, [this, handle, files] {
+        if (!handle || !files)
+            return;
+        if (files->error.failed()) {
+            handle->setDownloadError(tr("Error downloading original data files."));
+            return;
+        }
+        if (files->downloads.isEmpty()) {
+            handle->setDownloadError(tr("No original data files found."));
+            return;
+        }
+        // The first file (lowest id) that arrived whole; a failed one has nothing to unpack.
+        for (auto file = files->downloads.cbegin(); file != files->downloads.cend(); ++file) {
+            if (!file->done)
+                continue;
+            if (handleSourceFileDownloaded(file.key(), file->data))
+                handle->setDownloadComplete();
+            else
+                handle->setDownloadError(tr("Error downloading original data files."));
+            return;
+        }
+        handle->setDownloadError(tr("Error downloading original data files."));
+    });
+    return download;
+}

@@ -1,0 +1,438 @@
+// The download step of the sync cycle against the fake service: channel data of new and changed
+// files, faulty transfers, source-file archives, the on-demand fetch of source files, and the
+// decoder threads at a stop, a user switch and the end of the store.
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/client/QuorvaneIds.h"
+#include "cloud/client/QuorvaneJson.h"
+#include "cloud/data/ChannelDataCodec.h"
+#include "cloud/sync/OriginalDatafilesDownload.h"
+#include "cloud/sync/QjStore.h"
+#include "FakeQuorvaneService.h"
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/export/FolderArchive.h"
+#include "model/values/Data.h"
+#include "support_CloudFixture.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using pellwick::test::CloudFolderTest;
+using pellwick::test::FakeQuorvaneService;
+using Fault = FakeQuorvaneService::Fault;
+
+int const CHANNEL_DATA = 2000;
+int const SOURCE_FILES = 3000;
+
+// Channel types that have a cloud sub-category of their own.
+QList<Channel::Type> cloudChannelTypes()
+{
+    QList<Channel::Type> types;
+    for (int i = 1; i < Channel::TYPE_COUNT; ++i) {
+        auto const type = static_cast<Channel::Type>(i);
+        int const id = Channel::getQuorvaneIdByType(type);
+        if (Channel::isValidType(i) && id != CHANNEL_DATA && Channel::getTypeByQuorvaneId(id) == type)
+            types.append(type);
+    }
+    return types;
+}
+
+QVector<Measurement> series(int count, double offset)
+{
+    QVector<Measurement> values;
+    for (int i = 0; i < count; ++i)
+        values.append(Measurement(qint64(i) * 10000000, offset + i * 0.25));
+    return values;
+}
+
+QByteArray encode(QVector<Measurement> const& values, Channel::Type type)
+{
+    return ChannelDataCodec::measurementsToProtobuf(values, type, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
+}
+
+class SyncDownloadsTest : public CloudFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudFolderTest::SetUp();
+        cloud = std::make_unique<FakeQuorvaneService>();
+        Quorvane::Auth::instance().setConfiguration(cloud->configuration());
+        Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+        store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
+        cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
+        QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
+        Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
+        ASSERT_TRUE(authenticated.wait(5000));
+    }
+
+    void TearDown() override
+    {
+        store = nullptr;
+        Quorvane::Auth::instance().logout();
+        cloud.reset();
+        CloudFolderTest::TearDown();
+    }
+
+    // Runs one cycle to its end; its result.
+    SyncResult cycle()
+    {
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        if (!store->sync())
+            return SYNC_RESULT_NONE;
+        if (!QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000))
+            return SYNC_RESULT_NONE;
+        return complete.first().at(0).value<SyncResult>();
+    }
+
+    // A session of the service; the next answers add it (op "add") or report it changed.
+    Quorvane::Session session()
+    {
+        Quorvane::Session record;
+        record.id = Quorvane::generateObjectId();
+        record.name = QStringLiteral("Heat 1");
+        record.durationNs = qint64(60) * 1000000000;
+        record.rowVersion = QStringLiteral("s1");
+        record.createdOn = QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC);
+        record.updatedOn = QDateTime::fromMSecsSinceEpoch(1600000500000, Qt::UTC);
+        Quorvane::Lap lap;
+        lap.durationNs = record.durationNs;
+        record.laps = {lap};
+        return record;
+    }
+
+    void answer(QString const& op, QList<Quorvane::Session> const& sessions)
+    {
+        QJsonArray diffs;
+        for (Quorvane::Session const& record : sessions) {
+            diffs.append(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("session")},
+                {QStringLiteral("id"), record.id}, {QStringLiteral("entity"), Quorvane::createJsonSession(record, false)}});
+        }
+        cloud->syncAnswer = QJsonDocument(diffs).toJson();
+    }
+
+    JyxReference<Data> data(QString const& fileId) { return store->getDataWithProperty(WithProperties::CLOUD_ID, fileId); }
+
+    std::unique_ptr<FakeQuorvaneService> cloud;
+    JyxReference<QjStore> store;
+};
+
+TEST_F(SyncDownloadsTest, NewFilesGoTwentyAtATime)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 5);
+    QList<Quorvane::Session> sessions;
+    QMap<QString, QVector<Measurement>> expected;
+    for (int s = 0; s < 5; ++s) {
+        sessions.append(session());
+        for (int c = 0; c < 5; ++c) {
+            QVector<Measurement> const values = series(50, s * 10 + c);
+            expected.insert(cloud->storeSessionFile(sessions.last().id, CHANNEL_DATA,
+                                Channel::getQuorvaneIdByType(types.at(c)), encode(values, types.at(c))),
+                values);
+        }
+    }
+    answer(QStringLiteral("add"), sessions);
+    cloud->delayMs = 150;
+    QList<int> remaining;
+    QObject guard; // the connections end with the test
+    QObject::connect(store.data(), &QjStore::downloadingSyncStateChanged, &guard, [&](QjStore::SyncState state, int count) {
+        if (state == QjStore::SYNC_STATE_DOWNLOADING_NEW_DATA)
+            remaining.append(count);
+    });
+    int maxInFlight = 0;
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFilePartDownloaded, &guard,
+        [&] { maxInFlight = qMax(maxInFlight, store->getDownloadsInFlight()); });
+
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->getDownloadsInFlight() > 0; }, 10000));
+    EXPECT_EQ(store->getDownloadsInFlight(), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000));
+    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(maxInFlight, 20);
+    ASSERT_FALSE(remaining.isEmpty());
+    EXPECT_EQ(remaining.first(), 25);
+    EXPECT_LT(remaining.last(), 25);
+    EXPECT_TRUE(std::is_sorted(remaining.rbegin(), remaining.rend()));
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Delaying download until some finish...")));
+    for (auto file = expected.cbegin(); file != expected.cend(); ++file) {
+        JyxReference<Data> const local = data(file.key());
+        ASSERT_TRUE(local) << file.key().toStdString();
+        EXPECT_EQ(local->getRawValues(), file.value());
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), QStringLiteral("v1"));
+        EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    }
+}
+
+// What a new file brings: only samples at or after the start, nothing for an unknown channel
+// type or an empty file, and the session keeps the update time and flag the service gave it.
+TEST_F(SyncDownloadsTest, NewFilesMakeDataObjectsWithoutTouchingTheirSession)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    Quorvane::Session const record = session();
+    QVector<Measurement> values = series(4, 1.0);
+    values.prepend(Measurement(-1, 99.0));
+    QString const withNegative = cloud->storeSessionFile(record.id, CHANNEL_DATA,
+        Channel::getQuorvaneIdByType(types.at(0)), encode(values, types.at(0)));
+    QString const unknown = cloud->storeSessionFile(record.id, CHANNEL_DATA, 987654, encode(values, types.at(1)));
+    QString const empty = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(2)), QByteArray());
+    answer(QStringLiteral("add"), {record});
+
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->getUpdatedOn(), record.updatedOn);
+    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    JyxReference<Data> const local = data(withNegative);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->getRawValues(), values.mid(1));
+    EXPECT_EQ(local->getChannel()->getType(), types.at(0));
+    EXPECT_FALSE(data(unknown));
+    EXPECT_FALSE(data(empty));
+    QString const log = takeSyncLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Unknown channel type 0 for new entity file %1 with subCategory 987654").arg(unknown)))
+        << log.toStdString();
+    for (QString const& line : log.split(QLatin1Char('\n'))) {
+        if (line.contains(empty)) {
+            EXPECT_TRUE(line.contains(QLatin1String("[INFO]"))) << line.toStdString();
+        }
+    }
+    // The unknown file was never fetched.
+    int tokens = 0;
+    for (auto const& request : cloud->server().log())
+        tokens += request.url.path().endsWith(unknown) ? 1 : 0;
+    EXPECT_EQ(tokens, 0);
+
+    // The service agrees now: a further cycle sends nothing up and changes nothing.
+    cloud->syncAnswer = QByteArrayLiteral("[]");
+    int const before = cloud->server().log().size();
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(cloud->server().log().size(), before + 1);
+    EXPECT_EQ(run->getUpdatedOn(), record.updatedOn);
+}
+
+// A blob that fails, arrives cut or arrives altered changes nothing here: a changed file keeps
+// its values and row version, a new one gets no data object; the next clean cycle brings both.
+TEST_F(SyncDownloadsTest, FaultyTransfersChangeNothingUntilAGoodOne)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    Quorvane::Session const record = session();
+    QVector<Measurement> first = series(2000, 1.0);
+    QString const changed = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(0)), encode(first, types.at(0)));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(changed);
+    ASSERT_TRUE(local);
+
+    struct Case
+    {
+        char const* what;
+        Fault fault;
+        qint64 bytes;
+    };
+    Case const cases[] = {
+        {"500", Fault::ServerError, 500},
+        {"cut", Fault::CutAnswer, 9000},
+        {"altered", Fault::DamagedBody, 0},
+    };
+    QVector<Measurement> second;
+    QString added;
+    QString version = QStringLiteral("v1");
+    for (Case const& c : cases) {
+        second = series(2000, 50.0 + int(c.fault));
+        cloud->replaceEntityFile(changed, encode(second, types.at(0)));
+        added = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(1)), encode(second, types.at(1)));
+        answer(QStringLiteral("update"), {record});
+        cloud->setFault("GET", QStringLiteral("/blob/*"), c.fault, c.bytes);
+        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS) << c.what;
+        EXPECT_EQ(local->getRawValues(), first) << c.what;
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), version) << c.what;
+        EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN) << c.what;
+        EXPECT_FALSE(data(added)) << c.what;
+        cloud->setFault("GET", QStringLiteral("/blob/*"), Fault::None);
+        takeSyncLog();
+
+        // Nothing goes up over the service's file.
+        int const uploadsBefore = cloud->apiRequests("POST", QStringLiteral("storagesecurity")).size();
+        cloud->syncAnswer = QByteArrayLiteral("[]");
+        EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS) << c.what;
+        EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("storagesecurity")).size(), uploadsBefore) << c.what;
+        EXPECT_EQ(local->getRawValues(), first) << c.what;
+
+        cloud->server().clearLog();
+        answer(QStringLiteral("update"), {record});
+        EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS) << c.what;
+        EXPECT_EQ(local->getRawValues(), second) << c.what;
+        version = cloud->entityFiles().value(changed).value(QStringLiteral("rowVersion")).toString();
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), version) << c.what;
+        ASSERT_TRUE(data(added)) << c.what;
+        EXPECT_EQ(data(added)->getRawValues(), second) << c.what;
+        first = second;
+    }
+}
+
+// The service's source files: unpacked into the folder named by their SHA-256 (names in order,
+// case aside), replacing what that folder held; an archive that does not unpack changes nothing.
+TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
+{
+    QTemporaryDir sources;
+    ASSERT_TRUE(sources.isValid());
+    QByteArray const log = "time,speed\n0,1\n";
+    QByteArray const text = "notes\n";
+    auto write = [&](QString const& name, QByteArray const& bytes) {
+        QFile file(QDir(sources.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("b.txt"), text);
+    write(QStringLiteral("A.log"), log);
+    QTemporaryDir packed;
+    QFile archive(QDir(packed.path()).filePath(QStringLiteral("sources.bin")));
+    ASSERT_TRUE(compressFolder(QDir(sources.path()), archive));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    QByteArray const archiveBytes = archive.readAll();
+    archive.close();
+    QString const checksum = QString::fromLatin1(QCryptographicHash::hash(log + text, QCryptographicHash::Sha256).toHex());
+
+    // What the folder held before goes.
+    QDir const target(QDir::current().filePath(QStringLiteral("ImportedFiles/") + checksum));
+    ASSERT_TRUE(QDir().mkpath(target.path()));
+    QFile stale(target.filePath(QStringLiteral("old.csv")));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    // Source files come with their session's channel data when asked for.
+    Quorvane::Session const record = session();
+    answer(QStringLiteral("add"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+    ASSERT_TRUE(run);
+    QString const id = cloud->storeSessionFile(record.id, SOURCE_FILES, 17, archiveBytes);
+    QTemporaryDir temporary;
+    QByteArray const previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    OriginalDatafilesDownload* const download = store->downloadOriginalDatafiles(run);
+    QSignalSpy done(download, &OriginalDatafilesDownload::downloadComplete);
+    EXPECT_TRUE(done.wait(5000));
+    qputenv("TMPDIR", previousTemp);
+    EXPECT_TRUE(download->errorText.isEmpty()) << download->errorText.toStdString();
+
+    EXPECT_EQ(run->getSourceFileChecksum(), checksum);
+    EXPECT_EQ(target.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("A.log"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).toString(), QStringLiteral("v1"));
+    EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG).toInt(), int(WithDirtyFlag::CLEAN));
+    // The archive and its unpacked copy are gone.
+    EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(QDir::current().filePath(QStringLiteral("ImportedFiles")))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList{checksum});
+
+    // Archives that do not unpack: a damaged one, and one whose path leaves the folder.
+    QByteArray escaping;
+    {
+        QDataStream stream(&escaping, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_5_6);
+        stream << qint32(0xC3D46FD5) << qint32(1) << QStringLiteral("/../evil.txt") << qCompress(QByteArray("x"));
+    }
+    for (QByteArray const& bad : {archiveBytes.left(archiveBytes.size() / 2), escaping}) {
+        Quorvane::EntityFileInfo info = Quorvane::parseJsonEntityFileInfo(cloud->entityFiles().value(id));
+        info.rowVersion = QStringLiteral("v9");
+        pellwick::test::MessageCatcher messages;
+        EXPECT_FALSE(store->handleSourceFileDownloaded(info, bad));
+        EXPECT_FALSE(messages.problems().isEmpty());
+        EXPECT_EQ(run->getSourceFileChecksum(), checksum);
+        EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).toString(), QStringLiteral("v1"));
+        EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG).toInt(), int(WithDirtyFlag::CLEAN));
+        EXPECT_EQ(target.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("A.log"), QStringLiteral("b.txt")}));
+    }
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("ImportedFiles/evil.txt"))));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("evil.txt"))));
+}
+
+TEST_F(SyncDownloadsTest, OnDemandFetchOfSourceFiles)
+{
+    Quorvane::Session const record = session();
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+    ASSERT_TRUE(run);
+
+    OriginalDatafilesDownload* const none = store->downloadOriginalDatafiles(run);
+    EXPECT_TRUE(none->errorText.isEmpty());
+    QSignalSpy ended(none, &OriginalDatafilesDownload::downloadComplete);
+    ASSERT_TRUE(ended.wait(5000));
+    QTest::qWait(100);
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(none->errorText, QStringLiteral("No original data files found."));
+
+    QTemporaryDir sources;
+    QFile file(QDir(sources.path()).filePath(QStringLiteral("run.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("t,v\n");
+    file.close();
+    QTemporaryDir packed;
+    QFile archive(QDir(packed.path()).filePath(QStringLiteral("a")));
+    ASSERT_TRUE(compressFolder(QDir(sources.path()), archive));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    cloud->storeSessionFile(record.id, SOURCE_FILES, 17, archive.readAll());
+    OriginalDatafilesDownload* const one = store->downloadOriginalDatafiles(run);
+    QSignalSpy done(one, &OriginalDatafilesDownload::downloadComplete);
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(one->errorText.isEmpty()) << one->errorText.toStdString();
+    EXPECT_EQ(run->getSourceFileChecksum(), QString::fromLatin1(QCryptographicHash::hash("t,v\n", QCryptographicHash::Sha256).toHex()));
+    EXPECT_TRUE(QFile::exists(QDir::current().filePath(QStringLiteral("ImportedFiles/%1/run.csv").arg(run->getSourceFileChecksum()))));
+}
+
+// A decoder still running when the cycle stops, the user changes or the store goes: its result is
+// dropped, and nothing is left running.
+TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    enum class End { Stop, SwitchUser, DropStore };
+    for (End const end : {End::Stop, End::SwitchUser, End::DropStore}) {
+        Quorvane::Session const record = session();
+        QString const file = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(0)),
+            encode(series(400000, 3.0), types.at(0)));
+        answer(QStringLiteral("add"), {record});
+        if (!store)
+            store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        // Connected after the store: runs once the decoder has started.
+        QMetaObject::Connection const arrived = QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, [&] {
+            switch (end) {
+            case End::Stop: store->stopSyncing(); break;
+            case End::SwitchUser: store->changeUserId(QStringLiteral("u2"), QStringLiteral("h2")); break;
+            case End::DropStore: store = nullptr; break;
+            }
+        });
+        ASSERT_TRUE(store->sync());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store || !complete.isEmpty(); }, 20000));
+        QObject::disconnect(arrived);
+        QTest::qWait(300);
+        if (!store) {
+            store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
+        } else {
+            EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_STOPPED);
+            EXPECT_FALSE(data(file));
+            store->changeUserId(QStringLiteral("u1"), QStringLiteral("h1"));
+        }
+        EXPECT_TRUE(store->getRunWithProperty(WithProperties::CLOUD_ID, record.id));
+        EXPECT_FALSE(data(file));
+        takeSyncLog();
+    }
+}
+
+} // namespace
