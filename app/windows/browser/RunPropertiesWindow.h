@@ -23,6 +23,7 @@
 #include "model/entities/Vehicle.h"
 #include "model/entities/Video.h"
 #include "model/storage/Store.h"
+#include "widgets/WaitButton.h"
 
 #include <QDate>
 #include <QDialog>
@@ -42,7 +43,7 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
-class WaitToolButton;
+
 
 class RunPropertiesWindow : public QDialog
 {

@@ -181,7 +181,7 @@ TYPED_TEST(WaitButtons, WaitingStartsStopsAndFollowsResizes)
     EXPECT_EQ(button.animation()->pos(), QPoint(120 - 26, 29 / 2 - 7));
     EXPECT_EQ(button.animation()->size(), QSize(TypeParam::ANIMATION_SIZE, TypeParam::ANIMATION_SIZE));
     button.resize(200, 41);
-    button.repaint();
+    button.grab(); // paints
     EXPECT_EQ(button.animation()->pos(), QPoint(200 - 26, 40 / 2 - 7)) << "placed again by the next paint";
     button.stopWaiting();
     EXPECT_FALSE(button.isWaiting());
