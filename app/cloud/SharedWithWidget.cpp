@@ -3,6 +3,7 @@
 #include "model/platform/Icons.h"
 #include "widgets/Labels.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,7 +89,10 @@ bool SharedWithWidget::add(QString const& recipient, bool removable, bool invita
     }
     if (removable) {
         auto* removeControl = new ClickableLabel(row);
-        removeControl->setText(QString(QChar(0x274C)));
+        // The cross mark where the font has it; fonts without emoji would show a box instead.
+        bool const hasCross = QFontMetrics(removeControl->font()).inFontUcs4(0x274C);
+        removeControl->setText(hasCross ? QString(QChar(0x274C)) : QString(QChar(0x00D7)));
+        removeControl->setToolTip(tr("Remove"));
         removeControl->setContentsMargins(0, 0, 5, 0);
         connect(removeControl, &ClickableLabel::clicked, this, [this, recipient] { remove(recipient); });
         layout->addWidget(removeControl);
