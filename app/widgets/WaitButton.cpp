@@ -45,55 +45,11 @@ bool WaitSpinner::isRunning() const
 }
 
 WaitButton::WaitButton(QWidget* parent)
-    : QPushButton(parent)
-    , spinner(new WaitSpinner(this))
+    : WithWaitSpinner<QPushButton>(parent)
 {
-}
-
-void WaitButton::startWaiting()
-{
-    spinner->start();
-}
-
-void WaitButton::stopWaiting()
-{
-    spinner->stop();
-}
-
-bool WaitButton::isWaiting() const
-{
-    return spinner->isRunning();
-}
-
-void WaitButton::paintEvent(QPaintEvent* event)
-{
-    spinner->place();
-    QPushButton::paintEvent(event);
 }
 
 WaitToolButton::WaitToolButton(QWidget* parent)
-    : QToolButton(parent)
-    , spinner(new WaitSpinner(this))
+    : WithWaitSpinner<QToolButton>(parent)
 {
-}
-
-void WaitToolButton::startWaiting()
-{
-    spinner->start();
-}
-
-void WaitToolButton::stopWaiting()
-{
-    spinner->stop();
-}
-
-bool WaitToolButton::isWaiting() const
-{
-    return spinner->isRunning();
-}
-
-void WaitToolButton::paintEvent(QPaintEvent* event)
-{
-    spinner->place();
-    QToolButton::paintEvent(event);
 }

@@ -29,42 +29,45 @@ private:
     QMovie* movie;
 };
 
-class WaitButton : public QPushButton
+// A button of class Button with a WaitSpinner.
+template <class Button>
+class WithWaitSpinner : public Button
 {
-    Q_OBJECT
 public:
     static constexpr int ANIMATION_SIZE = WaitSpinner::ANIMATION_SIZE;
 
-    explicit WaitButton(QWidget* parent = nullptr);
+    explicit WithWaitSpinner(QWidget* parent)
+        : Button(parent)
+        , spinner(new WaitSpinner(this))
+    {
+    }
 
-    void startWaiting();
-    void stopWaiting();
-    bool isWaiting() const;
+    void startWaiting() { spinner->start(); }
+    void stopWaiting() { spinner->stop(); }
+    bool isWaiting() const { return spinner->isRunning(); }
     QLabel* animation() const { return spinner; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* event) override
+    {
+        spinner->place();
+        Button::paintEvent(event);
+    }
 
 private:
     WaitSpinner* spinner;
 };
 
-class WaitToolButton : public QToolButton
+class WaitButton : public WithWaitSpinner<QPushButton>
 {
     Q_OBJECT
 public:
-    static constexpr int ANIMATION_SIZE = WaitSpinner::ANIMATION_SIZE;
+    explicit WaitButton(QWidget* parent = nullptr);
+};
 
+class WaitToolButton : public WithWaitSpinner<QToolButton>
+{
+    Q_OBJECT
+public:
     explicit WaitToolButton(QWidget* parent = nullptr);
-
-    void startWaiting();
-    void stopWaiting();
-    bool isWaiting() const;
-    QLabel* animation() const { return spinner; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    WaitSpinner* spinner;
 };

@@ -12,7 +12,6 @@
 #include "settings/JyxUserSettings.h"
 #include "widgets/Labels.h"
 #include "widgets/TableHost.h"
-#include "widgets/WaitButton.h"
 #include "cloud/sync/OriginalDatafilesDownload.h"
 
 #include "cloud/sync/QjStore.h"
