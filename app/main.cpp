@@ -3,6 +3,7 @@
 // start-up's host interface are the real ones here.
 
 #include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxSettings.h"
 #include "settings/KeychainSecretStore.h"
 #include "startup/Startup.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
 
     // Refresh tokens and pass codes are kept in the desktop keyring (in memory without one).
     installKeyringSecretStore();
+    // A user switch that meets a broken store offers the same recovery as a failed start.
+    QuorvaneSyncManager::setStoreRecovery(&StoreBackupDialog::handleStoreOpenFailure);
 
     ProgramHost host(application);
     StartupOptions options;

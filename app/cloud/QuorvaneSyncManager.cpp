@@ -320,11 +320,6 @@ bool QuorvaneSyncManager::updateSavedUser(Quorvane::User const& profile, QString
         JyxSettings::setPreviousUsers(previous);
         return false;
     }
-    GlobalState* state = GlobalState::instance();
-    if ((profile.unitMeasure == UNIT_SCHEME_METRIC || profile.unitMeasure == UNIT_SCHEME_IMPERIAL)
-        && profile.unitMeasure != state->getUnitScheme())
-        state->setUnitScheme(profile.unitMeasure);
-
     JyxSettings::User record = saved;
     record.id = profile.id;
     record.name = profile.getUserName();
@@ -337,6 +332,13 @@ bool QuorvaneSyncManager::updateSavedUser(Quorvane::User const& profile, QString
         JyxSettings::setMostRecentUser(record);
     else
         tryToSwitchUsers(record, true);
+    // The profile's units after the switch: the switch resets the shared state, whose scheme
+    // is then the new user's store's, and the profile's choice would be lost (and sent back up
+    // as the local one at the next attempt).
+    GlobalState* state = GlobalState::instance();
+    if ((profile.unitMeasure == UNIT_SCHEME_METRIC || profile.unitMeasure == UNIT_SCHEME_IMPERIAL)
+        && profile.unitMeasure != state->getUnitScheme())
+        state->setUnitScheme(profile.unitMeasure);
     JyxSettings::addPreviousUser(record);
     if (m_store)
         m_store->changeUserId(m_store->getUserId(), profile.handle);
@@ -370,9 +372,13 @@ void QuorvaneSyncManager::uploadProfileToCloudAndBumpSync(Quorvane::User const& 
         };
         Quorvane::Auth* auth = &client();
         connections->append(connect(auth, &Quorvane::Auth::profileUploadReady, this,
-                                    [this, finish, refreshToken](Quorvane::User const& uploaded) {
+                                    [this, finish, refreshToken, profile](Quorvane::User const& uploaded) {
                                         finish();
-                                        bumpSavedUserAndSync(uploaded.rowVersion, uploaded.handle, refreshToken);
+                                        // The handle is not sent (not editable here): an answer
+                                        // without one keeps the fetched handle.
+                                        QString const handle = uploaded.handle.isEmpty() ? profile.handle
+                                                                                         : uploaded.handle;
+                                        bumpSavedUserAndSync(uploaded.rowVersion, handle, refreshToken);
                                     }));
         connections->append(connect(auth, &Quorvane::Auth::profileUploadError, this,
                                     [this, finish](JyxOAuth::Error const& error) {

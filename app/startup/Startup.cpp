@@ -4,6 +4,8 @@
 #include "startup/OldStoreFiles.h"
 #include "startup/TerminationSignal.h"
 
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
@@ -86,6 +88,10 @@ int Startup::run()
     if (!obtainAgreement())
         return 1;
 
+    // Every store file name from here on carries the cloud environment.
+    Quorvane::Auth::instance().environment
+        = static_cast<Quorvane::Auth::Environment>(JyxSettings::getQuorvaneEnvironment());
+
     renameSqliteStoreToQjStore();
 
     QString const userId = JyxSettings::getMostRecentUser().id;
@@ -112,9 +118,18 @@ int Startup::run()
     if (!settings.contains(MODE))
         JyxSettings::setKartMode();
 
+    JyxApplication::createSyncManager(m_store);
+
     m_window = m_host.createMainWindow(store);
     m_window->show();
     QTimer::singleShot(0, m_window.get(), [] { qInfo().noquote() << SHOWN_MESSAGE; });
+
+    // The saved user logs in (a refresh with the saved token); syncing starts either way.
+    if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager()) {
+        if (!JyxSettings::getMostRecentUser().id.isEmpty())
+            manager->login(JyxSettings::getMostRecentUser());
+        manager->start();
+    }
 
     if (firstStart)
         selectFirstStartLaps(state(), *m_store);
@@ -137,6 +152,8 @@ int Startup::run()
 
     m_termination.reset();
     m_window.reset();
+    // The manager holds the store: it goes first (the window's close normally took it already).
+    delete JyxApplication::getSyncManager();
     m_store = JyxReference<QjStore>();
     return exitCode;
 }

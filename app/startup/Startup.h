@@ -6,16 +6,17 @@
 // log, the check that the update installed at the last quit took, the agreement, the adoption of
 // older store files, the store of the most recent user (or the guest) opened as a QjStore with
 // an upgrade progress dialog, the sample session for a new guest, the language, the first-start
-// flag, the shared state's store, the mode, the main window, the first-start lap selection, the
-// update check and the event loop. SIGTERM closes the main window as the user would.
+// flag, the shared state's store, the mode, the cloud sync manager, the main window, the saved
+// user's login and the start of syncing, the first-start lap selection, the update check and the
+// event loop. SIGTERM closes the main window as the user would.
 //
 // run() returns the exit code: the loop's result; 0 after a failed update (the saved package is
 // offered again, when it is still the file that was downloaded: UpdatePackage::check; otherwise
 // the record goes and the start goes on); 1 when the data folder is unusable, another instance holds the lock, the
 // agreement was declined, the store upgrade was cancelled or the store cannot be opened.
 //
-// The cloud client, the sync manager and the login are not built yet: the program runs as the
-// guest and store file names are those of the production environment.
+// The cloud client takes its environment (QuorvaneEnvironment, production by default) before the
+// older store files are adopted: every store file name carries it ("E5-STAGING-qjstore-guest.jyxdb").
 //
 // Everything runs on the GUI thread; the Startup object lives on main's stack for the whole run.
 

@@ -15,6 +15,10 @@
 
 #include "setup/DevicesMenu.h"
 
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
+#include "cloud/StoreSyncButton.h"
+
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/CursorPosition.h"
@@ -64,9 +68,11 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     registerMainWindowResources();
     RunPropertiesWindow::setSetupEditor(&VehicleSetupDialog::editSetup);
 
-    // The cloud account lives in the toolbar's right end; the account itself is not built yet.
-    m_accountAction = new QAction(this);
+    // The cloud account lives in the toolbar's right end.
+    m_accountAction = new QuorvaneAction(m_store, this);
     m_accountAction->setObjectName(QStringLiteral("quorvaneAction"));
+    connect(m_accountAction, &QuorvaneAction::logout, this, &MainDockingWindow::logout);
+    connect(m_accountAction, &QuorvaneAction::showMenu, this, &MainDockingWindow::showAccountMenu);
 
     ui->setupUi(this);
 
@@ -155,10 +161,7 @@ void MainDockingWindow::setupFileMenu()
 
 void MainDockingWindow::markUnavailable()
 {
-    for (QAction* action : {m_accountAction.data(), ui->actionStaging,
-                            ui->actionProduction, ui->actionDevelopment2, ui->actionCopy_Qj_ID_Token,
-                            ui->actionFlush_qDebug})
-        markNotAvailable(action);
+    markNotAvailable(ui->actionFlush_qDebug);
     struct ViewAction
     {
         MainWindowViews::Kind kind;
@@ -271,7 +274,21 @@ void MainDockingWindow::setupStatusBar()
         m_lapInfoArea->deleteLater();
     m_lapInfoArea = new LapInfoArea(frame);
     layout->addWidget(m_lapInfoArea, 1);
-    // The sync button joins here with the cloud account.
+    if (m_syncButton)
+        m_syncButton->deleteLater();
+    m_syncButton = new StoreSyncButton(frame);
+    m_syncButton->setObjectName(QStringLiteral("storeSyncButton"));
+    m_syncButton->setAutoRaise(true);
+    m_syncButton->hide();
+    layout->addWidget(m_syncButton);
+    // The application relays these signals of the manager; its login state follows them.
+    if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager()) {
+        StoreSyncButton* button = m_syncButton;
+        connect(manager, &QuorvaneSyncManager::loggingIn, button, &QWidget::show);
+        connect(manager, &QuorvaneSyncManager::loggedOut, button, &QWidget::hide);
+        if (JyxApplication::getLoginState() != JyxApplication::LOGGED_OUT)
+            button->show();
+    }
 }
 
 QAction* MainDockingWindow::lapSelectionToggle() const

@@ -8,8 +8,10 @@
 // the window; a replaced view is deleted from the event loop. The window holds the store handle
 // it was built with and passes it to every view and dialog; the selection lives in GlobalState.
 //
-// Windows this build does not have (track management, lap-timer downloads, the
-// cloud account) are disabled actions with the tool tip "Not available yet."; so are the views
+// The toolbar ends with the cloud account action (its menu opens below its button); the status
+// bar ends with the sync button, shown from the first login on and hidden at logout.
+//
+// Windows this build does not have (track management, lap-timer downloads) are disabled actions with the tool tip "Not available yet."; so are the views
 // MainWindowViews has no factory for.
 //
 // The questions the window asks (file names, export channels, error boxes) go through virtual
@@ -20,6 +22,8 @@
 // scheme, saved selection, retranslation, close), MainDockingWindowImport.cpp and
 // MainDockingWindowExport.cpp.
 
+#include "cloud/QuorvaneAction.h"
+#include "cloud/StoreSyncButton.h"
 #include "windows/import/ImportMenu.h"
 #include "windows/laps/ExportMenu.h"
 #include "windows/laps/LapInfoArea.h"
@@ -53,6 +57,7 @@
 
 class DevicesMenu;
 class QAction;
+class QMenu;
 class QTextStream;
 class Ui_MainDockingWindow;
 class VideoWidget;
@@ -87,7 +92,8 @@ public:
     QAction* currentValuesToggle() const;
     QAction* trackMapToggle() const;
     QAction* videoToggle() const { return m_videoAction; }
-    QAction* accountAction() const { return m_accountAction; }
+    QuorvaneAction* accountAction() const { return m_accountAction; }
+    StoreSyncButton* syncButton() const { return m_syncButton; }
     QAction* importMenuAction() const { return m_importMenuAction; }
     ImportMenu* importMenu() const { return m_importMenu; }
     QAction* exportRunMenuAction() const { return m_exportRunMenuAction; }
@@ -178,6 +184,14 @@ public slots:
     void on_actionClear_Cache_triggered();
     void on_actionSpam_Logger_triggered();
     void on_actionEnable_Torvix_Bluetooth_Warning_on_Mac_triggered();
+    void on_actionStaging_triggered();
+    void on_actionProduction_triggered();
+    void on_actionDevelopment2_triggered();
+    void on_actionCopy_Qj_ID_Token_triggered();
+    // Logs out through the sync manager, when there is one.
+    void logout();
+    // Runs the account menu below the account action's toolbar button.
+    void showAccountMenu(QMenu& menu);
     void on_toolBar_customContextMenuRequested(QPoint const& point);
     void editLapColor(LapRef const& lap);
     void showRunProperties(RunRef const& run);
@@ -212,6 +226,10 @@ protected:
     virtual void runCreateTrackAndSetSplitsDialog(RunList const& runs);
     virtual bool askColor(QColor const& initial, QColor& chosen);
     virtual bool askInstallUpdate();
+    // "Entering PRODUCTION Environment": true for Yes.
+    virtual bool askEnterProduction();
+    // Runs a menu modally at the global position.
+    virtual void runMenu(QMenu& menu, QPoint const& position);
 
 private:
     void setupLapSelectionWidget();
@@ -252,6 +270,7 @@ private:
     QPointer<QAction> m_exportLapMenuAction;
     QPointer<ExportMenu> m_exportRunMenu;
     QPointer<ExportMenu> m_exportLapMenu;
-    QPointer<QAction> m_accountAction;
+    QPointer<QuorvaneAction> m_accountAction;
+    QPointer<StoreSyncButton> m_syncButton;
     QPointer<LapInfoArea> m_lapInfoArea;
 };

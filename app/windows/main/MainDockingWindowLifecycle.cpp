@@ -10,6 +10,8 @@
 
 #include "windows/laps/LapInfoArea.h"
 
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/GlobalState.h"
@@ -126,6 +128,8 @@ void MainDockingWindow::retranslateUi()
     ui->retranslateUi(this);
     if (m_lapInfoArea)
         m_lapInfoArea->retranslateUi();
+    if (m_accountAction)
+        m_accountAction->updateIconAndText();
     if (m_importMenu)
         m_importMenu->fill();
     if (m_importMenuAction)
@@ -212,7 +216,12 @@ bool MainDockingWindow::askInstallUpdate()
 
 void MainDockingWindow::closeEvent(QCloseEvent* event)
 {
-    // Syncing stops here once the cloud store has a sync manager.
+    // Syncing stops with the window: the cloud requests in flight are cancelled.
+    if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager()) {
+        if (JyxReference<QjStore> const store = manager->getSyncStore())
+            store->stopSyncing();
+        manager->deleteLater();
+    }
     JyxSettings::setMainWindowGeometry(saveGeometry());
     JyxSettings::setMainWindowState(saveState(0));
 

@@ -10,13 +10,18 @@
 #include "windows/dialogs/AboutDialog.h"
 #include "windows/tracks/TrackManagementWindow.h"
 
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/GlobalState.h"
 
 #include "model/platform/ProgramIdentity.h"
 
+#include <QClipboard>
 #include <QColorDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QToolBar>
@@ -36,6 +41,68 @@ void openUrl(QString const& url)
 }
 
 } // namespace
+
+namespace {
+
+// The running cloud client's environment, kept for the next start.
+void setQuorvaneEnvironment(Quorvane::Auth::Environment environment)
+{
+    Quorvane::Auth::instance().environment = environment;
+    JyxSettings::setQuorvaneEnvironment(environment);
+}
+
+} // namespace
+
+void MainDockingWindow::on_actionStaging_triggered()
+{
+    setQuorvaneEnvironment(Quorvane::Auth::ENVIRONMENT_STAGING);
+}
+
+bool MainDockingWindow::askEnterProduction()
+{
+    return QMessageBox::warning(this, QStringLiteral("Entering PRODUCTION Environment"),
+                                QStringLiteral("You are about to enter a PRODUCTION environment on a DEBUG build. "
+                                               "Are you sure you want to do this?"),
+                                QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void MainDockingWindow::on_actionProduction_triggered()
+{
+    if (askEnterProduction())
+        setQuorvaneEnvironment(Quorvane::Auth::ENVIRONMENT_PRODUCTION);
+}
+
+void MainDockingWindow::on_actionDevelopment2_triggered()
+{
+    logout();
+    setQuorvaneEnvironment(Quorvane::Auth::ENVIRONMENT_DEVELOPMENT2);
+}
+
+void MainDockingWindow::on_actionCopy_Qj_ID_Token_triggered()
+{
+    // A debug entry (the Debug menu shows in debug mode only).
+    QGuiApplication::clipboard()->setText(Quorvane::Auth::instance().idToken());
+}
+
+void MainDockingWindow::logout()
+{
+    if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager())
+        manager->logout();
+}
+
+void MainDockingWindow::runMenu(QMenu& menu, QPoint const& position)
+{
+    menu.exec(position);
+}
+
+void MainDockingWindow::showAccountMenu(QMenu& menu)
+{
+    QWidget* button = ui->toolBar->widgetForAction(m_accountAction);
+    if (!button)
+        return;
+    runMenu(menu, button->mapToGlobal(QPoint(0, button->height() - 1)));
+}
 
 void MainDockingWindow::on_actionSettings_triggered()
 {

@@ -16,6 +16,11 @@
 #include <QFileInfo>
 #include <QUrl>
 
+int QjStore::currentEnvironment()
+{
+    return Quorvane::Auth::instance().environment;
+}
+
 QString QjStore::environmentPrefix(int environment)
 {
     switch (environment) {
@@ -39,7 +44,7 @@ QString QjStore::getBaseStoreName(QString const& userId, int environment)
 
 QString QjStore::getBaseStoreName(QString const& userId)
 {
-    return getBaseStoreName(userId, ENVIRONMENT_PRODUCTION);
+    return getBaseStoreName(userId, currentEnvironment());
 }
 
 QString QjStore::getStoreName(QString const& userId, int environment)
@@ -49,7 +54,7 @@ QString QjStore::getStoreName(QString const& userId, int environment)
 
 QString QjStore::getStoreName(QString const& userId)
 {
-    return getStoreName(userId, ENVIRONMENT_PRODUCTION);
+    return getStoreName(userId, currentEnvironment());
 }
 
 QString QjStore::getBackupStoreNameTemplate(QString const& userId, int environment)
@@ -59,7 +64,7 @@ QString QjStore::getBackupStoreNameTemplate(QString const& userId, int environme
 
 QString QjStore::getBackupStoreNameTemplate(QString const& userId)
 {
-    return getBackupStoreNameTemplate(userId, ENVIRONMENT_PRODUCTION);
+    return getBackupStoreNameTemplate(userId, currentEnvironment());
 }
 
 QString QjStore::getBackupStoreName(QString const& userId, int environment)
@@ -69,7 +74,7 @@ QString QjStore::getBackupStoreName(QString const& userId, int environment)
 
 QString QjStore::getBackupStoreName(QString const& userId)
 {
-    return getBackupStoreName(userId, ENVIRONMENT_PRODUCTION);
+    return getBackupStoreName(userId, currentEnvironment());
 }
 
 void QjStore::closeInvalidStore(QString const& userId, int environment)
@@ -79,7 +84,7 @@ void QjStore::closeInvalidStore(QString const& userId, int environment)
 
 void QjStore::closeInvalidStore(QString const& userId)
 {
-    closeInvalidStore(userId, ENVIRONMENT_PRODUCTION);
+    closeInvalidStore(userId, currentEnvironment());
 }
 
 // Construction, inner stores and user switching.

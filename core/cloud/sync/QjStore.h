@@ -12,8 +12,8 @@
 // and '|', as they are; any other byte as "=" and two hexadecimal digits, so a name never becomes
 // a path). The per-user settings group is named by the same piece.
 // The environment is the cloud client's (0 development, 1 staging, 2 production,
-// 3 development2); the one-argument name forms use production until the cloud client supplies
-// the current environment.
+// 3 development2); the one-argument name forms use the cloud client's current environment
+// (production until start-up sets it).
 //
 // Change capture: the QjStore watches the runs, tracks, layouts, vehicles, drivers and
 // invitations it hands out and every inner store. A local edit of a watched object emits
@@ -174,6 +174,8 @@ public:
     // failed to open leaves none behind. Nothing happens when there is none.
     static void closeInvalidStore(QString const& userId, int environment);
     static void closeInvalidStore(QString const& userId);
+    // The cloud client's environment, which the one-argument name forms use.
+    static int currentEnvironment();
     // The prefix of an environment: "DEVELOPMENT-", "STAGING-", "DEVELOPMENT2-" or none.
     static QString environmentPrefix(int environment);
 

@@ -4,9 +4,12 @@
 #include "settings/SecretStore.h"
 #include "state/GlobalState.h"
 
+#include "cloud/sync/QjSyncLogger.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -18,13 +21,40 @@ QString const AccountTest::OTHER_ID = QStringLiteral("5d8e2f10-1c2b-4a7d-8e9f-0a
 QString const AccountTest::REFRESH_TOKEN = QStringLiteral("saved-refresh-token");
 
 namespace {
+
 int s_testNumber = 0;
+
+// The shared sync log picks its file in the current directory on first use: a folder of its own
+// that outlives every test.
+QjSyncLogger& sharedLogger()
+{
+    static QTemporaryDir s_logFolder;
+    static bool const s_made = [] {
+        QString const previous = QDir::currentPath();
+        QDir::setCurrent(s_logFolder.path());
+        QjSyncLogger::getLogger();
+        QDir::setCurrent(previous);
+        return true;
+    }();
+    Q_UNUSED(s_made);
+    return QjSyncLogger::getLogger();
+}
+
+} // namespace
+
+QString AccountTest::syncLogText()
+{
+    QFile file(sharedLogger().fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
 }
 
 void AccountTest::SetUp()
 {
     QCoreApplication::setApplicationName(QStringLiteral("PellwickAccountTest%1").arg(++s_testNumber));
     SecretStore::install(nullptr);
+    sharedLogger();
     ASSERT_TRUE(m_folder.isValid());
     m_previousFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_folder.path()));

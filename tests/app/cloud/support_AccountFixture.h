@@ -66,6 +66,8 @@ protected:
     void saveCurrentUser();
     // Runs the event loop until the condition holds (or 10 s pass: a failure).
     static bool waitFor(std::function<bool()> const& condition);
+    // What the shared sync log holds.
+    static QString syncLogText();
     // The requests the fake answered since the mark.
     QList<QByteArray> requestsSince(int mark) const;
 

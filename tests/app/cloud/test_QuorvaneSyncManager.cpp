@@ -3,6 +3,7 @@
 
 #include "support_AccountFixture.h"
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 
 #include "cloud/QuorvaneSyncManager.h"
@@ -13,6 +14,8 @@
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
 
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -190,6 +193,226 @@ TEST_F(SyncManagerTest, AnUnreachableServiceEndsTheAttemptSilently)
     EXPECT_EQ(manager.getConnectionState(), QuorvaneSyncManager::CONNECTION_NOT_CONNECTED);
     EXPECT_EQ(requestsSince(mark), QList<QByteArray>{"/api/webappinfo/version"});
     EXPECT_TRUE(complete.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SyncManagerTest, AProfileWithoutHandleAsksToCompleteItOnceAProfileArrived)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+
+    // Reason 4 before any profile of this run: no box.
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NO_USER_HANDLE});
+    EXPECT_EQ(manager.asked, 0);
+
+    profile.insert(QStringLiteral("handle"), QString());
+    int const mark = cloud->server().log().size();
+    manager.answers = {QuorvaneSyncManager::ProfileAnswer::OpenBrowser, QuorvaneSyncManager::ProfileAnswer::Cancel};
+    complete.clear();
+    MessageCatcher catcher;
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1 && browser.opened.size() == 1; }));
+    EXPECT_EQ(manager.asked, 2);
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
+    EXPECT_EQ(reasonsAt(complete, 0), Reasons{QjStore::SYNC_FAIL_PROFILE_INCOMPLETE});
+    EXPECT_EQ(JyxUserSettings::getLastSyncResult(), SYNC_RESULT_FAILED);
+    EXPECT_FALSE(requestsSince(mark).contains("/api/synchro"));
+    EXPECT_EQ(catcher.problems(), QStringList{"Incomplete profile, aborting sync..."});
+    // The profile-check page gets the id token in its fragment; the sync log names the page only.
+    QUrl const page = browser.opened.first();
+    EXPECT_EQ(page.path(), QStringLiteral("/profilecheck"));
+    EXPECT_EQ(page.fragment(), QStringLiteral("id_token=") + client().idToken());
+    QString const log = syncLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("launching profile check in browser at url ")
+                             + JyxSettings::getQuorvaneWebSite() + QStringLiteral("/profilecheck\n")));
+    EXPECT_FALSE(log.contains(client().idToken()));
+
+    // "Done" asks for an attempt at once.
+    manager.answers = {QuorvaneSyncManager::ProfileAnswer::Done};
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NO_USER_HANDLE});
+    EXPECT_EQ(manager.asked, 3);
+    EXPECT_EQ(manager.syncTimer().interval(), 0);
+}
+
+TEST_F(SyncManagerTest, TheProfileAndTheUnitSchemeFollowEachOther)
+{
+    // First login on this machine: the profile becomes the saved user (named by its handle when
+    // it has no names), the store switches to it and its imperial units are taken over.
+    openStore();
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    profile.insert(QStringLiteral("firstName"), QString());
+    profile.insert(QStringLiteral("lastName"), QString());
+    profile.insert(QStringLiteral("unitMeasure"), QStringLiteral("i"));
+    QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1; }));
+    EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_SUCCESS);
+    // The switch and the units each asked for another attempt.
+    EXPECT_TRUE(manager.syncTimer().isActive());
+    JyxSettings::User const saved = JyxSettings::getMostRecentUser();
+    EXPECT_EQ(saved.id, USER_ID);
+    EXPECT_EQ(saved.name, QStringLiteral("racer"));
+    EXPECT_EQ(saved.handle, QStringLiteral("racer"));
+    EXPECT_EQ(saved.rowVersion, QStringLiteral("rv1"));
+    EXPECT_FALSE(saved.refreshToken.isEmpty());
+    EXPECT_EQ(store->getUserId(), USER_ID);
+    EXPECT_EQ(store->getUserHandle(), QStringLiteral("racer"));
+    EXPECT_EQ(GlobalState::instance()->getUnitScheme(), UNIT_SCHEME_IMPERIAL);
+    ASSERT_EQ(JyxSettings::getPreviousUsers().size(), 1);
+
+    // The saved copy is current and the user chose metric here: the profile goes up with it.
+    profile.insert(QStringLiteral("rowVersion"), QStringLiteral("rv1"));
+    GlobalState::instance()->setUnitScheme(UNIT_SCHEME_METRIC);
+    EXPECT_EQ(manager.syncTimer().interval(), 0);
+    ASSERT_TRUE(waitFor([&] { return !store->isSyncing(); }));
+    manager.syncLater(3600000); // the test runs the attempt itself
+    int const mark = cloud->server().log().size();
+    complete.clear();
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return complete.size() == 1; })) << requestsSince(mark).join(' ').constData();
+    QList<pellwick::test::FakeQuorvaneService::Request> const uploads
+        = cloud->apiRequests("PUT", QStringLiteral("profile/") + USER_ID);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(uploads.first().body).object().value(QStringLiteral("unitMeasure")).toString(),
+              QStringLiteral("m"));
+    EXPECT_TRUE(requestsSince(mark).contains("/api/synchro"));
+    EXPECT_EQ(JyxSettings::getPreviousUsers().first().rowVersion, QStringLiteral("rv-uploaded"));
+}
+
+TEST_F(SyncManagerTest, AProfileOfAnotherUserLogsOut)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    JyxSettings::addPreviousUser(JyxSettings::getMostRecentUser());
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    profile.insert(QStringLiteral("id"), OTHER_ID);
+    QSignalSpy loggedOut(&manager, &QuorvaneSyncManager::loggedOut);
+    MessageCatcher catcher;
+    manager.attemptSync();
+    ASSERT_TRUE(loggedOut.wait(5000));
+    EXPECT_EQ(catcher.problems(), QStringList{"Incorrect profile fetched"});
+    EXPECT_FALSE(JyxSettings::profileDownloaded());
+    EXPECT_TRUE(JyxSettings::getPreviousUsers().isEmpty());
+    EXPECT_TRUE(store->getUserId().isEmpty());
+    EXPECT_TRUE(client().idToken().isEmpty());
+}
+
+TEST_F(SyncManagerTest, ARefusedTokenLogsInAgainWithTheSavedOne)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    // The service refuses the token: 401 on the profile.
+    cloud->handleApi("GET", QStringLiteral("profile"), [](pellwick::test::FakeQuorvaneService::Request const&) {
+        return pellwick::test::FakeQuorvaneService::Response{401, "{}"};
+    });
+    QString const refused = client().idToken();
+    QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
+    int const mark = cloud->server().log().size();
+    manager.attemptSync();
+    ASSERT_TRUE(authenticated.wait(5000));
+    EXPECT_NE(client().idToken(), refused);
+    QList<QByteArray> const paths = requestsSince(mark);
+    int const token = paths.indexOf("/oauth/token");
+    ASSERT_GE(token, 0) << paths.join(' ').constData();
+    EXPECT_EQ(pellwick::test::FakeQuorvaneService::formFields(cloud->server().log().at(mark + token).body)
+                  .value(QStringLiteral("refresh_token")),
+              REFRESH_TOKEN) << paths.join(' ').constData();
+    EXPECT_FALSE(manager.reloginTimer().isActive());
+
+    // Host not found: the whole login again after 30 s, nothing now.
+    JyxOAuth::Error hostNotFound;
+    hostNotFound.networkError = QNetworkReply::HostNotFoundError;
+    authenticated.clear();
+    emit client().authenticationError(hostNotFound);
+    EXPECT_TRUE(manager.reloginTimer().isActive());
+    EXPECT_EQ(manager.reloginTimer().interval(), 30000);
+}
+
+TEST_F(SyncManagerTest, OneBrowserLoginAtATimeAndAFailedTestFreesTheNext)
+{
+    openStore();
+    AnsweringSyncManager manager(store);
+    QUrl const first(cloud->root() + QStringLiteral("/authorize?state=1"));
+    QUrl const second(cloud->root() + QStringLiteral("/authorize?state=2"));
+
+    emit client().browserAuthRequired(first);
+    emit client().browserAuthRequired(second);
+    EXPECT_EQ(manager.pendingLoginUrl(), first);
+    ASSERT_TRUE(waitFor([&] { return !browser.opened.isEmpty(); }));
+    EXPECT_EQ(browser.opened, QList<QUrl>{first});
+    EXPECT_TRUE(manager.pendingLoginUrl().isEmpty());
+
+    // The service does not answer: nothing opens, and the next login is not blocked.
+    cloud->server().setResponse(QStringLiteral("/api/webappinfo/version"), {503});
+    emit client().browserAuthRequired(second);
+    ASSERT_TRUE(waitFor([&] { return manager.pendingLoginUrl().isEmpty(); }));
+    cloud->server().setResponse(QStringLiteral("/api/webappinfo/version"), {200, "{}"});
+    emit client().browserAuthRequired(second);
+    ASSERT_TRUE(waitFor([&] { return browser.opened.size() == 2; }));
+    EXPECT_EQ(browser.opened.last(), second);
+}
+
+// A store whose file for one user cannot be opened.
+class BrokenUserStore : public QjStore
+{
+public:
+    BrokenUserStore(QString brokenUserId)
+        : QjStore(QString(), nullptr, QString())
+        , m_broken(std::move(brokenUserId))
+    {
+    }
+
+protected:
+    JyxReference<Store> openStoreFile(QString const& fileName, QProgressDialog* progress, bool signedIn) override
+    {
+        if (fileName.contains(m_broken))
+            throw StoreException(QStringLiteral("The store is damaged."), QStringLiteral("page 7"));
+        return QjStore::openStoreFile(fileName, progress, signedIn);
+    }
+
+private:
+    QString m_broken;
+};
+
+TEST_F(SyncManagerTest, ABrokenStoreOnASwitchOffersRecoveryOfThatUsersStore)
+{
+    struct Recovery
+    {
+        QString userId, message, detail;
+    };
+    QList<Recovery> recoveries;
+    QuorvaneSyncManager::setStoreRecovery([&](QString const& id, QString const& message, QString const& detail) {
+        recoveries.append({id, message, detail});
+    });
+    store = JyxReference<QjStore>(new BrokenUserStore(OTHER_ID));
+    AnsweringSyncManager manager(store);
+    JyxSettings::User other;
+    other.id = OTHER_ID;
+    other.handle = QStringLiteral("other");
+    QSignalSpy loggedOut(&manager, &QuorvaneSyncManager::loggedOut);
+    {
+        MessageCatcher catcher;
+        manager.login(other);
+        ASSERT_TRUE(loggedOut.wait(5000));
+        EXPECT_EQ(catcher.problems(), QStringList{"Store exception while switching users: The store is damaged. - page 7"});
+    }
+    QuorvaneSyncManager::setStoreRecovery(nullptr);
+    ASSERT_EQ(recoveries.size(), 1);
+    EXPECT_EQ(recoveries.first().userId, OTHER_ID);
+    EXPECT_EQ(recoveries.first().message, QStringLiteral("The store is damaged."));
+    EXPECT_EQ(recoveries.first().detail, QStringLiteral("page 7"));
+    EXPECT_TRUE(store->getUserId().isEmpty());
+    EXPECT_FALSE(manager.syncTimer().isActive());
 }
 
 } // namespace

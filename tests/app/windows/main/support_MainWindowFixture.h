@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -47,6 +48,10 @@ public:
     bool lastExportWasText = false;
     bool lastExportHadFrequency = false;
     ChannelSet lastEnabled;
+    bool productionAnswer = false;
+    int productionAsked = 0;
+    QList<QPoint> menuPositions;
+    QStringList menuEntries; // of the last menu run
 
     using MainDockingWindow::askSaveFileName;
 
@@ -85,6 +90,18 @@ protected:
     {
         chosen = colorAnswer;
         return colorAccepted;
+    }
+    bool askEnterProduction() override
+    {
+        ++productionAsked;
+        return productionAnswer;
+    }
+    void runMenu(QMenu& menu, QPoint const& position) override
+    {
+        menuPositions.append(position);
+        menuEntries.clear();
+        for (QAction* action : menu.actions())
+            menuEntries.append(action->text());
     }
 };
 

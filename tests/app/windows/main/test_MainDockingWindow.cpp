@@ -16,11 +16,13 @@
 #include "widgets/Labels.h"
 #include "settings/JyxUserSettings.h"
 
+#include "cloud/client/QuorvaneAuth.h"
 #include "model/values/Units.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
@@ -91,7 +93,7 @@ TEST_F(MainDockingWindowTest, FreshSettingsOpenGraphsWithTheirDocksAndTheToolbar
     EXPECT_EQ(toolBarOrder(*window),
               (QStringList{"&Import", "---", "&Lap Selection", "&Graph", "&Histogram", "&XY Plot", "&Split Times",
                            "Min/Max &Values", "---", "&Tracks", "&Drivers", "K&arts", "&Channels", "---", "&Settings",
-                           "<>", "<quorvaneAction>"}));
+                           "<>", "Quorvane"}));
 
     // The View menu holds every dock toggle where its placeholder stood.
     QStringList viewMenu;
@@ -106,25 +108,53 @@ TEST_F(MainDockingWindowTest, FreshSettingsOpenGraphsWithTheirDocksAndTheToolbar
     EXPECT_EQ(window->mapDock()->dockWidgetActions(), window->getDockWidgetActions());
 }
 
-TEST_F(MainDockingWindowTest, WindowsNotBuiltAreDisabledActionsThatOpenNothing)
+TEST_F(MainDockingWindowTest, AccountMenuOpensBelowItsButtonAndDebugEntriesSwitchTheEnvironment)
 {
     OffscreenMessages messages;
     auto window = makeWindow(MainWindowViews::standard());
     Ui_MainDockingWindow* ui = window->form();
-    QList<QAction*> const unavailable{window->accountAction()};
-    for (QAction* action : unavailable) {
-        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-        EXPECT_EQ(action->toolTip(), QStringLiteral("Not available yet.")) << action->objectName().toStdString();
-        action->trigger();
-    }
+    window->show();
+    QAction* account = window->accountAction();
+    EXPECT_TRUE(account->isEnabled());
+    account->trigger();
+    ASSERT_EQ(window->menuPositions.size(), 1);
+    QWidget* button = ui->toolBar->widgetForAction(account);
+    EXPECT_EQ(window->menuPositions.first(), button->mapToGlobal(QPoint(0, button->height() - 1)));
+    EXPECT_EQ(window->menuEntries, (QStringList{"Log in to Cloud", "What's this?"}));
+    // Without a sync manager the sync button stays hidden.
+    ASSERT_NE(window->syncButton(), nullptr);
+    EXPECT_TRUE(window->syncButton()->isHidden());
+
+    Quorvane::Auth& client = Quorvane::Auth::instance();
+    Quorvane::Auth::Environment const before = client.environment;
+    ui->actionStaging->trigger();
+    EXPECT_EQ(client.environment, Quorvane::Auth::ENVIRONMENT_STAGING);
+    EXPECT_EQ(JyxSettings::getQuorvaneEnvironment(), 1);
+    ui->actionProduction->trigger(); // answered No
+    EXPECT_EQ(window->productionAsked, 1);
+    EXPECT_EQ(client.environment, Quorvane::Auth::ENVIRONMENT_STAGING);
+    window->productionAnswer = true;
+    ui->actionProduction->trigger();
+    EXPECT_EQ(JyxSettings::getQuorvaneEnvironment(), 2);
+    ui->actionDevelopment2->trigger();
+    EXPECT_EQ(client.environment, Quorvane::Auth::ENVIRONMENT_DEVELOPMENT2);
+    EXPECT_EQ(JyxSettings::getQuorvaneEnvironment(), 3);
+    client.environment = before;
+    JyxSettings::setQuorvaneEnvironment(2);
+
+    ui->actionCopy_Qj_ID_Token->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), client.idToken());
+    EXPECT_TRUE(ui->actionCopy_Qj_ID_Token->isEnabled());
+    EXPECT_FALSE(ui->actionFlush_qDebug->isEnabled());
     EXPECT_TRUE(ui->actionInstall_Assetto_Corsa_Plugin->isVisible());
     EXPECT_FALSE(ui->actionInstall_Assetto_Corsa_Plugin->isEnabled());
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QDialog*>(widget) && widget->isVisible()) << widget->objectName().toStdString();
-    // Retranslating gives the form's tool tips back; the unavailable ones must stay marked.
+    // Retranslating gives the form's tool tips back and the account its name.
     window->retranslateUi();
     EXPECT_EQ(ui->actionTracks->toolTip(), QStringLiteral("Tracks"));
     EXPECT_EQ(ui->actionVehicles->toolTip(), QStringLiteral("Karts"));
+    EXPECT_EQ(account->text(), QStringLiteral("Quorvane"));
 }
 
 TEST_F(MainDockingWindowTest, TracksOpensTrackManagementOnTheUsersStore)

@@ -1,0 +1,139 @@
+#include "cloud/QuorvaneAction.h"
+
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
+#include "settings/JyxSettings.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "model/platform/Icons.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// A name from the service as an entry's text: "&" would mark a mnemonic.
+QString entryText(QString const& name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// Runs the call on the application's sync manager, when there is one.
+template <typename Call>
+void withManager(Call call)
+{
+    if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager())
+        call(*manager);
+}
+
+} // namespace
+
+QString QuorvaneAction::homePage()
+{
+    return JyxSettings::getQuorvaneWebSite();
+}
+
+QuorvaneAction::QuorvaneAction(JyxReference<Store> const& store, QObject* parent)
+    : QAction(parent)
+    , m_store(store)
+{
+    updateIconAndText();
+    if (auto* application = qobject_cast<JyxApplication*>(QCoreApplication::instance()))
+        connect(application, &JyxApplication::loggedOut, this, &QuorvaneAction::setLoggedOut);
+    else if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager())
+        connect(manager, &QuorvaneSyncManager::loggedOut, this, &QuorvaneAction::setLoggedOut);
+    Quorvane::Auth* client = &Quorvane::Auth::instance();
+    connect(client, &Quorvane::Auth::profileReady, this, [this](Quorvane::User const& profile) {
+        setText(entryText(profile.getUserName()));
+        setIconText(entryText(profile.getUserName()));
+    });
+    connect(client, &Quorvane::Auth::avatarReady, this, [this](QString const&, QPixmap const& picture) {
+        setIcon(picture.isNull() ? getIcon(QStringLiteral("unknownDriver")) : QIcon(picture));
+    });
+    connect(this, &QAction::triggered, this, &QuorvaneAction::handOverMenu);
+}
+
+void QuorvaneAction::updateIconAndText()
+{
+    if (JyxSettings::profileDownloaded())
+        setLoggedIn();
+    else
+        setLoggedOut();
+}
+
+void QuorvaneAction::setLoggedOut()
+{
+    setIcon(getIcon(QStringLiteral("qj")));
+    setText(QStringLiteral("Quorvane"));
+    setIconText(QStringLiteral("Quorvane"));
+}
+
+void QuorvaneAction::setLoggedIn()
+{
+    JyxSettings::User const user = JyxSettings::getMostRecentUser();
+    setText(entryText(user.name));
+    setIconText(entryText(user.name));
+    setIcon(user.icon.isNull() ? getIcon(QStringLiteral("unknownDriver")) : QIcon(user.icon));
+}
+
+QMenu* QuorvaneAction::createMenu()
+{
+    QList<JyxSettings::User> const previousUsers = JyxSettings::getPreviousUsers();
+    JyxSettings::User const saved = JyxSettings::getMostRecentUser();
+    auto* menu = new QMenu();
+    auto openHomePage = [] { QDesktopServices::openUrl(QUrl(homePage())); };
+
+    if (JyxSettings::profileDownloaded()) {
+        menu->addAction(tr("Sync"), menu, [] { withManager([](QuorvaneSyncManager& m) { m.syncLater(1000, false); }); });
+        QString const handle = saved.handle;
+        menu->addAction(tr("Profile"), menu, [handle] {
+            QString address = QuorvaneSyncManager::webSiteRoot();
+            if (!handle.isEmpty())
+                address += QStringLiteral("/users/%1").arg(Quorvane::Auth::pathSegment(handle));
+            QDesktopServices::openUrl(QUrl(address));
+        });
+        menu->addAction(tr("Logout"), this, &QuorvaneAction::logout);
+        return menu;
+    }
+
+    auto loginAs = [](JyxSettings::User const& user) {
+        return [user] { withManager([&user](QuorvaneSyncManager& m) { m.login(user); }); };
+    };
+    if (previousUsers.isEmpty()) {
+        menu->addAction(tr("Log in to Cloud"), menu, loginAs(JyxSettings::User()));
+        menu->addAction(tr("What's this?"), menu, openHomePage);
+        return menu;
+    }
+    //: A user's name follows.
+    QMenu* submenu = menu->addMenu(tr("Log in as"));
+    for (JyxSettings::User const& user : previousUsers) {
+        if (user.id == saved.id)
+            continue;
+        QString text = user.handle;
+        if (text.isEmpty())
+            text = user.name;
+        if (text.isEmpty())
+            text = tr("Unknown user");
+        submenu->addAction(getIcon(QStringLiteral("unknownDriver")), entryText(text), submenu, loginAs(user));
+    }
+    if (!submenu->actions().isEmpty()) {
+        submenu->addSeparator();
+        submenu->addAction(getIcon(QStringLiteral("unlock")), tr("Another user"), submenu, loginAs(JyxSettings::User()));
+    } else {
+        menu->removeAction(submenu->menuAction());
+        delete submenu;
+        menu->addAction(tr("Log in to another user"), menu, loginAs(JyxSettings::User()));
+    }
+    menu->addAction(tr("What's this?"), menu, openHomePage);
+    return menu;
+}
+
+void QuorvaneAction::handOverMenu()
+{
+    std::unique_ptr<QMenu> menu(createMenu());
+    emit showMenu(*menu);
+}

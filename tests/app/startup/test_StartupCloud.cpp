@@ -1,0 +1,92 @@
+// Start-up and the cloud: the environment names the store files, the sync manager is made for the
+// opened store, and the saved user logs in again at every start.
+
+#include "support_StartupFixture.h"
+
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
+#include "settings/JyxSettings.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/QjStore.h"
+
+#include <QFile>
+
+namespace {
+
+struct Seen
+{
+    bool manager = false;
+    int loginState = 0;
+    bool timerActive = false;
+    int interval = -1;
+    QString storeUser;
+};
+
+class StartupCloudTest : public StartupTest
+{
+protected:
+    void TearDown() override
+    {
+        Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+        JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
+        StartupTest::TearDown();
+    }
+
+    // One start; what the sync manager looked like in its event loop.
+    Seen startAndLook()
+    {
+        Seen seen;
+        host->duringLoop = [&seen] {
+            QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
+            seen.manager = manager != nullptr;
+            seen.loginState = JyxApplication::getLoginState();
+            if (!manager)
+                return;
+            seen.timerActive = manager->syncTimer().isActive();
+            seen.interval = manager->syncTimer().interval();
+            seen.storeUser = manager->getSyncStore()->getUserId();
+        };
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(JyxApplication::getSyncManager(), nullptr); // gone with the run
+        return seen;
+    }
+};
+
+TEST_F(StartupCloudTest, EnvironmentNamesTheStoresAndASavedUserLogsInAtEveryStart)
+{
+    JyxSettings::setAgreedEULAVersion(1);
+
+    // Staging, nobody logged in: the staging guest store; the manager starts nothing.
+    JyxSettings::setQuorvaneEnvironment(Quorvane::Auth::ENVIRONMENT_STAGING);
+    Seen seen = startAndLook();
+    EXPECT_TRUE(QFile::exists(dataPath(QStringLiteral("E5-STAGING-qjstore-guest.jyxdb"))));
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("E5-qjstore-guest.jyxdb"))));
+    EXPECT_EQ(Quorvane::Auth::instance().environment, Quorvane::Auth::ENVIRONMENT_STAGING);
+    EXPECT_TRUE(seen.manager);
+    EXPECT_EQ(seen.loginState, JyxApplication::LOGGED_OUT);
+    EXPECT_FALSE(seen.timerActive);
+
+    // Production with a saved user: that user's store, a login, and an attempt in 1 s.
+    JyxSettings::setQuorvaneEnvironment(Quorvane::Auth::ENVIRONMENT_PRODUCTION);
+    JyxSettings::User user;
+    user.id = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
+    user.handle = QStringLiteral("racer");
+    user.name = QStringLiteral("Ada Byrne");
+    user.refreshToken = QStringLiteral("saved-refresh-token");
+    JyxSettings::setMostRecentUser(user);
+    for (int restart = 0; restart < 2; ++restart) {
+        seen = startAndLook();
+        EXPECT_TRUE(QFile::exists(dataPath(QjStore::getStoreName(user.id, QjStore::ENVIRONMENT_PRODUCTION))));
+        EXPECT_EQ(seen.loginState, JyxApplication::LOGGING_IN) << restart;
+        EXPECT_TRUE(seen.timerActive);
+        EXPECT_EQ(seen.interval, 1000);
+        EXPECT_EQ(seen.storeUser, user.id);
+        // The login survives the start, token and all, for the next one.
+        JyxSettings::User const saved = JyxSettings::getMostRecentUser();
+        EXPECT_EQ(saved.id, user.id);
+        EXPECT_EQ(saved.refreshToken, user.refreshToken);
+    }
+}
+
+} // namespace
