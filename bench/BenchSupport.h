@@ -41,3 +41,24 @@ inline void readOnce(QString const& path)
     while (file.read(block.data(), block.size()) > 0) {
     }
 }
+
+// The kernel's peak of resident memory of this process, reset to the present level.
+inline void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A memory figure of this process in KiB from /proc/self/status ("VmRSS:", "VmHWM:", ...).
+inline double statusKiB(char const* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray const& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble();
+    }
+    return 0;
+}

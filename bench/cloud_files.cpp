@@ -61,26 +61,6 @@ void runUntil(std::function<bool()> const& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
 }
 
-// The kernel's peak of resident memory, reset to the present level.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double statusKiB(char const* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble();
-    }
-    return 0;
-}
-
 QByteArray makeBlob()
 {
     QByteArray blob(bySize(50'000'000, 1'000'000), Qt::Uninitialized);
@@ -239,7 +219,7 @@ void measure(benchmark::State& state, std::function<void()> const& transfer)
     double peak = 0;
     for (auto _ : state) {
         qint64 const before = c.wireBytes();
-        resetPeak();
+        resetPeakResident();
         double const resident = statusKiB("VmRSS:");
         transfer();
         peak = (statusKiB("VmHWM:") - resident) * 1024.0;

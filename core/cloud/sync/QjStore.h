@@ -482,8 +482,10 @@ private:
     void connectDownloads();
     void leaveDownloadQueues(QString const& id);
     void failDownload(QString const& id, QString const& message);
+    void startDecoders();
     void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
     void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements);
+    void storeDecodedSeries();
     // Drops the results of the decoder threads still running and waits for them.
     void stopDecoders();
     JyxReference<Store> createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing);
@@ -526,7 +528,17 @@ private:
     QList<JyxReference<Syncable>> m_pendingUploads;
     QSet<QString> m_uploadingIds;
     QMap<QString, DownloadingEntityFile> m_downloadingEntityFiles;
+    // The decoders running, and the arrived files waiting for one.
     QList<QPointer<ProtobufParser>> m_decoders;
+    QList<DownloadingEntityFile> m_waitingForDecoder;
+    // Decoded series waiting to be written, with the cycle that fetched them.
+    struct DecodedSeries
+    {
+        Quorvane::EntityFileInfo info;
+        QVector<Measurement> measurements;
+        quint64 cycle;
+    };
+    QList<DecodedSeries> m_decodedSeries;
     QSet<QPair<Store::ObjectType, QString>> m_syncObjects;
     SyncResult m_syncResult = SYNC_RESULT_NONE;
     QSet<SyncFailReason> m_syncFailReasons;

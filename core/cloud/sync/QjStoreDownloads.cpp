@@ -22,6 +22,7 @@
 #include "model/export/FolderArchive.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -31,13 +32,39 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstring>
 #include <exception>
 
 namespace {
 
 int const MAX_DOWNLOADS_IN_FLIGHT = 20;
-Quorvane::CategoryId const CHANNEL_DATA_CATEGORY = 2000;
+int const MAX_SERIES_PER_WRITE = 2;
+int const MAX_DECODERS = 2;
+// A listed size is only a hint: a wrong one costs the usual growth, never more than this.
+qint64 const MAX_RESERVED_BYTES = 256 << 20;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
+
+// A downloaded series goes into its row with one write and is not kept loaded: a cycle brings
+// hundreds of series that nobody looks at yet. A series out of order takes the ordinary path,
+// which sorts it.
+void storeDownloadedSeries(Data& data, QVector<Measurement> const& values)
+{
+    auto* const row = dynamic_cast<SqliteData*>(&data);
+    bool ascending = !values.isEmpty();
+    for (int i = 1; ascending && i < values.size(); ++i)
+        ascending = values.at(i - 1).time < values.at(i).time;
+    if (!row || !ascending) {
+        data.setRawValues(values);
+        return;
+    }
+    qint64 const size = SqliteData::MEASUREMENTS_HEADER_BYTES + qint64(values.size()) * qint64(sizeof(Measurement));
+    QByteArray local;
+    QByteArray& encoded = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
+    encoded.resize(int(size));
+    std::memcpy(encoded.data() + SqliteData::MEASUREMENTS_HEADER_BYTES, values.constData(),
+        std::size_t(values.size()) * sizeof(Measurement));
+    row->setEncodedValues(encoded, values.size(), nullptr, QDateTime::currentDateTime());
+}
 
 // The plain, visible files of a folder in the order of their names, case aside.
 QFileInfoList sourceFilesOf(QDir const& folder)
@@ -54,7 +81,6 @@ void QjStore::connectDownloads()
     connect(client, &Quorvane::Auth::entityFilePartDownloaded, this, &QjStore::handleDataPartDownloaded);
     connect(client, &Quorvane::Auth::entityFileDownloaded, this, &QjStore::handleDataDownloaded);
     connect(client, &Quorvane::Auth::entityFileDownloadError, this, &QjStore::handleDataDownloadError);
-    connect(this, &QjStore::stoppingSyncing, this, &QjStore::stopDecoders);
 }
 
 void QjStore::downloadNextBatch()
@@ -62,61 +88,45 @@ void QjStore::downloadNextBatch()
     m_downloadPending = false;
     if (!m_syncing)
         return; // stopped or ended: the queues are empty and nothing is reported
-    Quorvane::Auth& client = Quorvane::Auth::instance();
-
-    if (!m_newEntityFiles.isEmpty()) {
-        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_NEW_DATA, m_newEntityFiles.size());
-        QjSyncLogger::log(QStringLiteral("Adding entity files to client"));
-        QStringList dropped;
-        QMap<QString, Quorvane::EntityFileInfo> const files = m_newEntityFiles;
-        for (Quorvane::EntityFileInfo const& file : files) {
-            if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
-                QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
-                break;
-            }
-            if (m_downloadingEntityFiles.contains(file.id))
-                continue;
-            Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
-            if (file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
-                QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
-                                          .arg(int(type))
-                                          .arg(file.id)
-                                          .arg(file.typeSubCategoryId));
-                dropped.append(file.id);
-                continue;
-            }
-            m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
-            client.getEntityFile(file);
-        }
-        for (QString const& id : qAsConst(dropped))
-            m_newEntityFiles.remove(id);
-        // Nothing went out: no download will come back to drive the chain.
-        if (m_downloadingEntityFiles.isEmpty())
-            downloadNextBatchLater();
+    bool const newFiles = !m_newEntityFiles.isEmpty();
+    if (!newFiles && m_updatedEntityFiles.isEmpty()) {
+        QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
+        m_downloadsDone = true;
+        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
+        checkSyncState();
         return;
     }
 
-    if (!m_updatedEntityFiles.isEmpty()) {
-        changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_UPDATED_DATA, m_updatedEntityFiles.size());
-        QjSyncLogger::log(QStringLiteral("Updating entity files on client"));
-        QMap<QString, Quorvane::EntityFileInfo> const files = m_updatedEntityFiles;
-        for (Quorvane::EntityFileInfo const& file : files) {
-            if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
-                QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
-                break;
-            }
-            if (m_downloadingEntityFiles.contains(file.id))
-                continue;
-            m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
-            client.getEntityFile(file);
+    // New files first; a changed file is fetched whatever its sub-category.
+    QMap<QString, Quorvane::EntityFileInfo>& queue = newFiles ? m_newEntityFiles : m_updatedEntityFiles;
+    changeDownloadingSyncState(newFiles ? SYNC_STATE_DOWNLOADING_NEW_DATA : SYNC_STATE_DOWNLOADING_UPDATED_DATA, queue.size());
+    QjSyncLogger::log(newFiles ? QStringLiteral("Adding entity files to client") : QStringLiteral("Updating entity files on client"));
+    QStringList dropped;
+    QMap<QString, Quorvane::EntityFileInfo> const files = queue;
+    for (Quorvane::EntityFileInfo const& file : files) {
+        if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
+            QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
+            break;
         }
-        return;
+        if (m_downloadingEntityFiles.contains(file.id))
+            continue;
+        Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
+        if (newFiles && file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
+            QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
+                                      .arg(int(type))
+                                      .arg(file.id)
+                                      .arg(file.typeSubCategoryId));
+            dropped.append(file.id);
+            continue;
+        }
+        m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+        Quorvane::Auth::instance().getEntityFile(file);
     }
-
-    QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
-    m_downloadsDone = true;
-    changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
-    checkSyncState();
+    for (QString const& id : qAsConst(dropped))
+        queue.remove(id);
+    // Nothing went out: no download will come back to drive the chain.
+    if (m_downloadingEntityFiles.isEmpty())
+        downloadNextBatchLater();
 }
 
 void QjStore::leaveDownloadQueues(QString const& id)
@@ -144,6 +154,9 @@ void QjStore::handleDataPartDownloaded(
         QjSyncLogger::warning(QStringLiteral("Part for unknown data %1 downloaded, ignoring.").arg(info.id));
         return;
     }
+    // Room for the whole file at its first bytes, so that it is not copied as it grows.
+    if (entry->data.isEmpty() && entry->info.size > data.size() && entry->info.size <= MAX_RESERVED_BYTES)
+        entry->data.reserve(int(entry->info.size));
     entry->data.append(data);
 }
 
@@ -202,17 +215,34 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
             return;
         }
     }
-    startDecoder(info, bytes);
+    m_waitingForDecoder.append(DownloadingEntityFile{info, bytes});
+    startDecoders();
+}
+
+void QjStore::startDecoders()
+{
+    // A message being decoded takes several times its size; the files that wait hold their bytes
+    // only. Decoding is quick next to the transfers and the writes.
+    while (m_decoders.size() < MAX_DECODERS && !m_waitingForDecoder.isEmpty()) {
+        DownloadingEntityFile const file = m_waitingForDecoder.takeFirst();
+        startDecoder(file.info, file.data);
+    }
 }
 
 void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes)
 {
     auto* parser = new ProtobufParser(bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this);
-    m_decoders.removeAll(QPointer<ProtobufParser>());
     m_decoders.append(parser);
     quint64 const cycle = m_cycle;
     JyxReference<Store> const store = m_innerStore;
-    auto const stillWanted = [this, cycle, store] { return m_syncing && cycle == m_cycle && store == m_innerStore; };
+    QPointer<ProtobufParser> const self(parser);
+    // The result counts only for the cycle and the store that started the decoder.
+    auto const stillWanted = [this, cycle, store, self] {
+        m_decoders.removeAll(self);
+        m_decoders.removeAll(QPointer<ProtobufParser>());
+        startDecoders();
+        return m_syncing && cycle == m_cycle && store == m_innerStore;
+    };
     connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
     connect(parser, &ProtobufParser::measurementsReady, this,
         [this, info, stillWanted](QVector<Measurement> const& measurements) {
@@ -238,59 +268,93 @@ void QjStore::stopDecoders()
         parser->wait();
     }
     m_decoders.clear();
+    m_waitingForDecoder.clear();
+    m_decodedSeries.clear();
 }
 
 void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements)
 {
-    JyxReference<Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, info.entityId);
+    // Decoded series are written a few at a time, each group in one transaction: the commit,
+    // not the series, is what a write costs, and the GUI thread stays free between groups.
+    m_decodedSeries.append(DecodedSeries{info, measurements, m_cycle});
+    if (m_decodedSeries.size() == 1)
+        QTimer::singleShot(0, this, &QjStore::storeDecodedSeries);
+}
+
+void QjStore::storeDecodedSeries()
+{
+    QList<DecodedSeries> batch;
+    while (!m_decodedSeries.isEmpty() && batch.size() < MAX_SERIES_PER_WRITE) {
+        DecodedSeries decoded = m_decodedSeries.takeFirst();
+        // Only the running cycle's results reach the store it was started on.
+        if (m_syncing && decoded.cycle == m_cycle)
+            batch.append(std::move(decoded));
+    }
+    if (!m_decodedSeries.isEmpty())
+        QTimer::singleShot(0, this, &QjStore::storeDecodedSeries);
+    if (batch.isEmpty())
+        return;
+
     SqliteStore* const store = innerSqlite();
-    if (!run || !store) {
-        QjSyncLogger::warning(
-            QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
-        leaveDownloadQueues(info.id);
+    if (!store) {
+        for (DecodedSeries const& decoded : qAsConst(batch))
+            leaveDownloadQueues(decoded.info.id);
         return;
     }
-
-    // One transaction: the series, its bookkeeping and a new data object go in together or not
-    // at all. Adding or filling a series stamps its run as changed; the run's update time and
-    // flag are put back, so that the download does not count as a local edit of the session.
+    // Adding or filling a series stamps its run as changed; the run's update time and flag are
+    // put back, so that the download does not count as a local edit of the session.
     QString const name = QStringLiteral("DownloadedData");
     long long const time = QDateTime::currentMSecsSinceEpoch();
-    JyxReference<Data> data;
+    QStringList stored;
+    QStringList skipped;
     try {
         store->beginTransaction(name, time);
-        QDateTime const runUpdatedOn = run->getUpdatedOn();
-        WithDirtyFlag::DirtyFlag const runFlag = run->getDirtyFlag();
-        data = getDataWithProperty(WithProperties::CLOUD_ID, info.id);
-        if (!data) {
-            Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
-            JyxReference<Channel> const channel = getChannelByType(type);
-            if (!channel) {
-                store->commit(name, time);
-                QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
-                                          .arg(int(type))
-                                          .arg(info.id)
-                                          .arg(info.typeSubCategoryId));
-                leaveDownloadQueues(info.id);
-                return;
+        for (DecodedSeries const& decoded : qAsConst(batch)) {
+            Quorvane::EntityFileInfo const& info = decoded.info;
+            JyxReference<Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, info.entityId);
+            if (!run) {
+                QjSyncLogger::warning(
+                    QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+                skipped.append(info.id);
+                continue;
             }
-            data = run->newData(channel, false);
+            QDateTime const runUpdatedOn = run->getUpdatedOn();
+            WithDirtyFlag::DirtyFlag const runFlag = run->getDirtyFlag();
+            JyxReference<Data> data = getDataWithProperty(WithProperties::CLOUD_ID, info.id);
+            if (!data) {
+                Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+                JyxReference<Channel> const channel = getChannelByType(type);
+                if (!channel) {
+                    QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
+                                              .arg(int(type))
+                                              .arg(info.id)
+                                              .arg(info.typeSubCategoryId));
+                    skipped.append(info.id);
+                    continue;
+                }
+                data = run->newData(channel, false);
+            }
+            storeDownloadedSeries(*data, decoded.measurements);
+            setLocalDataFromCloud(data, info);
+            run->setUpdatedOn(runUpdatedOn);
+            run->setDirtyFlag(runFlag);
+            handleObjectSynced(info.id, data);
+            stored.append(info.id);
         }
-        data->setRawValues(measurements);
-        setLocalDataFromCloud(data, info);
-        run->setUpdatedOn(runUpdatedOn);
-        run->setDirtyFlag(runFlag);
         store->commit(name, time);
     } catch (std::exception const& exception) {
         try {
             store->rollback(name, time);
         } catch (std::exception const&) {
         }
-        failDownload(info.id, QStringLiteral("Couldn't store downloaded data %1: %2").arg(info.id, QString::fromUtf8(exception.what())));
+        for (DecodedSeries const& decoded : qAsConst(batch)) {
+            failDownload(decoded.info.id, QStringLiteral("Couldn't store downloaded data %1: %2")
+                                              .arg(decoded.info.id, QString::fromUtf8(exception.what())));
+        }
         return;
     }
-    handleObjectSynced(info.id, data);
-    leaveDownloadQueues(info.id);
+    for (QString const& id : qAsConst(skipped) + stored)
+        leaveDownloadQueues(id);
 }
 
 bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data)

@@ -261,6 +261,7 @@ void QjStore::clearCollectedRecords()
 
 void QjStore::clearSyncState()
 {
+    stopDecoders();
     clearCollectedRecords();
     m_newEntityFiles.clear();
     m_updatedEntityFiles.clear();

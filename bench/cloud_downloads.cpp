@@ -1,0 +1,396 @@
+// The download step of the sync cycle: a fresh client pulls the channel data of the service's
+// sessions from the tests' fake cloud on loopback HTTPS.
+//
+//   QT_QPA_PLATFORM=offscreen ./build-rel/bench/cloud_downloads
+//
+// PullRuns/<runs>/<ms>: one cycle of a new user's store against a service holding <runs> sessions
+// of 40 channels with 36,000 samples each, the fake answering every request after <ms> ms. The
+// fake runs in a child process (this program with --serve), so that its buffers do not count.
+// Counters:
+// - "cycleMs": the cycle, wall time; "plainMs": the same files fetched with plain GETs right
+//   after (per file the storage token and the blob, 20 files at a time, the bytes dropped);
+//   "ratio" = cycleMs / plainMs, goal at most 1.5.
+// - "peak/blob": the growth of this process's peak resident memory during the cycle, in blobs
+//   (one channel's message), goal at most 25.
+// - "passMs": the longest event this thread handled while the cycle was downloading; "writeMs":
+//   writing one such series into a new data object of a store alone (best of 5); "pass/write"
+//   goal at most 2.
+
+#include "BenchSupport.h"
+#include "FakeQuorvaneService.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/client/QuorvaneIds.h"
+#include "cloud/client/QuorvaneJson.h"
+#include "cloud/data/ChannelDataCodec.h"
+#include "cloud/sync/QjStore.h"
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/platform/JyxNetworkAccessManager.h"
+#include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+using pellwick::test::FakeQuorvaneService;
+
+int const MAX_IN_FLIGHT = 20;
+
+int channelCount()
+{
+    return bySize(40, 4);
+}
+
+int sampleCount()
+{
+    return bySize(36000, 2000);
+}
+
+void noMessages(QtMsgType, QMessageLogContext const&, QString const&)
+{
+}
+
+void runUntil(std::function<bool()> const& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+}
+
+// Channel types with a cloud sub-category of their own, as many as the runs carry.
+QList<Channel::Type> channelTypes()
+{
+    QList<Channel::Type> types;
+    for (int i = 1; i < Channel::TYPE_COUNT && types.size() < channelCount(); ++i) {
+        auto const type = static_cast<Channel::Type>(i);
+        int const id = Channel::getQuorvaneIdByType(type);
+        if (Channel::isValidType(i) && id != 2000 && Channel::getTypeByQuorvaneId(id) == type)
+            types.append(type);
+    }
+    return types;
+}
+
+// A channel of a 10 Hz logger over an hour: smooth values, times on a 100 ms grid.
+QVector<Measurement> series(int channel)
+{
+    QVector<Measurement> values;
+    values.reserve(sampleCount());
+    for (int i = 0; i < sampleCount(); ++i)
+        values.append(Measurement(qint64(i) * 100000000, 50.0 + 30.0 * std::sin(i * 0.01 + channel) + channel));
+    return values;
+}
+
+QByteArray blobOf(Channel::Type type, int channel)
+{
+    return ChannelDataCodec::measurementsToProtobuf(series(channel), type, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
+}
+
+// The fake cloud, in this program started with "--serve <runs> <ms>": it holds the runs' sessions
+// and files, writes its root on a line, then answers "files" with the ids of the files on one
+// line; it ends at the end of its input.
+int serve(int runs, int delayMs)
+{
+    FakeQuorvaneService cloud;
+    cloud.acceptRefreshToken(QStringLiteral("refresh"));
+    QList<Channel::Type> const types = channelTypes();
+    QList<QByteArray> blobs;
+    for (int c = 0; c < types.size(); ++c)
+        blobs.append(blobOf(types.at(c), c));
+    QJsonArray diffs;
+    QStringList ids;
+    for (int r = 0; r < runs; ++r) {
+        Quorvane::Session session;
+        session.id = Quorvane::generateObjectId();
+        session.name = QStringLiteral("Run %1").arg(r);
+        session.durationNs = qint64(3600) * 1000000000;
+        session.start = QDateTime::fromMSecsSinceEpoch(1700000000000 + r * 3600000LL, Qt::UTC);
+        Quorvane::Lap lap;
+        lap.durationNs = session.durationNs;
+        session.laps = {lap};
+        diffs.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("add")}, {QStringLiteral("type"), QStringLiteral("session")},
+            {QStringLiteral("id"), session.id}, {QStringLiteral("entity"), Quorvane::createJsonSession(session, false)}});
+        for (int c = 0; c < types.size(); ++c)
+            ids.append(cloud.storeSessionFile(session.id, 2000, Channel::getQuorvaneIdByType(types.at(c)), blobs.at(c)));
+    }
+    cloud.syncAnswer = QJsonDocument(diffs).toJson(QJsonDocument::Compact);
+    cloud.delayMs = delayMs;
+
+    QFile output;
+    output.open(stdout, QIODevice::WriteOnly);
+    auto const answer = [&output](QByteArray const& line) {
+        output.write(line + '\n');
+        output.flush();
+    };
+    answer(cloud.root().toUtf8());
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        ssize_t const read = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (read <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, int(read));
+        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            QByteArray const command = pending.left(end);
+            pending.remove(0, end + 1);
+            if (command == "files")
+                answer(ids.join(QLatin1Char(' ')).toUtf8());
+        }
+    });
+    return QCoreApplication::exec();
+}
+
+// The longest event handled on the main thread while `measuring` is set.
+class TimingApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!measuring || QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
+        if (m_depth++ == 0)
+            m_pass.start();
+        bool const result = QCoreApplication::notify(receiver, event);
+        if (--m_depth == 0)
+            longestNs = std::max(longestNs, m_pass.nsecsElapsed());
+        return result;
+    }
+
+    bool measuring = false;
+    qint64 longestNs = 0;
+
+private:
+    int m_depth = 0;
+    QElapsedTimer m_pass;
+};
+
+TimingApplication* timing()
+{
+    return static_cast<TimingApplication*>(QCoreApplication::instance());
+}
+
+// The child process that serves, and this process's client logged in to it.
+struct Cloud
+{
+    Cloud(int runs, int delayMs)
+    {
+        server.setProgram(QCoreApplication::applicationFilePath());
+        server.setArguments({QStringLiteral("--serve"), QString::number(runs), QString::number(delayMs)});
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        root = QString::fromUtf8(readLine());
+        Quorvane::Auth& auth = Quorvane::Auth::instance();
+        auth.setConfiguration(FakeQuorvaneService::configuration(root));
+        auth.environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+        bool authenticated = false;
+        QMetaObject::Connection const done
+            = QObject::connect(&auth, &Quorvane::Auth::authenticated, [&authenticated] { authenticated = true; });
+        auth.login(QStringLiteral("refresh"));
+        runUntil([&] { return authenticated; });
+        QObject::disconnect(done);
+        server.write("files\n");
+        for (QByteArray const& id : readLine().split(' '))
+            fileIds.append(QString::fromUtf8(id));
+    }
+
+    ~Cloud()
+    {
+        Quorvane::Auth::instance().logout();
+        server.closeWriteChannel();
+        if (!server.waitForFinished(10000)) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+
+    QByteArray readLine()
+    {
+        while (!server.canReadLine()) {
+            if (!server.waitForReadyRead(600000))
+                qFatal("The fake cloud does not answer");
+        }
+        return server.readLine().trimmed();
+    }
+
+    QNetworkRequest request(QUrl const& url, bool bearer) const
+    {
+        QNetworkRequest request(url);
+        if (bearer)
+            request.setRawHeader("Authorization", "Bearer " + Quorvane::Auth::instance().idToken().toLatin1());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(tls.caCertificates() + pellwick::test::LoopbackHttpsServer::trustedCas());
+        request.setSslConfiguration(tls);
+        return request;
+    }
+
+    // Every file with plain GETs, 20 at a time: the storage token, then the blob.
+    qint64 plainFetch()
+    {
+        int next = 0;
+        int running = 0;
+        qint64 bytes = 0;
+        std::function<void()> start = [&] {
+            while (running < MAX_IN_FLIGHT && next < fileIds.size()) {
+                QString const id = fileIds.at(next++);
+                ++running;
+                QNetworkReply* token = getNetwork()->get(request(QUrl(root + QStringLiteral("/api/storagesecurity/") + id), true));
+                QObject::connect(token, &QNetworkReply::finished, [&, token] {
+                    token->deleteLater();
+                    QJsonObject const answer = QJsonDocument::fromJson(token->readAll()).object();
+                    QUrl const url(answer.value(QStringLiteral("blobUrl")).toString() + answer.value(QStringLiteral("sasToken")).toString());
+                    QNetworkReply* blob = getNetwork()->get(request(url, false));
+                    QObject::connect(blob, &QNetworkReply::readyRead, [&, blob] { bytes += blob->readAll().size(); });
+                    QObject::connect(blob, &QNetworkReply::finished, [&, blob] {
+                        bytes += blob->readAll().size();
+                        blob->deleteLater();
+                        --running;
+                        start();
+                    });
+                });
+            }
+        };
+        start();
+        runUntil([&] { return running == 0 && next == fileIds.size(); });
+        return bytes;
+    }
+
+    QProcess server;
+    QString root;
+    QStringList fileIds;
+};
+
+// Writing one series into a new data object of a store, alone: the best of 5, in ns.
+qint64 writeOneSeries(QString const& folder)
+{
+    JyxReference<Store> const store = SqliteStore::getStore(QDir(folder).filePath(QStringLiteral("write.jyxdb")), nullptr, true);
+    JyxReference<Run> const run = store->newRun();
+    QList<Channel::Type> const types = channelTypes();
+    QVector<Measurement> const values = series(0);
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 5; ++i) {
+        JyxReference<Data> const data = run->newData(store->getChannelByType(types.at(i % types.size())), false);
+        QElapsedTimer timer;
+        timer.start();
+        data->setRawValues(values);
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    store->close();
+    return best;
+}
+
+void BM_PullRuns(benchmark::State& state)
+{
+    int const runs = int(state.range(0));
+    int const delayMs = int(state.range(1));
+    Cloud cloud(runs, delayMs);
+    QTemporaryDir folder;
+    QString const previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    double const blobBytes = blobOf(channelTypes().first(), 0).size();
+    int user = 0;
+    double cycleMs = 0;
+    double plainMs = 0;
+    double peak = 0;
+    qint64 longestNs = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        JyxReference<QjStore> store = QjStore::getStore(QStringLiteral("pull%1").arg(++user), QStringLiteral("h"), nullptr);
+        SyncResult result = SYNC_RESULT_NONE;
+        bool complete = false;
+        QObject::connect(store.data(), &QjStore::syncingComplete, [&](SyncResult r) {
+            result = r;
+            complete = true;
+        });
+        QObject::connect(store.data(), &QjStore::downloadingSyncStateChanged, [](QjStore::SyncState s) {
+            timing()->measuring = s != QjStore::SYNC_STATE_DOWNLOADING_FINISHED;
+        });
+        timing()->longestNs = 0;
+        resetPeakResident();
+        double const resident = statusKiB("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        store->sync();
+        runUntil([&] { return complete; });
+        cycleMs = timer.nsecsElapsed() / 1e6;
+        peak = (statusKiB("VmHWM:") - resident) * 1024.0;
+        timing()->measuring = false;
+        longestNs = timing()->longestNs;
+        failed = result != SYNC_RESULT_SUCCESS || store->getRuns().size() != runs;
+        store = nullptr;
+        QFile::remove(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)));
+
+        timer.restart();
+        cloud.plainFetch();
+        plainMs = timer.nsecsElapsed() / 1e6;
+    }
+    if (failed)
+        state.SkipWithError("The cycle did not bring every run");
+    qint64 const writeNs = writeOneSeries(folder.path());
+    QDir::setCurrent(previous);
+    state.counters["cycleMs"] = cycleMs;
+    state.counters["plainMs"] = plainMs;
+    state.counters["ratio"] = cycleMs / plainMs;
+    state.counters["peak/blob"] = peak / blobBytes;
+    state.counters["passMs"] = longestNs / 1e6;
+    state.counters["writeMs"] = writeNs / 1e6;
+    state.counters["pass/write"] = double(longestNs) / double(writeNs);
+}
+
+BENCHMARK(BM_PullRuns)
+    ->Args({10, 0})
+    ->Args({10, 20})
+    ->Args({100, 0})
+    ->Args({100, 20})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The client's settings, stores and sync log go to a folder of their own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    TimingApplication application(argc, argv);
+    QDir::setCurrent(home.path());
+    qInstallMessageHandler(noMessages);
+    if (argc > 3 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(atoi(argv[2]), atoi(argv[3]));
+    installLoggerChannelTables();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
