@@ -1,6 +1,5 @@
 #include "widgets/WaitButton.h"
 
-#include <QLabel>
 #include <QMovie>
 
 static void initWidgetResources()
@@ -8,45 +7,49 @@ static void initWidgetResources()
     Q_INIT_RESOURCE(widgets);
 }
 
-WaitButton::WaitButton(QWidget* parent)
-    : QPushButton(parent)
-    , animationLabel(new QLabel(this))
+WaitSpinner::WaitSpinner(QWidget* button)
+    : QLabel(button)
 {
     initWidgetResources();
-    movie = new QMovie(QStringLiteral(":/wait.gif"), QByteArray(), animationLabel);
+    movie = new QMovie(QStringLiteral(":/wait.gif"), QByteArray(), this);
     movie->setScaledSize(QSize(ANIMATION_SIZE, ANIMATION_SIZE));
-    animationLabel->setFixedSize(ANIMATION_SIZE, ANIMATION_SIZE);
-    animationLabel->setMovie(movie);
-    animationLabel->hide();
+    setFixedSize(ANIMATION_SIZE, ANIMATION_SIZE);
+    setMovie(movie);
+    hide();
 }
 
-void WaitButton::placeAnimation()
+void WaitSpinner::place()
 {
-    animationLabel->move(width() - 26, (height() - 1) / 2 - 7);
+    QWidget const* button = parentWidget();
+    move(button->width() - 26, (button->height() - 1) / 2 - 7);
 }
 
-void WaitButton::startWaiting()
+void WaitSpinner::start()
 {
     movie->start();
-    placeAnimation();
-    animationLabel->show();
-    update();
+    place();
+    show();
+    parentWidget()->update();
 }
 
-void WaitButton::stopWaiting()
+void WaitSpinner::stop()
 {
     movie->stop();
-    animationLabel->hide();
-    update();
+    hide();
+    parentWidget()->update();
 }
 
-bool WaitButton::isWaiting() const
+bool WaitSpinner::isRunning() const
 {
     return movie->state() == QMovie::Running;
 }
 
-void WaitButton::paintEvent(QPaintEvent* event)
+WaitButton::WaitButton(QWidget* parent)
+    : WithWaitSpinner<QPushButton>(parent)
 {
-    placeAnimation();
-    QPushButton::paintEvent(event);
+}
+
+WaitToolButton::WaitToolButton(QWidget* parent)
+    : WithWaitSpinner<QToolButton>(parent)
+{
 }

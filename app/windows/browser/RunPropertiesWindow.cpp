@@ -12,6 +12,7 @@
 #include "settings/JyxUserSettings.h"
 #include "widgets/Labels.h"
 #include "widgets/TableHost.h"
+#include "cloud/sync/OriginalDatafilesDownload.h"
 
 #include "cloud/sync/QjStore.h"
 #include "import/framework/ImportedFiles.h"
@@ -274,9 +275,9 @@ void RunPropertiesWindow::buildForm()
     form->addRow(tr("Notes"), notesColumn);
 
     auto* filesRow = new QHBoxLayout;
-    btnCopyTo = new QToolButton(this);
+    btnCopyTo = new WaitToolButton(this);
     btnCopyTo->setText(tr("Copy To ..."));
-    btnReimport = new QToolButton(this);
+    btnReimport = new WaitToolButton(this);
     btnReimport->setText(tr("Reimport"));
     filesRow->addWidget(btnCopyTo);
     filesRow->addWidget(btnReimport);
@@ -733,16 +734,62 @@ QString RunPropertiesWindow::getBackupPath() const
 
 void RunPropertiesWindow::handleMissingSourceFiles()
 {
-    // Fetching the original files from the cloud is not available in this version.
     QMessageBox::warning(this, tr("Original files not found"),
                          tr("I'm sorry, I'm unable to locate the original files for this data."));
+}
+
+void RunPropertiesWindow::handleDownloadOriginalDatafiles(WaitToolButton* button)
+{
+    JyxReference<QjStore> const cloudStore = store.dynamicCast<QjStore>();
+    if (!cloudStore || sourceFilesFetched) {
+        // No cloud copy to fetch, or it was fetched already and still holds nothing usable.
+        handleMissingSourceFiles();
+        return;
+    }
+    auto reportError = [this](QString const& text) {
+        QMessageBox::warning(this, tr("Download Error"),
+                             tr("I'm sorry, I'm unable to download the original files for this data")
+                                 + QStringLiteral(": %1").arg(text));
+    };
+    btnReimport->setEnabled(false);
+    btnCopyTo->setEnabled(false);
+    button->startWaiting();
+    QString const toolTip = button->toolTip();
+    button->setToolTip(tr("Downloading original files") + QStringLiteral("..."));
+    OriginalDatafilesDownload* const download = cloudStore->downloadOriginalDatafiles(run);
+    // The handle is the store's child: it goes once ended, also when this window closed first.
+    connect(download, &OriginalDatafilesDownload::downloadComplete, download, &QObject::deleteLater);
+    if (!download->errorText.isEmpty()) {
+        button->stopWaiting();
+        button->setToolTip(toolTip);
+        QString const error = download->errorText;
+        download->deleteLater();
+        reportError(error);
+        return;
+    }
+    connect(download, &OriginalDatafilesDownload::downloadComplete, this, [=] {
+        button->stopWaiting();
+        button->setToolTip(toolTip);
+        if (!download->errorText.isEmpty()) {
+            reportError(download->errorText);
+            return;
+        }
+        if (getBackupPath().isEmpty()) {
+            handleMissingSourceFiles();
+            return;
+        }
+        sourceFilesFetched = true;
+        btnReimport->setEnabled(!readOnly && bool(importRunnerSlot()));
+        btnCopyTo->setEnabled(true);
+        button->click();
+    });
 }
 
 void RunPropertiesWindow::on_btnCopyTo_clicked()
 {
     QFileInfoList const files = SourceFilesArchive::sourceFiles(run->getSourceFileChecksum());
     if (files.isEmpty()) {
-        handleMissingSourceFiles();
+        handleDownloadOriginalDatafiles(btnCopyTo);
         return;
     }
     QString name = run->getName().remove(QLatin1Char('"'));
@@ -772,7 +819,7 @@ void RunPropertiesWindow::on_btnReimport_clicked()
             paths.append(file.absoluteFilePath());
     }
     if (paths.isEmpty()) {
-        handleMissingSourceFiles();
+        handleDownloadOriginalDatafiles(btnReimport);
         return;
     }
     RunList const collected = store ? store->getRuns(run->getSourceFileChecksum()) : RunList();

@@ -10,8 +10,11 @@
 //
 // The re-import runs the import window, which the program hands in through setImportRunner;
 // without one "Reimport" is disabled. The setup editor ("...", a row this version keeps hidden)
-// is handed in the same way through setSetupEditor. Downloads of source files from the cloud,
-// choosing video chapters and the alignment are not available in this version. GUI thread only.
+// is handed in the same way through setSetupEditor. Source files missing on this computer are
+// fetched from the cloud (cloud-backed store only), with a spinner on the pressed button, and the
+// operation then runs again; once fetched, files still missing are reported rather than fetched
+// again. Choosing video chapters and the alignment are not available in this version. GUI thread
+// only.
 
 #include "model/entities/Driver.h"
 #include "model/entities/Run.h"
@@ -20,6 +23,7 @@
 #include "model/entities/Vehicle.h"
 #include "model/entities/Video.h"
 #include "model/storage/Store.h"
+#include "widgets/WaitButton.h"
 
 #include <QDate>
 #include <QDialog>
@@ -39,6 +43,7 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
+
 
 class RunPropertiesWindow : public QDialog
 {
@@ -98,8 +103,8 @@ public:
     PlainTextEditWithMessage* notesEdit() const { return textEditNotes; }
     QToolButton* fillNotesButton() const { return btnFillNotes; }
     QCheckBox* preferGPSDistanceBox() const { return checkBoxPreferGPSDistance; }
-    QToolButton* copyToButton() const { return btnCopyTo; }
-    QToolButton* reimportButton() const { return btnReimport; }
+    WaitToolButton* copyToButton() const { return btnCopyTo; }
+    WaitToolButton* reimportButton() const { return btnReimport; }
     QToolButton* findVideoButton() const { return btnFindVideo; }
     QToolButton* syncVideoButton() const { return btnSyncVideo; }
     ClickableLabel* clearVideoLabel() const { return labelClearVideo; }
@@ -126,6 +131,9 @@ public slots:
     void on_btnSyncVideo_clicked();
     void on_btnCopyTo_clicked();
     void on_btnReimport_clicked();
+    // Fetches the run's source files from the cloud for the operation of the button (Copy To or
+    // Reimport), which then runs again; failures are reported in a box.
+    void handleDownloadOriginalDatafiles(WaitToolButton* button);
 
 private:
     void buildForm();
@@ -181,8 +189,11 @@ private:
     QLineEdit* lineEditTags = nullptr;
     PlainTextEditWithMessage* textEditNotes = nullptr;
     QToolButton* btnFillNotes = nullptr;
-    QToolButton* btnCopyTo = nullptr;
-    QToolButton* btnReimport = nullptr;
+    WaitToolButton* btnCopyTo = nullptr;
+    WaitToolButton* btnReimport = nullptr;
+    // Set once the source files were fetched: files still missing afterwards are reported, not
+    // fetched again and again.
+    bool sourceFilesFetched = false;
     QCheckBox* checkBoxPreferGPSDistance = nullptr;
     QDialogButtonBox* buttonBox = nullptr;
 };

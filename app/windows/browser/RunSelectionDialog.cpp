@@ -7,6 +7,10 @@
 #include "widgets/ListViews.h"
 #include "widgets/TableHost.h"
 
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
+#include "cloud/SessionDataDownloadDialog.h"
+#include "cloud/ShareRunDialog.h"
 #include "cloud/sync/QjStore.h"
 
 #include "model/entities/Driver.h"
@@ -904,9 +908,27 @@ void RunSelectionDialog::downloadSelected()
     downloadRuns(getSelectedRuns());
 }
 
-void RunSelectionDialog::downloadRuns(RunSet const&)
+void RunSelectionDialog::downloadRuns(RunSet const& runs)
 {
-    // Downloads of cloud session data are not available in this version.
+    JyxReference<QjStore> const cloudStore = store.dynamicCast<QjStore>();
+    if (runs.isEmpty() || !cloudStore)
+        return;
+    // Background syncing stays off while the data is fetched, and comes back as it was.
+    QuorvaneSyncManager* const manager = JyxApplication::getSyncManager();
+    bool const syncWasEnabled = manager && manager->isSyncEnabled();
+    bool const wasSyncing = manager && manager->getSyncStore() && manager->getSyncStore()->isSyncing();
+    if (manager)
+        manager->disableSync();
+    {
+        SessionDataDownloadDialog dialog(cloudStore, runs, this);
+        dialog.exec();
+    }
+    if (!manager)
+        return;
+    if (syncWasEnabled)
+        manager->enableSync();
+    if (wasSyncing)
+        manager->syncLater(1000, false);
 }
 
 void RunSelectionDialog::exportToJyxSelected()
@@ -941,10 +963,8 @@ QMenu* RunSelectionDialog::createContextMenu()
     auto* menu = new QMenu(this);
     menu->addAction(getIcon(QStringLiteral("add")), tr("Open Session(s)", nullptr, count), this,
                     &RunSelectionDialog::openSelectedAndClose);
-    QAction* download = menu->addAction(getIcon(QStringLiteral("download")), tr("Download Session(s)", nullptr, count),
-                                        this, &RunSelectionDialog::downloadSelected);
-    download->setEnabled(false);
-    download->setToolTip(tr("not available yet"));
+    menu->addAction(getIcon(QStringLiteral("download")), tr("Download Session(s)", nullptr, count), this,
+                    &RunSelectionDialog::downloadSelected);
     QAction* exportAction = menu->addAction(getIcon(QStringLiteral("jyx")), tr("Export as Jyx file", nullptr, count),
                                             this, &RunSelectionDialog::exportToJyxSelected);
     exportAction->setEnabled(allOwn);
@@ -956,9 +976,10 @@ QMenu* RunSelectionDialog::createContextMenu()
         menu->addAction(getIcon(QStringLiteral("editrun")), tr("Session properties"), this,
                         [this, run] { showRunProperties(run); });
         if (JyxSettings::profileDownloaded() && QjStore::getQjOwnerId(run.data(), userId) == userId) {
-            QAction* share = menu->addAction(getIcon(QStringLiteral("upload")), tr("Sharing"));
-            share->setEnabled(false);
-            share->setToolTip(tr("not available yet"));
+            menu->addAction(getIcon(QStringLiteral("upload")), tr("Sharing"), this, [this, run] {
+                ShareRunDialog dialog(run, this);
+                dialog.exec();
+            });
         }
     }
     menu->setToolTipsVisible(true);

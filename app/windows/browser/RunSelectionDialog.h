@@ -12,8 +12,9 @@
 // The dialog observes the listed runs: a changed run repaints the cells of the changed field, a
 // removed run loses its row (and runDeleted is emitted).
 //
-// Cloud downloads and sharing are not available in this version: their menu entries are
-// disabled and downloadRuns does nothing. GUI thread only.
+// With the cloud-backed store, opening or downloading sessions first fetches their channel data
+// (SessionDataDownloadDialog, background syncing off meanwhile); "Sharing" opens ShareRunDialog
+// for the user's own session. GUI thread only.
 
 #include "settings/JyxSettings.h"
 

@@ -6,9 +6,14 @@
 #include "windows/import/ImportErrorDialog.h"
 #include "widgets/TableHost.h"
 
+#include "cloud/ShareWithWidget.h"
+#include "cloud/SharedWithWidget.h"
 #include "settings/JyxSettings.h"
 
+#include "cloud/sync/QjStore.h"
 #include "import/framework/ImportDriver.h"
+#include "model/entities/Driver.h"
+#include "model/entities/Team.h"
 #include "model/foundation/Exception.h"
 
 #include <QCloseEvent>
@@ -69,6 +74,8 @@ void ImportWidget::init()
     ui->labelCar->setText(JyxSettings::getModeVehicleString());
     setThreeButtonMode();
     ui->buttonImportNew->hide();
+    for (QWidget* shareRow : std::initializer_list<QWidget*>{ui->labelShareWith, ui->sharedWith, ui->shareWith, ui->labelSharedWith})
+        shareRow->hide();
     ui->dateStartTime->clear();
     ui->lineEditName->clear();
     ui->lineTags->clear();
@@ -131,8 +138,25 @@ void ImportWidget::setActualStore(JyxReference<Store> const& store)
 {
     actualStore = store;
     setupModels();
-    // Sharing with users and teams comes with the cloud account tools; until then the share
-    // rows stay hidden and pendingInvites empty.
+    if (!store.dynamicCast<QjStore>())
+        return;
+    // The logged-in user's driver is listed first and cannot be removed; the user's teams can.
+    JyxReference<Driver> const me
+        = store->getDriverWithProperty(WithProperties::CLOUD_ID, JyxSettings::getMostRecentUser().id);
+    if (me)
+        ui->sharedWith->add(QjStore::getQjHandle(me.data()), false, false, SharedWithWidget::UserRecipient);
+    for (JyxReference<Team> const& team : store->getTeamsOfDriver(me)) {
+        QString const handle = QjStore::getQjHandle(team.data());
+        ui->sharedWith->add(handle.isEmpty() ? team->getName() : handle, true, false, SharedWithWidget::TeamRecipient);
+    }
+    disconnect(ui->sharedWith, &SharedWithWidget::removed, this, nullptr);
+    disconnect(ui->shareWith, &ShareWithWidget::shareClicked, this, nullptr);
+    connect(ui->sharedWith, &SharedWithWidget::removed, this, [this](QString const& name) { pendingInvites.remove(name); });
+    connect(ui->shareWith, &ShareWithWidget::shareClicked, this, [this](QString const& recipient, QString const& type) {
+        pendingInvites.insert(recipient, {recipient, type});
+        ui->sharedWith->add(recipient, true, true, SharedWithWidget::shareTypeFromString(type));
+    });
+    ui->shareWith->initialize(actualStore);
 }
 
 void ImportWidget::loadFirstFile()

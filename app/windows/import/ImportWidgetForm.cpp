@@ -2,6 +2,8 @@
 // "Channels" tabs and the four buttons.
 
 #include "windows/import/ImportWidget.h"
+#include "cloud/ShareWithWidget.h"
+#include "cloud/SharedWithWidget.h"
 #include "widgets/TableHost.h"
 
 #include <QComboBox>
@@ -152,6 +154,16 @@ void Ui_ImportWidget::setupUi(QWidget* widget)
     notesLayout->addWidget(txtNotes);
     notesLayout->addWidget(btnFillFromPrevious);
     formLayout->addRow(tr("Notes"), notesLayout);
+    labelShareWith = new QLabel(tr("Share With"), pageRunInfo);
+    labelShareWith->setObjectName("labelShareWith");
+    shareWith = new ShareWithWidget(pageRunInfo);
+    shareWith->setObjectName("shareWith");
+    formLayout->addRow(labelShareWith, shareWith);
+    labelSharedWith = new QLabel(tr("Shared With"), pageRunInfo);
+    labelSharedWith->setObjectName("labelSharedWith");
+    sharedWith = new SharedWithWidget(pageRunInfo);
+    sharedWith->setObjectName("sharedWith");
+    formLayout->addRow(labelSharedWith, sharedWith);
     tabLayoutRunInfoChannels->addTab(pageRunInfo, tr("Session Info"));
 
     pageChannelMapping = new QWidget;

@@ -8,6 +8,7 @@
 
 #include "widgets/ListViews.h"
 
+#include "cloud/ShareRunDialog.h"
 #include "cloud/sync/QjStore.h"
 
 #include "model/platform/Icons.h"
@@ -388,9 +389,10 @@ void SessionWidget::addShareEntry(QMenu* menu)
 {
     if (!JyxSettings::profileDownloaded() || isReadOnly())
         return;
-    QAction* const share = menu->addAction(getIcon(QStringLiteral("upload")), trWidget("Share"));
-    share->setEnabled(false);
-    share->setToolTip(trWidget("Not available yet."));
+    menu->addAction(getIcon(QStringLiteral("upload")), trWidget("Share"), this, [this] {
+        ShareRunDialog dialog(run, this);
+        dialog.exec();
+    });
     menu->addSeparator();
 }
 

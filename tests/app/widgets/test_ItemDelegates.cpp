@@ -160,17 +160,29 @@ TEST(RightAlignedTextDelegate, DrawsTheRightTextAtTheRightEnd)
     EXPECT_FALSE(inkIn(196, 200)) << "five pixels kept free at the right";
 }
 
-TEST(WaitButton, WaitingStartsAndStops)
+template <class Button>
+class WaitButtons : public ::testing::Test
 {
-    WaitButton button;
+};
+using WaitButtonTypes = ::testing::Types<WaitButton, WaitToolButton>;
+TYPED_TEST_SUITE(WaitButtons, WaitButtonTypes);
+
+TYPED_TEST(WaitButtons, WaitingStartsStopsAndFollowsResizes)
+{
+    TypeParam button;
     button.resize(120, 30);
     button.show();
+    button.stopWaiting(); // without a start: only hides
     EXPECT_FALSE(button.isWaiting());
+    EXPECT_FALSE(button.animation()->isVisible());
     button.startWaiting();
     EXPECT_TRUE(button.isWaiting());
     EXPECT_TRUE(button.animation()->isVisible());
     EXPECT_EQ(button.animation()->pos(), QPoint(120 - 26, 29 / 2 - 7));
-    EXPECT_EQ(button.animation()->size(), QSize(WaitButton::ANIMATION_SIZE, WaitButton::ANIMATION_SIZE));
+    EXPECT_EQ(button.animation()->size(), QSize(TypeParam::ANIMATION_SIZE, TypeParam::ANIMATION_SIZE));
+    button.resize(200, 41);
+    button.grab(); // paints
+    EXPECT_EQ(button.animation()->pos(), QPoint(200 - 26, 40 / 2 - 7)) << "placed again by the next paint";
     button.stopWaiting();
     EXPECT_FALSE(button.isWaiting());
     EXPECT_FALSE(button.animation()->isVisible());

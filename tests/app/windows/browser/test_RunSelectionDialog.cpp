@@ -369,7 +369,7 @@ TEST_F(RunSelectionDialogTest, OkOpensTheSelectionAndTheMenuFollowsIt)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Open Session(s)"), QStringLiteral("Download Session(s)"),
                                   QStringLiteral("Export as Jyx file"), QStringLiteral("Delete Session(s)"),
                                   QStringLiteral("Session properties")}));
-    EXPECT_FALSE(menu->actions().at(1)->isEnabled()); // downloads are not available yet
+    EXPECT_TRUE(menu->actions().at(1)->isEnabled()); // "Download Session(s)"
     EXPECT_TRUE(menu->actions().at(2)->isEnabled()); // a run without owner counts as the user's own
 
     QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -1,7 +1,13 @@
 #include "windows/browser/RunPropertiesWindow.h"
 #include "windows/browser/SourceFilesArchive.h"
 
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/QjStore.h"
+#include "cloud/sync/QjSyncLogger.h"
+#include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/ImportedFiles.h"
+
+#include "FakeQuorvaneService.h"
 
 #include "support_BrowserFixture.h"
 
@@ -220,4 +226,51 @@ TEST_F(SourceFilesTest, ReimportHandsTheParsableFilesToTheImportAndReportsItsRun
     EXPECT_TRUE(run->isRemoved()); // one run before, one after: replaced
     EXPECT_FALSE(fresh->isRemoved());
     EXPECT_EQ(handed, QStringList{QDir(sourceFileFolder(QStringLiteral("sum3"))).filePath(QStringLiteral("log.drk"))});
+}
+
+TEST_F(SourceFilesTest, MissingSourceFilesOfACloudSessionAreFetchedOnce)
+{
+    installLoggerChannelTables();
+    QString const previous = QDir::currentPath();
+    // The shared sync log takes its file in the current folder on first use: one that outlives
+    // the test.
+    static QTemporaryDir logFolder;
+    QDir::setCurrent(logFolder.path());
+    QjSyncLogger::getLogger();
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    pellwick::test::FakeQuorvaneService cloud;
+    Quorvane::Auth& client = Quorvane::Auth::instance();
+    client.setConfiguration(cloud.configuration());
+    client.environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+    cloud.acceptRefreshToken(QStringLiteral("token"));
+    QSignalSpy authenticated(&client, &Quorvane::Auth::authenticated);
+    client.login(QStringLiteral("token"));
+    ASSERT_TRUE(authenticated.wait(5000));
+    {
+        JyxReference<QjStore> cloudStore = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("me"), nullptr);
+        RunRef const run = cloudStore->newRun();
+        QjStore::setQjId(run.data(), QStringLiteral("3e5b9f00-0000-4000-8000-000000000001"));
+        run->setSourceFileChecksum(QStringLiteral("sum-cloud"));
+        ModalAnswerer answerer(target.filePath(QStringLiteral("x.zip")));
+        RunPropertiesWindow window(cloudStore, run, nullptr);
+        WaitToolButton* const copy = window.copyToButton();
+        QString const toolTip = copy->toolTip();
+        window.on_btnCopyTo_clicked();
+        // The service holds no source files of it: asked once, with the spinner meanwhile.
+        EXPECT_TRUE(copy->isWaiting());
+        EXPECT_EQ(copy->toolTip(), QStringLiteral("Downloading original files..."));
+        EXPECT_FALSE(window.reimportButton()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.titles.isEmpty(); }, 5000));
+        EXPECT_FALSE(copy->isWaiting());
+        EXPECT_EQ(copy->toolTip(), toolTip);
+        EXPECT_EQ(answerer.titles, QStringList{QStringLiteral("Download Error")});
+        EXPECT_EQ(answerer.texts, QStringList{QStringLiteral(
+                                      "I'm sorry, I'm unable to download the original files for this data: No original data files found.")});
+        EXPECT_FALSE(copy->isEnabled());
+        EXPECT_EQ(cloud.apiRequests("GET", QStringLiteral("entityfiles")).size(), 1);
+        client.logout();
+        cloudStore->close();
+    }
+    QDir::setCurrent(previous);
 }

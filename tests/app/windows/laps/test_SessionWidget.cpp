@@ -182,8 +182,7 @@ TEST_F(SessionWidgetTest, MenusFollowOwnershipAndSelection)
     EXPECT_TRUE(entry(header.get(), QStringLiteral("Move Splits Forward"))->isEnabled());
     QAction* const share = entry(header.get(), QStringLiteral("Share"));
     ASSERT_NE(share, nullptr);
-    EXPECT_FALSE(share->isEnabled());
-    EXPECT_EQ(share->toolTip(), QStringLiteral("Not available yet."));
+    EXPECT_TRUE(share->isEnabled());
 
     std::unique_ptr<QMenu> lapMenu(widget->buildLapListMenu());
     EXPECT_TRUE(entry(lapMenu.get(), QStringLiteral("Change Lap Color"))->isEnabled());

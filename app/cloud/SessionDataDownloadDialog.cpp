@@ -1,0 +1,279 @@
+#include "cloud/SessionDataDownloadDialog.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/data/ChannelDataCodec.h"
+#include "cloud/sync/QjStore.h"
+#include "cloud/sync/QjSyncLogger.h"
+#include "model/channels/Channel.h"
+#include "model/values/Data.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QString const SessionDataDownloadDialog::dataInsertionTName = QStringLiteral("DataInsertion");
+
+namespace {
+
+constexpr Quorvane::CategoryId CHANNEL_DATA_CATEGORY = 2000;
+
+// Puts a session's dirty flag and update time back after its data changed, so that fetching
+// data never counts as an edit of the session.
+class SessionBookkeeping
+{
+public:
+    explicit SessionBookkeeping(JyxReference<Run> const& run)
+        : run(run)
+        , flag(run->getDirtyFlag())
+        , updatedOn(run->getUpdatedOn())
+    {
+    }
+    void restore() const
+    {
+        if (run->getUpdatedOn() != updatedOn)
+            run->setUpdatedOn(updatedOn);
+        if (run->getDirtyFlag() != flag)
+            run->setDirtyFlag(flag);
+    }
+
+private:
+    JyxReference<Run> run;
+    WithDirtyFlag::DirtyFlag flag;
+    QDateTime updatedOn;
+};
+
+// Rolls the named transaction back unless it was committed.
+class TransactionGuard
+{
+public:
+    TransactionGuard(QjStore& store, QString const& name)
+        : store(store)
+        , name(name)
+        , id(QDateTime::currentMSecsSinceEpoch())
+    {
+        store.beginTransaction(name, id);
+    }
+    ~TransactionGuard()
+    {
+        if (!committed)
+            store.rollback(name, id);
+    }
+    void commit()
+    {
+        store.commit(name, id);
+        committed = true;
+    }
+
+private:
+    QjStore& store;
+    QString name;
+    long long id;
+    bool committed = false;
+};
+
+} // namespace
+
+void Ui_SessionDataDownloadDialog::setupUi(QDialog* dialog)
+{
+    dialog->setObjectName(QStringLiteral("SessionDataDownloadDialog"));
+    dialog->resize(400, 104);
+    verticalLayout = new QVBoxLayout(dialog);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    label = new QLabel(dialog);
+    label->setObjectName(QStringLiteral("label"));
+    label->setText(QStringLiteral("Downloading ..."));
+    label->setAlignment(Qt::AlignCenter);
+    verticalLayout->addWidget(label);
+    progressBar = new QProgressBar(dialog);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    verticalLayout->addWidget(progressBar);
+    buttonBox = new QDialogButtonBox(dialog);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    buttonBox->setOrientation(Qt::Horizontal);
+    buttonBox->setStandardButtons(QDialogButtonBox::Cancel);
+    verticalLayout->addWidget(buttonBox);
+    retranslateUi(dialog);
+    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+}
+
+void Ui_SessionDataDownloadDialog::retranslateUi(QDialog* dialog)
+{
+    dialog->setWindowTitle(SessionDataDownloadDialog::tr("Downloading session data ..."));
+}
+
+SessionDataDownloadDialog::SessionDataDownloadDialog(
+    JyxReference<QjStore> const& store, RunSet const& runs, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui_SessionDataDownloadDialog)
+    , store(store)
+    , runs(runs)
+{
+    ui->setupUi(this);
+    for (JyxReference<Run> const& run : runs)
+        queue.enqueue(run);
+    downloadNextSessionLater();
+}
+
+SessionDataDownloadDialog::~SessionDataDownloadDialog()
+{
+    if (download) {
+        download->stopRequested = true;
+        emit download->stopped();
+        download->deleteLater();
+    }
+    delete ui;
+}
+
+void SessionDataDownloadDialog::downloadNextSessionLater()
+{
+    QTimer::singleShot(0, this, &SessionDataDownloadDialog::downloadNextSession);
+}
+
+void SessionDataDownloadDialog::downloadNextSession()
+{
+    if (queue.isEmpty()) {
+        accept();
+        return;
+    }
+    ui->label->setText(tr("Downloading session %1 of %2").arg(runs.size() - queue.size() + 1).arg(runs.size()));
+    ui->progressBar->setValue(0);
+    JyxReference<Run> const run = queue.head();
+
+    // Data that carries a row version holds the cloud's copy already.
+    QStringList skip;
+    for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+        JyxReference<Data> const data = run->getData(channel, false);
+        if (!data || data->getProperty(WithProperties::ROW_VERSION).toString().isEmpty())
+            continue;
+        QString const id = QjStore::getQjId(data.data());
+        if (!id.isEmpty())
+            skip << id;
+    }
+    download = Quorvane::Auth::instance().getEntityFiles(
+        QjStore::getQjId(run.data()), CHANNEL_DATA_CATEGORY, skip, nullptr, 1, Quorvane::Auth::DEFAULT_PAGE_SIZE);
+    if (download->error.networkError != 0) {
+        // Not sent (no session): the session is skipped and stays unmarked.
+        download->deleteLater();
+        download = nullptr;
+        queue.dequeue();
+        downloadNextSessionLater();
+        return;
+    }
+    connect(download, &Quorvane::EntityFilesDownload::downloadProgress, this,
+            &SessionDataDownloadDialog::handleDownloadProgress);
+    connect(download, &Quorvane::EntityFilesDownload::downloadComplete, this,
+            &SessionDataDownloadDialog::handleDownloadComplete);
+}
+
+void SessionDataDownloadDialog::handleDownloadProgress(Quorvane::EntityFileInfo const&, double)
+{
+    if (download)
+        ui->progressBar->setValue(int(ui->progressBar->maximum() * download->totalProgress() * 0.5));
+}
+
+void SessionDataDownloadDialog::handleDownloadComplete()
+{
+    if (!download || queue.isEmpty()) {
+        qCritical("Error downloading session data.");
+        if (download)
+            download->deleteLater();
+        reject();
+        return;
+    }
+    if (!download->areAllDownloadsComplete())
+        return;
+    JyxReference<Run> const run = queue.dequeue();
+    int const half = ui->progressBar->maximum() / 2;
+    bool stored = storeSessionFiles(*store, run, download->downloads, [this, half](int i, int n) {
+        ui->progressBar->setValue(int(half * (double(i) / n + 1)));
+    });
+    bool const listed = download->error.networkError == 0;
+    if (!listed)
+        QjSyncLogger::warning(
+            QStringLiteral("Listing the session's data files failed: %1").arg(download->error.toString()));
+    download->deleteLater();
+    download = nullptr;
+    if (stored && listed)
+        run->setProperty(WithProperties::DATA_DOWNLOADED, true);
+    downloadNextSessionLater();
+}
+
+bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<Run> const& run,
+    QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> const& files,
+    std::function<void(int, int)> const& progress)
+{
+    TransactionGuard transaction(store, dataInsertionTName);
+    bool failed = false;
+    int i = 0;
+    int const n = files.size();
+    for (auto it = files.cbegin(); it != files.cend(); ++it, ++i) {
+        if (progress)
+            progress(i, n);
+        Quorvane::EntityFileInfo const& file = it.key();
+        Quorvane::EntityFilesDownload::DownloadInfo const& result = it.value();
+        if (result.error.networkError != 0) {
+            QjSyncLogger::warning(QStringLiteral("Downloaded entity file had error: %1").arg(result.error.toString()));
+            failed = true;
+            continue;
+        }
+        if (file.typeCategoryId != CHANNEL_DATA_CATEGORY) {
+            QjSyncLogger::warning(QStringLiteral("Unexpcted entity file category: %1...").arg(file.typeCategoryId));
+            failed = true;
+            continue;
+        }
+        Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
+        JyxReference<Data> data = store.getDataWithProperty(WithProperties::CLOUD_ID, file.id);
+        JyxReference<Channel> channel;
+        if (!data) {
+            if (result.data.isEmpty()) {
+                failed = true;
+                continue;
+            }
+            if (!Channel::isValidType(type)) {
+                QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new data %2 with subCategory %3")
+                                          .arg(int(type))
+                                          .arg(file.id)
+                                          .arg(file.typeSubCategoryId));
+                failed = true;
+                continue;
+            }
+            channel = store.getChannelByType(type);
+            if (!channel) {
+                QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
+                                          .arg(int(type))
+                                          .arg(file.id)
+                                          .arg(file.typeSubCategoryId));
+                failed = true;
+                continue;
+            }
+        }
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(result.data, type);
+        if (!decoded.ok) {
+            // Stored samples stay, and no data is made for it: a damaged file replaces nothing.
+            QjSyncLogger::warning(
+                QStringLiteral("Unable to read downloaded data %1: %2").arg(file.id, decoded.error));
+            failed = true;
+            continue;
+        }
+        if (!data) {
+            SessionBookkeeping const bookkeeping(run);
+            data = run->newData(channel, false);
+            bookkeeping.restore();
+        }
+        SessionBookkeeping const bookkeeping(run);
+        data->setRawValues(decoded.measurements);
+        data->setPropertiesAndMetadata({{WithProperties::CLOUD_ID, file.id}, {WithProperties::ROW_VERSION, file.rowVersion},
+                                           {WithProperties::OWNER_ID, file.ownerId}},
+            file.createdOn, file.deleted, file.updatedOn);
+        bookkeeping.restore();
+        data->setDirtyFlag(WithDirtyFlag::CLEAN);
+    }
+    transaction.commit();
+    return !failed;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// SessionDataDownloadDialog: fetches the channel data of cloud sessions, one session after
+// another, and writes it into the cloud-backed store.
+//
+// For each session it lists the session's channel-data files (category 2000) on the cloud,
+// skipping the data it holds with a row version already, downloads them (progress 0 to 50), then
+// writes every file in one "DataInsertion" transaction (50 to 100): existing data gets the new
+// samples and metadata, missing data is created on the store's channel of the file's type;
+// neither counts as an edit of the session (its dirty flag and update time are put back), and the
+// data written is clean. A session is marked as present locally (property 35) only when its
+// listing and every file succeeded; a session that cannot start, or with a failed listing, file,
+// unreadable message or unknown channel type, stays unmarked, so a later download fetches what is
+// missing (data written meanwhile is skipped then). An undecodable file never replaces stored
+// samples.
+//
+// Cancel (or closing the window) rejects; the caller destroys the dialog, which stops the running
+// download: its session is left unwritten and unmarked. When the queue is empty the dialog
+// accepts. GUI thread only.
+
+#include "cloud/client/QuorvaneEntityFiles.h"
+#include "model/entities/Run.h"
+#include "model/foundation/JyxReference.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QQueue>
+#include <functional>
+
+class QDialogButtonBox;
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+class QjStore;
+
+class Ui_SessionDataDownloadDialog
+{
+public:
+    void setupUi(QDialog* dialog);
+    void retranslateUi(QDialog* dialog);
+
+    QVBoxLayout* verticalLayout = nullptr;
+    QLabel* label = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
+};
+
+class SessionDataDownloadDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static QString const dataInsertionTName; // "DataInsertion"
+
+    SessionDataDownloadDialog(JyxReference<QjStore> const& store, RunSet const& runs, QWidget* parent);
+    ~SessionDataDownloadDialog() override;
+
+    Ui_SessionDataDownloadDialog* form() const { return ui; }
+    Quorvane::EntityFilesDownload* currentDownload() const { return download; }
+
+    void downloadNextSessionLater();
+
+    // Writes the fetched files of the session into the store inside one "DataInsertion"
+    // transaction (rolled back, and the exception passed on, when the store throws). progress is
+    // told (i, n) before file i of n. True when every file was stored.
+    static bool storeSessionFiles(QjStore& store, JyxReference<Run> const& run,
+        QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> const& files,
+        std::function<void(int, int)> const& progress);
+
+private slots:
+    void downloadNextSession();
+    void handleDownloadProgress(Quorvane::EntityFileInfo const& entityFile, double progress);
+    void handleDownloadComplete();
+
+private:
+    Ui_SessionDataDownloadDialog* ui;
+    JyxReference<QjStore> store;
+    RunSet runs;
+    QQueue<JyxReference<Run>> queue;
+    QPointer<Quorvane::EntityFilesDownload> download;
+};

@@ -1,0 +1,199 @@
+// The session data download dialog against the fake cloud: sessions in turn, what is written and
+// marked, and what failures, skips and Cancel leave behind.
+#include "support_CloudUiFixture.h"
+
+#include "cloud/SessionDataDownloadDialog.h"
+#include "cloud/client/QuorvaneAuth.h"
+#include "cloud/data/ChannelDataCodec.h"
+
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+namespace pellwick::test {
+namespace {
+
+using Request = LoopbackHttpsServer::Request;
+using Response = LoopbackHttpsServer::Response;
+using Fault = FakeQuorvaneService::Fault;
+
+QVector<Measurement> series(double base)
+{
+    return {{0, base}, {100 * 1000000LL, base + 1}, {200 * 1000000LL, base + 2}};
+}
+
+class SessionDataDownloadTest : public CloudUiTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudUiTest::SetUp();
+        ASSERT_TRUE(logIn());
+        // The listing: the fake's stored files of the session, with their channel sub-category.
+        cloud->handleApi("GET", QStringLiteral("entityfiles"), [this](Request const& request) {
+            QString const entity = QUrlQuery(request.url).queryItemValue(QStringLiteral("entityid"));
+            if (dialog)
+                labels << dialog->form()->label->text();
+            QJsonArray rows;
+            for (QJsonObject record : cloud->entityFiles()) {
+                if (record.value("entityId").toString() != entity)
+                    continue;
+                record.insert("typeSubCategoryId", subCategories.value(record.value("id").toString()));
+                rows.append(record);
+            }
+            return Response(200, QJsonDocument(rows).toJson());
+        });
+    }
+
+    // A channel-data file of the session on the cloud; its id.
+    QString cloudData(QString const& runId, Channel::Type type, QVector<Measurement> const& samples,
+        QByteArray bytes = QByteArray())
+    {
+        if (bytes.isEmpty())
+            bytes = ChannelDataCodec::measurementsToProtobuf(samples, type, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        QString const id = cloud->storeEntityFile(runId, 2000, bytes);
+        subCategories.insert(id, Channel::getQuorvaneIdByType(type));
+        return id;
+    }
+    // Runs the dialog on the sessions until it closes; its result.
+    int run(RunSet const& runs)
+    {
+        dialog = std::make_unique<SessionDataDownloadDialog>(store, runs, nullptr);
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        EXPECT_TRUE(finished.wait(10000));
+        return finished.isEmpty() ? -1 : finished.first().first().toInt();
+    }
+    static bool marked(JyxReference<::Run> const& session)
+    {
+        return session->getProperty(WithProperties::DATA_DOWNLOADED, false).toBool();
+    }
+    QVector<Measurement> samples(JyxReference<::Run> const& session, Channel::Type type)
+    {
+        JyxReference<Data> const data = session->getData(store->getChannelByType(type), false);
+        return data ? data->getRawValues() : QVector<Measurement>();
+    }
+
+    std::unique_ptr<SessionDataDownloadDialog> dialog;
+    QMap<QString, int> subCategories;
+    QStringList labels;
+};
+
+QString runId(int n)
+{
+    return QStringLiteral("5a0d9c1e-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+TEST_F(SessionDataDownloadTest, SessionsInTurnAreWrittenAndMarked)
+{
+    JyxReference<::Run> first = cloudRun(runId(1), USER_ID);
+    JyxReference<::Run> second = cloudRun(runId(2), USER_ID);
+    JyxReference<::Run> third = cloudRun(runId(3), USER_ID);
+    cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(10));
+    cloudData(runId(1), Channel::TYPE_RPM, series(3000));
+    // The second session's data was fetched before (it carries a row version): skipped.
+    QString const fetched = cloudData(runId(2), Channel::TYPE_RPM, series(1));
+    JyxReference<Data> held = second->newData(store->getChannelByType(Channel::TYPE_RPM), false);
+    held->setRawValues(series(77));
+    held->setPropertiesAndMetadata({{WithProperties::CLOUD_ID, fetched}, {WithProperties::ROW_VERSION, "v0"}},
+        QDateTime::currentDateTimeUtc(), false, QDateTime::currentDateTimeUtc());
+    cloudData(runId(3), Channel::TYPE_GPS_SPEED, series(30));
+    // Fetching data is no edit of a session.
+    QDateTime const updatedOn = QDateTime::fromMSecsSinceEpoch(1600000000000LL, Qt::UTC);
+    for (JyxReference<::Run> const& session : {first, second, third}) {
+        session->setUpdatedOn(updatedOn);
+        session->setDirtyFlag(WithDirtyFlag::CLEAN);
+    }
+    cloud->server().clearLog();
+
+    EXPECT_EQ(run(RunSet{first, second, third}), QDialog::Accepted);
+    QStringList expectedLabels{"Downloading session 1 of 3", "Downloading session 2 of 3", "Downloading session 3 of 3"};
+    EXPECT_EQ(labels, expectedLabels);
+    EXPECT_EQ(samples(first, Channel::TYPE_GPS_SPEED), series(10));
+    EXPECT_EQ(samples(first, Channel::TYPE_RPM), series(3000));
+    EXPECT_EQ(samples(second, Channel::TYPE_RPM), series(77)) << "skipped, not fetched again";
+    EXPECT_EQ(samples(third, Channel::TYPE_GPS_SPEED), series(30));
+    int blobGets = 0;
+    for (Request const& request : cloud->server().log())
+        blobGets += request.method == "GET" && request.url.path().startsWith("/blob/");
+    EXPECT_EQ(blobGets, 3);
+    for (JyxReference<::Run> const& session : {first, second, third}) {
+        EXPECT_TRUE(marked(session));
+        EXPECT_EQ(session->getDirtyFlag(), WithDirtyFlag::CLEAN);
+        EXPECT_EQ(session->getUpdatedOn(), updatedOn);
+    }
+    JyxReference<Data> const written = first->getData(store->getChannelByType(Channel::TYPE_RPM), false);
+    EXPECT_EQ(written->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(QjStore::getQjRowVersion(written.data()), QStringLiteral("v0"));
+    EXPECT_EQ(QjStore::getQjOwnerId(written.data(), QString()), QStringLiteral("owner"));
+}
+
+TEST_F(SessionDataDownloadTest, AnIncompleteSessionStaysUnmarked)
+{
+    JyxReference<::Run> partial = cloudRun(runId(1), USER_ID);
+    JyxReference<::Run> damaged = cloudRun(runId(2), USER_ID);
+    JyxReference<::Run> whole = cloudRun(runId(3), USER_ID);
+    // A file whose blob cannot be fetched, beside one that arrives.
+    QString const lost = cloudData(runId(1), Channel::TYPE_RPM, series(1));
+    cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(11));
+    cloud->setFault("GET", QStringLiteral("/api/storagesecurity/%1").arg(lost), Fault::ServerError);
+    // A damaged message for data held locally: the held samples stay.
+    QString const broken = cloudData(runId(2), Channel::TYPE_RPM, {}, QByteArray("\xff\xff\xff", 3));
+    JyxReference<Data> held = damaged->newData(store->getChannelByType(Channel::TYPE_RPM), false);
+    held->setRawValues(series(5));
+    QjStore::setQjId(held.data(), broken);
+    cloudData(runId(3), Channel::TYPE_RPM, series(33));
+
+    EXPECT_EQ(run(RunSet{partial, damaged, whole}), QDialog::Accepted);
+    EXPECT_FALSE(marked(partial));
+    EXPECT_EQ(samples(partial, Channel::TYPE_GPS_SPEED), series(11)) << "the other files are still written";
+    EXPECT_TRUE(samples(partial, Channel::TYPE_RPM).isEmpty());
+    EXPECT_FALSE(marked(damaged));
+    EXPECT_EQ(samples(damaged, Channel::TYPE_RPM), series(5));
+    EXPECT_TRUE(marked(whole));
+}
+
+TEST_F(SessionDataDownloadTest, AFailedListingLeavesTheSessionUnmarked)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    cloudData(runId(1), Channel::TYPE_RPM, series(1));
+    cloud->setFault("GET", QStringLiteral("/api/entityfiles"), Fault::ServerError);
+    EXPECT_EQ(run(RunSet{session}), QDialog::Accepted);
+    EXPECT_FALSE(marked(session)) << "nothing was listed: the files may all be missing";
+    EXPECT_TRUE(samples(session, Channel::TYPE_RPM).isEmpty());
+}
+
+TEST_F(SessionDataDownloadTest, WithoutLoginEverySessionIsSkipped)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    Quorvane::Auth::instance().logout();
+    EXPECT_EQ(run(RunSet{session}), QDialog::Accepted);
+    EXPECT_FALSE(marked(session));
+    EXPECT_EQ(run(RunSet{}), QDialog::Accepted) << "an empty set closes at once";
+}
+
+TEST_F(SessionDataDownloadTest, CancelWritesNothingOfTheRunningSession)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    cloudData(runId(1), Channel::TYPE_RPM, series(1));
+    cloud->server().handle("GET", QStringLiteral("/blob/*"), [](Request const&) { return Response::faulty(Response::Fault::Hold); });
+    dialog = std::make_unique<SessionDataDownloadDialog>(store, RunSet{session}, nullptr);
+    ASSERT_TRUE(waitFor([this] { return cloud->server().heldCount() == 1; }));
+    QPointer<Quorvane::EntityFilesDownload> download = dialog->currentDownload();
+    ASSERT_TRUE(download);
+    dialog->form()->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    dialog.reset(); // the caller destroys it: the download stops
+    EXPECT_TRUE(download.isNull() || download->stopRequested);
+    ASSERT_TRUE(waitFor([&download] { return download.isNull(); }));
+    cloud->server().releaseHeld(Response(200, "late"));
+    EXPECT_FALSE(marked(session));
+    EXPECT_TRUE(session->getChannelsWithData().isEmpty());
+}
+
+} // namespace
+} // namespace pellwick::test

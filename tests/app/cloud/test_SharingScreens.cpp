@@ -1,0 +1,169 @@
+// The share dialog and the download dialog as a person sees them, with realistic data: drawn
+// into images (saved into $PELLWICK_SHOT_DIR when set, e.g. under Xvfb for a look at them).
+#include "support_CloudUiFixture.h"
+
+#include "cloud/SessionDataDownloadDialog.h"
+#include "cloud/ShareRunDialog.h"
+#include "cloud/ShareWithWidget.h"
+#include "cloud/SharedWithWidget.h"
+#include "cloud/data/ChannelDataCodec.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Team.h"
+#include "model/entities/Track.h"
+#include "model/entities/TrackLayout.h"
+#include "model/entities/Vehicle.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QUrlQuery>
+#include <QtTest/QTest>
+
+namespace pellwick::test {
+namespace {
+
+using Request = LoopbackHttpsServer::Request;
+using Response = LoopbackHttpsServer::Response;
+
+// Shows the window, lets it lay out and returns its picture; saved as <name>.png when asked.
+QImage shoot(QWidget& window, QString const& name)
+{
+    window.show();
+    window.raise();
+    QTest::qWait(200);
+    QImage const picture = window.grab().toImage();
+    QString const folder = qEnvironmentVariable("PELLWICK_SHOT_DIR");
+    if (!folder.isEmpty())
+        picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    return picture;
+}
+
+class SharingScreens : public CloudUiTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudUiTest::SetUp();
+        ASSERT_TRUE(logIn());
+    }
+
+    JyxReference<::Run> session(QString const& id, QString const& name, int minutes)
+    {
+        JyxReference<::Run> run = cloudRun(id, USER_ID);
+        run->setName(name);
+        run->setStartTime(QDateTime(QDate(2026, 6, 14), QTime(10, minutes)));
+        return run;
+    }
+};
+
+TEST_F(SharingScreens, ShareDialogWithOwnerTeamAndInvitations)
+{
+    QImage face(64, 64, QImage::Format_RGB32);
+    face.fill(QColor(40, 90, 160));
+    QPainter(&face).fillRect(20, 12, 24, 24, QColor(240, 200, 170));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    face.save(&buffer, "PNG");
+    cloud->server().handle("GET", QStringLiteral("/avatar.png"), [png](Request const&) {
+        return Response(200, png, "Content-Type: image/png\r\n");
+    });
+
+    JyxReference<Driver> me = cloudDriver(USER_ID, QStringLiteral("maria.k"), QStringLiteral("Maria Keller"));
+    QjStore::setQjAvatarUrl(me.data(), cloud->root() + QStringLiteral("/avatar.png"));
+    JyxReference<Driver> coach = cloudDriver(QStringLiteral("d-coach"), QStringLiteral("coach_tom"), QStringLiteral("Tom"));
+    JyxReference<Team> team = store->newTeam();
+    team->setName(QStringLiteral("Redline Karting"));
+    QjStore::setQjHandle(team.data(), QStringLiteral("redline"));
+    JyxReference<Vehicle> kart = store->newVehicle();
+    kart->setName(QStringLiteral("Rotax Max #27"));
+    QjStore::setQjId(kart.data(), QStringLiteral("v-27"));
+    JyxReference<Track> track = store->newTrack();
+    QjStore::setQjHandle(track.data(), QStringLiteral("lonato"));
+    JyxReference<TrackLayout> layout = track->newTrackLayout();
+    layout->setName(QStringLiteral("South Garda Karting"));
+
+    QString const id = QStringLiteral("7b2d41aa-0000-4000-8000-000000000010");
+    JyxReference<::Run> run = session(id, QStringLiteral("Qualifying"), 40);
+    run->setDriver(me);
+    run->setVehicle(kart);
+    run->setTrackLayout(layout);
+    qint64 const second = 1000000000LL;
+    for (qint64 time : {52 * second + 310000000LL, 51 * second + 874000000LL, 52 * second + 12000000LL})
+        run->newLap()->setSplitTimes({time});
+    run->shareWith(coach);
+    run->shareWith(team);
+    run->inviteToShare(id, QStringLiteral("dad@example.org"), QStringLiteral("user"), QString());
+    cloud->handleApi("GET", QStringLiteral("invitations"), [id](Request const&) {
+        return Response(200, QStringLiteral(R"([{"recipientType": "team", "recipientObject": {"handle": "junior-squad"}, "targetId": "%1"}])")
+                                 .arg(id)
+                                 .toUtf8());
+    });
+    cloud->handleApi("GET", QStringLiteral("handles"), [](Request const&) { return Response(200, "[]"); });
+
+    ShareRunDialog dialog(run, nullptr);
+    ASSERT_TRUE(waitFor([&] { return dialog.form()->sharedWith->row(QStringLiteral("junior-squad")); }));
+    waitFor([&] { return dialog.form()->labelDriverImage->isVisibleTo(&dialog); });
+    dialog.form()->shareWith->lineEditWidget()->setText(QStringLiteral("alex@example.org"));
+    QImage const picture = shoot(dialog, QStringLiteral("share-dialog"));
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), dialog.size());
+    EXPECT_EQ(dialog.form()->sharedWith->names().size(), 5);
+}
+
+TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
+{
+    QList<JyxReference<::Run>> runs;
+    for (int i = 1; i <= 3; ++i) {
+        QString const id = QStringLiteral("7b2d41aa-0000-4000-8000-00000000002%1").arg(i);
+        runs << session(id, QStringLiteral("Race %1").arg(i), 10 * i);
+        QVector<Measurement> samples;
+        for (int s = 0; s < 600; ++s)
+            samples.append({s * 100000000LL, 40.0 + s % 50});
+        cloud->storeEntityFile(id, 2000,
+            ChannelDataCodec::measurementsToProtobuf(samples, Channel::TYPE_GPS_SPEED, QDateTime::currentDateTimeUtc()));
+    }
+    cloud->handleApi("GET", QStringLiteral("entityfiles"), [this](Request const& request) {
+        QString const entity = QUrlQuery(request.url).queryItemValue(QStringLiteral("entityid"));
+        QJsonArray rows;
+        for (QJsonObject record : cloud->entityFiles())
+            if (record.value("entityId").toString() == entity) {
+                record.insert("typeSubCategoryId", Channel::getQuorvaneIdByType(Channel::TYPE_GPS_SPEED));
+                rows.append(record);
+            }
+        return Response(200, QJsonDocument(rows).toJson());
+    });
+    RunSet set;
+    for (JyxReference<::Run> const& run : runs)
+        set.insert(run);
+    // The file of the session that comes second (in the set's order) arrives slowly: the first
+    // half, then nothing more for now.
+    QString const second = QjStore::getQjId(std::next(set.cbegin())->data());
+    cloud->server().handle("GET", QStringLiteral("/blob/*"), [this, second](Request const& request) {
+        QString const path = QUrl::fromPercentEncoding(request.url.path().toUtf8());
+        QByteArray const bytes = cloud->blob(path.section(QLatin1Char('/'), 3));
+        Response response(200, bytes);
+        if (path.contains(second)) {
+            response.body = bytes.left(bytes.size() / 2);
+            response.announcedLength = bytes.size();
+            response.holdOpen = true;
+        }
+        return response;
+    });
+    SessionDataDownloadDialog dialog(store, set, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return dialog.form()->label->text() == QStringLiteral("Downloading session 2 of 3")
+            && dialog.form()->progressBar->value() > 0;
+    })) << dialog.form()->label->text().toStdString() << " " << dialog.form()->progressBar->value();
+    QImage const picture = shoot(dialog, QStringLiteral("download-dialog"));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(dialog.result(), 0) << "still running";
+}
+
+} // namespace
+} // namespace pellwick::test
