@@ -9,6 +9,18 @@ char const* find(char const* begin, char const* end, char c)
     return static_cast<char const*>(std::memchr(begin, c, std::size_t(end - begin)));
 }
 
+// find for the end of a cell: cells are short, and a byte loop over their first bytes is quicker
+// than a call; a longer cell is searched on with find.
+inline char const* findInCell(char const* begin, char const* end, char c)
+{
+    char const* const stop = end - begin > 24 ? begin + 24 : end;
+    for (char const* p = begin; p < stop; ++p) {
+        if (*p == c)
+            return p;
+    }
+    return stop < end ? find(stop, end, c) : nullptr;
+}
+
 } // namespace
 
 void CSVCells::split(char const* line, int length, int last)
@@ -25,7 +37,7 @@ void CSVCells::split(char const* line, int length, int last)
     if (!find(p, end, '"')) {
         // No quotes: the cells lie between the commas.
         for (;;) {
-            char const* const comma = find(p, end, ',');
+            char const* const comma = findInCell(p, end, ',');
             if (!comma) {
                 m_cells.push_back({p, end});
                 return;
@@ -46,12 +58,12 @@ void CSVCells::split(char const* line, int length, int last)
         CSVCell cell;
         if (p == end || *p != '"') {
             // A bare cell: up to the next comma.
-            char const* const comma = find(p, end, ',');
+            char const* const comma = findInCell(p, end, ',');
             cell = {p, comma ? comma : end};
             p = cell.end;
         } else {
             char const* const open = p + 1;
-            char const* const close = find(open, end, '"');
+            char const* const close = findInCell(open, end, '"');
             if (!close) {
                 // An unclosed quote takes the rest of the line, commas and all.
                 cell = {open, end};
