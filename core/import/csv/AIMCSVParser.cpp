@@ -259,3 +259,11 @@ double AIMCSVParser::convertValue(ParserChannel const& parserChannel, double val
         return value / 100.0;
     return parserChannel.unit->convertTo(parserChannel.channelUnit, value);
 }
+
+void AIMCSVParser::convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const
+{
+    if (!parserChannel.unit)
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = AIMCSVParser::convertValue(parserChannel, values[i]);
+}
