@@ -743,15 +743,17 @@ void SqliteRun::checkBestLap(Lap* changed)
 {
     int const rollbacks = store().getRollbackCount();
     if (changed && changed != m_bestLap.data() && m_bestLap && m_bestLapCurrent && m_bestLapRollbacks == rollbacks) {
-        // The other laps are as they were when the held best was found.
+        // The other laps are as they were when the held best was found, the first of its
+        // equals: the changed lap takes its place when better, or equal and earlier (the list
+        // runs in id order).
         JyxReference<Lap> const candidate(changed);
         if (candidate->isHidden() || isBetterBestLap(m_bestLap, candidate))
             return;
-        if (isBetterBestLap(candidate, m_bestLap)) {
-            m_bestLap = candidate;
-            callMonitors(QVariant());
+        if (!isBetterBestLap(candidate, m_bestLap) && candidate->getId() > m_bestLap->getId())
             return;
-        }
+        m_bestLap = candidate;
+        callMonitors(QVariant());
+        return;
     }
     JyxReference<Lap> const best = getBestLap(false);
     m_bestLapCurrent = true;

@@ -197,7 +197,7 @@ private:
     bool readRest(QDataStream& stream, int version);
     // Holds the base run's best lap; sends the empty value when a held best lap was replaced.
     // `changed`: the one lap whose split times changed since the held best was found, when it
-    // is not that best; then only the two are compared (the earlier of equals needs all laps).
+    // is not that best; then only the two are compared.
     void checkBestLap(Lap* changed = nullptr);
     void watchReferences(RunData const& data);
     void unwatchReferences(RunData const& data);
