@@ -264,6 +264,10 @@ void AIMCSVParser::convertValues(ParserChannel const& parserChannel, double* val
 {
     if (!parserChannel.unit)
         return;
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = AIMCSVParser::convertValue(parserChannel, values[i]);
+    if (parserChannel.unit == Unit::getSpecificUnit(Unit::PERCENT)) {
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = values[i] / 100.0;
+        return;
+    }
+    parserChannel.unit->convertTo(parserChannel.channelUnit, values, count);
 }

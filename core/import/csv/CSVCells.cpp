@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 char const* find(char const* begin, char const* end, char c)
@@ -9,16 +13,20 @@ char const* find(char const* begin, char const* end, char c)
     return static_cast<char const*>(std::memchr(begin, c, std::size_t(end - begin)));
 }
 
-// find for the end of a cell: cells are short, and a byte loop over their first bytes is quicker
-// than a call; a longer cell is searched on with find.
+// find for the end of a cell, which is short as a rule: where the line holds 16 bytes from the
+// start, they are compared at once, without a call.
 inline char const* findInCell(char const* begin, char const* end, char c)
 {
-    char const* const stop = end - begin > 24 ? begin + 24 : end;
-    for (char const* p = begin; p < stop; ++p) {
-        if (*p == c)
-            return p;
+#if defined(__SSE2__)
+    if (end - begin >= 16) {
+        __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(begin));
+        unsigned const mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+        if (mask)
+            return begin + __builtin_ctz(mask);
+        return find(begin + 16, end, c);
     }
-    return stop < end ? find(stop, end, c) : nullptr;
+#endif
+    return find(begin, end, c);
 }
 
 } // namespace

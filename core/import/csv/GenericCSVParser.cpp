@@ -53,8 +53,42 @@ constexpr qint64 DEFAULT_STEP = 100000000LL;
 constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
     1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool readNumber(CSVCell cell, double& value)
+// The common plain decimal ("-12.75") in [p, end), nothing around it: with at most 2^53 as its
+// digits and at most 22 places, the digits and the power of ten are exact doubles and one
+// division rounds the quotient correctly, which gives the very double the general reading gives.
+// False for anything else, which the general reading then decides.
+[[gnu::always_inline]] inline bool readPlainDecimal(char const* p, char const* const end, double& value)
 {
+    bool const negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    // More than 19 digits may wrap around; such a number is read the general way.
+    std::uint64_t digits = 0;
+    char const* const whole = p;
+    while (p < end && unsigned(*p - '0') < 10u)
+        digits = digits * 10 + unsigned(*p++ - '0');
+    long const wholeDigits = p - whole;
+    long places = 0;
+    if (p < end && *p == '.') {
+        char const* const fraction = ++p;
+        while (p < end && unsigned(*p - '0') < 10u)
+            digits = digits * 10 + unsigned(*p++ - '0');
+        places = p - fraction;
+    }
+    long const count = wholeDigits + places;
+    if (p != end || count <= 0 || count > 19 || digits > (std::uint64_t(1) << 53) || places > 22)
+        return false;
+    double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// GenericCSVParser::parseNumber, a plain decimal without blanks around it read in line.
+inline bool readNumber(CSVCell cell, double& value)
+{
+    if (cell.begin < cell.end && static_cast<unsigned char>(*cell.begin) > ' '
+        && static_cast<unsigned char>(cell.end[-1]) > ' ' && readPlainDecimal(cell.begin, cell.end, value))
+        return true;
     return GenericCSVParser::parseNumber(cell.begin, cell.end, value);
 }
 
@@ -66,35 +100,8 @@ bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& v
     if (cell.isEmpty())
         return false;
     char const* first = cell.begin;
-
-    // The common plain decimal ("-12.75"): with at most 2^53 as its digits and at most 22
-    // places, the digits and the power of ten are exact doubles and one division rounds the
-    // quotient correctly, which gives the very double the general reading gives.
-    {
-        char const* p = first;
-        bool const negative = *p == '-';
-        if (negative)
-            ++p;
-        // More than 19 digits may wrap around; such a number is read the general way below.
-        std::uint64_t digits = 0;
-        char const* const whole = p;
-        while (p < cell.end && unsigned(*p - '0') < 10u)
-            digits = digits * 10 + unsigned(*p++ - '0');
-        long const wholeDigits = p - whole;
-        long places = 0;
-        if (p < cell.end && *p == '.') {
-            char const* const fraction = ++p;
-            while (p < cell.end && unsigned(*p - '0') < 10u)
-                digits = digits * 10 + unsigned(*p++ - '0');
-            places = p - fraction;
-        }
-        long const count = wholeDigits + places;
-        if (p == cell.end && count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) && places <= 22) {
-            double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
-            value = negative ? -magnitude : magnitude;
-            return true;
-        }
-    }
+    if (readPlainDecimal(first, cell.end, value))
+        return true;
 
     if (*first == '+') {
         ++first;
