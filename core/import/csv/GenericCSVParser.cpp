@@ -1165,13 +1165,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         ChannelSlot const& slot = channelSlots[index];
         double const* const column = samples.column(index);
         int const count = int(samples.count(index));
-        JyxReference<Data> data = run->getData(slot.channel, false);
-        bool const fresh = !data;
-        if (fresh)
-            data = run->newData(slot.channel, false);
+        // The run is new and its channels are distinct: every series is a new one.
+        JyxReference<Data> const data = run->newData(slot.channel, false);
         int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
         qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
-        auto* const sqliteData = fresh ? dynamic_cast<SqliteData*>(data.data()) : nullptr;
+        auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
         bool stored = false;
         if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
             if (encoded.capacity() < bytes) {
@@ -1207,7 +1205,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     series.append(Measurement(rowTimes[r], column[r]));
             }
             auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-            if (fresh && std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
+            if (std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
                 data->setRawValues(series);
             } else {
                 data->beginAddingMeasurements();
