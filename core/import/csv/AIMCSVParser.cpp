@@ -259,3 +259,15 @@ double AIMCSVParser::convertValue(ParserChannel const& parserChannel, double val
         return value / 100.0;
     return parserChannel.unit->convertTo(parserChannel.channelUnit, value);
 }
+
+void AIMCSVParser::convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const
+{
+    if (!parserChannel.unit)
+        return;
+    if (parserChannel.unit == Unit::getSpecificUnit(Unit::PERCENT)) {
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = values[i] / 100.0;
+        return;
+    }
+    parserChannel.unit->convertTo(parserChannel.channelUnit, values, count);
+}

@@ -32,4 +32,5 @@ protected:
     void checkFormat(Metadata const& metadata) const override;
     void readMetadata(QString const& fileName, LineReader& stream, Metadata& metadata) const override;
     double convertValue(ParserChannel const& parserChannel, double value) const override;
+    void convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const override;
 };

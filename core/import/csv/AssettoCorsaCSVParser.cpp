@@ -194,6 +194,12 @@ double AssettoCorsaCSVParser::convertValue(ParserChannel const& parserChannel, d
     return parserChannel.unit->convertTo(parserChannel.channelUnit, value);
 }
 
+void AssettoCorsaCSVParser::convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = AssettoCorsaCSVParser::convertValue(parserChannel, values[i]);
+}
+
 void AssettoCorsaCSVParser::doPostProcessing(
     JyxReference<Store> const& store, QList<JyxReference<TrackLayout>> const& layouts) const
 {

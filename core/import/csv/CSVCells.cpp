@@ -2,11 +2,31 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 char const* find(char const* begin, char const* end, char c)
 {
     return static_cast<char const*>(std::memchr(begin, c, std::size_t(end - begin)));
+}
+
+// find for the end of a cell, which is short as a rule: where the line holds 16 bytes from the
+// start, they are compared at once, without a call.
+inline char const* findInCell(char const* begin, char const* end, char c)
+{
+#if defined(__SSE2__)
+    if (end - begin >= 16) {
+        __m128i const bytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(begin));
+        unsigned const mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+        if (mask)
+            return begin + __builtin_ctz(mask);
+        return find(begin + 16, end, c);
+    }
+#endif
+    return find(begin, end, c);
 }
 
 } // namespace
@@ -25,7 +45,7 @@ void CSVCells::split(char const* line, int length, int last)
     if (!find(p, end, '"')) {
         // No quotes: the cells lie between the commas.
         for (;;) {
-            char const* const comma = find(p, end, ',');
+            char const* const comma = findInCell(p, end, ',');
             if (!comma) {
                 m_cells.push_back({p, end});
                 return;
@@ -46,12 +66,12 @@ void CSVCells::split(char const* line, int length, int last)
         CSVCell cell;
         if (p == end || *p != '"') {
             // A bare cell: up to the next comma.
-            char const* const comma = find(p, end, ',');
+            char const* const comma = findInCell(p, end, ',');
             cell = {p, comma ? comma : end};
             p = cell.end;
         } else {
             char const* const open = p + 1;
-            char const* const close = find(open, end, '"');
+            char const* const close = findInCell(open, end, '"');
             if (!close) {
                 // An unclosed quote takes the rest of the line, commas and all.
                 cell = {open, end};

@@ -9,6 +9,7 @@
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteData.h"
+#include "store/rows/SqliteRun.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,8 +53,42 @@ constexpr qint64 DEFAULT_STEP = 100000000LL;
 constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
     1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool readNumber(CSVCell cell, double& value)
+// The common plain decimal ("-12.75") in [p, end), nothing around it: with at most 2^53 as its
+// digits and at most 22 places, the digits and the power of ten are exact doubles and one
+// division rounds the quotient correctly, which gives the very double the general reading gives.
+// False for anything else, which the general reading then decides.
+[[gnu::always_inline]] inline bool readPlainDecimal(char const* p, char const* const end, double& value)
 {
+    bool const negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    // More than 19 digits may wrap around; such a number is read the general way.
+    std::uint64_t digits = 0;
+    char const* const whole = p;
+    while (p < end && unsigned(*p - '0') < 10u)
+        digits = digits * 10 + unsigned(*p++ - '0');
+    long const wholeDigits = p - whole;
+    long places = 0;
+    if (p < end && *p == '.') {
+        char const* const fraction = ++p;
+        while (p < end && unsigned(*p - '0') < 10u)
+            digits = digits * 10 + unsigned(*p++ - '0');
+        places = p - fraction;
+    }
+    long const count = wholeDigits + places;
+    if (p != end || count <= 0 || count > 19 || digits > (std::uint64_t(1) << 53) || places > 22)
+        return false;
+    double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// GenericCSVParser::parseNumber, a plain decimal without blanks around it read in line.
+inline bool readNumber(CSVCell cell, double& value)
+{
+    if (cell.begin < cell.end && static_cast<unsigned char>(*cell.begin) > ' '
+        && static_cast<unsigned char>(cell.end[-1]) > ' ' && readPlainDecimal(cell.begin, cell.end, value))
+        return true;
     return GenericCSVParser::parseNumber(cell.begin, cell.end, value);
 }
 
@@ -65,35 +100,8 @@ bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& v
     if (cell.isEmpty())
         return false;
     char const* first = cell.begin;
-
-    // The common plain decimal ("-12.75"): with at most 2^53 as its digits and at most 22
-    // places, the digits and the power of ten are exact doubles and one division rounds the
-    // quotient correctly, which gives the very double the general reading gives.
-    {
-        char const* p = first;
-        bool const negative = *p == '-';
-        if (negative)
-            ++p;
-        // More than 19 digits may wrap around; such a number is read the general way below.
-        std::uint64_t digits = 0;
-        char const* const whole = p;
-        while (p < cell.end && unsigned(*p - '0') < 10u)
-            digits = digits * 10 + unsigned(*p++ - '0');
-        long const wholeDigits = p - whole;
-        long places = 0;
-        if (p < cell.end && *p == '.') {
-            char const* const fraction = ++p;
-            while (p < cell.end && unsigned(*p - '0') < 10u)
-                digits = digits * 10 + unsigned(*p++ - '0');
-            places = p - fraction;
-        }
-        long const count = wholeDigits + places;
-        if (p == cell.end && count > 0 && count <= 19 && digits <= (std::uint64_t(1) << 53) && places <= 22) {
-            double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
-            value = negative ? -magnitude : magnitude;
-            return true;
-        }
-    }
+    if (readPlainDecimal(first, cell.end, value))
+        return true;
 
     if (*first == '+') {
         ++first;
@@ -331,6 +339,27 @@ public:
         cell = bitsOf(value) == NO_SAMPLE ? std::numeric_limits<double>::quiet_NaN() : value;
     }
     double* column(size_t channel) { return block() + channel * m_room; }
+    // Calls convert(values, count) on every stretch of rows that give the channel values, to
+    // change them in place.
+    template <typename Convert> void convert(size_t channel, Convert const& convert)
+    {
+        double* const values = column(channel);
+        size_t row = m_firstRows[channel];
+        while (row < m_rows) {
+            if (!has(values[row])) {
+                ++row;
+                continue;
+            }
+            size_t const start = row;
+            while (row < m_rows && has(values[row]))
+                ++row;
+            convert(values + start, row - start);
+            for (size_t r = start; r < row; ++r) {
+                if (!has(values[r]))
+                    values[r] = std::numeric_limits<double>::quiet_NaN();
+            }
+        }
+    }
     // The rows that give the channel a value, and the first of them.
     size_t count(size_t channel) const { return m_counts[channel]; }
     size_t firstRow(size_t channel) const { return m_firstRows[channel]; }
@@ -728,6 +757,12 @@ qint64 GenericCSVParser::fileStoreThreshold() const
     return FILE_STORE_THRESHOLD;
 }
 
+void GenericCSVParser::convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = convertValue(parserChannel, values[i]);
+}
+
 JyxReference<Store> GenericCSVParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
     QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
@@ -794,6 +829,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     struct ChannelSlot
     {
         JyxReference<Channel> channel;
+        // The column whose values the channel takes, when it takes those of one column only:
+        // they are read as numbers and converted at once after the pass.
+        ParserChannel const* onlyColumn = nullptr;
+        int columns = 0;
         bool resets = false;
         bool hasBase = false;
         double base = 0.0;
@@ -802,6 +841,9 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     {
         ParserChannel const* parserChannel = nullptr;
         int channel = -1;
+        // Whether each value is converted as it is read (a channel of several columns, the later
+        // column's value winning).
+        bool convertsEach = false;
     };
     std::vector<ChannelSlot> channelSlots;
     QStringList unmappedHeaders;
@@ -833,6 +875,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             index = int(channelSlots.size()) - 1;
         }
         slot.channel = index;
+        ChannelSlot& channelSlot = channelSlots[size_t(index)];
+        channelSlot.onlyColumn = ++channelSlot.columns == 1 ? &it.value() : nullptr;
+    }
+    for (ColumnSlot& slot : columnSlots) {
+        if (slot.channel >= 0)
+            slot.convertsEach = !channelSlots[size_t(slot.channel)].onlyColumn;
     }
     for (auto it = unmappedColumns.constBegin(); it != unmappedColumns.constEnd(); ++it) {
         if (it.key() < 0)
@@ -919,7 +967,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     continue;
                 double number;
                 if (readNumber(row.cells[i], number))
-                    samples.set(size_t(slot.channel), convertValue(*slot.parserChannel, number));
+                    samples.set(size_t(slot.channel), slot.convertsEach ? convertValue(*slot.parserChannel, number) : number);
             }
 
             double const t = keyValue(row, keyColumn);
@@ -937,6 +985,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         if (!keys.empty())
             lastKeys.append(keys.back());
         gaps.push_back(pending);
+    }
+    // The channels of one column each: their numbers converted now, a stretch of rows at a time.
+    for (size_t i = 0; i < channelCount; ++i) {
+        if (channelSlots[i].onlyColumn && samples.count(i) > 0)
+            samples.convert(i, [&](double* values, size_t count) { convertValues(*channelSlots[i].onlyColumn, values, count); });
     }
 
     // Lap durations from the key column when the metadata give none; whether the time column
@@ -994,9 +1047,14 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     qint64 lapOffset = 0;
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
-    // The run's laps so far, and its last lap.
+    // The run's laps, worked out here and made together afterwards: one lap made, and one lap
+    // time set, per closing row would each have the run look over all its laps again. Laps as
+    // the run makes them: up to its limit, then its last lap again. Per lap its time (the sum
+    // of the listed durations appended to it) and whether it was given one.
+    int const lapLimit = dynamic_cast<SqliteRun*>(run.data()) ? SqliteRun::MAX_LAPS : std::numeric_limits<int>::max();
+    std::vector<qint64> lapTimeSums(1, lapTimes.isEmpty() ? 0 : lapTimes.first());
+    std::vector<unsigned char> lapTimed(1, lapTimes.isEmpty() ? 0 : 1);
     int lapCount = 1;
-    JyxReference<Lap> lastLapSoFar = firstLap;
     for (size_t row = 0; row < rowCount; ++row) {
         syntheticTime = addTimes(syntheticTime, steps(step, gaps[row]));
         double const t = keys[row];
@@ -1021,14 +1079,18 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             syntheticTime = addTimes(syntheticTime, step);
         } else {
             int const n = lapCount;
-            qint64 const endingTime = lastLapSoFar->getLapTime();
+            qint64 const endingTime = lapTimeSums.back();
             // The run's last lap again when it holds all the laps it can.
-            JyxReference<Lap> const lap = run->newOrFinalLap();
-            if (lap != lastLapSoFar)
+            if (lapCount < lapLimit) {
                 ++lapCount;
-            lastLapSoFar = lap;
-            if (n < lapTimes.size())
-                lap->appendSplitTime(lapTimes.at(n));
+                lapTimeSums.push_back(0);
+                lapTimed.push_back(0);
+            }
+            if (n < lapTimes.size()) {
+                // As appending a split time adds it to the lap's last one.
+                lapTimeSums.back() = qint64(quint64(lapTimeSums.back()) + quint64(lapTimes.at(n)));
+                lapTimed.back() = 1;
+            }
             if (cut) {
                 // A continuous time column: every row keeps its own run time.
                 rowTime = ownTime;
@@ -1066,6 +1128,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     // Blank lines and keyless rows after the last row still count.
     syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
+    if (lapCount > 1) {
+        LapList const laps = run->newLaps(lapCount - 1);
+        if (laps.size() != lapCount - 1)
+            throw StoreException(QStringLiteral("Unable to create the laps of the run"));
+        for (int i = 1; i < lapCount; ++i) {
+            if (lapTimed[size_t(i)])
+                laps.at(i - 1)->appendSplitTime(lapTimeSums[size_t(i)]);
+        }
+    }
     keys = LargeArray<double>();
     gaps = LargeArray<qint64>();
     nextHasKey = LargeArray<unsigned char>();
@@ -1094,13 +1165,11 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         ChannelSlot const& slot = channelSlots[index];
         double const* const column = samples.column(index);
         int const count = int(samples.count(index));
-        JyxReference<Data> data = run->getData(slot.channel, false);
-        bool const fresh = !data;
-        if (fresh)
-            data = run->newData(slot.channel, false);
+        // The run is new and its channels are distinct: every series is a new one.
+        JyxReference<Data> const data = run->newData(slot.channel, false);
         int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
         qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
-        auto* const sqliteData = fresh ? dynamic_cast<SqliteData*>(data.data()) : nullptr;
+        auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
         bool stored = false;
         if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
             if (encoded.capacity() < bytes) {
@@ -1136,7 +1205,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     series.append(Measurement(rowTimes[r], column[r]));
             }
             auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-            if (fresh && std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
+            if (std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
                 data->setRawValues(series);
             } else {
                 data->beginAddingMeasurements();

@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <cstddef>
 #include <limits>
 
 class QIODevice;
@@ -182,6 +183,9 @@ protected:
     virtual void readMetadata(QString const& fileName, LineReader& stream, Metadata& metadata) const = 0;
     // The value stored for a number of a mapped column.
     virtual double convertValue(ParserChannel const& parserChannel, double value) const = 0;
+    // convertValue on each of `count` numbers of a mapped column, in place: the parse converts a
+    // column at once where it can, which a subclass may do without a call per value.
+    virtual void convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const;
     // Whether channels that count from zero at every lap are made continuous over the run.
     virtual bool shouldResetChannels() const;
     // Whether the row that closes a lap keeps its own time (else it is placed at the lap's

@@ -71,7 +71,7 @@ class LargeBlock
 {
 public:
     static constexpr std::size_t MAPPED_BYTES = std::size_t(2) << 20;
-    static constexpr std::size_t KEPT_BLOCKS = 4;
+    static constexpr std::size_t KEPT_BLOCKS = 8;
 
     LargeBlock() = default;
     explicit LargeBlock(std::size_t bytes);

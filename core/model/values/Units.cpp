@@ -268,6 +268,21 @@ double Unit::convertTo(Unit const* target, double value) const
     return celsius;
 }
 
+void Unit::convertTo(Unit const* target, double* values, std::size_t count) const
+{
+    if (!target || target == this)
+        return;
+    if (unitType != TYPE_TEMPERATURE) {
+        double const from = factor;
+        double const to = target->factor;
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = values[i] * from / to;
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = convertTo(target, values[i]);
+}
+
 QString Unit::internalGetName(bool shortName) const
 {
     if (specific < 0 || specific >= UNIT_COUNT)

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
+
 // Which system of measurement a unit belongs to. Units carry only NONE, METRIC or IMPERIAL; a
 // store reports CUSTOM when the display units of its channels mix schemes. Stored by number.
 enum UnitScheme : int {
@@ -150,6 +152,8 @@ public:
 
     // The value expressed in `target`; unchanged when the target is null or this very unit.
     double convertTo(Unit const* target, double value) const;
+    // convertTo on each of `count` values in place, with the same results.
+    void convertTo(Unit const* target, double* values, std::size_t count) const;
 
     // Long name, translated (context "QObject").
     QString getName() const { return internalGetName(false); }

@@ -686,8 +686,12 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
         }
         if (n == Lap::SPLIT_TIMES)
             clearLapStartTimeCache();
-        if (n == Lap::SPLIT_TIMES || n == Lap::HIDDEN || removed)
+        if (n == Lap::SPLIT_TIMES && !removed)
+            checkBestLap(lap);
+        else if (n == Lap::HIDDEN || removed)
             checkBestLap();
+        else
+            m_bestLapCurrent = false;
     } else if (Video* const video = dynamic_cast<Video*>(changed)) {
         if (n != 1 && video->isRemoved()) {
             setUpdatedOn(QDateTime::currentDateTimeUtc());
@@ -735,9 +739,25 @@ void SqliteRun::objectChanged(JyxReference<JyxMonitorableObject> const& object, 
     }
 }
 
-void SqliteRun::checkBestLap()
+void SqliteRun::checkBestLap(Lap* changed)
 {
+    int const rollbacks = store().getRollbackCount();
+    if (changed && changed != m_bestLap.data() && m_bestLap && m_bestLapCurrent && m_bestLapRollbacks == rollbacks) {
+        // The other laps are as they were when the held best was found, the first of its
+        // equals: the changed lap takes its place when better, or equal and earlier (the list
+        // runs in id order).
+        JyxReference<Lap> const candidate(changed);
+        if (candidate->isHidden() || isBetterBestLap(m_bestLap, candidate))
+            return;
+        if (!isBetterBestLap(candidate, m_bestLap) && candidate->getId() > m_bestLap->getId())
+            return;
+        m_bestLap = candidate;
+        callMonitors(QVariant());
+        return;
+    }
     JyxReference<Lap> const best = getBestLap(false);
+    m_bestLapCurrent = true;
+    m_bestLapRollbacks = rollbacks;
     if (best.data() == m_bestLap.data())
         return;
     bool const held = !m_bestLap.isNull();
@@ -850,6 +870,7 @@ LapList SqliteRun::newLaps(int count)
         }
         m_lapIdsGrownAt = store.getRollbackCount();
     }
+    m_bestLapCurrent = false;
     callMonitors(fieldValue(Run::LAPS));
     return laps;
 }

@@ -196,7 +196,9 @@ private:
     // before the parser type.
     bool readRest(QDataStream& stream, int version);
     // Holds the base run's best lap; sends the empty value when a held best lap was replaced.
-    void checkBestLap();
+    // `changed`: the one lap whose split times changed since the held best was found, when it
+    // is not that best; then only the two are compared.
+    void checkBestLap(Lap* changed = nullptr);
     void watchReferences(RunData const& data);
     void unwatchReferences(RunData const& data);
 
@@ -214,5 +216,10 @@ private:
     QScopedPointer<QList<int>> m_videoIds;
     // The best lap last seen by the reactions to lap changes; kept until the lap ids are forgotten.
     JyxReference<Lap> m_bestLap;
+    // Whether m_bestLap was found from the laps as they are, every change since having been
+    // checked: false after a lap change that is not checked, new laps, or a rollback (the store's
+    // rollback count when it was found is kept beside).
+    bool m_bestLapCurrent = false;
+    int m_bestLapRollbacks = -1;
     QScopedPointer<QSet<QString>> m_tags;
 };

@@ -171,7 +171,8 @@ TEST(GenericCSVHelpers, DataRowCellsAreThoseOfTheQuotedSplit)
     char const alphabet[] = {'"', ',', ' ', 'a', '1', '.'};
     for (int n = 0; n < 20000; ++n) {
         std::string line;
-        int const length = int(random() % 14);
+        // Short lines, and longer ones in which cells end beyond the first 16 bytes.
+        int const length = int(n % 4 == 0 ? random() % 70 : random() % 14);
         for (int i = 0; i < length; ++i)
             line += alphabet[random() % sizeof alphabet];
         check(line);

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -117,6 +118,29 @@ TEST(Units, Conversions)
     EXPECT_EQ(unit(Unit::FAHRENHEIT)->convertTo(nullptr, 451), 451);
     EXPECT_EQ(unit(Unit::MILES)->convertTo(nullptr, 7.5), 7.5);
     EXPECT_EQ(unit(Unit::KELVIN)->convertTo(unit(Unit::KELVIN), 3), 3);
+}
+
+// Converting many values at once gives bit for bit what converting each gives, for every pair
+// of units of a type, a null target and the unit itself.
+TEST(Units, ConvertingManyValuesGivesWhatConvertingEachGives)
+{
+    std::vector<double> const values{0.0, -0.0, 1.0, -273.15, 66.1, 1e300, -1e-300, 3.0e8, 0.1, 451.0};
+    for (int from = 0; from < Unit::UNIT_COUNT; ++from) {
+        Unit const* const source = Unit::getSpecificUnit(Unit::Specific(from));
+        if (!source)
+            continue;
+        QList<Unit const*> targets = Unit::getUnitsByType(source->unitType);
+        targets.append(nullptr);
+        for (Unit const* const target : qAsConst(targets)) {
+            std::vector<double> batch = values;
+            source->convertTo(target, batch.data(), batch.size());
+            for (size_t i = 0; i < values.size(); ++i) {
+                double const each = source->convertTo(target, values[i]);
+                EXPECT_EQ(std::memcmp(&batch[i], &each, sizeof each), 0)
+                    << from << " -> " << (target ? int(target->specific) : -1) << ": " << values[i];
+            }
+        }
+    }
 }
 
 TEST(Units, GetUnitByNameUsesAlternativesThenShortNames)

@@ -303,6 +303,55 @@ TEST_F(SqliteRunLapsTest, LapChangesReachTheRun)
     run->removeMonitor(&recorder);
 }
 
+// The run follows its best lap through changes of split times, comparing a changed lap with the
+// held best where that is enough: the empty value is sent exactly when the best lap changes, an
+// earlier lap equal to the best taking its place, and a lap change the run does not check (its
+// type) is not overlooked by the next one.
+TEST_F(SqliteRunLapsTest, TheBestLapIsFollowedThroughSplitTimeChanges)
+{
+    LapList const laps = run->newLaps(4);
+    QList<int> const start{40, 30, 20, 50};
+    for (int i = 0; i < laps.size(); ++i)
+        laps.at(i)->setSplitTimes({start.at(i) * TD_ONE_SECOND});
+    ASSERT_EQ(run->getBestLap(false).data(), laps.at(2).data());
+    RunLapsRecorder recorder;
+    run->addMonitor(&recorder);
+
+    struct Step
+    {
+        int lap;
+        int seconds;
+        // -1: the lap's type becomes an out lap instead.
+        int bestAfter;
+    };
+    Step const steps[] = {
+        {3, 25, 2}, // slower than the best
+        {0, 20, 0}, // equal to the best and earlier
+        {0, 35, 2}, // the best gets slower
+        {1, 10, 1}, // faster
+        {3, 10, 1}, // equal to the best and later
+        {1, -1, 3}, // the best lap becomes an out lap, which the run does not check...
+        {2, 15, 3}, // ...but the next change finds lap 3 best
+        {3, 60, 2},
+    };
+    JyxReference<Lap> held = laps.at(2);
+    for (Step const& step : steps) {
+        SCOPED_TRACE(QStringLiteral("lap %1 to %2 s").arg(step.lap).arg(step.seconds).toStdString());
+        recorder.values.clear();
+        if (step.seconds < 0)
+            laps.at(step.lap)->setLapType(Lap::OUT_LAP);
+        else
+            laps.at(step.lap)->setSplitTimes({step.seconds * TD_ONE_SECOND});
+        JyxReference<Lap> const best = run->getBestLap(false);
+        EXPECT_EQ(best.data(), laps.at(step.bestAfter).data());
+        if (step.seconds >= 0) {
+            EXPECT_EQ(recorder.fields().count(0), best.data() == held.data() ? 0 : 1);
+            held = best;
+        }
+    }
+    run->removeMonitor(&recorder);
+}
+
 TEST_F(SqliteRunLapsTest, Videos)
 {
     RunLapsRecorder recorder;
