@@ -115,9 +115,7 @@ void QjStore::queueInvitations()
         invitation->setDirtyFlag(WithDirtyFlag::PROCESSING);
         QString const id = Quorvane::generateObjectId();
         m_uploadingInvitations.insert(id, invitation);
-        Quorvane::Invitation record;
-        record.id = id;
-        m_invitationsToUpload.append(record);
+        m_invitationsToUpload.append(createCloudInvitationFromLocal(id, invitation));
     }
 }
 
@@ -275,7 +273,7 @@ void QjStore::clearSyncState()
     m_entityFilesToUpload.clear();
     m_invitationsToUpload.clear();
     m_uploadingInvitations.clear();
-    m_pendingUploads.clear();
+    m_uploadInFlight.clear();
     m_uploadingIds.clear();
     m_downloadingEntityFiles.clear();
     if (m_entityUploader)
@@ -319,9 +317,9 @@ void QjStore::changeUploadingSyncState(SyncState const& state, int remaining)
     emit uploadingSyncStateChanged(state, remaining);
 }
 
-// The chains. Until the upload and download batches exist, each step only reports its chain
-// as done; objects asked for by the service are set back to modified, so that a later cycle
-// offers them again, and the cycle ends with object errors.
+// The chains, armed once and run on a zero-delay timer. The upload step is in
+// QjStoreUploads.cpp. Until the download batches exist, the download step only reports its chain
+// as done.
 
 void QjStore::downloadNextBatchLater()
 {
@@ -348,38 +346,5 @@ void QjStore::downloadNextBatch()
     m_updatedEntityFiles.clear();
     changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
     m_downloadsDone = true;
-    checkSyncState();
-}
-
-void QjStore::uploadNextBatch()
-{
-    m_uploadPending = false;
-    if (!m_syncing)
-        return;
-    if (!m_pendingUploads.isEmpty() || !m_invitationsToUpload.isEmpty()) {
-        QjSyncLogger::warning(QStringLiteral("Uploads are not available yet: %1 objects left for a later sync")
-                                  .arg(m_pendingUploads.size() + m_invitationsToUpload.size()));
-        for (JyxReference<Syncable> const& object : qAsConst(m_pendingUploads)) {
-            try {
-                object->setDirtyFlag(WithDirtyFlag::MODIFIED);
-            } catch (std::exception const&) {
-                // The object keeps processing; the next cycle marks it again.
-            }
-        }
-        for (JyxReference<Invitation> const& invitation : qAsConst(m_uploadingInvitations)) {
-            try {
-                invitation->setDirtyFlag(WithDirtyFlag::MODIFIED);
-            } catch (std::exception const&) {
-            }
-        }
-        m_pendingUploads.clear();
-        m_invitationsToUpload.clear();
-        m_uploadingInvitations.clear();
-        m_uploadingIds.clear();
-        if (m_syncResult != SYNC_RESULT_FAILED)
-            m_syncResult = SYNC_RESULT_OBJECT_ERRORS;
-    }
-    changeUploadingSyncState(SYNC_STATE_UPLOADING_FINISHED, -1);
-    m_uploadsDone = true;
     checkSyncState();
 }
