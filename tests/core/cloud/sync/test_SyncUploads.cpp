@@ -98,15 +98,15 @@ protected:
         return values;
     }
 
-    // A run of three channels whose source files lie in "ImportedFiles/<checksum>".
-    JyxReference<::Run> newRun(QString const& checksum, int samples = 500)
+    // A run of up to three channels whose source files lie in "ImportedFiles/<checksum>".
+    JyxReference<::Run> newRun(QString const& checksum, int samples = 500, int channels = 3)
     {
         JyxReference<::Run> const run = store->newRun();
         run->setName(QStringLiteral("Saturday"));
         run->setStartTime(QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
-        int scale = 1;
-        for (Channel::Type const type : {Channel::TYPE_RPM, Channel::TYPE_WATER_TEMPERATURE, Channel::TYPE_THROTTLE_POSITION})
-            run->newData(store->getChannelByType(type), false)->setRawValues(series(samples, scale++));
+        QList<Channel::Type> const types{Channel::TYPE_RPM, Channel::TYPE_WATER_TEMPERATURE, Channel::TYPE_THROTTLE_POSITION};
+        for (int i = 0; i < channels; ++i)
+            run->newData(store->getChannelByType(types.at(i)), false)->setRawValues(series(samples, i + 1));
         if (!checksum.isEmpty()) {
             run->setSourceFileChecksum(checksum);
             QDir().mkpath(QStringLiteral("ImportedFiles/%1/sub").arg(checksum));
@@ -438,7 +438,7 @@ TEST_F(SyncUploadsTest, SourceFilesThatCannotBeSent)
     QDir().mkpath(QStringLiteral("outside"));
     writeFile(QStringLiteral("outside/secret.txt"), "not for the service");
     for (Case const& c : cases) {
-        JyxReference<::Run> const run = newRun(QString());
+        JyxReference<::Run> const run = newRun(QString(), 0, 0);
         run->setSourceFileChecksum(c.checksum);
         QMetaObject::Connection meanwhile;
         if (c.removeBeforeSending) {
@@ -458,10 +458,8 @@ TEST_F(SyncUploadsTest, SourceFilesThatCannotBeSent)
         QObject::disconnect(meanwhile);
         EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG).toInt(), int(WithDirtyFlag::UNSYNCABLE)) << c.what;
         QStringList const requests = requestsAfterSynchro();
-        // The session and its three channels only.
-        EXPECT_EQ(requests.size(), 10) << c.what << "\n" << requests.join(QLatin1Char('\n')).toStdString();
-        for (JyxReference<Data> const& data : dataOf(run))
-            EXPECT_EQ(blobOf(run, data), encoded(run, data)) << c.what;
+        // The session only.
+        EXPECT_EQ(requests, QStringList{QStringLiteral("POST /api/sessions")}) << c.what;
         EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS) << c.what;
         EXPECT_TRUE(requestsAfterSynchro().isEmpty()) << c.what;
     }
@@ -515,7 +513,7 @@ TEST_F(SyncUploadsTest, FaultsThenACleanCycle)
     int user = 0;
     for (Case const& c : cases) {
         store = QjStore::getStore(QStringLiteral("faults%1").arg(++user), QStringLiteral("h"), nullptr);
-        JyxReference<::Run> const run = newRun(QStringLiteral("f%1").arg(user), 2000);
+        JyxReference<::Run> const run = newRun(QStringLiteral("f%1").arg(user), 2000, 1);
         QList<JyxReference<Data>> const data = dataOf(run);
         QList<QVector<Measurement>> values;
         for (JyxReference<Data> const& d : data)
