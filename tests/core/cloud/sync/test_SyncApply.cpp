@@ -16,7 +16,7 @@
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
 #include "store/engine/SqliteStore.h"
-#include "support_CloudFixture.h"
+#include "support_SyncFixture.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -31,56 +31,17 @@
 
 namespace {
 
-using pellwick::test::CloudFolderTest;
+using pellwick::test::CloudStoreTest;
 using pellwick::test::FakeQuorvaneService;
 
-class SyncApplyTest : public CloudFolderTest
+class SyncApplyTest : public CloudStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        CloudFolderTest::SetUp();
-        cloud = std::make_unique<FakeQuorvaneService>();
-        Quorvane::Auth::instance().setConfiguration(cloud->configuration());
-        Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
-        store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
-    }
-
-    void TearDown() override
-    {
-        store = nullptr;
-        Quorvane::Auth::instance().logout();
-        cloud.reset();
-        CloudFolderTest::TearDown();
-    }
-
-    bool logIn()
-    {
-        cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
-        QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
-        Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
-        return authenticated.wait(5000);
-    }
-
-    // Runs one cycle to its end; its result.
-    SyncResult cycle()
-    {
-        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
-        if (!store->sync())
-            return SYNC_RESULT_NONE;
-        if (!QTest::qWaitFor([&] { return !complete.isEmpty(); }, 10000))
-            return SYNC_RESULT_NONE;
-        return complete.first().at(0).value<SyncResult>();
-    }
-
     static QJsonObject diff(QString const& op, QString const& type, QString const& id, QJsonObject const& entity)
     {
         return QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), type}, {QStringLiteral("id"), id},
             {QStringLiteral("entity"), entity}};
     }
-
-    std::unique_ptr<FakeQuorvaneService> cloud;
-    JyxReference<QjStore> store;
 };
 
 TEST_F(SyncApplyTest, LayoutSplitPointsMagnetsAndDelays)

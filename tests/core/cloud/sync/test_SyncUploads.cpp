@@ -18,7 +18,7 @@
 #include "model/export/FolderArchive.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
-#include "support_CloudFixture.h"
+#include "support_SyncFixture.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -32,50 +32,12 @@
 
 namespace {
 
-using pellwick::test::CloudFolderTest;
+using pellwick::test::CloudStoreTest;
 using pellwick::test::FakeQuorvaneService;
 
-class SyncUploadsTest : public CloudFolderTest
+class SyncUploadsTest : public CloudStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        CloudFolderTest::SetUp();
-        cloud = std::make_unique<FakeQuorvaneService>();
-        Quorvane::Auth::instance().setConfiguration(cloud->configuration());
-        Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
-        store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
-    }
-
-    void TearDown() override
-    {
-        store = nullptr;
-        Quorvane::Auth::instance().logout();
-        cloud.reset();
-        CloudFolderTest::TearDown();
-    }
-
-    bool logIn()
-    {
-        cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
-        QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
-        Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
-        return authenticated.wait(5000);
-    }
-
-    // Runs one cycle to its end; its result (NONE when it did not end).
-    SyncResult cycle()
-    {
-        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
-        if (!store->sync())
-            return SYNC_RESULT_NONE;
-        if (!QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000))
-            return SYNC_RESULT_NONE;
-        QTest::qWait(20); // nothing late may follow
-        EXPECT_EQ(complete.size(), 1);
-        return complete.first().at(0).value<SyncResult>();
-    }
-
     // "METHOD /path" of every request after the last "synchro".
     QStringList requestsAfterSynchro() const
     {
@@ -171,8 +133,6 @@ protected:
         EXPECT_FALSE(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).toString().isEmpty()) << when;
     }
 
-    std::unique_ptr<FakeQuorvaneService> cloud;
-    JyxReference<QjStore> store;
 };
 
 TEST_F(SyncUploadsTest, LayoutRecordsPointsMagnetsDelaysAndTypes)
