@@ -302,8 +302,8 @@ TEST_F(SyncUploadsTest, SessionRecordTimesLapsOwnersAndFiles)
     EXPECT_EQ(QjStore::createCloudInvitationFromLocal(QStringLiteral("x"), JyxReference<Invitation>()).id, QStringLiteral("x"));
 }
 
-// One record per request, kinds in their order: new tracks, new sessions, invitations, then
-// updates; each step reports its kind and how many are left.
+// One record per request, kinds in their order: new tracks, new sessions, entity files,
+// invitations, then updates; each step reports its kind and how many are left.
 TEST_F(SyncUploadsTest, UploadsGoOneByOneInTheOrderOfKinds)
 {
     ASSERT_TRUE(logIn());
@@ -324,6 +324,7 @@ TEST_F(SyncUploadsTest, UploadsGoOneByOneInTheOrderOfKinds)
             QjStore::getOrGenerateQjId(tracks.last().data()));
     }
     store->newInvitation()->setMessage(QStringLiteral("Join us"));
+    runs.first()->newData(store->getChannelByType(Channel::TYPE_RPM), false)->setRawValues(series(10, 1));
     cloud->syncAnswer = QJsonDocument(answer).toJson();
 
     QSignalSpy states(store.data(), &QjStore::uploadingSyncStateChanged);
@@ -331,11 +332,17 @@ TEST_F(SyncUploadsTest, UploadsGoOneByOneInTheOrderOfKinds)
     QList<QPair<int, int>> seen;
     for (QList<QVariant> const& state : states)
         seen.append(qMakePair(int(state.at(0).value<QjStore::SyncState>()), state.at(1).toInt()));
-    QList<QPair<int, int>> const expected{{26, 2}, {26, 1}, {30, 3}, {30, 2}, {30, 1}, {31, 1}, {34, 1}, {38, -1}};
+    QList<QPair<int, int>> const expected{
+        {26, 2}, {26, 1}, {30, 3}, {30, 2}, {30, 1}, {29, 1}, {31, 1}, {34, 1}, {38, -1}};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(requestsAfterSynchro(),
+    QStringList requests = requestsAfterSynchro();
+    ASSERT_EQ(requests.size(), 10);
+    EXPECT_TRUE(requests.at(6).startsWith(QStringLiteral("PUT /blob/"))) << requests.at(6).toStdString();
+    requests.removeAt(6);
+    EXPECT_EQ(requests,
         (QStringList{QStringLiteral("POST /api/tracks"), QStringLiteral("POST /api/tracks"), QStringLiteral("POST /api/sessions"),
-            QStringLiteral("POST /api/sessions"), QStringLiteral("POST /api/sessions"), QStringLiteral("POST /api/invitations"),
+            QStringLiteral("POST /api/sessions"), QStringLiteral("POST /api/sessions"), QStringLiteral("POST /api/storagesecurity"),
+            QStringLiteral("POST /api/entityFiles"), QStringLiteral("POST /api/invitations"),
             QStringLiteral("PUT /api/tracks/") + QjStore::getQjId(tracks.at(2).data())}));
     QString const log = takeSyncLog();
     int const lastTrack = log.lastIndexOf(QStringLiteral("Uploading 1 Track"));
@@ -542,6 +549,47 @@ TEST_F(SyncUploadsTest, AnAnswerForAnotherObjectFailsTheUploadSent)
     // Without its session, no channel data went.
     EXPECT_EQ(requestsAfterSynchro().count(QStringLiteral("POST /api/sessions")), 2);
     EXPECT_EQ(requestsAfterSynchro().count(QStringLiteral("POST /api/storagesecurity")), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A failed source-file upload: an answer about the file (400, 412) sets it aside; a server error
+// or a dropped connection leaves it for the next cycle. The run itself is untouched.
+TEST_F(SyncUploadsTest, FailedSourceFileUploads)
+{
+    struct Case
+    {
+        int status;
+        int flag; // property 29 afterwards
+        bool rowVersionCleared;
+    };
+    Case const cases[] = {
+        {412, int(WithDirtyFlag::UNSYNCABLE), true},
+        {400, int(WithDirtyFlag::UNSYNCABLE), false},
+        {503, int(WithDirtyFlag::MODIFIED), false},
+        {0, int(WithDirtyFlag::MODIFIED), false},
+    };
+    for (Case const& c : cases) {
+        JyxReference<::Run> const run = store->newRun();
+        QString const fileId = Quorvane::generateObjectId();
+        run->setProperty(WithProperties::SOURCE_FILES_ID, fileId);
+        run->setProperty(WithProperties::SOURCE_FILES_ROW_VERSION, QStringLiteral("rv"));
+        run->setDirtyFlag(WithDirtyFlag::PROCESSING);
+        {
+            pellwick::test::MessageCatcher messages; // the application's log names the failed upload
+            emit Quorvane::Auth::instance().entityFileUploadError(
+                fileId, JyxOAuth::Error(c.status, c.status ? 302 : 2, QStringLiteral("failed")));
+        }
+        EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG).toInt(), c.flag) << c.status;
+        EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).toString(),
+            c.rowVersionCleared ? QString() : QStringLiteral("rv"))
+            << c.status;
+        EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::PROCESSING) << c.status;
+        EXPECT_EQ(run->getUnsyncableCount(), 0) << c.status;
+        EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Original data file with id %1").arg(fileId))) << c.status;
+    }
 }
 
 } // namespace
