@@ -50,6 +50,33 @@ bool isObjectFault(JyxOAuth::Error const& error)
     return error.httpStatus == 400 || error.httpStatus == 412;
 }
 
+// Runs the writes in one savepoint of the store: one commit to the file instead of one per
+// write. False, with the writes rolled back and the failure logged, when one of them failed.
+template <class Writes> bool inSavepoint(SqliteStore* store, QString const& name, Writes writes)
+{
+    long long const time = QDateTime::currentMSecsSinceEpoch();
+    bool begun = false;
+    try {
+        if (store) {
+            store->beginTransaction(name, time);
+            begun = true;
+        }
+        writes();
+        if (store)
+            store->commit(name, time);
+        return true;
+    } catch (std::exception const& exception) {
+        if (begun) {
+            try {
+                store->rollback(name, time);
+            } catch (std::exception const&) {
+            }
+        }
+        QjSyncLogger::error(QStringLiteral("%1 failed: %2").arg(name, QString::fromUtf8(exception.what())));
+        return false;
+    }
+}
+
 } // namespace
 
 // Upload requests of the sync reply.
@@ -152,8 +179,8 @@ bool QjStore::handleUploadOriginalSourceFile(QString const& id)
 
 bool QjStore::queueUnsentEntityFiles()
 {
-    try {
-        // Channel data without a row version has never reached the service.
+    // Channel data without a row version has never reached the service.
+    bool const dataQueued = inSavepoint(innerSqlite(), QStringLiteral("UnsentData"), [this] {
         for (JyxReference<Data> const& data : getDataWithoutProperty(WithProperties::ROW_VERSION)) {
             if (!data)
                 continue;
@@ -181,10 +208,9 @@ bool QjStore::queueUnsentEntityFiles()
             m_uploadingIds.insert(id);
             m_entityFilesToUpload.append(record);
         }
-    } catch (std::exception const& exception) {
-        QjSyncLogger::error(QStringLiteral("Couldn't queue the unsent channel data: %1").arg(QString::fromUtf8(exception.what())));
+    });
+    if (!dataQueued)
         return false;
-    }
 
     // Original data files of sessions whose files have never been sent.
     SqliteStore* const store = innerSqlite();
@@ -468,11 +494,19 @@ void QjStore::handleEntityFileUploadFinished(Quorvane::EntityFileInfo const& fil
         return;
     }
     JyxReference<Data> const data = getDataWithProperty(WithProperties::CLOUD_ID, file.id);
-    if (data)
-        data->setUpdatedOn(file.updatedOn);
-    handleObjectSynced(file.id, data);
-    if (data)
-        data->setProperty(WithProperties::ROW_VERSION, file.rowVersion);
+    bool const written = inSavepoint(innerSqlite(), QStringLiteral("EntityFileUploaded"), [&] {
+        if (data)
+            data->setUpdatedOn(file.updatedOn);
+        handleObjectSynced(file.id, data);
+        if (data)
+            data->setProperty(WithProperties::ROW_VERSION, file.rowVersion);
+    });
+    if (!written) {
+        // The file is on the service, but not marked here: a later cycle sends it again.
+        m_uploadingIds.remove(file.id);
+        recordObjectError(SYNC_FAIL_NONE_REASON);
+        checkSyncState();
+    }
 }
 
 void QjStore::handleEntityFileUploadError(QString const& id, JyxOAuth::Error const& error)
