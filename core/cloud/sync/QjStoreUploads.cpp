@@ -127,6 +127,8 @@ void QjStore::handleUploadRequest(QString const& id, Store::ObjectType kind, boo
             QjSyncLogger::warning(QLatin1String(invalid));
             return;
         }
+        if (m_uploadingIds.contains(id))
+            return; // asked for twice in one reply: sent once
         m_uploadingIds.insert(id);
         (isPost ? posts : patches).append(record);
     };
@@ -289,6 +291,8 @@ template <class T> void QjStore::uploadNextBatchPart(SyncState state, QList<T>& 
 {
     // One record per step: the next goes when its result has been handled.
     changeUploadingSyncState(state, queue.size());
+    if (!m_syncing || queue.isEmpty())
+        return; // stopped by a receiver of the state
     QjSyncLogger::log(QStringLiteral("Uploading %1 %2").arg(1).arg(T::s_typeName));
     T const record = queue.takeFirst();
     m_uploadInFlight = record.id;

@@ -593,3 +593,39 @@ TEST_F(SyncUploadsTest, FailedSourceFileUploads)
 }
 
 } // namespace
+
+namespace {
+
+// A stop while the uploads run reports once; nothing sent afterwards, no late step ends the
+// stopped cycle, and the next cycle uploads everything. A session asked for twice goes once.
+TEST_F(SyncUploadsTest, StopDuringTheUploads)
+{
+    ASSERT_TRUE(logIn());
+    JyxReference<::Run> const run = newRun(QStringLiteral("5709"), 200, 2);
+    QString const id = QjStore::getOrGenerateQjId(run.data());
+    QJsonObject const post{{QStringLiteral("op"), QStringLiteral("post")}, {QStringLiteral("type"), QStringLiteral("session")},
+        {QStringLiteral("id"), id}};
+    cloud->syncAnswer = QJsonDocument(QJsonArray{post, post}).toJson();
+    QMetaObject::Connection const stop = QObject::connect(store.data(), &QjStore::uploadingSyncStateChanged, store.data(),
+        [this](QjStore::SyncState state) {
+            if (state == QjStore::SYNC_STATE_UPLOADING_NEW_DATA)
+                store->stopSyncing();
+        });
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000));
+    QTest::qWait(300);
+    QObject::disconnect(stop);
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_STOPPED);
+    QStringList const requests = requestsAfterSynchro();
+    EXPECT_EQ(requests.count(QStringLiteral("POST /api/sessions")), 1);
+    EXPECT_EQ(requests, QStringList{QStringLiteral("POST /api/sessions")});
+
+    cloud->syncAnswer = QByteArrayLiteral("[]");
+    cloud->answerFromClientState = true;
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    expectAllUploaded(run, "after the stop");
+}
+
+} // namespace
