@@ -12,7 +12,8 @@
 // (goal at most 1.5); "sameRequestsMs", the cycle's requests per blob (a small POST, the PUT, a
 // small POST) made plainly, and "engineRatio", the cycle over them: what the sync engine adds; "payloadMB" (the encoded channel data) and "wireRatio", the bytes of every
 // HTTP request of the cycle (request lines, headers and bodies; TLS framing not counted) over
-// the payload (goal at most 1.1); "requests"; "peakMB", the peak resident memory so far.
+// the payload (goal at most 1.1); "requests"; "peakMB", the peak resident memory of the process
+// when the cycle ended (the store's template made before it included).
 
 #include "BenchSupport.h"
 #include "FakeQuorvaneService.h"
@@ -196,6 +197,7 @@ double plainPuts(int runs, bool asTheCycle)
         loop.exec();
         bool const ok = reply->error() == QNetworkReply::NoError;
         reply->deleteLater();
+        s_cloud->server().clearLog(); // the bodies are not kept
         return ok;
     };
     QByteArray const small(300, 'j');
@@ -229,7 +231,7 @@ void BM_FirstUpload(benchmark::State& state)
     payload *= runs;
 
     static int s_user = 0;
-    double cycleMs = 0, putMs = 0, sameRequestsMs = 0;
+    double cycleMs = 0, putMs = 0, sameRequestsMs = 0, cyclePeakMB = 0;
     qint64 wire = 0;
     int requests = 0;
     for (auto _ : state) {
@@ -262,6 +264,7 @@ void BM_FirstUpload(benchmark::State& state)
         }
         loop.exec();
         cycleMs = double(timer.nsecsElapsed()) / 1e6;
+        cyclePeakMB = maxRssMiB();
         take();
         if (result != SYNC_RESULT_SUCCESS) {
             state.SkipWithError("the cycle did not succeed");
@@ -288,7 +291,7 @@ void BM_FirstUpload(benchmark::State& state)
     state.counters["wireRatio"] = payload > 0 ? double(wire) / double(payload) : 0;
     state.counters["requests"] = requests;
     state.counters["blobMB"] = double(s_cloud->blobBytesWritten()) / (1024.0 * 1024.0);
-    state.counters["peakMB"] = maxRssMiB();
+    state.counters["peakMB"] = cyclePeakMB;
 }
 BENCHMARK(BM_FirstUpload)
     ->Args({bySize(10, 1), 0})
