@@ -137,7 +137,7 @@ int serve(int runs, int delayMs)
             ids.append(cloud.storeSessionFile(session.id, 2000, Channel::getQuorvaneIdByType(types.at(c)), blobs.at(c)));
     }
     cloud.syncAnswer = QJsonDocument(diffs).toJson(QJsonDocument::Compact);
-    cloud.delayMs = delayMs;
+    cloud.answerDelayMs = delayMs;
 
     QFile output;
     output.open(stdout, QIODevice::WriteOnly);

@@ -98,6 +98,9 @@ QString templateStore(int runs)
                 data.exec();
             }
         }
+        // The channel data went to the service before: it has a row version, and a cycle does not
+        // upload it again.
+        query.exec(QStringLiteral("INSERT INTO dataProperties (objectId, key, property) SELECT id, 17, 'AAAAAAAAB9E=' FROM data"));
         query.exec(QStringLiteral("COMMIT"));
         db.close();
     }

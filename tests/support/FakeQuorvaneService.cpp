@@ -36,14 +36,10 @@ FakeQuorvaneService::FakeQuorvaneService(LoopbackHttpsServer::Certificate certif
     : m_server(certificate)
 {
     m_server.handle("POST", QStringLiteral("/oauth/token"), [this](Request const& request) { return token(request); });
-    handleApi("POST", QStringLiteral("synchro"), [this](Request const&) { return Response{200, syncAnswerWithFiles()}; });
-    auto echo = [](Request const& request) {
-        QJsonObject answer = QJsonDocument::fromJson(request.body).object();
-        answer.insert(QStringLiteral("rowVersion"), QStringLiteral("row-%1").arg(answer.value(QStringLiteral("rowVersion")).toString()));
-        return Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
-    };
-    handleApi("POST", QStringLiteral("sessions"), echo);
-    handleApi("PUT", QStringLiteral("sessions/*"), echo);
+    handleApi("POST", QStringLiteral("synchro"), [this](Request const& request) {
+        return Response{200, answerFromClientState ? answerClientState(request.body) : syncAnswerWithFiles()};
+    });
+    serveUploads();
     for (int i = 0; i < 4; ++i) {
         quint64 const part = QRandomGenerator::global()->generate64();
         m_signingKey.append(reinterpret_cast<char const*>(&part), sizeof part);
@@ -181,9 +177,60 @@ void FakeQuorvaneService::setFault(QByteArray const& method, QString const& patt
         m_faults.append({method, pattern, fault, bytes});
 }
 
+void FakeQuorvaneService::serveUploads()
+{
+    auto keep = [this](QString const& kind) {
+        return [this, kind](Request const& request) {
+            QJsonObject answer = QJsonDocument::fromJson(request.body).object();
+            if (kind == QLatin1String("invitation")) {
+                QMap<QString, QJsonObject>& invitations = m_records[kind];
+                invitations.insert(QString::number(invitations.size()), answer);
+                return Response{201, request.body, "Content-Type: application/json\r\n"};
+            }
+            QString const id = answer.value(QStringLiteral("id")).toString();
+            if (id.isEmpty())
+                return Response{400, "{\"message\":\"The record has no id.\"}"};
+            answer.insert(QStringLiteral("rowVersion"), QStringLiteral("row-%1").arg(answer.value(QStringLiteral("rowVersion")).toString()));
+            m_records[kind].insert(id, answer);
+            return Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n"};
+        };
+    };
+    handleApi("POST", QStringLiteral("sessions"), keep(QStringLiteral("session")));
+    handleApi("PUT", QStringLiteral("sessions/*"), keep(QStringLiteral("session")));
+    handleApi("POST", QStringLiteral("tracks"), keep(QStringLiteral("track")));
+    handleApi("PUT", QStringLiteral("tracks/*"), keep(QStringLiteral("track")));
+    // "tracks/<id>/layouts": the only POST below a track.
+    handleApi("POST", QStringLiteral("tracks/*"), keep(QStringLiteral("layout")));
+    handleApi("PUT", QStringLiteral("layouts/*"), keep(QStringLiteral("layout")));
+    handleApi("POST", QStringLiteral("vehicles"), keep(QStringLiteral("vehicle")));
+    handleApi("PUT", QStringLiteral("vehicles/*"), keep(QStringLiteral("vehicle")));
+    handleApi("POST", QStringLiteral("invitations"), keep(QStringLiteral("invitation")));
+}
+
+QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState) const
+{
+    QJsonObject const state = QJsonDocument::fromJson(clientState).object();
+    QJsonArray diffs;
+    for (QString const& kind : {QStringLiteral("track"), QStringLiteral("layout"), QStringLiteral("vehicle"), QStringLiteral("session")}) {
+        QMap<QString, QJsonObject> const held = m_records.value(kind);
+        for (QJsonValue const& value : state.value(kind).toArray()) {
+            QJsonObject const object = value.toObject();
+            QString const id = object.value(QStringLiteral("id")).toString();
+            QString op;
+            if (!held.contains(id))
+                op = QStringLiteral("post");
+            else if (object.value(QStringLiteral("state")).toString() == QLatin1String("modified"))
+                op = QStringLiteral("patch");
+            if (!op.isEmpty())
+                diffs.append(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), kind}, {QStringLiteral("id"), id}});
+        }
+    }
+    return QJsonDocument(diffs).toJson(QJsonDocument::Compact);
+}
+
 LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& request, Response response) const
 {
-    response.delayMs = qMax(response.delayMs, delayMs);
+    response.delayMs = qMax(response.delayMs, answerDelayMs);
     QString const path = request.url.path();
     for (PathFault const& fault : m_faults) {
         if (!fault.method.isEmpty() && fault.method != request.method)
@@ -308,7 +355,8 @@ LoopbackHttpsServer::Response FakeQuorvaneService::blobRequest(Request const& re
     if (request.method == "PUT") {
         if (request.header("x-ms-blob-type") != "BlockBlob")
             return Response(400, "Missing or unsupported blob type.");
-        m_blobs.insert(storagePath, request.body);
+        m_blobBytesWritten += request.body.size();
+        m_blobs.insert(storagePath, keepBlobs ? request.body : QByteArray());
         return Response(201);
     }
     if (request.method == "GET" && m_blobs.contains(storagePath))

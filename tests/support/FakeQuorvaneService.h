@@ -20,8 +20,8 @@
 // rotateRefreshTokens is set), a new "refresh_token"; failures are 400 {"error": ...}.
 //
 // REST under "/api/": every request must carry "Bearer <an id token it issued>" (or one named by
-// acceptIdToken()), else 401. Served: POST "synchro" (answers syncAnswer, "[]" by default), POST
-// "sessions" and PUT "sessions/<id>" (echo the body with a new "rowVersion"). Later tests add
+// acceptIdToken()), else 401. Served: POST "synchro" (answers syncAnswer, "[]" by default), the
+// uploads of records (see records()). Later tests add
 // paths with handleApi(), which runs the bearer check first; a handler added later for the
 // same path wins. Faults are scripted through the server (setResponse, Hold, Close, delays).
 //
@@ -121,8 +121,20 @@ public:
     void replaceEntityFile(QString const& id, QByteArray const& data);
     // The answer to a client state: syncAnswer and the diffs of the files of its sessions.
     QByteArray syncAnswerWithFiles() const;
-    // Every answer of the server waits this long (ms).
-    int delayMs = 0;
+    // Uploaded records. POST "sessions", "tracks", "tracks/<id>/layouts", "vehicles" and
+    // "invitations" and PUT "sessions/<id>", "tracks/<id>", "layouts/<id>" and "vehicles/<id>"
+    // keep the record sent (by its "id"; invitations by their order) with "rowVersion" "row-"
+    // followed by the one sent, and answer it. The kinds are "session", "track", "layout", "vehicle" and "invitation".
+    QMap<QString, QJsonObject> records(QString const& kind) const { return m_records.value(kind); }
+    // When set, "synchro" answers from the client state sent instead of syncAnswer: a "post" diff
+    // for every session, track, layout and vehicle the service does not hold, a "patch" diff for
+    // every one it holds that the state calls "modified".
+    bool answerFromClientState = false;
+    // Every answer of the server waits this long (a service far away).
+    int answerDelayMs = 0;
+    // Blobs written are counted but not kept (for large uploads that are never read back).
+    bool keepBlobs = true;
+    qint64 blobBytesWritten() const { return m_blobBytesWritten; }
 
     enum class Fault { None, ServerError, DamagedBody, CutAnswer, CutRequest };
     // Plays the fault on every request of the method (empty: any) to a path matching the pattern
@@ -155,6 +167,8 @@ private:
     Response storageToken(QString const& storageFilePath) const;
     QByteArray signature(QString const& blobPath, qint64 expiry) const;
     Response blobRequest(Request const& request);
+    void serveUploads();
+    QByteArray answerClientState(QByteArray const& clientState) const;
 
     LoopbackHttpsServer m_server;
     QHash<QString, Grant> m_grants;
@@ -167,6 +181,8 @@ private:
     QHash<QString, QByteArray> m_blobs;
     QByteArray m_signingKey;
     QList<PathFault> m_faults;
+    QHash<QString, QMap<QString, QJsonObject>> m_records;
+    qint64 m_blobBytesWritten = 0;
 };
 
 } // namespace pellwick::test

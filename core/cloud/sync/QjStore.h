@@ -403,6 +403,21 @@ public:
     OriginalDatafilesDownload* downloadOriginalDatafiles(JyxReference<Run> const& run);
     int getDownloadsInFlight() const { return m_downloadingEntityFiles.size(); }
 
+    // Cloud records from local objects, for the upload step. They change nothing locally; a null
+    // object gives a record made without data. Owner ids default to the current user.
+    Quorvane::Track createCloudTrackFromLocal(JyxReference<Track> const& track) const;
+    Quorvane::Layout createCloudLayoutFromLocal(JyxReference<TrackLayout> const& layout) const;
+    Quorvane::Vehicle createCloudVehicleFromLocal(JyxReference<Vehicle> const& vehicle) const;
+    Quorvane::Session createCloudSessionFromLocal(JyxReference<Run> const& run) const;
+    // One channel's data; the size is that of the bytes (the upload step sets the encoded size).
+    Quorvane::EntityFileInfo createCloudEntityFileFromLocal(JyxReference<Data> const& data, QByteArray const& bytes) const;
+    // A run's original data file; without a stored file id (property 27) a new id each call.
+    Quorvane::EntityFileInfo createCloudEntityFileFromLocalSourceFile(JyxReference<Run> const& run) const;
+    // Always carries the given id, also for a null invitation.
+    static Quorvane::Invitation createCloudInvitationFromLocal(QString const& id, JyxReference<Invitation> const& invitation);
+    // A split point brought into [-90, 90] x [-180, 180].
+    static Location2D normalizedCloudPoint(Location2D const& point);
+
     SyncState getSyncState() const { return m_syncState; }
     SyncState getDownloadingState() const { return m_downloadingState; }
     SyncState getUploadingState() const { return m_uploadingState; }
@@ -461,7 +476,36 @@ private:
     void handleAddShare(Quorvane::ShareInfo const& share);
     void handleUpdateShare(Quorvane::ShareInfo const& share);
     void handleDeleted(QString const& id, Store::ObjectType kind);
-    void handleUploadRequest(QString const& id, Store::ObjectType kind);
+    // Uploads (QjStoreUploads.cpp): the queueing of what the service asked for and of entity
+    // files never sent, the upload step, and the results that need more than the common path.
+    void handleUploadRequest(QString const& id, Store::ObjectType kind, bool isPost);
+    bool handleUploadOriginalSourceFile(QString const& id);
+    // Queues the channel data and original data files never uploaded; false when the store
+    // refused (the cycle then ends as after a failed apply).
+    bool queueUnsentEntityFiles();
+    template <class T>
+    void uploadNextBatchPart(SyncState state, QList<T>& queue, void (QjStore::*send)(T const&));
+    void sendTrack(Quorvane::Track const& record);
+    void sendTrackUpdate(Quorvane::Track const& record);
+    void sendLayout(Quorvane::Layout const& record);
+    void sendLayoutUpdate(Quorvane::Layout const& record);
+    void sendVehicle(Quorvane::Vehicle const& record);
+    void sendVehicleUpdate(Quorvane::Vehicle const& record);
+    void sendSession(Quorvane::Session const& record);
+    void sendSessionUpdate(Quorvane::Session const& record);
+    void sendEntityFile(Quorvane::EntityFileInfo const& record);
+    void sendInvitation(Quorvane::Invitation const& record);
+    void sendOriginalDataFile(Quorvane::EntityFileInfo record);
+    void sendChannelData(Quorvane::EntityFileInfo record);
+    // The upload of the id ended without a result of the service.
+    void finishUpload(QString const& id);
+    // True when an upload answer names the record in flight; otherwise the record in flight
+    // failed (the service answered for another object) and false.
+    bool takeUploadAnswer(QString const& answeredId, Store::ObjectType kind);
+    void handleSessionUploadError(QString const& id, JyxOAuth::Error const& error);
+    void handleEntityFileUploadFinished(Quorvane::EntityFileInfo const& file);
+    void handleEntityFileUploadError(QString const& id, JyxOAuth::Error const& error);
+    void handleOriginalDatafileUploadError(QString const& id, JyxReference<Run> const& run, JyxOAuth::Error const& error);
     void setLocalLapsFromCloud(JyxReference<Run> const& run, Quorvane::Session const& session);
     void handleClientStateResponseHandled();
     // Creates and updates the local objects of the collected records in one transaction; false
@@ -524,8 +568,8 @@ private:
     quint64 m_cycle = 0;
     // The id of the diff being walked: its record must carry the same id.
     QString m_currentDiffId;
-    // Objects the service asked for, waiting for the upload step.
-    QList<JyxReference<Syncable>> m_pendingUploads;
+    // The id of the record whose upload is in flight (one at a time); empty when none.
+    QString m_uploadInFlight;
     QSet<QString> m_uploadingIds;
     QMap<QString, DownloadingEntityFile> m_downloadingEntityFiles;
     // The decoders running, and the arrived files waiting for one.

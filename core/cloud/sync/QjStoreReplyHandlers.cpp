@@ -202,17 +202,6 @@ void QjStore::handleDeleted(QString const& id, Store::ObjectType kind)
     handleObjectSynced(id, object);
 }
 
-void QjStore::handleUploadRequest(QString const& id, Store::ObjectType kind)
-{
-    if (!m_syncing)
-        return;
-    JyxReference<Syncable> const object = getProcessingObject(id, kind);
-    if (!object || object->getUnsyncableCount() > 2)
-        return;
-    // Sent by the upload step; until it exists the object waits for a later cycle.
-    m_pendingUploads.append(object);
-}
-
 void QjStore::handleObjectSynced(QString const& id, JyxReference<Syncable> const& object)
 {
     if (object) {

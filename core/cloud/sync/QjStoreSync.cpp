@@ -115,9 +115,7 @@ void QjStore::queueInvitations()
         invitation->setDirtyFlag(WithDirtyFlag::PROCESSING);
         QString const id = Quorvane::generateObjectId();
         m_uploadingInvitations.insert(id, invitation);
-        Quorvane::Invitation record;
-        record.id = id;
-        m_invitationsToUpload.append(record);
+        m_invitationsToUpload.append(createCloudInvitationFromLocal(id, invitation));
     }
 }
 
@@ -276,7 +274,7 @@ void QjStore::clearSyncState()
     m_entityFilesToUpload.clear();
     m_invitationsToUpload.clear();
     m_uploadingInvitations.clear();
-    m_pendingUploads.clear();
+    m_uploadInFlight.clear();
     m_uploadingIds.clear();
     m_downloadingEntityFiles.clear();
     if (m_entityUploader)
@@ -320,9 +318,8 @@ void QjStore::changeUploadingSyncState(SyncState const& state, int remaining)
     emit uploadingSyncStateChanged(state, remaining);
 }
 
-// The chains (the download step is in QjStoreDownloads.cpp). Until the upload batches exist,
-// the upload step only reports its chain as done; objects asked for by the service are set back
-// to modified, so that a later cycle offers them again, and the cycle ends with object errors.
+// The chains, armed once and run on a zero-delay timer. The upload step is in
+// QjStoreUploads.cpp, the download step in QjStoreDownloads.cpp.
 
 void QjStore::downloadNextBatchLater()
 {
@@ -340,35 +337,3 @@ void QjStore::uploadNextBatchLater()
     QTimer::singleShot(0, this, &QjStore::uploadNextBatch);
 }
 
-void QjStore::uploadNextBatch()
-{
-    m_uploadPending = false;
-    if (!m_syncing)
-        return;
-    if (!m_pendingUploads.isEmpty() || !m_invitationsToUpload.isEmpty()) {
-        QjSyncLogger::warning(QStringLiteral("Uploads are not available yet: %1 objects left for a later sync")
-                                  .arg(m_pendingUploads.size() + m_invitationsToUpload.size()));
-        for (JyxReference<Syncable> const& object : qAsConst(m_pendingUploads)) {
-            try {
-                object->setDirtyFlag(WithDirtyFlag::MODIFIED);
-            } catch (std::exception const&) {
-                // The object keeps processing; the next cycle marks it again.
-            }
-        }
-        for (JyxReference<Invitation> const& invitation : qAsConst(m_uploadingInvitations)) {
-            try {
-                invitation->setDirtyFlag(WithDirtyFlag::MODIFIED);
-            } catch (std::exception const&) {
-            }
-        }
-        m_pendingUploads.clear();
-        m_invitationsToUpload.clear();
-        m_uploadingInvitations.clear();
-        m_uploadingIds.clear();
-        if (m_syncResult != SYNC_RESULT_FAILED)
-            m_syncResult = SYNC_RESULT_OBJECT_ERRORS;
-    }
-    changeUploadingSyncState(SYNC_STATE_UPLOADING_FINISHED, -1);
-    m_uploadsDone = true;
-    checkSyncState();
-}

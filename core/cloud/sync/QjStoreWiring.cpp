@@ -78,18 +78,18 @@ void QjStore::connectStore()
     connect(client, &A::addLayoutRequested, this, &QjStore::handleAddLayout);
     connect(client, &A::updateLayoutRequested, this, &QjStore::handleUpdateLayout);
     connect(client, &A::deleteLayoutRequested, this, [this](QString const& id) { handleDeleted(id, TRACK_LAYOUT); });
-    connect(client, &A::postLayoutRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK_LAYOUT); });
-    connect(client, &A::patchLayoutRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK_LAYOUT); });
+    connect(client, &A::postLayoutRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK_LAYOUT, true); });
+    connect(client, &A::patchLayoutRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK_LAYOUT, false); });
     connect(client, &A::addTrackRequested, this, &QjStore::handleAddTrack);
     connect(client, &A::updateTrackRequested, this, &QjStore::handleUpdateTrack);
     connect(client, &A::deleteTrackRequested, this, [this](QString const& id) { handleDeleted(id, TRACK); });
-    connect(client, &A::postTrackRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK); });
-    connect(client, &A::patchTrackRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK); });
+    connect(client, &A::postTrackRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK, true); });
+    connect(client, &A::patchTrackRequested, this, [this](QString const& id) { handleUploadRequest(id, TRACK, false); });
     connect(client, &A::addVehicleRequested, this, &QjStore::handleAddVehicle);
     connect(client, &A::updateVehicleRequested, this, &QjStore::handleUpdateVehicle);
     connect(client, &A::deleteVehicleRequested, this, [this](QString const& id) { handleDeleted(id, VEHICLE); });
-    connect(client, &A::postVehicleRequested, this, [this](QString const& id) { handleUploadRequest(id, VEHICLE); });
-    connect(client, &A::patchVehicleRequested, this, [this](QString const& id) { handleUploadRequest(id, VEHICLE); });
+    connect(client, &A::postVehicleRequested, this, [this](QString const& id) { handleUploadRequest(id, VEHICLE, true); });
+    connect(client, &A::patchVehicleRequested, this, [this](QString const& id) { handleUploadRequest(id, VEHICLE, false); });
     connect(client, &A::addUserRequested, this, &QjStore::handleAddUser);
     connect(client, &A::updateUserRequested, this, &QjStore::handleUpdateUser);
     connect(client, &A::deleteUserRequested, this, [this](QString const& id) { handleDeleted(id, DRIVER); });
@@ -104,8 +104,8 @@ void QjStore::connectStore()
     connect(client, &A::addSessionRequested, this, &QjStore::handleAddSession);
     connect(client, &A::updateSessionRequested, this, &QjStore::handleUpdateSession);
     connect(client, &A::deleteSessionRequested, this, [this](QString const& id) { handleDeleted(id, RUN); });
-    connect(client, &A::postSessionRequested, this, [this](QString const& id) { handleUploadRequest(id, RUN); });
-    connect(client, &A::patchSessionRequested, this, [this](QString const& id) { handleUploadRequest(id, RUN); });
+    connect(client, &A::postSessionRequested, this, [this](QString const& id) { handleUploadRequest(id, RUN, true); });
+    connect(client, &A::patchSessionRequested, this, [this](QString const& id) { handleUploadRequest(id, RUN, false); });
     connect(client, &A::diffProcessed, this, [this](SyncStateProcessor::Diff const& diff) {
         m_currentDiffId = diff.id;
         m_syncObjects.remove(qMakePair(objectTypeOfDiff(diff.type), diff.id));
@@ -113,7 +113,7 @@ void QjStore::connectStore()
     connect(client, &A::addEntityFileRequested, this, &QjStore::handleAddData);
     connect(client, &A::updateEntityFileRequested, this, &QjStore::handleUpdateData);
     connect(client, &A::deleteEntityFileRequested, this, [this](QString const& id) { handleDeleted(id, DATA); });
-    connect(client, &A::postEntityFileRequested, this, [this](QString const& id) { handleUploadRequest(id, DATA); });
+    connect(client, &A::postEntityFileRequested, this, [this](QString const& id) { handleUploadRequest(id, DATA, true); });
     connect(client, &A::addShareRequested, this, &QjStore::handleAddShare);
     connect(client, &A::updateShareRequested, this, &QjStore::handleUpdateShare);
     connect(client, &A::deleteShareRequested, this, [this](QString const& id) { handleDeleted(id, SHARE); });
@@ -121,6 +121,8 @@ void QjStore::connectStore()
     // Finished and failed uploads (sent by the upload step).
     auto finished = [this](Store::ObjectType kind) {
         return [this, kind](auto const& record) {
+            if (!takeUploadAnswer(record.id, kind))
+                return;
             if (m_entityUploader)
                 m_entityUploader->entityUploadFinished(record.id);
             JyxReference<Syncable> const object = findByCloudId(kind, record.id);
@@ -146,31 +148,9 @@ void QjStore::connectStore()
     connect(client, &A::vehicleUploadError, this, failed(VEHICLE));
     connect(client, &A::userUploadError, this, failed(DRIVER));
     connect(client, &A::sessionUploadFinished, this, finished(RUN));
-    connect(client, &A::sessionUploadError, this, failed(RUN));
-    connect(client, &A::entityFileUploadFinished, this, [this](Quorvane::EntityFileInfo const& file) {
-        if (m_entityUploader)
-            m_entityUploader->entityUploadFinished(file.id);
-        if (file.typeCategoryId == 3000) {
-            // A run's original data file.
-            JyxReference<::Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, file.entityId);
-            if (run) {
-                run->setProperty(WithProperties::SOURCE_FILES_ROW_VERSION, file.rowVersion);
-                run->setProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG, int(WithDirtyFlag::CLEAN));
-            }
-            m_uploadingIds.remove(file.id);
-            checkSyncState();
-            return;
-        }
-        JyxReference<Data> const data = getDataWithProperty(WithProperties::CLOUD_ID, file.id);
-        if (data)
-            data->setUpdatedOn(file.updatedOn);
-        handleObjectSynced(file.id, data);
-        if (data)
-            data->setProperty(WithProperties::ROW_VERSION, file.rowVersion);
-    });
-    connect(client, &A::entityFileUploadError, this, [this](QString const& id, JyxOAuth::Error const& error) {
-        handleUploadError(id, getDataWithProperty(WithProperties::CLOUD_ID, id), error);
-    });
+    connect(client, &A::sessionUploadError, this, &QjStore::handleSessionUploadError);
+    connect(client, &A::entityFileUploadFinished, this, &QjStore::handleEntityFileUploadFinished);
+    connect(client, &A::entityFileUploadError, this, &QjStore::handleEntityFileUploadError);
     connect(client, &A::invitationUploadFinished, this, [this](Quorvane::Invitation const& invitation) {
         if (m_entityUploader)
             m_entityUploader->entityUploadFinished(invitation.id);
@@ -229,6 +209,11 @@ void QjStore::handleClientStateResponseHandled()
         } catch (std::exception const&) {
         }
         endCycleAfterApplyFailure(QStringLiteral("Couldn't mark the unchanged objects clean: %1").arg(exception.what()));
+        return;
+    }
+
+    if (!queueUnsentEntityFiles()) {
+        endCycleAfterApplyFailure(QStringLiteral("Couldn't queue the entity files never uploaded"));
         return;
     }
 

@@ -16,7 +16,7 @@
 #include "model/entities/TrackLayout.h"
 #include "model/entities/Vehicle.h"
 #include "store/engine/SqliteStore.h"
-#include "support_CloudFixture.h"
+#include "support_SyncFixture.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -31,56 +31,17 @@
 
 namespace {
 
-using pellwick::test::CloudFolderTest;
+using pellwick::test::CloudStoreTest;
 using pellwick::test::FakeQuorvaneService;
 
-class SyncApplyTest : public CloudFolderTest
+class SyncApplyTest : public CloudStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        CloudFolderTest::SetUp();
-        cloud = std::make_unique<FakeQuorvaneService>();
-        Quorvane::Auth::instance().setConfiguration(cloud->configuration());
-        Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
-        store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
-    }
-
-    void TearDown() override
-    {
-        store = nullptr;
-        Quorvane::Auth::instance().logout();
-        cloud.reset();
-        CloudFolderTest::TearDown();
-    }
-
-    bool logIn()
-    {
-        cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
-        QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
-        Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
-        return authenticated.wait(5000);
-    }
-
-    // Runs one cycle to its end; its result.
-    SyncResult cycle()
-    {
-        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
-        if (!store->sync())
-            return SYNC_RESULT_NONE;
-        if (!QTest::qWaitFor([&] { return !complete.isEmpty(); }, 10000))
-            return SYNC_RESULT_NONE;
-        return complete.first().at(0).value<SyncResult>();
-    }
-
     static QJsonObject diff(QString const& op, QString const& type, QString const& id, QJsonObject const& entity)
     {
         return QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), type}, {QStringLiteral("id"), id},
             {QStringLiteral("entity"), entity}};
     }
-
-    std::unique_ptr<FakeQuorvaneService> cloud;
-    JyxReference<QjStore> store;
 };
 
 TEST_F(SyncApplyTest, LayoutSplitPointsMagnetsAndDelays)
@@ -305,15 +266,18 @@ TEST_F(SyncApplyTest, FreshClientGetsEveryKindOfTheServiceClean)
     EXPECT_EQ(store->getDrivers().size(), 3);
     EXPECT_EQ(store->getVehicles().size(), 2);
 
-    // The service now agrees: a second cycle makes one request and changes nothing.
+    // The service now agrees: a second cycle makes one request; it notes once that the sessions
+    // have no source files here to send. A third changes nothing.
     cloud->syncAnswer = QByteArrayLiteral("[]");
-    QSignalSpy changes(store.data(), &QjStore::storeChanged);
     int const requestsBefore = cloud->server().log().size();
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
     EXPECT_EQ(cloud->server().log().size(), requestsBefore + 1);
     EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("synchro")).size(), 2);
+    QSignalSpy changes(store.data(), &QjStore::storeChanged);
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(cloud->server().log().size(), requestsBefore + 2);
     EXPECT_TRUE(changes.isEmpty());
-    EXPECT_EQ(expectAllClean("after the second cycle"), count);
+    EXPECT_EQ(expectAllClean("after the third cycle"), count);
     EXPECT_EQ(store->getRunWithProperty(WithProperties::CLOUD_ID, byId.id)->getLapCount(), 3);
 }
 
@@ -441,20 +405,35 @@ TEST_F(SyncApplyTest, RecordsTheClientLeavesOut)
     ASSERT_TRUE(store->sync(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 10000));
     EXPECT_EQ(vehicle->getUnsyncableCount(), 0);
-    // Queued for the upload step, which hands it back to a later cycle for now.
-    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_OBJECT_ERRORS);
-    EXPECT_EQ(vehicle->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(vehicle->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(cloud->records(QStringLiteral("vehicle")).value(id).value(QStringLiteral("name")).toString(),
+        QStringLiteral("Refused three times"));
 }
 
-TEST_F(SyncApplyTest, AnInvitationThatWasNotSentIsKept)
+// An invitation goes once: sent, it is removed here; refused, it stays for a later cycle.
+TEST_F(SyncApplyTest, AnInvitationIsSentOnceOrKept)
 {
     ASSERT_TRUE(logIn());
     JyxReference<Invitation> const invitation = store->newInvitation();
     invitation->setMessage(QStringLiteral("Join us"));
+    invitation->setDestinationIdentifier(QStringLiteral("@friend"));
+    cloud->setFault("POST", QStringLiteral("/api/invitations"), FakeQuorvaneService::Fault::ServerError);
     EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
     ASSERT_EQ(store->getInvitations().size(), 1);
     EXPECT_EQ(store->getInvitations().first()->getMessage(), QStringLiteral("Join us"));
     EXPECT_EQ(invitation->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+
+    cloud->setFault("POST", QStringLiteral("/api/invitations"), FakeQuorvaneService::Fault::None);
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_TRUE(store->getInvitations().isEmpty());
+    // The last record the service took (the refused one reached it too).
+    QMap<QString, QJsonObject> const sent = cloud->records(QStringLiteral("invitation"));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last().value(QStringLiteral("message")).toString(), QStringLiteral("Join us"));
+    EXPECT_EQ(sent.last().value(QStringLiteral("recipientSpec")).toString(), QStringLiteral("@friend"));
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("invitations")).size(), 2);
 }
 
 // The upload step reports through the client's signals: each kind's finished upload takes the

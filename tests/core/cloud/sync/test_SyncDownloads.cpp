@@ -146,7 +146,7 @@ TEST_F(SyncDownloadsTest, NewFilesGoTwentyAtATime)
         }
     }
     answer(QStringLiteral("add"), sessions);
-    cloud->delayMs = 150;
+    cloud->answerDelayMs = 150;
     QList<int> remaining;
     QObject guard; // the connections end with the test
     QObject::connect(store.data(), &QjStore::downloadingSyncStateChanged, &guard, [&](QjStore::SyncState state, int count) {

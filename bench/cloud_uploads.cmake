@@ -1,0 +1,7 @@
+pellwick_add_benchmark(cloud_uploads "${CMAKE_CURRENT_LIST_DIR}/cloud_uploads.cpp"
+                       LINKS pellwick_cloud pellwick_import pellwick_test_cloud Qt5::Network)
+# The tests' fake cloud (on the loopback HTTPS server and its certificates) takes the uploads.
+target_sources(cloud_uploads PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestSupport.cpp)
+target_include_directories(cloud_uploads PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_compile_definitions(cloud_uploads PRIVATE PELLWICK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+target_link_libraries(cloud_uploads PRIVATE GTest::gtest GTest::gmock)
