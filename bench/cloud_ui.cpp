@@ -89,10 +89,26 @@ struct Fixture
     std::unique_ptr<StoreSyncButton> button;
 };
 
+Fixture* s_fixture = nullptr;
+
+// Run while the application object still exists: the button is a widget, and the store needs
+// the database driver, which is gone by the time static objects are destroyed.
+void releaseFixture()
+{
+    s_fixture->button.reset();
+    delete JyxApplication::getSyncManager();
+    delete s_fixture;
+    s_fixture = nullptr;
+}
+
 Fixture& fixture(int runs)
 {
     static int made = 0;
-    static Fixture f;
+    if (!s_fixture) {
+        s_fixture = new Fixture;
+        qAddPostRoutine(releaseFixture);
+    }
+    Fixture& f = *s_fixture;
     if (made == runs)
         return f;
     f.button.reset();

@@ -1,7 +1,7 @@
 #include "support_CloudUiFixture.h"
 
+#include "SharedSyncLog.h"
 #include "cloud/client/QuorvaneAuth.h"
-#include "cloud/sync/QjSyncLogger.h"
 #include "settings/JyxSettings.h"
 #include "state/GlobalState.h"
 
@@ -13,28 +13,9 @@ namespace pellwick::test {
 
 QString const CloudUiTest::USER_ID = QStringLiteral("u1");
 
-namespace {
-
-// The shared sync log picks its file in the current directory on first use: a folder of its own
-// that outlives every test.
-void makeSharedLogger()
-{
-    static QTemporaryDir s_logFolder;
-    static bool const s_made = [] {
-        QString const previous = QDir::currentPath();
-        QDir::setCurrent(s_logFolder.path());
-        QjSyncLogger::getLogger();
-        QDir::setCurrent(previous);
-        return true;
-    }();
-    Q_UNUSED(s_made);
-}
-
-} // namespace
-
 void CloudUiTest::SetUp()
 {
-    makeSharedLogger();
+    sharedSyncLogger();
     messages = std::make_unique<MessageCatcher>();
     ASSERT_TRUE(m_folder.isValid());
     m_previous = QDir::currentPath();

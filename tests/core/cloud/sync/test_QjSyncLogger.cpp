@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -152,14 +153,17 @@ TEST(QjSyncLogger, IdleFileIsClosedAndReopenedForAppending)
 
 TEST(QjSyncLogger, SharedLoggerWritesThroughTheStatics)
 {
+    // The shared logger picks its file in the current folder when first used; where another test
+    // of this program used it first, it keeps that file.
     QTemporaryDir dir;
     QString const previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     QjSyncLogger::warning(QStringLiteral("shared"));
     QDir::setCurrent(previous);
-    QjSyncLogger::getLogger().flush();
-    EXPECT_EQ(QjSyncLogger::getLogger().fileName(), QDir(dir.path()).absoluteFilePath(fileName(0)));
-    EXPECT_TRUE(readAll(QjSyncLogger::getLogger().fileName()).contains(QStringLiteral("[WARN]: shared")));
+    QjSyncLogger& logger = QjSyncLogger::getLogger();
+    logger.flush();
+    EXPECT_EQ(QFileInfo(logger.fileName()).fileName(), fileName(0));
+    EXPECT_TRUE(readAll(logger.fileName()).contains(QStringLiteral("[WARN]: shared")));
 }
 
 } // namespace
