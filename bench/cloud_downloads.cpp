@@ -18,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "FakeQuorvaneService.h"
+#include "ServedCommands.h"
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/client/QuorvaneIds.h"
@@ -41,7 +42,6 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -53,7 +53,6 @@
 #include <functional>
 #include <memory>
 
-#include <unistd.h>
 
 namespace {
 
@@ -139,32 +138,9 @@ int serve(int runs, int delayMs)
     cloud.syncAnswer = QJsonDocument(diffs).toJson(QJsonDocument::Compact);
     cloud.answerDelayMs = delayMs;
 
-    QFile output;
-    output.open(stdout, QIODevice::WriteOnly);
-    auto const answer = [&output](QByteArray const& line) {
-        output.write(line + '\n');
-        output.flush();
-    };
-    answer(cloud.root().toUtf8());
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        ssize_t const read = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (read <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, int(read));
-        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            QByteArray const command = pending.left(end);
-            pending.remove(0, end + 1);
-            if (command == "files")
-                answer(ids.join(QLatin1Char(' ')).toUtf8());
-        }
+    return serveCommands(cloud.root().toUtf8(), [&](QByteArray const& command) {
+        return command == "files" ? ids.join(QLatin1Char(' ')).toUtf8() : QByteArray();
     });
-    return QCoreApplication::exec();
 }
 
 // The longest event handled on the main thread while `measuring` is set.

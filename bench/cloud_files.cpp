@@ -18,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "FakeQuorvaneService.h"
+#include "ServedCommands.h"
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/client/QuorvaneEntityFiles.h"
@@ -28,12 +29,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -41,7 +40,6 @@
 #include <functional>
 #include <memory>
 
-#include <unistd.h>
 
 namespace {
 
@@ -80,39 +78,20 @@ int serve()
     QString const bigId = cloud.storeEntityFile(ENTITY, 2000, makeBlob());
     for (int i = 0; i < 120; ++i)
         cloud.storeEntityFile(MANY, 2000, QByteArray(2000, char('a' + i % 26)));
-    QFile output;
-    output.open(stdout, QIODevice::WriteOnly);
-    auto const answer = [&output](QByteArray const& line) {
-        output.write(line + '\n');
-        output.flush();
-    };
-    answer(cloud.root().toUtf8() + ' '
-           + cloud.entityFiles().value(bigId).value(QStringLiteral("storageFilePath")).toString().toUtf8());
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        ssize_t const read = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (read <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit();
-            return;
+    QByteArray const greeting = cloud.root().toUtf8() + ' '
+        + cloud.entityFiles().value(bigId).value(QStringLiteral("storageFilePath")).toString().toUtf8();
+    return serveCommands(greeting, [&](QByteArray const& command) {
+        if (command == "counters") {
+            LoopbackHttpsServer const& server = cloud.server();
+            return QByteArray::number(server.bytesRead()) + ' ' + QByteArray::number(server.bytesWritten()) + ' '
+                + QByteArray::number(server.log().size());
         }
-        pending.append(buffer, int(read));
-        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            QByteArray const command = pending.left(end);
-            pending.remove(0, end + 1);
-            if (command == "counters") {
-                LoopbackHttpsServer const& server = cloud.server();
-                answer(QByteArray::number(server.bytesRead()) + ' ' + QByteArray::number(server.bytesWritten()) + ' '
-                       + QByteArray::number(server.log().size()));
-            } else if (command == "clear") {
-                cloud.server().clearLog();
-                answer("ok");
-            }
+        if (command == "clear") {
+            cloud.server().clearLog();
+            return QByteArray("ok");
         }
+        return QByteArray();
     });
-    return QCoreApplication::exec();
 }
 
 // The client's side: the child process that serves, and the client logged in to it.
