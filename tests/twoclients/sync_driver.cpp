@@ -5,21 +5,39 @@
 //
 // Steps, in order:
 //   sync                      one sync cycle; prints "sync <result> <reasons, comma-separated>"
+//   import:<logger file>      imports the file as the import window does: the import driver
+//                             parses it, each run is copied into the store with the user as
+//                             owner and a cloud id, and the source files are kept under
+//                             "ImportedFiles/<checksum>"; prints "imported <cloud id>" per run
+//   rename:<cloud id>:<name>  renames that run
+//   add-missed-split:<cloud id>:<lap>:<ms>
+//                             the split-time table's "add missed split": a split <ms> into the
+//                             lap (index) closes it there, later laps move up
+//   fetch-sources:<cloud id>  fetches the run's original data files from the service, as the
+//                             run's properties window does on request
 //   remove:<cloud id>         soft-removes the run with that cloud id
 //   edit-in-cycle:<cloud id>:<name>
 //                             renames that run during the next cycle, once its client state is
 //                             on its way to the service
-//   dump:<file>               writes the store's runs (removed ones included) as JSON
+//   dump:<file>               writes the store's runs (removed ones included) as JSON: cloud
+//                             id, name, flags, laps, source-file checksum and every sample of
+//                             every channel ("<time> <bits of the value in hex>")
 // Exits 0 when every step could be carried out, 2 on a usage error, 3 when a step failed.
 
 #include "FakeQuorvaneService.h"
 
 #include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/OriginalDatafilesDownload.h"
 #include "cloud/sync/QjStore.h"
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "model/entities/Run.h"
+#include "model/foundation/Exception.h"
+#include "model/values/Data.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -31,6 +49,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -59,6 +78,35 @@ JyxReference<Run> runWithCloudId(QjStore& store, QString const& id)
     return JyxReference<Run>();
 }
 
+// The samples of the run's channels by channel type, each "<time> <bits of the value in hex>".
+QJsonObject channelSamples(JyxReference<Run> const& run)
+{
+    QJsonObject channels;
+    for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+        JyxReference<Data> const data = run->getData(channel, false);
+        if (!data)
+            continue;
+        QJsonArray samples;
+        for (Measurement const& sample : data->getRawValues()) {
+            quint64 bits;
+            std::memcpy(&bits, &sample.value, sizeof bits);
+            samples.append(QStringLiteral("%1 %2").arg(sample.time).arg(bits, 16, 16, QLatin1Char('0')));
+        }
+        channels.insert(QString::number(int(channel->getType())), samples);
+    }
+    return channels;
+}
+
+QJsonArray lapList(JyxReference<Run> const& run)
+{
+    QJsonArray laps;
+    for (JyxReference<Lap> const& lap : run->getLaps()) {
+        laps.append(QJsonObject{{QStringLiteral("ns"), QString::number(lap->getLapTime())},
+            {QStringLiteral("hidden"), lap->isHidden()}, {QStringLiteral("type"), int(lap->getLapType())}});
+    }
+    return laps;
+}
+
 bool dump(QjStore& store, QString const& fileName)
 {
     QJsonArray runs;
@@ -67,13 +115,54 @@ bool dump(QjStore& store, QString const& fileName)
             {QStringLiteral("name"), run->getName()}, {QStringLiteral("removed"), run->isRemoved()},
             {QStringLiteral("dirtyFlag"), int(run->getDirtyFlag())},
             {QStringLiteral("rowVersion"), QjStore::getQjRowVersion(run.data())},
-            {QStringLiteral("laps"), run->getLapCount()}});
+            {QStringLiteral("laps"), run->getLapCount()}, {QStringLiteral("lapList"), lapList(run)},
+            {QStringLiteral("checksum"), run->getSourceFileChecksum()},
+            {QStringLiteral("runTimeNs"), QString::number(run->getRunTime())},
+            {QStringLiteral("startMs"), QString::number(run->getStartTime().toMSecsSinceEpoch())},
+            {QStringLiteral("channels"), channelSamples(run)}});
     }
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}}).toJson());
     return true;
+}
+
+// The import window's way with one logger file, without the window: parse, copy every run into
+// the store as the user's, keep the source files under their checksum. The cloud ids of the
+// imported runs; an empty list when nothing was imported.
+QStringList importFile(JyxReference<QjStore> const& store, QString const& fileName, QString const& userId)
+{
+    QList<QString> sourceFiles;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> scratch;
+    try {
+        scratch = ImportDriver().parseFile(fileName, sourceFiles, warnings, unmapped, store, nullptr, nullptr);
+    } catch (Exception const& e) {
+        fprintf(stderr, "import failed: %s\n", qPrintable(e.getMessage()));
+        return {};
+    }
+    if (!scratch)
+        return {};
+    QStringList ids;
+    RunList const runs = scratch->getRuns();
+    for (JyxReference<Run> const& run : runs) {
+        JyxReference<Run> const imported = store->importRun(run, JyxReference<TrackLayout>(), JyxReference<Vehicle>(), JyxReference<Driver>());
+        QjStore::setQjOwnerId(imported.data(), userId);
+        ids.append(QjStore::getOrGenerateQjId(imported.data()));
+    }
+    // Beside the store, in the data folder (the current folder), as the import window keeps them.
+    QString const checksum = runs.isEmpty() ? QString() : runs.first()->getSourceFileChecksum();
+    if (isValidSourceFileChecksum(checksum)) {
+        QString const folder = QDir::current().absoluteFilePath(QStringLiteral("ImportedFiles/") + checksum);
+        if (QDir().mkpath(folder)) {
+            for (QString const& file : sourceFiles)
+                QFile::copy(file, QDir(folder).filePath(QFileInfo(file).fileName()));
+        }
+    }
+    scratch->close();
+    return ids;
 }
 
 } // namespace
@@ -129,6 +218,40 @@ int main(int argc, char** argv)
                 out.flush();
                 if (!done)
                     status = 3;
+            } else if (parts.first() == QLatin1String("import") && parts.size() == 2) {
+                QStringList const ids = importFile(store, parts.at(1), args.at(3));
+                for (QString const& id : ids)
+                    out << "imported " << id << '\n';
+                out.flush();
+                if (ids.isEmpty())
+                    status = 3;
+            } else if (parts.first() == QLatin1String("rename") && parts.size() == 3) {
+                JyxReference<Run> const run = runWithCloudId(*store, parts.at(1));
+                if (run)
+                    run->setName(parts.at(2));
+                else
+                    status = 3;
+            } else if (parts.first() == QLatin1String("add-missed-split") && parts.size() == 4) {
+                JyxReference<Run> const run = runWithCloudId(*store, parts.at(1));
+                JyxReference<Lap> const lap = run ? run->getLapAt(parts.at(2).toInt()) : JyxReference<Lap>();
+                if (lap)
+                    lap->addMissedSplit(0, parts.at(3).toLongLong() * TD_ONE_MSECOND);
+                else
+                    status = 3;
+            } else if (parts.first() == QLatin1String("fetch-sources") && parts.size() == 2) {
+                JyxReference<Run> const run = runWithCloudId(*store, parts.at(1));
+                OriginalDatafilesDownload* const download = run ? store->downloadOriginalDatafiles(run) : nullptr;
+                if (!download) {
+                    status = 3;
+                    continue;
+                }
+                bool done = !download->errorText.isEmpty();
+                QObject::connect(download, &OriginalDatafilesDownload::downloadComplete, [&done] { done = true; });
+                if (!waitFor([&] { return done; }, 60000) || !download->errorText.isEmpty()) {
+                    fprintf(stderr, "fetching the source files failed: %s\n", qPrintable(download->errorText));
+                    status = 3;
+                }
+                delete download;
             } else if (parts.first() == QLatin1String("remove") && parts.size() == 2) {
                 JyxReference<Run> const run = runWithCloudId(*store, parts.at(1));
                 if (run)

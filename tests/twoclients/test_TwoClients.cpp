@@ -1,18 +1,25 @@
 // Two computers of one user against one fake cloud: each is a process of the headless driver
 // (the cloud client is a singleton) on a data folder of its own. The fake keeps the user's
-// sessions and answers a client state by row version:
+// sessions (those seeded here and those the clients upload) and answers a client state by row
+// version:
 //   - a session the client does not describe: "add";
+//   - one the client describes and the service does not hold: "post" (the client uploads it);
 //   - one the client describes as deleted: the service deletes it too (no answer);
 //   - one deleted at the service: "delete";
 //   - another row version than the service's: "update" (the service's record wins);
 //   - the same row version, changed locally: "patch" (the client is asked to upload it).
+// An "add" or "update" of a session comes with the same diff of each of its entity files.
 
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/client/QuorvaneJson.h"
 #include "FakeQuorvaneService.h"
 #include "LoopbackHttpsServer.h"
 #include "TestSupport.h"
+#include "support_DrkImage.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,8 +36,7 @@ using pellwick::test::LoopbackHttpsServer;
 
 struct ServedSession
 {
-    Quorvane::Session record;
-    int version = 1;
+    QJsonObject record; // with its "rowVersion"
     bool deleted = false;
 };
 
@@ -38,6 +44,7 @@ class SessionService
 {
 public:
     explicit SessionService(FakeQuorvaneService& cloud)
+        : m_cloud(cloud)
     {
         cloud.handleApi("POST", QStringLiteral("synchro"), [this](LoopbackHttpsServer::Request const& request) {
             return LoopbackHttpsServer::Response(200, answer(QJsonDocument::fromJson(request.body).object()));
@@ -46,49 +53,70 @@ public:
 
     QString add(QString const& name, int laps)
     {
-        ServedSession session;
-        session.record.id = Quorvane::generateObjectId();
-        session.record.name = name;
+        Quorvane::Session record;
+        record.id = Quorvane::generateObjectId();
+        record.name = name;
         for (int i = 0; i < laps; ++i) {
             Quorvane::Lap lap;
             lap.durationNs = qint64(70 + i) * 1000000000;
             lap.duration = (70 + i) * 1000.0;
             lap.order = i;
-            session.record.laps.append(lap);
+            record.laps.append(lap);
         }
-        m_sessions.insert(session.record.id, session);
-        return session.record.id;
+        record.rowVersion = nextRowVersion();
+        m_sessions.insert(record.id, ServedSession{Quorvane::createJsonSession(record, false), false});
+        return record.id;
     }
 
     void rename(QString const& id, QString const& name)
     {
-        ServedSession& session = m_sessions[id];
-        session.record.name = name;
-        ++session.version;
+        QJsonObject& record = m_sessions[id].record;
+        record.insert(QStringLiteral("name"), name);
+        record.insert(QStringLiteral("rowVersion"), nextRowVersion());
     }
 
     bool isDeleted(QString const& id) const { return m_sessions.value(id).deleted; }
 
 private:
-    static QString rowVersion(ServedSession const& session)
+    QString nextRowVersion() { return QString::fromLatin1(QByteArray::number(++m_versions).toBase64()); }
+
+    static QString rowVersion(QJsonObject const& record) { return record.value(QStringLiteral("rowVersion")).toString(); }
+
+    // The sessions the clients uploaded (the fake keeps them) join the served ones; an upload
+    // of a served session replaces its record.
+    void takeUploads()
     {
-        return QString::fromLatin1(QByteArray::number(session.version).toBase64());
+        QMap<QString, QJsonObject> const uploaded = m_cloud.records(QStringLiteral("session"));
+        for (auto it = uploaded.cbegin(); it != uploaded.cend(); ++it) {
+            QString& taken = m_takenUploads[it.key()];
+            if (taken != rowVersion(it.value())) {
+                taken = rowVersion(it.value());
+                m_sessions[it.key()].record = it.value();
+            }
+        }
     }
 
-    static QJsonObject diff(QString const& op, ServedSession const& session)
+    // The diff of a session, followed for "add" and "update" by the same diff of its files.
+    void appendDiffs(QJsonArray& diffs, QString const& op, QString const& id) const
     {
-        QJsonObject diff{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("session")},
-            {QStringLiteral("id"), session.record.id}};
-        if (op == QLatin1String("add") || op == QLatin1String("update")) {
-            Quorvane::Session record = session.record;
-            record.rowVersion = rowVersion(session);
-            diff.insert(QStringLiteral("entity"), Quorvane::createJsonSession(record, false));
+        QJsonObject diff{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("id"), id}};
+        bool const withEntity = op == QLatin1String("add") || op == QLatin1String("update");
+        if (withEntity)
+            diff.insert(QStringLiteral("entity"), m_sessions.value(id).record);
+        diffs.append(diff);
+        if (!withEntity)
+            return;
+        for (QJsonObject const& file : m_cloud.entityFiles()) {
+            if (file.value(QStringLiteral("entityId")).toString() == id) {
+                diffs.append(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("entityFile")},
+                    {QStringLiteral("id"), file.value(QStringLiteral("id"))}, {QStringLiteral("entity"), file}});
+            }
         }
-        return diff;
     }
 
     QByteArray answer(QJsonObject const& state)
     {
+        takeUploads();
         QJsonArray diffs;
         QSet<QString> described;
         for (QJsonValue const& value : state.value(QStringLiteral("session")).toArray()) {
@@ -96,29 +124,32 @@ private:
             QString const id = object.value(QStringLiteral("id")).toString();
             described.insert(id);
             auto served = m_sessions.find(id);
-            if (served == m_sessions.end())
-                continue; // sessions of this client's own making are not part of these tests
             QString const clientState = object.value(QStringLiteral("state")).toString();
-            if (served->deleted) {
+            if (served == m_sessions.end()) {
                 if (clientState != QLatin1String("deleted"))
-                    diffs.append(diff(QStringLiteral("delete"), *served));
+                    appendDiffs(diffs, QStringLiteral("post"), id);
+            } else if (served->deleted) {
+                if (clientState != QLatin1String("deleted"))
+                    appendDiffs(diffs, QStringLiteral("delete"), id);
             } else if (clientState == QLatin1String("deleted")) {
                 served->deleted = true;
-                ++served->version;
-            } else if (object.value(QStringLiteral("rowVersion")).toString() != rowVersion(*served)) {
-                diffs.append(diff(QStringLiteral("update"), *served));
+            } else if (object.value(QStringLiteral("rowVersion")).toString() != rowVersion(served->record)) {
+                appendDiffs(diffs, QStringLiteral("update"), id);
             } else if (clientState == QLatin1String("modified")) {
-                diffs.append(diff(QStringLiteral("patch"), *served));
+                appendDiffs(diffs, QStringLiteral("patch"), id);
             }
         }
-        for (ServedSession const& served : qAsConst(m_sessions)) {
-            if (!served.deleted && !described.contains(served.record.id))
-                diffs.append(diff(QStringLiteral("add"), served));
+        for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+            if (!it->deleted && !described.contains(it.key()))
+                appendDiffs(diffs, QStringLiteral("add"), it.key());
         }
         return QJsonDocument(diffs).toJson(QJsonDocument::Compact);
     }
 
+    FakeQuorvaneService& m_cloud;
     QMap<QString, ServedSession> m_sessions;
+    QHash<QString, QString> m_takenUploads; // row version of the last upload taken, by id
+    int m_versions = 0;
 };
 
 class TwoClientsTest : public ::testing::Test
@@ -134,6 +165,7 @@ protected:
     {
         int exitCode = -1;
         QStringList syncs; // "sync <result> <reasons>" lines
+        QStringList imported; // cloud ids of the imported runs
         QMap<QString, QJsonObject> runs; // by cloud id
     };
 
@@ -161,6 +193,8 @@ protected:
         for (QByteArray const& line : process.readAllStandardOutput().split('\n')) {
             if (line.startsWith("sync "))
                 outcome.syncs.append(QString::fromUtf8(line.trimmed()));
+            else if (line.startsWith("imported "))
+                outcome.imported.append(QString::fromUtf8(line.mid(9).trimmed()));
         }
         QByteArray const errors = process.readAllStandardError();
         EXPECT_EQ(outcome.exitCode, 0) << computer.toStdString() << ": " << errors.toStdString();
@@ -181,9 +215,61 @@ protected:
         return outcome.runs.value(id).value(QStringLiteral("removed")).toBool();
     }
 
+    // The files of a computer's folder of imported source files, by name.
+    QMap<QString, QByteArray> importedFiles(QString const& computer, QString const& checksum) const
+    {
+        QMap<QString, QByteArray> files;
+        QDir const folder(m_folder.filePath(computer + QStringLiteral("/ImportedFiles/") + checksum));
+        for (QString const& name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                files.insert(name, file.readAll());
+        }
+        return files;
+    }
+
     QTemporaryDir m_folder;
     FakeQuorvaneService m_cloud;
 };
+
+namespace drk = pellwick::test::drk;
+
+// A logger's recording of 7.5 s: three channels sampled every 10 ms and three laps, with its
+// GPS companion (which holds no fix), as "<name>.drk" and "<name>.gpk".
+QMap<QString, QByteArray> loggerFiles()
+{
+    drk::Session session;
+    session.name = "Heat 2";
+    drk::Channel rpm, throttle, lambda;
+    rpm.name = "RPM";
+    throttle.name = "Throttle";
+    lambda.name = "Lambda";
+    for (int i = 0; i < 750; ++i) {
+        rpm.samples.append(qint16(3000 + i * 37 % 5000));
+        throttle.samples.append(qint16(i * 7 % 101));
+        lambda.samples.append(qint16(90 + i % 20));
+    }
+    session.channels = {rpm, throttle, lambda};
+    session.laps = {{2000, 1, 0}, {3000, 2, 0}, {2500, 3, 0}};
+    return {{QStringLiteral("Heat.drk"), drk::drkImage(session)},
+        {QStringLiteral("Heat.gpk"), drk::gpkImage(drk::Reference{50.3356, 6.9475, 600.0}, {}, 0)}};
+}
+
+QStringList lapDurationsMs(QJsonArray const& laps)
+{
+    QStringList durations;
+    for (QJsonValue const& lap : laps)
+        durations.append(QString::number(lap.toObject().value(QStringLiteral("duration")).toDouble(), 'f', 6));
+    return durations;
+}
+
+QStringList lapDurationsMs(QJsonObject const& run)
+{
+    QStringList durations;
+    for (QJsonValue const& lap : run.value(QStringLiteral("lapList")).toArray())
+        durations.append(QString::number(lap.toObject().value(QStringLiteral("ns")).toString().toLongLong() / 1e6, 'f', 6));
+    return durations;
+}
 
 TEST_F(TwoClientsTest, DeletionsRenamesAndAnEditDuringACycle)
 {
@@ -232,6 +318,113 @@ TEST_F(TwoClientsTest, DeletionsRenamesAndAnEditDuringACycle)
     EXPECT_EQ(bEdits.runs.value(final).value(QStringLiteral("dirtyFlag")).toInt(), 0);
     // A, which changed nothing, takes the service's name.
     EXPECT_EQ(name(run(QStringLiteral("A"), {sync}), final), QStringLiteral("Final (official)"));
+}
+
+TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
+{
+    SessionService service(m_cloud);
+    QString const sync = QStringLiteral("sync");
+    QDir const logger(m_folder.filePath(QStringLiteral("logger")));
+    ASSERT_TRUE(logger.mkpath(QStringLiteral(".")));
+    QMap<QString, QByteArray> const sources = loggerFiles();
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        QFile file(logger.filePath(it.key()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+
+    // A imports the recording and syncs; a second cycle finds nothing to do.
+    Outcome const imported = run(QStringLiteral("A"),
+        {QStringLiteral("import:") + logger.filePath(QStringLiteral("Heat.drk")), sync, sync});
+    EXPECT_EQ(imported.syncs, (QStringList{QStringLiteral("sync 1"), QStringLiteral("sync 1")}));
+    ASSERT_EQ(imported.imported.size(), 1);
+    QString const id = imported.imported.first();
+    QJsonObject const a = imported.runs.value(id);
+    EXPECT_EQ(a.value(QStringLiteral("dirtyFlag")).toInt(), 2);
+    ASSERT_EQ(a.value(QStringLiteral("laps")).toInt(), 3);
+    QJsonObject const channels = a.value(QStringLiteral("channels")).toObject();
+    ASSERT_EQ(channels.size(), 3);
+    for (QJsonValue const& samples : channels)
+        EXPECT_EQ(samples.toArray().size(), 750);
+    // The checksum of the logger's files, which name the folder of the kept copies.
+    QString const checksum = a.value(QStringLiteral("checksum")).toString();
+    EXPECT_EQ(checksum, QString::fromLatin1(QCryptographicHash::hash(sources.value(QStringLiteral("Heat.drk"))
+            + sources.value(QStringLiteral("Heat.gpk")), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(importedFiles(QStringLiteral("A"), checksum), sources);
+
+    // The service holds the session's record, one blob per channel and one archive.
+    QJsonObject const record = m_cloud.records(QStringLiteral("session")).value(id);
+    EXPECT_EQ(record.value(QStringLiteral("ownerId")).toString(), QStringLiteral("user-1"));
+    EXPECT_EQ(record.value(QStringLiteral("name")).toString(), a.value(QStringLiteral("name")).toString());
+    qint64 const runTimeNs = a.value(QStringLiteral("runTimeNs")).toString().toLongLong();
+    EXPECT_GT(runTimeNs, 7 * qint64(1000000000));
+    EXPECT_EQ(record.value(QStringLiteral("duration")).toDouble(), double(runTimeNs) / 1e6);
+    QDateTime const start = QDateTime::fromString(record.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
+    QDateTime const finish = QDateTime::fromString(record.value(QStringLiteral("finish")).toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(start.toMSecsSinceEpoch(), a.value(QStringLiteral("startMs")).toString().toLongLong());
+    // The session ends with its last lap.
+    EXPECT_EQ(start.msecsTo(finish), 7500);
+    EXPECT_EQ(lapDurationsMs(record.value(QStringLiteral("laps")).toArray()), lapDurationsMs(a));
+    QSet<int> channelTypes;
+    int archives = 0;
+    for (QJsonObject const& file : m_cloud.entityFiles()) {
+        ASSERT_EQ(file.value(QStringLiteral("entityId")).toString(), id);
+        EXPECT_FALSE(m_cloud.blob(file.value(QStringLiteral("storageFilePath")).toString()).isEmpty());
+        if (file.value(QStringLiteral("typeCategoryId")).toInt() == 3000)
+            ++archives;
+        else
+            channelTypes.insert(file.value(QStringLiteral("typeSubCategoryId")).toInt());
+    }
+    EXPECT_EQ(channelTypes.size(), 3);
+    EXPECT_EQ(archives, 1);
+    EXPECT_EQ(m_cloud.entityFiles().size(), 4);
+
+    // B, a fresh data folder of the same user, gets the run with its laps and every sample bit
+    // for bit; the logger's files, which a sync leaves on the service, come on request, under
+    // the same checksum.
+    auto expectSameRun = [&](Outcome const& b, QJsonObject const& expected) {
+        QJsonObject const run = b.runs.value(id);
+        EXPECT_EQ(run.value(QStringLiteral("name")), expected.value(QStringLiteral("name")));
+        EXPECT_EQ(run.value(QStringLiteral("lapList")), expected.value(QStringLiteral("lapList")));
+        EXPECT_TRUE(run.value(QStringLiteral("channels")) == expected.value(QStringLiteral("channels")));
+        EXPECT_EQ(run.value(QStringLiteral("checksum")).toString(), checksum);
+        EXPECT_EQ(run.value(QStringLiteral("dirtyFlag")).toInt(), 2);
+        EXPECT_EQ(importedFiles(QStringLiteral("B"), checksum), sources);
+    };
+    Outcome const received = run(QStringLiteral("B"), {sync, QStringLiteral("fetch-sources:") + id, sync});
+    EXPECT_EQ(received.syncs, (QStringList{QStringLiteral("sync 1"), QStringLiteral("sync 1")}));
+    ASSERT_EQ(received.runs.size(), 1);
+    expectSameRun(received, a);
+    // Receiving the run and its files is no edit of it: B sends nothing back.
+    EXPECT_TRUE(m_cloud.apiRequests("PUT", QStringLiteral("sessions/") + id).isEmpty());
+
+    // A renames the run, then adds a missed split to its first lap, then deletes it; B follows.
+    Outcome const renamed = run(QStringLiteral("A"), {QStringLiteral("rename:%1:Heat 2 (wet)").arg(id), sync});
+    EXPECT_EQ(renamed.syncs, QStringList{QStringLiteral("sync 1")});
+    EXPECT_EQ(m_cloud.records(QStringLiteral("session")).value(id).value(QStringLiteral("name")).toString(),
+        QStringLiteral("Heat 2 (wet)"));
+    Outcome const bRenamed = run(QStringLiteral("B"), {sync});
+    EXPECT_EQ(bRenamed.syncs, QStringList{QStringLiteral("sync 1")});
+    expectSameRun(bRenamed, renamed.runs.value(id));
+    EXPECT_EQ(name(bRenamed, id), QStringLiteral("Heat 2 (wet)"));
+
+    Outcome const split = run(QStringLiteral("A"), {QStringLiteral("add-missed-split:%1:0:1200").arg(id), sync});
+    EXPECT_EQ(split.syncs, QStringList{QStringLiteral("sync 1")});
+    QStringList const lapsBefore = lapDurationsMs(a);
+    QStringList const lapsAfter = lapDurationsMs(split.runs.value(id));
+    EXPECT_EQ(lapsAfter.size(), 4);
+    EXPECT_EQ(lapsAfter.mid(0, 2), (QStringList{QStringLiteral("1200.000000"), QStringLiteral("800.000000")}));
+    EXPECT_EQ(lapsAfter.mid(2), lapsBefore.mid(1));
+    Outcome const bSplit = run(QStringLiteral("B"), {sync});
+    EXPECT_EQ(bSplit.syncs, QStringList{QStringLiteral("sync 1")});
+    expectSameRun(bSplit, split.runs.value(id));
+
+    Outcome const removedOnA = run(QStringLiteral("A"), {QStringLiteral("remove:") + id, sync});
+    EXPECT_EQ(removedOnA.syncs, QStringList{QStringLiteral("sync 1")});
+    EXPECT_TRUE(service.isDeleted(id));
+    Outcome const bRemoved = run(QStringLiteral("B"), {sync});
+    EXPECT_EQ(bRemoved.syncs, QStringList{QStringLiteral("sync 1")});
+    EXPECT_TRUE(removed(bRemoved, id));
 }
 
 } // namespace

@@ -422,9 +422,16 @@ bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, Q
         return false;
     }
 
+    // The service's files are no local edit of the session: its update time and dirty flag are
+    // put back, or the next cycle would upload the session and overwrite a change made meanwhile
+    // on another computer.
+    QDateTime const runUpdatedOn = run->getUpdatedOn();
+    WithDirtyFlag::DirtyFlag const runFlag = run->getDirtyFlag();
     run->setSourceFileChecksum(checksum);
     run->setProperty(WithProperties::SOURCE_FILES_ROW_VERSION, info.rowVersion);
     run->setProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG, int(WithDirtyFlag::CLEAN));
+    run->setUpdatedOn(runUpdatedOn);
+    run->setDirtyFlag(runFlag);
     return true;
 }
 

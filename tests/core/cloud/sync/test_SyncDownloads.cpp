@@ -322,6 +322,8 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
     JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
     ASSERT_TRUE(run);
     QString const id = cloud->storeSessionFile(record.id, SOURCE_FILES, 17, archiveBytes);
+    ASSERT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    QDateTime const updatedOn = run->getUpdatedOn();
     QTemporaryDir temporary;
     QByteArray const previousTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temporary.path().toLocal8Bit());
@@ -335,6 +337,9 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
     EXPECT_EQ(target.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("A.log"), QStringLiteral("b.txt")}));
     EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).toString(), QStringLiteral("v1"));
     EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG).toInt(), int(WithDirtyFlag::CLEAN));
+    // Fetching them is no local edit of the session: nothing for the next cycle to upload.
+    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(run->getUpdatedOn(), updatedOn);
     // The archive and its unpacked copy are gone.
     EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir(QDir::current().filePath(QStringLiteral("ImportedFiles")))
