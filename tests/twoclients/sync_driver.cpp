@@ -1,14 +1,14 @@
-// A headless client of the cloud for the two-client tests: one process per run, on a data folder
-// of its own that later runs reuse, so two of them play two computers of one user.
+// A headless client of the cloud for the two-client tests: a process on a data folder of its
+// own that later runs reuse, so two of them play two computers of one user.
 //
 //   pellwick_sync_driver <data folder> <service root> <user id> <handle> <refresh token> <step>...
 //
-// Steps, in order:
-//   sync                      one sync cycle; prints "sync <result> <reasons, comma-separated>"
+// Steps, in order (each report line is printed and also goes into the next dump):
+//   sync                      one sync cycle; reports "sync <result> <reasons, comma-separated>"
 //   import:<logger file>      imports the file as the import window does: the import driver
 //                             parses it, each run is copied into the store with the user as
 //                             owner and a cloud id, and the source files are kept under
-//                             "ImportedFiles/<checksum>"; prints "imported <cloud id>" per run
+//                             "ImportedFiles/<checksum>"; reports "imported <cloud id>" per run
 //   rename:<cloud id>:<name>  renames that run
 //   add-missed-split:<cloud id>:<lap>:<ms>
 //                             the split-time table's "add missed split": a split <ms> into the
@@ -21,7 +21,11 @@
 //                             on its way to the service
 //   dump:<file>               writes the store's runs (removed ones included) as JSON: cloud
 //                             id, name, flags, laps, source-file checksum and every sample of
-//                             every channel ("<time> <bits of the value in hex>")
+//                             every channel ("<time> <bits of the value in hex>"); with the
+//                             report lines since the last dump; the file appears whole
+//   wait:<file>               waits until the file exists, then carries out the steps it
+//                             lists (one a line): one process can serve a test's steps batch
+//                             by batch; an empty file ends the list
 // Exits 0 when every step could be carried out, 2 on a usage error, 3 when a step failed.
 
 #include "FakeQuorvaneService.h"
@@ -41,6 +45,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,7 +112,7 @@ QJsonArray lapList(JyxReference<Run> const& run)
     return laps;
 }
 
-bool dump(QjStore& store, QString const& fileName)
+bool dump(QjStore& store, QStringList const& reports, QString const& fileName)
 {
     QJsonArray runs;
     for (JyxReference<Run> const& run : store.getRunsWithRemoved()) {
@@ -121,11 +126,11 @@ bool dump(QjStore& store, QString const& fileName)
             {QStringLiteral("startMs"), QString::number(run->getStartTime().toMSecsSinceEpoch())},
             {QStringLiteral("channels"), channelSamples(run)}});
     }
-    QFile file(fileName);
+    QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}}).toJson());
-    return true;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}, {QStringLiteral("reports"), QJsonArray::fromStringList(reports)}}).toJson());
+    return file.commit();
 }
 
 // The import window's way with one logger file, without the window: parse, copy every run into
@@ -189,10 +194,18 @@ int main(int argc, char** argv)
     }
 
     QTextStream out(stdout);
+    QStringList reports;
+    auto report = [&](QString const& line) {
+        reports.append(line);
+        out << line << '\n';
+        out.flush();
+    };
     int status = 0;
     {
         JyxReference<QjStore> const store = QjStore::getStore(args.at(3), args.at(4), nullptr);
-        for (QString const& step : args.mid(6)) {
+        QStringList steps = args.mid(6);
+        while (!steps.isEmpty()) {
+            QString const step = steps.takeFirst();
             QStringList const parts = step.split(QLatin1Char(':'));
             if (parts.first() == QLatin1String("sync")) {
                 bool done = false;
@@ -214,15 +227,13 @@ int main(int argc, char** argv)
                 QStringList texts;
                 for (int reason : sorted)
                     texts.append(QString::number(reason));
-                out << "sync " << int(result) << ' ' << texts.join(QLatin1Char(',')) << '\n';
-                out.flush();
+                report(QStringLiteral("sync %1 %2").arg(int(result)).arg(texts.join(QLatin1Char(','))).trimmed());
                 if (!done)
                     status = 3;
             } else if (parts.first() == QLatin1String("import") && parts.size() == 2) {
                 QStringList const ids = importFile(store, parts.at(1), args.at(3));
                 for (QString const& id : ids)
-                    out << "imported " << id << '\n';
-                out.flush();
+                    report(QStringLiteral("imported ") + id);
                 if (ids.isEmpty())
                     status = 3;
             } else if (parts.first() == QLatin1String("rename") && parts.size() == 3) {
@@ -273,8 +284,17 @@ int main(int argc, char** argv)
                     }
                 });
             } else if (parts.first() == QLatin1String("dump") && parts.size() == 2) {
-                if (!dump(*store, parts.at(1)))
+                if (!dump(*store, reports, parts.at(1)))
                     status = 3;
+                reports.clear();
+            } else if (parts.first() == QLatin1String("wait") && parts.size() == 2) {
+                QFile next(parts.at(1));
+                if (!waitFor([&] { return next.exists(); }, 600000) || !next.open(QIODevice::ReadOnly)) {
+                    status = 3;
+                    break;
+                }
+                QStringList const more = QString::fromUtf8(next.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                steps = more + steps;
             } else {
                 fprintf(stderr, "unknown step %s\n", qPrintable(step));
                 return 2;

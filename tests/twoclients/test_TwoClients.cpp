@@ -24,10 +24,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -161,49 +165,100 @@ protected:
         m_cloud.acceptRefreshToken(QStringLiteral("refresh-token-of-the-user"));
     }
 
+    void TearDown() override
+    {
+        // A driver left running by a failed test.
+        for (auto& driver : m_drivers) {
+            driver.second.process->kill();
+            driver.second.process->waitForFinished();
+        }
+    }
+
     struct Outcome
     {
-        int exitCode = -1;
         QStringList syncs; // "sync <result> <reasons>" lines
         QStringList imported; // cloud ids of the imported runs
         QMap<QString, QJsonObject> runs; // by cloud id
     };
 
-    // Runs the driver of one computer ("A" or "B") with the steps, then dumps its store.
-    Outcome run(QString const& computer, QStringList const& steps)
+    // Carries out the steps on one computer ("A" or "B"), then dumps its store: by the computer's
+    // running driver when it has one, else by a new one, which then waits for further steps
+    // (more steps()) or its end (finish()).
+    Outcome steps(QString const& computer, QStringList const& steps)
     {
         Outcome outcome;
-        QString const dumpFile = m_folder.filePath(computer + QStringLiteral("-dump.json"));
-        QFile::remove(dumpFile);
-        QProcess process;
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(PELLWICK_SYNC_DRIVER),
-            QStringList{m_folder.filePath(computer), m_cloud.root(), QStringLiteral("user-1"),
-                QStringLiteral("driver1"), QStringLiteral("refresh-token-of-the-user")}
-                + steps + QStringList{QStringLiteral("dump:") + dumpFile});
-        // The fake answers from this process's event loop: keep it turning while the driver runs.
-        bool const ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000);
-        if (!ended) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << computer.toStdString() << " did not finish";
+        int const batch = ++m_batches;
+        QString const dumpFile = m_folder.filePath(QStringLiteral("%1-dump-%2.json").arg(computer).arg(batch));
+        QString const nextFile = m_folder.filePath(QStringLiteral("%1-steps-%2").arg(computer).arg(batch));
+        QStringList const all = steps + QStringList{QStringLiteral("dump:") + dumpFile, QStringLiteral("wait:") + nextFile};
+        auto running = m_drivers.find(computer);
+        if (running == m_drivers.end()) {
+            Driver driver{std::make_unique<QProcess>(), nextFile};
+            driver.process->setProcessChannelMode(QProcess::SeparateChannels);
+            driver.process->start(QStringLiteral(PELLWICK_SYNC_DRIVER),
+                QStringList{m_folder.filePath(computer), m_cloud.root(), QStringLiteral("user-1"),
+                    QStringLiteral("driver1"), QStringLiteral("refresh-token-of-the-user")}
+                    + all);
+            running = m_drivers.emplace(computer, std::move(driver)).first;
+        } else {
+            writeSteps(running->second.nextFile, all);
+            running->second.nextFile = nextFile;
+        }
+        QProcess& process = *running->second.process;
+        // The fake answers from this process's event loop: keep it turning while the driver works.
+        bool const done = QTest::qWaitFor([&] { return QFile::exists(dumpFile) || process.state() == QProcess::NotRunning; }, 120000);
+        QFile dump(dumpFile);
+        if (!done || !dump.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << computer.toStdString() << " did not carry out its steps: "
+                          << process.readAllStandardError().toStdString();
             return outcome;
         }
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        for (QByteArray const& line : process.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("sync "))
-                outcome.syncs.append(QString::fromUtf8(line.trimmed()));
-            else if (line.startsWith("imported "))
-                outcome.imported.append(QString::fromUtf8(line.mid(9).trimmed()));
+        QJsonObject const dumped = QJsonDocument::fromJson(dump.readAll()).object();
+        for (QJsonValue const& value : dumped.value(QStringLiteral("reports")).toArray()) {
+            QString const line = value.toString();
+            if (line.startsWith(QLatin1String("sync ")))
+                outcome.syncs.append(line);
+            else if (line.startsWith(QLatin1String("imported ")))
+                outcome.imported.append(line.mid(9));
         }
-        QByteArray const errors = process.readAllStandardError();
-        EXPECT_EQ(outcome.exitCode, 0) << computer.toStdString() << ": " << errors.toStdString();
-        QFile dump(dumpFile);
-        if (dump.open(QIODevice::ReadOnly)) {
-            for (QJsonValue const& value : QJsonDocument::fromJson(dump.readAll()).object().value(QStringLiteral("runs")).toArray())
-                outcome.runs.insert(value.toObject().value(QStringLiteral("id")).toString(), value.toObject());
-        }
+        for (QJsonValue const& value : dumped.value(QStringLiteral("runs")).toArray())
+            outcome.runs.insert(value.toObject().value(QStringLiteral("id")).toString(), value.toObject());
         return outcome;
+    }
+
+    // Ends the computer's driver, which must have carried out every step.
+    void finish(QString const& computer)
+    {
+        auto const running = m_drivers.find(computer);
+        ASSERT_NE(running, m_drivers.end());
+        std::unique_ptr<QProcess> const process = std::move(running->second.process);
+        QString const nextFile = running->second.nextFile;
+        m_drivers.erase(running);
+        writeSteps(nextFile, {});
+        if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 120000)) {
+            process->kill();
+            process->waitForFinished();
+            ADD_FAILURE() << computer.toStdString() << " did not finish";
+            return;
+        }
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0) << computer.toStdString() << ": " << process->readAllStandardError().toStdString();
+    }
+
+    // A driver of its own for the steps.
+    Outcome run(QString const& computer, QStringList const& list)
+    {
+        Outcome const outcome = steps(computer, list);
+        finish(computer);
+        return outcome;
+    }
+
+    static void writeSteps(QString const& fileName, QStringList const& steps)
+    {
+        QSaveFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(steps.join(QLatin1Char('\n')).toUtf8());
+        ASSERT_TRUE(file.commit());
     }
 
     static QString name(Outcome const& outcome, QString const& id)
@@ -228,8 +283,16 @@ protected:
         return files;
     }
 
+    struct Driver
+    {
+        std::unique_ptr<QProcess> process;
+        QString nextFile; // where it waits for its next steps
+    };
+
     QTemporaryDir m_folder;
     FakeQuorvaneService m_cloud;
+    std::map<QString, Driver> m_drivers;
+    int m_batches = 0;
 };
 
 namespace drk = pellwick::test::drk;
@@ -334,7 +397,7 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
     }
 
     // A imports the recording and syncs; a second cycle finds nothing to do.
-    Outcome const imported = run(QStringLiteral("A"),
+    Outcome const imported = steps(QStringLiteral("A"),
         {QStringLiteral("import:") + logger.filePath(QStringLiteral("Heat.drk")), sync, sync});
     EXPECT_EQ(imported.syncs, (QStringList{QStringLiteral("sync 1"), QStringLiteral("sync 1")}));
     ASSERT_EQ(imported.imported.size(), 1);
@@ -360,10 +423,10 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
     EXPECT_GT(runTimeNs, 7 * qint64(1000000000));
     EXPECT_EQ(record.value(QStringLiteral("duration")).toDouble(), double(runTimeNs) / 1e6);
     QDateTime const start = QDateTime::fromString(record.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
-    QDateTime const finish = QDateTime::fromString(record.value(QStringLiteral("finish")).toString(), Qt::ISODateWithMs);
+    QDateTime const end = QDateTime::fromString(record.value(QStringLiteral("finish")).toString(), Qt::ISODateWithMs);
     EXPECT_EQ(start.toMSecsSinceEpoch(), a.value(QStringLiteral("startMs")).toString().toLongLong());
     // The session ends with its last lap.
-    EXPECT_EQ(start.msecsTo(finish), 7500);
+    EXPECT_EQ(start.msecsTo(end), 7500);
     EXPECT_EQ(lapDurationsMs(record.value(QStringLiteral("laps")).toArray()), lapDurationsMs(a));
     QSet<int> channelTypes;
     int archives = 0;
@@ -381,7 +444,8 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
 
     // B, a fresh data folder of the same user, gets the run with its laps and every sample bit
     // for bit; the logger's files, which a sync leaves on the service, come on request, under
-    // the same checksum.
+    // the same checksum. B's later steps run in a new process, which reads the run back from
+    // its store file.
     auto expectSameRun = [&](Outcome const& b, QJsonObject const& expected) {
         QJsonObject const run = b.runs.value(id);
         EXPECT_EQ(run.value(QStringLiteral("name")), expected.value(QStringLiteral("name")));
@@ -399,32 +463,34 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
     EXPECT_TRUE(m_cloud.apiRequests("PUT", QStringLiteral("sessions/") + id).isEmpty());
 
     // A renames the run, then adds a missed split to its first lap, then deletes it; B follows.
-    Outcome const renamed = run(QStringLiteral("A"), {QStringLiteral("rename:%1:Heat 2 (wet)").arg(id), sync});
+    Outcome const renamed = steps(QStringLiteral("A"), {QStringLiteral("rename:%1:Heat 2 (wet)").arg(id), sync});
     EXPECT_EQ(renamed.syncs, QStringList{QStringLiteral("sync 1")});
     EXPECT_EQ(m_cloud.records(QStringLiteral("session")).value(id).value(QStringLiteral("name")).toString(),
         QStringLiteral("Heat 2 (wet)"));
-    Outcome const bRenamed = run(QStringLiteral("B"), {sync});
+    Outcome const bRenamed = steps(QStringLiteral("B"), {sync});
     EXPECT_EQ(bRenamed.syncs, QStringList{QStringLiteral("sync 1")});
     expectSameRun(bRenamed, renamed.runs.value(id));
     EXPECT_EQ(name(bRenamed, id), QStringLiteral("Heat 2 (wet)"));
 
-    Outcome const split = run(QStringLiteral("A"), {QStringLiteral("add-missed-split:%1:0:1200").arg(id), sync});
+    Outcome const split = steps(QStringLiteral("A"), {QStringLiteral("add-missed-split:%1:0:1200").arg(id), sync});
     EXPECT_EQ(split.syncs, QStringList{QStringLiteral("sync 1")});
     QStringList const lapsBefore = lapDurationsMs(a);
     QStringList const lapsAfter = lapDurationsMs(split.runs.value(id));
     EXPECT_EQ(lapsAfter.size(), 4);
     EXPECT_EQ(lapsAfter.mid(0, 2), (QStringList{QStringLiteral("1200.000000"), QStringLiteral("800.000000")}));
     EXPECT_EQ(lapsAfter.mid(2), lapsBefore.mid(1));
-    Outcome const bSplit = run(QStringLiteral("B"), {sync});
+    Outcome const bSplit = steps(QStringLiteral("B"), {sync});
     EXPECT_EQ(bSplit.syncs, QStringList{QStringLiteral("sync 1")});
     expectSameRun(bSplit, split.runs.value(id));
 
-    Outcome const removedOnA = run(QStringLiteral("A"), {QStringLiteral("remove:") + id, sync});
+    Outcome const removedOnA = steps(QStringLiteral("A"), {QStringLiteral("remove:") + id, sync});
     EXPECT_EQ(removedOnA.syncs, QStringList{QStringLiteral("sync 1")});
     EXPECT_TRUE(service.isDeleted(id));
-    Outcome const bRemoved = run(QStringLiteral("B"), {sync});
+    Outcome const bRemoved = steps(QStringLiteral("B"), {sync});
     EXPECT_EQ(bRemoved.syncs, QStringList{QStringLiteral("sync 1")});
     EXPECT_TRUE(removed(bRemoved, id));
+    finish(QStringLiteral("A"));
+    finish(QStringLiteral("B"));
 }
 
 } // namespace
