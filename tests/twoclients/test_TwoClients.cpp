@@ -184,13 +184,13 @@ protected:
     // Carries out the steps on one computer ("A" or "B"), then dumps its store: by the computer's
     // running driver when it has one, else by a new one, which then waits for further steps
     // (more steps()) or its end (finish()).
-    Outcome steps(QString const& computer, QStringList const& steps)
+    Outcome steps(QString const& computer, QStringList const& list)
     {
         Outcome outcome;
         int const batch = ++m_batches;
         QString const dumpFile = m_folder.filePath(QStringLiteral("%1-dump-%2.json").arg(computer).arg(batch));
         QString const nextFile = m_folder.filePath(QStringLiteral("%1-steps-%2").arg(computer).arg(batch));
-        QStringList const all = steps + QStringList{QStringLiteral("dump:") + dumpFile, QStringLiteral("wait:") + nextFile};
+        QStringList const all = list + QStringList{QStringLiteral("dump:") + dumpFile, QStringLiteral("wait:") + nextFile};
         auto running = m_drivers.find(computer);
         if (running == m_drivers.end()) {
             Driver driver{std::make_unique<QProcess>(), nextFile};
@@ -428,15 +428,21 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
     // The session ends with its last lap.
     EXPECT_EQ(start.msecsTo(end), 7500);
     EXPECT_EQ(lapDurationsMs(record.value(QStringLiteral("laps")).toArray()), lapDurationsMs(a));
+    // No speed channel: no speeds, no distance.
+    for (char const* key : {"topSpeed", "lowSpeed", "avgSpeed", "distance"})
+        EXPECT_EQ(record.value(QLatin1String(key)).toDouble(-1), 0.0) << key;
     QSet<int> channelTypes;
     int archives = 0;
     for (QJsonObject const& file : m_cloud.entityFiles()) {
         ASSERT_EQ(file.value(QStringLiteral("entityId")).toString(), id);
         EXPECT_FALSE(m_cloud.blob(file.value(QStringLiteral("storageFilePath")).toString()).isEmpty());
-        if (file.value(QStringLiteral("typeCategoryId")).toInt() == 3000)
+        if (file.value(QStringLiteral("typeCategoryId")).toInt() == 3000) {
             ++archives;
-        else
+            // The archive and the session name the same importer.
+            EXPECT_EQ(file.value(QStringLiteral("typeSubCategoryId")).toInt(), record.value(QStringLiteral("source")).toInt());
+        } else {
             channelTypes.insert(file.value(QStringLiteral("typeSubCategoryId")).toInt());
+        }
     }
     EXPECT_EQ(channelTypes.size(), 3);
     EXPECT_EQ(archives, 1);
@@ -479,6 +485,7 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
     EXPECT_EQ(lapsAfter.size(), 4);
     EXPECT_EQ(lapsAfter.mid(0, 2), (QStringList{QStringLiteral("1200.000000"), QStringLiteral("800.000000")}));
     EXPECT_EQ(lapsAfter.mid(2), lapsBefore.mid(1));
+    EXPECT_EQ(lapDurationsMs(m_cloud.records(QStringLiteral("session")).value(id).value(QStringLiteral("laps")).toArray()), lapsAfter);
     Outcome const bSplit = steps(QStringLiteral("B"), {sync});
     EXPECT_EQ(bSplit.syncs, QStringList{QStringLiteral("sync 1")});
     expectSameRun(bSplit, split.runs.value(id));
