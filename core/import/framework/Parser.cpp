@@ -131,10 +131,21 @@ void Parser::FileWithProgressReport::reportProgressIfDue()
         reportPosition();
 }
 
+void Parser::FileWithProgressReport::reportProgressIfDue(qint64 position)
+{
+    if (m_report.isDue())
+        reportPosition(std::max(position, m_filePosition));
+}
+
 void Parser::FileWithProgressReport::reportPosition()
 {
+    reportPosition(m_filePosition);
+}
+
+void Parser::FileWithProgressReport::reportPosition(qint64 filePosition)
+{
     qint64 const size = this->size();
-    qint64 const position = std::min(m_filePosition, size);
+    qint64 const position = std::min(std::max<qint64>(filePosition, 0), size);
     m_report.report(size > 0 ? int(position * 65536 / size) : 0);
 }
 
