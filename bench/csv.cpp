@@ -400,13 +400,19 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// CPU time of all this process's threads so far, in ms.
-double processCpuMs()
+// CPU time so far, in ms, of this process's threads (RUSAGE_SELF) or of its finished children
+// (RUSAGE_CHILDREN).
+double usageCpuMs(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+double processCpuMs()
+{
+    return usageCpuMs(RUSAGE_SELF);
 }
 
 // CPU time of the calling thread, in ms.
@@ -565,13 +571,9 @@ void AimCsv100MBUnmappedColumn(benchmark::State& state)
 }
 BENCHMARK(AimCsv100MBUnmappedColumn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
-// CPU time of this process's finished children so far, in ms.
 double childCpuMs()
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return usageCpuMs(RUSAGE_CHILDREN);
 }
 
 void WcL100MB(benchmark::State& state)

@@ -307,7 +307,8 @@ private:
 
 // The values of the mapped channels, row by row, each channel in a column of its own within one
 // block: the room for the rows is taken once, in a LargeBlock, which the next import reuses. A
-// row that gives a channel no value holds NO_SAMPLE in its column.
+// row that gives a channel no value holds NO_SAMPLE in its column. The rows come in tiles of
+// rows (SampleRowWriter).
 class SampleColumns
 {
 public:
@@ -319,54 +320,49 @@ public:
     }
 
     static bool has(double value) { return bitsOf(value) != NO_SAMPLE; }
+    // The mark of a missing value.
+    static double noSample()
+    {
+        double value;
+        std::memcpy(&value, &NO_SAMPLE, sizeof value);
+        return value;
+    }
+    // A number as a column holds it: never as the mark of a missing value (that NaN is kept as
+    // another).
+    static double stored(double value) { return has(value) ? value : std::numeric_limits<double>::quiet_NaN(); }
 
+    size_t channels() const { return m_channels; }
     // Room for `rows` rows in every column.
     void reserve(size_t rows)
     {
         if (rows > m_room)
             relayout(rows);
     }
-    // A new row, without values yet.
-    void appendRow()
+    // `rows` rows of `tile` (a row's values one after the other, channel by channel) after the
+    // last row, the room growing as needed.
+    void appendTile(double const* tile, size_t rows)
     {
-        if (m_rows == m_room)
-            relayout(std::max<size_t>(16, m_room * 2));
-        double const none = noSample();
-        for (size_t c = 0; c < m_channels; ++c)
-            block()[c * m_room + m_rows] = none;
-        ++m_rows;
+        if (m_rows + rows > m_room)
+            relayout(std::max(m_rows + rows, std::max<size_t>(16, m_room * 2)));
+        writeTile(m_rows, tile, rows);
+        m_rows += rows;
     }
-    // The last row's value of the channel.
-    void set(size_t channel, double value)
+    // The tile's rows at `first` and on, within the room taken, leaving the count of rows as it
+    // is: writers of distinct rows may write at once.
+    void writeTile(size_t first, double const* tile, size_t rows)
     {
-        if (put(m_rows - 1, channel, value) && m_counts[channel]++ == 0)
-            m_firstRows[channel] = m_rows - 1;
-    }
-
-    // The rows written in place, by several writers at once (each its own rows): the room is
-    // taken first (reserve), each writer empties its rows (clearRows) and puts its values, then
-    // the rows are packed together (moveRows) and their count and the counts of values set.
-    void clearRows(size_t first, size_t count)
-    {
-        double const none = noSample();
-        for (size_t c = 0; c < m_channels; ++c)
-            std::fill_n(block() + c * m_room + first, count, none);
-    }
-    // The row's value of the channel; whether the row had none before.
-    bool put(size_t row, size_t channel, double value)
-    {
-        double& cell = block()[channel * m_room + row];
-        bool const first = !has(cell);
-        // A number never reads as the mark of a missing value: that NaN is kept as another.
-        cell = bitsOf(value) == NO_SAMPLE ? std::numeric_limits<double>::quiet_NaN() : value;
-        return first;
+        for (size_t c = 0; c < m_channels; ++c) {
+            double* const column = block() + c * m_room + first;
+            for (size_t r = 0; r < rows; ++r)
+                column[r] = tile[r * m_channels + c];
+        }
     }
     void moveRows(size_t from, size_t to, size_t count)
     {
         for (size_t c = 0; c < m_channels; ++c)
             std::memmove(block() + c * m_room + to, block() + c * m_room + from, count * sizeof(double));
     }
-    // `rows` rows written in place: the channels' counts of values and the first row of each.
+    // `rows` rows written: the channels' counts of values and the first row of each.
     void setRows(size_t rows, std::vector<size_t> counts, std::vector<size_t> firstRows)
     {
         m_rows = rows;
@@ -409,12 +405,6 @@ private:
         std::memcpy(&bits, &value, sizeof bits);
         return bits;
     }
-    static double noSample()
-    {
-        double value;
-        std::memcpy(&value, &NO_SAMPLE, sizeof value);
-        return value;
-    }
     double* block() const { return static_cast<double*>(m_block.data()); }
     void relayout(size_t room)
     {
@@ -433,6 +423,68 @@ private:
     size_t m_room = 0;
     size_t m_rows = 0;
     LargeBlock m_block;
+    std::vector<size_t> m_counts;
+    std::vector<size_t> m_firstRows;
+};
+
+// Writes rows of values into SampleColumns through a tile of rows kept row by row: the values of
+// the row being read lie together, and each column takes the tile's rows in one stretch, instead
+// of every row writing to one place per channel, each far from the others. Counts the rows that
+// give each channel a value, and the first of them (from the writer's first row on).
+class SampleRowWriter
+{
+public:
+    static constexpr size_t TILE_ROWS = 256;
+
+    // Rows after the columns' last (`appends`), or from `first` on within the room taken.
+    SampleRowWriter(SampleColumns& columns, bool appends, size_t first = 0)
+        : m_columns(columns)
+        , m_channels(columns.channels())
+        , m_appends(appends)
+        , m_first(first)
+        , m_tile(TILE_ROWS * m_channels)
+        , m_counts(m_channels, 0)
+        , m_firstRows(m_channels, 0)
+    {
+    }
+
+    // A new row, without values yet.
+    void beginRow()
+    {
+        if (m_inTile == TILE_ROWS)
+            flush();
+        std::fill_n(m_tile.data() + m_inTile * m_channels, m_channels, SampleColumns::noSample());
+        ++m_inTile;
+    }
+    // The current row's value of the channel.
+    void put(size_t channel, double value)
+    {
+        double& cell = m_tile[(m_inTile - 1) * m_channels + channel];
+        if (!SampleColumns::has(cell) && m_counts[channel]++ == 0)
+            m_firstRows[channel] = m_written + m_inTile - 1;
+        cell = SampleColumns::stored(value);
+    }
+    // Writes the rows the tile holds.
+    void flush()
+    {
+        if (m_appends)
+            m_columns.appendTile(m_tile.data(), m_inTile);
+        else
+            m_columns.writeTile(m_first + m_written, m_tile.data(), m_inTile);
+        m_written += m_inTile;
+        m_inTile = 0;
+    }
+    std::vector<size_t>& counts() { return m_counts; }
+    std::vector<size_t>& firstRows() { return m_firstRows; }
+
+private:
+    SampleColumns& m_columns;
+    size_t const m_channels;
+    bool const m_appends;
+    size_t const m_first;
+    std::vector<double> m_tile;
+    size_t m_inTile = 0;
+    size_t m_written = 0;
     std::vector<size_t> m_counts;
     std::vector<size_t> m_firstRows;
 };
@@ -722,9 +774,7 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
         return reached;
     };
     runOnThreads(chunks, stop, file, position, [&](Chunk& chunk) {
-        chunk.counts.assign(pass.channels, 0);
-        chunk.firstRows.assign(pass.channels, 0);
-        rows.samples.clearRows(chunk.firstRow, chunk.lines);
+        SampleRowWriter samples(rows.samples, false, chunk.firstRow);
         QFile input(pass.fileName);
         openAt(input, chunk.begin);
         GenericCSVParser::LineReader reader(&input, pass.codec);
@@ -756,10 +806,8 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
                 continue;
             }
             size_t const index = chunk.firstRow + count;
-            readCells(row, [&](size_t channel, double value) {
-                if (rows.samples.put(index, channel, value) && chunk.counts[channel]++ == 0)
-                    chunk.firstRows[channel] = count;
-            });
+            samples.beginRow();
+            readCells(row, [&samples](size_t channel, double value) { samples.put(channel, value); });
             rows.keys[index] = keyValue(row, pass.keyColumn);
             rows.gaps[index] = pending;
             pending = 0;
@@ -768,6 +816,9 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
                 rows.offsets[index] = row.offset;
             ++count;
         }
+        samples.flush();
+        chunk.counts = std::move(samples.counts());
+        chunk.firstRows = std::move(samples.firstRows());
         chunk.rows = count;
         chunk.pendingAtEnd = pending;
         chunk.endsWithRow = previousHasKey;
@@ -1315,6 +1366,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
     }
     if (!read) {
+        SampleRowWriter writer(samples, true);
         Row row;
         int blanks = 0;
         qint64 pending = 0;
@@ -1354,8 +1406,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     rowOffsets.reserve(room);
             }
 
-            samples.appendRow();
-            readCells(row, [&samples](size_t channel, double value) { samples.set(channel, value); });
+            writer.beginRow();
+            readCells(row, [&writer](size_t channel, double value) { writer.put(channel, value); });
             keys.push_back(keyValue(row, keyColumn));
             gaps.push_back(pending);
             pending = 0;
@@ -1364,6 +1416,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 rowOffsets.push_back(row.offset);
         }
         gaps.push_back(pending);
+        writer.flush();
+        samples.setRows(keys.size(), std::move(writer.counts()), std::move(writer.firstRows()));
     }
     // The key column's last value before every fall and at the end, and whether it ever falls.
     QList<double> lastKeys;
