@@ -634,8 +634,10 @@ std::vector<qint64> stretchStarts(QString const& fileName, qint64 begin, qint64 
         qint64 position = std::max(starts.back(), begin + (size - begin) / count * i - 1);
         if (!input.seek(position))
             throwUnreadable();
+        qint64 const from = position;
         qint64 next = -1;
-        while (next < 0) {
+        // A line longer than any read ends the splitting: its stretch refuses it.
+        while (next < 0 && position - from <= GenericCSVParser::MAX_LINE_LENGTH) {
             qint64 const read = input.read(buffer.data(), SCAN_BLOCK);
             if (read <= 0)
                 break;

@@ -144,7 +144,6 @@ public:
         qint64 writeData(char const* data, qint64 maxSize) override;
 
     private:
-        void reportPosition();
         void reportPosition(qint64 filePosition);
 
         ProgressReport m_report;
