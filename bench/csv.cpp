@@ -37,11 +37,14 @@
 // does (lines, cells, numbers) without storing anything; FreshMemory160MiB first-touches as much memory as those
 // samples take, which on some machines (virtual ones that back memory lazily) is most of the
 // cost. AimCsvQuoted20Hz30ColumnsInMemoryStore parses the full 20 Hz export into an in-memory
-// store, as every parse did before large files went to a store file. At the end the program
-// prints the goals' ratios from the medians of all iterations: parse / `wc -l` (in real time,
-// and in the parsing thread's CPU time against `wc -l`'s, which a loaded machine's waits do not
-// swell), storing only and reading only / `wc -l`, the in-memory store against the store file,
-// and twice the rows / half.
+// store, as every parse did before large files went to a store file; AimCsvQuoted...OneThread
+// reads the data rows on the parsing thread alone, as every parse did before the rows of large
+// files were read in stretches on threads of their own. At the end the program prints the
+// goals' ratios from the medians of all iterations: parse / `wc -l` (in real time, and in the
+// parsing thread's CPU time against `wc -l`'s, which a loaded machine's waits do not swell; the
+// rows read on other threads are not in it, the CPU time of all the process's threads is given
+// beside it), storing only and reading only / `wc -l`, the in-memory store against the store
+// file, the rows read on one thread against in stretches, and twice the rows / half.
 //
 // The files are written to a temporary folder at the start and read from the page cache; one
 // untimed parse of the small export comes first. A smoke run writes files of 100 kB (the 20k-row
@@ -397,6 +400,21 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
+// CPU time so far, in ms, of this process's threads (RUSAGE_SELF) or of its finished children
+// (RUSAGE_CHILDREN).
+double usageCpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+double processCpuMs()
+{
+    return usageCpuMs(RUSAGE_SELF);
+}
+
 // CPU time of the calling thread, in ms.
 double threadCpuMs()
 {
@@ -405,14 +423,32 @@ double threadCpuMs()
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
+// The AiM parser that reads the data rows on the parsing thread alone, as every parse did
+// before large files were read in stretches on threads of their own.
+class OneThreadParser : public AIMCSVParser
+{
+protected:
+    int dataChunks(qint64) const override { return 1; }
+};
+
+// How a parse builds its run: as the program does, in an in-memory store, or reading on one thread.
+enum class ParseKind
+{
+    Program,
+    InMemoryStore,
+    OneThread,
+};
+
 // Parses the file and returns the number of samples stored. The count (which reads the stored
 // series back) is taken with the timing paused; `parsed` is called first, when the parse ends.
 qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {},
-    bool inMemoryStore = false)
+    ParseKind kind = ParseKind::Program)
 {
     InMemoryStoreParser const inMemory;
-    AIMCSVParser const onSize;
-    AIMCSVParser const& parser = inMemoryStore ? inMemory : onSize;
+    OneThreadParser const oneThread;
+    AIMCSVParser const program;
+    AIMCSVParser const& parser
+        = kind == ParseKind::InMemoryStore ? inMemory : kind == ParseKind::OneThread ? oneThread : program;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
@@ -535,13 +571,9 @@ void AimCsv100MBUnmappedColumn(benchmark::State& state)
 }
 BENCHMARK(AimCsv100MBUnmappedColumn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
-// CPU time of this process's finished children so far, in ms.
 double childCpuMs()
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return usageCpuMs(RUSAGE_CHILDREN);
 }
 
 void WcL100MB(benchmark::State& state)
@@ -629,9 +661,9 @@ QMap<QString, double> medians()
 // argument 0: freed heap handed back to the system first, as in a program's first import) or
 // from the heap the previous parse freed (1, as in a program that imported before). Per cell of
 // the file: the time (secondsPerCell); the peak resident memory the parse adds against the
-// samples it stores (rssGrowthPerSamples, from the first start only). `inMemoryStore`: the run
-// built in memory whatever the file's size.
-void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool inMemoryStore = false)
+// samples it stores (rssGrowthPerSamples, from the first start only). `kind`: the run built in
+// memory whatever the file's size, or the rows read on the parsing thread alone.
+void realParse(benchmark::State& state, int rate, int columns, bool quoted, ParseKind kind = ParseKind::Program)
 {
     bool const half = state.range(0) != 0;
     bool const warm = state.range(1) != 0;
@@ -642,6 +674,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
     double growth = 0.0;
     std::vector<double> times;
     std::vector<double> cpuTimes;
+    std::vector<double> processCpuTimes;
     long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -650,6 +683,7 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
         QElapsedTimer timer;
         timer.start();
         double const cpuBefore = threadCpuMs();
+        double const processCpuBefore = processCpuMs();
         long const faultsBefore = minorFaults();
         state.ResumeTiming();
         samples = parseOnce(
@@ -657,10 +691,11 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
             [&] {
                 times.push_back(double(timer.nsecsElapsed()) / 1e6);
                 cpuTimes.push_back(threadCpuMs() - cpuBefore);
+                processCpuTimes.push_back(processCpuMs() - processCpuBefore);
                 faults += minorFaults() - faultsBefore;
                 growth = std::max(growth, peakRssMiB() - before);
             },
-            inMemoryStore);
+            kind);
     }
     double const samplesMiB = samples * 16.0 / (1024.0 * 1024.0);
     state.counters["samplesMiB"] = samplesMiB;
@@ -679,9 +714,12 @@ void realParse(benchmark::State& state, int rate, int columns, bool quoted, bool
                                  .arg(columns)
                                  .arg(half ? "half" : "full")
                                  .arg(warm ? "warm" : "cold")
-                                 .arg(inMemoryStore ? " memory" : "");
+                                 .arg(kind == ParseKind::InMemoryStore ? " memory"
+                                         : kind == ParseKind::OneThread ? " one thread"
+                                                                        : "");
         recordTimes(name, times);
         recordTimes(QStringLiteral("cpu ") + name, cpuTimes);
+        recordTimes(QStringLiteral("process cpu ") + name, processCpuTimes);
     }
 }
 
@@ -725,9 +763,21 @@ BENCHMARK(AimCsvQuoted20Hz30Columns)
 // from GenericCSVParser::FILE_STORE_THRESHOLD bytes on went to a store file.
 void AimCsvQuoted20Hz30ColumnsInMemoryStore(benchmark::State& state)
 {
-    realParse(state, 20, 30, true, true);
+    realParse(state, 20, 30, true, ParseKind::InMemoryStore);
 }
 BENCHMARK(AimCsvQuoted20Hz30ColumnsInMemoryStore)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
+
+// AimCsvQuoted20Hz30Columns/0 with the data rows read on the parsing thread alone.
+void AimCsvQuoted20Hz30ColumnsOneThread(benchmark::State& state)
+{
+    realParse(state, 20, 30, true, ParseKind::OneThread);
+}
+BENCHMARK(AimCsvQuoted20Hz30ColumnsOneThread)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
@@ -891,6 +941,17 @@ BENCHMARK(AimCsvQuoted100Hz80Columns)
     ->UseRealTime()
     ->Iterations(bySize(3, 1));
 
+void AimCsvQuoted100Hz80ColumnsOneThread(benchmark::State& state)
+{
+    realParse(state, 100, 80, true, ParseKind::OneThread);
+}
+BENCHMARK(AimCsvQuoted100Hz80ColumnsOneThread)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bySize(3, 1));
+
 void WcLQuoted100Hz80Columns(benchmark::State& state)
 {
     wcReal(state, 100, 80);
@@ -940,6 +1001,20 @@ void printRatios()
             if (m.contains(memory) && m.contains(full)) {
                 std::printf("%s columns, %s: parse into a memory store / into a store file = %.2f\n", shape, start,
                     m.value(memory) / m.value(full));
+            }
+            QString const oneThread = full + QStringLiteral(" one thread");
+            if (m.contains(oneThread) && m.contains(wc)) {
+                std::printf("%s columns, %s: rows read on one thread: parse / wc -l = %.1f, in CPU time = %.1f\n",
+                    shape, start, m.value(oneThread) / m.value(wc),
+                    m.value(wcCpu) > 0 ? m.value(QStringLiteral("cpu ") + oneThread) / m.value(wcCpu) : 0.0);
+                if (m.contains(full))
+                    std::printf("%s columns, %s: rows read on one thread / in stretches = %.2f\n", shape, start,
+                        m.value(oneThread) / m.value(full));
+            }
+            QString const processCpu = QStringLiteral("process cpu ") + full;
+            if (m.contains(processCpu) && m.value(wcCpu) > 0) {
+                std::printf("%s columns, %s: parse / wc -l in the CPU time of all its threads = %.1f\n", shape, start,
+                    m.value(processCpu) / m.value(wcCpu));
             }
         }
         for (char const* floor : {"store", "tokenize"}) {

@@ -16,15 +16,22 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextCodec>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -129,13 +136,15 @@ struct Row
     void split(int last = std::numeric_limits<int>::max()) { cells.split(data, size, last); }
 };
 
-// Reads lines until one that is not blank; counts the blank lines passed over.
-bool readRow(GenericCSVParser::LineReader& reader, Row& row, int& blanks, int last = std::numeric_limits<int>::max())
+// Reads lines that start before `end` until one that is not blank; counts the blank lines
+// passed over.
+bool readRow(GenericCSVParser::LineReader& reader, Row& row, int& blanks, int last = std::numeric_limits<int>::max(),
+    qint64 end = std::numeric_limits<qint64>::max())
 {
     blanks = 0;
     for (;;) {
         row.offset = reader.pos();
-        if (!reader.readLine(row.data, row.size))
+        if (row.offset >= end || !reader.readLine(row.data, row.size))
             break;
         row.split(last);
         if (!row.cells.blank()) {
@@ -298,7 +307,8 @@ private:
 
 // The values of the mapped channels, row by row, each channel in a column of its own within one
 // block: the room for the rows is taken once, in a LargeBlock, which the next import reuses. A
-// row that gives a channel no value holds NO_SAMPLE in its column.
+// row that gives a channel no value holds NO_SAMPLE in its column. The rows come in tiles of
+// rows (SampleRowWriter).
 class SampleColumns
 {
 public:
@@ -310,33 +320,54 @@ public:
     }
 
     static bool has(double value) { return bitsOf(value) != NO_SAMPLE; }
+    // The mark of a missing value.
+    static double noSample()
+    {
+        double value;
+        std::memcpy(&value, &NO_SAMPLE, sizeof value);
+        return value;
+    }
+    // A number as a column holds it: never as the mark of a missing value (that NaN is kept as
+    // another).
+    static double stored(double value) { return has(value) ? value : std::numeric_limits<double>::quiet_NaN(); }
 
+    size_t channels() const { return m_channels; }
     // Room for `rows` rows in every column.
     void reserve(size_t rows)
     {
         if (rows > m_room)
             relayout(rows);
     }
-    // A new row, without values yet.
-    void appendRow()
+    // `rows` rows of `tile` (a row's values one after the other, channel by channel) after the
+    // last row, the room growing as needed.
+    void appendTile(double const* tile, size_t rows)
     {
-        if (m_rows == m_room)
-            relayout(std::max<size_t>(16, m_room * 2));
-        double const none = noSample();
-        for (size_t c = 0; c < m_channels; ++c)
-            block()[c * m_room + m_rows] = none;
-        ++m_rows;
+        if (m_rows + rows > m_room)
+            relayout(std::max(m_rows + rows, std::max<size_t>(16, m_room * 2)));
+        writeTile(m_rows, tile, rows);
+        m_rows += rows;
     }
-    // The last row's value of the channel.
-    void set(size_t channel, double value)
+    // The tile's rows at `first` and on, within the room taken, leaving the count of rows as it
+    // is: writers of distinct rows may write at once.
+    void writeTile(size_t first, double const* tile, size_t rows)
     {
-        double& cell = block()[channel * m_room + m_rows - 1];
-        if (!has(cell)) {
-            if (m_counts[channel]++ == 0)
-                m_firstRows[channel] = m_rows - 1;
+        for (size_t c = 0; c < m_channels; ++c) {
+            double* const column = block() + c * m_room + first;
+            for (size_t r = 0; r < rows; ++r)
+                column[r] = tile[r * m_channels + c];
         }
-        // A number never reads as the mark of a missing value: that NaN is kept as another.
-        cell = bitsOf(value) == NO_SAMPLE ? std::numeric_limits<double>::quiet_NaN() : value;
+    }
+    void moveRows(size_t from, size_t to, size_t count)
+    {
+        for (size_t c = 0; c < m_channels; ++c)
+            std::memmove(block() + c * m_room + to, block() + c * m_room + from, count * sizeof(double));
+    }
+    // `rows` rows written: the channels' counts of values and the first row of each.
+    void setRows(size_t rows, std::vector<size_t> counts, std::vector<size_t> firstRows)
+    {
+        m_rows = rows;
+        m_counts = std::move(counts);
+        m_firstRows = std::move(firstRows);
     }
     double* column(size_t channel) { return block() + channel * m_room; }
     // Calls convert(values, count) on every stretch of rows that give the channel values, to
@@ -374,12 +405,6 @@ private:
         std::memcpy(&bits, &value, sizeof bits);
         return bits;
     }
-    static double noSample()
-    {
-        double value;
-        std::memcpy(&value, &NO_SAMPLE, sizeof value);
-        return value;
-    }
     double* block() const { return static_cast<double*>(m_block.data()); }
     void relayout(size_t room)
     {
@@ -398,6 +423,68 @@ private:
     size_t m_room = 0;
     size_t m_rows = 0;
     LargeBlock m_block;
+    std::vector<size_t> m_counts;
+    std::vector<size_t> m_firstRows;
+};
+
+// Writes rows of values into SampleColumns through a tile of rows kept row by row: the values of
+// the row being read lie together, and each column takes the tile's rows in one stretch, instead
+// of every row writing to one place per channel, each far from the others. Counts the rows that
+// give each channel a value, and the first of them (from the writer's first row on).
+class SampleRowWriter
+{
+public:
+    static constexpr size_t TILE_ROWS = 256;
+
+    // Rows after the columns' last (`appends`), or from `first` on within the room taken.
+    SampleRowWriter(SampleColumns& columns, bool appends, size_t first = 0)
+        : m_columns(columns)
+        , m_channels(columns.channels())
+        , m_appends(appends)
+        , m_first(first)
+        , m_tile(TILE_ROWS * m_channels)
+        , m_counts(m_channels, 0)
+        , m_firstRows(m_channels, 0)
+    {
+    }
+
+    // A new row, without values yet.
+    void beginRow()
+    {
+        if (m_inTile == TILE_ROWS)
+            flush();
+        std::fill_n(m_tile.data() + m_inTile * m_channels, m_channels, SampleColumns::noSample());
+        ++m_inTile;
+    }
+    // The current row's value of the channel.
+    void put(size_t channel, double value)
+    {
+        double& cell = m_tile[(m_inTile - 1) * m_channels + channel];
+        if (!SampleColumns::has(cell) && m_counts[channel]++ == 0)
+            m_firstRows[channel] = m_written + m_inTile - 1;
+        cell = SampleColumns::stored(value);
+    }
+    // Writes the rows the tile holds.
+    void flush()
+    {
+        if (m_appends)
+            m_columns.appendTile(m_tile.data(), m_inTile);
+        else
+            m_columns.writeTile(m_first + m_written, m_tile.data(), m_inTile);
+        m_written += m_inTile;
+        m_inTile = 0;
+    }
+    std::vector<size_t>& counts() { return m_counts; }
+    std::vector<size_t>& firstRows() { return m_firstRows; }
+
+private:
+    SampleColumns& m_columns;
+    size_t const m_channels;
+    bool const m_appends;
+    size_t const m_first;
+    std::vector<double> m_tile;
+    size_t m_inTile = 0;
+    size_t m_written = 0;
     std::vector<size_t> m_counts;
     std::vector<size_t> m_firstRows;
 };
@@ -468,6 +555,333 @@ public:
 private:
     JyxReference<Store> m_store;
 };
+
+// The tables the pass over the data rows fills, one entry per row with a key cell.
+struct DataRows
+{
+    explicit DataRows(size_t channels)
+        : samples(channels)
+    {
+    }
+
+    LargeArray<double> keys;
+    // The blank lines and keyless rows before each row, and (one more) after the last.
+    LargeArray<qint64> gaps;
+    // Whether the next line that is not blank has a key cell.
+    LargeArray<unsigned char> nextHasKey;
+    // Each row's position in the file, when kept.
+    LargeArray<qint64> offsets;
+    SampleColumns samples;
+};
+
+// The data rows of a large file are read in stretches of whole lines, each on a thread of its
+// own, straight into the tables at the stretch's place; what must go in row order (row times,
+// laps) follows over the joined tables. Every line feed ends a line, inside quotes too, so a
+// stretch can begin after any line feed and reads the very lines a reader from the start reads.
+
+// Data rows of fewer bytes are read on the calling thread only.
+constexpr qint64 PARALLEL_PARSE_BYTES = qint64(4) << 20;
+// The most stretches a file is read in.
+constexpr int MAX_PARSE_CHUNKS = 4;
+// Bytes read at a time when looking for line feeds.
+constexpr qint64 SCAN_BLOCK = 1 << 20;
+
+// One stretch of the data rows: whole lines from `begin` up to `end`.
+struct Chunk
+{
+    qint64 begin = 0;
+    qint64 end = 0;
+    // Its line feeds, plus one: at least its rows, which are written from `firstRow` on.
+    size_t lines = 0;
+    size_t firstRow = 0;
+    size_t rows = 0;
+    // Blank lines and keyless rows after its last row (all its lines when it has no row).
+    qint64 pendingAtEnd = 0;
+    // Whether its first line that is not blank has a key cell (-1: every line is blank), and
+    // whether its last one is a row.
+    int firstLineHasKey = -1;
+    bool endsWithRow = false;
+    // Per channel: the rows that give it a value, and the first of them (within the stretch).
+    std::vector<size_t> counts;
+    std::vector<size_t> firstRows;
+    // Bytes read so far, for the progress.
+    std::atomic<qint64> read{0};
+    // What ended its reading, if anything.
+    std::exception_ptr error;
+};
+
+[[noreturn]] void throwUnreadable()
+{
+    throw DataException(tr("I'm sorry. I could not open that file."));
+}
+
+void openAt(QFile& file, qint64 position)
+{
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(position))
+        throwUnreadable();
+}
+
+// The starts of up to `count` stretches of about equal size of [begin, size), each the start
+// of a line: fewer where lines are long.
+std::vector<qint64> stretchStarts(QString const& fileName, qint64 begin, qint64 size, int count)
+{
+    QFile input(fileName);
+    openAt(input, begin);
+    std::vector<qint64> starts{begin};
+    QByteArray buffer(int(SCAN_BLOCK), Qt::Uninitialized);
+    for (int i = 1; i < count; ++i) {
+        // The line feed at or after the byte before the even split.
+        qint64 position = std::max(starts.back(), begin + (size - begin) / count * i - 1);
+        if (!input.seek(position))
+            throwUnreadable();
+        qint64 const from = position;
+        qint64 next = -1;
+        // A line longer than any read ends the splitting: its stretch refuses it.
+        while (next < 0 && position - from <= GenericCSVParser::MAX_LINE_LENGTH) {
+            qint64 const read = input.read(buffer.data(), SCAN_BLOCK);
+            if (read <= 0)
+                break;
+            if (auto const* feed = static_cast<char const*>(std::memchr(buffer.constData(), '\n', size_t(read))))
+                next = position + (feed - buffer.constData()) + 1;
+            position += read;
+        }
+        if (next < 0 || next >= size)
+            break;
+        starts.push_back(next);
+    }
+    return starts;
+}
+
+// The line feeds in the chunk, plus one.
+size_t countLines(QString const& fileName, Chunk const& chunk, std::atomic<bool> const& stop)
+{
+    QFile input(fileName);
+    openAt(input, chunk.begin);
+    QByteArray buffer(int(SCAN_BLOCK), Qt::Uninitialized);
+    size_t lines = 1;
+    for (qint64 left = chunk.end - chunk.begin; left > 0 && !stop.load(std::memory_order_relaxed);) {
+        qint64 const read = input.read(buffer.data(), std::min(left, SCAN_BLOCK));
+        if (read <= 0)
+            break;
+        char const* p = buffer.constData();
+        char const* const end = p + read;
+        while ((p = static_cast<char const*>(std::memchr(p, '\n', size_t(end - p))))) {
+            ++lines;
+            ++p;
+        }
+        left -= read;
+    }
+    return lines;
+}
+
+// Calls work(chunk) for every chunk, each on a thread of its own, keeping what a chunk throws in
+// the chunk. Meanwhile the calling thread reports the progress when due (the file position
+// reached: position()); when a report throws (the user cancelled), `stop` is set, the threads
+// are waited for and the exception leaves.
+template <typename Position, typename Work>
+void runOnThreads(std::vector<Chunk>& chunks, std::atomic<bool>& stop, Parser::FileWithProgressReport& file,
+    Position const& position, Work const& work)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t done = 0;
+    std::vector<std::thread> threads;
+    threads.reserve(chunks.size());
+    try {
+        for (Chunk& chunk : chunks) {
+            threads.emplace_back([&, chunk = &chunk] {
+                try {
+                    work(*chunk);
+                } catch (...) {
+                    chunk->error = std::current_exception();
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                ++done;
+                finished.notify_one();
+            });
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < chunks.size()) {
+            finished.wait_for(lock, std::chrono::milliseconds(10));
+            lock.unlock();
+            file.reportProgressIfDue(position());
+            lock.lock();
+        }
+    } catch (...) {
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        throw;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// What the pass over the data rows reads: the rows from `begin` on, split up to `lastColumn`.
+struct RowPass
+{
+    QString fileName;
+    QTextCodec* codec = nullptr;
+    qint64 begin = 0;
+    int keyColumn = -1;
+    int lastColumn = -1;
+    size_t channels = 0;
+    bool keepOffsets = false;
+};
+
+// Reads the data rows into `rows` as a reader from pass.begin to the end of the file does, in
+// `count` stretches on threads of their own; readCells(row, put) gives put(channel, value) the
+// row's values of the mapped channels. False, with nothing read, when the file does not split
+// or its lines would take more room than the rows of the file can fill (many blank lines): the
+// caller then reads the rows itself. The first exception of a stretch, in file order, leaves as
+// the reader from the start would meet it.
+template <typename ReadCells>
+bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgressReport& file,
+    ReadCells const& readCells, DataRows& rows)
+{
+    qint64 const size = file.size();
+    std::vector<qint64> const starts = stretchStarts(pass.fileName, pass.begin, size, count);
+    if (starts.size() < 2)
+        return false;
+    std::vector<Chunk> chunks(starts.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        chunks[i].begin = starts[i];
+        chunks[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
+    }
+    std::atomic<bool> stop{false};
+    runOnThreads(
+        chunks, stop, file, [&pass] { return pass.begin; },
+        [&](Chunk& chunk) { chunk.lines = countLines(pass.fileName, chunk, stop); });
+    size_t lines = 0;
+    for (Chunk& chunk : chunks) {
+        if (chunk.error)
+            std::rethrow_exception(chunk.error);
+        chunk.firstRow = lines;
+        lines += chunk.lines;
+    }
+    size_t const cells = lines * std::max<size_t>(1, pass.channels);
+    if (cells > MAX_RESERVED_CELLS || cells > size_t(size - pass.begin) / 2)
+        return false;
+
+    rows.keys.resize(lines);
+    rows.gaps.resize(lines + 1);
+    rows.nextHasKey.resize(lines);
+    if (pass.keepOffsets)
+        rows.offsets.resize(lines);
+    rows.samples.reserve(lines);
+    auto const position = [&] {
+        qint64 reached = pass.begin;
+        for (Chunk const& chunk : chunks)
+            reached += chunk.read.load(std::memory_order_relaxed);
+        return reached;
+    };
+    runOnThreads(chunks, stop, file, position, [&](Chunk& chunk) {
+        SampleRowWriter samples(rows.samples, false, chunk.firstRow);
+        QFile input(pass.fileName);
+        openAt(input, chunk.begin);
+        GenericCSVParser::LineReader reader(&input, pass.codec);
+        Row row;
+        int blanks = 0;
+        qint64 pending = 0;
+        bool previousHasKey = false;
+        size_t count = 0;
+        unsigned rowsSinceCheck = 0;
+        for (;;) {
+            bool const present = readRow(reader, row, blanks, pass.lastColumn, chunk.end);
+            pending += blanks;
+            if (!present)
+                break;
+            if (++rowsSinceCheck == PROGRESS_CHECK_ROWS) {
+                rowsSinceCheck = 0;
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                chunk.read.store(row.offset - chunk.begin, std::memory_order_relaxed);
+            }
+            bool const hasKey = int(row.cells.size()) > pass.keyColumn;
+            if (chunk.firstLineHasKey < 0)
+                chunk.firstLineHasKey = hasKey ? 1 : 0;
+            if (previousHasKey)
+                rows.nextHasKey[chunk.firstRow + count - 1] = hasKey ? 1 : 0;
+            previousHasKey = hasKey;
+            if (!hasKey) {
+                ++pending;
+                continue;
+            }
+            size_t const index = chunk.firstRow + count;
+            samples.beginRow();
+            readCells(row, [&samples](size_t channel, double value) { samples.put(channel, value); });
+            rows.keys[index] = keyValue(row, pass.keyColumn);
+            rows.gaps[index] = pending;
+            pending = 0;
+            rows.nextHasKey[index] = 0;
+            if (pass.keepOffsets)
+                rows.offsets[index] = row.offset;
+            ++count;
+        }
+        samples.flush();
+        chunk.counts = std::move(samples.counts());
+        chunk.firstRows = std::move(samples.firstRows());
+        chunk.rows = count;
+        chunk.pendingAtEnd = pending;
+        chunk.endsWithRow = previousHasKey;
+        chunk.read.store(chunk.end - chunk.begin, std::memory_order_relaxed);
+    });
+    for (Chunk const& chunk : chunks) {
+        if (chunk.error)
+            std::rethrow_exception(chunk.error);
+    }
+
+    // The stretches joined: the rows packed together, in file order.
+    size_t packed = 0;
+    qint64 pending = 0;
+    std::vector<size_t> counts(pass.channels, 0);
+    std::vector<size_t> firstRows(pass.channels, 0);
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        Chunk const& chunk = chunks[c];
+        if (chunk.rows == 0) {
+            pending += chunk.pendingAtEnd;
+            continue;
+        }
+        if (chunk.endsWithRow) {
+            // The line after its last row lies in a later stretch.
+            for (size_t next = c + 1; next < chunks.size(); ++next) {
+                if (chunks[next].firstLineHasKey >= 0) {
+                    rows.nextHasKey[chunk.firstRow + chunk.rows - 1] = chunks[next].firstLineHasKey ? 1 : 0;
+                    break;
+                }
+            }
+        }
+        rows.gaps[chunk.firstRow] += pending;
+        pending = chunk.pendingAtEnd;
+        if (chunk.firstRow != packed) {
+            auto const move = [&](auto& table) {
+                std::memmove(table.data() + packed, table.data() + chunk.firstRow, chunk.rows * sizeof(table[0]));
+            };
+            move(rows.keys);
+            move(rows.gaps);
+            move(rows.nextHasKey);
+            if (pass.keepOffsets)
+                move(rows.offsets);
+            rows.samples.moveRows(chunk.firstRow, packed, chunk.rows);
+        }
+        for (size_t i = 0; i < pass.channels; ++i) {
+            if (chunk.counts[i] == 0)
+                continue;
+            if (counts[i] == 0)
+                firstRows[i] = packed + chunk.firstRows[i];
+            counts[i] += chunk.counts[i];
+        }
+        packed += chunk.rows;
+    }
+    rows.gaps[packed] = pending;
+    rows.keys.resize(packed);
+    rows.gaps.resize(packed + 1);
+    rows.nextHasKey.resize(packed);
+    if (pass.keepOffsets)
+        rows.offsets.resize(packed);
+    rows.samples.setRows(packed, std::move(counts), std::move(firstRows));
+    return true;
+}
 
 } // namespace
 
@@ -757,6 +1171,13 @@ qint64 GenericCSVParser::fileStoreThreshold() const
     return FILE_STORE_THRESHOLD;
 }
 
+int GenericCSVParser::dataChunks(qint64 dataBytes) const
+{
+    if (dataBytes < PARALLEL_PARSE_BYTES)
+        return 1;
+    return qBound(1, QThread::idealThreadCount(), MAX_PARSE_CHUNKS);
+}
+
 void GenericCSVParser::convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -907,18 +1328,47 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // blank lines and keyless rows before it (each a step of synthetic time), whether the next
     // row has a key, its position in the file (for the unmapped columns, read from the file
     // when asked for) and the values of the mapped channels. Laps and row times follow from
-    // the kept keys afterwards, so the file is read once.
-    LargeArray<double> keys;
-    LargeArray<qint64> gaps;
-    LargeArray<unsigned char> nextHasKey;
-    bool const keepRows = !unmappedHeaders.isEmpty();
-    LargeArray<qint64> rowOffsets;
+    // the kept keys afterwards, so the file is read once. A large file is read in stretches on
+    // threads of their own (dataChunks), which fill the same tables.
     size_t const channelCount = channelSlots.size();
-    SampleColumns samples(channelCount);
-    // The key column's last value before every fall and at the end, and whether it ever falls.
-    QList<double> lastKeys;
-    bool falls = false;
-    {
+    bool const keepRows = !unmappedHeaders.isEmpty();
+    DataRows dataRows(channelCount);
+    LargeArray<double>& keys = dataRows.keys;
+    LargeArray<qint64>& gaps = dataRows.gaps;
+    LargeArray<unsigned char>& nextHasKey = dataRows.nextHasKey;
+    LargeArray<qint64>& rowOffsets = dataRows.offsets;
+    SampleColumns& samples = dataRows.samples;
+    // put(channel, value) for the row's values, the later of two columns of one channel winning.
+    auto const readCells = [&](Row const& row, auto const& put) {
+        size_t const cellCount = std::min(row.cells.size(), columnSlots.size());
+        for (size_t i = 0; i < cellCount; ++i) {
+            ColumnSlot const& slot = columnSlots[i];
+            if (slot.channel < 0)
+                continue;
+            double number;
+            if (readNumber(row.cells[i], number))
+                put(size_t(slot.channel), slot.convertsEach ? convertValue(*slot.parserChannel, number) : number);
+        }
+    };
+    int const chunks = dataChunks(file.size() - firstDataRow);
+    bool read = false;
+    if (chunks > 1) {
+        RowPass pass;
+        pass.fileName = fileName;
+        pass.codec = codec;
+        pass.begin = firstDataRow;
+        pass.keyColumn = keyColumn;
+        pass.lastColumn = lastColumn;
+        pass.channels = channelCount;
+        pass.keepOffsets = keepRows;
+        read = readRowsInStretches(pass, chunks, file, readCells, dataRows);
+        if (read) {
+            // As the reader that reaches the end of the file reports it.
+            file.seek(file.size());
+        }
+    }
+    if (!read) {
+        SampleRowWriter writer(samples, true);
         Row row;
         int blanks = 0;
         qint64 pending = 0;
@@ -958,34 +1408,30 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                     rowOffsets.reserve(room);
             }
 
-            // The row's values, the later of two columns of one channel winning.
-            samples.appendRow();
-            size_t const cellCount = std::min(row.cells.size(), columnSlots.size());
-            for (size_t i = 0; i < cellCount; ++i) {
-                ColumnSlot const& slot = columnSlots[i];
-                if (slot.channel < 0)
-                    continue;
-                double number;
-                if (readNumber(row.cells[i], number))
-                    samples.set(size_t(slot.channel), slot.convertsEach ? convertValue(*slot.parserChannel, number) : number);
-            }
-
-            double const t = keyValue(row, keyColumn);
-            if (!keys.empty() && t < keys.back()) {
-                lastKeys.append(keys.back());
-                falls = true;
-            }
-            keys.push_back(t);
+            writer.beginRow();
+            readCells(row, [&writer](size_t channel, double value) { writer.put(channel, value); });
+            keys.push_back(keyValue(row, keyColumn));
             gaps.push_back(pending);
             pending = 0;
             nextHasKey.push_back(0);
             if (keepRows)
                 rowOffsets.push_back(row.offset);
         }
-        if (!keys.empty())
-            lastKeys.append(keys.back());
         gaps.push_back(pending);
+        writer.flush();
+        samples.setRows(keys.size(), std::move(writer.counts()), std::move(writer.firstRows()));
     }
+    // The key column's last value before every fall and at the end, and whether it ever falls.
+    QList<double> lastKeys;
+    bool falls = false;
+    for (size_t row = 1; row < keys.size(); ++row) {
+        if (keys[row] < keys[row - 1]) {
+            lastKeys.append(keys[row - 1]);
+            falls = true;
+        }
+    }
+    if (!keys.empty())
+        lastKeys.append(keys.back());
     // The channels of one column each: their numbers converted now, a stretch of rows at a time.
     for (size_t i = 0; i < channelCount; ++i) {
         if (channelSlots[i].onlyColumn && samples.count(i) > 0)

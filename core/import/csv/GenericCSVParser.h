@@ -15,7 +15,8 @@
 //
 // Progress goes to the receiver through the file's reads, between blocks of data rows when a
 // report is due (Parser::PROGRESS_INTERVAL_MS) and before each series is stored; each report can
-// cancel the parse.
+// cancel the parse. The data rows of a large file are read in stretches on threads of their own
+// (dataChunks) while the calling thread reports; a cancel stops them before the parse leaves.
 //
 // Laps: a row whose key value (time or distance) falls in the next row closes a lap, and the
 // listed lap durations (Metadata::lapTimes) give the laps their times. When the metadata list
@@ -181,7 +182,8 @@ protected:
     virtual void checkFormat(Metadata const& metadata) const = 0;
     // Reads the metadata block from the start of the file through the line that ends it.
     virtual void readMetadata(QString const& fileName, LineReader& stream, Metadata& metadata) const = 0;
-    // The value stored for a number of a mapped column.
+    // The value stored for a number of a mapped column. Called on the threads that read a
+    // large file's rows, several at once.
     virtual double convertValue(ParserChannel const& parserChannel, double value) const = 0;
     // convertValue on each of `count` numbers of a mapped column, in place: the parse converts a
     // column at once where it can, which a subclass may do without a call per value.
@@ -200,5 +202,9 @@ protected:
     virtual JyxReference<Store> newFileScratchStore() const;
     // FILE_STORE_THRESHOLD.
     virtual qint64 fileStoreThreshold() const;
+    // In how many stretches of whole lines, each read on a thread of its own, the parse reads
+    // data rows of `dataBytes` bytes (1: on the calling thread alone). The result is the same
+    // either way. The base: 1 under 4 MiB, else the processors up to 4.
+    virtual int dataChunks(qint64 dataBytes) const;
 
 };

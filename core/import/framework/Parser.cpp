@@ -122,19 +122,25 @@ void Parser::FileWithProgressReport::reportProgress()
     if (!m_report.isActive())
         return;
     if (m_report.isDue() || m_filePosition >= size())
-        reportPosition();
+        reportPosition(m_filePosition);
 }
 
 void Parser::FileWithProgressReport::reportProgressIfDue()
 {
     if (m_report.isDue())
-        reportPosition();
+        reportPosition(m_filePosition);
 }
 
-void Parser::FileWithProgressReport::reportPosition()
+void Parser::FileWithProgressReport::reportProgressIfDue(qint64 position)
+{
+    if (m_report.isDue())
+        reportPosition(std::max(position, m_filePosition));
+}
+
+void Parser::FileWithProgressReport::reportPosition(qint64 filePosition)
 {
     qint64 const size = this->size();
-    qint64 const position = std::min(m_filePosition, size);
+    qint64 const position = std::min(filePosition, size);
     m_report.report(size > 0 ? int(position * 65536 / size) : 0);
 }
 

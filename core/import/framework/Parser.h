@@ -134,13 +134,17 @@ public:
         // Reports when due only: for long work between reads (a data pass over a block read
         // ahead, the storing of what was read); throws like a read when the receiver cancels.
         void reportProgressIfDue();
+        // reportProgressIfDue for work that reads the file through handles of its own (threads
+        // reading parts of it): the position reached there (at most the size) is reported where
+        // it is past this handle's own.
+        void reportProgressIfDue(qint64 position);
 
     protected:
         qint64 readData(char* data, qint64 maxSize) override;
         qint64 writeData(char const* data, qint64 maxSize) override;
 
     private:
-        void reportPosition();
+        void reportPosition(qint64 filePosition);
 
         ProgressReport m_report;
         // The position in the file itself, past what the device's buffer has read ahead; the

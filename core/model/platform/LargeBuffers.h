@@ -135,6 +135,12 @@ public:
         if (count > capacity())
             regrow(count);
     }
+    // `count` values; those past the former size are unspecified until written.
+    void resize(std::size_t count)
+    {
+        reserve(count);
+        m_size = count;
+    }
     void push_back(T const& value)
     {
         if (m_size == capacity())
