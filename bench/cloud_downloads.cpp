@@ -156,16 +156,23 @@ public:
     {
         if (!measuring || QThread::currentThread() != thread())
             return QCoreApplication::notify(receiver, event);
+        // Taken before: the event may delete its receiver.
+        char const* const className = m_depth == 0 ? receiver->metaObject()->className() : nullptr;
+        QEvent::Type const type = event->type();
         if (m_depth++ == 0)
             m_pass.start();
         bool const result = QCoreApplication::notify(receiver, event);
-        if (--m_depth == 0)
-            longestNs = std::max(longestNs, m_pass.nsecsElapsed());
+        if (--m_depth == 0 && m_pass.nsecsElapsed() > longestNs) {
+            longestNs = m_pass.nsecsElapsed();
+            longestWhat = QStringLiteral("%1, event %2").arg(QString::fromLatin1(className)).arg(int(type));
+        }
         return result;
     }
 
     bool measuring = false;
     qint64 longestNs = 0;
+    // The receiver and event type of the longest pass.
+    QString longestWhat;
 
 private:
     int m_depth = 0;
@@ -324,6 +331,7 @@ void BM_PullRuns(benchmark::State& state)
         peak = (statusKiB("VmHWM:") - resident) * 1024.0;
         timing()->measuring = false;
         longestNs = timing()->longestNs;
+        state.SetLabel(("longest pass: " + timing()->longestWhat).toStdString());
         failed = result != SYNC_RESULT_SUCCESS || store->getRuns().size() != runs;
         store = nullptr;
         QFile::remove(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)));

@@ -24,10 +24,12 @@ QByteArray readFile(QString const& path)
     return file.readAll();
 }
 
-// A kept connection acknowledges what arrives at once, as a service far away does within its round
-// trip. Otherwise Linux delays the acknowledgement (40 ms) and a client that sends a request's head
-// and body in two writes without TCP_NODELAY (Qt's) holds the body until then, on every request.
-// The kernel leaves this mode on its own: it is set again after every read.
+// The server acknowledges what arrives at once. Otherwise Linux delays the acknowledgement (40 ms)
+// once a connection has carried a few packets, and a client that sends a request's head and body
+// in two writes without TCP_NODELAY (Qt's) holds the rest of the body until then: on a kept
+// connection every request, on a new one every large upload, would wait for a timer that a distant
+// service's round trip does not add. The kernel leaves this mode on its own: it is set again after
+// every read.
 void acknowledgeAtOnce(QSslSocket* socket)
 {
     int const on = 1;

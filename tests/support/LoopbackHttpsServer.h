@@ -111,7 +111,9 @@ public:
     // Keep-alive: answers say "Connection: keep-alive" and the connection waits for the client's
     // next request, answered in the order they arrive. It still closes after an answer whose end
     // is the connection's (no announced length), a cut answer, a faulty one, or a request that
-    // asks for "Connection: close". Off by default (one request per connection).
+    // asks for "Connection: close". Off by default (one request per connection). Either way the
+    // server sends without Nagle's delay and acknowledges what arrives at once, so that loopback
+    // timings show no 40 ms timers of the TCP stack.
     void setKeepAlive(bool on) { m_keepAlive = on; }
     // The connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
