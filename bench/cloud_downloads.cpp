@@ -110,9 +110,9 @@ QByteArray blobOf(Channel::Type type, int channel)
     return ChannelDataCodec::measurementsToProtobuf(series(channel), type, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
 }
 
-// The fake cloud, in this program started with "--serve <runs> <ms> <keep-alive>": it holds the runs' sessions
-// and files, writes its root on a line, then answers "files" with the ids of the files on one
-// line; it ends at the end of its input.
+// The fake cloud, in this program started with "--serve <runs> <ms> <keep-alive>": it holds the
+// runs' sessions and files, writes its root on a line, then answers "files" with the ids of the
+// files on one line; it ends at the end of its input.
 int serve(int runs, int delayMs, bool keepAlive)
 {
     FakeQuorvaneService cloud;

@@ -14,10 +14,10 @@
 // (goal at most 1.5); "sameRequestsMs", the cycle's requests per blob (a small POST, the PUT, a
 // small POST) made plainly, and "engineRatio", the cycle over them: what the sync engine adds;
 // "connections", the connections the cycle opened; "payloadMB" (the encoded channel data) and
-// "wireRatio", the bytes of every
-// HTTP request of the cycle (request lines, headers and bodies; TLS framing not counted) over
-// the payload (goal at most 1.1); "requests"; "peakMB", the peak resident memory of the process
-// when the cycle ended (the store's template made before it included).
+// "wireRatio", the bytes of every HTTP request of the cycle (request lines, headers and bodies;
+// TLS framing not counted) over the payload (goal at most 1.1); "requests"; "peakMB", the peak
+// resident memory of the process when the cycle ended (the store's template made before it
+// included).
 
 #include "BenchSupport.h"
 #include "FakeQuorvaneService.h"
