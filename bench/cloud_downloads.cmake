@@ -1,6 +1,6 @@
 pellwick_add_benchmark(cloud_downloads "${CMAKE_CURRENT_LIST_DIR}/cloud_downloads.cpp"
                        LINKS pellwick_cloud pellwick_import pellwick_test_cloud Qt5::Network
-                       SMOKE "--benchmark_filter=PullRuns/10/0")
+                       SMOKE "--benchmark_filter=PullRuns/10/0/1")
 # The tests' fake cloud (on the loopback HTTPS server and its certificates) serves the files.
 target_sources(cloud_downloads PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestSupport.cpp)
 target_include_directories(cloud_downloads PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

@@ -3,9 +3,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./build-rel/bench/cloud_downloads
 //
-// PullRuns/<runs>/<ms>: one cycle of a new user's store against a service holding <runs> sessions
-// of 40 channels with 36,000 samples each, the fake answering every request after <ms> ms. The
-// fake runs in a child process (this program with --serve), so that its buffers do not count.
+// PullRuns/<runs>/<ms>/<keep-alive>: one cycle of a new user's store against a service holding
+// <runs> sessions of 40 channels with 36,000 samples each, the fake answering every request after
+// <ms> ms and, with keep-alive 1, keeping connections open between requests as an HTTP/1.1
+// service does (0: a new connection per request). The fake runs in a child process (this program
+// with --serve), so that its buffers do not count.
 // Counters:
 // - "cycleMs": the cycle, wall time; "plainMs": the same files fetched with plain GETs right
 //   after (per file the storage token and the blob, 20 files at a time, the bytes dropped);
@@ -108,12 +110,13 @@ QByteArray blobOf(Channel::Type type, int channel)
     return ChannelDataCodec::measurementsToProtobuf(series(channel), type, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
 }
 
-// The fake cloud, in this program started with "--serve <runs> <ms>": it holds the runs' sessions
-// and files, writes its root on a line, then answers "files" with the ids of the files on one
-// line; it ends at the end of its input.
-int serve(int runs, int delayMs)
+// The fake cloud, in this program started with "--serve <runs> <ms> <keep-alive>": it holds the
+// runs' sessions and files, writes its root on a line, then answers "files" with the ids of the
+// files on one line; it ends at the end of its input.
+int serve(int runs, int delayMs, bool keepAlive)
 {
     FakeQuorvaneService cloud;
+    cloud.server().setKeepAlive(keepAlive);
     cloud.acceptRefreshToken(QStringLiteral("refresh"));
     QList<Channel::Type> const types = channelTypes();
     QList<QByteArray> blobs;
@@ -153,16 +156,23 @@ public:
     {
         if (!measuring || QThread::currentThread() != thread())
             return QCoreApplication::notify(receiver, event);
+        // Taken before: the event may delete its receiver.
+        char const* const className = m_depth == 0 ? receiver->metaObject()->className() : nullptr;
+        QEvent::Type const type = event->type();
         if (m_depth++ == 0)
             m_pass.start();
         bool const result = QCoreApplication::notify(receiver, event);
-        if (--m_depth == 0)
-            longestNs = std::max(longestNs, m_pass.nsecsElapsed());
+        if (--m_depth == 0 && m_pass.nsecsElapsed() > longestNs) {
+            longestNs = m_pass.nsecsElapsed();
+            longestWhat = QStringLiteral("%1, event %2").arg(QString::fromLatin1(className)).arg(int(type));
+        }
         return result;
     }
 
     bool measuring = false;
     qint64 longestNs = 0;
+    // The receiver and event type of the longest pass.
+    QString longestWhat;
 
 private:
     int m_depth = 0;
@@ -177,10 +187,11 @@ TimingApplication* timing()
 // The child process that serves, and this process's client logged in to it.
 struct Cloud
 {
-    Cloud(int runs, int delayMs)
+    Cloud(int runs, int delayMs, bool keepAlive)
     {
         server.setProgram(QCoreApplication::applicationFilePath());
-        server.setArguments({QStringLiteral("--serve"), QString::number(runs), QString::number(delayMs)});
+        server.setArguments({QStringLiteral("--serve"), QString::number(runs), QString::number(delayMs),
+            QString::number(keepAlive ? 1 : 0)});
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.start();
         root = QString::fromUtf8(readLine());
@@ -287,7 +298,7 @@ void BM_PullRuns(benchmark::State& state)
 {
     int const runs = int(state.range(0));
     int const delayMs = int(state.range(1));
-    Cloud cloud(runs, delayMs);
+    Cloud cloud(runs, delayMs, state.range(2) != 0);
     QTemporaryDir folder;
     QString const previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
@@ -320,6 +331,7 @@ void BM_PullRuns(benchmark::State& state)
         peak = (statusKiB("VmHWM:") - resident) * 1024.0;
         timing()->measuring = false;
         longestNs = timing()->longestNs;
+        state.SetLabel(("longest pass: " + timing()->longestWhat).toStdString());
         failed = result != SYNC_RESULT_SUCCESS || store->getRuns().size() != runs;
         store = nullptr;
         QFile::remove(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)));
@@ -342,10 +354,12 @@ void BM_PullRuns(benchmark::State& state)
 }
 
 BENCHMARK(BM_PullRuns)
-    ->Args({10, 0})
-    ->Args({10, 20})
-    ->Args({100, 0})
-    ->Args({100, 20})
+    ->Args({10, 0, 0})
+    ->Args({10, 0, 1})
+    ->Args({10, 20, 0})
+    ->Args({10, 20, 1})
+    ->Args({100, 0, 1})
+    ->Args({100, 20, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -362,8 +376,8 @@ int main(int argc, char** argv)
     TimingApplication application(argc, argv);
     QDir::setCurrent(home.path());
     qInstallMessageHandler(noMessages);
-    if (argc > 3 && qstrcmp(argv[1], "--serve") == 0)
-        return serve(atoi(argv[2]), atoi(argv[3]));
+    if (argc > 4 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]) != 0);
     installLoggerChannelTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

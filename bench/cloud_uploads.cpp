@@ -2,18 +2,22 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./build-rel/bench/cloud_uploads
 //
-// FirstUpload/<runs>/<delay>: a store of 10 or 100 runs of 40 channels x 36,000 samples (an hour
-// at 10 Hz each), never synced, makes its first cycle against the tests' fake cloud on loopback
-// HTTPS, which answers every request after 0 or 20 ms and asks for every session. The cycle
+// FirstUpload/<runs>/<delay>/<keep-alive>: a store of 10 or 100 runs of 40 channels x 36,000
+// samples (an hour at 10 Hz each), never synced, makes its first cycle against the tests' fake
+// cloud on loopback HTTPS, which answers every request after 0 or 20 ms and asks for every
+// session; with keep-alive 1 the fake keeps connections open between requests as an HTTP/1.1
+// service does, with 0 it closes each after its answer (a new TLS handshake per request). The cycle
 // sends each session, then each channel's data (storage token, blob, file record), one request
 // at a time. Baseline, in the same run: plain PUTs of the same blobs, one after the other, to
 // the same server with the same delay.
 // Counters: "cycleMs" (the whole cycle, wall time), "putMs" (the plain PUTs), "timeRatio"
 // (goal at most 1.5); "sameRequestsMs", the cycle's requests per blob (a small POST, the PUT, a
-// small POST) made plainly, and "engineRatio", the cycle over them: what the sync engine adds; "payloadMB" (the encoded channel data) and "wireRatio", the bytes of every
-// HTTP request of the cycle (request lines, headers and bodies; TLS framing not counted) over
-// the payload (goal at most 1.1); "requests"; "peakMB", the peak resident memory of the process
-// when the cycle ended (the store's template made before it included).
+// small POST) made plainly, and "engineRatio", the cycle over them: what the sync engine adds;
+// "connections", the connections the cycle opened; "payloadMB" (the encoded channel data) and
+// "wireRatio", the bytes of every HTTP request of the cycle (request lines, headers and bodies;
+// TLS framing not counted) over the payload (goal at most 1.1); "requests"; "peakMB", the peak
+// resident memory of the process when the cycle ended (the store's template made before it
+// included).
 
 #include "BenchSupport.h"
 #include "FakeQuorvaneService.h"
@@ -224,6 +228,7 @@ void BM_FirstUpload(benchmark::State& state)
         return;
     }
     s_cloud->answerDelayMs = int(state.range(1));
+    s_cloud->server().setKeepAlive(state.range(2) != 0);
     QString const source = templateStore(runs);
     qint64 payload = 0;
     for (QByteArray const& blob : blobs())
@@ -234,6 +239,7 @@ void BM_FirstUpload(benchmark::State& state)
     double cycleMs = 0, putMs = 0, sameRequestsMs = 0, cyclePeakMB = 0;
     qint64 wire = 0;
     int requests = 0;
+    int connections = 0;
     for (auto _ : state) {
         QString const user = QStringLiteral("upload-%1").arg(++s_user);
         QFile::remove(QjStore::getStoreName(user));
@@ -256,6 +262,7 @@ void BM_FirstUpload(benchmark::State& state)
             result = r;
             loop.quit();
         });
+        int const connectionsBefore = s_cloud->server().connectionCount();
         QElapsedTimer timer;
         timer.start();
         if (!store->sync()) {
@@ -264,6 +271,7 @@ void BM_FirstUpload(benchmark::State& state)
         }
         loop.exec();
         cycleMs = double(timer.nsecsElapsed()) / 1e6;
+        connections = s_cloud->server().connectionCount() - connectionsBefore;
         cyclePeakMB = maxRssMiB();
         take();
         if (result != SYNC_RESULT_SUCCESS) {
@@ -290,14 +298,17 @@ void BM_FirstUpload(benchmark::State& state)
     state.counters["payloadMB"] = double(payload) / (1024.0 * 1024.0);
     state.counters["wireRatio"] = payload > 0 ? double(wire) / double(payload) : 0;
     state.counters["requests"] = requests;
+    state.counters["connections"] = connections;
     state.counters["blobMB"] = double(s_cloud->blobBytesWritten()) / (1024.0 * 1024.0);
     state.counters["peakMB"] = cyclePeakMB;
 }
 BENCHMARK(BM_FirstUpload)
-    ->Args({bySize(10, 1), 0})
-    ->Args({bySize(10, 1), 20})
-    ->Args({bySize(100, 2), 0})
-    ->Args({bySize(100, 2), 20})
+    ->Args({bySize(10, 1), 0, 0})
+    ->Args({bySize(10, 1), 0, 1})
+    ->Args({bySize(10, 1), 20, 0})
+    ->Args({bySize(10, 1), 20, 1})
+    ->Args({bySize(100, 2), 0, 1})
+    ->Args({bySize(100, 2), 20, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

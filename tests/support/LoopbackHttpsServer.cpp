@@ -9,6 +9,10 @@
 
 #include <memory>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace pellwick::test {
 
 namespace {
@@ -18,6 +22,18 @@ QByteArray readFile(QString const& path)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("Missing test file %s", qPrintable(path));
     return file.readAll();
+}
+
+// The server acknowledges what arrives at once. Otherwise Linux delays the acknowledgement (40 ms)
+// once a connection has carried a few packets, and a client that sends a request's head and body
+// in two writes without TCP_NODELAY (Qt's) holds the rest of the body until then: on a kept
+// connection every request, on a new one every large upload, would wait for a timer that a distant
+// service's round trip does not add. The kernel leaves this mode on its own: it is set again after
+// every read.
+void acknowledgeAtOnce(QSslSocket* socket)
+{
+    int const on = 1;
+    ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 QByteArray reasonPhrase(int status)
@@ -38,18 +54,22 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+} // namespace
+
 // The request being read on one connection: the head up to the blank line, then as many body
-// bytes as Content-Length says (straight into the request, without a second copy).
-struct Reading
+// bytes as Content-Length says (straight into the request, without a second copy). Bytes of a
+// next request wait in `buffer` while one is being answered.
+struct LoopbackHttpsServer::Connection
 {
-    QByteArray head;
+    QByteArray buffer;
     bool headRead = false;
-    LoopbackHttpsServer::Request request;
+    Request request;
     qint64 bodyLength = 0;
     qint64 dropAt = -1; // the body bytes after which the connection drops; -1 never
-    bool done = false;
+    bool answering = false;
+    bool clientCloses = false; // the request being answered asked for "Connection: close"
+    bool done = false;         // nothing more is read on this connection
 };
-} // namespace
 
 LoopbackHttpsServer::LoopbackHttpsServer(Certificate certificate)
     : m_certificate(readFile(testDataPath(certificate == Certificate::Trusted ? QStringLiteral("tls/update-server.pem")
@@ -128,9 +148,12 @@ void LoopbackHttpsServer::send(QSslSocket* socket, Response const& response)
         qint64 const announced = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
         length = "Content-Length: " + QByteArray::number(announced) + "\r\n";
     }
-    QByteArray const head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n"
-        + length + "Connection: close\r\n" + response.extraHeaders + "\r\n";
     bool const cut = response.cutAfter >= 0 && response.cutAfter < response.body.size();
+    std::shared_ptr<Connection> const connection = m_connections.value(socket);
+    bool const keepAlive = m_keepAlive && connection && !connection->clientCloses && !cut && !response.holdOpen
+        && response.announcedLength != -2;
+    QByteArray const head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n"
+        + length + (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n") + response.extraHeaders + "\r\n";
     socket->write(head);
     socket->write(cut ? response.body.left(int(response.cutAfter)) : response.body);
     m_bytesWritten += head.size() + (cut ? response.cutAfter : response.body.size());
@@ -147,6 +170,20 @@ void LoopbackHttpsServer::send(QSslSocket* socket, Response const& response)
         QTimer::singleShot(0, socket, dropWhenSent);
         return;
     }
+    if (keepAlive) {
+        // The next request of the connection, when it came while this one was answered.
+        connection->answering = false;
+        if (!connection->buffer.isEmpty()) {
+            QPointer<QSslSocket> const guarded(socket);
+            QTimer::singleShot(0, this, [this, guarded] {
+                if (guarded)
+                    readRequests(guarded);
+            });
+        }
+        return;
+    }
+    if (connection)
+        connection->done = true;
     if (!response.holdOpen)
         socket->disconnectFromHost();
 }
@@ -202,6 +239,52 @@ LoopbackHttpsServer::Request LoopbackHttpsServer::parseHead(QByteArray const& he
     return request;
 }
 
+void LoopbackHttpsServer::readRequests(QSslSocket* socket)
+{
+    std::shared_ptr<Connection> const connection = m_connections.value(socket);
+    while (connection && !connection->done && !connection->answering) {
+        if (!connection->headRead) {
+            int const headEnd = connection->buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            connection->request = parseHead(connection->buffer.left(headEnd));
+            connection->request.body = connection->buffer.mid(headEnd + 4);
+            connection->buffer.clear();
+            connection->headRead = true;
+            connection->bodyLength = connection->request.header("Content-Length").trimmed().toLongLong();
+            connection->clientCloses = connection->request.header("Connection").trimmed().toLower() == "close";
+            connection->dropAt = -1;
+            QString const path = connection->request.url.path();
+            for (Drop const& drop : qAsConst(m_drops)) {
+                if ((drop.method.isEmpty() || drop.method == connection->request.method) && matches(drop.pattern, path))
+                    connection->dropAt = drop.bytes;
+            }
+        }
+        qint64 const received = connection->request.body.size();
+        if (connection->dropAt >= 0 && connection->dropAt < connection->bodyLength && received >= connection->dropAt) {
+            connection->done = true;
+            m_log.append(connection->request);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        if (received < connection->bodyLength)
+            return;
+        // Bytes past the body belong to the client's next request.
+        if (received > connection->bodyLength) {
+            connection->buffer = connection->request.body.mid(int(connection->bodyLength));
+            connection->request.body.truncate(int(connection->bodyLength));
+        }
+        Request const request = std::move(connection->request);
+        connection->request = Request();
+        connection->headRead = false;
+        connection->answering = true;
+        if (!m_keepAlive)
+            connection->done = true;
+        answer(socket, request);
+    }
+}
+
 void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)
 {
     auto* socket = new QSslSocket(this);
@@ -209,46 +292,26 @@ void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
+    // Answers go out as written, as a web server's do: with Nagle's algorithm the last part of an
+    // answer on a kept connection waits for the client's delayed acknowledgement (about 40 ms).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setLocalCertificate(m_certificate);
     socket->setPrivateKey(m_key);
-    auto reading = std::make_shared<Reading>();
-    connect(socket, &QSslSocket::readyRead, this, [this, socket, reading] {
+    ++m_connectionCount;
+    auto connection = std::make_shared<Connection>();
+    m_connections.insert(socket, connection);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
+    connect(socket, &QSslSocket::readyRead, this, [this, socket, connection] {
         QByteArray const arrived = socket->readAll();
         m_bytesRead += arrived.size();
-        if (reading->done)
+        acknowledgeAtOnce(socket);
+        if (connection->done)
             return;
-        if (!reading->headRead) {
-            reading->head.append(arrived);
-            int const headEnd = reading->head.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return;
-            QByteArray const start = reading->head.mid(headEnd + 4);
-            reading->request = parseHead(reading->head.left(headEnd));
-            reading->request.body = start;
-            reading->head.clear();
-            reading->headRead = true;
-            reading->bodyLength = reading->request.header("Content-Length").trimmed().toLongLong();
-            QString const path = reading->request.url.path();
-            for (Drop const& drop : qAsConst(m_drops)) {
-                if ((drop.method.isEmpty() || drop.method == reading->request.method) && matches(drop.pattern, path))
-                    reading->dropAt = drop.bytes;
-            }
-        } else {
-            reading->request.body.append(arrived);
-        }
-        qint64 const received = reading->request.body.size();
-        if (reading->dropAt >= 0 && reading->dropAt < reading->bodyLength && received >= reading->dropAt) {
-            reading->done = true;
-            m_log.append(reading->request);
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        if (received < reading->bodyLength)
-            return;
-        reading->done = true;
-        reading->request.body.truncate(int(reading->bodyLength));
-        answer(socket, reading->request);
+        if (connection->headRead)
+            connection->request.body.append(arrived);
+        else
+            connection->buffer.append(arrived);
+        readRequests(socket);
     });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // A client that refuses the certificate just drops the connection.

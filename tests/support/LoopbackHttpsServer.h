@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTPS server on 127.0.0.1 for tests that talk to a web service: it presents a test
-// certificate and answers each request (one per connection, then it closes) from handlers
-// chosen by method and path, records every request whole, and plays scripted faults.
+// certificate and answers each request (one per connection, then it closes; or, with
+// setKeepAlive(true), every request of a connection in turn, as an HTTP/1.1 server keeps
+// connections alive) from handlers chosen by method and path, records every request whole, and
+// plays scripted faults.
 //
 //   LoopbackHttpsServer server;                        // trusted certificate (trustedCas())
 //   server.setResponse("/v1/status", {200, "<xml/>"}); // any method, this exact path
@@ -34,6 +36,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QSslSocket;
 
@@ -105,6 +108,16 @@ public:
     // have arrived, unanswered; bytes < 0 removes the rule.
     void dropRequestsAfter(QByteArray const& method, QString const& pattern, qint64 bytes);
 
+    // Keep-alive: answers say "Connection: keep-alive" and the connection waits for the client's
+    // next request, answered in the order they arrive. It still closes after an answer whose end
+    // is the connection's (no announced length), a cut answer, a faulty one, or a request that
+    // asks for "Connection: close". Off by default (one request per connection). Either way the
+    // server sends without Nagle's delay and acknowledges what arrives at once, so that loopback
+    // timings show no 40 ms timers of the TCP stack.
+    void setKeepAlive(bool on) { m_keepAlive = on; }
+    // The connections accepted so far.
+    int connectionCount() const { return m_connectionCount; }
+
     // Bytes of the requests read and of the answers written (HTTP heads and bodies, without TLS).
     qint64 bytesRead() const { return m_bytesRead; }
     qint64 bytesWritten() const { return m_bytesWritten; }
@@ -135,7 +148,11 @@ private:
         qint64 bytes;
     };
 
+    // The request being read on one connection, and whether one is being answered.
+    struct Connection;
+
     static bool matches(QString const& pattern, QString const& path);
+    void readRequests(QSslSocket* socket);
     void answer(QSslSocket* socket, Request const& request);
     void send(QSslSocket* socket, Response const& response);
     Request parseHead(QByteArray const& head) const;
@@ -148,6 +165,9 @@ private:
     QList<QPointer<QSslSocket>> m_held;
     QSslCertificate m_certificate;
     QSslKey m_key;
+    bool m_keepAlive = false;
+    int m_connectionCount = 0;
+    QHash<QSslSocket*, std::shared_ptr<Connection>> m_connections;
 };
 
 } // namespace pellwick::test

@@ -38,32 +38,34 @@
 namespace {
 
 int const MAX_DOWNLOADS_IN_FLIGHT = 20;
-int const MAX_SERIES_PER_WRITE = 2;
+int const MAX_SERIES_PER_WRITE = 1;
 int const MAX_DECODERS = 2;
 // A listed size is only a hint: a wrong one costs the usual growth, never more than this.
 qint64 const MAX_RESERVED_BYTES = 256 << 20;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
 
-// A downloaded series goes into its row with one write and is not kept loaded: a cycle brings
-// hundreds of series that nobody looks at yet. A series out of order takes the ordinary path,
-// which sorts it.
-void storeDownloadedSeries(Data& data, QVector<Measurement> const& values)
+// The store row of a downloaded series that can take it as it lies, or null: a series out of
+// order (or empty) takes the ordinary path, which sorts it.
+SqliteData* directRow(Data& data, QVector<Measurement> const& values)
 {
     auto* const row = dynamic_cast<SqliteData*>(&data);
     bool ascending = !values.isEmpty();
     for (int i = 1; ascending && i < values.size(); ++i)
         ascending = values.at(i - 1).time < values.at(i).time;
-    if (!row || !ascending) {
-        data.setRawValues(values);
-        return;
-    }
+    return row && ascending ? row : nullptr;
+}
+
+// A downloaded series goes into its row with one write, with the file's stamps, and is not kept
+// loaded: a cycle brings hundreds of series that nobody looks at yet.
+void writeDownloadedSeries(SqliteData& row, QVector<Measurement> const& values, Quorvane::EntityFileInfo const& info)
+{
     qint64 const size = SqliteData::MEASUREMENTS_HEADER_BYTES + qint64(values.size()) * qint64(sizeof(Measurement));
     QByteArray local;
     QByteArray& encoded = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
     encoded.resize(int(size));
     std::memcpy(encoded.data() + SqliteData::MEASUREMENTS_HEADER_BYTES, values.constData(),
         std::size_t(values.size()) * sizeof(Measurement));
-    row->setEncodedValues(encoded, values.size(), nullptr, QDateTime::currentDateTime());
+    row.setEncodedValues(encoded, values.size(), &info.createdOn, info.updatedOn);
 }
 
 // The plain, visible files of a folder in the order of their names, case aside.
@@ -274,8 +276,8 @@ void QjStore::stopDecoders()
 
 void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements)
 {
-    // Decoded series are written a few at a time, each group in one transaction: the commit,
-    // not the series, is what a write costs, and the GUI thread stays free between groups.
+    // Decoded series are written one at a time, each in a transaction of its own on a later turn
+    // of the event loop: the GUI thread's longest pass is one series and its commit.
     m_decodedSeries.append(DecodedSeries{info, measurements, m_cycle});
     if (m_decodedSeries.size() == 1)
         QTimer::singleShot(0, this, &QjStore::storeDecodedSeries);
@@ -334,8 +336,15 @@ void QjStore::storeDecodedSeries()
                 }
                 data = run->newData(channel, false);
             }
-            storeDownloadedSeries(*data, decoded.measurements);
-            setLocalDataFromCloud(data, info);
+            if (SqliteData* const row = directRow(*data, decoded.measurements)) {
+                // Properties and stamps first, while a new row holds no series yet: every
+                // change of the row rewrites its series, which is then written once.
+                setLocalDataFromCloud(data, info);
+                writeDownloadedSeries(*row, decoded.measurements, info);
+            } else {
+                data->setRawValues(decoded.measurements);
+                setLocalDataFromCloud(data, info);
+            }
             run->setUpdatedOn(runUpdatedOn);
             run->setDirtyFlag(runFlag);
             handleObjectSynced(info.id, data);

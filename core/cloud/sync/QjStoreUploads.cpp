@@ -499,7 +499,9 @@ void QjStore::handleEntityFileUploadFinished(Quorvane::EntityFileInfo const& fil
     }
     JyxReference<Data> const data = getDataWithProperty(WithProperties::CLOUD_ID, file.id);
     bool const written = inSavepoint(innerSqlite(), QStringLiteral("EntityFileUploaded"), [&] {
-        if (data)
+        // A data row holds its series: writing a stamp rewrites all of it, so an unchanged one
+        // (the service kept the time sent) is left as it is.
+        if (data && data->getUpdatedOn() != file.updatedOn)
             data->setUpdatedOn(file.updatedOn);
         handleObjectSynced(file.id, data);
         if (data)

@@ -1,6 +1,6 @@
 // GETs of the cloud client against a loopback server: one that never got an answer because a
 // sibling connection to the same host broke off is sent again; an answer cut midway or a cancel
-// is not.
+// is not. Requests on a connection the server keeps alive.
 
 #include "support_ClientFixture.h"
 
@@ -101,6 +101,41 @@ TEST_F(ResendingGet, UnansweredUntilTheResendsRunOutOrCancelled)
     server.releaseHeld(Response::faulty(Response::Fault::Close));
     QTest::qWait(50);
     EXPECT_EQ(logged("/held"), 1);
+}
+
+// A server that keeps connections alive answers the client's requests in turn on one connection;
+// a scripted fault still reaches the client as the failure of its request, and the next request
+// goes out on a new connection.
+TEST_F(ResendingGet, KeptConnectionCarriesRequestsInTurnAndFaultsStillFail)
+{
+    server.setKeepAlive(true);
+    server.handle(QByteArray(), QStringLiteral("/echo"), [](Request const& r) { return Response(200, r.body); });
+    server.setResponse(QStringLiteral("/busy"), Response(503, "busy"));
+    Response cut(200, QByteArray(5000, 'c'));
+    cut.cutAfter = 1000;
+    server.setResponse(QStringLiteral("/cut"), cut);
+    server.dropRequestsAfter("PUT", QStringLiteral("/dropped"), 1000);
+
+    auto send = [&](QByteArray const& verb, QString const& path, QByteArray const& body) {
+        std::unique_ptr<QNetworkReply> reply(getNetwork()->sendCustomRequest(request(path), verb, body));
+        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); })) << path.toStdString();
+        return reply;
+    };
+    QByteArray const upload(200000, 'u');
+    EXPECT_EQ(send("PUT", QStringLiteral("/echo"), upload)->readAll(), upload);
+    EXPECT_EQ(send("POST", QStringLiteral("/echo"), "small")->readAll(), QByteArray("small"));
+    EXPECT_EQ(send("GET", QStringLiteral("/echo"), QByteArray())->error(), QNetworkReply::NoError);
+    std::unique_ptr<QNetworkReply> const busy = send("POST", QStringLiteral("/busy"), "x");
+    EXPECT_EQ(busy->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    EXPECT_EQ(server.connectionCount(), 1);
+    ASSERT_EQ(server.log().size(), 4);
+    EXPECT_EQ(server.log().at(0).body, upload);
+
+    EXPECT_NE(send("GET", QStringLiteral("/cut"), QByteArray())->error(), QNetworkReply::NoError);
+    EXPECT_EQ(logged("/cut"), 1);
+    EXPECT_NE(send("PUT", QStringLiteral("/dropped"), upload)->error(), QNetworkReply::NoError);
+    EXPECT_EQ(send("POST", QStringLiteral("/echo"), "again")->readAll(), QByteArray("again"));
+    EXPECT_GE(server.connectionCount(), 3);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "cloud/data/ChannelDataCodec.h"
 #include "cloud/data/ProtobufParser.h"
+#include "QuorvaneData.pb.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -92,6 +94,56 @@ TEST(ChannelDataEncode, WritesTheWireForm)
     // A type without a sub-category writes nothing.
     EXPECT_TRUE(ChannelDataCodec::measurementsToProtobuf({{1000, 1.5}}, Channel::TYPE_NONE, QDateTime::currentDateTime())
                     .isEmpty());
+}
+
+// The encoder writes the wire form itself: byte for byte what the generated message writes, for
+// every sub-category and the samples and start times at the edges of their encodings.
+TEST(ChannelDataEncode, SameBytesAsTheGeneratedMessage)
+{
+    double const nan = std::nan("");
+    qint64 const maxTime = std::numeric_limits<qint64>::max();
+    qint64 const minTime = std::numeric_limits<qint64>::min();
+    QVector<Measurement> longSeries;
+    for (int i = 0; i < 5000; ++i)
+        longSeries.append(Measurement(qint64(i) * 100000000, 50.0 * std::sin(i * 0.01) + (i % 7 == 0 ? 0.0 : i)));
+    QVector<QVector<Measurement>> const series{
+        {},
+        {{0, 0.0}},
+        {{0, -0.0}, {0, nan}, {-1, 0.0}, {1, -1.0}},
+        {{127, 1.0}, {128, 2.0}, {16383, 3.0}, {16384, 4.0}, {maxTime, 1e300}, {minTime, -1e-300}},
+        {{1000, std::numeric_limits<double>::infinity()}, {2000, std::numeric_limits<double>::denorm_min()}},
+        longSeries,
+    };
+    QList<QDateTime> const starts{QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), QDateTime::fromMSecsSinceEpoch(1, Qt::UTC),
+        QDateTime::fromMSecsSinceEpoch(-86400000LL, Qt::UTC), QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC)};
+    int typesChecked = 0;
+    for (int t = 0; t < Channel::TYPE_COUNT; ++t) {
+        auto const type = static_cast<Channel::Type>(t);
+        int const subCategory = Channel::getQuorvaneIdByType(type);
+        if (subCategory == 2000)
+            continue;
+        ++typesChecked;
+        for (QDateTime const& start : starts) {
+            for (int s = 0; s < series.size(); ++s) {
+                // The long series for one type and start is enough.
+                if (s == series.size() - 1 && (typesChecked > 1 || start != starts.last()))
+                    continue;
+                ChannelData reference;
+                reference.set_subcategoryid(subCategory);
+                reference.set_mssinceepoch(start.toMSecsSinceEpoch());
+                for (Measurement const& sample : series.at(s)) {
+                    ChannelData_Measurement* const entry = reference.add_measurements();
+                    entry->set_timeinns(sample.time);
+                    entry->set_value(sample.value);
+                }
+                std::string const expected = reference.SerializeAsString();
+                QByteArray const bytes = ChannelDataCodec::measurementsToProtobuf(series.at(s), type, start);
+                ASSERT_EQ(bytes.toHex().toStdString(), QByteArray::fromStdString(expected).toHex().toStdString())
+                    << "type " << t << ", series " << s << ", start " << start.toMSecsSinceEpoch();
+            }
+        }
+    }
+    EXPECT_GT(typesChecked, 10);
 }
 
 TEST(ChannelDataEncode, RoundTrip)

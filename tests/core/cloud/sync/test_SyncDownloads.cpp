@@ -201,6 +201,11 @@ TEST_F(SyncDownloadsTest, NewFilesMakeDataObjectsWithoutTouchingTheirSession)
     ASSERT_TRUE(local);
     EXPECT_EQ(local->getRawValues(), values.mid(1));
     EXPECT_EQ(local->getChannel()->getType(), types.at(0));
+    // The data object carries the file's stamps, not the time it was written here.
+    Quorvane::EntityFileInfo const file = Quorvane::parseJsonEntityFileInfo(cloud->entityFiles().value(withNegative));
+    ASSERT_TRUE(file.updatedOn.isValid());
+    EXPECT_EQ(local->getCreatedOn(), file.createdOn);
+    EXPECT_EQ(local->getUpdatedOn(), file.updatedOn);
     EXPECT_FALSE(data(unknown));
     EXPECT_FALSE(data(empty));
     QString const log = takeSyncLog();
@@ -279,6 +284,7 @@ TEST_F(SyncDownloadsTest, FaultyTransfersChangeNothingUntilAGoodOne)
         EXPECT_EQ(local->getRawValues(), second) << c.what;
         version = cloud->entityFiles().value(changed).value(QStringLiteral("rowVersion")).toString();
         EXPECT_EQ(QjStore::getQjRowVersion(local.data()), version) << c.what;
+        EXPECT_EQ(local->getUpdatedOn(), Quorvane::parseJsonEntityFileInfo(cloud->entityFiles().value(changed)).updatedOn) << c.what;
         ASSERT_TRUE(data(added)) << c.what;
         EXPECT_EQ(data(added)->getRawValues(), second) << c.what;
         first = second;

@@ -520,6 +520,39 @@ TEST_F(SyncUploadsTest, FaultsThenACleanCycle)
 
 // The service answering an upload with another object's record fails the upload sent; the
 // object named is not taken for uploaded.
+// An uploaded series takes the update time of the service's answer: the time it sent when the
+// service keeps it, the service's own when it sets one.
+TEST_F(SyncUploadsTest, UploadedDataTakesTheServiceUpdateTime)
+{
+    ASSERT_TRUE(logIn());
+    cloud->answerFromClientState = true;
+    for (bool const serviceStamps : {false, true}) {
+        SCOPED_TRACE(serviceStamps ? "service's time" : "time sent");
+        JyxReference<::Run> const run = newRun(QString(), 10, 2);
+        QMap<QString, QDateTime> sent;
+        for (JyxReference<Data> const& data : dataOf(run)) {
+            QString const id = QjStore::getOrGenerateQjId(data.data());
+            sent.insert(id, data->getUpdatedOn());
+        }
+        QDateTime const stamp = QDateTime::fromMSecsSinceEpoch(1900000000123LL, Qt::UTC);
+        if (serviceStamps) {
+            cloud->handleApi("POST", QStringLiteral("entityFiles"), [stamp](FakeQuorvaneService::Request const& request) {
+                QJsonObject answer = QJsonDocument::fromJson(request.body).object();
+                answer.insert(QStringLiteral("updatedOn"), Quorvane::formatDateTime(stamp, 0));
+                answer.insert(QStringLiteral("rowVersion"), QStringLiteral("stamped"));
+                return FakeQuorvaneService::Response(201, QJsonDocument(answer).toJson());
+            });
+        }
+        EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+        for (JyxReference<Data> const& data : dataOf(run)) {
+            ASSERT_TRUE(sent.value(QjStore::getQjId(data.data())).isValid());
+            EXPECT_EQ(data->getUpdatedOn(), serviceStamps ? stamp : sent.value(QjStore::getQjId(data.data())));
+            EXPECT_EQ(data->getDirtyFlag(), WithDirtyFlag::CLEAN);
+            EXPECT_EQ(data->getRawValues().size(), 10);
+        }
+    }
+}
+
 TEST_F(SyncUploadsTest, AnAnswerForAnotherObjectFailsTheUploadSent)
 {
     ASSERT_TRUE(logIn());
