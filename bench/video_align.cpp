@@ -2,6 +2,13 @@
 //
 //   ./build-rel/bench/video_align
 //   ./build-rel/bench/video_align --benchmark_repetitions=5      with the spread of the repetitions
+//   ./build-rel/bench/video_align --default-allocator             with the C library's own settings
+//
+// Everything is measured with the allocator settings the program runs with: main calls
+// keepFreedMemoryForReuse() first, as the program does once it has imported anything (freed memory
+// stays in the process, blocks up to 32 MiB come from the heap). --default-allocator leaves the C
+// library's own settings, where every result vector of a few hundred KB is a fresh mapping whose
+// pages are faulted in anew: the baseline below then costs about twice as much.
 //
 // SeriesPreparation/wheel:0 and /wheel:1: what "Align automatically" does on the GUI thread before its
 // worker starts (the speed view of the run, smoothed, in m/s, and its speed and acceleration on the
@@ -38,6 +45,7 @@
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
 #include "model/views/DataView.h"
@@ -445,5 +453,18 @@ BENCHMARK(BM_Discovery)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
+    int kept = 1;
+    bool defaultAllocator = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--default-allocator") == 0)
+            defaultAllocator = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (!defaultAllocator)
+        keepFreedMemoryForReuse();
+    benchmark::AddCustomContext("allocator", defaultAllocator ? "default" : "keepFreedMemoryForReuse");
     return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickVideoAlignBench"));
 }
