@@ -1,5 +1,6 @@
 #include "autosync/search/RunSeries.h"
 
+#include "autosync/foundation/ChunkedParallel.h"
 #include "autosync/sound/AutosyncConstants.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
@@ -13,6 +14,7 @@
 #include <QColor>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -67,12 +69,20 @@ double clampAndScaleAcceleration(double acceleration)
 QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxReference<DataView> const& speed,
                                                                            bool clampAndScale)
 {
-    JyxReference<DataView> const smoothed(new SmoothingDataView(speed, SAMPLING_WINDOW, SMOOTHING_STEPS));
+    JyxReference<SmoothingDataView> const smoothed(new SmoothingDataView(speed, SAMPLING_WINDOW, SMOOTHING_STEPS));
     double const from = smoothed->getMinX();
     double const to = smoothed->getMaxX();
     // One pass over the smoothed speed: the derivative is taken of the same samples
-    // (differentiateOverRange would smooth the whole run a second time).
-    QVector<double> speeds = smoothed->getValues(from, to, autosync::FRAME_PERIOD);
+    // (differentiateOverRange would smooth the whole run a second time). A long run is smoothed in
+    // parts on the engine's threads, with the same values.
+    QVector<double> speeds;
+    int const count = DataView::stepCount(from, to, autosync::FRAME_PERIOD);
+    if (count >= 1) {
+        auto const onThreads = [](int parts, std::function<void(int)> const& work) {
+            autosync::runChunks(parts, parts, work, [](int) {});
+        };
+        speeds = smoothed->getValuesInParts(from, to, count, autosync::availableThreads(), onThreads);
+    }
     QVector<double> accelerations = differentiateValues(speeds, autosync::FRAME_PERIOD);
     int const n = std::min(speeds.size(), accelerations.size());
     speeds.resize(n);
