@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -28,6 +29,21 @@ ChannelSet channelsOfType(JyxReference<Run> const& run, Channel::Type type)
     ChannelSet channels = run->getChannelsWithDataView(Jyx::MODE_KART).getChannelsWithType(type);
     channels.unite(run->getChannelsWithDataView(Jyx::MODE_CAR).getChannelsWithType(type));
     return channels;
+}
+
+// Runs the parts of a smoothing on threads kept for it: started with the first long run, they wait
+// between runs (threads started for each run cost more than a short run's parts save). The calling
+// thread works too. While another thread uses them, the parts get threads of their own.
+void runOnTeam(int parts, std::function<void(int)> const& work)
+{
+    static std::mutex inUse;
+    std::unique_lock<std::mutex> lock(inUse, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        autosync::runChunks(parts, parts, work, [](int) {});
+        return;
+    }
+    static autosync::WorkerTeam team(autosync::availableThreads());
+    team.run(parts, [&work](int, int part) { work(part); });
 }
 
 } // namespace
@@ -78,10 +94,7 @@ QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxRe
     QVector<double> speeds;
     int const count = DataView::stepCount(from, to, autosync::FRAME_PERIOD);
     if (count >= 1) {
-        auto const onThreads = [](int parts, std::function<void(int)> const& work) {
-            autosync::runChunks(parts, parts, work, [](int) {});
-        };
-        speeds = smoothed->getValuesInParts(from, to, count, autosync::availableThreads(), onThreads);
+        speeds = smoothed->getValuesInParts(from, to, count, autosync::availableThreads(), runOnTeam);
     }
     QVector<double> accelerations = differentiateValues(speeds, autosync::FRAME_PERIOD);
     int const n = std::min(speeds.size(), accelerations.size());
