@@ -7,14 +7,17 @@
 // Everything is measured with the allocator settings the program runs with: main calls
 // keepFreedMemoryForReuse() first, as the program does once it has imported anything (freed memory
 // stays in the process, blocks up to 32 MiB come from the heap). --default-allocator leaves the C
-// library's own settings, where every result vector of a few hundred KB is a fresh mapping whose
-// pages are faulted in anew: the baseline below then costs about twice as much.
+// library's own settings, where the memory of the result vectors (a few hundred KB each) goes back
+// to the system when freed and is faulted in anew by the next call: the baseline below then costs
+// several times as much.
 //
 // SeriesPreparation/wheel:0 and /wheel:1: what "Align automatically" does on the GUI thread before its
 // worker starts (the speed view of the run, smoothed, in m/s, and its speed and acceleration on the
 // engine's frame grid) for a 30-minute run of one-minute laps, its speed from GPS at 10 Hz
 // (wheel:0) or from a wheel sensor at 100 Hz (wheel:1). Baseline: one plain getValues of the run's
-// own view of that channel over the same range on the same grid. Goal: ratio <= 3.
+// own view of that channel over the same range on the same grid. Goal: ratio <= 3. The wheel
+// sensor's run is long enough to be smoothed in parts on several threads: its figure depends on
+// how many processors are free (`uptime`).
 //
 // CloseWhileAligning/stage:0 to 3 (decode, spectrogram, prediction, search): the alignment dialog on
 // that run and a 30-minute clip runs the real engine (a model file of untrained weights); when the worker is
