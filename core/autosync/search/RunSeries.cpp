@@ -33,17 +33,20 @@ ChannelSet channelsOfType(JyxReference<Run> const& run, Channel::Type type)
 
 // Runs the parts of a smoothing on threads kept for it: started with the first long run, they wait
 // between runs (threads started for each run cost more than a short run's parts save). The calling
-// thread works too. While another thread uses them, the parts get threads of their own.
+// thread works too. While another thread uses them, the parts get threads of their own. The last
+// parts are handed out first: each part passes over the xs before its own, so the later the dearer,
+// and a thread that starts late is then left the cheap ones.
 void runOnTeam(int parts, std::function<void(int)> const& work)
 {
+    auto const lastFirst = [parts, &work](int chunk) { work(parts - 1 - chunk); };
     static std::mutex inUse;
     std::unique_lock<std::mutex> lock(inUse, std::try_to_lock);
     if (!lock.owns_lock()) {
-        autosync::runChunks(parts, parts, work, [](int) {});
+        autosync::runChunks(parts, parts, lastFirst, [](int) {});
         return;
     }
     static autosync::WorkerTeam team(autosync::availableThreads());
-    team.run(parts, [&work](int, int part) { work(part); });
+    team.run(parts, [&lastFirst](int, int chunk) { lastFirst(chunk); });
 }
 
 } // namespace
