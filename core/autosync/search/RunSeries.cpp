@@ -13,7 +13,9 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -47,6 +49,17 @@ void runOnTeam(int parts, std::function<void(int)> const& work)
     }
     static autosync::WorkerTeam team(autosync::availableThreads());
     team.run(parts, [&lastFirst](int, int chunk) { lastFirst(chunk); });
+}
+
+// The processors not busy with other work (the last minute's load average), at least 1: parts
+// beyond them would wait for one another.
+int freeProcessors()
+{
+    int const threads = autosync::availableThreads();
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        return threads;
+    return std::max(1, threads - int(std::ceil(load)));
 }
 
 } // namespace
@@ -93,11 +106,11 @@ QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxRe
     double const to = smoothed->getMaxX();
     // One pass over the smoothed speed: the derivative is taken of the same samples
     // (differentiateOverRange would smooth the whole run a second time). A long run is smoothed in
-    // parts on the engine's threads, with the same values.
+    // parts on the engine's threads where processors are free, with the same values.
     QVector<double> speeds;
     int const count = DataView::stepCount(from, to, autosync::FRAME_PERIOD);
     if (count >= 1) {
-        speeds = smoothed->getValuesInParts(from, to, count, autosync::availableThreads(), runOnTeam);
+        speeds = smoothed->getValuesInParts(from, to, count, freeProcessors(), runOnTeam);
     }
     QVector<double> accelerations = differentiateValues(speeds, autosync::FRAME_PERIOD);
     int const n = std::min(speeds.size(), accelerations.size());
