@@ -2,12 +2,22 @@
 //
 //   ./build-rel/bench/video_align
 //   ./build-rel/bench/video_align --benchmark_repetitions=5      with the spread of the repetitions
+//   ./build-rel/bench/video_align --default-allocator             with the C library's own settings
+//
+// Everything is measured with the allocator settings the program runs with: main calls
+// keepFreedMemoryForReuse() first, as the program does once it has imported anything (freed memory
+// stays in the process, blocks up to 32 MiB come from the heap). --default-allocator leaves the C
+// library's own settings, where the memory of the result vectors (a few hundred KB each) goes back
+// to the system when freed and is faulted in anew by the next call: the baseline below then costs
+// several times as much.
 //
 // SeriesPreparation/wheel:0 and /wheel:1: what "Align automatically" does on the GUI thread before its
 // worker starts (the speed view of the run, smoothed, in m/s, and its speed and acceleration on the
 // engine's frame grid) for a 30-minute run of one-minute laps, its speed from GPS at 10 Hz
 // (wheel:0) or from a wheel sensor at 100 Hz (wheel:1). Baseline: one plain getValues of the run's
-// own view of that channel over the same range on the same grid. Goal: ratio <= 3.
+// own view of that channel over the same range on the same grid. Goal: ratio <= 3. The wheel
+// sensor's run is long enough to be smoothed in parts on several threads: its figure depends on
+// how many processors are free (`uptime`).
 //
 // CloseWhileAligning/stage:0 to 3 (decode, spectrogram, prediction, search): the alignment dialog on
 // that run and a 30-minute clip runs the real engine (a model file of untrained weights); when the worker is
@@ -38,6 +48,7 @@
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
 #include "model/views/DataView.h"
@@ -445,5 +456,18 @@ BENCHMARK(BM_Discovery)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
+    int kept = 1;
+    bool defaultAllocator = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--default-allocator") == 0)
+            defaultAllocator = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (!defaultAllocator)
+        keepFreedMemoryForReuse();
+    benchmark::AddCustomContext("allocator", defaultAllocator ? "default" : "keepFreedMemoryForReuse");
     return runWidgetBenchmarks(argc, argv, QStringLiteral("PellwickVideoAlignBench"));
 }

@@ -1,5 +1,6 @@
 #include "autosync/search/RunSeries.h"
 
+#include "autosync/foundation/ChunkedParallel.h"
 #include "autosync/sound/AutosyncConstants.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
@@ -12,7 +13,11 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +31,35 @@ ChannelSet channelsOfType(JyxReference<Run> const& run, Channel::Type type)
     ChannelSet channels = run->getChannelsWithDataView(Jyx::MODE_KART).getChannelsWithType(type);
     channels.unite(run->getChannelsWithDataView(Jyx::MODE_CAR).getChannelsWithType(type));
     return channels;
+}
+
+// Runs the parts of a smoothing on threads kept for it: started with the first long run, they wait
+// between runs (threads started for each run cost more than a short run's parts save). The calling
+// thread works too. While another thread uses them, the parts get threads of their own. The last
+// parts are handed out first: each part passes over the xs before its own, so the later the dearer,
+// and a thread that starts late is then left the cheap ones.
+void runOnTeam(int parts, std::function<void(int)> const& work)
+{
+    auto const lastFirst = [parts, &work](int chunk) { work(parts - 1 - chunk); };
+    static std::mutex inUse;
+    std::unique_lock<std::mutex> lock(inUse, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        autosync::runChunks(parts, parts, lastFirst, [](int) {});
+        return;
+    }
+    static autosync::WorkerTeam team(autosync::availableThreads());
+    team.run(parts, [&lastFirst](int, int chunk) { lastFirst(chunk); });
+}
+
+// The processors not busy with other work (the last minute's load average), at least 1: parts
+// beyond them would wait for one another.
+int freeProcessors()
+{
+    int const threads = autosync::availableThreads();
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        return threads;
+    return std::max(1, threads - int(std::ceil(load)));
 }
 
 } // namespace
@@ -67,12 +101,17 @@ double clampAndScaleAcceleration(double acceleration)
 QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxReference<DataView> const& speed,
                                                                            bool clampAndScale)
 {
-    JyxReference<DataView> const smoothed(new SmoothingDataView(speed, SAMPLING_WINDOW, SMOOTHING_STEPS));
+    JyxReference<SmoothingDataView> const smoothed(new SmoothingDataView(speed, SAMPLING_WINDOW, SMOOTHING_STEPS));
     double const from = smoothed->getMinX();
     double const to = smoothed->getMaxX();
     // One pass over the smoothed speed: the derivative is taken of the same samples
-    // (differentiateOverRange would smooth the whole run a second time).
-    QVector<double> speeds = smoothed->getValues(from, to, autosync::FRAME_PERIOD);
+    // (differentiateOverRange would smooth the whole run a second time). A long run is smoothed in
+    // parts on the engine's threads where processors are free, with the same values.
+    QVector<double> speeds;
+    int const count = DataView::stepCount(from, to, autosync::FRAME_PERIOD);
+    if (count >= 1) {
+        speeds = smoothed->getValuesInParts(from, to, count, freeProcessors(), runOnTeam);
+    }
     QVector<double> accelerations = differentiateValues(speeds, autosync::FRAME_PERIOD);
     int const n = std::min(speeds.size(), accelerations.size());
     speeds.resize(n);

@@ -19,7 +19,9 @@ JyxReference<DataView> getSpeedDataViewForAutosync(JyxReference<Run> const& run)
 // over the view's range: two series of equal length. Where the derivative is not a number (a gap
 // in the speed), the speed sample is made not a number too, so that the search and the training
 // leave that sample out like a slow one. With clampAndScale, each acceleration is clamped to
-// [-0.25, 0.25] (a value that is not a number to 0.25) and multiplied by 4.
+// [-0.25, 0.25] (a value that is not a number to 0.25) and multiplied by 4. A long recorded run
+// is smoothed in parts on the engine's threads where processors are free (the same values as in
+// one pass); the view's objects are only read on the calling thread.
 QPair<QVector<double>, QVector<double>> getSpeedAndAccelerationForAutosync(JyxReference<DataView> const& speed,
                                                                            bool clampAndScale);
 

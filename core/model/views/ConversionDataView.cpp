@@ -23,7 +23,11 @@ QVector<double> ConversionDataView::transformValues(QVector<double>, QVector<dou
 
 void ConversionDataView::convertValues(double* values, qsizetype count)
 {
-    Unit const* from = source->getYUnit();
+    convertValues(values, count, source->getYUnit());
+}
+
+void ConversionDataView::convertValues(double* values, qsizetype count, Unit const* from) const
+{
     if (!from)
         return;
     for (qsizetype i = 0; i < count; ++i)

@@ -15,6 +15,8 @@ public:
     QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
     // The source's values, given in place, in this view's unit.
     void convertValues(double* values, qsizetype count);
+    // The same from the source's unit `from` (its getYUnit, read before), without asking the source.
+    void convertValues(double* values, qsizetype count, Unit const* from) const;
     // Each value is converted alone: local wherever the source is.
     bool answersEachXLocally() override;
 

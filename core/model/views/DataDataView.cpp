@@ -297,18 +297,37 @@ QVector<double> DataDataView::getValues(QVector<double> xs)
     return result;
 }
 
+bool DataDataView::readWalkSource(QVector<Measurement>& samples, InterpolationMethod const*& method) const
+{
+    if (!data)
+        return false;
+    JyxReference<Channel> const channel = data->getChannel();
+    method = channel ? channel->getInterpolationMethod() : nullptr;
+    samples = data->getRawValues();
+    return true;
+}
+
 DataDataView::GridWalk::GridWalk(DataDataView const& view, double start, double step, qint64 low, qint64 high)
     : start(start)
     , step(step)
     , low(low)
     , high(high)
 {
-    if (!view.data || !(high > low) || !std::isfinite(x(low)) || !std::isfinite(x(high)))
+    if (!(high > low) || !std::isfinite(x(low)) || !std::isfinite(x(high)))
         return;
-    JyxReference<Channel> const channel = view.data->getChannel();
-    method = channel ? channel->getInterpolationMethod() : nullptr;
-    samples = view.data->getRawValues();
-    valid = true;
+    valid = view.readWalkSource(samples, method);
+}
+
+DataDataView::GridWalk::GridWalk(QVector<Measurement> const& samples, InterpolationMethod const* method, double start,
+                                 double step, qint64 low, qint64 high)
+    : samples(samples)
+    , method(method)
+    , start(start)
+    , step(step)
+    , low(low)
+    , high(high)
+{
+    valid = high > low && std::isfinite(x(low)) && std::isfinite(x(high));
 }
 
 qint64 DataDataView::GridWalk::bound(qint64 i) const

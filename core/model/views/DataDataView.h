@@ -58,10 +58,17 @@ public:
     // whole row is asked at once. The samples and the method are fetched once for the whole walk,
     // and a part costs no allocation. Not valid (ask getValues instead) when an end of the row is
     // not a number.
+    // The samples and the channel's method that a GridWalk of this view walks; false without a series.
+    bool readWalkSource(QVector<Measurement>& samples, InterpolationMethod const*& method) const;
+
     class GridWalk
     {
     public:
         GridWalk(DataDataView const& view, double start, double step, qint64 low, qint64 high);
+        // The same walk over samples and a method read of the view before (readWalkSource), for a
+        // thread that must not call into the series.
+        GridWalk(QVector<Measurement> const& samples, InterpolationMethod const* method, double start, double step,
+                 qint64 low, qint64 high);
         bool isValid() const { return valid; }
         // The values of first ... last into out; first is low or the point after the last part's.
         void values(qint64 first, qint64 last, double* out);

@@ -10,7 +10,9 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +176,85 @@ private:
 
 class SmoothingPass;
 
+// What passes on other threads read of a smoothing's sources, read on the calling thread before
+// they start: the model's objects belong to that thread, and a series may load its samples when
+// first asked. Only a recorded series, or a smoothing of one, either possibly in another unit.
+struct SourceSnapshot
+{
+    struct Series
+    {
+        DataDataView const* view;
+        QVector<Measurement> samples;
+        InterpolationMethod const* method;
+    };
+    struct Conversion
+    {
+        ConversionDataView const* view;
+        Unit const* from;
+    };
+    std::vector<Series> series;
+    std::vector<Conversion> conversions;
+    // The smoothings under the one read for.
+    std::vector<SmoothingDataView const*> smoothings;
+
+    // Reads what passes over `source` need; false where the source is of another kind.
+    bool read(DataView& source)
+    {
+        DataView* underlying = &source;
+        if (auto* conversion = dynamic_cast<ConversionDataView*>(&source)) {
+            underlying = conversion->getOriginalDataView().data();
+            conversions.push_back({conversion, underlying->getYUnit()});
+        }
+        if (auto const* view = dynamic_cast<DataDataView const*>(underlying)) {
+            Series entry{view, {}, nullptr};
+            if (!view->readWalkSource(entry.samples, entry.method))
+                return false;
+            series.push_back(std::move(entry));
+            return true;
+        }
+        auto* smoothing = dynamic_cast<SmoothingDataView*>(underlying);
+        if (!smoothing || typeid(*smoothing) != typeid(SmoothingDataView))
+            return false;
+        smoothings.push_back(smoothing);
+        return read(*smoothing->getOriginalDataView());
+    }
+
+    Series const* of(DataDataView const* view) const
+    {
+        for (Series const& entry : series) {
+            if (entry.view == view)
+                return &entry;
+        }
+        return nullptr;
+    }
+    Conversion const* of(ConversionDataView const* view) const
+    {
+        for (Conversion const& entry : conversions) {
+            if (entry.view == view)
+                return &entry;
+        }
+        return nullptr;
+    }
+};
+
+// The snapshot the passes of this thread read instead of the model, while one is set.
+thread_local SourceSnapshot const* t_snapshot = nullptr;
+
+class SnapshotScope
+{
+public:
+    explicit SnapshotScope(SourceSnapshot const* snapshot)
+        : m_previous(std::exchange(t_snapshot, snapshot))
+    {
+    }
+    ~SnapshotScope() { t_snapshot = m_previous; }
+    SnapshotScope(SnapshotScope const&) = delete;
+    SnapshotScope& operator=(SnapshotScope const&) = delete;
+
+private:
+    SourceSnapshot const* m_previous;
+};
+
 // The source's values at the grid points low ... high (grid point i at start + i * step), as
 // one request of all of them. A source that answers each x from its neighbours alone is asked
 // piece by piece instead, each piece with the neighbouring grid points on both sides, so that
@@ -198,9 +279,13 @@ public:
             m_walk->extendTo(high);
     }
 
-    // Makes the values up to index `last` available; those below `keep` may go.
+    // Makes the values up to index `last` available; those below `keep` may go. A pass that skipped
+    // xs (SmoothingPass::skip) may ask from beyond the values fetched so far: the grid points
+    // between are not worked out.
     void require(qint64 last, qint64 keep)
     {
+        if (keep > m_end)
+            jumpTo(keep);
         while (m_end <= last)
             fetch(keep);
     }
@@ -212,6 +297,10 @@ public:
 private:
     double x(qint64 i) const { return m_start + double(i) * m_step; }
     void fetch(qint64 keep);
+    void jumpTo(qint64 index);
+    // The pass of the smoothing below, made when first needed; false when none can be laid.
+    bool startSmoothingPass();
+    void convert(double* values, qint64 count) const;
 
     DataView& m_source;
     double m_start;
@@ -227,6 +316,8 @@ private:
     QVector<double> m_xs;
     std::optional<DataDataView::GridWalk> m_walk;
     ConversionDataView* m_conversion = nullptr;
+    // The source unit of the conversion, read before where the pass runs on another thread.
+    Unit const* m_convertedFrom = nullptr;
     // A smoothing under this one, worked out along the grid instead of for the whole stretch at
     // once, once the stretch's end is final.
     SmoothingDataView* m_smoothing = nullptr;
@@ -314,6 +405,7 @@ public:
         : m_source(source)
         , m_start(grid.start)
         , m_step(grid.step)
+        , m_inverseStep(1.0 / grid.step)
         , m_N(grid.sampleCount)
         , m_half(grid.sampleCount / 2)
         , m_feed(feed)
@@ -323,18 +415,31 @@ public:
     }
 
     // The answers for the next `count` xs, in their order.
-    void take(qint64 count, double* out)
+    void take(qint64 count, double* out) { advance(count, out); }
+
+    // Passes over the next `count` xs without answering them: what comes after is answered as if
+    // they had been, while the averaged points only they needed are not worked out, nor the grid
+    // values behind them (where the source is asked piece by piece, as GridValues::jumpTo says).
+    // Passes that each skip to another part of the xs answer the parts side by side.
+    void skip(qint64 count) { advance(count, nullptr); }
+
+private:
+    // take, or skip without `out`.
+    void advance(qint64 count, double* out)
     {
         qint64 done = 0;
         while (done < count) {
             if (m_head == m_xs.size() && !readMore()) {
-                std::fill(out + done, out + count, NaN); // more asked than fed
+                if (out)
+                    std::fill(out + done, out + count, NaN); // more asked than fed
                 return;
             }
             if (!m_open) {
                 // The first averaged point is N - half: before it there is no full window.
                 if (m_points[m_head] < m_N - m_half) {
-                    out[done++] = NaN;
+                    if (out)
+                        out[done] = NaN;
+                    ++done;
                     ++m_head;
                 } else {
                     openStretch();
@@ -342,9 +447,16 @@ public:
                 continue;
             }
             if (m_count > 0 && m_head < m_members && m_points[m_head] + 1 < m_p0 + m_count) {
+                qint64 const p = m_points[m_head] + 1;
+                if (!out) {
+                    for (; done < count && m_head < m_members && m_points[m_head] + 1 == p; ++m_head)
+                        ++done;
+                    continue;
+                }
+                if (!m_computed)
+                    computeGroup();
                 // Straight-line interpolation between the averaged points around each x: the last
                 // one at or before it and the one after.
-                qint64 const p = m_points[m_head] + 1;
                 double const previous = mean(sumAt(p - 1), presentAt(p - 1));
                 double const averaged = mean(sumAt(p), presentAt(p));
                 double const xa = gridX(p - 1);
@@ -353,11 +465,10 @@ public:
                     out[done++] = previous + (m_xs[m_head] - xa) * (averaged - previous) / (xb - xa);
                 continue;
             }
-            nextGroup();
+            nextGroup(out != nullptr);
         }
     }
 
-private:
     // Averaged points worked out together, and the xs read in one go.
     static constexpr int BATCH = 1024;
 
@@ -370,7 +481,11 @@ private:
     // mean of the grid values p + half - N ... p + half - 1).
     qint64 lastPointOf(double x) const
     {
-        qint64 k = qint64(std::floor((x - m_start) / m_step)) + 1;
+        // The first guess comes from a multiplication where x is two or more grid points in (a
+        // division and a floor cost more than all the rest): as the grid's xs only grow with their
+        // index, the searches below settle on the same point from any guess there.
+        double const guess = (x - m_start) * m_inverseStep;
+        qint64 k = guess >= 2.0 && guess < 1e15 ? qint64(guess) + 1 : qint64(std::floor((x - m_start) / m_step)) + 1;
         while (k > 1 && gridX(k - 1) > x)
             --k;
         while (!(gridX(k) > x))
@@ -435,14 +550,18 @@ private:
     }
 
     // The next group of averaged points of the stretch (closes the stretch when its xs are all
-    // answered). The group's points up to the one after the stretch's last x are worked out.
-    void nextGroup()
+    // answered). The group's points up to the one after the stretch's last x are worked out; while
+    // xs are skipped, only when an x is answered in it (computeGroup).
+    void nextGroup(bool answering)
     {
         qint64 p0 = m_firstPoint;
         if (m_count > 0) {
             // The point before the group, for an x just before the group's first point.
-            m_carriedSum = m_sums[size_t(m_count - 1)];
-            m_carriedPresent = m_presents[size_t(m_count - 1)];
+            m_carried = m_computed;
+            if (m_computed) {
+                m_carriedSum = m_sums[size_t(m_count - 1)];
+                m_carriedPresent = m_presents[size_t(m_count - 1)];
+            }
             p0 = m_p0 + GROUP;
         }
         // A full group needs the stretch known up to its last point.
@@ -456,14 +575,31 @@ private:
         qint64 const lastNeeded = m_points[m_members - 1] + 1;
         qint64 const count = m_closed ? std::min<qint64>(GROUP, lastNeeded - p0 + 1) : GROUP;
         m_grid->setHigh(m_high, m_closed);
-        groupSums(*m_grid, p0 + m_half - m_N, int(count), m_N, m_sums, m_presents);
         m_p0 = p0;
         m_count = int(count);
+        m_computed = false;
+        if (answering)
+            computeGroup();
+    }
+
+    void computeGroup()
+    {
+        if (m_p0 != m_firstPoint && !m_carried) {
+            // The group before was skipped: it is worked out for its last point (every group but
+            // a stretch's last is full).
+            groupSums(*m_grid, m_p0 - GROUP + m_half - m_N, GROUP, m_N, m_sums, m_presents);
+            m_carriedSum = m_sums[size_t(GROUP - 1)];
+            m_carriedPresent = m_presents[size_t(GROUP - 1)];
+            m_carried = true;
+        }
+        groupSums(*m_grid, m_p0 + m_half - m_N, m_count, m_N, m_sums, m_presents);
+        m_computed = true;
     }
 
     DataView& m_source;
     double m_start;
     double m_step;
+    double m_inverseStep;
     int m_N;
     int m_half;
     XFeed& m_feed;
@@ -488,6 +624,10 @@ private:
     // and the point before it.
     qint64 m_p0 = 0;
     int m_count = 0;
+    // Whether the group's sums, and those of the point before it, are worked out (not while xs
+    // are skipped).
+    bool m_computed = false;
+    bool m_carried = false;
     double m_carriedSum = 0.0;
     int m_carriedPresent = 0;
 };
@@ -510,9 +650,22 @@ GridValues::GridValues(DataView& source, double start, double step, qint64 low, 
     if (auto* conversion = dynamic_cast<ConversionDataView*>(&source)) {
         m_conversion = conversion;
         underlying = conversion->getOriginalDataView().data();
+        if (t_snapshot) {
+            SourceSnapshot::Conversion const* snapshot = t_snapshot->of(conversion);
+            if (!snapshot)
+                throw std::logic_error("a smoothing pass off its thread met a conversion not read before");
+            m_convertedFrom = snapshot->from;
+        }
     }
     if (auto const* series = dynamic_cast<DataDataView const*>(underlying)) {
-        m_walk.emplace(*series, start, step, low, high);
+        if (t_snapshot) {
+            SourceSnapshot::Series const* snapshot = t_snapshot->of(series);
+            if (!snapshot)
+                throw std::logic_error("a smoothing pass off its thread met a series not read before");
+            m_walk.emplace(snapshot->samples, snapshot->method, start, step, low, high);
+        } else {
+            m_walk.emplace(*series, start, step, low, high);
+        }
         if (!m_walk->isValid())
             m_walk.reset();
         else
@@ -528,22 +681,53 @@ GridValues::GridValues(DataView& source, double start, double step, qint64 low, 
 
 GridValues::~GridValues() = default;
 
+bool GridValues::startSmoothingPass()
+{
+    if (m_smoothingPass)
+        return true;
+    if (!m_smoothing)
+        return false;
+    // The smoothing below answers the stretch's grid points as one request of them would.
+    SmoothingDataView::Grid grid;
+    if (m_smoothing->layGrid(x(m_low), x(m_high), grid)) {
+        m_smoothingFeed.reset(new GridFeed(m_start, m_step, m_low, m_high));
+        m_smoothingPass.reset(new SmoothingPass(*m_smoothing->getOriginalDataView(), grid, *m_smoothingFeed));
+        return true;
+    }
+    // Its source's values then, as it answers the whole request.
+    m_smoothing = nullptr;
+    m_inPieces = m_source.answersEachXLocally();
+    return false;
+}
+
+void GridValues::jumpTo(qint64 index)
+{
+    // Only sources answered piece by piece give each grid point what the whole request would
+    // wherever the request starts; skipping passes are only made over such sources.
+    bool const smoothing = startSmoothingPass();
+    if (!m_inPieces)
+        throw std::logic_error("a smoothing pass skipped over a source asked for whole stretches");
+    if (smoothing)
+        m_smoothingPass->skip(index - m_end);
+    m_values.clear();
+    m_first = index;
+    m_end = index;
+}
+
+void GridValues::convert(double* values, qint64 count) const
+{
+    if (!m_conversion)
+        return;
+    if (t_snapshot)
+        m_conversion->convertValues(values, count, m_convertedFrom);
+    else
+        m_conversion->convertValues(values, count);
+}
+
 void GridValues::fetch(qint64 keep)
 {
     qint64 const next = m_end;
-    if (m_smoothing && !m_smoothingPass) {
-        // The smoothing below answers the stretch's grid points as one request of them would.
-        SmoothingDataView::Grid grid;
-        if (m_smoothing->layGrid(x(m_low), x(m_high), grid)) {
-            m_smoothingFeed.reset(new GridFeed(m_start, m_step, m_low, m_high));
-            m_smoothingPass.reset(
-                new SmoothingPass(*m_smoothing->getOriginalDataView(), grid, *m_smoothingFeed));
-        } else {
-            // Its source's values then, as it answers the whole request.
-            m_smoothing = nullptr;
-            m_inPieces = m_source.answersEachXLocally();
-        }
-    }
+    startSmoothingPass();
     // The last point's value depends on its being the last: it waits until the end is final.
     qint64 const limit = m_final ? m_high : m_high - 1;
     qint64 const last = m_inPieces ? std::min(limit, next + PIECE - 1) : limit;
@@ -559,8 +743,7 @@ void GridValues::fetch(qint64 keep)
             m_walk->values(next, last, m_values.data() + size);
         else
             m_smoothingPass->take(last - next + 1, m_values.data() + size);
-        if (m_conversion)
-            m_conversion->convertValues(m_values.data() + size, last - next + 1);
+        convert(m_values.data() + size, last - next + 1);
         m_end = last + 1;
         return;
     }
@@ -661,6 +844,12 @@ bool SmoothingDataView::layGrid(double firstX, double lastX, Grid& grid) const
 
 QVector<double> SmoothingDataView::getValues(double from, double to, int n)
 {
+    return getValuesInParts(from, to, n, 1, PartRunner());
+}
+
+QVector<double> SmoothingDataView::getValuesInParts(double from, double to, int n, int parts, PartRunner const& run,
+                                                    int minPartGridPoints)
+{
     double const step = (to - from) / n;
     if (n < 2 || !std::isfinite(from) || !std::isfinite(step) || !(step >= 0))
         return DataView::getValues(from, to, n);
@@ -672,8 +861,36 @@ QVector<double> SmoothingDataView::getValues(double from, double to, int n)
     if (!std::isfinite(lastX) || !layGrid(from, lastX, grid))
         return DataView::getValues(from, to, n);
     QVector<double> result(n);
-    EvenFeed feed(from, step, n);
-    SmoothingPass(*source, grid, feed).take(n, result.data());
+    double* const out = result.data();
+    SourceSnapshot snapshot;
+    if (parts >= 2 && run && snapshot.read(*source)) {
+        // The grid points worked out: this smoothing's and those of the smoothings under it.
+        double points = (lastX - grid.start) / grid.step;
+        for (SmoothingDataView const* smoothing : snapshot.smoothings) {
+            Grid below;
+            if (smoothing->layGrid(grid.start, lastX, below))
+                points += (lastX - below.start) / below.step;
+        }
+        parts = int(std::min<double>({double(parts), double(n), points / std::max(minPartGridPoints, 1)}));
+    } else {
+        parts = 1;
+    }
+    if (parts < 2) {
+        EvenFeed feed(from, step, n);
+        SmoothingPass(*source, grid, feed).take(n, out);
+        return result;
+    }
+    // Each part's pass reads every x before its own, to lay the stretches and groups as one pass
+    // does, and works out only what its own xs need.
+    run(parts, [&](int part) {
+        SnapshotScope const scope(&snapshot);
+        qint64 const begin = qint64(n) * part / parts;
+        qint64 const end = qint64(n) * (part + 1) / parts;
+        EvenFeed feed(from, step, n);
+        SmoothingPass pass(*source, grid, feed);
+        pass.skip(begin);
+        pass.take(end - begin, out + begin);
+    });
     return result;
 }
 

@@ -17,6 +17,8 @@
 
 #include "model/views/TransformingDataView.h"
 
+#include <functional>
+
 class SmoothingDataView : public TransformingDataView
 {
 public:
@@ -43,6 +45,19 @@ public:
     // The same values as getValues(evenXs(from, to, n)), without a list of xs.
     QVector<double> getValues(double from, double to, int n) override;
     QVector<double> transformValues(QVector<double> xs, QVector<double> values) override;
+
+    // Calls work(part) once for every part from 0 to parts - 1, possibly several at once on other
+    // threads, and returns when all have finished (passing on an exception one of them threw).
+    using PartRunner = std::function<void(int parts, std::function<void(int part)> const& work)>;
+    // The values of getValues(from, to, n), bit for bit, worked out in up to `parts` parts along the
+    // xs that `run` runs, each of them at least minPartGridPoints grid points of this smoothing
+    // and of those under it. Only where the source is a recorded series or a smoothing of one
+    // (either possibly in another unit): what the parts read of it is read on the calling thread
+    // before they start. Other sources, and smaller ranges, are worked out in one pass on the
+    // calling thread.
+    static constexpr int MIN_PART_GRID_POINTS = 250000;
+    QVector<double> getValuesInParts(double from, double to, int n, int parts, PartRunner const& run,
+                                     int minPartGridPoints = MIN_PART_GRID_POINTS);
 
     qint64 getWindow() const { return window; }
     int getSampleCount() const { return sampleCount; }

@@ -5,6 +5,7 @@
 #include "model/values/Units.h"
 #include "model/views/ConversionDataView.h"
 #include "model/views/DataView.h"
+#include "model/views/SmoothingDataView.h"
 
 #include "search/support_FakeModel.h"
 #include "support_RunDataFixture.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -159,6 +161,39 @@ TEST_F(RunSeries, GapsInTheSpeedAreLeftOut)
         }
         EXPECT_GT(gaps, 50); // 3 s of 0.043 s samples
     }
+}
+
+// A long run of a wheel sensor is smoothed in parts on several threads: the speed must be bit for
+// bit the one pass's, gaps and all.
+TEST_F(RunSeries, LongRunSmoothedInPartsAsInOnePass)
+{
+    // 700 s at 100 Hz in km/h, without samples for 10 s and with 3 s not a number.
+    JyxReference<Channel> const channel = store->makeChannel(Channel::TYPE_SPEED);
+    channel->setUnit(unit(Unit::KM_PER_HOUR));
+    channel->setDisplayUnit(unit(Unit::KM_PER_HOUR));
+    QVector<Measurement> samples;
+    for (int i = 0; i <= 70000; ++i) {
+        if (i >= 30000 && i < 31000)
+            continue;
+        double const t = i / 100.0;
+        double const value = i >= 50000 && i < 50300 ? std::nan("") : 90 + 30 * std::sin(t / 9) + (i % 7) * 0.5;
+        samples.append(Measurement(qint64(i) * 10 * TD_ONE_MSECOND, value));
+    }
+    run->newData(channel, false)->setRawValues(samples);
+    JyxReference<DataView> const view = getSpeedDataViewForAutosync(run);
+    QVector<double> const speeds = getSpeedAndAccelerationForAutosync(view, false).first;
+
+    JyxReference<DataView> const onePass(new SmoothingDataView(view, 400 * TD_ONE_MSECOND, 60));
+    QVector<double> const expected = onePass->getValues(onePass->getMinX(), onePass->getMaxX(), autosync::FRAME_PERIOD);
+    ASSERT_EQ(speeds.size(), expected.size());
+    int numbers = 0;
+    for (int i = 0; i < speeds.size(); ++i) {
+        if (std::isnan(speeds[i]))
+            continue;
+        ++numbers;
+        ASSERT_EQ(std::memcmp(&speeds[i], &expected[i], sizeof(double)), 0) << i << ": " << speeds[i] << " " << expected[i];
+    }
+    EXPECT_GT(numbers, speeds.size() * 9 / 10);
 }
 
 TEST(RunSeriesClamp, ClampedAndScaled)

@@ -19,8 +19,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace pellwick::test;
 
@@ -427,4 +430,93 @@ TEST(SmoothingDataView, NestedSmoothingsKeepTheirOwnBuffers)
     ASSERT_EQ(plain.size(), xs.size());
     for (int i = 0; i < xs.size(); ++i)
         ASSERT_EQ(std::memcmp(&nested[i], &plain[i], sizeof(double)), 0) << xs[i] << ": " << nested[i] << " " << plain[i];
+}
+
+// A long range worked out in parts, side by side on threads or one after the other in any order,
+// must give bit for bit what one pass gives: over a recorded series with a stretch of NaN samples
+// and a stretch without any, directly, in another unit, and smoothed before (the speed of a wheel
+// sensor); with windows that lay one stretch of grid over the whole range, one stretch per x, and
+// stretches cut at their longest.
+TEST(SmoothingDataView, PartsAnswerAsOnePass)
+{
+    MemoryStore store;
+    JyxReference<::Run> const run = store.newRun();
+    QVector<Measurement> samples;
+    for (Measurement const& sample : jitteredSamples()) {
+        if (sample.time < 120 * TD_ONE_SECOND || sample.time > 127 * TD_ONE_SECOND)
+            samples.append(sample);
+    }
+    SmoothingDataView::PartRunner const onThreads = [](int parts, std::function<void(int)> const& work) {
+        std::vector<std::thread> threads;
+        for (int part = 0; part < parts; ++part)
+            threads.emplace_back(work, part);
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    SmoothingDataView::PartRunner const backwards = [](int parts, std::function<void(int)> const& work) {
+        for (int part = parts - 1; part >= 0; --part)
+            work(part);
+    };
+    enum Shape { SERIES, CONVERTED, SMOOTHED_CONVERTED };
+    struct Case
+    {
+        Shape shape;
+        InterpolationMethod const* method;
+        qint64 window;
+        int sampleCount;
+        double from;
+        double to;
+        int n;
+        std::vector<int> parts;
+    };
+    Case const cases[] = {
+        {SERIES, InterpolationMethod::s_averagingMethod, 400 * TD_ONE_MSECOND, 60, 0, 200, 20000, {2, 7}},
+        {SERIES, InterpolationMethod::s_marksMethod, 5 * TD_ONE_MSECOND, 60, 0.5, 199, 20000, {3}},
+        {CONVERTED, nullptr, 400 * TD_ONE_MSECOND, 60, 0, 200, 9000, {3}},
+        {SMOOTHED_CONVERTED, InterpolationMethod::s_averagingMethod, 400 * TD_ONE_MSECOND, 60, 0, 200, 20000, {2, 12}},
+        {SMOOTHED_CONVERTED, InterpolationMethod::s_marksMethod, 3 * TD_ONE_SECOND, 60, 10, 150, 7000, {3}},
+        // Grid points a microsecond apart: the one pass cuts its stretch.
+        {SERIES, InterpolationMethod::s_averagingMethod, TD_ONE_MSECOND, 1000, 30, 34.5, 4500, {3}},
+        // An x on every grid point, parts of whole groups of averaged points: parts start with an
+        // x whose averaged point before is the last of a group they skipped.
+        {SERIES, InterpolationMethod::s_averagingMethod, 60 * TD_ONE_MSECOND, 60, 10, 10 + 49.152, 49152, {3, 12}},
+    };
+    for (Case const& c : cases) {
+        JyxReference<Channel> const channel = store.newChannel();
+        channel->setInterpolationMethod(c.method);
+        channel->setUnit(Unit::getSpecificUnit(Unit::KM_PER_HOUR));
+        JyxReference<CachedData> const data(new CachedData(run, channel));
+        data->setRawValues(samples);
+        JyxReference<DataView> source(new DataDataView(JyxReference<Data>(data)));
+        if (c.shape == SMOOTHED_CONVERTED)
+            source = JyxReference<DataView>(new SmoothingDataView(source, 100 * TD_ONE_MSECOND, 60));
+        if (c.shape != SERIES)
+            source = JyxReference<DataView>(new ConversionDataView(source, Unit::getSpecificUnit(Unit::METERS_PER_SECOND)));
+        JyxReference<SmoothingDataView> const view(new SmoothingDataView(source, c.window, c.sampleCount));
+        QVector<double> const whole = view->getValues(c.from, c.to, c.n);
+        ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](double v) { return std::isfinite(v); }), c.n / 2);
+        for (int parts : c.parts) {
+            QString const what = QStringLiteral("shape %1, window %2 ns, %3 parts").arg(c.shape).arg(c.window).arg(parts);
+            int ran = 0;
+            SmoothingDataView::PartRunner const counted = [&](int count, std::function<void(int)> const& work) {
+                ran = count;
+                onThreads(count, work);
+            };
+            expectSameBits(view->getValuesInParts(c.from, c.to, c.n, parts, counted, 1), whole, what + " on threads");
+            EXPECT_EQ(ran, parts) << qPrintable(what);
+            expectSameBits(view->getValuesInParts(c.from, c.to, c.n, parts, backwards, 1), whole, what + " backwards");
+        }
+    }
+}
+
+// A source the parts cannot read before they start is worked out in one pass on the calling thread.
+TEST(SmoothingDataView, PartsOfOtherSourcesRunAsOnePass)
+{
+    auto source = functionView([](double x) { return std::sin(x); }, 0, 200);
+    JyxReference<SmoothingDataView> const view(new SmoothingDataView(JyxReference<DataView>(source), TD_ONE_SECOND, 60));
+    bool ran = false;
+    QVector<double> const parts = view->getValuesInParts(
+        0, 200, 20000, 4, [&](int, std::function<void(int)> const&) { ran = true; }, 1);
+    EXPECT_FALSE(ran);
+    expectSameBits(parts, view->getValues(0, 200, 20000), QStringLiteral("function"));
 }
