@@ -113,8 +113,8 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     checkAutoSelectTrack = named(new QCheckBox, "checkAutoSelectTrack");
     track->addRow(rowLabel("Auto Select Track"), checkAutoSelectTrack);
     comboBoxTrackName = named(new QComboBox, "comboBoxTrackName");
-    // The track list is filled in one go, and the line edit is set directly: making the box
-    // editable would also build its drop-down list, which is built on first use this way.
+    // The tracks are set in one go (TrackNameModel). The line edit is given directly: setEditable
+    // would also build the drop-down list, which is otherwise built when first opened.
     trackNames = new TrackNameModel(comboBoxTrackName);
     comboBoxTrackName->setModel(trackNames);
     auto* trackNameEdit = new QLineEdit(comboBoxTrackName);
