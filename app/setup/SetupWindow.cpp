@@ -3,6 +3,7 @@
 #include "FemloxConfigurationList.h"
 #include "SetupPrompts.h"
 #include "SetupWindowForm.h"
+#include "TrackNameModel.h"
 
 #include "cloud/sync/QjStore.h"
 #include "devices/dramo/DramoLocalSetup.h"
@@ -24,13 +25,13 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
 
 #include <QMultiHash>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -72,6 +73,10 @@ SetupWindow::SetupWindow(ChannelSet const& channels, Device const& device, JyxRe
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(this->notifier, &DeviceNotifier::deviceUnplugged, this, &SetupWindow::handleDeviceUnpluggedLater);
+    // Connected one by one: matching slots by name would walk every child of the window.
+    connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &SetupWindow::on_buttonBox_clicked);
+    connect(ui->toolButtonSynchronize, &QToolButton::clicked, this, &SetupWindow::on_toolButtonSynchronize_clicked);
+    connect(ui->toolButtonRemove, &QToolButton::clicked, this, &SetupWindow::on_toolButtonRemove_clicked);
 
     loadUIFromSetup();
     ui->sensorBoxList->loadConfigurations(this->channels, this->device);
@@ -454,22 +459,26 @@ void SetupWindow::loadTracksFromSetup()
     disconnectTrackChangeHandlers();
     ui->checkAutoSelectTrack->setChecked(setup.value(QStringLiteral("AutoTrackSelect")).toBool());
     QString name = ui->comboBoxTrackName->currentText();
-    ui->comboBoxTrackName->clear();
-    QMap<QString, QVariant> sorted;
-    for (QVariant const& track : setup.value(QStringLiteral("TrackDefinitions")).toList())
-        sorted.insert(normalize(track.toMap().value(QStringLiteral("TrackName")).toString()), track);
-    // All rows in one insertion: the editable box answers each insertion separately.
-    QList<QStandardItem*> rows;
-    rows.reserve(sorted.size());
-    for (QVariant const& track : sorted) {
-        auto* row = new QStandardItem(track.toMap().value(QStringLiteral("TrackName")).toString());
-        row->setData(track, Qt::UserRole);
-        rows.append(row);
+    // Sorted by normalised name; of the tracks one such name stands for, the last listed is kept.
+    struct Entry
+    {
+        QString key;
+        TrackNameModel::Track track;
+    };
+    QList<QVariant> const tracks = setup.value(QStringLiteral("TrackDefinitions")).toList();
+    QVector<Entry> entries;
+    entries.reserve(tracks.size());
+    for (QVariant const& track : tracks) {
+        QString trackName = track.toMap().value(QStringLiteral("TrackName")).toString();
+        entries.append({normalize(trackName), {trackName, track}});
     }
-    if (auto* model = qobject_cast<QStandardItemModel*>(ui->comboBoxTrackName->model()))
-        model->invisibleRootItem()->appendRows(rows);
-    else
-        qDeleteAll(rows);
+    std::stable_sort(entries.begin(), entries.end(), [](Entry const& a, Entry const& b) { return a.key < b.key; });
+    QVector<TrackNameModel::Track> rows;
+    rows.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        if (i + 1 == entries.size() || entries.at(i + 1).key != entries.at(i).key)
+            rows.append(std::move(entries[i].track));
+    ui->trackNames->setTracks(std::move(rows));
     refreshSyncButton();
     selectExactly(ui->comboBoxTrackName, name);
     connectTrackChangeHandlers();

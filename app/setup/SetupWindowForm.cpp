@@ -3,6 +3,7 @@
 #include "widgets/Named.h"
 
 #include "FemloxConfigurationList.h"
+#include "TrackNameModel.h"
 
 #include "devices/dramo/DramoLocalSetup.h"
 #include "devices/dramo/DramoSetup.h"
@@ -20,7 +21,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -113,7 +113,13 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     checkAutoSelectTrack = named(new QCheckBox, "checkAutoSelectTrack");
     track->addRow(rowLabel("Auto Select Track"), checkAutoSelectTrack);
     comboBoxTrackName = named(new QComboBox, "comboBoxTrackName");
-    comboBoxTrackName->setEditable(true);
+    // The tracks are set in one go (TrackNameModel). The line edit is given directly: setEditable
+    // would also build the drop-down list, which is otherwise built when first opened.
+    trackNames = new TrackNameModel(comboBoxTrackName);
+    comboBoxTrackName->setModel(trackNames);
+    auto* trackNameEdit = new QLineEdit(comboBoxTrackName);
+    trackNameEdit->setPalette(comboBoxTrackName->palette());
+    comboBoxTrackName->setLineEdit(trackNameEdit);
     comboBoxTrackName->setInsertPolicy(QComboBox::NoInsert);
     comboBoxTrackName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     toolButtonSynchronize = named(new QToolButton, "toolButtonSynchronize"); // its icon tells the tracks' state
@@ -172,8 +178,6 @@ void Ui_SetupWindow::setupUi(QDialog* dialog)
     buttonBox = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
     bottom->addWidget(buttonBox);
     layout->addLayout(bottom);
-
-    QMetaObject::connectSlotsByName(dialog);
 }
 
 void Ui_SetupWindow::buildTab(QWidget* tab)

@@ -1,6 +1,6 @@
 #pragma once
-// The controls of the setup window, tab by tab, built in code (setupUi also names the controls
-// and connects the window's on_<name>_<signal> slots by name).
+// The controls of the setup window, tab by tab, built in code (setupUi also names the controls;
+// the window connects its own slots).
 //
 // setupUi builds the Track tab, the Femlox tab and the buttons; the Kart, Engine, Dramo and Driver
 // tabs are empty pages whose rows are built just before a page is first shown (or by buildTab).
@@ -25,6 +25,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
 class QToolButton;
+class TrackNameModel;
 
 struct Ui_SetupWindow
 {
@@ -32,6 +33,7 @@ struct Ui_SetupWindow
     QWidget* tabTrack = nullptr;
     QCheckBox* checkAutoSelectTrack = nullptr;
     QComboBox* comboBoxTrackName = nullptr;
+    TrackNameModel* trackNames = nullptr; // comboBoxTrackName's model
     QToolButton* toolButtonSynchronize = nullptr;
     QToolButton* toolButtonRemove = nullptr;
     QComboBox* comboStartFinishReceiver = nullptr;

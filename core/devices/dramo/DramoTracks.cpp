@@ -248,6 +248,7 @@ TrackInfo getTrackInfoFromTrackLayout(JyxReference<TrackLayout> const& layout, b
 QVector<TrackInfo> getTrackInfosFromTrackLayouts(QList<JyxReference<TrackLayout>> const& layouts)
 {
     QVector<TrackInfo> records;
+    records.reserve(layouts.size()); // one allocation: a store's layouts can take hundreds of kilobytes
     for (JyxReference<TrackLayout> const& layout : layouts) {
         if (!layout)
             continue;

@@ -145,9 +145,23 @@ int clampToInt(qint64 value)
 QString removeAccents(QString const& text)
 {
     QHash<QChar, QString> const& table = accentTable();
+    static ushort const s_lowest = [&table] {
+        ushort lowest = 0xffff;
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            lowest = std::min(lowest, it.key().unicode());
+        return lowest;
+    }();
+    // Text without a character of the table (most names) comes back shared, not copied; a null
+    // text still gives an empty one, not a null one.
+    int first = 0;
+    while (first < text.size() && (text.at(first).unicode() < s_lowest || !table.contains(text.at(first))))
+        ++first;
+    if (first == text.size() && !text.isNull())
+        return text;
     QString result;
     result.reserve(text.size());
-    for (QChar const c : text) {
+    result.append(text.constData(), first);
+    for (QChar const c : text.midRef(first)) {
         auto const it = table.constFind(c);
         if (it == table.constEnd())
             result.append(c);
@@ -159,7 +173,20 @@ QString removeAccents(QString const& text)
 
 QString normalize(QString const& text)
 {
-    return removeAccents(text).toLower();
+    QString plain = removeAccents(text);
+    // Plain ASCII (most names) is lowered here, without Unicode's case tables.
+    bool upper = false;
+    for (QChar const c : qAsConst(plain)) {
+        if (c.unicode() >= 0x80)
+            return plain.toLower();
+        upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    }
+    if (upper) {
+        for (QChar& c : plain)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return plain;
 }
 
 QString getAvailableName(QString name, QStringList& taken)

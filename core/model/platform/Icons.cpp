@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTime>
@@ -67,15 +68,9 @@ bool isDriverIconName(QString const& name)
 
 namespace {
 
-// The icon of that name from the resources, and whether the resources have a file of it.
-QIcon findIcon(QString const& name, bool& found)
+// The icon of that name read from the resources, and whether the resources have a file of it.
+QIcon readIcon(QString const& name, bool& found)
 {
-    static bool const s_resourcesReady = [] {
-        initModelIcons();
-        return true;
-    }();
-    Q_UNUSED(s_resourcesReady);
-
     QIcon icon;
     found = false;
     if (name.isEmpty())
@@ -95,6 +90,28 @@ QIcon findIcon(QString const& name, bool& found)
         icon.addFile(large, QSize(32, 32), QIcon::Normal, QIcon::Off);
         found = true;
     }
+    return icon;
+}
+
+// readIcon, once per name found: reading an icon decodes its files. A name not found is looked up
+// again next time, as a set of resources may be registered later.
+QIcon findIcon(QString const& name, bool& found)
+{
+    static bool const s_resourcesReady = [] {
+        initModelIcons();
+        return true;
+    }();
+    Q_UNUSED(s_resourcesReady);
+
+    static QHash<QString, QIcon> s_found;
+    auto const known = s_found.constFind(name);
+    if (known != s_found.constEnd()) {
+        found = true;
+        return known.value();
+    }
+    QIcon const icon = readIcon(name, found);
+    if (found)
+        s_found.insert(name, icon);
     return icon;
 }
 

@@ -2,7 +2,7 @@
 // Icons of the user interface and the driver icons.
 //
 // getIcon looks an icon up among the program's compiled-in resources by name (":/<name>.png",
-// ":/<name>16.png", ":/<name>32.png").
+// ":/<name>16.png", ":/<name>32.png"); an icon found is read once and kept.
 //
 // Driver icons are pairs of PNG files <base>16.png and <base>32.png in one of the subfolders
 // "People", "Smileys" and "Flags" of the folder "DriverIcons" beside the program: in an installed

@@ -32,7 +32,9 @@
 #include <QTabWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -406,6 +408,58 @@ TEST_F(SetupWindowTest, TracksAreSortedByNormalisedName)
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Este"));
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Norte"));
+}
+
+// The track box's drop-down list and completion are built when first used; they offer the sorted
+// tracks. The open list is saved when PELLWICK_SCREENSHOTS names a folder (run under Xvfb with
+// QT_QPA_PLATFORM=xcb).
+TEST_F(SetupWindowTest, TrackDropDownAndCompletionOfferTheSortedTracks)
+{
+    QMap<QString, QVariant> setup = defaults();
+    QVariantList tracks;
+    for (QString name : {"Norte", "\u00C9ste", "Sur", "Zuera", "Adria", "Brno", "Genk", "Kerpen", "La Conca", "Lonato",
+             "Salbris", "Castelletto"}) {
+        QVariantMap track;
+        track.insert(QStringLiteral("TrackName"), name);
+        tracks.append(track);
+    }
+    setup.insert(QStringLiteral("TrackDefinitions"), tracks);
+    auto w = window(setup);
+    pellwick::test::MessageCatcher offscreen; // the offscreen platform neither sizes, raises nor grabs
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QComboBox* combo = w->form()->comboBoxTrackName;
+    ASSERT_TRUE(combo->isEditable());
+
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QStringList shown;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        shown.append(list->model()->index(row, 0).data().toString());
+    EXPECT_EQ(shown, (QStringList{"Adria", "Brno", "Castelletto", "\u00C9ste", "Genk", "Kerpen", "La Conca", "Lonato",
+                         "Norte", "Salbris", "Sur", "Zuera"}));
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/setup-track-list.png"));
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Brno"));
+    EXPECT_TRUE(w->form()->toolButtonRemove->isEnabled());
+
+    // Typing the start of a name completes it in the field, the rest selected.
+    combo->lineEdit()->clear();
+    QApplication::setActiveWindow(w.get());
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("su"));
+    EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("sur"));
+    EXPECT_EQ(combo->lineEdit()->selectedText(), QStringLiteral("r"));
+    for (QString const& problem : offscreen.problems())
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support"))) << problem.toStdString();
 }
 
 QStringList storedNames(QMap<QString, QVariant> const& setup)

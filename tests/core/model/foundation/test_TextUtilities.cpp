@@ -45,6 +45,8 @@ TEST(TextUtilities, NormalizeAndRemoveAccents)
          "ngstr\xC3\xB6m 2-B!",
             "Angstrom 2-B!", "angstrom 2-b!"}, // spaces, digits, punctuation kept
         {"\xCE\x91\xCE\xB2", "\xCE\x91\xCE\xB2", "\xCE\xB1\xCE\xB2"}, // Greek letters unchanged
+        {"Kartbahn 007 NORD-West", "Kartbahn 007 NORD-West", "kartbahn 007 nord-west"}, // plain ASCII
+        {"\x7f@[`{", "\x7f@[`{", "\x7f@[`{"}, // ASCII around the letters stays
         {"", "", ""},
     };
     for (Case const& c : cases) {
