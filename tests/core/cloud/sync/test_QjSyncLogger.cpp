@@ -2,6 +2,8 @@
 
 #include "cloud/sync/QjSyncLogger.h"
 
+#include "SharedSyncLog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -157,8 +159,9 @@ TEST(QjSyncLogger, IdleFileIsClosedAndReopenedForAppending)
 TEST(QjSyncLogger, SharedLoggerWritesThroughTheStatics)
 {
     // The shared logger may have been made by another test of this program, in another folder:
-    // it is the one logger all three statics write to, each with its severity.
-    QjSyncLogger& logger = QjSyncLogger::getLogger();
+    // it is the one logger all three statics write to, each with its severity. (Made here, it
+    // goes to the test programs' log folder, not into the current directory.)
+    QjSyncLogger& logger = pellwick::test::sharedSyncLogger();
     QString const mark = QStringLiteral("statics %1").arg(QDateTime::currentMSecsSinceEpoch());
     QjSyncLogger::log(mark + QStringLiteral(" info"));
     QjSyncLogger::warning(mark + QStringLiteral(" warning"));
