@@ -110,11 +110,15 @@ TEST_F(QuorvaneActionTest, EntriesLogInSyncOpenPagesAndLogOut)
 {
     JyxApplication::createSyncManager(store);
     QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
+    // The manager tests the service as it starts: its answer is taken now, so that nothing of
+    // the network is left to land between the steps below or after the test.
+    ASSERT_TRUE(waitFor([&] { return manager->getConnectionState() == QuorvaneSyncManager::CONNECTION_CONNECTED; }));
     QuorvaneAction action(store);
     EXPECT_EQ(action.text(), "Quorvane");
 
     // No earlier user: "Log in to Cloud" with no saved token starts the browser login (here
-    // refused at once: the provider's page is left out, so no callback port opens).
+    // refused at once: the provider's page is left out, so no callback port opens). The refusal
+    // and the browser's pages come inside the calls: nothing is waited for.
     {
         Quorvane::Auth::Configuration configuration = cloud->configuration();
         configuration.login.authUrl = QUrl();
@@ -123,10 +127,10 @@ TEST_F(QuorvaneActionTest, EntriesLogInSyncOpenPagesAndLogOut)
         QSignalSpy browserLogin(&client(), &Quorvane::Auth::authorizationError);
         find(*menu, "Log in to Cloud")->trigger();
         EXPECT_EQ(JyxApplication::getLoginState(), JyxApplication::LOGGING_IN);
-        ASSERT_TRUE(browserLogin.size() == 1 || browserLogin.wait(5000));
+        ASSERT_EQ(browserLogin.size(), 1);
         client().setConfiguration(cloud->configuration());
         find(*menu, "What's this?")->trigger();
-        ASSERT_TRUE(waitFor([&] { return browser.opened.size() == 1; }));
+        ASSERT_EQ(browser.opened.size(), 1);
         EXPECT_EQ(browser.opened.first(), QUrl(QuorvaneAction::homePage()));
     }
 
@@ -146,7 +150,7 @@ TEST_F(QuorvaneActionTest, EntriesLogInSyncOpenPagesAndLogOut)
     browser.opened.clear();
     std::unique_ptr<QMenu> menu(action.createMenu());
     find(*menu, "Profile")->trigger();
-    ASSERT_TRUE(waitFor([&] { return browser.opened.size() == 1; }));
+    ASSERT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(browser.opened.first().toString(QUrl::FullyEncoded),
               JyxSettings::getQuorvaneWebSite() + QStringLiteral("/users/fast%20%26%20co"));
 

@@ -2,16 +2,21 @@
 
 #include "cloud/sync/QjSyncLogger.h"
 
+#include "SharedSyncLog.h"
+
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -153,17 +158,45 @@ TEST(QjSyncLogger, IdleFileIsClosedAndReopenedForAppending)
 
 TEST(QjSyncLogger, SharedLoggerWritesThroughTheStatics)
 {
-    // The shared logger picks its file in the current folder when first used; where another test
-    // of this program used it first, it keeps that file.
-    QTemporaryDir dir;
-    QString const previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    QjSyncLogger::warning(QStringLiteral("shared"));
-    QDir::setCurrent(previous);
-    QjSyncLogger& logger = QjSyncLogger::getLogger();
+    // The shared logger may have been made by another test of this program, in another folder:
+    // it is the one logger all three statics write to, each with its severity. (Made here, it
+    // goes to the test programs' log folder, not into the current directory.)
+    QjSyncLogger& logger = pellwick::test::sharedSyncLogger();
+    QString const mark = QStringLiteral("statics %1").arg(QDateTime::currentMSecsSinceEpoch());
+    QjSyncLogger::log(mark + QStringLiteral(" info"));
+    QjSyncLogger::warning(mark + QStringLiteral(" warning"));
+    QjSyncLogger::error(mark + QStringLiteral(" error"));
     logger.flush();
-    EXPECT_EQ(QFileInfo(logger.fileName()).fileName(), fileName(0));
-    EXPECT_TRUE(readAll(logger.fileName()).contains(QStringLiteral("[WARN]: shared")));
+    EXPECT_EQ(&QjSyncLogger::getLogger(), &logger);
+    QString const text = readAll(logger.fileName());
+    for (QString const& line : {QStringLiteral("[INFO]: %1 info\n"), QStringLiteral("[WARN]: %1 warning\n"),
+                               QStringLiteral("[EROR]: %1 error\n")})
+        EXPECT_TRUE(text.contains(line.arg(mark))) << line.arg(mark).toStdString();
+}
+
+TEST(QjSyncLogger, SharedLoggerIsMadeInTheCurrentFolderOnFirstUse)
+{
+    // Whether the shared logger exists already depends on the tests run before in this process:
+    // the first use is checked in a fresh run of this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            QDir::setCurrent(dir.path());
+            QjSyncLogger::warning(QStringLiteral("shared"));
+            QDir::setCurrent(QDir::tempPath());
+            QjSyncLogger& logger = QjSyncLogger::getLogger();
+            logger.flush();
+            bool const inFolder = logger.fileName() == QDir(dir.path()).absoluteFilePath(fileName(0));
+            bool const written = readAll(logger.fileName()).contains(QStringLiteral("[WARN]: shared\n"));
+            std::fprintf(stderr, "%s, %s\n", inFolder ? "in the folder" : qPrintable(logger.fileName()),
+                         written ? "written" : "not written");
+            std::fflush(stderr);
+            dir.remove();
+            // Straight out: the test's own process checks what was printed.
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "in the folder, written");
 }
 
 } // namespace
