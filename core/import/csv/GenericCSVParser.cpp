@@ -582,7 +582,7 @@ struct DataRows
 // Data rows of fewer bytes are read on the calling thread only.
 constexpr qint64 PARALLEL_PARSE_BYTES = qint64(4) << 20;
 // The most stretches a file is read in.
-constexpr int MAX_PARSE_CHUNKS = 4;
+constexpr int MAX_PARSE_CHUNKS = 8;
 // Bytes read at a time when looking for line feeds.
 constexpr qint64 SCAN_BLOCK = 1 << 20;
 
