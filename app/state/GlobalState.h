@@ -208,8 +208,8 @@ private:
     // Closes every open run and lap in one run batch; the caller has set m_resetting, so the
     // saved last selection is left as it was.
     void closeAllRunsAndLaps();
-    // useGuestStoreForUser; with a state, its runs and laps (all of the guest's store) are closed
-    // before the guest's file is.
+    // useGuestStoreForUser; with a state, its open runs and laps are closed before the guest's
+    // store file is.
     static void adoptGuestStore(QString const& userId, QString const& storeFileName, GlobalState* state);
 
     bool m_resetting = false;

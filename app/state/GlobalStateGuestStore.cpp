@@ -53,10 +53,10 @@ void GlobalState::adoptGuestStore(QString const& userId, QString const& storeFil
 
     QjSyncLogger::log(QStringLiteral("Moving store at %1 to %2...").arg(guestPath, userPath));
     if (state) {
-        // The open runs and laps are the guest's, and the windows that follow the selection read
-        // them as they close: close them while their store can still answer. The saved selection
-        // stays, and goes with the guest's settings to the user, whose store opens it again after
-        // the switch.
+        // The open runs and laps are those of the store being left (the guest's, when the guest
+        // logs in), and the windows that follow the selection read them as they close: close them
+        // now, while that store can still answer, rather than in the reset after the switch. The
+        // saved selection stays, and goes with the guest's settings to the user.
         bool const wasResetting = state->m_resetting;
         state->m_resetting = true;
         auto const restore = qScopeGuard([state, wasResetting] { state->m_resetting = wasResetting; });
