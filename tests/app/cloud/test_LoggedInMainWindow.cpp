@@ -128,6 +128,12 @@ TEST_F(AccountTest, AFirstLoginOffersTheGuestDataToTheUser)
             QString const log = syncLogText().mid(logBefore.size());
             EXPECT_FALSE(log.contains(QStringLiteral("[EROR]"))) << qPrintable(log);
             EXPECT_EQ(log.contains(QStringLiteral("Moving store at ")), yes) << qPrintable(log);
+            // The window opens the saved selection again, from the user's store.
+            QList<JyxReference<::Run>> const open = state->getSelectedRuns();
+            ASSERT_EQ(open.size(), yes ? 1 : 0);
+            if (yes) {
+                EXPECT_EQ(open.first()->getName(), QStringLiteral("guest run"));
+            }
             window.close();
         }
         StatePrompts::setGuestStoreQuestion(nullptr);
@@ -150,6 +156,7 @@ TEST_F(AccountTest, AFirstLoginOffersTheGuestDataToTheUser)
         settings.beginGroup(userId);
         EXPECT_EQ(settings.value(GRAPHS_GRIDS).isValid(), yes);
 
+        state->reset(); // the window opened the saved selection again, from the user's store
         state->closeStore();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(JyxApplication::getSyncManager(), nullptr);
