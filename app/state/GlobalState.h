@@ -205,6 +205,12 @@ private:
     void detach(JyxMonitorableObject* object);
     // Forgets the cached unit scheme; the next getUnitScheme asks the store.
     static void dropUnitScheme();
+    // Closes every open run and lap in one run batch; the caller has set m_resetting, so the
+    // saved last selection is left as it was.
+    void closeAllRunsAndLaps();
+    // useGuestStoreForUser; with a state, its open runs and laps are closed before the guest's
+    // store file is.
+    static void adoptGuestStore(QString const& userId, QString const& storeFileName, GlobalState* state);
 
     bool m_resetting = false;
     StoreRef m_store;

@@ -7,10 +7,12 @@
 #include "settings/JyxUserSettings.h"
 
 #include "cloud/sync/QjStore.h"
+#include "cloud/sync/QjSyncLogger.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtGlobal>
 
 namespace {
@@ -25,16 +27,6 @@ QString guestStoreName()
 // replayed into the wrong store.
 QStringList const SIDE_FILE_SUFFIXES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-void logSync(QString const& message)
-{
-    qInfo("%s", qUtf8Printable(message));
-}
-
-void logSyncError(QString const& message)
-{
-    qWarning("%s", qUtf8Printable(message));
-}
-
 } // namespace
 
 void GlobalState::handleSwitchingToMissingStore(QString const& userId, QString const& storeFileName)
@@ -43,10 +35,15 @@ void GlobalState::handleSwitchingToMissingStore(QString const& userId, QString c
     QString const guestPath = dataFolder.absoluteFilePath(guestStoreName());
     QString const userPath = dataFolder.absoluteFilePath(storeFileName);
     if (QFile::exists(guestPath) && !QFile::exists(userPath))
-        useGuestStoreForUser(userId, storeFileName);
+        adoptGuestStore(userId, storeFileName, this);
 }
 
 void GlobalState::useGuestStoreForUser(QString const& userId, QString const& storeFileName)
+{
+    adoptGuestStore(userId, storeFileName, nullptr);
+}
+
+void GlobalState::adoptGuestStore(QString const& userId, QString const& storeFileName, GlobalState* state)
 {
     QDir dataFolder = QDir::current();
     QString const guestPath = dataFolder.absoluteFilePath(guestStoreName());
@@ -54,10 +51,20 @@ void GlobalState::useGuestStoreForUser(QString const& userId, QString const& sto
     if (!StatePrompts::confirmGuestStoreAdoption())
         return;
 
-    logSync(QStringLiteral("Moving store at %1 to %2...").arg(guestPath, userPath));
+    QjSyncLogger::log(QStringLiteral("Moving store at %1 to %2...").arg(guestPath, userPath));
+    if (state) {
+        // The open runs and laps are those of the store being left (the guest's, when the guest
+        // logs in), and the windows that follow the selection read them as they close: close them
+        // now, while that store can still answer, rather than in the reset after the switch. The
+        // saved selection stays, and goes with the guest's settings to the user.
+        bool const wasResetting = state->m_resetting;
+        state->m_resetting = true;
+        auto const restore = qScopeGuard([state, wasResetting] { state->m_resetting = wasResetting; });
+        state->closeAllRunsAndLaps();
+    }
     SqliteStore::closeStore(guestStoreName());
     if (!dataFolder.rename(guestPath, userPath)) {
-        logSyncError(QStringLiteral("Guest store failed to rename"));
+        QjSyncLogger::error(QStringLiteral("Guest store failed to rename"));
         return;
     }
     for (QString const& suffix : SIDE_FILE_SUFFIXES) {
@@ -66,7 +73,7 @@ void GlobalState::useGuestStoreForUser(QString const& userId, QString const& sto
             QFile::remove(userSide);
         QString const guestSide = guestPath + suffix;
         if (QFile::exists(guestSide) && !dataFolder.rename(guestSide, userSide))
-            logSyncError(QStringLiteral("Guest store file %1 failed to rename").arg(guestSide));
+            QjSyncLogger::error(QStringLiteral("Guest store file %1 failed to rename").arg(guestSide));
     }
     JyxUserSettings::copy(QString(), userId);
 }

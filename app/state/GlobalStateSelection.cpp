@@ -415,6 +415,17 @@ void GlobalState::loadSessionSelection()
 
 // ---- reset after a change of user ----
 
+void GlobalState::closeAllRunsAndLaps()
+{
+    RunBatch batch(this);
+    RunSet const runs = m_selectedRuns;
+    for (RunRef const& run : runs)
+        deselectRun(run);
+    // Laps of runs that were not open are closed too: nothing of the previous user stays
+    // coloured or monitored.
+    clearLapSelection();
+}
+
 void GlobalState::reset()
 {
     struct Flag
@@ -429,15 +440,7 @@ void GlobalState::reset()
     };
     {
         Flag const resetting(m_resetting);
-        {
-            RunBatch batch(this);
-            RunSet const runs = m_selectedRuns;
-            for (RunRef const& run : runs)
-                deselectRun(run);
-            // Laps of runs that were not open are closed too: nothing of the previous user stays
-            // coloured or monitored.
-            clearLapSelection();
-        }
+        closeAllRunsAndLaps();
         m_sortedLaps.clear();
         m_sortedRuns.clear();
         m_colorManager.clear();

@@ -11,11 +11,16 @@
 #include "cloud/QuorvaneSyncManager.h"
 #include "cloud/StoreSyncButton.h"
 #include "settings/JyxSettings.h"
+#include "settings/JyxUserSettings.h"
+#include "settings/settingnames.h"
+#include "state/GlobalState.h"
+#include "state/StatePrompts.h"
 #include "windows/main/MainDockingWindow.h"
 
 #include "model/entities/Run.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -78,6 +83,87 @@ TEST_F(AccountTest, LoggedInMainWindowShowsTheUserAndTheFirstSync)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(JyxApplication::getSyncManager(), nullptr);
     JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
+}
+
+// A first login on this machine with the guest's store present, a guest's session open in the
+// window: Yes carries the guest's data and settings over to the user, No starts the user empty
+// and leaves the guest's store alone. Either way the switch ends logged in on the user's store.
+TEST_F(AccountTest, AFirstLoginOffersTheGuestDataToTheUser)
+{
+    for (bool const yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        QString const userId = yes ? USER_ID : OTHER_ID;
+        store = QjStore::getStore(QString(), QString(), nullptr);
+        {
+            JyxReference<::Run> const run = store->newRun();
+            run->setName(QStringLiteral("guest run"));
+            run->newLaps(2);
+        }
+        store->clearCache(); // what the window shows of the session is read from the file
+        JyxUserSettings::setGridVisibility(true); // in the guest's group
+        GlobalState* const state = GlobalState::instance();
+        state->setStore(store);
+        int asked = 0;
+        StatePrompts::setGuestStoreQuestion([&] {
+            ++asked;
+            return yes;
+        });
+        JyxApplication::createSyncManager(store);
+        QuorvaneSyncManager* const manager = JyxApplication::getSyncManager();
+        QSignalSpy loggedOut(manager, &QuorvaneSyncManager::loggedOut);
+        JyxReference<Store> storeRef = store;
+        {
+            pellwick::test::OffscreenMessages messages;
+            MainDockingWindow window(storeRef);
+            window.show();
+            state->selectRuns({store->getRuns().first()});
+            ASSERT_FALSE(state->getSelectedLaps().isEmpty()); // the graphs open the laps
+
+            JyxSettings::User user;
+            user.id = userId;
+            user.handle = QStringLiteral("racer");
+            QString const logBefore = syncLogText();
+            manager->login(user);
+            QCoreApplication::processEvents(); // a failed switch logs out from the event loop
+            QString const log = syncLogText().mid(logBefore.size());
+            EXPECT_FALSE(log.contains(QStringLiteral("[EROR]"))) << qPrintable(log);
+            EXPECT_EQ(log.contains(QStringLiteral("Moving store at ")), yes) << qPrintable(log);
+            // The window opens the saved selection again, from the user's store.
+            QList<JyxReference<::Run>> const open = state->getSelectedRuns();
+            ASSERT_EQ(open.size(), yes ? 1 : 0);
+            if (yes) {
+                EXPECT_EQ(open.first()->getName(), QStringLiteral("guest run"));
+            }
+            window.close();
+        }
+        StatePrompts::setGuestStoreQuestion(nullptr);
+
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(loggedOut.count(), 0);
+        EXPECT_EQ(store->getUserId(), userId);
+        EXPECT_EQ(QFileInfo::exists(QjStore::getStoreName(QString())), !yes);
+        QList<JyxReference<::Run>> const runs = store->getRuns();
+        if (yes) {
+            ASSERT_EQ(runs.size(), 1);
+            EXPECT_EQ(runs.first()->getName(), QStringLiteral("guest run"));
+            EXPECT_EQ(runs.first()->getLaps().size(), 2);
+        } else {
+            EXPECT_TRUE(runs.isEmpty());
+        }
+        store->newRun()->setName(QStringLiteral("user run")); // the user's store is usable
+        EXPECT_EQ(store->getRuns().size(), runs.size() + 1);
+        JyxSettings settings;
+        settings.beginGroup(userId);
+        EXPECT_EQ(settings.value(GRAPHS_GRIDS).isValid(), yes);
+
+        state->reset(); // the window opened the saved selection again, from the user's store
+        state->closeStore();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(JyxApplication::getSyncManager(), nullptr);
+        JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
+        JyxSettings::logout();
+        store = nullptr;
+    }
 }
 
 } // namespace

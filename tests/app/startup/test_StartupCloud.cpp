@@ -6,9 +6,12 @@
 #include "application/JyxApplication.h"
 #include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxSettings.h"
+#include "state/StatePrompts.h"
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/sync/QjStore.h"
+#include "model/entities/Run.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QFile>
 
@@ -21,6 +24,7 @@ struct Seen
     bool timerActive = false;
     int interval = -1;
     QString storeUser;
+    QStringList runNames;
 };
 
 class StartupCloudTest : public StartupTest
@@ -46,6 +50,8 @@ protected:
             seen.timerActive = manager->syncTimer().isActive();
             seen.interval = manager->syncTimer().interval();
             seen.storeUser = manager->getSyncStore()->getUserId();
+            for (auto const& run : manager->getSyncStore()->getRuns())
+                seen.runNames.append(run->getName());
         };
         EXPECT_EQ(start(), 0);
         EXPECT_EQ(JyxApplication::getSyncManager(), nullptr); // gone with the run
@@ -87,6 +93,36 @@ TEST_F(StartupCloudTest, EnvironmentNamesTheStoresAndASavedUserLogsInAtEveryStar
         EXPECT_EQ(saved.id, user.id);
         EXPECT_EQ(saved.refreshToken, user.refreshToken);
     }
+}
+
+TEST_F(StartupCloudTest, ASavedUserWithoutAStoreIsOfferedTheGuestStoreBeforeItOpens)
+{
+    JyxSettings::setAgreedEULAVersion(1);
+    startAndLook(); // nobody logged in: the guest's store
+    QString const guestFile = dataPath(QjStore::getStoreName(QString(), QjStore::ENVIRONMENT_PRODUCTION));
+    ASSERT_TRUE(QFile::exists(guestFile));
+    {
+        JyxReference<SqliteStore> const guest = SqliteStore::getStore(guestFile, nullptr, false);
+        guest->newRun()->setName(QStringLiteral("guest run"));
+        guest->clearCache();
+    }
+
+    JyxSettings::User user;
+    user.id = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
+    user.refreshToken = QStringLiteral("saved-refresh-token");
+    JyxSettings::setMostRecentUser(user);
+    int asked = 0;
+    StatePrompts::setGuestStoreQuestion([&asked] {
+        ++asked;
+        return true;
+    });
+    Seen const seen = startAndLook();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(guestFile));
+    EXPECT_TRUE(QFile::exists(dataPath(QjStore::getStoreName(user.id, QjStore::ENVIRONMENT_PRODUCTION))));
+    EXPECT_TRUE(seen.runNames.contains(QStringLiteral("guest run")));
+    EXPECT_EQ(seen.storeUser, user.id);
+    EXPECT_EQ(seen.loginState, JyxApplication::LOGGING_IN);
 }
 
 } // namespace

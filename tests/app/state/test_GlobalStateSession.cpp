@@ -10,7 +10,9 @@
 #include "settings/settingnames.h"
 
 #include "cloud/sync/QjStore.h"
+#include "cloud/sync/QjSyncLogger.h"
 
+#include "SharedSyncLog.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -140,6 +142,7 @@ struct GuestStore : StateFixture
     void SetUp() override
     {
         StateFixture::SetUp();
+        pellwick::test::sharedSyncLogger(); // before the current directory changes
         ASSERT_TRUE(dataFolder.isValid());
         previousFolder = QDir::currentPath();
         QDir::setCurrent(dataFolder.path());
@@ -164,6 +167,10 @@ struct GuestStore : StateFixture
     {
         QFile file(name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QString syncLogText()
+    {
+        return QString::fromUtf8(read(pellwick::test::sharedSyncLogger().fileName()));
     }
     static QVariant userValue(QString const& user, QString const& key)
     {
@@ -194,10 +201,22 @@ TEST_F(GuestStore, YesMovesTheStoreWithItsSideFilesAndCopiesTheSettings)
 TEST_F(GuestStore, TheCloudStoreOfTheStateOffersTheGuestDataToANewUser)
 {
     JyxReference<QjStore> const cloud = QjStore::getStore(QString(), QString(), nullptr);
-    cloud->newRun()->setName(QStringLiteral("guest run"));
+    RunRef const guestRun = cloud->newRun();
+    guestRun->setName(QStringLiteral("guest run"));
     state->setStore(cloud);
+    state->selectRun(guestRun);
+    QList<int> const saved = JyxUserSettings::getLastSelectedRunIds();
+    ASSERT_EQ(saved, QList<int>{guestRun->getId()});
+    QString const logBefore = syncLogText();
     cloud->changeUserId(QStringLiteral("abc"), QString());
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(syncLogText().mid(logBefore.size()).contains(
+        QStringLiteral("[INFO]: Moving store at %1 to %2...")
+            .arg(QDir::current().absoluteFilePath(guestName), QDir::current().absoluteFilePath(userName))));
+    // The guest's open run was closed while its store could still be read; the saved selection
+    // stays for the user's store to open again.
+    EXPECT_TRUE(state->getSelectedRuns().isEmpty());
+    EXPECT_EQ(JyxUserSettings::getLastSelectedRunIds(), saved);
     EXPECT_FALSE(QFile::exists(guestName));
     ASSERT_EQ(cloud->getRuns().size(), 1);
     EXPECT_EQ(cloud->getRuns().first()->getName(), QStringLiteral("guest run"));
@@ -237,9 +256,9 @@ TEST_F(GuestStore, NoQuestionWithoutAGuestStoreOrWithTheUsersOwn)
 TEST_F(GuestStore, AFailedRenameIsLoggedAndCopiesNothing)
 {
     write(guestName, "guest store");
-    pellwick::test::MessageCatcher catcher;
+    QString const logBefore = syncLogText();
     GlobalState::useGuestStoreForUser(QStringLiteral("abc"), QStringLiteral("missing-folder/") + userName);
-    EXPECT_EQ(catcher.problems(), QStringList{"Guest store failed to rename"});
+    EXPECT_TRUE(syncLogText().mid(logBefore.size()).contains(QStringLiteral("[EROR]: Guest store failed to rename")));
     EXPECT_EQ(read(guestName), "guest store");
     EXPECT_FALSE(userValue("abc", GRAPHS_GRIDS).isValid());
 }
