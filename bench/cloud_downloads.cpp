@@ -188,13 +188,9 @@ TimingApplication* timing()
 struct Cloud
 {
     Cloud(int runs, int delayMs, bool keepAlive)
+        : server({QString::number(runs), QString::number(delayMs), QString::number(keepAlive ? 1 : 0)}, 600000)
     {
-        server.setProgram(QCoreApplication::applicationFilePath());
-        server.setArguments({QStringLiteral("--serve"), QString::number(runs), QString::number(delayMs),
-            QString::number(keepAlive ? 1 : 0)});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        root = QString::fromUtf8(readLine());
+        root = QString::fromUtf8(server.answer());
         Quorvane::Auth& auth = Quorvane::Auth::instance();
         auth.setConfiguration(FakeQuorvaneService::configuration(root));
         auth.environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
@@ -205,27 +201,14 @@ struct Cloud
         runUntil([&] { return authenticated; });
         QObject::disconnect(done);
         server.write("files\n");
-        for (QByteArray const& id : readLine().split(' '))
+        for (QByteArray const& id : server.answer().split(' '))
             fileIds.append(QString::fromUtf8(id));
     }
 
     ~Cloud()
     {
+        // The client logs out before the server goes.
         Quorvane::Auth::instance().logout();
-        server.closeWriteChannel();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished();
-        }
-    }
-
-    QByteArray readLine()
-    {
-        while (!server.canReadLine()) {
-            if (!server.waitForReadyRead(600000))
-                qFatal("The fake cloud does not answer");
-        }
-        return server.readLine().trimmed();
     }
 
     QNetworkRequest request(QUrl const& url, bool bearer) const
@@ -270,7 +253,7 @@ struct Cloud
         return bytes;
     }
 
-    QProcess server;
+    ServingProcess server;
     QString root;
     QStringList fileIds;
 };

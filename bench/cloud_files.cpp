@@ -99,11 +99,7 @@ struct Cloud
 {
     Cloud()
     {
-        server.setProgram(QCoreApplication::applicationFilePath());
-        server.setArguments({QStringLiteral("--serve")});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        QList<QByteArray> const ready = readLine().split(' ');
+        QList<QByteArray> const ready = server.answer().split(' ');
         root = QString::fromUtf8(ready.value(0));
         bigPath = QString::fromUtf8(ready.value(1));
         auth = std::make_unique<Quorvane::Auth>(FakeQuorvaneService::configuration(root));
@@ -117,27 +113,14 @@ struct Cloud
 
     ~Cloud()
     {
+        // The client goes before the server.
         auth.reset();
-        server.closeWriteChannel();
-        if (!server.waitForFinished(10000)) {
-            server.kill();
-            server.waitForFinished();
-        }
-    }
-
-    QByteArray readLine()
-    {
-        while (!server.canReadLine()) {
-            if (!server.waitForReadyRead(60000))
-                qFatal("The fake cloud does not answer");
-        }
-        return server.readLine().trimmed();
     }
 
     QList<QByteArray> ask(QByteArray const& command)
     {
         server.write(command + '\n');
-        return readLine().split(' ');
+        return server.answer().split(' ');
     }
 
     // Bytes read and written by the server so far (heads and bodies, without TLS).
@@ -174,7 +157,7 @@ struct Cloud
         return request;
     }
 
-    QProcess server;
+    ServingProcess server{{}, 60000};
     QString root;
     QString bigPath;
     std::unique_ptr<Quorvane::Auth> auth;
