@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLWICK_TESTS=OFF
-cmake --build build -j "$(nproc)"
+. scripts/release-tree.sh
+release_configure build
+release_build build "$(nproc)"
 
 exec build/bin/pellwick "$@"

@@ -1,3 +1,7 @@
+# Served by the tests' fake cloud (GTest, the loopback server): built only with the tests.
+if(NOT PELLWICK_TESTS)
+    return()
+endif()
 pellwick_add_benchmark(cloud_files "${CMAKE_CURRENT_LIST_DIR}/cloud_files.cpp"
                        LINKS pellwick_cloud pellwick_test_cloud Qt5::Network)
 # The tests' fake cloud (on the loopback HTTPS server and its certificates) serves the files.

@@ -1,3 +1,7 @@
+# Served by the tests' fake cloud (GTest, the loopback server): built only with the tests.
+if(NOT PELLWICK_TESTS)
+    return()
+endif()
 pellwick_add_benchmark(cloud_sync "${CMAKE_CURRENT_LIST_DIR}/cloud_sync.cpp"
                        LINKS pellwick_cloud pellwick_import pellwick_test_cloud Qt5::Network
                        SMOKE "--benchmark_filter=/100/")

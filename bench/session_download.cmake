@@ -1,3 +1,7 @@
+# Served by the tests' fake cloud (GTest, the loopback server): built only with the tests.
+if(NOT PELLWICK_TESTS)
+    return()
+endif()
 pellwick_add_benchmark(session_download "${CMAKE_CURRENT_LIST_DIR}/session_download.cpp"
                        LINKS pellwick_app pellwick_test_cloud Qt5::Network Qt5::Widgets)
 # The tests' fake cloud (on the loopback HTTPS server and its certificates) serves the files.

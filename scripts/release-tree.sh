@@ -1,0 +1,22 @@
+# The release tree: how ./run.sh and CI (.ci/run) configure and build it, and how the Debian
+# package is made from it. Sourced, not run; the caller sits in the checkout's top folder.
+#
+#   release_configure <folder>        configures and generates the release tree in <folder>
+#   release_build <folder> <jobs>     builds what a user runs: the program and its tools
+#
+# The tree has no tests. Its benchmarks are configured but not built by release_build; those
+# needing the tests' support (the loopback server, the fake cloud) are left out of it. They are
+# built on request: cmake --build <folder> --target benchmarks
+
+PELLWICK_RELEASE_OPTIONS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLWICK_TESTS=OFF -DPELLWICK_BENCH=ON)
+# The program, its tools and what the program finds beside it (sample session, translations,
+# icons, agreement text), which the program target depends on.
+PELLWICK_RELEASE_TARGETS=(pellwick pellwick-autosync)
+
+release_configure() {
+    cmake -S . -B "$1" "${PELLWICK_RELEASE_OPTIONS[@]}"
+}
+
+release_build() {
+    cmake --build "$1" -j "$2" --target "${PELLWICK_RELEASE_TARGETS[@]}"
+}
