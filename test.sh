@@ -21,19 +21,7 @@ mkdir -p "$BUILD_DIR"
 exec 9>"$BUILD_DIR/.build.lock"
 flock 9
 
-# CPU time (user + system) of everything this shell has waited for so far (compilers, linkers,
-# tests), into cpu_user and cpu_system. `times` must run in this shell itself, not in a subshell or
-# a pipeline, to see its children.
-read_cpu_time() {
-    local times_file
-    times_file=$(mktemp)
-    times > "$times_file"
-    read -r cpu_user cpu_system < <(tail -n 1 "$times_file" | awk '{
-        for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); cpu[i] = p[1] * 60 + p[2] }
-        printf "%.0f %.0f\n", cpu[1], cpu[2]
-    }')
-    rm -f "$times_file"
-}
+. scripts/cpu-time.sh
 
 start=$(date +%s)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLWICK_SANITIZE=ON

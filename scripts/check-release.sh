@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# CI's check of the release path: configures and generates the release tree exactly as ./run.sh
+# does (scripts/release-tree.sh) and builds what ./run.sh builds. Fails when either step fails.
+#
+# Environment: PELLWICK_RELEASE_CHECK_DIR (the tree, default build: the folder of ./run.sh),
+# PELLWICK_JOBS (build jobs, default nproc).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${PELLWICK_RELEASE_CHECK_DIR:-build}
+JOBS=${PELLWICK_JOBS:-$(nproc)}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
+export CCACHE_SLOPPINESS=pch_defines,time_macros
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+
+. scripts/release-tree.sh
+. scripts/cpu-time.sh
+
+mkdir -p "$BUILD_DIR"
+exec 9>"$BUILD_DIR/.build.lock"
+flock 9
+
+start=$(date +%s)
+if ! release_configure "$BUILD_DIR"; then
+    echo "Release check: the release tree does not configure (scripts/release-tree.sh)" >&2
+    exit 1
+fi
+if ! release_build "$BUILD_DIR" "$JOBS"; then
+    echo "Release check: the release tree does not build the program" >&2
+    exit 1
+fi
+read_cpu_time
+echo "Release check: $(($(date +%s) - start)) s, CPU time $((cpu_user + cpu_system)) s" \
+     "(user ${cpu_user} s, system ${cpu_system} s)"
