@@ -17,9 +17,11 @@
 #include "autosync/media/MediaLog.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/platform/JyxNetworkAccessManager.h"
+#include "model/platform/ProgramIdentity.h"
 #include "model/storage/Store.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace {
@@ -45,6 +47,11 @@ public:
     }
 
     bool openPackage(QString const& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+    void tellUpdateNotInstalled(QString const& text) override
+    {
+        QMessageBox::information(nullptr, PROGRAM_NAME, text);
+    }
 
     std::unique_ptr<QWidget> createMainWindow(StoreRef& store) override
     {

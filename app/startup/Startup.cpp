@@ -172,8 +172,13 @@ Startup::UpdateCheck Startup::checkFailedUpdate()
     QString const path = JyxSettings::getSavedUpdatePath();
     QString const sha256 = JyxSettings::getSavedUpdateSha256();
     JyxSettings::clearSavedVersionAndUpdate();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_host.tellUpdateNotInstalled(
+            tr("The update of %1 was not installed, and there is no package to install it from. Start %1 "
+               "again to go on with this version.")
+                .arg(PROGRAM_NAME));
         return UpdateCheck::Quit;
+    }
     // The package lay on disk since the last quit: only the file that was downloaded is opened.
     // Anything else gives a normal start, the record gone.
     UpdatePackage::Check const check = UpdatePackage::check(path, sha256);
@@ -182,8 +187,19 @@ Startup::UpdateCheck Startup::checkFailedUpdate()
                              << "-" << path;
         return UpdateCheck::Continue;
     }
-    if (!m_host.openPackage(path))
+    // This start ends without a window: it says why before it goes.
+    if (m_host.openPackage(path)) {
+        m_host.tellUpdateNotInstalled(
+            tr("The update of %1 was not installed. Its package is now open in your desktop's software "
+               "installer: install it there, then start %1 again.")
+                .arg(PROGRAM_NAME));
+    } else {
         qWarning().noquote() << "The saved update package could not be opened:" << path;
+        m_host.tellUpdateNotInstalled(
+            tr("The update of %1 was not installed, and its package could not be opened. Install it with "
+               "\"sudo apt install %2\", then start %1 again.")
+                .arg(PROGRAM_NAME, path));
+    }
     return UpdateCheck::Quit;
 }
 

@@ -32,6 +32,9 @@ public:
     virtual void recoverStore(QString const& userId, QString const& message, QString const& detail) = 0;
     // Hands a saved update package to the desktop's default application.
     virtual bool openPackage(QString const& path) = 0;
+    // Tells the user, and waits until read, why this start ends without a window: the update
+    // installed at the last quit did not take.
+    virtual void tellUpdateNotInstalled(QString const& text) = 0;
     // The main window over the store, not yet shown.
     virtual std::unique_ptr<QWidget> createMainWindow(StoreRef& store) = 0;
     // The update manager, a child of the window and handed to it.

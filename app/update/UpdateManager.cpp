@@ -15,10 +15,29 @@
 
 #include <algorithm>
 
+#ifndef PELLWICK_UPDATE_PUBLIC_KEY
+#define PELLWICK_UPDATE_PUBLIC_KEY ""
+#endif
+
 namespace {
 QString const updateExtension = QStringLiteral("deb");
 int constexpr HTTP_OK = 200;
+int constexpr PUBLIC_KEY_BYTES = 32;
 } // namespace
+
+QByteArray UpdateManager::decodePublicKey(QByteArray const& base64)
+{
+    QByteArray::FromBase64Result const decoded
+        = QByteArray::fromBase64Encoding(base64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != PUBLIC_KEY_BYTES)
+        return QByteArray();
+    return decoded.decoded;
+}
+
+QByteArray UpdateManager::buildPublicKey()
+{
+    return decodePublicKey(QByteArrayLiteral(PELLWICK_UPDATE_PUBLIC_KEY));
+}
 
 QString const UpdateManager::INSTALLER_PROGRAM = QStringLiteral("/usr/bin/pkexec");
 
@@ -32,11 +51,12 @@ bool UpdateManager::runDetached(QString const& program, QStringList const& argum
     return QProcess::startDetached(program, arguments);
 }
 
-UpdateManager::UpdateManager(
-    QObject* parent, QString const& baseUrl, QList<QSslCertificate> const& trustedCas, Runner runner)
+UpdateManager::UpdateManager(QObject* parent, QString const& baseUrl, QList<QSslCertificate> const& trustedCas,
+                             Runner runner, QByteArray const& publicKey)
     : QObject(parent)
     , m_statusClient(nullptr, baseUrl, trustedCas)
     , m_runner(runner ? std::move(runner) : Runner(&UpdateManager::runDetached))
+    , m_publicKey(publicKey)
 {
     qRegisterMetaType<UpdateManager::State>("UpdateManager::State");
     connect(&m_statusClient, &ClientStatusManager::clientNeedsUpdate, this, &UpdateManager::clientNeedsUpdate);
@@ -58,6 +78,13 @@ void UpdateManager::changeState(State state)
 
 void UpdateManager::checkForUpdate()
 {
+    // A build without the signer's key (every build from source) cannot tell a package of ours
+    // from another: it asks nobody.
+    if (m_publicKey.size() != PUBLIC_KEY_BYTES) {
+        qInfo().noquote() << "This build names no update key; no update is looked for";
+        changeState(Unavailable);
+        return;
+    }
     changeState(Checking);
     // An answer that is not https could come from anybody on the way.
     if (!isHttpsServiceAddress(m_statusClient.baseUrl())) {

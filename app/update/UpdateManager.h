@@ -1,6 +1,10 @@
 #pragma once
 // UpdateManager: finds, downloads and (at quit) installs a newer package of the program.
 //
+// Updates are looked for only by a build that names the public key of the update packages' signer
+// (the build setting PELLWICK_UPDATE_PUBLIC_KEY: an Ed25519 key, 32 bytes in base64). A build
+// without one, as every build from source, sends no request and stays Unavailable.
+//
 // A check asks the status service (ClientStatusManager), whose address must be https; an
 // announced package is downloaded into an owner-only file "PellwickUpdate_XXXXXX.deb" in the
 // private update folder of the data folder (UpdatePackage.h). The download counts only when it
@@ -46,6 +50,7 @@ public:
         Downloading = 3,
         ReadyToInstall = 4,
         Error = 5,
+        Unavailable = 6, // this build names no update key: no update is looked for
     };
     Q_ENUM(State)
 
@@ -60,9 +65,16 @@ public:
     // Starts the program detached.
     static bool runDetached(QString const& program, QStringList const& arguments);
 
-    // baseUrl and trustedCas as for ClientStatusManager; runner empty: runDetached.
+    // The update key this program was built with; empty when none (or not a key) was given.
+    static QByteArray buildPublicKey();
+    // The raw 32-byte key in a base64 text; empty when the text is no such key.
+    static QByteArray decodePublicKey(QByteArray const& base64);
+
+    // baseUrl and trustedCas as for ClientStatusManager; runner empty: runDetached; publicKey:
+    // the raw update key (empty: no update is looked for).
     explicit UpdateManager(QObject* parent = nullptr, QString const& baseUrl = QString(),
-                           QList<QSslCertificate> const& trustedCas = {}, Runner runner = {});
+                           QList<QSslCertificate> const& trustedCas = {}, Runner runner = {},
+                           QByteArray const& publicKey = buildPublicKey());
     ~UpdateManager() override;
 
     void checkForUpdate();
@@ -104,4 +116,5 @@ private:
     State m_state = Initial;
     ClientStatusManager m_statusClient;
     Runner m_runner;
+    QByteArray m_publicKey;
 };

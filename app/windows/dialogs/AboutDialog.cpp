@@ -136,6 +136,7 @@ void AboutDialog::updateStateChanged(UpdateManager::State state)
         {QT_TRANSLATE_NOOP("AboutDialog", "Update found. Downloading..."), false, true},
         {QT_TRANSLATE_NOOP("AboutDialog", "Restart application to apply update."), false, false},
         {QT_TRANSLATE_NOOP("AboutDialog", "Error finding update. Click to retry."), true, false},
+        {QT_TRANSLATE_NOOP("AboutDialog", "Updates come with the installed package."), false, false},
     };
     int const index = int(state);
     if (index >= 0 && index < int(sizeof(displays) / sizeof(displays[0]))) {

@@ -18,6 +18,7 @@
 #include "model/storage/Store.h"
 
 #include "LoopbackHttpsServer.h"
+#include "UpdateTestKey.h"
 #include "support_DebianPackage.h"
 
 #include <QCryptographicHash>
@@ -86,6 +87,7 @@ public:
         report(QStringLiteral("recovery"), message);
     }
     bool openPackage(QString const&) override { return false; }
+    void tellUpdateNotInstalled(QString const&) override {}
     std::unique_ptr<QWidget> createMainWindow(StoreRef&) override
     {
         auto window = std::make_unique<QWidget>();
@@ -100,7 +102,8 @@ public:
                 report(QStringLiteral("runner.storeClosed"), s_storeClosed ? "1" : "0");
                 report(QStringLiteral("runner.notifierRegistered"), notifierRegistered() ? "1" : "0");
                 return true;
-            });
+            },
+            pellwick::test::updatePublicKey());
         return m_updates;
     }
     int runEventLoop() override

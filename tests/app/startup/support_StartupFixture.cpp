@@ -3,6 +3,8 @@
 #include "settings/JyxUserSettings.h"
 #include "state/StatePrompts.h"
 
+#include "UpdateTestKey.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -29,7 +31,12 @@ void FakeHost::recoverStore(QString const& userId, QString const& message, QStri
 bool FakeHost::openPackage(QString const& path)
 {
     packagesOpened << path;
-    return true;
+    return packageOpens;
+}
+
+void FakeHost::tellUpdateNotInstalled(QString const& text)
+{
+    notices << text;
 }
 
 std::unique_ptr<QWidget> FakeHost::createMainWindow(StoreRef& store)
@@ -44,7 +51,7 @@ std::unique_ptr<QWidget> FakeHost::createMainWindow(StoreRef& store)
 UpdateManager* FakeHost::createUpdateManager(QWidget* parent)
 {
     updates = new UpdateManager(parent, m_statusUrl, pellwick::test::LoopbackHttpsServer::trustedCas(),
-        [](QString const&, QStringList const&) { return true; });
+        [](QString const&, QStringList const&) { return true; }, pellwick::test::updatePublicKey());
     return updates;
 }
 

@@ -41,6 +41,8 @@ public:
     bool consentOffered = false;
     QStringList recoveries;
     QStringList packagesOpened;
+    bool packageOpens = true;
+    QStringList notices; // what tellUpdateNotInstalled said
     int windowsCreated = 0;
     int loopsRun = 0;
     bool windowShownInLoop = false;
@@ -51,6 +53,7 @@ public:
     AgreementAnswer askForAgreement(bool allowedToCollectData) override;
     void recoverStore(QString const& userId, QString const& message, QString const& detail) override;
     bool openPackage(QString const& path) override;
+    void tellUpdateNotInstalled(QString const& text) override;
     std::unique_ptr<QWidget> createMainWindow(StoreRef& store) override;
     UpdateManager* createUpdateManager(QWidget* window) override;
     int runEventLoop() override;

@@ -123,15 +123,34 @@ TEST_F(StartupExitCodes, OneStartPerCase)
                 JyxSettings::setAgreedEULAVersion(1);
             },
             7, 0, 1, 0, {}},
+        // A start that ends without a window says why first.
         {"saved version 125: the package is offered again", savedUpdate(125, package), 0, 0, 0, 0,
             [package, nothingStarted, updateKeysGone](StartupTest& t, MessageCatcher const& m) {
                 EXPECT_EQ(static_cast<StartupExitCodes&>(t).fake().packagesOpened, QStringList{package()});
+                QStringList const notices = static_cast<StartupExitCodes&>(t).fake().notices;
+                ASSERT_EQ(notices.size(), 1);
+                EXPECT_TRUE(notices.first().contains(QStringLiteral("was not installed. Its package is now open")));
                 nothingStarted(t, m);
                 updateKeysGone(t, m);
+            }},
+        {"saved version 125, the package does not open",
+            [savedUpdate, package](StartupTest& t) {
+                savedUpdate(125, package)(t);
+                static_cast<StartupExitCodes&>(t).fake().packageOpens = false;
+            },
+            0, 0, 0, 1,
+            [package, nothingStarted](StartupTest& t, MessageCatcher const& m) {
+                QStringList const notices = static_cast<StartupExitCodes&>(t).fake().notices;
+                ASSERT_EQ(notices.size(), 1);
+                EXPECT_TRUE(notices.first().contains(QStringLiteral("sudo apt install ") + package())) << qPrintable(notices.first());
+                nothingStarted(t, m);
             }},
         {"saved version 125 without a path", savedUpdate(125, [] { return QString(); }), 0, 0, 0, 0,
             [nothingStarted, updateKeysGone](StartupTest& t, MessageCatcher const& m) {
                 EXPECT_TRUE(static_cast<StartupExitCodes&>(t).fake().packagesOpened.isEmpty());
+                QStringList const notices = static_cast<StartupExitCodes&>(t).fake().notices;
+                ASSERT_EQ(notices.size(), 1);
+                EXPECT_TRUE(notices.first().contains(QStringLiteral("no package to install it from")));
                 nothingStarted(t, m);
                 updateKeysGone(t, m);
             }},

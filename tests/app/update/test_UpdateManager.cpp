@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "LoopbackHttpsServer.h"
 #include "support_DebianPackage.h"
+#include "UpdateTestKey.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,16 @@ protected:
                               {}});
     }
 
-    std::unique_ptr<UpdateManager> makeManager(QString const& baseUrl = QString())
+    std::unique_ptr<UpdateManager> makeManager(QString const& baseUrl = QString(),
+                                               QByteArray const& publicKey = pellwick::test::updatePublicKey())
     {
         return std::make_unique<UpdateManager>(nullptr, baseUrl.isEmpty() ? m_server.baseUrl() : baseUrl,
                                                LoopbackHttpsServer::trustedCas(),
                                                [this](QString const& program, QStringList const& arguments) {
                                                    m_calls.append({program, arguments});
                                                    return true;
-                                               });
+                                               },
+                                               publicKey);
     }
 
     // Checks and waits until the manager settles; returns the states it passed through.
@@ -205,6 +208,22 @@ TEST_F(UpdateManagerTest, AServiceAddressThatIsNotHttpsIsNeverAsked)
     EXPECT_TRUE(m_server.requests().isEmpty());
     ASSERT_EQ(catcher.problems().size(), 1);
     EXPECT_TRUE(catcher.problems().first().startsWith(QStringLiteral("The update service address is not https")));
+}
+
+TEST_F(UpdateManagerTest, ABuildWithoutAnUpdateKeyAsksNobody)
+{
+    // No key, as in a build from source; a text that is no 32-byte key counts as none.
+    for (QByteArray const& key : {QByteArray(), UpdateManager::decodePublicKey("c2hvcnQ="),
+                                  UpdateManager::decodePublicKey("not base64 at all!")}) {
+        auto manager = makeManager(QString(), key);
+        EXPECT_EQ(check(*manager), (QList<int>{UpdateManager::Unavailable}));
+        EXPECT_FALSE(manager->hasPendingUpdate());
+        manager->aboutToQuit();
+    }
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    EXPECT_TRUE(m_calls.isEmpty());
+    EXPECT_TRUE(packageFiles().isEmpty());
+    EXPECT_EQ(UpdateManager::buildPublicKey(), QByteArray()); // the test build names none
 }
 
 TEST_F(UpdateManagerTest, DownloadAfterAFailedOneHoldsOnlyThePackage)

@@ -2,6 +2,7 @@
 
 #include "model/storage/Store.h"
 #include "TestSupport.h"
+#include "UpdateTestKey.h"
 #include "widgets/WaitButton.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ TEST(AboutDialog, ShowsEachUpdateState)
         {UpdateManager::Downloading, "Update found. Downloading...", false, true},
         {UpdateManager::ReadyToInstall, "Restart application to apply update.", false, false},
         {UpdateManager::Error, "Error finding update. Click to retry.", true, false},
+        {UpdateManager::Unavailable, "Updates come with the installed package.", false, false},
     };
     UpdateManager manager(nullptr, NOWHERE);
     for (Case const& c : cases) {
@@ -58,7 +60,7 @@ TEST(AboutDialog, ClickDisablesAtOnceAndStartsACheck)
 {
     for (UpdateManager::State const from : {UpdateManager::UpToDate, UpdateManager::Error}) {
         MessageCatcher catcher; // the window shown offscreen and the failed check warn
-        UpdateManager manager(nullptr, NOWHERE);
+        UpdateManager manager(nullptr, NOWHERE, {}, {}, pellwick::test::updatePublicKey());
         manager.changeState(from);
         AboutDialog dialog(&manager, JyxReference<Store>());
         WaitButton* button = dialog.form()->buttonCheckForUpdates;
