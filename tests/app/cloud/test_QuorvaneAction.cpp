@@ -178,6 +178,7 @@ TEST_F(QuorvaneActionTest, LoggingInWithoutAConfiguredServiceSaysSoAndKeepsTheMe
     QuorvaneAction action(store);
     QSignalSpy browserLogin(&client(), &Quorvane::Auth::authorizationError);
     QString const logBefore = syncLogText();
+    pellwick::test::MessageCatcher messages; // the offscreen platform's note on showing a window
 
     QStringList told;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -192,12 +193,14 @@ TEST_F(QuorvaneActionTest, LoggingInWithoutAConfiguredServiceSaysSoAndKeepsTheMe
         find(*menu, "Log in to Cloud")->trigger();
     }
     ASSERT_EQ(told.size(), 2);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("no cloud service configured"))) << told.first();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("no cloud service configured"))) << told.first().toStdString();
     // Nothing was started: no browser login, no login waiting for an answer.
     EXPECT_EQ(browserLogin.size(), 0);
     EXPECT_NE(JyxApplication::getLoginState(), JyxApplication::LOGGING_IN);
     EXPECT_TRUE(action.isEnabled());
     EXPECT_EQ(syncLogText().mid(logBefore.size()).count(QStringLiteral("no cloud service configured")), 1);
+    for (QString const& problem : messages.problems())
+        EXPECT_EQ(problem, QStringLiteral("This plugin does not support propagateSizeHints()"));
     client().setConfiguration(cloud->configuration());
 }
 
