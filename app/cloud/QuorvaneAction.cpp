@@ -5,10 +5,13 @@
 #include "settings/JyxSettings.h"
 
 #include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/QjSyncLogger.h"
 #include "model/platform/Icons.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QUrl>
 
 #include <memory>
@@ -28,6 +31,26 @@ void withManager(Call call)
 {
     if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager())
         call(*manager);
+}
+
+// A build made without the cloud build settings has no service to log in to: the user is told so
+// (and the log says it once) instead of a silent "Offline".
+bool tellWhenNoService()
+{
+    if (!Quorvane::Auth::instance().getAPIRoot().isEmpty())
+        return false;
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        QjSyncLogger::warning(QStringLiteral("Log in asked for, but this build has no cloud service configured."));
+    }
+    QMessageBox box(QMessageBox::Information, QuorvaneAction::tr("Log in to Cloud"),
+                    QuorvaneAction::tr("This build has no cloud service configured, so there is nothing to log "
+                                       "in to. Everything else works as before, on this computer only."),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("NoCloudServiceBox"));
+    box.exec();
+    return true;
 }
 
 } // namespace
@@ -101,7 +124,10 @@ QMenu* QuorvaneAction::createMenu()
     }
 
     auto loginAs = [](JyxSettings::User const& user) {
-        return [user] { withManager([&user](QuorvaneSyncManager& m) { m.login(user); }); };
+        return [user] {
+            if (!tellWhenNoService())
+                withManager([&user](QuorvaneSyncManager& m) { m.login(user); });
+        };
     };
     if (previousUsers.isEmpty()) {
         menu->addAction(tr("Log in to Cloud"), menu, loginAs(JyxSettings::User()));

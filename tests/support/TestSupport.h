@@ -5,9 +5,12 @@
 // MessageCatcher is waiting for fails the running test. Tests that expect messages hold a
 // MessageCatcher for as long as the messages may come and then look at what it caught.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <ctime>
 
 namespace pellwick::test {
 
@@ -45,5 +48,33 @@ QString temporaryHome();
 
 // Folder of the hand-written test files (tests/data).
 QString testDataPath(QString const& relative);
+
+// Sets the process's time zone (a TZ value, e.g. "XXX-2" for two hours east of UTC all year) for
+// the life of the holder.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(char const* zone)
+        : m_old(qgetenv("TZ"))
+        , m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(ScopedTimeZone const&) = delete;
+    ScopedTimeZone& operator=(ScopedTimeZone const&) = delete;
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
 
 } // namespace pellwick::test

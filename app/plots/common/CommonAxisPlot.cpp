@@ -718,12 +718,20 @@ void CommonAxisPlot::setCursorAt(unsigned int id, double x, bool notify, bool fo
         double const upper = current.range.upper;
         double const span = upper - lower;
         Range next = current;
-        if (x > upper) {
-            next.range.upper = std::min(upper + 0.9 * span, maxRange);
+        double const page = 0.9 * span;
+        if (x > upper + page || x < lower - page) {
+            // Landed farther than one page away (a seek, a step, a first show): paging would not
+            // bring it into view, so the view is centred on the cursor, within the extent.
+            next.range.lower = std::max(x - span / 2, minRange);
+            next.range.upper = std::min(next.range.lower + span, maxRange);
+            next.range.lower = std::max(next.range.upper - span, minRange);
+            setRange(next);
+        } else if (x > upper) {
+            next.range.upper = std::min(upper + page, maxRange);
             next.range.lower = std::max(next.range.upper - span, minRange);
             setRange(next);
         } else if (x < lower) {
-            next.range.lower = std::max(lower - 0.9 * span, minRange);
+            next.range.lower = std::max(lower - page, minRange);
             next.range.upper = std::min(next.range.lower + span, maxRange);
             setRange(next);
         }

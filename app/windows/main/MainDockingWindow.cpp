@@ -161,7 +161,6 @@ void MainDockingWindow::setupFileMenu()
 
 void MainDockingWindow::markUnavailable()
 {
-    markNotAvailable(ui->actionFlush_qDebug);
     struct ViewAction
     {
         MainWindowViews::Kind kind;

@@ -183,6 +183,7 @@ public slots:
     void on_actionClear_Settings_triggered();
     void on_actionClear_Cache_triggered();
     void on_actionSpam_Logger_triggered();
+    void on_actionFlush_qDebug_triggered();
     void on_actionEnable_Torvix_Bluetooth_Warning_on_Mac_triggered();
     void on_actionStaging_triggered();
     void on_actionProduction_triggered();

@@ -20,6 +20,9 @@
 
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QDesktopServices>
@@ -293,6 +296,17 @@ void MainDockingWindow::on_actionSpam_Logger_triggered()
             break;
         }
     }
+}
+
+void MainDockingWindow::on_actionFlush_qDebug_triggered()
+{
+    // A modal pause with one button that does nothing: running the dialog's own event loop lets
+    // queued log output drain; closing it returns.
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FlushDebugDialog"));
+    auto* layout = new QHBoxLayout(&dialog);
+    layout->addWidget(new QPushButton(&dialog));
+    dialog.exec();
 }
 
 void MainDockingWindow::on_actionEnable_Torvix_Bluetooth_Warning_on_Mac_triggered()

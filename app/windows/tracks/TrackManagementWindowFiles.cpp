@@ -21,7 +21,34 @@
 #include <QFile>
 #include <QHash>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSaveFile>
+
+namespace {
+
+// The numbers of the run's selected laps: recalculating makes its laps anew, and the laps of the
+// same numbers are selected again, so the views keep showing what the user was looking at.
+QList<int> selectedLapNumbers(RunRef const& run)
+{
+    QList<int> numbers;
+    for (LapRef const& lap : GlobalState::instance()->getSelectedLaps(run))
+        numbers.append(lap->getLapNumberInRun());
+    return numbers;
+}
+
+void selectLapNumbers(RunRef const& run, QList<int> const& numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    LapSet laps;
+    for (LapRef const& lap : run->getLaps()) {
+        if (!lap->isHidden() && numbers.contains(lap->getLapNumberInRun()))
+            laps.insert(lap);
+    }
+    GlobalState::instance()->selectLaps(laps);
+}
+
+} // namespace
 
 QString TrackManagementWindow::proposedTrackFileName(QString const& layoutName)
 {
@@ -197,11 +224,17 @@ void TrackManagementWindow::on_pushButtonEditSplitPoints_clicked()
     progress.setMinimumDuration(1000);
     progress.setWindowModality(Qt::WindowModal);
     TrackPrompts::observeProgress(&progress);
+    // One selection change for the whole recalculation: the views never see the laps gone.
+    GlobalState* const state = GlobalState::instance();
+    state->beginSelectingLaps();
+    auto const selectionDone = qScopeGuard([state] { state->endSelectingLaps(); });
     for (int i = 0; i < runs.size(); ++i) {
         progress.setValue(i);
         if (progress.wasCanceled())
             break;
-        runs.at(i)->recalculateLapsWithGPSTiming();
+        QList<int> const selected = selectedLapNumbers(runs.at(i));
+        if (runs.at(i)->recalculateLapsWithGPSTiming())
+            selectLapNumbers(runs.at(i), selected);
     }
     progress.setValue(runs.size());
 }

@@ -168,10 +168,11 @@ PreciseDateTime parseDateTime(QString const& text)
     }
     bool readable = false;
     int const offset = zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0 ? 0 : readZone(zone, readable);
-    // Kept in the zone the text names: a conversion to local time looks up the zone file for
-    // every date, and the instant is the same.
-    result.dateTime = readable && offset != 0 ? QDateTime(date, withMilliseconds, Qt::OffsetFromUTC, offset)
-                                              : QDateTime(date, withMilliseconds, Qt::UTC);
+    // Read in the zone the text names, kept in local time: shown and written back at this
+    // computer's offset.
+    QDateTime const read = readable && offset != 0 ? QDateTime(date, withMilliseconds, Qt::OffsetFromUTC, offset)
+                                                   : QDateTime(date, withMilliseconds, Qt::UTC);
+    result.dateTime = read.toLocalTime();
     return result;
 }
 

@@ -10,8 +10,11 @@
 #include "QStringPrinter.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -163,6 +166,42 @@ TEST_F(QuorvaneActionTest, EntriesLogInSyncOpenPagesAndLogOut)
     manager->logout();
     EXPECT_EQ(action.text(), "Quorvane");
     EXPECT_FALSE(JyxSettings::profileDownloaded());
+}
+
+TEST_F(QuorvaneActionTest, LoggingInWithoutAConfiguredServiceSaysSoAndKeepsTheMenu)
+{
+    JyxApplication::createSyncManager(store);
+    QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
+    ASSERT_TRUE(waitFor([&] { return manager->getConnectionState() == QuorvaneSyncManager::CONNECTION_CONNECTED; }));
+    // A build made without the cloud settings: no addresses at all.
+    client().setConfiguration(Quorvane::Auth::Configuration());
+    QuorvaneAction action(store);
+    QSignalSpy browserLogin(&client(), &Quorvane::Auth::authorizationError);
+    QString const logBefore = syncLogText();
+    pellwick::test::MessageCatcher messages; // the offscreen platform's note on showing a window
+
+    QStringList told;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::unique_ptr<QMenu> menu(action.createMenu());
+        ASSERT_NE(find(*menu, "Log in to Cloud"), nullptr);
+        QTimer::singleShot(0, [&told] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            told.append(box->text());
+            box->accept();
+        });
+        find(*menu, "Log in to Cloud")->trigger();
+    }
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("no cloud service configured"))) << told.first().toStdString();
+    // Nothing was started: no browser login, no login waiting for an answer.
+    EXPECT_EQ(browserLogin.size(), 0);
+    EXPECT_NE(JyxApplication::getLoginState(), JyxApplication::LOGGING_IN);
+    EXPECT_TRUE(action.isEnabled());
+    EXPECT_EQ(syncLogText().mid(logBefore.size()).count(QStringLiteral("no cloud service configured")), 1);
+    for (QString const& problem : messages.problems())
+        EXPECT_EQ(problem, QStringLiteral("This plugin does not support propagateSizeHints()"));
+    client().setConfiguration(cloud->configuration());
 }
 
 } // namespace

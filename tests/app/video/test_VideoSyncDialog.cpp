@@ -272,6 +272,48 @@ TEST_F(VideoSyncDialogTest, ZoomingFollowsTheDataCursor)
     EXPECT_DOUBLE_EQ(other->form()->dataPlot->getRange().range.upper, 40);
 }
 
+TEST_F(VideoSyncDialogTest, TheDataPlotShowsThePositionBeingAligned)
+{
+    // A run and a clip of 16:18 each: the dialog opens in the middle, at 8:09.
+    auto dialog = open(runWith({Channel::TYPE_SPEED}, 978), chain(0, {978}));
+    CommonAxisPlot* const plot = dialog->form()->dataPlot;
+    auto inView = [&] {
+        QCPRange const shown = plot->getRange().range;
+        return shown.lower <= dataTime(*dialog) && dataTime(*dialog) <= shown.upper;
+    };
+    ASSERT_DOUBLE_EQ(dataTime(*dialog), 489);
+    EXPECT_TRUE(inView()) << plot->getRange().range.lower << ".." << plot->getRange().range.upper;
+    EXPECT_TRUE(plot->getCursor(CommonAxisPlot::MAIN_CURSOR).line->visible());
+
+    using Jump = VideoAlignmentWidget;
+    struct Step
+    {
+        Jump::JumpSize size;
+        Jump::JumpDirection direction;
+    };
+    for (Step const& step : {Step{Jump::JumpTenSeconds, Jump::JumpForward}, Step{Jump::JumpTenSeconds, Jump::JumpForward},
+                             Step{Jump::JumpOneSecond, Jump::JumpForward}, Step{Jump::JumpTenSeconds, Jump::JumpBackward},
+                             Step{Jump::JumpTenSeconds, Jump::JumpBackward}, Step{Jump::JumpTenSeconds, Jump::JumpBackward},
+                             Step{Jump::JumpTenthSecond, Jump::JumpBackward}}) {
+        double const before = dataTime(*dialog);
+        emit dialog->form()->dataAlignmentWidget->jumped(step.size, step.direction);
+        ASSERT_NE(dataTime(*dialog), before);
+        EXPECT_TRUE(inView()) << dataTime(*dialog) << " in " << plot->getRange().range.lower << ".."
+                              << plot->getRange().range.upper;
+    }
+    // A seek far back, and one from a narrow zoom.
+    dialog->seekData(30);
+    EXPECT_TRUE(inView());
+    CommonAxisPlot::Range narrow;
+    narrow.range = QCPRange(30, 40);
+    narrow.mode = 1;
+    dialog->resetData(narrow);
+    emit dialog->form()->dataAlignmentWidget->jumped(Jump::JumpTenSeconds, Jump::JumpForward);
+    EXPECT_TRUE(inView()) << dataTime(*dialog);
+    emit dialog->form()->dataAlignmentWidget->jumped(Jump::JumpTenSeconds, Jump::JumpForward);
+    EXPECT_TRUE(inView()) << dataTime(*dialog);
+}
+
 TEST_F(VideoSyncDialogTest, ClicksOnThePlotMoveOnlyTheDataInsideTheRun)
 {
     auto dialog = open(run300(), chain(0, {100}));

@@ -148,7 +148,24 @@ TEST_F(CommonAxisPlotCursor, KeepCursorInViewPagesWithinTheExtent)
     ASSERT_EQ(told.count(), 1);
     EXPECT_TRUE(std::isnan(told.first().first().toDouble()));
 
+    // Farther than one page away (a seek, a step), the view centres on the cursor, within the
+    // extent; just past the edge it pages.
+    struct Case
+    {
+        double lower, upper, cursor, expectedLower, expectedUpper;
+    };
+    for (Case const& c : {Case{0, 100, 500, 450, 550}, Case{0, 100, 191, 141, 241}, Case{0, 100, 190, 90, 190},
+                          Case{400, 500, 250, 200, 300}, Case{400, 500, 20, 0, 100},
+                          Case{0, 100, 990, 900, 1000}}) {
+        plot->setRange(range(c.lower, c.upper));
+        plot->setMainCursorAt(c.cursor, true, true);
+        EXPECT_NEAR(plot->getRange().range.lower, c.expectedLower, 1e-9) << c.lower << " " << c.cursor;
+        EXPECT_NEAR(plot->getRange().range.upper, c.expectedUpper, 1e-9) << c.lower << " " << c.cursor;
+        EXPECT_TRUE(plot->getCursor(CommonAxisPlot::MAIN_CURSOR).line->visible()) << c.cursor;
+    }
+
     // Without the switch, follow does not move the view.
+    plot->setRange(range(900, 1000));
     plot->setKeepCursorInView(false);
     plot->setMainCursorAt(500, true, true);
     EXPECT_EQ(plot->getRange().range, QCPRange(900, 1000));

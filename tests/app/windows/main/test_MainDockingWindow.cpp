@@ -25,8 +25,11 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -145,7 +148,25 @@ TEST_F(MainDockingWindowTest, AccountMenuOpensBelowItsButtonAndDebugEntriesSwitc
     ui->actionCopy_Qj_ID_Token->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), client.idToken());
     EXPECT_TRUE(ui->actionCopy_Qj_ID_Token->isEnabled());
-    EXPECT_FALSE(ui->actionFlush_qDebug->isEnabled());
+    // "Flush qDebug": a modal dialog on the window with one blank button that does nothing; the
+    // entry returns once the dialog is closed.
+    EXPECT_TRUE(ui->actionFlush_qDebug->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->parentWidget(), window.get());
+        EXPECT_TRUE(qobject_cast<QHBoxLayout*>(dialog->layout()));
+        QList<QPushButton*> const buttons = dialog->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_TRUE(buttons.first()->text().isEmpty());
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << "the button does nothing";
+        dialog->close();
+    });
+    ui->actionFlush_qDebug->trigger();
+    EXPECT_TRUE(seen);
     EXPECT_TRUE(ui->actionInstall_Assetto_Corsa_Plugin->isVisible());
     EXPECT_FALSE(ui->actionInstall_Assetto_Corsa_Plugin->isEnabled());
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -12,8 +12,11 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -326,6 +329,42 @@ TEST_F(SplitEditTest, RecalculateAllSetsGpsReceiversWithoutAskingAndCancelKeepsT
     editSplits(true, layout, along({0, 400}));
     EXPECT_EQ(recalculateQuestions, 0);
     EXPECT_GT(run->getLapCount(), 1);
+}
+
+TEST_F(SplitEditTest, TheSelectedLapsAreSelectedAgainAfterTheRecalculation)
+{
+    JyxReference<TrackLayout> const layout = gpsLayout(QStringLiteral("Oval"), along({0, 500}));
+    RunRef const watched = oval.makeRun(store, layout);
+    RunRef const other = oval.makeRun(store, layout, QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC));
+    ASSERT_TRUE(watched->recalculateLapsWithGPSTiming());
+    ASSERT_TRUE(other->recalculateLapsWithGPSTiming());
+    GlobalState* const state = GlobalState::instance();
+    state->selectRuns({watched, other});
+    auto numbers = [state](RunRef const& run) {
+        QList<int> shown;
+        for (LapRef const& lap : state->getSelectedLaps(run))
+            shown.append(lap->getLapNumberInRun());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    LapSet chosen;
+    for (LapRef const& lap : watched->getLaps()) {
+        if (lap->getLapNumberInRun() == 1 || lap->getLapNumberInRun() == 2)
+            chosen.insert(lap);
+    }
+    ASSERT_EQ(chosen.size(), 2);
+    state->setSelectedLaps(chosen);
+    QSignalSpy changes(state, &GlobalState::lapSelectionChanged);
+
+    recalculateAnswer = TrackPrompts::Recalculation::AllSessions;
+    editSplits(false, layout, along({0, 300, 700}));
+    ASSERT_EQ(progressDialogs, 1);
+    ASSERT_EQ(watched->getLaps().at(1)->getSplitTimes().size(), 3) << "the laps were made anew";
+    EXPECT_EQ(numbers(watched), (QList<int>{1, 2}));
+    EXPECT_TRUE(numbers(other).isEmpty());
+    for (LapRef const& lap : state->getSelectedLaps())
+        EXPECT_FALSE(lap->isRemoved());
+    EXPECT_EQ(changes.count(), 1) << "one change: the views never show no lap";
 }
 
 } // namespace

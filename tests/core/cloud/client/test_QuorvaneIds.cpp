@@ -2,6 +2,8 @@
 
 #include "cloud/client/QuorvaneIds.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
@@ -59,9 +61,12 @@ TEST(QuorvaneIds, ParseDateTimeReadsWhatFormatDateTimeWrites)
         QString const text = Quorvane::formatDateTime(c.time, c.nanoseconds);
         Quorvane::PreciseDateTime const read = Quorvane::parseDateTime(text);
         EXPECT_EQ(read.dateTime, c.time) << text.toStdString();
-        // The same wall time at the same offset: written again, the same text.
-        EXPECT_EQ(read.dateTime.offsetFromUtc(), c.time.offsetFromUtc());
-        EXPECT_EQ(Quorvane::formatDateTime(read.dateTime, read.nanoseconds), text);
+        EXPECT_EQ(read.dateTime.timeSpec(), Qt::LocalTime);
+        // Written again (at the local offset) and read back: the same instant and nanoseconds.
+        Quorvane::PreciseDateTime const again =
+            Quorvane::parseDateTime(Quorvane::formatDateTime(read.dateTime, read.nanoseconds));
+        EXPECT_EQ(again.dateTime, c.time);
+        EXPECT_EQ(again.nanoseconds, c.nanoseconds);
         EXPECT_EQ(read.nanoseconds, c.nanoseconds);
     }
 }
@@ -98,9 +103,26 @@ TEST(QuorvaneIds, ParseDateTimeFractionsAndZones)
         EXPECT_EQ(read.dateTime.isValid(), c.expected.isValid());
         if (c.expected.isValid()) {
             EXPECT_EQ(read.dateTime.toUTC(), c.expected.toUTC());
+            EXPECT_EQ(read.dateTime.timeSpec(), Qt::LocalTime);
         }
         EXPECT_EQ(read.nanoseconds, c.nanoseconds);
     }
+}
+
+TEST(QuorvaneIds, ParseDateTimeGivesLocalTime)
+{
+    using pellwick::test::ScopedTimeZone;
+    ScopedTimeZone const zone("XXX-5:30"); // five and a half hours east of UTC, all year
+    Quorvane::PreciseDateTime const read = Quorvane::parseDateTime(QStringLiteral("2017-05-01T12:00:00.1234567+02:00"));
+    EXPECT_EQ(read.dateTime.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(read.dateTime.offsetFromUtc(), 19800);
+    EXPECT_EQ(read.dateTime.date(), QDate(2017, 5, 1));
+    EXPECT_EQ(read.dateTime.time(), QTime(15, 30, 0, 123));
+    EXPECT_EQ(read.nanoseconds, 456700);
+    // Written back at this computer's offset, the same instant.
+    EXPECT_EQ(Quorvane::formatDateTime(read.dateTime, read.nanoseconds),
+              QStringLiteral("2017-05-01T15:30:00.1234567+05:30"));
+    EXPECT_EQ(Quorvane::parseDateTime(QStringLiteral("2024-03-01T10:00:00.25Z")).dateTime.time(), QTime(15, 30, 0, 250));
 }
 
 TEST(QuorvaneIds, ObjectIds)

@@ -4,6 +4,7 @@
 // of a new store.
 
 #include "QStringPrinter.h"
+#include "TestSupport.h"
 #include "support_SchemaFixture.h"
 #include "support_StoreFixture.h"
 
@@ -87,31 +88,6 @@ QString describe(QVector<Measurement> const& measurements)
         parts << QStringLiteral("%1:%2").arg(double(m.time) / S).arg(m.value);
     return parts.join(QLatin1Char(' '));
 }
-
-// Sets the process's time zone for the life of the holder.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(char const* zone)
-        : m_old(qgetenv("TZ"))
-        , m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 } // namespace
 
