@@ -4,11 +4,11 @@
 #include "devices/dramo/DramoSetupKeys.h"
 #include "devices/dramo/DramoSetupVersions.h"
 #include "devices/dramo/DramoTracks.h"
+#include "devices/dramo/SetupFolder.h"
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -53,6 +53,7 @@ QByteArray currentImage(SetupType type, char const* body, int bodySize)
 }
 
 // Replaces the file whole: the old content stays unless every byte of the new one was written.
+// Neither a linked folder nor a link in the folder's file's place is written through.
 void saveFile(QDir const& dir, QString const& fileName, QByteArray const& image)
 {
     QString const folder = dir.absolutePath();
@@ -60,11 +61,16 @@ void saveFile(QDir const& dir, QString const& fileName, QByteArray const& image)
         throw DataException(QCoreApplication::translate("DramoSetup", "Could not create the setup folder '%1'.")
                                 .arg(QDir::toNativeSeparators(folder)));
     }
+    if (!isFolderInPlace(folder)) {
+        throw DataException(
+            QCoreApplication::translate("DramoSetup", "The setup folder '%1' is a link or lies outside the volume.")
+                .arg(QDir::toNativeSeparators(folder)));
+    }
     QString const path = QStringLiteral("%1/%2").arg(folder, fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+    QString error;
+    if (!replaceSetupFile(path, image, &error)) {
         throw DataException(QCoreApplication::translate("DramoSetup", "Could not write the setup file '%1'. %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                .arg(QDir::toNativeSeparators(path), error));
     }
 }
 

@@ -315,3 +315,37 @@ TEST_F(DramoSetupTest, WriteFailuresAreReported)
 }
 
 } // namespace
+
+// The volume is outside input: links on it lead nowhere a save writes.
+TEST_F(DramoSetupTest, LinksOnTheVolumeAreNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QString const target = elsewhere.filePath(QStringLiteral("target.bin"));
+    ASSERT_TRUE(writeBytes(target, "keep"));
+    ASSERT_TRUE(setupDir().mkpath(QStringLiteral(".")));
+    // A link to a file, and one to a file that does not exist yet.
+    ASSERT_TRUE(QFile::link(target, setupFile(QStringLiteral("LocalSetup.bin"))));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("new.bin")), setupFile(QStringLiteral("Tracks.bin"))));
+
+    QMap<QString, QVariant> const properties = getDefaultSetup();
+    saveSetup(setupDir(), properties, BIT_SETUP_ALL);
+    EXPECT_EQ(readBytes(target), QByteArray("keep"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.bin")});
+    for (char const* name : {"LocalSetup.bin", "Tracks.bin"}) {
+        QFileInfo const written(setupFile(QString::fromLatin1(name)));
+        EXPECT_FALSE(written.isSymLink()) << name;
+        EXPECT_TRUE(written.isFile()) << name;
+    }
+    EXPECT_EQ(readBytes(setupFile(QStringLiteral("LocalSetup.bin"))).left(4), QByteArray("DLse"));
+
+    // A "Setup" folder that is a link to a folder elsewhere is refused whole.
+    QString const volume = m_volume.filePath(QStringLiteral("Linked"));
+    ASSERT_TRUE(QDir().mkpath(volume));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), volume + QStringLiteral("/Setup")));
+    QDir const linked(volume + QStringLiteral("/Setup"));
+    auto const failure = failureOf([&] { saveSetup(linked, properties, BIT_SETUP_ALL); });
+    EXPECT_TRUE(failure.first.startsWith(QStringLiteral("The setup folder"))) << failure.first.toStdString();
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.bin")});
+    EXPECT_EQ(readBytes(target), QByteArray("keep"));
+}
