@@ -125,6 +125,12 @@ Setups parseSetupIntoStruct(JyxDataStream& stream, SetupType type, qint64 fileSi
     if (version > getCurrentVersion(type))
         throw DataException(QStringLiteral("Device version too recent."), 3);
 
+    if (type == SETUP_TRACKS && fileSize > MAX_TRACKS_FILE_SIZE) {
+        throw DataException(QCoreApplication::translate(
+                                "DramoSetup", "The track list holds more than %1 tracks, more than a logger keeps.")
+                                .arg(MAX_TRACK_COUNT),
+            0);
+    }
     // The body must hold what its version needs; bytes after it are not the logger's.
     int const bodySize = type == SETUP_TRACKS ? 0 : getBodySize(type, version);
     if (fileSize < HEADER_SIZE + bodySize || fileSize > std::numeric_limits<int>::max())
@@ -209,6 +215,14 @@ QByteArray loadTracksIntoBuffer(QVector<TrackInfo> const& records, int version)
 {
     if (version > getCurrentVersion(SETUP_TRACKS))
         throw DataException(QStringLiteral("Could not downgrade tracks to %1").arg(version), 0);
+    // Never a list that reading would refuse.
+    if (records.size() > MAX_TRACK_COUNT) {
+        throw DataException(
+            QCoreApplication::translate("DramoSetup", "%1 tracks are more than a logger keeps (at most %2).")
+                .arg(records.size())
+                .arg(MAX_TRACK_COUNT),
+            0);
+    }
     QByteArray image = currentImage(SETUP_TRACKS, nullptr, 0);
     image.resize(HEADER_SIZE + TRACK_INFO_SIZE * records.size());
     for (int i = 0; i < records.size(); ++i)

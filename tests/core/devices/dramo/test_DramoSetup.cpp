@@ -349,3 +349,26 @@ TEST_F(DramoSetupTest, LinksOnTheVolumeAreNotWrittenThrough)
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.bin")});
     EXPECT_EQ(readBytes(target), QByteArray("keep"));
 }
+
+// "Tracks.bin" holds at most MAX_TRACK_COUNT tracks: a longer file is refused from its size before
+// it is read (also a sparse file of 1.5 GiB), and no longer list is written.
+TEST_F(DramoSetupTest, TrackListsLongerThanALoggerKeepsAreRefused)
+{
+    QByteArray const header = hexBytes("5452434B 00000001");
+    put(QStringLiteral("Tracks.bin"), header + QByteArray(TRACK_INFO_SIZE * MAX_TRACK_COUNT, '\0'));
+    EXPECT_EQ(buildTracksFromFile(setupDir().path()).size(), MAX_TRACK_COUNT);
+
+    QString const refused = QStringLiteral("The track list holds more than 4096 tracks, more than a logger keeps.");
+    put(QStringLiteral("Tracks.bin"), header + QByteArray(TRACK_INFO_SIZE * (MAX_TRACK_COUNT + 1), '\0'));
+    EXPECT_EQ(failureOf([&] { buildTracksFromFile(setupDir().path()); }).first, refused);
+
+    QFile sparse(setupFile(QStringLiteral("Tracks.bin")));
+    ASSERT_TRUE(sparse.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(sparse.resize(qint64(3) << 29));
+    sparse.close();
+    EXPECT_EQ(failureOf([&] { parseSetupIntoProperties(setupDir(), BIT_SETUP_ALL, {}); }).first, refused);
+
+    QVector<TrackInfo> const tooMany(MAX_TRACK_COUNT + 1);
+    EXPECT_EQ(failureOf([&] { loadTracksIntoBuffer(tooMany, 1); }).first,
+        QStringLiteral("4097 tracks are more than a logger keeps (at most 4096)."));
+}
