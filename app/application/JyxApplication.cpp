@@ -241,6 +241,7 @@ void JyxApplication::handleBootCrashes()
 
 void JyxApplication::clearSettingsKeepingSampleData()
 {
+    JyxSettings::protectFile();
     QSettings settings(JyxSettings::settingsFileName(), QSettings::IniFormat);
     // Each user's sample-data version survives, so the sample run is not added again; with it the
     // layout version of its group, which the kept entries are in.

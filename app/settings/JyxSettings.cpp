@@ -10,6 +10,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSet>
 #include <QStandardPaths>
@@ -18,6 +21,10 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString const TORVIX_DEFAULT_PASSWORD = QStringLiteral("582614");
 QString const DEFAULT_FEMLOX_SUPPORT_ADDRESS = QStringLiteral("support@pellwick.example");
@@ -307,9 +314,22 @@ QString JyxSettings::settingsFileName()
         + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral(".conf");
 }
 
+void JyxSettings::protectFile()
+{
+    // Created 0600 when missing, brought back to 0600 otherwise; never through a link.
+    QString const name = settingsFileName();
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    int const file = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    ::fchmod(file, 0600);
+    ::close(file);
+}
+
 JyxSettings::JyxSettings(QObject* parent)
     : QSettings(settingsFileName(), QSettings::IniFormat, parent)
 {
+    protectFile();
     QString const& edition = editionGroup();
     // The common case, checked without listing the file's groups: the edition group is in the
     // current layout.

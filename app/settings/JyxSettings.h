@@ -80,6 +80,11 @@ public:
 
     // The settings file of the application's organisation and application names.
     static QString settingsFileName();
+    // Makes the settings file readable and writable by the user alone (0600), creating it empty
+    // when missing: without a keyring it holds the lap timers' pass codes. Every write keeps the
+    // permissions of the file it replaces, so this runs before anything is written (every
+    // JyxSettings does it when made).
+    static void protectFile();
 
     // Copies every key and subgroup of from's current group into to's current group through a
     // temporary file, so that to may lie inside from.

@@ -3,6 +3,7 @@
 #include "FemloxConfigurationListItem.h"
 #include "FemloxConfigurationWidget.h"
 #include "SensorConfigurationMenu.h"
+#include "devices/dramo/SetupFolder.h"
 #include "model/foundation/JyxDataStream.h"
 
 #include <QDir>
@@ -365,8 +366,7 @@ bool FemloxConfigurationList::saveConfigurations() const
     if (m_device.mountPath.isEmpty())
         return false;
     // The volume must be there, with a real "Setup" folder inside it (not a link leading elsewhere).
-    QFileInfo folderInfo(setupFolder());
-    if (!folderInfo.isDir() || folderInfo.isSymLink())
+    if (!DramoSetup::isFolderInPlace(setupFolder()))
         return false;
     QDir folder(setupFolder());
 

@@ -2,18 +2,17 @@
 
 #include "FemloxConfigurationWidget.h"
 #include "SensorConfigurationMenu.h"
+#include "devices/dramo/SetupFolder.h"
 #include "devices/femlox/FemloxBoxConfiguration.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/platform/Icons.h"
 #include "widgets/Labels.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 
 using namespace DramoSensors;
@@ -172,16 +171,13 @@ bool FemloxConfigurationListItem::writeConfiguration(QString const& mountPath) c
     if (serialNumber == SERIAL_NONE)
         return true;
     QString path = QStringLiteral("%1/%2").arg(mountPath, getConfigurationFilename(serialNumber));
-    // A link in the folder is replaced by the file, never written through.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    JyxDataStream stream(&file);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    JyxDataStream stream(&buffer);
     stream.setVersion(17);
     bool written = configuration.writeConfiguration(stream);
-    return written && stream.status() == QDataStream::Ok && file.commit();
+    QString error;
+    return written && stream.status() == QDataStream::Ok && DramoSetup::replaceSetupFile(path, buffer.data(), &error);
 }
 
 FemloxConfigurationWidget* FemloxConfigurationListItem::getDefaultConfigurationWidget(unsigned short serialNumber)

@@ -5,6 +5,7 @@
 #include "application/JyxApplication.h"
 #include "settings/JyxSettings.h"
 
+#include "model/platform/BoundedImage.h"
 #include "model/platform/JyxNetworkAccessManager.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -128,14 +128,8 @@ QString MapPlot::constructArcGisQueryString(QRectF const& geographicBox, QRectF 
 
 QImage MapPlot::readBoundedImage(QIODevice* device)
 {
-    // PNG only, whatever the bytes look like: no other image reader ever sees what the service
-    // sent or what lies in the cache.
-    QImageReader reader(device, "png");
-    reader.setAutoDetectImageFormat(false);
-    QSize const size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > MAX_IMAGE_SIDE || size.height() > MAX_IMAGE_SIDE)
-        return QImage();
-    return reader.read();
+    // PNG only: no other image reader ever sees what the service sent or what lies in the cache.
+    return BoundedImage::read(device, BoundedImage::PNG, MAX_IMAGE_SIDE);
 }
 
 void MapPlot::setGpsImage()

@@ -3,9 +3,11 @@
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/client/QuorvaneJson.h"
 #include "cloud/sync/QjSyncLogger.h"
+#include "model/platform/BoundedImage.h"
 #include "model/platform/JyxNetworkAccessManager.h"
 #include "model/platform/ProgramIdentity.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -692,6 +694,7 @@ void Auth::getPages(QString const& path, int page, int pageSize, OnElement onEle
 // Profile, handles and avatars.
 
 qint64 const Auth::MAX_AVATAR_BYTES = 5 * 1024 * 1024;
+int const Auth::MAX_AVATAR_SIDE = 2048;
 
 QString Auth::withoutQuery(QUrl const& url)
 {
@@ -847,7 +850,11 @@ void Auth::getAvatar(QString const& objectId, QString const& imageUrl)
             emit avatarReady(objectId, QPixmap());
             return;
         }
-        emit avatarReady(objectId, QPixmap::fromImage(QImage::fromData(body)));
+        QBuffer buffer;
+        buffer.setData(body);
+        buffer.open(QIODevice::ReadOnly);
+        QImage const picture = BoundedImage::read(&buffer, BoundedImage::PNG | BoundedImage::JPEG, MAX_AVATAR_SIDE);
+        emit avatarReady(objectId, QPixmap::fromImage(picture));
     }, Qt::QueuedConnection);
 }
 

@@ -158,9 +158,11 @@ public:
     // GET "handles" with "filter"; the returned id comes back with the answer.
     QUuid getFilteredHandles(QString const& filter);
     // Fetches a picture from an https address (no bearer token); any failure, a body above
-    // MAX_AVATAR_BYTES or an address that is not https gives an empty picture.
+    // MAX_AVATAR_BYTES, a picture that is not PNG or JPEG or declares more than MAX_AVATAR_SIDE
+    // pixels a side, or an address that is not https gives an empty picture.
     void getAvatar(QString const& objectId, QString const& imageUrl);
     static qint64 const MAX_AVATAR_BYTES; // 5 MiB
+    static int const MAX_AVATAR_SIDE;     // 2048
     // The address without its query (which may hold an access token), for messages and logs.
     static QString withoutQuery(QUrl const& url);
     // The text with every mention of the address's query taken out.

@@ -16,6 +16,7 @@
 #include "cloud/data/ProtobufParser.h"
 #include "cloud/sync/OriginalDatafilesDownload.h"
 #include "cloud/sync/QjSyncLogger.h"
+#include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
@@ -373,9 +374,12 @@ bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, Q
         QjSyncLogger::warning(QStringLiteral("Run for source file we're trying to add doesn't exist"));
         return false;
     }
-    // Archive and unpacked files live in a private temporary folder (0700; the archive 0600),
-    // removed with everything in it when this ends.
-    QTemporaryDir work;
+    // Archive and unpacked files live in a private temporary folder (0700; the archive 0600) in
+    // the data folder's "Temp", removed with everything in it when this ends. Unpacking may
+    // write no more than an import may inflate.
+    QString const temp = QDir::current().filePath(QStringLiteral("Temp"));
+    QDir().mkpath(temp);
+    QTemporaryDir work(temp + QStringLiteral("/sources-XXXXXX"));
     QDir const unpacked(work.isValid() ? work.filePath(QStringLiteral("files")) : QString());
     if (!work.isValid() || !QDir().mkpath(unpacked.path())) {
         qWarning() << "Failed to uncompress source file: unable to create temporary dir";
@@ -388,7 +392,7 @@ bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, Q
         return false;
     }
     archive.close();
-    if (!decompressFolder(archive, unpacked)) {
+    if (!decompressFolder(archive, unpacked, ImportDriver::inflateLimit())) {
         qWarning() << "Failed to decompress source files";
         return false;
     }

@@ -4,11 +4,11 @@
 #include "devices/dramo/DramoSetupKeys.h"
 #include "devices/dramo/DramoSetupVersions.h"
 #include "devices/dramo/DramoTracks.h"
+#include "devices/dramo/SetupFolder.h"
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -53,6 +53,7 @@ QByteArray currentImage(SetupType type, char const* body, int bodySize)
 }
 
 // Replaces the file whole: the old content stays unless every byte of the new one was written.
+// Neither a linked folder nor a link in the folder's file's place is written through.
 void saveFile(QDir const& dir, QString const& fileName, QByteArray const& image)
 {
     QString const folder = dir.absolutePath();
@@ -60,11 +61,16 @@ void saveFile(QDir const& dir, QString const& fileName, QByteArray const& image)
         throw DataException(QCoreApplication::translate("DramoSetup", "Could not create the setup folder '%1'.")
                                 .arg(QDir::toNativeSeparators(folder)));
     }
+    if (!isFolderInPlace(folder)) {
+        throw DataException(
+            QCoreApplication::translate("DramoSetup", "The setup folder '%1' is a link or lies outside the volume.")
+                .arg(QDir::toNativeSeparators(folder)));
+    }
     QString const path = QStringLiteral("%1/%2").arg(folder, fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+    QString error;
+    if (!replaceSetupFile(path, image, &error)) {
         throw DataException(QCoreApplication::translate("DramoSetup", "Could not write the setup file '%1'. %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                .arg(QDir::toNativeSeparators(path), error));
     }
 }
 
@@ -119,6 +125,12 @@ Setups parseSetupIntoStruct(JyxDataStream& stream, SetupType type, qint64 fileSi
     if (version > getCurrentVersion(type))
         throw DataException(QStringLiteral("Device version too recent."), 3);
 
+    if (type == SETUP_TRACKS && fileSize > MAX_TRACKS_FILE_SIZE) {
+        throw DataException(QCoreApplication::translate(
+                                "DramoSetup", "The track list holds more than %1 tracks, more than a logger keeps.")
+                                .arg(MAX_TRACK_COUNT),
+            0);
+    }
     // The body must hold what its version needs; bytes after it are not the logger's.
     int const bodySize = type == SETUP_TRACKS ? 0 : getBodySize(type, version);
     if (fileSize < HEADER_SIZE + bodySize || fileSize > std::numeric_limits<int>::max())
@@ -203,6 +215,14 @@ QByteArray loadTracksIntoBuffer(QVector<TrackInfo> const& records, int version)
 {
     if (version > getCurrentVersion(SETUP_TRACKS))
         throw DataException(QStringLiteral("Could not downgrade tracks to %1").arg(version), 0);
+    // Never a list that reading would refuse.
+    if (records.size() > MAX_TRACK_COUNT) {
+        throw DataException(
+            QCoreApplication::translate("DramoSetup", "%1 tracks are more than a logger keeps (at most %2).")
+                .arg(records.size())
+                .arg(MAX_TRACK_COUNT),
+            0);
+    }
     QByteArray image = currentImage(SETUP_TRACKS, nullptr, 0);
     image.resize(HEADER_SIZE + TRACK_INFO_SIZE * records.size());
     for (int i = 0; i < records.size(); ++i)

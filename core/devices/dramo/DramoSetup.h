@@ -11,7 +11,8 @@
 //
 // Failures are DataExceptions (a message and a code): "Invalid setup version/magic." (0) for a
 // wrong magic, a version below the oldest readable one or a body shorter than its version needs;
-// "Device version too recent." (3); the upgrade and downgrade messages of the version steps; the
+// "Device version too recent." (3); a track list longer than MAX_TRACK_COUNT tracks (refused
+// from its size, before it is read; never written either); the upgrade and downgrade messages of the version steps; the
 // stream's own messages for a short read; and a file or folder that cannot be written. Every
 // operation runs on the calling thread and keeps no state between calls.
 

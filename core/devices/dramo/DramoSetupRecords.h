@@ -50,6 +50,12 @@ constexpr int GLOBAL_SETUP_SIZE = 204; // body of "GlobalSetup.bin" version 16
 constexpr int TRACK_INFO_SIZE = 204; // one record of "Tracks.bin"
 constexpr int TRACK_NAME_SIZE = 32; // the most bytes of text a track name holds
 constexpr int SPLIT_SLOTS = 8; // wheel splits and GPS split points per track
+// The most tracks "Tracks.bin" may hold. The file has no count field; the logger keeps its
+// tracks as one list the driver picks from, and the program writes there only the user's own
+// track layouts. Far above any such list, the bound keeps a damaged or foreign file on the
+// volume from being read whole (up to 2 GiB) at every track check.
+constexpr int MAX_TRACK_COUNT = 4096;
+constexpr qint64 MAX_TRACKS_FILE_SIZE = HEADER_SIZE + qint64(TRACK_INFO_SIZE) * MAX_TRACK_COUNT;
 
 // The current (newest) and the oldest readable version of a file type.
 int getCurrentVersion(SetupType type);

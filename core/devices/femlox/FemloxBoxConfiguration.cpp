@@ -3,17 +3,25 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 
+#include <QDebug>
 #include <QMap>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace DramoSensors {
 namespace {
 
 char const MAGIC[4] = {'F', 'M', 'c', 'f'};
 constexpr quint16 RECEIVER_CHANNEL = 41;
+
+QString tooLarge()
+{
+    return QStringLiteral("Femlox box file refused: it holds more than the %1 sensor records a box can have.")
+        .arg(FemloxBoxConfiguration::MAX_RECORD_COUNT);
+}
 
 bool isBoxPort(int port)
 {
@@ -42,16 +50,19 @@ struct RecordGroup
 QList<ModuleConfiguration> modulesOf(QList<SensorConfiguration> const& records)
 {
     QList<RecordGroup> groups;
+    QMap<std::tuple<int, int, int>, int> multiSensorGroups; // kind, port, splitter -> group index
     for (SensorConfiguration const& record : records) {
         ModuleId const kind = getModule(record.getSensorId());
-        auto const group = std::find_if(groups.begin(), groups.end(), [&](RecordGroup const& candidate) {
-            return kind != MODULE_SINGLE_SENSOR && candidate.module == kind && candidate.port == record.port
-                && candidate.splitter == record.splitter;
-        });
-        if (group != groups.end())
-            group->records.append(record);
-        else
-            groups.append({kind, record.port, record.splitter, {record}});
+        if (kind != MODULE_SINGLE_SENSOR) {
+            auto const key = std::make_tuple(int(kind), int(record.port), int(record.splitter));
+            auto const found = multiSensorGroups.constFind(key);
+            if (found != multiSensorGroups.constEnd()) {
+                groups[found.value()].records.append(record);
+                continue;
+            }
+            multiSensorGroups.insert(key, groups.size());
+        }
+        groups.append({kind, record.port, record.splitter, {record}});
     }
     std::stable_sort(
         groups.begin(), groups.end(), [](RecordGroup const& a, RecordGroup const& b) { return a.module < b.module; });
@@ -130,6 +141,11 @@ bool FemloxBoxConfiguration::writeConfiguration(JyxDataStream& stream) const
 
 bool FemloxBoxConfiguration::readConfiguration(JyxDataStream& stream, unsigned short serialNumber)
 {
+    QIODevice const* const device = stream.device();
+    if (device && !device->isSequential() && device->size() - device->pos() > MAX_FILE_SIZE) {
+        qWarning().noquote() << tooLarge();
+        return false;
+    }
     FemloxBoxConfiguration result = *this;
     QList<SensorConfiguration> records;
     try {
@@ -139,7 +155,11 @@ bool FemloxBoxConfiguration::readConfiguration(JyxDataStream& stream, unsigned s
         if (std::memcmp(magic, MAGIC, 4) != 0 || version > FILE_VERSION)
             return false;
         result.m_active = readInt32(stream) == 1;
-        while (!stream.atEnd()) {
+        for (int count = 1; !stream.atEnd(); ++count) {
+            if (count > MAX_RECORD_COUNT) {
+                qWarning().noquote() << tooLarge();
+                return false;
+            }
             SensorConfiguration record;
             record.readConfiguration(stream);
             if (record.isValid())

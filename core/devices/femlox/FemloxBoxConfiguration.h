@@ -13,6 +13,7 @@
 
 #include "devices/femlox/FemloxSerialNumbers.h"
 #include "devices/femlox/PortConfiguration.h"
+#include "devices/femlox/SensorConfiguration.h"
 
 #include <QList>
 
@@ -27,6 +28,12 @@ class FemloxBoxConfiguration
 public:
     static constexpr int FILE_VERSION = 1;
     static constexpr int PORT_COUNT = 7; // the ports 1 to 7 a box file holds
+    // The most records a box file holds: two modules on each port, each at most the largest
+    // module (the MYLAPS link's ten sensors), then the RPM record and the six IMU records.
+    static constexpr int LARGEST_MODULE = 10;
+    static constexpr int MAX_RECORD_COUNT = PORT_COUNT * 2 * LARGEST_MODULE + 1 + 6;
+    static constexpr qint64 HEADER_SIZE = 12;
+    static constexpr qint64 MAX_FILE_SIZE = HEADER_SIZE + qint64(SensorConfiguration::RECORD_SIZE) * MAX_RECORD_COUNT;
 
     // Active, every port empty (on its port), both switches off.
     explicit FemloxBoxConfiguration(unsigned short serialNumber = SERIAL_NONE);
@@ -55,9 +62,11 @@ public:
     bool writeConfiguration(JyxDataStream& stream) const;
     // Reads a box file (the serial number is the one of the file's name; the records' own are not
     // used). False, leaving this configuration as it was, for a wrong magic, a version above 1, a
-    // file that ends inside the header or a record, and records that make no valid port on one of
-    // the seven ports. Otherwise sets the active flag, turns the RPM and IMU switches on when the
-    // file has their records, replaces the ports the file names and takes a valid serial number.
+    // file that ends inside the header or a record, a file with more records than a box holds
+    // (MAX_RECORD_COUNT; refused from the device's size before it is read, logged), and records
+    // that make no valid port on one of the seven ports. Otherwise sets the active flag, turns the
+    // RPM and IMU switches on when the file has their records, replaces the ports the file names
+    // and takes a valid serial number.
     // Records that are not valid are dropped; the records of a multi-sensor module are kept
     // together per port and sub-port.
     bool readConfiguration(JyxDataStream& stream, unsigned short serialNumber);

@@ -4,20 +4,25 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QPair>
+#include <QTemporaryFile>
 #include <QVector>
+#include <QtEndian>
+
+#include <cstdio>
+#include <utility>
+
+#include <zlib.h>
 
 namespace {
 
 constexpr qint32 ARCHIVE_MAGIC = qint32(0xC3D46FD5u);
 constexpr qint32 ARCHIVE_VERSION = 1;
-// zlib cannot expand data by more than about 1032 to 1; a size claim beyond that is damage.
-constexpr qint64 MAX_INFLATE_RATIO = 1100;
-
-struct ArchiveRecord
-{
-    QString path;
-    QByteArray data;
-};
+// Blocks read from the archive and written to a file while inflating.
+constexpr int INFLATE_BLOCK = 64 * 1024;
+// What a file costs the budget at the least (a block on disk), so that a flood of empty records
+// cannot make files without end.
+constexpr qint64 LEAST_FILE_COST = 4096;
 
 // The record's path split into its folder names and file name; empty when the path is not a
 // plain relative path ("/" first, no empty, "." or ".." component, no backslash, no control
@@ -38,52 +43,208 @@ QStringList safeComponents(QString const& path)
     return parts;
 }
 
-// The uncompressed content of a record; false for data that is not an intact qCompress block.
-bool inflateRecord(QByteArray const& data, QByteArray& content)
+enum class Inflated { Done, Damaged, OverBudget, NotWritten };
+
+// Inflates one record's data (`size` bytes at the archive's position: the announced size, then a
+// zlib stream) block by block into the file, taking what it writes (at least LEAST_FILE_COST)
+// from the budget. The announced size is checked against the budget before anything is
+// inflated, and the output
+// against the announced size while it is written, so neither memory nor the file grows past it.
+// Bytes after the end of the zlib stream are skipped, as qUncompress ignores them.
+Inflated inflateRecord(QIODevice& archive, qint64 size, QFile& file, qint64& budget)
 {
-    if (data.size() < 4)
-        return false;
-    quint32 const expected = (quint32(uchar(data[0])) << 24) | (quint32(uchar(data[1])) << 16)
-        | (quint32(uchar(data[2])) << 8) | quint32(uchar(data[3]));
-    if (expected == 0) {
-        // An empty file: qCompress writes the size alone, or the size and an empty zlib stream.
-        if (data.size() == 4) {
-            content.clear();
-            return true;
+    uchar header[4];
+    if (size < 4 || archive.read(reinterpret_cast<char*>(header), 4) != 4)
+        return Inflated::Damaged;
+    size -= 4;
+    qint64 const expected = qFromBigEndian<quint32>(header);
+    qint64 const cost = qMax(expected, LEAST_FILE_COST);
+    if (cost > budget)
+        return Inflated::OverBudget;
+    if (size == 0) { // an empty file: qCompress may write the size alone
+        if (expected != 0)
+            return Inflated::Damaged;
+        budget -= cost;
+        return Inflated::Done;
+    }
+
+    z_stream zip{};
+    if (inflateInit(&zip) != Z_OK)
+        return Inflated::Damaged;
+    QByteArray input(int(qMin<qint64>(size, INFLATE_BLOCK)), Qt::Uninitialized);
+    QByteArray output(INFLATE_BLOCK, Qt::Uninitialized);
+    qint64 written = 0;
+    Inflated result = Inflated::Done;
+    for (int status = Z_OK; status != Z_STREAM_END;) {
+        if (zip.avail_in == 0) {
+            qint64 const read = size > 0 ? archive.read(input.data(), qMin<qint64>(size, input.size())) : 0;
+            if (read <= 0) {
+                result = Inflated::Damaged;
+                break;
+            }
+            size -= read;
+            zip.next_in = reinterpret_cast<Bytef*>(input.data());
+            zip.avail_in = uInt(read);
+        }
+        zip.next_out = reinterpret_cast<Bytef*>(output.data());
+        zip.avail_out = uInt(output.size());
+        status = inflate(&zip, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            result = Inflated::Damaged;
+            break;
+        }
+        qint64 const produced = output.size() - qint64(zip.avail_out);
+        written += produced;
+        if (written > expected) {
+            result = Inflated::Damaged;
+            break;
+        }
+        if (file.write(output.constData(), produced) != produced) {
+            result = Inflated::NotWritten;
+            break;
         }
     }
-    if (data.size() == 4 || qint64(expected) > qint64(data.size()) * MAX_INFLATE_RATIO)
-        return false;
-    content = qUncompress(data);
-    return content.size() == qint64(expected) && (expected == 0 || !content.isEmpty());
+    inflateEnd(&zip);
+    if (result == Inflated::Done && written != expected)
+        result = Inflated::Damaged;
+    if (result == Inflated::Done && size > 0 && !archive.seek(archive.pos() + size))
+        result = Inflated::Damaged;
+    if (result == Inflated::Done)
+        budget -= cost;
+    return result;
 }
 
-// Reads and checks every record. Nothing is written; on success the records hold the paths and
-// the compressed data, each checked to inflate to its announced size.
-bool readRecords(QDataStream& stream, QVector<ArchiveRecord>& records)
+// What one unpacking has put on disk so far: the files are written under temporary names and
+// take their own only when the whole archive has been unpacked; until then every file and
+// folder made can be taken away again.
+class Unpacking
 {
+public:
+    explicit Unpacking(QString root)
+        : m_root(std::move(root))
+    {
+    }
+    Unpacking(Unpacking const&) = delete;
+    Unpacking& operator=(Unpacking const&) = delete;
+    ~Unpacking()
+    {
+        if (!m_finished)
+            discard();
+    }
+
+    // The folder for a record's file, made when missing; empty when it cannot be made or
+    // would lie outside the target (a link inside the target folder must not carry the files
+    // elsewhere).
+    QString folderFor(QStringList const& parts)
+    {
+        QString directory = m_root;
+        for (int i = 0; i + 1 < parts.size(); ++i) {
+            directory += QLatin1Char('/') + parts[i];
+            if (QFileInfo(directory).isSymLink())
+                return {};
+            if (!QFileInfo::exists(directory)) {
+                if (!QDir().mkdir(directory))
+                    return {};
+                m_folders.append(directory);
+            }
+        }
+        QString const canonical = QFileInfo(directory).canonicalFilePath();
+        if (canonical.isEmpty() || (canonical != m_root && !canonical.startsWith(m_root + QLatin1Char('/'))))
+            return {};
+        return canonical;
+    }
+    // A new file beside the final one (never an existing file, never through a link).
+    bool openPart(QString const& directory, QString const& name, QFile& file)
+    {
+        QString const target = directory + QLatin1Char('/') + name;
+        if (QFileInfo(target).isSymLink())
+            return false;
+        QTemporaryFile part(directory + QStringLiteral("/.unpacking-XXXXXX"));
+        part.setAutoRemove(false);
+        if (!part.open())
+            return false;
+        m_parts.append({part.fileName(), target});
+        part.close();
+        file.setFileName(m_parts.last().first);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    // Gives every file its own name, in the archive's order (a later record of the same path wins).
+    bool finish()
+    {
+        for (int i = 0; i < m_parts.size(); ++i) {
+            if (::rename(QFile::encodeName(m_parts[i].first).constData(),
+                    QFile::encodeName(m_parts[i].second).constData())
+                != 0) {
+                m_parts = m_parts.mid(i);
+                m_folders.clear(); // the files moved so far keep their folders
+                return false;
+            }
+        }
+        m_parts.clear();
+        m_finished = true;
+        return true;
+    }
+
+private:
+    void discard()
+    {
+        for (auto const& part : qAsConst(m_parts))
+            QFile::remove(part.first);
+        for (int i = m_folders.size() - 1; i >= 0; --i)
+            QDir().rmdir(m_folders[i]);
+    }
+
+    QString const m_root;
+    QVector<QPair<QString, QString>> m_parts; // temporary name, final name
+    QStringList m_folders;                    // made by this unpacking, outer first
+    bool m_finished = false;
+};
+
+// Unpacks every record under a temporary name; false, with the reason logged, at the first one
+// that is cut short, damaged, leaves the folder, cannot be written or goes beyond the budget.
+bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qint64 limit)
+{
+    qint64 budget = limit;
     while (!stream.atEnd()) {
-        ArchiveRecord record;
+        QString path;
+        quint32 size = 0;
         // Lengths running past the archive's end fail before Qt allocates a block for them.
-        JyxDataStream::readString(stream, record.path);
-        if (JyxDataStream::lengthExceedsDevice(stream, 0))
-            stream.setStatus(QDataStream::ReadPastEnd);
-        else
-            stream >> record.data;
-        if (stream.status() != QDataStream::Ok) {
+        JyxDataStream::readString(stream, path);
+        stream >> size;
+        if (stream.status() != QDataStream::Ok || size == 0xFFFFFFFFu || qint64(size) > archive.bytesAvailable()) {
             qWarning() << "Decompressing src file error: truncated record";
             return false;
         }
-        if (safeComponents(record.path).isEmpty()) {
-            qWarning() << "Decompressing src file error: refused path" << record.path;
+        QStringList const parts = safeComponents(path);
+        if (parts.isEmpty()) {
+            qWarning() << "Decompressing src file error: refused path" << path;
             return false;
         }
-        QByteArray content;
-        if (!inflateRecord(record.data, content)) {
-            qWarning() << "Decompressing src file error: damaged data for" << record.path;
+        QString const directory = unpacking.folderFor(parts);
+        QFile file;
+        if (directory.isEmpty() || !unpacking.openPart(directory, parts.last(), file)) {
+            qWarning() << "Decompressing src file error: cannot write" << path;
             return false;
         }
-        records.append(record);
+        Inflated inflated = inflateRecord(archive, size, file, budget);
+        file.close();
+        if (inflated == Inflated::Done && file.error() != QFileDevice::NoError)
+            inflated = Inflated::NotWritten;
+        switch (inflated) {
+        case Inflated::Done:
+            continue;
+        case Inflated::Damaged:
+            qWarning() << "Decompressing src file error: damaged data for" << path;
+            return false;
+        case Inflated::OverBudget:
+            qWarning().noquote() << QStringLiteral("Decompressing src file error: the files unpack to more than %1 "
+                                                   "bytes, the limit of unpacked data.")
+                                        .arg(limit);
+            return false;
+        case Inflated::NotWritten:
+            qWarning() << "Decompressing src file error: cannot write" << path << file.errorString();
+            return false;
+        }
     }
     return true;
 }
@@ -140,7 +301,7 @@ bool compress(QDir const& folder, QString const& prefix, QDataStream& stream)
     return true;
 }
 
-bool decompressFolder(QFile& archive, QDir const& folder)
+bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit)
 {
     if (!archive.exists())
         return false;
@@ -157,38 +318,15 @@ bool decompressFolder(QFile& archive, QDir const& folder)
         archive.close();
         return false;
     }
-    QVector<ArchiveRecord> records;
-    bool const intact = readRecords(stream, records);
-    archive.close();
-    if (!intact)
+    QString const target = folder.absolutePath();
+    QString const root = QDir().mkpath(target) ? QFileInfo(target).canonicalFilePath() : QString();
+    if (root.isEmpty()) {
+        archive.close();
         return false;
-
-    if (!QDir().mkpath(folder.absolutePath()))
-        return false;
-    QString const root = QFileInfo(folder.absolutePath()).canonicalFilePath();
-    if (root.isEmpty())
-        return false;
-    for (ArchiveRecord const& record : records) {
-        QStringList const parts = safeComponents(record.path);
-        QString const subfolder = QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char('/'));
-        QString directory = root;
-        if (!subfolder.isEmpty()) {
-            if (!QDir(root).mkpath(subfolder))
-                return false;
-            directory = QFileInfo(root + QLatin1Char('/') + subfolder).canonicalFilePath();
-        }
-        // A link inside the target folder must not carry the files elsewhere.
-        if (directory.isEmpty() || (directory != root && !directory.startsWith(root + QLatin1Char('/'))))
-            return false;
-        QFile file(directory + QLatin1Char('/') + parts.last());
-        if (QFileInfo(file.fileName()).isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        QByteArray content;
-        inflateRecord(record.data, content);
-        bool const written = file.write(content) == content.size();
-        file.close();
-        if (!written)
-            return false;
     }
-    return true;
+
+    Unpacking unpacking(root);
+    bool const unpacked = unpackRecords(stream, archive, unpacking, limit);
+    archive.close();
+    return unpacked && unpacking.finish();
 }

@@ -7,9 +7,9 @@
 // QString ("/name", "/sub/name", ...) and the file's content compressed by qCompress as a
 // QByteArray. Folders have no records of their own; empty folders are not kept.
 //
-// Nothing here throws; failures are reported by the result. An archive comes from outside, so
-// unpacking checks all of it before writing anything: every path must stay inside the target
-// folder and every record must decompress to the size it announces.
+// Nothing here throws; failures are reported by the result. An archive comes from outside: every
+// path must stay inside the target folder, every record must decompress to the size it
+// announces, and the whole to no more than the caller's limit.
 
 #include <QDataStream>
 #include <QDir>
@@ -24,9 +24,11 @@ bool compressFolder(QDir const& folder, QFile& archive);
 // Writes the records of the folder's subfolders (first, recursively) and files, with paths
 // beginning with the prefix. False when the folder is missing or an entry cannot be read.
 bool compress(QDir const& folder, QString const& prefix, QDataStream& stream);
-// Unpacks an archive into the folder, creating it and the subfolders the paths name. False,
-// with nothing written, for a missing or unreadable archive, a wrong magic or version (logged),
-// a truncated or damaged record, or a path that is absolute beyond the leading slash, contains
-// "." or ".." components or would leave the folder. False also when a file cannot be written;
-// files written before it stay.
-bool decompressFolder(QFile& archive, QDir const& folder);
+// Unpacks an archive into the folder, creating it and the subfolders the paths name. Each record
+// is inflated once, block by block, straight into its file; the files together may take at most
+// `limit` bytes. False, with the reason logged and nothing left behind, for a missing or
+// unreadable archive, a wrong magic or version, a truncated or damaged record, a path that is
+// absolute beyond the leading slash, contains "." or ".." components or would leave the folder,
+// files beyond the limit, or a file that cannot be written. The files take their names only when
+// the whole archive has been unpacked.
+bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit);

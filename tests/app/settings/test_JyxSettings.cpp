@@ -10,9 +10,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +31,31 @@ TEST_F(JyxSettingsTest, LivesInTheNativeIniFileOfTheApplication)
               QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                               + QStringLiteral("/Pellwick/Pellwick.conf")));
     EXPECT_EQ(settings.group(), QStringLiteral("EDITION_5"));
+}
+
+// The file may hold the lap timers' pass codes: the user's alone (0600), whether the program makes
+// it or finds it readable by everyone, and whatever the umask.
+TEST_F(JyxSettingsTest, FileIsReadableByTheUserAlone)
+{
+    mode_t const umaskBefore = ::umask(022);
+    auto const mode = [] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(settingsFile()).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+    {
+        JyxSettings settings;
+        settings.setValue(QStringLiteral("first"), 1);
+    }
+    EXPECT_EQ(mode(), 0600);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsFile()).constData(), 0644), 0);
+    {
+        JyxSettings settings;
+        settings.setValue(QStringLiteral("second"), 2);
+    }
+    EXPECT_EQ(mode(), 0600);
+    EXPECT_TRUE(settingsFileBytes().contains("second=2"));
+    ::umask(umaskBefore);
 }
 
 // An installation of an earlier version: flat keys, the single-user keys with a refresh token, and

@@ -3,6 +3,7 @@
 
 #include "support_ClientFixture.h"
 
+#include "ImageFixtures.h"
 #include "QStringPrinter.h"
 #include "TestSupport.h"
 
@@ -246,13 +247,14 @@ TEST_F(QuorvaneEntities, HandlesAndProfile)
 TEST_F(QuorvaneEntities, Avatars)
 {
     ASSERT_TRUE(logIn());
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    QByteArray const png = pellwick::test::encodedPicture("PNG");
     cloud->server().setResponse(QStringLiteral("/avatars/a.png"), Response(200, png));
+    cloud->server().setResponse(
+        QStringLiteral("/avatars/a.jpg"), Response(200, pellwick::test::encodedPicture("JPEG")));
+    // Other formats are never decoded, nor a picture declaring more pixels than the cap.
+    cloud->server().setResponse(QStringLiteral("/avatars/a.bmp"), Response(200, pellwick::test::encodedPicture("BMP")));
+    cloud->server().setResponse(
+        QStringLiteral("/avatars/vast.png"), Response(200, pellwick::test::pngDeclaring(20000, 20000)));
     cloud->server().setResponse(QStringLiteral("/avatars/huge.png"), Response(200, png + QByteArray(6 << 20, '\0')));
     cloud->server().setResponse(QStringLiteral("/avatars/gone.png"), Response(404, "missing"));
     QSignalSpy ready(auth.get(), &Auth::avatarReady);
@@ -263,6 +265,9 @@ TEST_F(QuorvaneEntities, Avatars)
         bool requested;
     } const cases[] = {
         {cloud->root() + QStringLiteral("/avatars/a.png?sig=secret"), true, true},
+        {cloud->root() + QStringLiteral("/avatars/a.jpg?sig=secret"), true, true},
+        {cloud->root() + QStringLiteral("/avatars/a.bmp?sig=secret"), false, true},
+        {cloud->root() + QStringLiteral("/avatars/vast.png?sig=secret"), false, true},
         // Not https: never fetched.
         {QStringLiteral("http://127.0.0.1:%1/avatars/a.png?sig=secret").arg(cloud->server().serverPort()), false, false},
         // Over 5 MiB: refused before it is decoded.

@@ -330,9 +330,12 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
     QString const id = cloud->storeSessionFile(record.id, SOURCE_FILES, 17, archiveBytes);
     ASSERT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
     QDateTime const updatedOn = run->getUpdatedOn();
+    // The work happens in the data folder's "Temp": the system's temporary folder is not usable.
     QTemporaryDir temporary;
+    QString const notAFolder = QDir(temporary.path()).filePath(QStringLiteral("file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
     QByteArray const previousTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    qputenv("TMPDIR", notAFolder.toLocal8Bit());
     OriginalDatafilesDownload* const download = store->downloadOriginalDatafiles(run);
     QSignalSpy done(download, &OriginalDatafilesDownload::downloadComplete);
     EXPECT_TRUE(done.wait(5000));
@@ -347,7 +350,9 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
     EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
     EXPECT_EQ(run->getUpdatedOn(), updatedOn);
     // The archive and its unpacked copy are gone.
-    EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(QDir::current().filePath(QStringLiteral("Temp")))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
     EXPECT_TRUE(QDir(QDir::current().filePath(QStringLiteral("ImportedFiles")))
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList{checksum});
 

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -124,7 +125,7 @@ protected:
         file.close();
         QDir const target(dataPath(QStringLiteral("unpacked")));
         QDir(target).removeRecursively();
-        ASSERT_TRUE(decompressFolder(file, target)) << when;
+        ASSERT_TRUE(decompressFolder(file, target, std::numeric_limits<qint64>::max())) << when;
         QFile packed(target.filePath(QStringLiteral("A.log")));
         ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
         EXPECT_EQ(packed.readAll(), QByteArray(3000, 'a')) << when;

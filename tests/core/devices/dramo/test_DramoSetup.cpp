@@ -315,3 +315,60 @@ TEST_F(DramoSetupTest, WriteFailuresAreReported)
 }
 
 } // namespace
+
+// The volume is outside input: links on it lead nowhere a save writes.
+TEST_F(DramoSetupTest, LinksOnTheVolumeAreNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QString const target = elsewhere.filePath(QStringLiteral("target.bin"));
+    ASSERT_TRUE(writeBytes(target, "keep"));
+    ASSERT_TRUE(setupDir().mkpath(QStringLiteral(".")));
+    // A link to a file, and one to a file that does not exist yet.
+    ASSERT_TRUE(QFile::link(target, setupFile(QStringLiteral("LocalSetup.bin"))));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("new.bin")), setupFile(QStringLiteral("Tracks.bin"))));
+
+    QMap<QString, QVariant> const properties = getDefaultSetup();
+    saveSetup(setupDir(), properties, BIT_SETUP_ALL);
+    EXPECT_EQ(readBytes(target), QByteArray("keep"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.bin")});
+    for (char const* name : {"LocalSetup.bin", "Tracks.bin"}) {
+        QFileInfo const written(setupFile(QString::fromLatin1(name)));
+        EXPECT_FALSE(written.isSymLink()) << name;
+        EXPECT_TRUE(written.isFile()) << name;
+    }
+    EXPECT_EQ(readBytes(setupFile(QStringLiteral("LocalSetup.bin"))).left(4), QByteArray("DLse"));
+
+    // A "Setup" folder that is a link to a folder elsewhere is refused whole.
+    QString const volume = m_volume.filePath(QStringLiteral("Linked"));
+    ASSERT_TRUE(QDir().mkpath(volume));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), volume + QStringLiteral("/Setup")));
+    QDir const linked(volume + QStringLiteral("/Setup"));
+    auto const failure = failureOf([&] { saveSetup(linked, properties, BIT_SETUP_ALL); });
+    EXPECT_TRUE(failure.first.startsWith(QStringLiteral("The setup folder"))) << failure.first.toStdString();
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.bin")});
+    EXPECT_EQ(readBytes(target), QByteArray("keep"));
+}
+
+// "Tracks.bin" holds at most MAX_TRACK_COUNT tracks: a longer file is refused from its size before
+// it is read (also a sparse file of 1.5 GiB), and no longer list is written.
+TEST_F(DramoSetupTest, TrackListsLongerThanALoggerKeepsAreRefused)
+{
+    QByteArray const header = hexBytes("5452434B 00000001");
+    put(QStringLiteral("Tracks.bin"), header + QByteArray(TRACK_INFO_SIZE * MAX_TRACK_COUNT, '\0'));
+    EXPECT_EQ(buildTracksFromFile(setupDir().path()).size(), MAX_TRACK_COUNT);
+
+    QString const refused = QStringLiteral("The track list holds more than 4096 tracks, more than a logger keeps.");
+    put(QStringLiteral("Tracks.bin"), header + QByteArray(TRACK_INFO_SIZE * (MAX_TRACK_COUNT + 1), '\0'));
+    EXPECT_EQ(failureOf([&] { buildTracksFromFile(setupDir().path()); }).first, refused);
+
+    QFile sparse(setupFile(QStringLiteral("Tracks.bin")));
+    ASSERT_TRUE(sparse.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(sparse.resize(qint64(3) << 29));
+    sparse.close();
+    EXPECT_EQ(failureOf([&] { parseSetupIntoProperties(setupDir(), BIT_SETUP_ALL, {}); }).first, refused);
+
+    QVector<TrackInfo> const tooMany(MAX_TRACK_COUNT + 1);
+    EXPECT_EQ(failureOf([&] { loadTracksIntoBuffer(tooMany, 1); }).first,
+        QStringLiteral("4097 tracks are more than a logger keeps (at most 4096)."));
+}

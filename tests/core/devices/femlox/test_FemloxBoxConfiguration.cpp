@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace DramoSensors;
 using setupfiles::hexBytes;
 
@@ -139,6 +142,41 @@ TEST(FemloxBoxConfiguration, RefusedFilesChangeNothing)
         EXPECT_EQ(box.getSerialNumber(), 12);
         EXPECT_TRUE(box.getSensorConfigurations().isEmpty());
     }
+}
+
+// A box file holds at most MAX_RECORD_COUNT records: so many are read, one more is refused with a
+// message, and a large file before anything of it is read.
+TEST(FemloxBoxConfiguration, FilesLargerThanABoxCanHoldAreRefused)
+{
+    QByteArray const temperature = record(30, 10, 0x2C00 | 3 << 6 | 0x14, 3);
+    QByteArray fullest = ACTIVE_EMPTY;
+    for (int i = 0; i < FemloxBoxConfiguration::MAX_RECORD_COUNT; ++i)
+        fullest += temperature;
+    ASSERT_EQ(fullest.size(), FemloxBoxConfiguration::MAX_FILE_SIZE);
+    FemloxBoxConfiguration read;
+    EXPECT_TRUE(readInto(read, fullest, 9));
+    EXPECT_EQ(read.getConfiguration(PORT_TEMP_A).getSensorConfigurations().size(), 1);
+
+    pellwick::test::MessageCatcher messages;
+    FemloxBoxConfiguration box(12);
+    EXPECT_FALSE(readInto(box, fullest + temperature, 34));
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+        QStringList{
+            QStringLiteral("Femlox box file refused: it holds more than the 147 sensor records a box can have.")});
+    EXPECT_EQ(box.getSerialNumber(), 12);
+
+    // 1 GiB on disk (sparse): refused from its size.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("Femlox_00034.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(ACTIVE_EMPTY + temperature);
+    ASSERT_TRUE(file.resize(qint64(1) << 30));
+    ASSERT_TRUE(file.seek(0));
+    JyxDataStream stream(&file);
+    messages.clear();
+    EXPECT_FALSE(box.readConfiguration(stream, 34));
+    EXPECT_EQ(file.pos(), 0);
+    EXPECT_EQ(messages.texts(QtWarningMsg).size(), 1);
 }
 
 TEST(FemloxBoxConfiguration, RecordsThatAreNotValidAreDropped)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ QByteArray record(QString const& path, QByteArray const& data)
 }
 
 QByteArray const HEADER = QByteArray::fromHex("C3D46FD500000001");
+qint64 const NO_LIMIT = std::numeric_limits<qint64>::max();
 
 class FolderArchiveTest : public ::testing::Test
 {
@@ -69,7 +71,7 @@ protected:
     {
         writeFile(path("in.archive"), bytes);
         QFile archive(path("in.archive"));
-        return decompressFolder(archive, QDir(path("out")));
+        return decompressFolder(archive, QDir(path("out")), NO_LIMIT);
     }
     bool outIsEmpty() const
     {
@@ -102,7 +104,7 @@ TEST_F(FolderArchiveTest, RecordsFollowTheLayoutAndRoundTrip)
     EXPECT_EQ(readFile(archive.fileName()).toHex(), expected.toHex());
 
     QFile packed(path("src.archive"));
-    ASSERT_TRUE(decompressFolder(packed, QDir(path("out/deeper"))));
+    ASSERT_TRUE(decompressFolder(packed, QDir(path("out/deeper")), NO_LIMIT));
     EXPECT_EQ(readFile(path("out/deeper/a.txt")), QByteArray("alpha"));
     EXPECT_EQ(readFile(path("out/deeper/sub/b.txt")), QByteArray("bravo bravo bravo"));
     EXPECT_EQ(readFile(path("out/deeper/empty.bin")), QByteArray());
@@ -181,6 +183,8 @@ TEST_F(FolderArchiveTest, DamagedOrTruncatedDataFailsAndNothingWritten)
     Case const cases[] = {
         {"corrupt zlib stream", HEADER + good + record("/b.txt", corrupt)},
         {"size claim too large", HEADER + good + record("/b.txt", int32Bytes(0x7FFFFFFF) + corrupt.mid(4))},
+        {"longer than the size",
+            HEADER + good + record("/b.txt", int32Bytes(10) + qCompress(QByteArray(100000, 'z')).mid(4))},
         {"shorter than the size", HEADER + good + record("/b.txt", int32Bytes(1001) + qCompress("z").mid(4))},
         {"data under four bytes", HEADER + good + record("/b.txt", QByteArray("ab"))},
         {"truncated record", full.left(full.size() - 3)},
@@ -196,11 +200,36 @@ TEST_F(FolderArchiveTest, DamagedOrTruncatedDataFailsAndNothingWritten)
     }
 }
 
+// All records share one budget: twenty files of 1 MiB of zeros (each far under the limit, the
+// archive tiny) stop at 8 MiB, and nothing is left behind. Up to the limit they unpack.
+TEST_F(FolderArchiveTest, RecordsShareOneBudget)
+{
+    qint64 const mebibyte = 1024 * 1024;
+    QByteArray const zeros = qCompress(QByteArray(int(mebibyte), '\0'));
+    QByteArray archive = HEADER;
+    for (int i = 0; i < 20; ++i)
+        archive += record(QStringLiteral("/sub/zeros%1.bin").arg(i), zeros);
+    writeFile(path("zeros.archive"), archive);
+    {
+        MessageCatcher catcher;
+        QFile file(path("zeros.archive"));
+        EXPECT_FALSE(decompressFolder(file, QDir(path("out")), 8 * mebibyte));
+        EXPECT_EQ(catcher.texts(QtWarningMsg),
+            QStringList{QStringLiteral("Decompressing src file error: the files unpack to more than 8388608 bytes, "
+                                       "the limit of unpacked data.")});
+        EXPECT_TRUE(outIsEmpty());
+    }
+    QFile file(path("zeros.archive"));
+    EXPECT_TRUE(decompressFolder(file, QDir(path("out")), 20 * mebibyte));
+    EXPECT_EQ(QDir(path("out/sub")).entryList(QDir::Files | QDir::Hidden).size(), 20);
+    EXPECT_EQ(QFileInfo(path("out/sub/zeros19.bin")).size(), mebibyte);
+}
+
 TEST_F(FolderArchiveTest, MissingInputsFail)
 {
     QFile archive(path("none.archive"));
     EXPECT_FALSE(compressFolder(QDir(path("missing")), archive));
-    EXPECT_FALSE(decompressFolder(archive, QDir(path("out"))));
+    EXPECT_FALSE(decompressFolder(archive, QDir(path("out")), NO_LIMIT));
     EXPECT_FALSE(QFile::exists(path("out")));
 }
 
