@@ -291,6 +291,67 @@ TEST_F(SyncDownloadsTest, FaultyTransfersChangeNothingUntilAGoodOne)
     }
 }
 
+// A blob that disagrees with its listing, or that declares more samples than its bytes can hold,
+// is refused with its reason before anything is decoded or stored; the next cycle is not held up
+// by it and brings the good file.
+TEST_F(SyncDownloadsTest, OversizedOrMislistedBlobsAreRefused)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    Channel::Type const type = types.at(0);
+    int const subCategory = Channel::getQuorvaneIdByType(type);
+    Quorvane::Session const record = session();
+    QVector<Measurement> const first = series(100, 1.0);
+    QString const id = cloud->storeSessionFile(record.id, CHANNEL_DATA, subCategory, encode(first, type));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(id);
+    ASSERT_TRUE(local);
+    takeSyncLog();
+
+    QByteArray const large = encode(series(100000, 7.0), type); // about 2 MB
+    // Two million samples without time or value: 4 MB that would make 32 MB of samples.
+    QByteArray empties = encode({}, type);
+    for (int i = 0; i < 2000000; ++i)
+        empties += QByteArray::fromHex("1A00");
+    struct Case
+    {
+        char const* what;
+        QByteArray blob;
+        qint64 listed; // -1: the blob's size
+        Fault fault;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"announced length above the listed size", large, 1000, Fault::None, "announces"},
+        {"body past the listed size, no length announced", large, 1000, Fault::NoLength, "brought more than"},
+        {"body a little longer than listed", large, large.size() - 10, Fault::None, "arrived with"},
+        {"body shorter than listed", large, large.size() + 10, Fault::None, "arrived with"},
+        {"millions of empty samples", empties, -1, Fault::None, "declares 2000000 samples"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        cloud->replaceEntityFile(id, c.blob);
+        if (c.listed >= 0)
+            cloud->setFileField(id, QStringLiteral("size"), c.listed);
+        cloud->setFault("GET", QStringLiteral("/blob/*"), c.fault);
+        answer(QStringLiteral("update"), {record});
+        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+        QString const log = takeSyncLog();
+        EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << log.toStdString();
+        EXPECT_EQ(local->getRawValues(), first);
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), QStringLiteral("v1"));
+        EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+        cloud->setFault("GET", QStringLiteral("/blob/*"), Fault::None);
+    }
+
+    // A good file afterwards comes through.
+    QVector<Measurement> const good = series(300, 2.0);
+    cloud->replaceEntityFile(id, encode(good, type));
+    answer(QStringLiteral("update"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(local->getRawValues(), good);
+}
+
 // The service's source files: unpacked into the folder named by their SHA-256 (names in order,
 // case aside), replacing what that folder held; an archive that does not unpack changes nothing.
 TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
