@@ -352,6 +352,59 @@ TEST_F(SyncDownloadsTest, OversizedOrMislistedBlobsAreRefused)
     EXPECT_EQ(local->getRawValues(), good);
 }
 
+// A series edited here while the service's new version of it is on the way keeps the edit: the
+// download is skipped with its reason, and the next client state offers the edit to the service.
+// A file that names another session than its series' is not stored either.
+TEST_F(SyncDownloadsTest, DownloadsReplaceOnlyUnchangedSeriesOfTheirSession)
+{
+    Channel::Type const type = cloudChannelTypes().at(0);
+    Quorvane::Session const record = session();
+    QString const id = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(type), encode(series(100, 1.0), type));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(id);
+    ASSERT_TRUE(local);
+    takeSyncLog();
+
+    cloud->replaceEntityFile(id, encode(series(100, 50.0), type));
+    answer(QStringLiteral("update"), {record});
+    QVector<Measurement> const edited = series(120, 9.0);
+    QObject guard;
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, &guard,
+        [&] { local->setRawValues(edited); });
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(local->getRawValues(), edited);
+    EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    QString const log = takeSyncLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("on data %1, not storing its download").arg(id))) << log.toStdString();
+
+    // The edit goes up with the next cycle, under the series' id.
+    cloud->syncAnswer = QByteArrayLiteral("[]");
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(local->getRawValues(), edited);
+    QString const path = cloud->entityFiles().value(id).value(QStringLiteral("storageFilePath")).toString();
+    ChannelDataCodec::Decoded const uploaded = ChannelDataCodec::decode(cloud->blob(path), type);
+    ASSERT_TRUE(uploaded.ok) << uploaded.error.toStdString();
+    EXPECT_EQ(uploaded.measurements, edited);
+    EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+
+    Quorvane::Session const other = session();
+    QVector<Measurement> const kept = series(10, 3.0);
+    QString const otherId = cloud->storeSessionFile(other.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(type), encode(kept, type));
+    answer(QStringLiteral("add"), {other});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    ASSERT_TRUE(data(otherId));
+    takeSyncLog();
+    // The service now lists that file under the first session.
+    cloud->replaceEntityFile(otherId, encode(series(10, 70.0), type));
+    cloud->setFileField(otherId, QStringLiteral("entityId"), record.id);
+    answer(QStringLiteral("update"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(data(otherId)->getRawValues(), kept);
+    EXPECT_EQ(data(otherId)->getRun(), store->getRunWithProperty(WithProperties::CLOUD_ID, other.id));
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Data %1 does not belong to run %2").arg(otherId, record.id)));
+}
+
 // The service's source files: unpacked into the folder named by their SHA-256 (names in order,
 // case aside), replacing what that folder held; an archive that does not unpack changes nothing.
 TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
