@@ -439,11 +439,15 @@ void QuorvaneSyncManager::handleIncompleteProfile()
 
 void QuorvaneSyncManager::openProfileCheckPage()
 {
+    // The page logs in through the browser's own session with the identity provider: no token
+    // goes into the address, which every local user can read on the browser's command line and
+    // which the browser keeps in its history.
     QString const address = QStringLiteral("%1/profilecheck").arg(webSiteRoot());
-    QUrl url(address);
-    url.setFragment(QStringLiteral("id_token=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(client().idToken()))),
-                    QUrl::StrictMode);
-    // The fragment carries the id token: the log names the page only.
+    QUrl const url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        QjSyncLogger::error(QStringLiteral("The profile check page %1 is not an https address, not opening it").arg(address));
+        return;
+    }
     QjSyncLogger::warning(QStringLiteral("Missing user handle, launching profile check in browser at url %1").arg(address));
     QDesktopServices::openUrl(url);
 }

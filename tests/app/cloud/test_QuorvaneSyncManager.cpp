@@ -224,10 +224,10 @@ TEST_F(SyncManagerTest, AProfileWithoutHandleAsksToCompleteItOnceAProfileArrived
     EXPECT_EQ(JyxUserSettings::getLastSyncResult(), SYNC_RESULT_FAILED);
     EXPECT_FALSE(requestsSince(mark).contains("/api/synchro"));
     EXPECT_EQ(catcher.problems(), QStringList{"Incomplete profile, aborting sync..."});
-    // The profile-check page gets the id token in its fragment; the sync log names the page only.
+    // The profile-check page logs in on its own: no token in its address.
     QUrl const page = browser.opened.first();
-    EXPECT_EQ(page.path(), QStringLiteral("/profilecheck"));
-    EXPECT_EQ(page.fragment(), QStringLiteral("id_token=") + client().idToken());
+    EXPECT_EQ(page.toString(), JyxSettings::getQuorvaneWebSite() + QStringLiteral("/profilecheck"));
+    EXPECT_FALSE(page.toString().contains(client().idToken()));
     QString const log = syncLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("launching profile check in browser at url ")
                              + JyxSettings::getQuorvaneWebSite() + QStringLiteral("/profilecheck\n")));
