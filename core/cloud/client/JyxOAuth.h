@@ -63,8 +63,10 @@ public:
         static Error local(QString const& text);
 
         bool failed() const { return networkError != 0; }
-        // "status - error - text - body", the body up to its first zero byte.
+        // "status - error - text - body", the body up to its first zero byte and at most
+        // MAX_LOGGED_BODY_BYTES of it.
         QString toString() const;
+        static constexpr int MAX_LOGGED_BODY_BYTES = 1024;
     };
 
     // The identity provider and the trust of this client; see Quorvane::Auth::Configuration.
