@@ -1,8 +1,23 @@
 // The cloud's channel-data message: the first byte picks the channel type, the rest is the
-// message.
+// message. The decoder reads the wire form itself: what it accepts, protobuf's own parser must
+// read to the same samples, and it never makes more samples than the message's bytes allow.
 #include "FuzzSupport.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "QuorvaneData.pb.h"
+
+#include <cstring>
+
+namespace {
+
+// Time and value alike, the value bit for bit (a NaN equals itself).
+bool sameSample(Measurement const& sample, ChannelData_Measurement const& entry)
+{
+    double const value = entry.value();
+    return sample.time == entry.timeinns() && std::memcmp(&sample.value, &value, sizeof value) == 0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -21,6 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(message, static_cast<Channel::Type>(number));
         if (decoded.ok != decoded.error.isEmpty())
             fuzz::unexpected("a decoded message must have an error exactly when it failed", "Decoded");
+        if (!decoded.ok)
+            return;
+        if (decoded.measurements.size() > ChannelDataCodec::maxSamples(message.size()))
+            fuzz::unexpected("more samples than the message's bytes allow", "Decoded");
+        ChannelData reference;
+        if (!reference.ParseFromArray(message.constData(), message.size()))
+            fuzz::unexpected("a message protobuf cannot read was decoded", "Decoded");
+        int sample = 0;
+        for (ChannelData_Measurement const& entry : reference.measurements()) {
+            if (entry.timeinns() < 0)
+                continue;
+            if (sample >= decoded.measurements.size() || !sameSample(decoded.measurements.at(sample), entry))
+                fuzz::unexpected("the samples differ from protobuf's", "Decoded");
+            ++sample;
+        }
+        if (sample != decoded.measurements.size())
+            fuzz::unexpected("the samples differ from protobuf's", "Decoded");
     });
     return 0;
 }

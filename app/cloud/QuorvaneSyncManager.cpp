@@ -75,7 +75,8 @@ QuorvaneSyncManager::QuorvaneSyncManager(JyxReference<QjStore> const& store, QOb
         QjSyncLogger::log(QStringLiteral("Unit scheme changed. Syncing..."));
         m_syncTimer.start(0);
     });
-    connect(auth, &Quorvane::Auth::authenticated, this, [this] {
+    connect(auth, &Quorvane::Auth::authenticated, this, [this](QString const&, QString const& refreshToken) {
+        keepRotatedRefreshToken(refreshToken);
         QjSyncLogger::log(QStringLiteral("User authenticated, queuing a sync..."));
         m_syncTimer.start(0);
         emit authenticated();
@@ -96,6 +97,8 @@ QuorvaneSyncManager::QuorvaneSyncManager(JyxReference<QjStore> const& store, QOb
     m_reloginTimer.setSingleShot(true);
     m_reloginTimer.setInterval(RETRY_DELAY_MS);
     connect(&m_reloginTimer, &QTimer::timeout, this, &QuorvaneSyncManager::loginAgainAfterHostNotFound);
+    m_tokenRetryTimer.setSingleShot(true);
+    connect(&m_tokenRetryTimer, &QTimer::timeout, this, &QuorvaneSyncManager::loginAgainAfterRefusedToken);
 
     if (!m_store)
         return;
@@ -141,6 +144,8 @@ void QuorvaneSyncManager::start()
 
 void QuorvaneSyncManager::login(JyxSettings::User const& user)
 {
+    m_tokenRetryTimer.stop();
+    m_tokenBackoff.reset();
     emit loggingIn();
     if (!user.id.isEmpty())
         tryToSwitchUsers(user, true);
@@ -150,6 +155,7 @@ void QuorvaneSyncManager::login(JyxSettings::User const& user)
 
 void QuorvaneSyncManager::logout()
 {
+    m_tokenRetryTimer.stop();
     emit loggingOut();
     client().logout();
     JyxSettings::logout();
@@ -201,7 +207,22 @@ void QuorvaneSyncManager::syncLater()
 
 void QuorvaneSyncManager::loginToCloud(QString refreshToken)
 {
+    m_loginRefreshToken = refreshToken;
     client().login(refreshToken);
+}
+
+void QuorvaneSyncManager::keepRotatedRefreshToken(QString const& refreshToken)
+{
+    // A provider that rotates refresh tokens has made the saved one useless: if the program
+    // ended before the profile came back, the next start would find itself logged out.
+    JyxSettings::User saved = JyxSettings::getMostRecentUser();
+    if (saved.id.isEmpty() || refreshToken.isEmpty() || m_loginRefreshToken.isEmpty()
+        || saved.refreshToken != m_loginRefreshToken || refreshToken == saved.refreshToken)
+        return;
+    QjSyncLogger::log(QStringLiteral("Saving the rotated refresh token"));
+    saved.refreshToken = refreshToken;
+    JyxSettings::setMostRecentUser(saved);
+    m_loginRefreshToken = refreshToken;
 }
 
 void QuorvaneSyncManager::stopSyncing()
@@ -244,6 +265,11 @@ void QuorvaneSyncManager::attemptSync()
     if (!m_syncEnabled) {
         setSyncFail(QjStore::SYNC_FAIL_SYNCING_OFF);
         QjSyncLogger::warning(QStringLiteral("Cannot sync while sync is disabled"));
+        return;
+    }
+    if (m_tokenRetryTimer.isActive()) {
+        // The refused token's login comes first; its success queues an attempt.
+        QjSyncLogger::log(QStringLiteral("Waiting for the login after a refused token before syncing."));
         return;
     }
     Quorvane::Auth& auth = client();
@@ -439,11 +465,15 @@ void QuorvaneSyncManager::handleIncompleteProfile()
 
 void QuorvaneSyncManager::openProfileCheckPage()
 {
+    // The page logs in through the browser's own session with the identity provider: no token
+    // goes into the address, which every local user can read on the browser's command line and
+    // which the browser keeps in its history.
     QString const address = QStringLiteral("%1/profilecheck").arg(webSiteRoot());
-    QUrl url(address);
-    url.setFragment(QStringLiteral("id_token=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(client().idToken()))),
-                    QUrl::StrictMode);
-    // The fragment carries the id token: the log names the page only.
+    QUrl const url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        QjSyncLogger::error(QStringLiteral("The profile check page %1 is not an https address, not opening it").arg(address));
+        return;
+    }
     QjSyncLogger::warning(QStringLiteral("Missing user handle, launching profile check in browser at url %1").arg(address));
     QDesktopServices::openUrl(url);
 }
@@ -474,17 +504,26 @@ void QuorvaneSyncManager::handleSyncingComplete(SyncResult result, QSet<QjStore:
         handleIncompleteProfile();
         return;
     }
+    // The service took the token: a later refusal starts its retries afresh.
+    if (result == SYNC_RESULT_SUCCESS || result == SYNC_RESULT_OBJECT_ERRORS)
+        m_tokenBackoff.reset();
     int retryDelay = -1;
+    bool const rerun = reasons.contains(QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING)
+        || reasons.contains(QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING);
+    if (!rerun)
+        m_rerunBackoff.reset();
     if (reasons.contains(QjStore::SYNC_FAIL_NOT_AUTHENTICATED)) {
-        loginToCloud(JyxSettings::getMostRecentUser().refreshToken);
+        if (!m_tokenRetryTimer.isActive())
+            loginToCloud(JyxSettings::getMostRecentUser().refreshToken);
         retryDelay = RETRY_DELAY_MS;
     } else if (reasons.contains(QjStore::SYNC_FAIL_NO_USER_ID)) {
         retryDelay = RETRY_DELAY_MS;
-    } else if (reasons.contains(QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING)
-               || reasons.contains(QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING)) {
+    } else if (rerun) {
+        // A service that keeps naming what the client did not send would otherwise rerun the
+        // whole cycle every second for ever.
+        retryDelay = m_rerunBackoff.nextDelay();
         QjSyncLogger::log(
-            QStringLiteral("Requeuing sync in 1 seconds because of incorrect dirty flag or bad row version"));
-        retryDelay = START_DELAY_MS;
+            QStringLiteral("Requeuing sync in %1 ms because of incorrect dirty flag or bad row version").arg(retryDelay));
     }
     if (m_syncPending) {
         QjSyncLogger::log(QStringLiteral("Requeuing sync in 1 second because of a pending sync."));
@@ -542,15 +581,27 @@ void QuorvaneSyncManager::handleAuthenticationErrorDuringLogin(JyxOAuth::Error e
         m_reloginTimer.start();
         return;
     }
-    QString const savedToken = JyxSettings::getMostRecentUser().refreshToken;
-    if (!savedToken.isEmpty()) {
-        QjSyncLogger::log(QStringLiteral("We had a valid refresh token, trying to use it"));
-        stopSyncing();
-        client().logout(); // drops the refused tokens; the login below makes a new session
-        loginToCloud(savedToken);
+    if (JyxSettings::getMostRecentUser().refreshToken.isEmpty()) {
+        QjSyncLogger::warning(QStringLiteral("We didn't have a refresh token...how did we get here?"));
         return;
     }
-    QjSyncLogger::warning(QStringLiteral("We didn't have a refresh token...how did we get here?"));
+    stopSyncing();
+    // Further refusals of the same token while its retry waits count once.
+    if (m_tokenRetryTimer.isActive())
+        return;
+    int const delay = m_tokenBackoff.nextDelay();
+    QjSyncLogger::log(QStringLiteral("We had a valid refresh token, trying to use it in %1 ms").arg(delay));
+    m_tokenRetryTimer.start(delay);
+}
+
+void QuorvaneSyncManager::loginAgainAfterRefusedToken()
+{
+    m_tokenRetryTimer.stop();
+    QString const savedToken = JyxSettings::getMostRecentUser().refreshToken;
+    if (savedToken.isEmpty())
+        return;
+    client().logout(); // drops the refused tokens; the login below makes a new session
+    loginToCloud(savedToken);
 }
 
 void QuorvaneSyncManager::handleAuthorizationErrorDuringLogin(JyxOAuth::Error error)

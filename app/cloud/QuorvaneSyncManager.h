@@ -23,6 +23,7 @@
 // GUI thread only.
 
 #include "cloud/client/QuorvaneAuth.h"
+#include "cloud/client/RetryBackoff.h"
 #include "cloud/sync/QjStore.h"
 #include "settings/JyxSettings.h"
 
@@ -52,6 +53,8 @@ public:
     static int constexpr LOCAL_CHANGE_DELAY_MS = 5000;
     static int constexpr RETRY_DELAY_MS = 30000;
     static int constexpr NEXT_SYNC_DELAY_MS = 3600000;
+    // The longest wait between the retries of a refused token or of a cycle that must run again.
+    static int constexpr MAX_RETRY_DELAY_MS = 15 * 60 * 1000;
 
     // The web site of the environments other than production (production's is
     // JyxSettings::getQuorvaneWebSite).
@@ -90,6 +93,11 @@ public:
     QTimer const& syncTimer() const { return m_syncTimer; }
     // The whole login again after the service's host was not found.
     QTimer const& reloginTimer() const { return m_reloginTimer; }
+    // The login with the saved token after the service refused the session's token (401): at
+    // once the first time, then after growing delays until a cycle goes through.
+    QTimer const& tokenRetryTimer() const { return m_tokenRetryTimer; }
+    // What the timer runs (tests call it instead of waiting).
+    void loginAgainAfterRefusedToken();
     void attemptSync();
     bool isManualSyncPending() const { return m_manualSync; }
     bool isSyncPending() const { return m_syncPending; }
@@ -146,6 +154,8 @@ private:
     void openProfileCheckPage();
     void setSyncFail(QjStore::SyncFailReason reason);
     void loginAgainAfterHostNotFound();
+    // A rotated refresh token of the saved user's session is saved as soon as it arrives.
+    void keepRotatedRefreshToken(QString const& refreshToken);
 
     JyxReference<QjStore> m_store;
     QUrl m_pendingLoginUrl;
@@ -159,6 +169,12 @@ private:
     QSet<QjStore::SyncFailReason> m_lastFailReasons;
     QTimer m_syncTimer;
     QTimer m_reloginTimer;
+    QTimer m_tokenRetryTimer;
+    RetryBackoff m_tokenBackoff{0, START_DELAY_MS, MAX_RETRY_DELAY_MS};
+    // Cycles that must run again at once (an object not processing, a row version changed).
+    RetryBackoff m_rerunBackoff{START_DELAY_MS, 2 * START_DELAY_MS, MAX_RETRY_DELAY_MS};
+    // The refresh token of the login under way, for keepRotatedRefreshToken.
+    QString m_loginRefreshToken;
     QMetaObject::Connection m_profileConnection;
     mutable int m_unsyncableCount = -1; // -1: to be counted
 };

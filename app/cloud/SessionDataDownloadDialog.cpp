@@ -2,6 +2,7 @@
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/data/ChannelDataCodec.h"
+#include "cloud/data/ProtobufParser.h"
 #include "cloud/sync/QjStore.h"
 #include "cloud/sync/QjSyncLogger.h"
 #include "model/channels/Channel.h"
@@ -19,6 +20,8 @@ QString const SessionDataDownloadDialog::dataInsertionTName = QStringLiteral("Da
 namespace {
 
 constexpr Quorvane::CategoryId CHANNEL_DATA_CATEGORY = 2000;
+// Decoder threads of the dialog at once: each holds a file and its samples.
+constexpr int MAX_DECODERS = 2;
 
 // Puts a session's dirty flag and update time back after its data changed, so that fetching
 // data never counts as an edit of the session.
@@ -144,6 +147,9 @@ void SessionDataDownloadDialog::downloadNextSession()
     ui->label->setText(tr("Downloading session %1 of %2").arg(runs.size() - queue.size() + 1).arg(runs.size()));
     ui->progressBar->setValue(0);
     JyxReference<Run> const run = queue.head();
+    downloadEnded = false;
+    waitingForDecoder.clear();
+    decoded.clear();
 
     // Data that carries a row version holds the cloud's copy already.
     QStringList skip;
@@ -169,6 +175,54 @@ void SessionDataDownloadDialog::downloadNextSession()
             &SessionDataDownloadDialog::handleDownloadProgress);
     connect(download, &Quorvane::EntityFilesDownload::downloadComplete, this,
             &SessionDataDownloadDialog::handleDownloadComplete);
+    connect(download, &Quorvane::EntityFilesDownload::fileArrived, this, &SessionDataDownloadDialog::decodeArrivedFile);
+}
+
+void SessionDataDownloadDialog::decodeArrivedFile(Quorvane::EntityFileInfo const& file)
+{
+    if (file.typeCategoryId != CHANNEL_DATA_CATEGORY)
+        return; // storeSessionFiles reports it
+    waitingForDecoder.append(file);
+    startDecoders();
+}
+
+void SessionDataDownloadDialog::startDecoders()
+{
+    while (download && decoders.size() < MAX_DECODERS && !waitingForDecoder.isEmpty()) {
+        Quorvane::EntityFileInfo const file = waitingForDecoder.takeFirst();
+        auto entry = download->downloads.find(file);
+        if (entry == download->downloads.end())
+            continue;
+        // The decoder holds the only copy of the bytes from here on.
+        QByteArray const bytes = entry->data;
+        entry->data = QByteArray();
+        auto* parser = new ProtobufParser(bytes, Channel::getTypeByQuorvaneId(file.typeSubCategoryId), this);
+        decoders.append(parser);
+        QPointer<ProtobufParser> const self(parser);
+        auto const finish = [this, self, id = file.id](ChannelDataCodec::Decoded const& result) {
+            decoded.insert(id, result);
+            decoders.removeAll(self);
+            startDecoders();
+            storeSessionWhenReady();
+        };
+        connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
+        connect(parser, &ProtobufParser::measurementsReady, this,
+            [finish](QVector<Measurement> const& measurements) {
+                ChannelDataCodec::Decoded result;
+                result.ok = true;
+                result.measurements = measurements;
+                finish(result);
+            },
+            Qt::QueuedConnection);
+        connect(parser, &ProtobufParser::decodingFailed, this,
+            [finish](QString const& error) {
+                ChannelDataCodec::Decoded result;
+                result.error = error;
+                finish(result);
+            },
+            Qt::QueuedConnection);
+        parser->start(QThread::InheritPriority);
+    }
 }
 
 void SessionDataDownloadDialog::handleDownloadProgress(Quorvane::EntityFileInfo const&, double)
@@ -188,11 +242,21 @@ void SessionDataDownloadDialog::handleDownloadComplete()
     }
     if (!download->areAllDownloadsComplete())
         return;
+    downloadEnded = true;
+    storeSessionWhenReady();
+}
+
+void SessionDataDownloadDialog::storeSessionWhenReady()
+{
+    if (!download || !downloadEnded || queue.isEmpty() || !waitingForDecoder.isEmpty() || !decoders.isEmpty())
+        return;
+    downloadEnded = false;
     JyxReference<Run> const run = queue.dequeue();
     int const half = ui->progressBar->maximum() / 2;
     bool stored = storeSessionFiles(*store, run, download->downloads, [this, half](int i, int n) {
         ui->progressBar->setValue(int(half * (double(i) / n + 1)));
-    });
+    }, decoded);
+    decoded.clear();
     bool const listed = download->error.networkError == 0;
     if (!listed)
         QjSyncLogger::warning(
@@ -206,7 +270,7 @@ void SessionDataDownloadDialog::handleDownloadComplete()
 
 bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<Run> const& run,
     QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> const& files,
-    std::function<void(int, int)> const& progress)
+    std::function<void(int, int)> const& progress, QHash<QString, ChannelDataCodec::Decoded> const& decodedFiles)
 {
     TransactionGuard transaction(store, dataInsertionTName);
     bool failed = false;
@@ -230,8 +294,9 @@ bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<R
         Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
         JyxReference<Data> data = store.getDataWithProperty(WithProperties::CLOUD_ID, file.id);
         JyxReference<Channel> channel;
+        auto const early = decodedFiles.constFind(file.id);
         if (!data) {
-            if (result.data.isEmpty()) {
+            if (result.data.isEmpty() && early == decodedFiles.constEnd()) {
                 failed = true;
                 continue;
             }
@@ -253,7 +318,8 @@ bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<R
                 continue;
             }
         }
-        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(result.data, type);
+        ChannelDataCodec::Decoded const decoded
+            = early != decodedFiles.constEnd() ? early.value() : ChannelDataCodec::decode(result.data, type);
         if (!decoded.ok) {
             // Stored samples stay, and no data is made for it: a damaged file replaces nothing.
             QjSyncLogger::warning(

@@ -3,7 +3,8 @@
 // another, and writes it into the cloud-backed store.
 //
 // For each session it lists the session's channel-data files (category 2000) on the cloud,
-// skipping the data it holds with a row version already, downloads them (progress 0 to 50), then
+// skipping the data it holds with a row version already, downloads them (progress 0 to 50; a few
+// transfers at once, each file decoded on a thread of its own as it arrives), then
 // writes every file in one "DataInsertion" transaction (50 to 100): existing data gets the new
 // samples and metadata, missing data is created on the store's channel of the file's type;
 // neither counts as an edit of the session (its dirty flag and update time are put back), and the
@@ -18,10 +19,13 @@
 // accepts. GUI thread only.
 
 #include "cloud/client/QuorvaneEntityFiles.h"
+#include "cloud/data/ChannelDataCodec.h"
 #include "model/entities/Run.h"
 #include "model/foundation/JyxReference.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QQueue>
 #include <functional>
@@ -30,6 +34,7 @@ class QDialogButtonBox;
 class QLabel;
 class QProgressBar;
 class QVBoxLayout;
+class ProtobufParser;
 class QjStore;
 
 class Ui_SessionDataDownloadDialog
@@ -62,9 +67,11 @@ public:
     // Writes the fetched files of the session into the store inside one "DataInsertion"
     // transaction (rolled back, and the exception passed on, when the store throws). progress is
     // told (i, n) before file i of n. True when every file was stored.
+    // Files found in `decoded` (by id) are taken as decoded there; the others are decoded here.
     static bool storeSessionFiles(QjStore& store, JyxReference<Run> const& run,
         QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> const& files,
-        std::function<void(int, int)> const& progress);
+        std::function<void(int, int)> const& progress,
+        QHash<QString, ChannelDataCodec::Decoded> const& decoded = QHash<QString, ChannelDataCodec::Decoded>());
 
 private slots:
     void downloadNextSession();
@@ -72,9 +79,20 @@ private slots:
     void handleDownloadComplete();
 
 private:
+    // A file of the running session has arrived: it is decoded on a thread of its own (a few at
+    // once), and its bytes are let go of here.
+    void decodeArrivedFile(Quorvane::EntityFileInfo const& file);
+    void startDecoders();
+    // Writes the running session once its listing has ended and its files are decoded.
+    void storeSessionWhenReady();
+
     Ui_SessionDataDownloadDialog* ui;
     JyxReference<QjStore> store;
     RunSet runs;
     QQueue<JyxReference<Run>> queue;
     QPointer<Quorvane::EntityFilesDownload> download;
+    bool downloadEnded = false;
+    QList<Quorvane::EntityFileInfo> waitingForDecoder;
+    QList<QPointer<ProtobufParser>> decoders;
+    QHash<QString, ChannelDataCodec::Decoded> decoded;
 };

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QUrl>
 #include <QVector>
 
 #include <algorithm>
@@ -593,7 +594,13 @@ void JyxSettings::setFemloxSupportAddress(QString const& address)
 
 QString JyxSettings::getQuorvaneWebSite()
 {
-    return JyxSettings().value(QUORVANE_WEB_SITE, QjStore::DEFAULT_WEB_SITE_ROOT).toString();
+    // Pages of the web site are opened in the browser with the user's account: only over https.
+    QString const address = JyxSettings().value(QUORVANE_WEB_SITE, QjStore::DEFAULT_WEB_SITE_ROOT).toString();
+    QUrl const url(address, QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+        return address;
+    qWarning("The cloud web site address is not an https address; the default one is used.");
+    return QjStore::DEFAULT_WEB_SITE_ROOT;
 }
 
 void JyxSettings::setQuorvaneWebSite(QString const& address)

@@ -94,8 +94,9 @@ int Startup::run()
 
     renameSqliteStoreToQjStore();
 
-    QString const userId = JyxSettings::getMostRecentUser().id;
-    adoptGuestStoreForUser(userId);
+    JyxSettings::User const saved = JyxSettings::getMostRecentUser();
+    QString const userId = saved.id;
+    adoptGuestStoreForUser(userId, saved.handle);
     createProgressDialog();
     if (!openStore(userId))
         return 1;
@@ -217,7 +218,7 @@ bool Startup::obtainAgreement()
     return true;
 }
 
-void Startup::adoptGuestStoreForUser(QString const& userId)
+void Startup::adoptGuestStoreForUser(QString const& userId, QString const& handle)
 {
     if (userId.isEmpty())
         return;
@@ -225,7 +226,7 @@ void Startup::adoptGuestStoreForUser(QString const& userId)
     QString const userName = QjStore::getStoreName(userId);
     if (!QFileInfo::exists(folder.filePath(userName))
         && QFileInfo::exists(folder.filePath(QjStore::getStoreName(QString()))))
-        GlobalState::useGuestStoreForUser(userId, userName);
+        GlobalState::useGuestStoreForUser(userId, userName, handle);
 }
 
 void Startup::createProgressDialog()

@@ -82,7 +82,7 @@ private:
     enum class UpdateCheck { Continue, Quit };
     UpdateCheck checkFailedUpdate();
     bool obtainAgreement();
-    void adoptGuestStoreForUser(QString const& userId);
+    void adoptGuestStoreForUser(QString const& userId, QString const& handle);
     void createProgressDialog();
     void disposeProgressDialog();
     void handleStoreOpenFailed(QString const& userId, QString const& message, QString const& detail);

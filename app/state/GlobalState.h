@@ -162,8 +162,9 @@ public:
     void resetPlayMode();
     void syncPlayTimer(double seconds);
 
-    // Offers to turn the guest store (in the data folder, the working folder) into the user's.
-    static void useGuestStoreForUser(QString const& userId, QString const& storeFileName);
+    // Offers to turn the guest store (in the data folder, the working folder) into the user's;
+    // the question names the account by its handle.
+    static void useGuestStoreForUser(QString const& userId, QString const& storeFileName, QString const& handle);
 
 public slots:
     void selectNextLaps();
@@ -171,7 +172,7 @@ public slots:
     void beginSelection();
     void updateSelection(bool finished);
     // The cloud store switches to a user without a store file: offers the guest store when the
-    // guest's file exists and the user's does not.
+    // guest's file exists and the user's does not, naming the account by the store's handle.
     void handleSwitchingToMissingStore(QString const& userId, QString const& storeFileName);
 
 signals:
@@ -210,7 +211,7 @@ private:
     void closeAllRunsAndLaps();
     // useGuestStoreForUser; with a state, its open runs and laps are closed before the guest's
     // store file is.
-    static void adoptGuestStore(QString const& userId, QString const& storeFileName, GlobalState* state);
+    static void adoptGuestStore(QString const& userId, QString const& storeFileName, QString const& handle, GlobalState* state);
 
     bool m_resetting = false;
     StoreRef m_store;

@@ -34,21 +34,23 @@ void GlobalState::handleSwitchingToMissingStore(QString const& userId, QString c
     QDir const dataFolder = QDir::current();
     QString const guestPath = dataFolder.absoluteFilePath(guestStoreName());
     QString const userPath = dataFolder.absoluteFilePath(storeFileName);
-    if (QFile::exists(guestPath) && !QFile::exists(userPath))
-        adoptGuestStore(userId, storeFileName, this);
+    if (QFile::exists(guestPath) && !QFile::exists(userPath)) {
+        auto const* const cloudStore = dynamic_cast<QjStore const*>(m_store.data());
+        adoptGuestStore(userId, storeFileName, cloudStore ? cloudStore->getUserHandle() : QString(), this);
+    }
 }
 
-void GlobalState::useGuestStoreForUser(QString const& userId, QString const& storeFileName)
+void GlobalState::useGuestStoreForUser(QString const& userId, QString const& storeFileName, QString const& handle)
 {
-    adoptGuestStore(userId, storeFileName, nullptr);
+    adoptGuestStore(userId, storeFileName, handle, nullptr);
 }
 
-void GlobalState::adoptGuestStore(QString const& userId, QString const& storeFileName, GlobalState* state)
+void GlobalState::adoptGuestStore(QString const& userId, QString const& storeFileName, QString const& handle, GlobalState* state)
 {
     QDir dataFolder = QDir::current();
     QString const guestPath = dataFolder.absoluteFilePath(guestStoreName());
     QString const userPath = dataFolder.absoluteFilePath(storeFileName);
-    if (!StatePrompts::confirmGuestStoreAdoption())
+    if (!StatePrompts::confirmGuestStoreAdoption(handle))
         return;
 
     QjSyncLogger::log(QStringLiteral("Moving store at %1 to %2...").arg(guestPath, userPath));

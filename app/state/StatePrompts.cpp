@@ -38,11 +38,10 @@ bool askDeleteRuns(int runCount)
     return box.clickedButton() == remove;
 }
 
-bool askGuestStoreAdoption()
+bool askGuestStoreAdoption(QString const& handle)
 {
     QMessageBox box(QMessageBox::Question, QObject::tr("Copy existing data?"),
-                    QObject::tr("Would you like to add the current data to your Quorvane account?"),
-                    QMessageBox::Yes | QMessageBox::No);
+                    StatePrompts::guestStoreAdoptionText(handle), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -57,11 +56,19 @@ bool StatePrompts::confirmDeleteRuns(int runCount)
     return askDeleteRuns(runCount);
 }
 
-bool StatePrompts::confirmGuestStoreAdoption()
+bool StatePrompts::confirmGuestStoreAdoption(QString const& handle)
 {
     if (guestStoreQuestion())
-        return guestStoreQuestion()();
-    return askGuestStoreAdoption();
+        return guestStoreQuestion()(handle);
+    return askGuestStoreAdoption(handle);
+}
+
+QString StatePrompts::guestStoreAdoptionText(QString const& handle)
+{
+    // The account is named, so that data is not handed to an account logged in by mistake.
+    if (handle.isEmpty())
+        return QObject::tr("Would you like to add the current data to your Quorvane account?");
+    return QObject::tr("Would you like to add the current data to the Quorvane account @%1?").arg(handle);
 }
 
 void StatePrompts::setDeleteQuestion(DeleteQuestion question)

@@ -6,6 +6,8 @@
 // cannot show a box, installs its own answer; installing an empty function restores the box.
 // GUI thread only.
 
+#include <QString>
+
 #include <functional>
 
 class StatePrompts
@@ -13,11 +15,14 @@ class StatePrompts
 public:
     // true for "Yes, delete.", false for "No, stop!" (also Escape and closing the box).
     using DeleteQuestion = std::function<bool(int runCount)>;
-    // true for Yes; any other answer is false.
-    using GuestStoreQuestion = std::function<bool()>;
+    // true for Yes; any other answer is false. The handle names the account the data would go
+    // to (empty when unknown).
+    using GuestStoreQuestion = std::function<bool(QString const& handle)>;
 
     static bool confirmDeleteRuns(int runCount);
-    static bool confirmGuestStoreAdoption();
+    static bool confirmGuestStoreAdoption(QString const& handle);
+    // The text of that question.
+    static QString guestStoreAdoptionText(QString const& handle);
 
     static void setDeleteQuestion(DeleteQuestion question);
     static void setGuestStoreQuestion(GuestStoreQuestion question);

@@ -249,6 +249,9 @@ LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& requ
         case Fault::CutAnswer:
             response.cutAfter = fault.bytes;
             break;
+        case Fault::NoLength:
+            response.announcedLength = -2;
+            break;
         case Fault::None:
         case Fault::CutRequest:
             break;
@@ -294,6 +297,13 @@ void FakeQuorvaneService::replaceEntityFile(QString const& id, QByteArray const&
     file->insert(QStringLiteral("size"), data.size());
     file->insert(QStringLiteral("updatedOn"), Quorvane::formatDateTime(QDateTime::currentDateTimeUtc(), 0));
     m_blobs.insert(file->value(QStringLiteral("storageFilePath")).toString(), data);
+}
+
+void FakeQuorvaneService::setFileField(QString const& id, QString const& key, QJsonValue const& value)
+{
+    auto const file = m_files.find(id);
+    if (file != m_files.end())
+        file->insert(key, value);
 }
 
 QByteArray FakeQuorvaneService::syncAnswerWithFiles() const

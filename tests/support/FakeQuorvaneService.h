@@ -119,6 +119,9 @@ public:
     QString storeSessionFile(QString const& sessionId, int category, int subCategory, QByteArray const& data);
     // New bytes for a stored file: its size follows, and its row version moves on.
     void replaceEntityFile(QString const& id, QByteArray const& data);
+    // Changes one field of a stored file's record, not its blob (a listing that lies about its
+    // size or its entity).
+    void setFileField(QString const& id, QString const& key, QJsonValue const& value);
     // The answer to a client state: syncAnswer and the diffs of the files of its sessions.
     QByteArray syncAnswerWithFiles() const;
     // Uploaded records. POST "sessions", "tracks", "tracks/<id>/layouts", "vehicles" and
@@ -136,10 +139,11 @@ public:
     bool keepBlobs = true;
     qint64 blobBytesWritten() const { return m_blobBytesWritten; }
 
-    enum class Fault { None, ServerError, DamagedBody, CutAnswer, CutRequest };
+    enum class Fault { None, ServerError, DamagedBody, CutAnswer, CutRequest, NoLength };
     // Plays the fault on every request of the method (empty: any) to a path matching the pattern
     // (the whole path, e.g. "/api/entityfiles" or "/blob/*"); bytes for the cuts, or the status of
-    // a ServerError (503 when 0). Fault::None removes it.
+    // a ServerError (503 when 0). NoLength sends the answer without a Content-Length, ended by
+    // the connection's close. Fault::None removes it.
     void setFault(QByteArray const& method, QString const& pattern, Fault fault, qint64 bytes = 0);
 
 private:

@@ -42,11 +42,10 @@ JyxOAuth::Error JyxOAuth::Error::local(QString const& text)
 
 QString JyxOAuth::Error::toString() const
 {
+    // The text goes to the logs: a service's error page is kept to its start.
     int const end = body.indexOf('\0');
-    return QStringLiteral("%1 - %2 - %3 - %4")
-        .arg(httpStatus)
-        .arg(networkError)
-        .arg(errorString, QString::fromUtf8(end < 0 ? body : body.left(end)));
+    QByteArray const shown = (end < 0 ? body : body.left(end)).left(MAX_LOGGED_BODY_BYTES);
+    return QStringLiteral("%1 - %2 - %3 - %4").arg(httpStatus).arg(networkError).arg(errorString, QString::fromUtf8(shown));
 }
 
 JyxOAuth::JyxOAuth(Configuration configuration)

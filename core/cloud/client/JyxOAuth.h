@@ -9,8 +9,10 @@
 // authorization-code flow adds a random state and a PKCE S256 challenge; the browser's redirect
 // to "http://127.0.0.1:<port>/callback" must be a GET of that path carrying the state, and the
 // first such callback is exchanged for tokens (a form-encoded POST with the code verifier). The
-// callback server closes after that callback, on a new login and when the session goes;
-// every other request on it is answered with a fixed page and ignored. Token replies must carry
+// callback server closes after that callback, on a new login, when the session goes and when
+// the login times out (an authorizationError, as is a server that cannot listen); every other
+// request on it is answered with a fixed page and ignored, and a connection that sends nothing
+// is dropped after a while, with only a few kept open at once. Token replies must carry
 // "id_token" (the bearer of the API); a refresh keeps the refresh token the reply hands out,
 // else the one it sent.
 //
@@ -61,8 +63,10 @@ public:
         static Error local(QString const& text);
 
         bool failed() const { return networkError != 0; }
-        // "status - error - text - body", the body up to its first zero byte.
+        // "status - error - text - body", the body up to its first zero byte and at most
+        // MAX_LOGGED_BODY_BYTES of it.
         QString toString() const;
+        static constexpr int MAX_LOGGED_BODY_BYTES = 1024;
     };
 
     // The identity provider and the trust of this client; see Quorvane::Auth::Configuration.
@@ -78,7 +82,16 @@ public:
         // which nothing is sent or received for this long is aborted; it ends as a TimeoutError,
         // not as a cancel. 0: no limit.
         int silenceTimeoutMs = 60000;
+        // A browser login whose callback has not come this long after it started ends as a
+        // failed login, and its callback server closes.
+        int callbackTimeoutMs = 10 * 60 * 1000;
+        // A connection to the callback server that has not sent its request this long after it
+        // opened is dropped.
+        int callbackIdleTimeoutMs = 10000;
     };
+
+    // The most connections the callback server keeps open at once; more are dropped.
+    static constexpr int MAX_CALLBACK_CONNECTIONS = 8;
 
     static quint16 const FIRST_CALLBACK_PORT; // 44321
     static quint16 const LAST_CALLBACK_PORT;  // 44331

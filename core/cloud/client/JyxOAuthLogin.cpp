@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -208,20 +209,50 @@ void JyxOAuth::getAuthorizationCode()
             QjSyncLogger::error(QStringLiteral("Couldn't start listening server - %1 - %2")
                                     .arg(server->serverError())
                                     .arg(server->errorString()));
+            QString const reason = server->errorString();
             delete server;
+            emit authorizationError(Error::local(QStringLiteral("The login cannot wait for the browser on ports %1 to %2: %3")
+                                                     .arg(FIRST_CALLBACK_PORT)
+                                                     .arg(LAST_CALLBACK_PORT)
+                                                     .arg(reason)));
             return;
         }
         ++port;
     }
     m_callbackServer = server;
-    connect(server, &QTcpServer::newConnection, this, [this, server] {
+    // A login left unfinished does not keep the port open for ever.
+    auto* timeout = new QTimer(server);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this, server] {
+        if (m_callbackServer != server)
+            return;
+        QjSyncLogger::error(QStringLiteral("The browser login was not completed in time, closing its callback server"));
+        stopBrowserLogin();
+        emit authorizationError(Error::local(QStringLiteral("The browser login was not completed in time.")));
+    });
+    timeout->start(m_configuration.callbackTimeoutMs);
+    auto const open = std::make_shared<int>(0);
+    connect(server, &QTcpServer::newConnection, this, [this, server, open] {
         QTcpSocket* socket = server->nextPendingConnection();
         if (!socket) {
             QjSyncLogger::warning(QStringLiteral("newConnection signal handled with no new connection."));
             return;
         }
+        if (*open >= MAX_CALLBACK_CONNECTIONS) {
+            QjSyncLogger::warning(QStringLiteral("Too many connections to the login's callback server, dropping one"));
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++*open;
+        connect(socket, &QObject::destroyed, [open] { --*open; });
         // The session keeps the connection, so that closing the server does not cut its answer.
         socket->setParent(this);
+        // A connection that does not come out with its request is not kept waiting on.
+        QTimer::singleShot(m_configuration.callbackIdleTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         auto request = std::make_shared<HttpRequest>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {

@@ -904,7 +904,7 @@ void Auth::addUserToTeam(QString const& userId, QString const& teamId)
             emit addUserToTeamError(userId, teamId, JyxOAuth::Error(reply));
             return;
         }
-        QByteArray body = reply->readAll();
+        QByteArray body = reply->read(JyxOAuth::Error::MAX_LOGGED_BODY_BYTES);
         body.truncate(body.indexOf('\0') < 0 ? body.size() : body.indexOf('\0'));
         QjSyncLogger::warning(QStringLiteral("Ignoring add user result: %1").arg(QString::fromUtf8(body)));
         emit userAddedToTeam(userId, teamId);

@@ -10,11 +10,17 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <memory>
+
 namespace Quorvane {
 
 namespace {
 
 qint64 const BLOB_READ_BUFFER_BYTES = 1024 * 1024;
+// What a blob may bring beyond its listed size before the transfer is cut, and the most any
+// blob may bring.
+qint64 const BLOB_SLACK_BYTES = 64 * 1024;
+qint64 const MAX_BLOB_BYTES = 512 << 20;
 
 // The body's length as the answer announces it; -1 when it does not.
 qint64 announcedLength(QNetworkReply const* reply)
@@ -29,6 +35,107 @@ JyxOAuth::Error blobError(QNetworkReply* reply, QUrl const& url)
     JyxOAuth::Error error(reply);
     error.errorString = Auth::withoutQuery(url, error.errorString);
     return error;
+}
+
+// Watches the length of one blob transfer against the file's listed size: a transfer that
+// announces or brings more than the listing allows (the size and some slack) is aborted at once,
+// and one that ends with another length than a listed non-zero size is refused.
+class BlobLength
+{
+public:
+    explicit BlobLength(EntityFileInfo const& file)
+        : m_listed(file.size)
+        , m_limit(qMin(qMax<qint64>(file.size, 0) + BLOB_SLACK_BYTES, MAX_BLOB_BYTES))
+    {
+    }
+
+    // The answer's head has come: false (and the reason kept) when it announces too much.
+    bool headReceived(QNetworkReply const* reply)
+    {
+        qint64 const announced = announcedLength(reply);
+        if (announced > m_limit)
+            m_refusal = QStringLiteral("The file's transfer announces %1 bytes, but %2 are listed.")
+                            .arg(announced)
+                            .arg(m_listed);
+        return m_refusal.isEmpty();
+    }
+
+    // Bytes have come: false (and the reason kept) once the transfer has gone past its limit.
+    bool received(qint64 bytes)
+    {
+        m_received += bytes;
+        if (m_refusal.isEmpty() && m_received > m_limit)
+            m_refusal = QStringLiteral("The file's transfer brought more than %1 bytes, but %2 are listed.")
+                            .arg(m_limit)
+                            .arg(m_listed);
+        return m_refusal.isEmpty();
+    }
+
+    qint64 receivedBytes() const { return m_received; }
+
+    // The transfer has ended without a network error: the reason it is refused, or empty.
+    QString refusalAtEnd() const
+    {
+        if (!m_refusal.isEmpty() || m_listed <= 0 || m_received == m_listed)
+            return m_refusal;
+        return QStringLiteral("The file arrived with %1 bytes, but %2 are listed.").arg(m_received).arg(m_listed);
+    }
+    // The reason the transfer was cut, or empty.
+    QString const& refusal() const { return m_refusal; }
+
+private:
+    qint64 m_listed;
+    qint64 m_limit;
+    qint64 m_received = 0;
+    QString m_refusal;
+};
+
+// Feeds the blob's bytes to the receiver as they arrive (readyRead; the read-ahead waits for
+// them) and ends the transfer with exactly one of done() or failed(). The length is held to the
+// file's listing (BlobLength): a refused transfer is aborted and fails with the reason.
+template<typename Part, typename Done, typename Failed>
+void followBlob(QObject* context, QNetworkReply* blob, QUrl const& url, EntityFileInfo const& file, Part part, Done done,
+    Failed failed)
+{
+    auto const length = std::make_shared<BlobLength>(file);
+    QObject::connect(blob, &QNetworkReply::metaDataChanged, context, [blob, length] {
+        if (!length->headReceived(blob))
+            blob->abort();
+    });
+    QObject::connect(blob, &QNetworkReply::readyRead, context, [blob, length, part]() mutable {
+        if (blob->error() != QNetworkReply::NoError || !length->refusal().isEmpty())
+            return;
+        QByteArray const bytes = blob->readAll();
+        if (!length->received(bytes.size())) {
+            blob->abort();
+            return;
+        }
+        part(bytes, length->receivedBytes(), announcedLength(blob));
+    });
+    QObject::connect(blob, &QNetworkReply::finished, context, [blob, url, length, part, done, failed]() mutable {
+        blob->deleteLater();
+        if (!length->refusal().isEmpty()) {
+            failed(JyxOAuth::Error::local(length->refusal()));
+            return;
+        }
+        if (blob->error() != QNetworkReply::NoError) {
+            failed(blobError(blob, url));
+            return;
+        }
+        QByteArray const rest = blob->readAll();
+        if (!length->received(rest.size())) {
+            failed(JyxOAuth::Error::local(length->refusal()));
+            return;
+        }
+        QString const refusal = length->refusalAtEnd();
+        if (!refusal.isEmpty()) {
+            failed(JyxOAuth::Error::local(refusal));
+            return;
+        }
+        if (!rest.isEmpty())
+            part(rest, length->receivedBytes(), length->receivedBytes());
+        done();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -106,10 +213,17 @@ EntityFilesDownload* Auth::getEntityFiles(QString const& entityId, CategoryId ca
                 tracker->errorDownload(file, JyxOAuth::Error::local(QStringLiteral("Entity file id is not a valid cloud id")));
                 continue;
             }
-            QNetworkReply* tokenReply = httpGet(QStringLiteral("storagesecurity/%1").arg(pathSegment(file.id)), QUrlQuery());
-            connect(tracker, &EntityFilesDownload::stopped, tokenReply, &QNetworkReply::abort);
             tracker->addDownload(file);
-            downloadListedFile(tracker, file, tokenReply);
+            EntityFilesDownload* const files = tracker;
+            tracker->queueTransfer(file, [this, files, file] {
+                if (!m_session) {
+                    files->errorDownload(file, JyxOAuth::Error::local(QStringLiteral("Can't get entity file without an authenticated session.")));
+                    return;
+                }
+                QNetworkReply* tokenReply = httpGet(QStringLiteral("storagesecurity/%1").arg(pathSegment(file.id)), QUrlQuery());
+                connect(files, &EntityFilesDownload::stopped, tokenReply, &QNetworkReply::abort);
+                downloadListedFile(files, file, tokenReply);
+            });
         }
         PaginationData paging;
         parsePagination(reply, &paging);
@@ -142,28 +256,20 @@ void Auth::downloadListedFile(EntityFilesDownload* download, EntityFileInfo cons
         QNetworkReply* blob = getBlob(url);
         connect(tracker, &EntityFilesDownload::stopped, blob, &QNetworkReply::abort);
         connect(m_session, &JyxOAuth::cancellingCommunications, blob, &QNetworkReply::abort);
-        // The bytes are taken as they arrive (readyRead): the read-ahead waits for them, and
-        // downloadProgress comes at most every 150 ms.
-        connect(blob, &QNetworkReply::readyRead, this, [tracker, file, blob, received = qint64(0)]() mutable {
-            if (!tracker || blob->error() != QNetworkReply::NoError)
-                return;
-            QByteArray const part = blob->readAll();
-            received += part.size();
-            tracker->updateData(file, part, EntityFilesDownload::progressOf(received, announcedLength(blob), file.size));
-        });
-        connect(blob, &QNetworkReply::finished, this, [tracker, file, blob, url] {
-            blob->deleteLater();
-            if (!tracker)
-                return;
-            if (blob->error() != QNetworkReply::NoError) {
-                tracker->errorDownload(file, blobError(blob, url));
-                return;
-            }
-            QByteArray const rest = blob->readAll();
-            if (!rest.isEmpty())
-                tracker->updateData(file, rest, 1.0);
-            tracker->completeDownload(file);
-        }, Qt::QueuedConnection);
+        // downloadProgress comes at most every 150 ms; the parts report the progress instead.
+        followBlob(this, blob, url, file,
+            [tracker, file](QByteArray const& part, qint64 received, qint64 announced) {
+                if (tracker)
+                    tracker->updateData(file, part, EntityFilesDownload::progressOf(received, announced, file.size));
+            },
+            [tracker, file] {
+                if (tracker)
+                    tracker->completeDownload(file);
+            },
+            [tracker, file](JyxOAuth::Error const& error) {
+                if (tracker)
+                    tracker->errorDownload(file, error);
+            });
     }, Qt::QueuedConnection);
 }
 
@@ -193,24 +299,12 @@ void Auth::getEntityFile(EntityFileInfo const& file)
         }
         QNetworkReply* blob = getBlob(url);
         connect(m_session, &JyxOAuth::cancellingCommunications, blob, &QNetworkReply::abort);
-        connect(blob, &QNetworkReply::readyRead, this, [this, file, blob, received = qint64(0)]() mutable {
-            if (blob->error() != QNetworkReply::NoError)
-                return;
-            QByteArray const part = blob->readAll();
-            received += part.size();
-            emit entityFilePartDownloaded(file, part, received, announcedLength(blob));
-        });
-        connect(blob, &QNetworkReply::finished, this, [this, file, blob, url] {
-            blob->deleteLater();
-            if (blob->error() != QNetworkReply::NoError) {
-                emit entityFileDownloadError(file, blobError(blob, url));
-                return;
-            }
-            QByteArray const rest = blob->readAll();
-            if (!rest.isEmpty())
-                emit entityFilePartDownloaded(file, rest, rest.size(), rest.size());
-            emit entityFileDownloaded(file);
-        }, Qt::QueuedConnection);
+        followBlob(this, blob, url, file,
+            [this, file](QByteArray const& part, qint64 received, qint64 announced) {
+                emit entityFilePartDownloaded(file, part, received, announced);
+            },
+            [this, file] { emit entityFileDownloaded(file); },
+            [this, file](JyxOAuth::Error const& error) { emit entityFileDownloadError(file, error); });
     }, Qt::QueuedConnection);
 }
 

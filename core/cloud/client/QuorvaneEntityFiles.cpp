@@ -32,11 +32,34 @@ void EntityFilesDownload::updateData(EntityFileInfo const& file, QByteArray cons
     emit downloadProgress(file, progress);
 }
 
+void EntityFilesDownload::queueTransfer(EntityFileInfo const& file, std::function<void()> start)
+{
+    m_waiting.append(qMakePair(file, std::move(start)));
+    startWaitingTransfers();
+}
+
+void EntityFilesDownload::startWaitingTransfers()
+{
+    while (!stopRequested && m_running.size() < MAX_TRANSFERS && !m_waiting.isEmpty()) {
+        QPair<EntityFileInfo, std::function<void()>> const next = m_waiting.takeFirst();
+        m_running.insert(next.first.id);
+        next.second();
+    }
+}
+
+void EntityFilesDownload::transferEnded(EntityFileInfo const& file)
+{
+    if (m_running.remove(file.id))
+        startWaitingTransfers();
+}
+
 void EntityFilesDownload::completeDownload(EntityFileInfo const& file)
 {
     DownloadInfo& entry = downloads[file];
     entry.progress = 1.0;
     entry.done = true;
+    emit fileArrived(file);
+    transferEnded(file);
     completeIfFinished();
 }
 
@@ -44,6 +67,7 @@ void EntityFilesDownload::errorDownload(EntityFileInfo const& file, JyxOAuth::Er
 {
     downloads[file].error = fileError;
     emit downloadError(file, fileError);
+    transferEnded(file);
     completeIfFinished();
 }
 

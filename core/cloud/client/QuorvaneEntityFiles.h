@@ -5,14 +5,20 @@
 // come (updateData), then marks the file done (completeDownload) or failed (errorDownload).
 // downloadComplete() comes exactly once: after the listing's last page has been read
 // (doneAddingDownloads) and every registered file has finished, whichever comes last. The
-// owner sets stopRequested and emits stopped() to abort every transfer still running.
+// owner sets stopRequested and emits stopped() to abort every transfer still running. The
+// client starts the files' transfers through queueTransfer, a few at a time.
 
 #include "cloud/client/JyxOAuth.h"
 #include "cloud/client/QuorvaneRecords.h"
 
 #include <QByteArray>
 #include <QMap>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
+
+#include <functional>
 
 namespace Quorvane {
 
@@ -37,8 +43,16 @@ public:
     JyxOAuth::Error error;
     bool stopRequested = false;
 
+    // Transfers of one listing run at most this many at once; the others wait their turn.
+    static constexpr int MAX_TRANSFERS = 4;
+
     // Registers (or resets) the file's entry.
     void addDownload(EntityFileInfo const& file);
+    // Starts the file's transfer (start()) now, or once a running one has finished (completed or
+    // failed); after a stop, waiting ones are not started.
+    void queueTransfer(EntityFileInfo const& file, std::function<void()> start);
+    // Transfers started and not finished yet.
+    int transfersRunning() const { return m_running.size(); }
     // Appends the bytes, sets the progress and reports it.
     void updateData(EntityFileInfo const& file, QByteArray const& part, double progress);
     void completeDownload(EntityFileInfo const& file);
@@ -56,6 +70,8 @@ public:
 
 signals:
     void downloadComplete();
+    // The file has arrived whole (its entry is done), before downloadComplete.
+    void fileArrived(Quorvane::EntityFileInfo const& entityFile);
     void downloadError(Quorvane::EntityFileInfo const& entityFile, JyxOAuth::Error const& error);
     void downloadProgress(Quorvane::EntityFileInfo const& entityFile, double progress);
     void stopped();
@@ -63,6 +79,12 @@ signals:
 private:
     void completeIfFinished();
 
+    void startWaitingTransfers();
+    // The file ended: it leaves the running transfers, and a waiting one may start.
+    void transferEnded(EntityFileInfo const& file);
+
+    QList<QPair<EntityFileInfo, std::function<void()>>> m_waiting;
+    QSet<QString> m_running;
     bool m_listingDone = false;
     bool m_completed = false;
 };

@@ -1,15 +1,13 @@
 #include "cloud/data/ChannelDataCodec.h"
 
 #include "model/foundation/TimeConstants.h"
-#include "QuorvaneData.pb.h"
-
-#include <google/protobuf/arena.h>
 
 #include <QCoreApplication>
 #include <QtEndian>
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -17,6 +15,8 @@ namespace {
 constexpr qint64 TD_ONE_NSECOND = 1;
 // A type without a cloud sub-category.
 constexpr Quorvane::SubCategoryId NO_SUB_CATEGORY = 2000;
+// The fewest bytes of a sample after the first: tag, length, the time's tag and one byte of it.
+constexpr qint64 MIN_SAMPLE_BYTES = 4;
 
 size_t varintSize(quint64 value)
 {
@@ -51,6 +51,131 @@ size_t measurementSize(Measurement const& sample)
     quint64 const time = quint64(sample.time / TD_ONE_NSECOND);
     return (time != 0 ? 1 + varintSize(time) : 0) + (doubleBits(sample.value) != 0 ? 1 + sizeof(quint64) : 0);
 }
+
+// A varint at the cursor; false when it runs past the end or beyond ten bytes.
+bool readVarint(quint8 const*& at, quint8 const* end, quint64& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+        if (at == end)
+            return false;
+        quint8 const byte = *at++;
+        value |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// Passes over a field of the wire type that this reader does not use; false for a field that
+// is damaged or a group.
+bool skipField(quint8 const*& at, quint8 const* end, quint64 wireType)
+{
+    quint64 length = 0;
+    switch (wireType) {
+    case 0:
+        return readVarint(at, end, length);
+    case 1:
+        length = 8;
+        break;
+    case 2:
+        if (!readVarint(at, end, length))
+            return false;
+        break;
+    case 5:
+        length = 4;
+        break;
+    default:
+        return false;
+    }
+    if (length > quint64(end - at))
+        return false;
+    at += length;
+    return true;
+}
+
+// The next field's number and wire type; false at a damaged tag or field number 0.
+bool readTag(quint8 const*& at, quint8 const* end, quint64& field, quint64& wireType)
+{
+    quint64 tag = 0;
+    if (!readVarint(at, end, tag) || tag > 0xFFFFFFFFu || (tag >> 3) == 0)
+        return false;
+    field = tag >> 3;
+    wireType = tag & 7;
+    return true;
+}
+
+// One Measurement entry: the time and value it carries (the last of each, as protobuf reads
+// them; absent ones are 0); false when it is damaged.
+bool readSample(quint8 const* at, quint8 const* end, qint64& time, double& value)
+{
+    time = 0;
+    value = 0.0;
+    while (at != end) {
+        quint64 field = 0;
+        quint64 wireType = 0;
+        if (!readTag(at, end, field, wireType))
+            return false;
+        if (field == 1 && wireType == 0) {
+            quint64 raw = 0;
+            if (!readVarint(at, end, raw))
+                return false;
+            time = qint64(raw);
+        } else if (field == 2 && wireType == 1) {
+            if (end - at < 8)
+                return false;
+            quint64 const raw = qFromLittleEndian<quint64>(at);
+            std::memcpy(&value, &raw, sizeof value);
+            at += 8;
+        } else if (!skipField(at, end, wireType)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A ChannelData message in its wire form: walk() checks every field, notes the sub-category,
+// counts the samples and hands each one over in message order; false when the message is
+// damaged.
+struct WireMessage
+{
+    Quorvane::SubCategoryId subCategoryId = 0;
+    qint64 samples = 0;
+
+    template<typename Receiver> bool walk(QByteArray const& bytes, Receiver&& receive)
+    {
+        subCategoryId = 0;
+        samples = 0;
+        auto const* at = reinterpret_cast<quint8 const*>(bytes.constData());
+        quint8 const* const end = at + bytes.size();
+        while (at != end) {
+            quint64 field = 0;
+            quint64 wireType = 0;
+            if (!readTag(at, end, field, wireType))
+                return false;
+            if (field == 1 && wireType == 0) {
+                quint64 raw = 0;
+                if (!readVarint(at, end, raw))
+                    return false;
+                subCategoryId = Quorvane::SubCategoryId(qint32(quint32(raw)));
+            } else if (field == 3 && wireType == 2) {
+                quint64 length = 0;
+                if (!readVarint(at, end, length) || length > quint64(end - at))
+                    return false;
+                qint64 time = 0;
+                double value = 0.0;
+                if (!readSample(at, at + length, time, value))
+                    return false;
+                receive(time, value);
+                ++samples;
+                at += length;
+            } else if (!skipField(at, end, wireType)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
 
 ChannelDataCodec::Decoded failure(QString const& error)
 {
@@ -117,26 +242,44 @@ ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Chan
 {
     if (bytes.isEmpty())
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data is empty."));
-    google::protobuf::Arena arena;
-    auto* const message = google::protobuf::Arena::CreateMessage<ChannelData>(&arena);
-    if (!message->ParseFromArray(bytes.constData(), bytes.size()))
+    if (bytes.size() > MAX_MESSAGE_BYTES)
+        return failure(QCoreApplication::translate("QObject", "The downloaded channel data is larger than %1 bytes.")
+                           .arg(MAX_MESSAGE_BYTES));
+    // Read straight from the wire form, in two passes: the first checks the message and counts
+    // its samples, so that the series is allocated once, at a size its bytes can justify.
+    WireMessage message;
+    if (!message.walk(bytes, [](qint64, double) {}))
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data could not be read."));
+    if (message.samples > maxSamples(bytes.size()))
+        return failure(
+            QCoreApplication::translate("QObject", "The downloaded channel data declares %1 samples, more than its %2 bytes can hold.")
+                .arg(message.samples)
+                .arg(bytes.size()));
     Quorvane::SubCategoryId const expected = Channel::getQuorvaneIdByType(type);
-    if (message->subcategoryid() != expected)
+    if (message.subCategoryId != expected)
         return failure(
             QCoreApplication::translate("QObject", "The downloaded channel data belongs to sub-category %1, not %2.")
-                .arg(message->subcategoryid())
+                .arg(message.subCategoryId)
                 .arg(expected));
 
     Decoded decoded;
-    decoded.ok = true;
-    int const count = message->measurements_size();
-    decoded.measurements.reserve(count);
-    for (ChannelData_Measurement const& entry : message->measurements()) {
-        qint64 const time = entry.timeinns() * TD_ONE_NSECOND;
-        if (time < 0)
-            continue;
-        decoded.measurements.append(Measurement(time, entry.value()));
+    try {
+        decoded.measurements.reserve(int(message.samples));
+        message.walk(bytes, [&decoded](qint64 timeInNs, double value) {
+            qint64 const time = timeInNs * TD_ONE_NSECOND;
+            if (time >= 0)
+                decoded.measurements.append(Measurement(time, value));
+        });
+    } catch (std::bad_alloc const&) {
+        return failure(QCoreApplication::translate("QObject", "There is not enough memory to read the downloaded channel data."));
     }
+    decoded.ok = true;
     return decoded;
+}
+
+qint64 ChannelDataCodec::maxSamples(qint64 messageBytes)
+{
+    // A sample takes its tag, its length and a time of at least one byte with its own tag; only
+    // one can be at time 0 with nothing but the two bytes of an empty entry.
+    return qMin(1 + messageBytes / MIN_SAMPLE_BYTES, qint64(MAX_SAMPLES));
 }

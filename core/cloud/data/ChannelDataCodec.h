@@ -37,6 +37,15 @@ public:
     static QByteArray measurementsToProtobuf(
         QVector<Measurement> const& measurements, Channel::Type const& type, QDateTime const& startTime);
 
-    // The samples of a message for the type.
+    // The largest message decode() reads, and the most samples it makes of one.
+    static constexpr int MAX_MESSAGE_BYTES = 512 << 20;
+    static constexpr int MAX_SAMPLES = 100 * 1000 * 1000;
+
+    // The samples of a message for the type. The wire form is read directly; a message is
+    // refused before anything is allocated for it when it declares more samples than its bytes
+    // can hold (maxSamples), and running out of memory is a failed decode.
     static Decoded decode(QByteArray const& bytes, Channel::Type const& type);
+    // The most samples a message of that many bytes can carry when its times differ: the empty
+    // entry of one sample at time 0 takes two bytes, every other sample at least four.
+    static qint64 maxSamples(qint64 messageBytes);
 };

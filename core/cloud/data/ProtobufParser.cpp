@@ -2,6 +2,8 @@
 
 #include "cloud/data/ChannelDataCodec.h"
 
+#include <new>
+
 ProtobufParser::ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent)
     : QThread(parent)
     , m_bytes(bytes)
@@ -22,9 +24,15 @@ QVector<Measurement> ProtobufParser::protobufToMeasurements(QByteArray const& by
 
 void ProtobufParser::run()
 {
-    ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(m_bytes, m_type);
-    if (decoded.ok)
-        emit measurementsReady(decoded.measurements);
-    else
-        emit decodingFailed(decoded.error);
+    // An exception must not leave the thread: it would end the program. Running out of memory
+    // anywhere on the way (the queued signal copies its arguments) is a failed decode.
+    try {
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(m_bytes, m_type);
+        if (decoded.ok)
+            emit measurementsReady(decoded.measurements);
+        else
+            emit decodingFailed(decoded.error);
+    } catch (std::bad_alloc const&) {
+        emit decodingFailed(tr("There is not enough memory to read the downloaded channel data."));
+    }
 }

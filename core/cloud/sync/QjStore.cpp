@@ -177,8 +177,17 @@ void QjStore::changeUserId(QString const& userId, QString const& handle)
             stopSyncing();
         Quorvane::Auth::instance().abandonSyncReply();
         JyxReference<Store> store = m_innerStores.value(userId);
-        if (!store)
-            store = createInnerStore(userId, nullptr, true);
+        if (!store) {
+            // A receiver of switchingToMissingStore names the account by its handle.
+            QString const previousHandle = m_userHandle;
+            m_userHandle = handle;
+            try {
+                store = createInnerStore(userId, nullptr, true);
+            } catch (...) {
+                m_userHandle = previousHandle;
+                throw;
+            }
+        }
         m_innerStore = store;
         m_userId = userId;
     }

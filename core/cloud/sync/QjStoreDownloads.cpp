@@ -324,6 +324,10 @@ void QjStore::storeDecodedSeries()
             QDateTime const runUpdatedOn = run->getUpdatedOn();
             WithDirtyFlag::DirtyFlag const runFlag = run->getDirtyFlag();
             JyxReference<Data> data = getDataWithProperty(WithProperties::CLOUD_ID, info.id);
+            if (data && !canTakeDownload(data, run, info)) {
+                skipped.append(info.id);
+                continue;
+            }
             if (!data) {
                 Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
                 JyxReference<Channel> const channel = getChannelByType(type);
@@ -365,6 +369,28 @@ void QjStore::storeDecodedSeries()
     }
     for (QString const& id : qAsConst(skipped) + stored)
         leaveDownloadQueues(id);
+}
+
+bool QjStore::canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> const& run, Quorvane::EntityFileInfo const& info)
+{
+    // The series of another session is never touched, and one changed here since the cycle
+    // began keeps the change: it goes up with a later cycle.
+    if (data->getRun() != run) {
+        QjSyncLogger::error(QStringLiteral("Data %1 does not belong to run %2, not storing its download").arg(info.id, info.entityId));
+        recordObjectError(SYNC_FAIL_NONE_REASON);
+        return false;
+    }
+    WithDirtyFlag::DirtyFlag const flag = data->getDirtyFlag();
+    if (flag != WithDirtyFlag::PROCESSING && flag != WithDirtyFlag::CLEAN) {
+        QjSyncLogger::error(QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download")
+                                .arg(int(flag))
+                                .arg(info.id));
+        // Without a row version the edited series counts as not sent: a later cycle uploads it.
+        data->clearProperty(WithProperties::ROW_VERSION);
+        recordObjectError(SYNC_FAIL_OBJECT_NOT_PROCESSING);
+        return false;
+    }
+    return true;
 }
 
 bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data)

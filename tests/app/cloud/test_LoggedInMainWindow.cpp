@@ -104,8 +104,10 @@ TEST_F(AccountTest, AFirstLoginOffersTheGuestDataToTheUser)
         GlobalState* const state = GlobalState::instance();
         state->setStore(store);
         int asked = 0;
-        StatePrompts::setGuestStoreQuestion([&] {
+        QString named;
+        StatePrompts::setGuestStoreQuestion([&](QString const& handle) {
             ++asked;
+            named = handle;
             return yes;
         });
         JyxApplication::createSyncManager(store);
@@ -125,6 +127,7 @@ TEST_F(AccountTest, AFirstLoginOffersTheGuestDataToTheUser)
             QString const logBefore = syncLogText();
             manager->login(user);
             QCoreApplication::processEvents(); // a failed switch logs out from the event loop
+            EXPECT_EQ(named, QStringLiteral("racer")); // the account is named before anything moves
             QString const log = syncLogText().mid(logBefore.size());
             EXPECT_FALSE(log.contains(QStringLiteral("[EROR]"))) << qPrintable(log);
             EXPECT_EQ(log.contains(QStringLiteral("Moving store at ")), yes) << qPrintable(log);

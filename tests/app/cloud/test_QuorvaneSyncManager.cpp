@@ -34,6 +34,14 @@ protected:
         store = QjStore::getStore(userId, handle, nullptr);
     }
 
+    // The service refuses every token it hands out: 401 on the profile.
+    void refuseEveryToken()
+    {
+        cloud->handleApi("GET", QStringLiteral("profile"), [](pellwick::test::FakeQuorvaneService::Request const&) {
+            return pellwick::test::FakeQuorvaneService::Response{401, "{}"};
+        });
+    }
+
     static SyncResult resultAt(QSignalSpy const& spy, int index) { return spy.at(index).at(0).value<SyncResult>(); }
     static Reasons reasonsAt(QSignalSpy const& spy, int index) { return spy.at(index).at(1).value<Reasons>(); }
 };
@@ -70,7 +78,7 @@ TEST_F(SyncManagerTest, EveryCauseRestartsTheOneTimerWithItsDelay)
         {SYNC_RESULT_SUCCESS, {}, 3600000},
         {SYNC_RESULT_OBJECT_ERRORS, {}, 3600000},
         {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING}, 1000},
-        {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING}, 1000},
+        {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING}, 2000}, // the second in a row
         {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NO_USER_ID}, 30000},
         {SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_CLIENT_STATE_NOT_SENT}, 3600000},
     };
@@ -224,10 +232,10 @@ TEST_F(SyncManagerTest, AProfileWithoutHandleAsksToCompleteItOnceAProfileArrived
     EXPECT_EQ(JyxUserSettings::getLastSyncResult(), SYNC_RESULT_FAILED);
     EXPECT_FALSE(requestsSince(mark).contains("/api/synchro"));
     EXPECT_EQ(catcher.problems(), QStringList{"Incomplete profile, aborting sync..."});
-    // The profile-check page gets the id token in its fragment; the sync log names the page only.
+    // The profile-check page logs in on its own: no token in its address.
     QUrl const page = browser.opened.first();
-    EXPECT_EQ(page.path(), QStringLiteral("/profilecheck"));
-    EXPECT_EQ(page.fragment(), QStringLiteral("id_token=") + client().idToken());
+    EXPECT_EQ(page.toString(), JyxSettings::getQuorvaneWebSite() + QStringLiteral("/profilecheck"));
+    EXPECT_FALSE(page.toString().contains(client().idToken()));
     QString const log = syncLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("launching profile check in browser at url ")
                              + JyxSettings::getQuorvaneWebSite() + QStringLiteral("/profilecheck\n")));
@@ -311,10 +319,7 @@ TEST_F(SyncManagerTest, ARefusedTokenLogsInAgainWithTheSavedOne)
     openStore(USER_ID, QStringLiteral("racer"));
     ASSERT_TRUE(logIn());
     AnsweringSyncManager manager(store);
-    // The service refuses the token: 401 on the profile.
-    cloud->handleApi("GET", QStringLiteral("profile"), [](pellwick::test::FakeQuorvaneService::Request const&) {
-        return pellwick::test::FakeQuorvaneService::Response{401, "{}"};
-    });
+    refuseEveryToken();
     QString const refused = client().idToken();
     QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
     int const mark = cloud->server().log().size();
@@ -336,6 +341,80 @@ TEST_F(SyncManagerTest, ARefusedTokenLogsInAgainWithTheSavedOne)
     emit client().authenticationError(hostNotFound);
     EXPECT_TRUE(manager.reloginTimer().isActive());
     EXPECT_EQ(manager.reloginTimer().interval(), 30000);
+}
+
+// A service that refuses every token it hands out, or keeps naming objects the client did not
+// send, is asked again after growing delays, not in a tight loop; a cycle that goes through
+// starts the delays afresh.
+TEST_F(SyncManagerTest, RefusedTokensAndRerunsAreRetriedWithGrowingDelays)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    refuseEveryToken();
+    auto tokenRequests = [&] {
+        int count = 0;
+        for (QUrl const& url : cloud->server().requests())
+            count += url.path() == QLatin1String("/oauth/token") ? 1 : 0;
+        return count;
+    };
+    QTimer const& retry = manager.tokenRetryTimer();
+    int const before = tokenRequests();
+    manager.attemptSync();
+    // The first refusal logs in again at once; each later one waits twice as long as the last.
+    QList<int> delays;
+    for (int i = 0; i < 4; ++i) {
+        int const last = delays.isEmpty() ? 0 : delays.last();
+        ASSERT_TRUE(waitFor([&] { return retry.isActive() && retry.interval() > last; })) << i;
+        delays.append(retry.interval());
+        EXPECT_EQ(tokenRequests() - before, i + 1) << i;
+        manager.loginAgainAfterRefusedToken();
+    }
+    EXPECT_EQ(delays, (QList<int>{1000, 2000, 4000, 8000}));
+
+    // A cycle that went through: the next refusal is retried at once again.
+    ASSERT_TRUE(waitFor([&] { return retry.isActive(); }));
+    manager.loginAgainAfterRefusedToken();
+    emit store->syncingComplete(SYNC_RESULT_SUCCESS, {});
+    JyxOAuth::Error refused(401, QNetworkReply::AuthenticationRequiredError, QStringLiteral("refused"));
+    emit client().authenticationError(refused);
+    EXPECT_TRUE(retry.isActive());
+    EXPECT_EQ(retry.interval(), 0);
+    manager.logout();
+    EXPECT_FALSE(retry.isActive());
+
+    // Cycles that must run again.
+    QList<int> reruns;
+    for (int i = 0; i < 12; ++i) {
+        emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_OBJECT_NOT_PROCESSING});
+        reruns.append(manager.syncTimer().interval());
+    }
+    EXPECT_EQ(reruns.mid(0, 4), (QList<int>{1000, 2000, 4000, 8000}));
+    EXPECT_EQ(reruns.last(), QuorvaneSyncManager::MAX_RETRY_DELAY_MS);
+    emit store->syncingComplete(SYNC_RESULT_SUCCESS, {});
+    emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING});
+    EXPECT_EQ(manager.syncTimer().interval(), 1000);
+}
+
+// A provider that rotates refresh tokens: the new one is saved as soon as the login brings it,
+// before the profile has come back.
+TEST_F(SyncManagerTest, ARotatedRefreshTokenIsSavedAtOnce)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    cloud->rotateRefreshTokens = true;
+    cloud->handleApi("GET", QStringLiteral("profile"), [](pellwick::test::FakeQuorvaneService::Request const&) {
+        return pellwick::test::FakeQuorvaneService::Response::faulty(pellwick::test::LoopbackHttpsServer::Response::Fault::Hold);
+    });
+    AnsweringSyncManager manager(store);
+    QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
+    manager.loginToCloud(REFRESH_TOKEN);
+    ASSERT_TRUE(authenticated.wait(5000));
+    QString const rotated = client().refreshToken();
+    ASSERT_NE(rotated, REFRESH_TOKEN);
+    EXPECT_EQ(JyxSettings::getMostRecentUser().refreshToken, rotated);
+    EXPECT_EQ(JyxSettings::getMostRecentUser().id, USER_ID);
 }
 
 TEST_F(SyncManagerTest, OneBrowserLoginAtATimeAndAFailedTestFreesTheNext)

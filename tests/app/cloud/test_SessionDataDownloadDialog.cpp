@@ -147,14 +147,58 @@ TEST_F(SessionDataDownloadTest, AnIncompleteSessionStaysUnmarked)
     held->setRawValues(series(5));
     QjStore::setQjId(held.data(), broken);
     cloudData(runId(3), Channel::TYPE_RPM, series(33));
+    // A small file that declares a million samples: refused before they are made.
+    JyxReference<::Run> swollen = cloudRun(runId(4), USER_ID);
+    QByteArray const empties = ChannelDataCodec::measurementsToProtobuf({}, Channel::TYPE_RPM, QDateTime())
+        + QByteArray::fromHex("1A00").repeated(1000000);
+    QString const bloated = cloudData(runId(4), Channel::TYPE_RPM, {}, empties);
+    JyxReference<Data> kept = swollen->newData(store->getChannelByType(Channel::TYPE_RPM), false);
+    kept->setRawValues(series(6));
+    QjStore::setQjId(kept.data(), bloated);
 
-    EXPECT_EQ(run(RunSet{partial, damaged, whole}), QDialog::Accepted);
+    EXPECT_EQ(run(RunSet{partial, damaged, whole, swollen}), QDialog::Accepted);
     EXPECT_FALSE(marked(partial));
     EXPECT_EQ(samples(partial, Channel::TYPE_GPS_SPEED), series(11)) << "the other files are still written";
     EXPECT_TRUE(samples(partial, Channel::TYPE_RPM).isEmpty());
     EXPECT_FALSE(marked(damaged));
     EXPECT_EQ(samples(damaged, Channel::TYPE_RPM), series(5));
     EXPECT_TRUE(marked(whole));
+    EXPECT_FALSE(marked(swollen));
+    EXPECT_EQ(samples(swollen, Channel::TYPE_RPM), series(6));
+}
+
+// A session of many files: only a few transfers run at once, and all of them are written.
+TEST_F(SessionDataDownloadTest, ASessionOfManyFilesRunsAFewTransfersAtATime)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    // Ten channel types with a cloud sub-category of their own.
+    QList<Channel::Type> types;
+    for (int i = 1; i < Channel::TYPE_COUNT && types.size() < 10; ++i) {
+        auto const type = static_cast<Channel::Type>(i);
+        int const id = Channel::getQuorvaneIdByType(type);
+        if (Channel::isValidType(i) && id != 2000 && Channel::getTypeByQuorvaneId(id) == type)
+            types.append(type);
+    }
+    ASSERT_EQ(types.size(), 10);
+    for (int i = 0; i < types.size(); ++i)
+        cloudData(runId(1), types.at(i), series(i * 10));
+    cloud->answerDelayMs = 20;
+    int most = 0;
+    QObject guard;
+    dialog = std::make_unique<SessionDataDownloadDialog>(store, RunSet{session}, nullptr);
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    ASSERT_TRUE(waitFor([&] { return dialog->currentDownload() != nullptr || !finished.isEmpty(); }));
+    QPointer<Quorvane::EntityFilesDownload> const download = dialog->currentDownload();
+    ASSERT_TRUE(download);
+    QObject::connect(download.data(), &Quorvane::EntityFilesDownload::downloadProgress, &guard,
+        [&] { most = qMax(most, download->transfersRunning()); });
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.first().first().toInt(), int(QDialog::Accepted));
+    EXPECT_GE(most, 2);
+    EXPECT_LE(most, Quorvane::EntityFilesDownload::MAX_TRANSFERS);
+    for (int i = 0; i < types.size(); ++i)
+        EXPECT_EQ(samples(session, types.at(i)), series(i * 10)) << int(types.at(i));
+    EXPECT_TRUE(marked(session));
 }
 
 TEST_F(SessionDataDownloadTest, AFailedListingLeavesTheSessionUnmarked)

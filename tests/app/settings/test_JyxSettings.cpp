@@ -3,6 +3,8 @@
 
 #include "support_SettingsFixture.h"
 
+#include "TestSupport.h"
+
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
@@ -219,6 +221,23 @@ TEST_F(JyxSettingsTest, DefaultsOfTheApplicationValues)
     EXPECT_TRUE(JyxSettings::getMainWindowGeometry().isEmpty());
     EXPECT_TRUE(JyxSettings::torvixBluetoothOnMacWarningEnabled());
     EXPECT_TRUE(JyxSettings::isQuorvaneAnonymousUser());
+}
+
+// The cloud web site's pages are opened with the user's account in the browser: an address that
+// is not https is not used.
+TEST_F(JyxSettingsTest, TheCloudWebSiteIsHttpsOnly)
+{
+    QString const fallback = JyxSettings::getQuorvaneWebSite();
+    EXPECT_TRUE(fallback.startsWith(QLatin1String("https://")));
+    for (char const* address : {"http://web.example", "file:///etc", "javascript:alert(1)", "https://", "web.example"}) {
+        JyxSettings::setQuorvaneWebSite(QString::fromLatin1(address));
+        pellwick::test::MessageCatcher messages;
+        EXPECT_EQ(JyxSettings::getQuorvaneWebSite(), fallback) << address;
+        EXPECT_EQ(messages.problems(),
+            QStringList{"The cloud web site address is not an https address; the default one is used."});
+    }
+    JyxSettings::setQuorvaneWebSite(QStringLiteral("https://web.example"));
+    EXPECT_EQ(JyxSettings::getQuorvaneWebSite(), QStringLiteral("https://web.example"));
 }
 
 // Keys at group levels 0 to 5 below the start: copy reaches level 4.

@@ -110,14 +110,21 @@ TEST_F(StartupCloudTest, ASavedUserWithoutAStoreIsOfferedTheGuestStoreBeforeItOp
     JyxSettings::User user;
     user.id = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
     user.refreshToken = QStringLiteral("saved-refresh-token");
+    user.handle = QStringLiteral("racer");
     JyxSettings::setMostRecentUser(user);
     int asked = 0;
-    StatePrompts::setGuestStoreQuestion([&asked] {
+    QString named;
+    StatePrompts::setGuestStoreQuestion([&asked, &named](QString const& handle) {
         ++asked;
+        named = handle;
         return true;
     });
     Seen const seen = startAndLook();
     EXPECT_EQ(asked, 1);
+    // The question names the account before anything moves.
+    EXPECT_EQ(named, QStringLiteral("racer"));
+    EXPECT_EQ(StatePrompts::guestStoreAdoptionText(named),
+        QStringLiteral("Would you like to add the current data to the Quorvane account @racer?"));
     EXPECT_FALSE(QFile::exists(guestFile));
     EXPECT_TRUE(QFile::exists(dataPath(QjStore::getStoreName(user.id, QjStore::ENVIRONMENT_PRODUCTION))));
     EXPECT_TRUE(seen.runNames.contains(QStringLiteral("guest run")));

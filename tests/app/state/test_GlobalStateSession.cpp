@@ -146,7 +146,7 @@ struct GuestStore : StateFixture
         ASSERT_TRUE(dataFolder.isValid());
         previousFolder = QDir::currentPath();
         QDir::setCurrent(dataFolder.path());
-        StatePrompts::setGuestStoreQuestion([this] {
+        StatePrompts::setGuestStoreQuestion([this](QString const&) {
             ++asked;
             return answer;
         });
@@ -257,7 +257,7 @@ TEST_F(GuestStore, AFailedRenameIsLoggedAndCopiesNothing)
 {
     write(guestName, "guest store");
     QString const logBefore = syncLogText();
-    GlobalState::useGuestStoreForUser(QStringLiteral("abc"), QStringLiteral("missing-folder/") + userName);
+    GlobalState::useGuestStoreForUser(QStringLiteral("abc"), QStringLiteral("missing-folder/") + userName, QString());
     EXPECT_TRUE(syncLogText().mid(logBefore.size()).contains(QStringLiteral("[EROR]: Guest store failed to rename")));
     EXPECT_EQ(read(guestName), "guest store");
     EXPECT_FALSE(userValue("abc", GRAPHS_GRIDS).isValid());

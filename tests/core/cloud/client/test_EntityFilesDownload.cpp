@@ -59,6 +59,31 @@ TEST_F(EntityFilesDownloadTest, CompletesOnceAfterTheListingAndTheLastFile)
     EXPECT_EQ(emptyComplete.size(), 1);
 }
 
+// A listing of many files runs only a few transfers at once; each one that ends, done or
+// failed, lets the next start; after a stop nothing more starts.
+TEST_F(EntityFilesDownloadTest, TransfersRunAFewAtATime)
+{
+    EntityFilesDownload download;
+    QStringList started;
+    QList<QByteArray> const ids = {"a", "b", "c", "d", "e", "f", "g"};
+    for (QByteArray const& id : ids) {
+        download.addDownload(file(id.constData()));
+        download.queueTransfer(file(id.constData()), [&started, id] { started.append(QString::fromLatin1(id)); });
+    }
+    ASSERT_EQ(EntityFilesDownload::MAX_TRANSFERS, 4);
+    EXPECT_EQ(started, (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(download.transfersRunning(), 4);
+    download.completeDownload(file("b"));
+    EXPECT_EQ(started.size(), 5);
+    download.errorDownload(file("a"), JyxOAuth::Error(503, 403, QStringLiteral("busy")));
+    EXPECT_EQ(started.size(), 6);
+    EXPECT_EQ(download.transfersRunning(), 4);
+    download.stopRequested = true;
+    download.completeDownload(file("c"));
+    EXPECT_EQ(started.size(), 6);
+    EXPECT_EQ(download.transfersRunning(), 3);
+}
+
 TEST_F(EntityFilesDownloadTest, ProgressOfATransfer)
 {
     struct Case

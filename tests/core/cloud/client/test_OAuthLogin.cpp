@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest/QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -131,7 +133,7 @@ TEST_F(OAuthLogin, CallbacksThatAreNotThisLoginsAreAnsweredAndIgnored)
         QStringLiteral("abc"));
 }
 
-TEST_F(OAuthLogin, TakesTheFirstFreePortAndGivesUpQuietlyWhenAllAreTaken)
+TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
 {
     // Other programs hold 44321 to 44330.
     std::vector<std::unique_ptr<QTcpServer>> taken;
@@ -148,7 +150,7 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndGivesUpQuietlyWhenAllAreTaken)
     EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("redirect_uri")),
         QStringLiteral("http://127.0.0.1:44331/callback"));
 
-    // 44331 taken too: an error in the sync log, and no signal at all.
+    // 44331 taken too: the login fails with its reason, and no browser opens.
     taken.push_back(std::make_unique<QTcpServer>());
     ASSERT_TRUE(taken.back()->listen(QHostAddress::LocalHost, 44331));
     takeSyncLog();
@@ -156,9 +158,10 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndGivesUpQuietlyWhenAllAreTaken)
     QSignalSpy refused(auth.get(), &Auth::authorizationError);
     QSignalSpy failed(auth.get(), &Auth::authenticationError);
     auth->login(QString());
-    QTest::qWait(50);
+    ASSERT_TRUE(refused.size() == 1 || refused.wait(5000));
+    EXPECT_TRUE(refused.first().first().value<JyxOAuth::Error>().errorString.contains(
+        QLatin1String("cannot wait for the browser on ports 44321 to 44331")));
     EXPECT_TRUE(browser.isEmpty());
-    EXPECT_TRUE(refused.isEmpty());
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_FALSE(auth->session()->isWaitingForBrowser());
     EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Couldn't start listening server - 8 - ")));
@@ -180,6 +183,46 @@ TEST_F(OAuthLogin, TheCallbackServerClosesOnANewLoginAndOnLogout)
     auth->logout();
     QUrl const redirect = cloud->authorize(second);
     EXPECT_TRUE(FakeQuorvaneService::callLoopback(redirect).isEmpty());
+    EXPECT_EQ(cloud->codeExchanges(), 0);
+}
+
+// The callback server does not wait for ever: the login ends as an error after its time-out, a
+// connection that says nothing is dropped, and only a few are kept open at once.
+TEST_F(OAuthLogin, TheCallbackServerTimesOutAndDropsIdleConnections)
+{
+    Auth::Configuration configuration = cloud->configuration();
+    configuration.login.callbackIdleTimeoutMs = 200;
+    auth->setConfiguration(configuration);
+    QUrl const redirect = cloud->authorize(startBrowserLogin());
+    quint16 const port = quint16(redirect.port());
+
+    // Idle connections up to the cap are held, one more is dropped at once; the held ones go
+    // after their time-out.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < JyxOAuth::MAX_CALLBACK_CONNECTIONS + 1; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    auto closed = [&] {
+        return int(std::count_if(idle.begin(), idle.end(),
+            [](std::unique_ptr<QTcpSocket> const& socket) { return socket->state() == QAbstractSocket::UnconnectedState; }));
+    };
+    ASSERT_TRUE(waitFor([&] { return closed() >= 1; }));
+    EXPECT_EQ(idle.back()->state(), QAbstractSocket::UnconnectedState);
+    ASSERT_TRUE(waitFor([&] { return closed() == int(idle.size()); }));
+    EXPECT_TRUE(auth->session()->isWaitingForBrowser());
+
+    // The time-out of the whole login.
+    configuration.login.callbackTimeoutMs = 200;
+    auth->setConfiguration(configuration);
+    QUrl const second = cloud->authorize(startBrowserLogin());
+    QSignalSpy refused(auth.get(), &Auth::authorizationError);
+    ASSERT_TRUE(refused.wait(5000));
+    EXPECT_EQ(refused.first().first().value<JyxOAuth::Error>().errorString,
+        QStringLiteral("The browser login was not completed in time."));
+    EXPECT_FALSE(auth->session()->isWaitingForBrowser());
+    EXPECT_TRUE(FakeQuorvaneService::callLoopback(second).isEmpty());
     EXPECT_EQ(cloud->codeExchanges(), 0);
 }
 

@@ -343,6 +343,10 @@ TEST(JyxOAuthError, RecordAndText)
     EXPECT_EQ(local.toString(), QStringLiteral("-1 - 299 - No token found in refresh reply - "));
     JyxOAuth::Error const withZero(412, 299, QStringLiteral("Precondition"), QByteArray("{\"code\":7}\0tail", 15));
     EXPECT_EQ(withZero.toString(), QStringLiteral("412 - 299 - Precondition - {\"code\":7}"));
+    // A service's whole error page is kept for the callers, its text only to its first KiB.
+    JyxOAuth::Error const page(500, 401, QStringLiteral("Internal"), QByteArray(1024, 'a') + QByteArray(100000, 'b'));
+    EXPECT_EQ(page.toString(), QStringLiteral("500 - 401 - Internal - ") + QString(1024, QLatin1Char('a')));
+    EXPECT_EQ(page.body.size(), 101024);
 }
 
 } // namespace

@@ -72,6 +72,10 @@ TEST(ChannelDataDecode, FailuresAreReported)
         {"length beyond the end", hex("08D40F1A7F0801"), Channel::TYPE_SPEED, "could not be read"},
         {"other sub-category", hex(SPEED_MESSAGE), Channel::TYPE_RPM, "sub-category 2004, not 2015"},
         {"no sub-category", hex("1A0C08E80711000000000000F83F"), Channel::TYPE_SPEED, "sub-category 0, not 2004"},
+        // Each empty entry would cost a sample of 16 bytes for its 2.
+        {"a million empty samples", hex("08D40F") + hex("1A00").repeated(1000000), Channel::TYPE_SPEED,
+            "declares 1000000 samples, more than its 2000003 bytes can hold"},
+        {"four empty samples", hex("08D40F1A001A001A001A00"), Channel::TYPE_SPEED, "declares 4 samples, more than its 11 bytes"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,6 +84,54 @@ TEST(ChannelDataDecode, FailuresAreReported)
         EXPECT_TRUE(decoded.measurements.isEmpty());
         EXPECT_TRUE(decoded.error.contains(QLatin1String(c.errorPart))) << decoded.error.toStdString();
         EXPECT_TRUE(ProtobufParser::protobufToMeasurements(c.bytes, c.type).isEmpty());
+    }
+}
+
+// The decoder reads the wire form itself; for every message protobuf's own parser reads, it
+// must agree with it, and fail where it fails.
+TEST(ChannelDataDecode, ReadsTheWireFormAsProtobufDoes)
+{
+    char const* const messages[] = {
+        SPEED_MESSAGE,
+        // the sub-category twice (the last counts), a sample's time twice
+        "08011004" "08D40F" "1A06" "0801" "0802" "0803",
+        // unknown fields of every wire type, at the top and inside a sample
+        "08D40F" "2501020304" "290102030405060708" "32020102" "38FF01"
+        "1A1D" "2501020304" "290102030405060708" "32020102" "0864" "11000000000000F03F",
+        // known fields with another wire type are unknown ones
+        "08D40F" "0D01020304" "1805" "1A09" "0D01020304" "1001" "0807",
+        // time 0 in an empty entry, then samples of four bytes each, the smallest there are
+        "08D40F" "1A00" "1A020801" "1A020802" "1A020803",
+        // an int32 sub-category written sign-extended to ten bytes (-1)
+        "08FFFFFFFFFFFFFFFFFF01",
+        // failures: field number 0, a varint that never ends, one of eleven bytes, wire type 7,
+        // a sample longer than the message, a fixed64 value cut short
+        "0001", "08D4", "088080808080808080808001", "0F", "08D40F1A05080108", "08D40F1A051100000000",
+    };
+    for (char const* text : messages) {
+        SCOPED_TRACE(text);
+        QByteArray const bytes = hex(text);
+        ChannelData reference;
+        bool const parsed = reference.ParseFromArray(bytes.constData(), bytes.size());
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(bytes, Channel::TYPE_SPEED);
+        if (!parsed) {
+            EXPECT_FALSE(decoded.ok);
+            EXPECT_TRUE(decoded.error.contains(QLatin1String("could not be read"))) << decoded.error.toStdString();
+            continue;
+        }
+        if (reference.subcategoryid() != Channel::getQuorvaneIdByType(Channel::TYPE_SPEED)) {
+            EXPECT_FALSE(decoded.ok);
+            EXPECT_TRUE(decoded.error.contains(QStringLiteral("sub-category %1,").arg(reference.subcategoryid())))
+                << decoded.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+        QVector<Measurement> expected;
+        for (ChannelData_Measurement const& entry : reference.measurements()) {
+            if (entry.timeinns() >= 0)
+                expected.append(Measurement(entry.timeinns(), entry.value()));
+        }
+        EXPECT_EQ(decoded.measurements, expected);
     }
 }
 

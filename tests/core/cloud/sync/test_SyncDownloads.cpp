@@ -291,6 +291,120 @@ TEST_F(SyncDownloadsTest, FaultyTransfersChangeNothingUntilAGoodOne)
     }
 }
 
+// A blob that disagrees with its listing, or that declares more samples than its bytes can hold,
+// is refused with its reason before anything is decoded or stored; the next cycle is not held up
+// by it and brings the good file.
+TEST_F(SyncDownloadsTest, OversizedOrMislistedBlobsAreRefused)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    Channel::Type const type = types.at(0);
+    int const subCategory = Channel::getQuorvaneIdByType(type);
+    Quorvane::Session const record = session();
+    QVector<Measurement> const first = series(100, 1.0);
+    QString const id = cloud->storeSessionFile(record.id, CHANNEL_DATA, subCategory, encode(first, type));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(id);
+    ASSERT_TRUE(local);
+    takeSyncLog();
+
+    QByteArray const large = encode(series(100000, 7.0), type); // about 2 MB
+    // Two million samples without time or value: 4 MB that would make 32 MB of samples.
+    QByteArray empties = encode({}, type);
+    for (int i = 0; i < 2000000; ++i)
+        empties += QByteArray::fromHex("1A00");
+    struct Case
+    {
+        char const* what;
+        QByteArray blob;
+        qint64 listed; // -1: the blob's size
+        Fault fault;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"announced length above the listed size", large, 1000, Fault::None, "announces"},
+        {"body past the listed size, no length announced", large, 1000, Fault::NoLength, "brought more than"},
+        {"body a little longer than listed", large, large.size() - 10, Fault::None, "arrived with"},
+        {"body shorter than listed", large, large.size() + 10, Fault::None, "arrived with"},
+        {"millions of empty samples", empties, -1, Fault::None, "declares 2000000 samples"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        cloud->replaceEntityFile(id, c.blob);
+        if (c.listed >= 0)
+            cloud->setFileField(id, QStringLiteral("size"), c.listed);
+        cloud->setFault("GET", QStringLiteral("/blob/*"), c.fault);
+        answer(QStringLiteral("update"), {record});
+        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+        QString const log = takeSyncLog();
+        EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << log.toStdString();
+        EXPECT_EQ(local->getRawValues(), first);
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), QStringLiteral("v1"));
+        EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+        cloud->setFault("GET", QStringLiteral("/blob/*"), Fault::None);
+    }
+
+    // A good file afterwards comes through.
+    QVector<Measurement> const good = series(300, 2.0);
+    cloud->replaceEntityFile(id, encode(good, type));
+    answer(QStringLiteral("update"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(local->getRawValues(), good);
+}
+
+// A series edited here while the service's new version of it is on the way keeps the edit: the
+// download is skipped with its reason, and the next client state offers the edit to the service.
+// A file that names another session than its series' is not stored either.
+TEST_F(SyncDownloadsTest, DownloadsReplaceOnlyUnchangedSeriesOfTheirSession)
+{
+    Channel::Type const type = cloudChannelTypes().at(0);
+    Quorvane::Session const record = session();
+    QString const id = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(type), encode(series(100, 1.0), type));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(id);
+    ASSERT_TRUE(local);
+    takeSyncLog();
+
+    cloud->replaceEntityFile(id, encode(series(100, 50.0), type));
+    answer(QStringLiteral("update"), {record});
+    QVector<Measurement> const edited = series(120, 9.0);
+    QObject guard;
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, &guard,
+        [&] { local->setRawValues(edited); });
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(local->getRawValues(), edited);
+    EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    QString const log = takeSyncLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("on data %1, not storing its download").arg(id))) << log.toStdString();
+
+    // The edit goes up with the next cycle, under the series' id.
+    cloud->syncAnswer = QByteArrayLiteral("[]");
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(local->getRawValues(), edited);
+    QString const path = cloud->entityFiles().value(id).value(QStringLiteral("storageFilePath")).toString();
+    ChannelDataCodec::Decoded const uploaded = ChannelDataCodec::decode(cloud->blob(path), type);
+    ASSERT_TRUE(uploaded.ok) << uploaded.error.toStdString();
+    EXPECT_EQ(uploaded.measurements, edited);
+    EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+
+    Quorvane::Session const other = session();
+    QVector<Measurement> const kept = series(10, 3.0);
+    QString const otherId = cloud->storeSessionFile(other.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(type), encode(kept, type));
+    answer(QStringLiteral("add"), {other});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    ASSERT_TRUE(data(otherId));
+    takeSyncLog();
+    // The service now lists that file under the first session.
+    cloud->replaceEntityFile(otherId, encode(series(10, 70.0), type));
+    cloud->setFileField(otherId, QStringLiteral("entityId"), record.id);
+    answer(QStringLiteral("update"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(data(otherId)->getRawValues(), kept);
+    EXPECT_EQ(data(otherId)->getRun(), store->getRunWithProperty(WithProperties::CLOUD_ID, other.id));
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Data %1 does not belong to run %2").arg(otherId, record.id)));
+}
+
 // The service's source files: unpacked into the folder named by their SHA-256 (names in order,
 // case aside), replacing what that folder held; an archive that does not unpack changes nothing.
 TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
