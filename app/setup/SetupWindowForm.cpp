@@ -1,6 +1,7 @@
 #include "SetupWindowForm.h"
 
 #include "widgets/Named.h"
+#include "widgets/WheelGuard.h"
 
 #include "FemloxConfigurationList.h"
 #include "TrackNameModel.h"
@@ -62,6 +63,8 @@ QFormLayout* scrolledForm(QWidget* tab)
     inner->setObjectName(QStringLiteral("scrollAreaContents"));
     area->setWidget(inner);
     inner->setAutoFillBackground(false); // setWidget turns it on
+    // The rows' boxes take the wheel only once clicked into: the tab scrolls under it.
+    WheelGuard::guardChildren(inner);
     outer->addWidget(area);
     return new QFormLayout(inner);
 }

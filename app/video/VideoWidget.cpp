@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -164,6 +165,12 @@ int VideoWidget::chooseColumnCount(QSize const& page, int n, float aspect, int l
         int const rows = (n + columns - 1) / columns;
         int const cellWidth = width / columns;
         int const cellHeight = height / rows;
+        // Side by side only where each lap label (number, driver, lap time) shows whole.
+        if (columns > 1 && cellWidth < labelWidth) {
+            if (wastes)
+                wastes->append(std::numeric_limits<float>::infinity());
+            continue;
+        }
         int const videoHeight = cellHeight - labelHeight;
         float videoArea = 0.0f;
         if (videoHeight > 0) {
@@ -200,6 +207,8 @@ void VideoWidget::distributeVideosIntoGrid()
         labelWidth = std::max(labelWidth, player->preferredWidthOfLapLabel().width());
     }
     int const columns = chooseColumnCount(m_ui->pageVideo->size(), n, sum / float(n), labelWidth, labelHeight);
+    // The dock is never narrower than one lap label.
+    m_ui->pageVideo->setMinimumWidth(labelWidth);
 
     quint64 hash = 14695981039346656037ULL;
     auto mix = [&hash](quint64 value) { hash = (hash * 1099511628211ULL) ^ value; };

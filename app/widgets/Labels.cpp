@@ -10,6 +10,15 @@
 
 // ---- ClickableLabel --------------------------------------------------------------------------
 
+QString firstDrawnCharacter(QFont const& font, QList<QChar> const& choices)
+{
+    QFontMetrics const metrics(font);
+    for (QChar const choice : choices)
+        if (metrics.inFont(choice))
+            return QString(choice);
+    return choices.isEmpty() ? QString() : QString(choices.last());
+}
+
 ClickableLabel::ClickableLabel(QWidget* parent)
     : QLabel(parent)
 {

@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QTimer>
 
+// The first of `choices` that `font` draws itself, so that a label shows no missing-glyph box; the
+// last choice (a character every font has) when it draws none of the others.
+QString firstDrawnCharacter(QFont const& font, QList<QChar> const& choices);
+
 class ClickableLabel : public QLabel
 {
     Q_OBJECT

@@ -7,7 +7,34 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QValidator>
+
+int comboBoxWidthFor(QComboBox const* combo, QString const& text)
+{
+    QFontMetrics const metrics = combo->fontMetrics();
+    bool hasIcons = false;
+    for (int i = 0; i < combo->count() && !hasIcons; ++i)
+        hasIcons = !combo->itemIcon(i).isNull();
+    QSize contents(metrics.horizontalAdvance(text), metrics.height());
+    if (hasIcons)
+        contents.rwidth() += combo->iconSize().width() + 4;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.currentText = text;
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, combo).width();
+}
+
+int comboBoxWidthForItems(QComboBox const* combo)
+{
+    int widest = comboBoxWidthFor(combo, QString());
+    for (int i = 0; i < combo->count(); ++i)
+        widest = qMax(widest, comboBoxWidthFor(combo, combo->itemText(i)));
+    return widest;
+}
 
 // ---- ListViewWithLeftAndRightText ------------------------------------------------------------
 

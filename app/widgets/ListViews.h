@@ -12,6 +12,12 @@
 class QLineEdit;
 class QValidator;
 
+// The width `combo` needs to show `text` whole as its current item: the text, the room of an
+// item icon when the combo has icons, and what the style adds (frame, margins, arrow).
+int comboBoxWidthFor(QComboBox const* combo, QString const& text);
+// The width `combo` needs to show each of its items whole.
+int comboBoxWidthForItems(QComboBox const* combo);
+
 class ListViewWithLeftAndRightText : public QListView
 {
     Q_OBJECT

@@ -191,34 +191,48 @@ PlainTextEditWithMessage::PlainTextEditWithMessage(QWidget* parent)
 void PlainTextEditWithMessage::setMessage(QString const& message)
 {
     m_message = message;
+    placeBand();
+}
+
+QRect PlainTextEditWithMessage::bandRect() const
+{
+    if (m_message.isEmpty())
+        return QRect();
+    QRect const inner = contentsRect();
+    return QRect(inner.left(), inner.bottom() + 1 - BAND_HEIGHT, inner.width(), BAND_HEIGHT);
+}
+
+void PlainTextEditWithMessage::placeBand()
+{
+    setViewportMargins(0, 0, 0, m_message.isEmpty() ? 0 : BAND_HEIGHT);
+    update();
     viewport()->update();
 }
 
-void PlainTextEditWithMessage::paintEvent(QPaintEvent* event)
+bool PlainTextEditWithMessage::event(QEvent* event)
 {
-    QPlainTextEdit::paintEvent(event);
-    if (m_message.isEmpty())
-        return;
-    QWidget* port = viewport();
-    int const w = port->width();
-    int const h = port->height();
-    int const s = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-    QPainter painter(port);
-    painter.fillRect(QRect(QPoint(0, h - 20), QPoint(w - 1 - s, h - 1)), m_messageBackground);
+    // The field's own paint event (the frame and the margins around the text area) draws the band.
+    bool const handled = QPlainTextEdit::event(event);
+    if (event->type() != QEvent::Paint || m_message.isEmpty())
+        return handled;
+    QRect const band = bandRect();
+    QPainter painter(this);
+    painter.fillRect(band, m_messageBackground);
     QFont font;
     font.setPointSize(8);
     painter.setFont(font);
     painter.setPen(m_messageTextColor);
     QFontMetrics const metrics(font);
-    QString const shown = elideTextWithinWidth(m_message, metrics, w - 20);
-    painter.drawText(QRect(0, 0, w - s, h + metrics.height() / 2 - 10), Qt::AlignHCenter | Qt::AlignBottom, shown);
+    QString const shown = elideTextWithinWidth(m_message, metrics, band.width() - 20);
+    painter.drawText(band, Qt::AlignCenter, shown);
+    return handled;
 }
 
 void PlainTextEditWithMessage::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
     m_message.clear();
-    viewport()->update();
+    placeBand();
 }
 
 // ---- KeyPressEventFilter ---------------------------------------------------------------------

@@ -59,21 +59,29 @@ private:
     int m_passes = 0;
 };
 
+// The hint band lies below the text area, in a bottom margin of the field kept free while the
+// hint shows: it never covers a line of the notes.
 class PlainTextEditWithMessage : public QPlainTextEdit
 {
     Q_OBJECT
 public:
+    static constexpr int BAND_HEIGHT = 20;
+
     explicit PlainTextEditWithMessage(QWidget* parent = nullptr);
 
     void setMessage(QString const& message);
     QString const& message() const { return m_message; }
     QColor const& messageBackground() const { return m_messageBackground; }
+    // Where the band is drawn, in the field's coordinates; empty while no hint shows.
+    QRect bandRect() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void placeBand();
+
     QString m_message;
     QColor m_messageBackground;
     QColor m_messageTextColor;

@@ -223,14 +223,25 @@ void ChannelButton::handleMenuAboutToHide()
     if (exclusive)
         return;
     ChannelSet checked;
+    ChannelSet offered;
     for (QAction* action : menu->actions()) {
-        if (!action->isCheckable() || !action->isChecked())
+        if (!action->isCheckable())
             continue;
         JyxReference<Channel> const channel = action->data().value<ChannelRef>();
-        if (channel)
+        if (!channel)
+            continue;
+        offered.insert(channel);
+        if (action->isChecked())
             checked.insert(channel);
     }
-    if (!checked.isEmpty() && checked != selectedChannels)
+    if (checked.isEmpty())
+        return;
+    // A chosen channel that the shown laps lack had no entry to untick: it stays chosen, so that its
+    // graph comes back with laps that have it.
+    for (JyxReference<Channel> const& channel : qAsConst(selectedChannels))
+        if (channel && !offered.contains(channel))
+            checked.insert(channel);
+    if (checked != selectedChannels)
         selectChannels(checked, true);
 }
 

@@ -213,12 +213,16 @@ void GraphsWidget::addViews()
     bool const empty = views.getLaps().isEmpty();
 
     if (empty && !channelButton->getSelectableChannels().isEmpty()) {
-        // The plot is left empty; the default choice asks for the next rebuild. Only once: when
-        // the defaults show nothing either, the choice stays.
+        // The plot is left empty; the default channels join the choice and ask for the next
+        // rebuild. They join rather than replace it: a chosen channel that these laps lack shows
+        // again with laps that have it. Only once: when the defaults show nothing either, the
+        // choice stays.
         plot->finishAddingViews(CommonAxisPlot::Range());
         if (!fellBackToDefaults) {
             fellBackToDefaults = true;
-            channelButton->selectDefaultChannels();
+            ChannelSet channels = channelButton->getSelectedChannels();
+            channels.unite(channelButton->getDefaultChannels());
+            channelButton->selectChannels(channels, true);
         }
         return;
     }

@@ -186,6 +186,20 @@ void MapPlot::fitInView(QRectF const& rect)
     descaleConstantSizedDrawablesLater();
 }
 
+void MapPlot::fitWithMarkerRoom(QRectF const& rect)
+{
+    // The room is in pixels, the rectangle in scene units: a few fits settle the scale.
+    QGraphicsView::fitInView(rect, Qt::KeepAspectRatio);
+    for (int pass = 0; pass < 3; ++pass) {
+        double const scale = getCurrentScale();
+        if (!(scale > 0) || !std::isfinite(scale))
+            break;
+        double const room = MARKER_ROOM / scale;
+        QGraphicsView::fitInView(rect.adjusted(-room, -room, room, room), Qt::KeepAspectRatio);
+    }
+    descaleConstantSizedDrawablesLater();
+}
+
 double MapPlot::getCurrentScale() const
 {
     QTransform const t = transform();
@@ -217,7 +231,7 @@ void MapPlot::resetScaleAndZoom()
     QRectF const r = getTraceBoundingRect();
     if (hasArea(r)) {
         setSceneRect(r.adjusted(-0.2 * r.width(), -0.2 * r.height(), 0.2 * r.width(), 0.2 * r.height()));
-        fitInView(r);
+        fitWithMarkerRoom(r);
         centerOn(r.center());
         baseScale = std::abs(getCurrentScale());
         emit atMinZoom(false);
@@ -235,7 +249,7 @@ void MapPlot::rescale()
     if (r.width() * r.height() > 0) {
         double const current = getCurrentScale();
         double const difference = std::abs(current - baseScale);
-        fitInView(r);
+        fitWithMarkerRoom(r);
         baseScale = getCurrentScale();
         if (difference >= 0.01)
             setCurrentScale(current);

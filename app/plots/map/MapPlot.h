@@ -44,6 +44,9 @@ public:
     static constexpr qint64 MAX_IMAGE_BYTES = 32 * 1024 * 1024;
     static constexpr double MIN_ZOOM = 0.75;
     static constexpr double MAX_ZOOM = 10.0;
+    // Pixels kept free around the traces when they are fitted into the view: room for half the
+    // start/finish marker (14 pixels long, turned with the track) and its pen.
+    static constexpr double MARKER_ROOM = 10.0;
 
     explicit MapPlot(QWidget* parent = nullptr);
     ~MapPlot() override;
@@ -64,6 +67,8 @@ public:
     void refreshGridLines(bool visible);
     void setDragMode(QGraphicsView::DragMode mode);
     void fitInView(QRectF const& rect);
+    // Fits `rect` with MARKER_ROOM pixels free on every side.
+    void fitWithMarkerRoom(QRectF const& rect);
 
     double getCurrentScale() const;
     void setCurrentScale(double scale);

@@ -59,6 +59,7 @@ MapWidget::MapWidget(QWidget* parent)
     , toolBar(new QToolBar(tr("Map Toolbar"), this))
 {
     ui.setupUi(this);
+    setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
 
     GlobalState* const state = GlobalState::instance();
     connect(state, &GlobalState::lapChanged, this, &MapWidget::refreshMapLater);

@@ -41,6 +41,10 @@ class MapWidget : public JyxWidget
 
 public:
     static constexpr int MAX_LAPS = 20;
+    // The least room the map takes in a dock area: the docks beside it (the current values that
+    // grow with the channels) do not squeeze the circuit and its pit lane below this.
+    static constexpr int MINIMUM_WIDTH = 200;
+    static constexpr int MINIMUM_HEIGHT = 200;
 
     explicit MapWidget(QWidget* parent = nullptr);
     ~MapWidget() override;

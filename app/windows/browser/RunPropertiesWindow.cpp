@@ -249,7 +249,9 @@ void RunPropertiesWindow::buildForm()
     frameLayout->setContentsMargins(2, 0, 2, 0);
     labelVideoName = new QLabel(frameVideo);
     labelClearVideo = new ClickableLabel(frameVideo);
-    labelClearVideo->setText(QString(QChar(0x274C)));
+    // A cross mark where the font has one, else a heavy or a plain multiplication sign.
+    labelClearVideo->setText(
+        firstDrawnCharacter(labelClearVideo->font(), {QChar(0x274C), QChar(0x2716), QChar(0x00D7)}));
     frameLayout->addWidget(labelVideoName, 1);
     frameLayout->addWidget(labelClearVideo);
     btnFindVideo = new QToolButton(this);

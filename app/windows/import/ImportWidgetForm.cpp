@@ -5,6 +5,7 @@
 #include "cloud/ShareWithWidget.h"
 #include "cloud/SharedWithWidget.h"
 #include "widgets/TableHost.h"
+#include "widgets/WheelGuard.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -181,6 +182,8 @@ void Ui_ImportWidget::setupUi(QWidget* widget)
     channelMappingLayout->setSpacing(5);
     channelMappingLayout->setContentsMargins(0, 0, 0, 0);
     scrollAreaMappings->setWidget(mappingList);
+    // The rows' combo boxes take the wheel only once clicked into: the list scrolls under it.
+    WheelGuard::guardChildren(mappingList);
     verticalLayout_2->addWidget(scrollAreaMappings);
     tabLayoutRunInfoChannels->addTab(pageChannelMapping, tr("Channels"));
     controlsLayout->addWidget(tabLayoutRunInfoChannels);

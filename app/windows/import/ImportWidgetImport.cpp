@@ -28,6 +28,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
@@ -363,6 +365,14 @@ void ImportWidget::fillInMappingsForCurrentRun()
         ui->channelMappingLayout->addWidget(row);
     }
     ui->channelMappingLayout->addStretch();
+    // The list does not scroll sideways: it is as wide as its widest row needs, beside the bar.
+    int widest = 0;
+    for (UnmappedChannelWidget* row : mappingRows())
+        widest = qMax(widest, row->layout()->minimumSize().width());
+    QMargins const margins = ui->channelMappingLayout->contentsMargins();
+    QScrollArea* const area = ui->scrollAreaMappings;
+    area->setMinimumWidth(widest + margins.left() + margins.right() + 2 * area->frameWidth()
+                          + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area));
     setMappingTabTitle();
 }
 

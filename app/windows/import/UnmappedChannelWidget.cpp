@@ -2,6 +2,7 @@
 
 #include "model/platform/Icons.h"
 #include "model/values/Units.h"
+#include "widgets/ListViews.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -86,6 +87,8 @@ UnmappedChannelWidget::UnmappedChannelWidget(ParserSrcChannelInfo const& info, J
         comboBoxChannel->setItemData(row, it.value(), NewTypeRole);
         comboBoxChannel->setItemData(row, int(NewChannel), MapStateRole);
     }
+    // Every choice shows whole ("New Battery Voltage channel"): the row is at least that wide.
+    comboBoxChannel->setMinimumWidth(comboBoxWidthForItems(comboBoxChannel));
     comboBoxUnits->setCurrentIndex(0);
     comboBoxUnits->setEnabled(false);
 

@@ -14,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QSpacerItem>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -110,6 +111,10 @@ ExportDialog::ExportDialog(bool textExport, bool withFrequency, ChannelSet const
     sortProxy->sort(0, Qt::AscendingOrder);
     ui->listView->setModel(sortProxy);
     ui->listView->setModelColumn(0);
+    // Wide enough for the longest channel name with its check box, beside a scroll bar.
+    QListView* const list = ui->listView;
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
+                          + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 2);
 
     ui->btnToClipboard->setVisible(textExport);
     ui->btnToFile->setVisible(textExport);

@@ -17,15 +17,19 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMetaObject>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 QBrush const ChannelMinMaxWidget::GREATEST_BRUSH = QBrush(QColor(0, 255, 0, 47));
@@ -89,6 +93,7 @@ ChannelMinMaxWidget::ChannelMinMaxWidget(JyxReference<Store> const& store, QWidg
     ui->setupUi(this);
     ui->tableChannelValues->verticalHeader()->setHighlightSections(true);
     ui->tableChannelValues->horizontalHeader()->setHighlightSections(false);
+    setUpLapTimes();
 
     GlobalState* const state = GlobalState::instance();
     connect(state, &GlobalState::runChanged, this, &ChannelMinMaxWidget::handleRunChanged);
@@ -128,8 +133,81 @@ ChannelMinMaxWidget::ChannelMinMaxWidget(JyxReference<Store> const& store, QWidg
 
 ChannelMinMaxWidget::~ChannelMinMaxWidget()
 {
+    // The table goes after this part of the widget: its last events and signals must not reach it.
+    QTableWidget* const table = ui->tableChannelValues;
+    table->removeEventFilter(this);
+    for (QObject* sender : {static_cast<QObject*>(table->horizontalHeader()),
+                            static_cast<QObject*>(table->verticalHeader())})
+        disconnect(sender, nullptr, this, nullptr);
     releaseChannels();
     delete ui;
+}
+
+void ChannelMinMaxWidget::setUpLapTimes()
+{
+    // Scrolled sideways, a lap time cut at the left ("4.89" of "1:04.89") would read on from the
+    // lap label beside it ("2"): the lap times stay put, drawn by a view of column 0 over the
+    // table's left edge that shares its model, its selection and its vertical scrolling.
+    QTableWidget* const table = ui->tableChannelValues;
+    auto* const view = new QTableView(table);
+    m_lapTimes = view;
+    view->setObjectName(QStringLiteral("lapTimes"));
+    view->setModel(table->model());
+    view->setSelectionModel(table->selectionModel());
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(table->selectionMode());
+    view->setSelectionBehavior(table->selectionBehavior());
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->hide();
+    connect(table->verticalScrollBar(), &QAbstractSlider::valueChanged, view->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(view->verticalScrollBar(), &QAbstractSlider::valueChanged, table->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0)
+            placeLapTimes();
+    });
+    connect(table->horizontalHeader(), &QHeaderView::geometriesChanged, this, &ChannelMinMaxWidget::placeLapTimes);
+    connect(table->verticalHeader(), &QHeaderView::geometriesChanged, this, &ChannelMinMaxWidget::placeLapTimes);
+    table->installEventFilter(this);
+}
+
+void ChannelMinMaxWidget::placeLapTimes()
+{
+    QTableWidget* const table = ui->tableChannelValues;
+    QTableView* const view = m_lapTimes;
+    if (!view)
+        return;
+    if (table->columnCount() == 0 || table->rowCount() == 0) {
+        view->hide();
+        return;
+    }
+    for (int column = 1; column < table->columnCount(); ++column)
+        view->setColumnHidden(column, true);
+    view->setColumnHidden(0, false);
+    view->setColumnWidth(0, table->columnWidth(0));
+    view->horizontalHeader()->setFixedHeight(table->horizontalHeader()->height());
+    QRect const port = table->viewport()->geometry();
+    view->setGeometry(port.left(), port.top() - table->horizontalHeader()->height(),
+                      std::min(table->columnWidth(0), port.width()), port.height() + table->horizontalHeader()->height());
+    view->verticalScrollBar()->setValue(table->verticalScrollBar()->value());
+    view->show();
+    view->raise();
+}
+
+bool ChannelMinMaxWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->tableChannelValues && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &ChannelMinMaxWidget::placeLapTimes, Qt::QueuedConnection);
+    return ResizeToFitTableWidget::eventFilter(watched, event);
 }
 
 QTableWidget* ChannelMinMaxWidget::table() const
@@ -263,6 +341,7 @@ void ChannelMinMaxWidget::fullRefresh()
         }
     }
     resizeParentToFitTable(table);
+    placeLapTimes();
     updateColoring();
 }
 

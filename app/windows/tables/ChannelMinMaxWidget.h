@@ -24,6 +24,7 @@
 class QAction;
 class QGridLayout;
 class QLabel;
+class QTableView;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
@@ -63,6 +64,8 @@ public:
     void objectChanged(JyxReference<JyxMonitorableObject> const& object) override;
 
     QTableWidget* table() const;
+    // The lap-time column kept at the table's left edge while the values scroll sideways.
+    QTableView* lapTimesView() const { return m_lapTimes; }
     QLabel* hintLabel() const;
     QAction* minimumAction() const { return m_minimumAction; }
     QAction* averageAction() const { return m_averageAction; }
@@ -79,7 +82,12 @@ public slots:
     void handleLapChanged(JyxReference<Lap> const& lap);
     void channelChanged(JyxReference<Channel> channel);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void setUpLapTimes();
+    void placeLapTimes();
     // The toggles' states in the order minimum, average, maximum.
     QList<bool> checkedStatistics() const;
     // setRow with the hidden channels and selected runs read once by the caller.
@@ -97,4 +105,5 @@ private:
     QAction* m_minimumAction = nullptr;
     QAction* m_averageAction = nullptr;
     QAction* m_maximumAction = nullptr;
+    QTableView* m_lapTimes = nullptr;
 };

@@ -360,7 +360,10 @@ int CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& te
     QFont const font = cell->font();
     QString shown = display;
     int width = textWidth(font, display);
-    if (width >= 0.9 * table->columnWidth(column)) {
+    // A column that grows with its texts shows them whole (it widens once they are written); a
+    // column the user sized cuts what does not fit.
+    bool const grows = column < m_sizedByContents.size() && m_sizedByContents.at(column);
+    if (!grows && width >= 0.9 * table->columnWidth(column)) {
         shown = QStringLiteral("%1 ...").arg(text);
         width = textWidth(font, shown);
     }

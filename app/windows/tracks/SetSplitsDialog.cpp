@@ -6,6 +6,7 @@
 
 #include "settings/JyxSettings.h"
 #include "widgets/Labels.h"
+#include "widgets/ListViews.h"
 
 #include "model/channels/ChannelOrder.h"
 #include "model/entities/Driver.h"
@@ -129,8 +130,8 @@ bool SetSplitsDialog::setTrackLayout(JyxReference<TrackLayout> const& layout)
         ui->comboSelectedRun->setCurrentIndex(-1);
         // The left side widens to the longest run offered ("driver on date"), within reason.
         QComboBox* const combo = ui->comboSelectedRun;
-        combo->setMinimumWidth(
-            std::min(combo->sizeHint().width(), combo->fontMetrics().averageCharWidth() * MAXIMUM_RUN_TEXT));
+        combo->setMinimumWidth(std::min(comboBoxWidthForItems(combo),
+                                        comboBoxWidthFor(combo, QString(MAXIMUM_RUN_TEXT, QLatin1Char('x')))));
         // The dialog grows with it, so that the trace keeps its share of the designed width.
         if (!isVisible()) {
             int const traceWidth = 4 * width() / 5;

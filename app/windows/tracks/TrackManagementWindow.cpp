@@ -267,8 +267,15 @@ void TrackManagementWindow::refreshTrackList()
         showInRow(item, copy);
         ui->listTracks->addItem(item);
     }
-    if (hadCurrent && kept.contains(current))
-        setCurrentLayout(current);
+    // The current row stays current when its layout is still listed, also when its copy changed
+    // since (its split points edited and saved, its copy read again from the store); a track not
+    // applied yet has no layout and is found by its copy.
+    auto const sameRow = [&current](UiTrackLayout const& copy) {
+        return current.layout ? copy.layout == current.layout : copy == current;
+    };
+    auto const stays = hadCurrent ? std::find_if(kept.cbegin(), kept.cend(), sameRow) : kept.cend();
+    if (stays != kept.cend())
+        setCurrentLayout(*stays);
     else if (!kept.isEmpty())
         setCurrentLayout(kept.first());
 

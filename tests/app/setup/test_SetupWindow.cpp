@@ -12,6 +12,7 @@
 #include "model/entities/TrackLayout.h"
 #include "model/storage/MemoryStore.h"
 #include "settings/JyxSettings.h"
+#include "widgets/WheelGuard.h"
 #include <QToolButton>
 #include "model/foundation/JyxDataStream.h"
 #include "TestSupport.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -366,6 +368,7 @@ TEST_F(SetupWindowTest, EachTabShowsItsRowsWhenFirstShown)
     QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
     auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     ASSERT_EQ(tabs->count(), 5);
+    int scrolledBoxes = 0;
     for (int i = 0; i < tabs->count(); ++i) {
         SCOPED_TRACE(tabs->tabText(i).toStdString());
         tabs->setCurrentIndex(i);
@@ -384,10 +387,19 @@ TEST_F(SetupWindowTest, EachTabShowsItsRowsWhenFirstShown)
             EXPECT_GE(left, 0) << name;
             EXPECT_LE(left + control->width(), w->width()) << name;
             EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+            // Boxes in a scrolled tab leave the wheel to the tab unless clicked into.
+            bool scrolled = false;
+            for (QWidget* up = control->parentWidget(); up && up != w.get(); up = up->parentWidget())
+                scrolled = scrolled || qobject_cast<QScrollArea*>(up);
+            if (scrolled && (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control))) {
+                EXPECT_TRUE(WheelGuard::isGuarded(control)) << name;
+                ++scrolledBoxes;
+            }
         }
         if (!folder.isEmpty())
             w->grab().save(QStringLiteral("%1/setup-window-%2.png").arg(folder).arg(i));
     }
+    EXPECT_GT(scrolledBoxes, 0);
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("lineEditDriverName"))->text(), QStringLiteral("Alex Smith"));
     for (QString const& problem : offscreen.problems())
         EXPECT_TRUE(problem.contains(QStringLiteral("propagateSizeHints"))) << problem.toStdString();

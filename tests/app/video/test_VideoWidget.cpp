@@ -141,8 +141,12 @@ TEST_F(VideoWidgetTest, TheGridWastesTheLeastArea)
         EXPECT_EQ(VideoWidget::chooseColumnCount(c.page, c.players, wide, 200, 20, &wastes), c.columns);
         EXPECT_EQ(wastes, c.wastes);
     }
+    // Side by side, cells of 250 pixels would waste less, but cut labels 260 pixels wide
+    // ("12", the driver "Nicholas Thornbury", "1:37.645"): one column.
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(500, 250), 2, wide, 260, 20), 1);
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(500, 250), 2, wide, 240, 20), 2);
     // A page too low for any picture still gives a count, and no player none to place.
-    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(100, 10), 2, wide, 200, 20), 2);
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(100, 10), 2, wide, 200, 20), 1);
 }
 
 TEST_F(VideoWidgetTest, ThePlayersAreThoseOfTheFirstFourSelectedLaps)
@@ -203,8 +207,10 @@ TEST_F(VideoWidgetTest, AResizeThatKeepsTheColumnsLeavesTheLayout)
     }
     dock->resize(400, 330);
     settle();
+    // Too narrow for two lap labels side by side: one column of three, each label whole.
     for (LapVideoWidget* player : dock->players()) {
-        EXPECT_NEAR(player->height(), 165, 1);
+        EXPECT_NEAR(player->height(), 110, 1);
+        EXPECT_GE(player->width(), player->preferredWidthOfLapLabel().width());
     }
     dock->resize(900, 600);
     settle();

@@ -124,13 +124,15 @@ TEST_F(Mdi, LanguageChangeRetranslates)
 }
 
 // Pixels of the hint band's colour along the bottom of the viewport.
+// Pixels of the band's colour along a line 3 pixels above the text field's inner bottom edge.
 int bandPixels(PlainTextEditWithMessage& edit)
 {
-    QImage const image = edit.viewport()->grab().toImage();
+    QImage const image = edit.grab().toImage();
     QRgb const band = edit.messageBackground().rgb();
+    int const y = edit.contentsRect().bottom() - 2;
     int count = 0;
     for (int x = 0; x < image.width(); ++x)
-        count += image.pixel(x, image.height() - 3) == band ? 1 : 0;
+        count += image.pixel(x, y) == band ? 1 : 0;
     return count;
 }
 
@@ -151,10 +153,15 @@ TEST(PlainTextEditWithMessage, HintBandUntilTheFirstFocusOnly)
     edit->setMessage("Notes about the session");
     EXPECT_GT(bandPixels(*edit), edit->viewport()->width() / 2);
 
+    // The band lies below the text area: no line of the notes is under it.
+    EXPECT_FALSE(edit->bandRect().intersects(edit->viewport()->geometry()));
+    EXPECT_GE(edit->viewport()->height(), edit->fontMetrics().lineSpacing());
+
     edit->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(edit->hasFocus());
     EXPECT_EQ(bandPixels(*edit), 0);
+    EXPECT_EQ(edit->viewport()->geometry().bottom(), edit->contentsRect().bottom()) << "the text area takes it back";
     other->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(bandPixels(*edit), 0) << "the hint does not come back";

@@ -192,6 +192,27 @@ TEST_F(ChannelButtonTest, MultiChoiceTakesTheTickedEntriesWhenTheMenuCloses)
     EXPECT_EQ(b->getSelectedChannels(), ChannelSet({a}));
 }
 
+// The shown laps lack a chosen channel (another session's RPM): the menu has no entry for it, so
+// closing the menu keeps it chosen and its graph returns with laps that have it.
+TEST_F(ChannelButtonTest, ClosingTheMenuKeepsChosenChannelsItDidNotOffer)
+{
+    JyxReference<Channel> const a = channel(Channel::TYPE_SPEED, "A");
+    JyxReference<Channel> const b2 = channel(Channel::TYPE_THROTTLE_POSITION, "B");
+    JyxReference<Channel> const elsewhere = channel(Channel::TYPE_RPM, "RPM", false);
+    auto b = button(false);
+    b->show();
+    b->selectChannels(ChannelSet({a, elsewhere}), false);
+    QSignalSpy changed(b.get(), &ChannelButton::channelSelectionChanged);
+
+    withMenuOpen(*b, [](ChannelButtonMenu*) {});
+    EXPECT_EQ(b->getSelectedChannels(), ChannelSet({a, elsewhere}));
+    EXPECT_EQ(changed.count(), 0);
+
+    withMenuOpen(*b, [&](ChannelButtonMenu* menu) { clickEntry(menu, entry(*b, "B")); });
+    EXPECT_EQ(b->getSelectedChannels(), ChannelSet({a, b2, elsewhere}));
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(ChannelButtonTest, ExclusiveChoosingTheChosenChannelStillNotifies)
 {
     JyxReference<Channel> const a = channel(Channel::TYPE_RPM, "A");

@@ -148,7 +148,9 @@ TEST_F(GraphsViews, ALapWithoutDistanceSwitchesToTimeModeWithOneMessage)
     EXPECT_EQ(box->windowTitle(), QStringLiteral("No Distance Channel"));
     EXPECT_TRUE(widget->timeModeAction->isChecked());
     EXPECT_EQ(widget->getPlot()->getRangeMode(), 1);
-    EXPECT_EQ(rows(), 1) << "the next rebuild shows the laps against time";
+    // The next rebuild shows the laps against time: the chosen RPM kept, the default speed added.
+    EXPECT_EQ(widget->getChannelButton()->getSelectedChannels(), ChannelSet({rpm, speed}));
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(GraphsViews, ARebuildWithoutViewsFallsBackToTheDefaultsOnlyOnce)
@@ -167,9 +169,32 @@ TEST_F(GraphsViews, ARebuildWithoutViewsFallsBackToTheDefaultsOnlyOnce)
     EXPECT_EQ(widget->getRebuildCount(), settled) << "no rebuild without end";
     EXPECT_FALSE(widget->getPlot()->isVisible());
 
-    // A rebuild with views arms the fallback again.
+    // A rebuild with views arms the fallback again; the defaults join the chosen channel.
     select({run->getLapAt(0)});
-    choose({store->createChannel(Channel::TYPE_TEMPERATURE)});
-    EXPECT_EQ(widget->getChannelButton()->getSelectedChannels(), ChannelSet({speed}));
+    ChannelRef const temperature = store->createChannel(Channel::TYPE_TEMPERATURE);
+    choose({temperature});
+    EXPECT_EQ(widget->getChannelButton()->getSelectedChannels(), ChannelSet({temperature, speed}));
     EXPECT_EQ(rows(), 1);
+}
+
+// A lap that lacks every chosen channel shows the defaults; the chosen graph comes back with the
+// laps that have its channel.
+TEST_F(GraphsViews, AChannelTheShownLapLacksComesBackWithLapsThatHaveIt)
+{
+    RunRef const with = makeRun({30});
+    RunRef const without = makeRun({30}, 1, true, 10);
+    ChannelRef const throttle = store->createChannel(Channel::TYPE_THROTTLE_POSITION);
+    record(with, throttle, [](double t) { return t; }, 30);
+    open();
+    select({with->getLapAt(0)});
+    choose({throttle});
+    ASSERT_EQ(rows(), 1);
+    EXPECT_TRUE(widget->getPlot()->getPlot(throttle));
+
+    select({without->getLapAt(0)});
+    ASSERT_EQ(rows(), 1);
+    EXPECT_TRUE(widget->getPlot()->getPlot(speed));
+
+    select({with->getLapAt(0)});
+    EXPECT_TRUE(widget->getPlot()->getPlot(throttle));
 }

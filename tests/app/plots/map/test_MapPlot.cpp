@@ -167,6 +167,41 @@ TEST_F(MapPlotTest, MarkersKeepTheirPixelSizeAtEveryZoom)
     EXPECT_FALSE(trace->getDrawable().cursorMarker->isVisible());
 }
 
+// The start/finish line of this circuit lies on its eastern edge: fitted to the lap, at any size
+// and turned, the view keeps the whole marker (and its pen) inside.
+TEST_F(MapPlotTest, TheFittedLapKeepsTheStartFinishMarkerInsideTheView)
+{
+    struct Case
+    {
+        QSize size;
+        double rotation;
+    };
+    for (Case const c : {Case{{400, 300}, 0}, Case{{220, 120}, 0}, Case{{300, 300}, 90}, Case{{500, 200}, 30}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 turned %3").arg(c.size.width()).arg(c.size.height()).arg(c.rotation)
+                         .toStdString());
+        plot->resize(c.size);
+        plot->resetTransform();
+        plot->rotate(c.rotation);
+        auto const latitude = circuit.latitude(60);
+        latitude->segments = {{0, 60, "Lap", "L"}};
+        plot->clear();
+        plot->beginAddingTraces();
+        plot->projectionCenter = circuit.centre;
+        ASSERT_EQ(plot->addTrace(latitude, circuit.longitude(60)), 0);
+        plot->enableGpsImage(false);
+        plot->endAddingTraces(true);
+        plot->zoomToCompleteLap();
+        QCoreApplication::processEvents();
+        QGraphicsRectItem const* const marker = plot->getTrace(0)->getDrawable().startFinishMarker.data();
+        ASSERT_TRUE(marker);
+        // The cosmetic pen of 3 pixels reaches 1.5 pixels beyond the marker's rectangle.
+        QRect const drawn
+            = plot->mapFromScene(marker->mapToScene(marker->rect())).boundingRect().adjusted(-2, -2, 2, 2);
+        EXPECT_TRUE(plot->viewport()->rect().contains(drawn))
+            << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    }
+}
+
 TEST_F(MapPlotTest, GridSpacing)
 {
     struct Case

@@ -14,6 +14,10 @@
 #include "model/storage/MemoryStore.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QTableWidget>
 #include <QLabel>
 #include <QSlider>
 
@@ -105,6 +109,36 @@ protected:
     JyxReference<MemoryStore> store{new MemoryStore};
     std::unique_ptr<MapWidget> dock;
 };
+
+// Current Values above the map grows with every channel; the map keeps its room below it.
+TEST_F(MapWidgetTest, ADockAboveThatWantsItAllLeavesTheMapItsMinimum)
+{
+    // A table that asks for the height of all its rows.
+    struct AllRows : QTableWidget
+    {
+        AllRows()
+            : QTableWidget(60, 3)
+        {
+        }
+        QSize sizeHint() const override { return QSize(300, verticalHeader()->length() + 30); }
+    };
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    auto* values = new AllRows;
+    auto* valuesDock = new QDockWidget(QStringLiteral("Current Values"));
+    valuesDock->setWidget(values);
+    auto* mapDock = new QDockWidget(QStringLiteral("Track Map"));
+    auto* map = new MapWidget;
+    mapDock->setWidget(map);
+    window.addDockWidget(Qt::RightDockWidgetArea, valuesDock);
+    window.addDockWidget(Qt::RightDockWidgetArea, mapDock);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_GE(map->height(), MapWidget::MINIMUM_HEIGHT);
+    EXPECT_GE(map->width(), MapWidget::MINIMUM_WIDTH);
+}
 
 TEST_F(MapWidgetTest, ShowsAtMostTwentyLaps)
 {

@@ -1,4 +1,5 @@
 #include "windows/browser/RunPropertiesWindow.h"
+#include "widgets/Labels.h"
 
 #include "video/VideoManagement.h"
 #include "video/VideoSyncDialog.h"
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,6 +287,10 @@ TEST_F(RunPropertiesWindowTest, VideoClearingIsKeptOnlyByOk)
     {
         RunPropertiesWindow window(store, run, nullptr);
         EXPECT_EQ(window.videoNameLabel()->text(), QStringLiteral("clip.mp4"));
+        // The clearing cross is a character the label's font draws, not a missing-glyph box.
+        QString const cross = window.clearVideoLabel()->text();
+        ASSERT_EQ(cross.size(), 1);
+        EXPECT_TRUE(QFontMetrics(window.clearVideoLabel()->font()).inFont(cross.at(0)));
         EXPECT_FALSE(window.syncVideoButton()->isEnabled());
         window.on_labelClearVideo_clicked();
         EXPECT_TRUE(window.videoNameLabel()->text().isEmpty());

@@ -64,7 +64,8 @@ inline void settle()
 // Files "*.fake" (and "*.jyx") hold a word and an optional start time (ISO 8601 with ms): a
 // number of runs ("3"), "fail", "warn" (one run and a warning), "unmapped<n>" (n runs, the
 // first with the unplaced columns "Probe 7" and "Probe 8"; channels Water Temperature and GPS
-// Speed without data in the store) or "slow" (reports progress until told to cancel, one run).
+// Speed without data in the store), "wide" (as "unmapped", with 30 unplaced columns "Probe 01"
+// to "Probe 30") or "slow" (reports progress until told to cancel, one run).
 // Each run: one 60 s lap, RPM data, start time 2024-05-01 10:00 UTC plus its index in minutes.
 class FakeParser : public Parser
 {
@@ -98,9 +99,10 @@ public:
         }
         JyxReference<Store> const store(new MemoryStore);
         int count = command.toInt() > 0 ? command.toInt() : 1;
-        bool const unmapped = command.startsWith("unmapped");
+        bool const wide = command == "wide";
+        bool const unmapped = command.startsWith("unmapped") || wide;
         if (unmapped) {
-            count = qMax(1, command.mid(8).toInt());
+            count = wide ? 1 : qMax(1, command.mid(8).toInt());
             store->createChannel(Channel::TYPE_WATER_TEMPERATURE);
             store->createChannel(Channel::TYPE_GPS_SPEED);
         }
@@ -119,8 +121,15 @@ public:
             if (unmapped && i == 0) {
                 ParserUnmappedData data;
                 data.parserType = getType();
-                data.channels.insert("Probe 7", ParserSrcChannelInfo("Probe 7", QString(), {{0, 212.0}}));
-                data.channels.insert("Probe 8", ParserSrcChannelInfo("Probe 8", QString(), {{0, 1.0}}));
+                if (wide) {
+                    for (int column = 1; column <= 30; ++column) {
+                        QString const name = QStringLiteral("Probe %1").arg(column, 2, 10, QChar('0'));
+                        data.channels.insert(name, ParserSrcChannelInfo(name, QString(), {{0, double(column)}}));
+                    }
+                } else {
+                    data.channels.insert("Probe 7", ParserSrcChannelInfo("Probe 7", QString(), {{0, 212.0}}));
+                    data.channels.insert("Probe 8", ParserSrcChannelInfo("Probe 8", QString(), {{0, 1.0}}));
+                }
                 unmappedData.insert(run, data);
             }
         }

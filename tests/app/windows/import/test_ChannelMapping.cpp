@@ -8,8 +8,12 @@
 #include "model/values/Units.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace pellwick::test;
 
@@ -134,6 +138,70 @@ TEST_F(ChannelMapping, UnitsFollowTheChoice)
     JyxReference<Channel> const made = row.getOrCreateSelectedDstChannel();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->getType(), Channel::TYPE_WATER_TEMPERATURE);
+}
+
+// One notch of the wheel, down, over the middle of `target`, delivered as the application
+// delivers it (an event the target leaves goes on to its parents).
+void wheelDown(QWidget* target)
+{
+    QPointF const at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the mouse: only such an event goes on to the parents when the target leaves it.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+}
+
+TEST_F(ChannelMapping, TheWheelScrollsTheListAndLeavesUnfocusedMappingsAlone)
+{
+    auto widget = start({write("a.fake", "wide")});
+    ASSERT_EQ(widget->mappingRows().size(), 30);
+    widget->form()->tabLayoutRunInfoChannels->setCurrentWidget(widget->form()->pageChannelMapping);
+    widget->resize(900, 500);
+    widget->show();
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget.get()));
+    QScrollBar* const bar = widget->form()->scrollAreaMappings->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // Over a row's channel and unit combos (the unit combo enabled by a mapping): the list scrolls.
+    UnmappedChannelWidget* const row = widget->mappingRows().at(1);
+    row->channelCombo()->setCurrentIndex(row->channelCombo()->findText("New Water Temperature channel"));
+    QList<QComboBox*> const combos{row->channelCombo(), row->unitCombo()};
+    for (QComboBox* combo : combos) {
+        int const scrolled = bar->value();
+        int const chosen = combo->currentIndex();
+        wheelDown(combo);
+        EXPECT_EQ(combo->currentIndex(), chosen) << combo->objectName().toStdString();
+        EXPECT_GT(bar->value(), scrolled) << combo->objectName().toStdString();
+        EXPECT_FALSE(combo->hasFocus());
+    }
+    EXPECT_EQ(row->getMapState(), UnmappedChannelWidget::NewChannel);
+
+    // A row added after the list was built is guarded as well (the tab is refilled for each run).
+    auto* const added = new UnmappedChannelWidget(ParserSrcChannelInfo("Probe 31", QString(), {{0, 1.0}}), store,
+                                                  ChannelList(), PARSER_TYPE_AIM_CSV,
+                                                  Store::ManualChannelMapping(), widget.get());
+    widget->form()->channelMappingLayout->addWidget(added);
+    settle();
+    int const scrolled = bar->value();
+    wheelDown(added->channelCombo());
+    EXPECT_EQ(added->getMapState(), UnmappedChannelWidget::Unmapped);
+    EXPECT_GT(bar->value(), scrolled);
+
+    // Clicked into, the combo takes the wheel and the list stays.
+    QComboBox* const combo = row->channelCombo();
+    combo->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(combo->hasFocus());
+    int const kept = bar->value();
+    int const chosen = combo->currentIndex();
+    wheelDown(combo);
+    EXPECT_NE(combo->currentIndex(), chosen);
+    EXPECT_EQ(bar->value(), kept);
+
+    saveScreenshot(widget.get(), QStringLiteral("import-channels"));
+    widget->form()->tabLayoutRunInfoChannels->setCurrentIndex(0);
+    saveScreenshot(widget.get(), QStringLiteral("import-session-info"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 using pellwick::test::LapFixture;
 
@@ -189,6 +190,24 @@ TEST_F(ExportTest, TextDialogsChooseFrequencyAndDestination)
         cancelled.form()->pushButtonCancel->click();
         EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     }
+}
+
+TEST_F(ExportTest, TheLongestChannelNameShowsWhole)
+{
+    ChannelRef const longest = makeChannel(QStringLiteral("GPS Longitudinal Acceleration"), Channel::TYPE_SPEED);
+    ExportDialog dialog(true, true, ChannelSet{longest, speed, latitude}, {}, nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QListView* const list = dialog.form()->listView;
+    QModelIndex const row = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                 QStringLiteral("GPS Longitudinal Acceleration"))
+                                .value(0);
+    ASSERT_TRUE(row.isValid());
+    // The row's check box and text, as the delegate wants them, fit the list's visible width.
+    EXPECT_LE(list->sizeHintForIndex(row).width(), list->viewport()->width());
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty())
+        dialog.grab().save(folder + QStringLiteral("/export-dialog.png"));
 }
 
 TEST_F(ExportTest, ChannelRowsAreSortedCaseSensitively)

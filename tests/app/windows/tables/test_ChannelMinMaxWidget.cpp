@@ -14,7 +14,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -277,3 +280,40 @@ TEST_F(MinMaxTable, AnIncrementalUpdateLeavesNoStaleBold)
     EXPECT_FALSE(widget->isRefreshPending());
     EXPECT_EQ(columnMarks(max), (QStringList{".", "least*", "greatest*"}));
 }
+
+namespace {
+
+// Many channels in a narrow window: the values scroll sideways, the lap times stay whole beside
+// the lap labels (a lap time scrolled half out, "4.89" of "1:04.89", read as "24.89" beside "2").
+TEST_F(MinMaxTable, TheLapTimesStayWhileTheValuesScrollSideways)
+{
+    RunRef const run = makeRun(laps(3));
+    for (Channel::Type type : {Channel::TYPE_RPM, Channel::TYPE_SPEED, Channel::TYPE_TEMPERATURE,
+                               Channel::TYPE_WATER_TEMPERATURE, Channel::TYPE_THROTTLE_POSITION})
+        record(run, channel(type), perLap({90, 80, 70}, 10), 30);
+    state->selectRun(run);
+    open();
+    widget->resize(300, 260);
+    settle();
+    QTableWidget* const t = table();
+    QScrollBar* const bar = t->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), t->columnWidth(0));
+    QRect const strip(t->viewport()->geometry().topLeft() - QPoint(0, t->horizontalHeader()->height()),
+                      QSize(t->columnWidth(0), t->viewport()->height() + t->horizontalHeader()->height()));
+    QImage const before = t->grab(strip).toImage();
+    for (int scrolled : {t->columnWidth(0) / 2, bar->maximum()}) {
+        bar->setValue(scrolled);
+        settle();
+        EXPECT_EQ(t->grab(strip).toImage(), before) << scrolled;
+    }
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QStringLiteral("/minmax-scrolled.png"));
+    // A click on a lap time still selects the lap's row.
+    QTableView* const times = widget->lapTimesView();
+    ASSERT_TRUE(times->isVisible());
+    QTest::mouseClick(times->viewport(), Qt::LeftButton, {}, times->visualRect(times->model()->index(1, 0)).center());
+    EXPECT_TRUE(t->selectionModel()->isRowSelected(1, QModelIndex()));
+}
+
+} // namespace

@@ -235,7 +235,12 @@ TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
         EXPECT_GE(table()->columnWidth(column), items->sizeHintForColumn(column));
         EXPECT_GE(table()->columnWidth(column), table()->horizontalHeader()->sectionSizeHint(column));
     }
-    // The difference column shows its whole text.
+    // Every column shows its whole text: the lap columns the value and its change since the
+    // extra cursor ("22.573 (3.000)", not "22.573 ...").
+    for (int column : {0, 1}) {
+        for (int row : {0, rowOf(speed)})
+            EXPECT_TRUE(text(row, column).endsWith(QLatin1Char(')'))) << text(row, column).toStdString();
+    }
     QString const difference = text(rowOf(speed), 2);
     EXPECT_TRUE(difference.endsWith(QLatin1Char(')')));
     EXPECT_GT(QFontMetrics(table()->font()).horizontalAdvance(difference), table()->horizontalHeader()->defaultSectionSize());

@@ -6,6 +6,7 @@
 #include "windows/tracks/SetSplitsDialog.h"
 
 #include "widgets/Labels.h"
+#include "widgets/ListViews.h"
 
 #include "model/channels/ChannelOrder.h"
 #include "model/entities/Driver.h"
@@ -295,10 +296,14 @@ TEST_F(SetSplitsDialogTest, TheOvalRunWithThreePointsAsShown)
     JyxReference<TrackLayout> const layout = gpsLayout("Karting Genk", along({0, 450, 800}));
     QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
     RunRef const run = oval.makeRun(store, layout, start);
-    oval.makeRun(store, layout, start.addSecs(3600));
+    RunRef const later = oval.makeRun(store, layout, start.addSecs(3600));
     JyxReference<Driver> const ann = store->newDriver();
     ann->setName("Ann Peeters");
     run->setDriver(ann);
+    // The longer text comes second.
+    JyxReference<Driver> const nicholas = store->newDriver();
+    nicholas->setName("Nicholas Thornbury");
+    later->setDriver(nicholas);
     auto dialog = open(layout);
     dialog->show();
     settleTracks();
@@ -311,7 +316,8 @@ TEST_F(SetSplitsDialogTest, TheOvalRunWithThreePointsAsShown)
     ASSERT_EQ(ui->listSplits->count(), 4);
     // Nothing is cut: every row's text fits the list, the combo shows its runs whole.
     QComboBox const* const combo = ui->comboSelectedRun;
-    EXPECT_GE(combo->width(), combo->fontMetrics().horizontalAdvance(combo->currentText()) + 24) << combo->currentText().toStdString();
+    for (int i = 0; i < combo->count(); ++i)
+        EXPECT_GE(combo->width(), comboBoxWidthFor(combo, combo->itemText(i))) << combo->itemText(i).toStdString();
     QFontMetrics const metrics(ui->listSplits->font());
     for (int i = 0; i < ui->listSplits->count(); ++i)
         EXPECT_LE(metrics.horizontalAdvance(ui->listSplits->item(i)->text()), ui->listSplits->viewport()->width()) << i;

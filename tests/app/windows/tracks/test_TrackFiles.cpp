@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -261,8 +263,30 @@ protected:
         }
         QMetaObject::invokeMethod(&window, "on_pushButtonEditSplitPoints_clicked");
         settleTracks();
+        QListWidgetItem const* const current = window.form()->listTracks->currentItem();
+        rowAfterEdit = current ? current->text() : QString();
+        nameAfterEdit = window.form()->lineEditName->text();
     }
+
+    // The current row of the window and the name its Properties tab shows after the last edit.
+    QString rowAfterEdit;
+    QString nameAfterEdit;
 };
+
+TEST_F(SplitEditTest, TheEditedTrackStaysSelected)
+{
+    gpsLayout(QStringLiteral("Alpha"), along({0}));
+    JyxReference<TrackLayout> const layout = gpsLayout(QStringLiteral("Oval"), along({0}));
+    gpsLayout(QStringLiteral("Zandvoort"), along({0}));
+    RunRef const run = oval.makeRun(store, layout);
+    for (auto answer : {TrackPrompts::Recalculation::None, TrackPrompts::Recalculation::AllSessions}) {
+        recalculateAnswer = answer;
+        editSplits(false, layout, along({0, answer == TrackPrompts::Recalculation::None ? 300.0 : 500.0}));
+        EXPECT_EQ(rowAfterEdit, "Oval");
+        EXPECT_EQ(nameAfterEdit, "Oval");
+    }
+    EXPECT_GT(run->getLapCount(), 1);
+}
 
 TEST_F(SplitEditTest, UnchangedPointsAskNothing)
 {
