@@ -1,6 +1,6 @@
 // Main of every test program: gives the program a temporary HOME and XDG folders so no test
 // touches the user's files, creates the Qt application object, and turns unexpected warnings
-// into test failures.
+// into test failures (a string-named member that does not exist always, caught or not).
 
 #include "TestSupport.h"
 
@@ -35,8 +35,22 @@ namespace pellwick::test {
 namespace {
 QString s_home;
 
+// A call or connection named by a string that names no member of the object ("No such
+// method/signal/slot") never arrives: a failure even while a test catches messages.
+bool namesNoMember(QString const& text)
+{
+    return text.contains(QLatin1String("No such method")) || text.contains(QLatin1String("No such signal"))
+        || text.contains(QLatin1String("No such slot"));
+}
+
 void messageHandler(QtMsgType type, QMessageLogContext const&, QString const& text)
 {
+    if (namesNoMember(text)) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        if (::testing::UnitTest::GetInstance()->current_test_info())
+            ADD_FAILURE() << "A call that never arrives: " << text.toStdString();
+        return;
+    }
     if (catchMessage(type, text))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(text));

@@ -3,7 +3,8 @@
 //
 // The test main installs a message handler: a warning, critical or fatal message that no
 // MessageCatcher is waiting for fails the running test. Tests that expect messages hold a
-// MessageCatcher for as long as the messages may come and then look at what it caught.
+// MessageCatcher for as long as the messages may come and then look at what it caught. A
+// "No such method", "No such signal" or "No such slot" warning fails the test even then.
 
 #include <QByteArray>
 #include <QString>

@@ -11,6 +11,7 @@
 #include "cloud/QuorvaneSyncManager.h"
 #include "cloud/SessionDataDownloadDialog.h"
 #include "cloud/ShareRunDialog.h"
+#include "cloud/client/QuorvaneAuth.h"
 #include "cloud/sync/QjStore.h"
 
 #include "model/entities/Driver.h"
@@ -911,7 +912,8 @@ void RunSelectionDialog::downloadSelected()
 void RunSelectionDialog::downloadRuns(RunSet const& runs)
 {
     JyxReference<QjStore> const cloudStore = store.dynamicCast<QjStore>();
-    if (runs.isEmpty() || !cloudStore)
+    // A store with no service to fetch from (a guest's, a build without addresses) has its data.
+    if (runs.isEmpty() || !cloudStore || Quorvane::Auth::instance().getAPIRoot().isEmpty())
         return;
     // Background syncing stays off while the data is fetched, and comes back as it was.
     QuorvaneSyncManager* const manager = JyxApplication::getSyncManager();

@@ -314,7 +314,10 @@ void SessionWidget::updateSelectedLaps()
 
 void SessionWidget::selectBestLap()
 {
-    LapRef const best = run->getBestLap(false);
+    // A session of one segment has no other lap to show than that one, hidden as it is.
+    LapRef best = run->getBestLap(false);
+    if (!best && run->getLapCount() == 1 && run->getFirstLap()->getLapTime() > 0)
+        best = run->getFirstLap();
     QAbstractItemModel* const model = ui->listLaps->model();
     if (best && model) {
         for (int row = 0, rows = model->rowCount(); row < rows; ++row) {

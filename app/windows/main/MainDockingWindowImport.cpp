@@ -249,6 +249,10 @@ void MainDockingWindow::autoSelectRunsAfterImport(RunSet const& runs)
             break;
         state->selectLap(lap);
     }
+    // A session of one segment (a test, a short run, a session the logger cut) has just that
+    // lap, hidden as its out or in lap: it is selected all the same, so the session shows at once.
+    if (laps.size() == 1 && laps.first() && laps.first()->getLapTime() > 0)
+        state->selectLap(laps.first());
     state->endSelectingLaps();
 }
 

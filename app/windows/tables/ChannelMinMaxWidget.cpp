@@ -535,7 +535,7 @@ void ChannelMinMaxWidget::objectChanged(JyxReference<JyxMonitorableObject> const
 {
     ChannelRef const channel(dynamic_cast<Channel*>(object.data()));
     if (channel)
-        QMetaObject::invokeMethod(this, "channelChanged", Qt::QueuedConnection, Q_ARG(ChannelRef, channel));
+        QMetaObject::invokeMethod(this, [this, channel] { channelChanged(channel); }, Qt::QueuedConnection);
 }
 
 void ChannelMinMaxWidget::channelChanged(JyxReference<Channel>)

@@ -177,6 +177,11 @@ EntityFilesDownload* Auth::getEntityFiles(QString const& entityId, CategoryId ca
         download->error = JyxOAuth::Error::local(QStringLiteral("Can't get entity file without an authenticated session."));
         return download;
     }
+    // Without a service address there is nothing to ask.
+    if (getAPIRoot().isEmpty()) {
+        download->error = JyxOAuth::Error::local(QStringLiteral("Can't get entity file without a service address."));
+        return download;
+    }
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("entityid"), entityId);
     query.addQueryItem(QStringLiteral("category"), QString::number(category));

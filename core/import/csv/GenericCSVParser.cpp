@@ -981,6 +981,14 @@ bool GenericCSVParser::LineReader::readLine(QString& line)
 
 QString GenericCSVParser::LineReader::decode(QByteArray const& bytes) const
 {
+    // Current exports are UTF-8, older ones in the codec's encoding (ISO-8859-1). A line whose
+    // bytes are valid UTF-8 is read as UTF-8 (plain ASCII reads alike either way); any other
+    // line, which UTF-8 cannot have written, is read with the codec.
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    QString const text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
     return m_codec ? m_codec->toUnicode(bytes) : QString::fromLatin1(bytes);
 }
 

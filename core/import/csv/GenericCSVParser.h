@@ -9,7 +9,8 @@
 //
 // Like every parser it is stateless: all state of a parse lives in the call.
 //
-// Lines are read whole, as bytes decoded with getCodec(); a line longer than MAX_LINE_LENGTH
+// Lines are read whole, as bytes; a line that is valid UTF-8 is decoded as UTF-8, any other with
+// getCodec() (current exports are UTF-8, older ones ISO-8859-1). A line longer than MAX_LINE_LENGTH
 // bytes is refused with an error rather than split, so wide exports keep all their columns.
 // Numbers use a point as decimal separator whatever the user's locale.
 //
@@ -88,7 +89,7 @@ public:
         // readLine without a copy: the line's bytes stay in the reader's buffer and are valid
         // until the next read or seek.
         bool readLine(char const*& line, int& length);
-        // readLine decoded with the reader's codec.
+        // readLine decoded: as UTF-8 when the bytes are valid UTF-8, else with the reader's codec.
         bool readLine(QString& line);
         QString decode(QByteArray const& bytes) const;
         // The position in the file of the next line.
@@ -193,7 +194,7 @@ protected:
     // Whether the row that closes a lap keeps its own time (else it is placed at the lap's
     // listed end).
     virtual bool shouldUseCalculatedLapTimeForNewLap() const;
-    // ISO-8859-1.
+    // The encoding of lines that are not valid UTF-8: ISO-8859-1.
     virtual QTextCodec* getCodec() const;
     // The store the parse of a smaller file builds its run in: a new in-memory SQLite store.
     virtual JyxReference<Store> newScratchStore() const;

@@ -1,10 +1,12 @@
 #include "import/framework/ImportDriver.h"
+
 #include "import/framework/ScratchStoreCloser.h"
 
 #include "import/framework/GzipInflater.h"
 #include "import/framework/ParserRegistry.h"
 
 #include "model/entities/Lap.h"
+#include "model/entities/LastSample.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
@@ -280,7 +282,7 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
 
         // The last lap runs to the end of the data.
         if (JyxReference<Lap> const last = run->getLastLap()) {
-            qint64 const end = lastSampleTime(run);
+            qint64 const end = lastSampleTime(*run);
             qint64 const lapEnd = run->getLapStartInRun(last) + last->getLapTime();
             if (end > lapEnd)
                 last->appendSplitTime(end - lapEnd);
@@ -379,12 +381,3 @@ bool isFileNew(QString const& fileName, JyxReference<Store> const& store)
     return ImportDriver().isFileNew(fileName, store);
 }
 
-qint64 lastSampleTime(JyxReference<Run> const& run)
-{
-    qint64 end = 0;
-    for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
-        if (JyxReference<Data> const data = run->getData(channel, false))
-            end = std::max(end, data->getEnd());
-    }
-    return end;
-}

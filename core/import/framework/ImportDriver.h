@@ -88,10 +88,6 @@ JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFil
 // ImportDriver().isFileNew(...).
 bool isFileNew(QString const& fileName, JyxReference<Store> const& store);
 
-// The time of the last sample of the run's stored series (0 without any): where the import ends
-// a run's last lap.
-qint64 lastSampleTime(JyxReference<Run> const& run);
-
 // Adds the GPS longitudinal, vertical and GPS lateral acceleration series that the run of the
 // store lacks, derived from GPS speed, altitude and heading (or copied from the logger's
 // longitudinal and lateral acceleration), one value every 0.1 s over the run. Each source is

@@ -2,9 +2,8 @@
 
 #include "import/package/JyxParser.h"
 
-#include "import/framework/ImportDriver.h"
-
 #include "model/entities/Lap.h"
+#include "model/entities/LastSample.h"
 #include "model/entities/Run.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
@@ -119,7 +118,7 @@ ExportablePackage JyxPackageWriter::makePackage(QList<JyxReference<JyxExportable
                 addLap(JyxReference<JyxExportableObject>(
                     new StandInLap(it.key(), lap->getSplitTimes(), lap->getLapType(), lap->isFullLap())));
         }
-        qint64 const dataEnd = lastSampleTime(run);
+        qint64 const dataEnd = lastSampleTime(*run);
         if (dataEnd > lapsEnd)
             addLap(JyxReference<JyxExportableObject>(
                 new StandInLap(it.key(), {dataEnd - lapsEnd}, Lap::NORMAL_LAP, false)));

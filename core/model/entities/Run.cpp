@@ -1,4 +1,5 @@
 #include "model/entities/Run.h"
+#include "model/entities/LastSample.h"
 
 #include "model/foundation/ChangeMonitor.h"
 #include "model/entities/Driver.h"
@@ -8,6 +9,7 @@
 #include "model/storage/Store.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/entities/TrackLayout.h"
+#include "model/values/Data.h"
 #include "model/entities/Vehicle.h"
 
 #include <QCoreApplication>
@@ -174,6 +176,16 @@ qint64 Run::getRunTime()
     ChannelSet const channels = getChannelsWithData();
     m_runTime = channels.isEmpty() ? 0 : computeRunTimeFromViews(channels);
     return m_runTime;
+}
+
+qint64 lastSampleTime(Run& run)
+{
+    qint64 end = 0;
+    for (JyxReference<Channel> const& channel : run.getChannelsWithData()) {
+        if (JyxReference<Data> const data = run.getData(channel, false))
+            end = std::max(end, data->getEnd());
+    }
+    return end;
 }
 
 double Run::getRunTimeInSeconds()

@@ -4,6 +4,7 @@
 // delay.
 
 #include "model/entities/Lap.h"
+#include "model/entities/LastSample.h"
 #include "model/entities/Run.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
@@ -530,26 +531,44 @@ bool Run::rebuildLapsFromSplitTimes(int n, QList<qint64> const& times)
             lap->setIsFullLap(true);
             return;
         }
+        // The out lap runs to the first start/finish crossing, every lap between two crossings
+        // is a full lap, and what follows the last crossing, up to the last sample, is the in
+        // lap; a run that ends at a crossing has none. So every sample stays in a lap, as when
+        // the logger cut the laps.
+        int const last = times.size() - 1;
+        qint64 const rest = std::max<qint64>(0, lastSampleTime(*this) - times.at(last));
+        bool inLap = false;
+        auto makeInLap = [&inLap](JyxReference<Lap> const& in) {
+            in->setLapType(Lap::IN_LAP);
+            in->setHidden(true);
+            in->setIsFullLap(false);
+            inLap = true;
+        };
         lap->setHidden(true);
         lap->setIsFullLap(false);
-        for (int i = 1; i < times.size(); ++i) {
+        if (last < n)
+            makeInLap(lap); // no start/finish crossing at all
+        for (int i = 1; i <= last; ++i) {
             lap->addSplitTime(times.at(i) - times.at(i - 1));
-            if (i % n == 0 && i != times.size() - 1) {
-                JyxReference<Lap> const next = newLap();
-                if (!next) {
-                    // No more laps to be had: the rest of the run goes into the last one.
-                    lap->appendSplitTime(times.last() - times.at(i));
-                    return;
-                }
-                lap = next;
+            if (i % n != 0 || (i == last && rest == 0))
+                continue;
+            JyxReference<Lap> const next = newLap();
+            if (!next) {
+                // No more laps to be had: the rest of the run goes into the last one.
+                lap->appendSplitTime(times.at(last) + rest - times.at(i));
+                return;
+            }
+            lap = next;
+            if (i + n <= last) {
                 lap->setLapType(Lap::NORMAL_LAP);
                 lap->setHidden(false);
                 lap->setIsFullLap(true);
+            } else {
+                makeInLap(lap);
             }
         }
-        lap->setLapType(Lap::IN_LAP);
-        lap->setHidden(true);
-        lap->setIsFullLap(false);
+        if (inLap && rest > 0)
+            lap->addSplitTime(rest);
     };
 
     return inStoreTransaction(getStore(), "recalculateSplitTimes", [&] {

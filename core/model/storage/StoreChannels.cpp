@@ -87,6 +87,21 @@ int noneValue(Channel::LoggerFamily family)
     return Channel::getLoggerIdInfo(family).noneValue;
 }
 
+// Whether the channels stand for two different channels of one logger family: each holds an id
+// of the family, and the ids differ.
+bool otherChannelOfALogger(JyxReference<Channel> const& a, JyxReference<Channel> const& b)
+{
+    for (int f = 0; f < Channel::LOGGER_FAMILY_COUNT; ++f) {
+        Channel::LoggerFamily const family = Channel::LoggerFamily(f);
+        int const none = noneValue(family);
+        int const first = a->getChannelId(family);
+        int const second = b->getChannelId(family);
+        if (first != none && second != none && first != second)
+            return true;
+    }
+    return false;
+}
+
 LoggerChannelTable const& tableOf(FamilyRules const& rules)
 {
     return requireLoggerChannelTable(rules.family, rules.name);
@@ -355,14 +370,22 @@ JyxReference<Channel> Store::getMostSimilarChannel(JyxReference<Channel> const& 
             && candidate->getType() == channel->getType() && candidate->getUnit() == channel->getUnit())
             return candidate;
     }
-    ChannelList const typed = candidates.getChannelsWithType(channel->getType());
+    // Short of the same channel, one of the type or the name will do, but never another channel
+    // of the same logger (the internal battery for the external one): what a column maps to
+    // then depends on the logger's ids, not on which channels of the type the store holds.
+    ChannelList others;
+    for (JyxReference<Channel> const& candidate : candidates) {
+        if (!otherChannelOfALogger(candidate, channel))
+            others.append(candidate);
+    }
+    ChannelList const typed = others.getChannelsWithType(channel->getType());
     if (typed.size() == 1)
         return typed.first();
     for (JyxReference<Channel> const& candidate : typed) {
         if (candidate->getDisplayName() == name)
             return candidate;
     }
-    for (JyxReference<Channel> const& candidate : candidates) {
+    for (JyxReference<Channel> const& candidate : others) {
         if (candidate->getDisplayName() == name)
             return candidate;
     }

@@ -5,7 +5,13 @@
 
 #include "../tracks/support_OvalRun.h"
 
+#include "windows/import/ImportWidget.h"
+#include "windows/import/ImportWindow.h"
+#include "windows/laps/LapSelectionWidget.h"
+#include "windows/laps/SessionWidget.h"
 #include "windows/tracks/TrackPrompts.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
 
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
@@ -16,6 +22,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 
 using namespace pellwick::test;
 
@@ -109,6 +118,59 @@ TEST_F(ImportEntryPointsTest, OneRunGetsItsThreeFastestLapsThatAreNotHidden)
         EXPECT_EQ(selected, test.selectedMs);
         state->deselectRun(run);
     }
+}
+
+// An export of one segment (a test run): its only lap is hidden as the in lap, and is selected
+// at once after the import through the import window, and again when the session is reopened.
+TEST_F(ImportEntryPointsTest, AOneSegmentSessionShowsItsLapAtOnce)
+{
+    OffscreenMessages messages;
+    installLoggerChannelTables();
+    QTemporaryDir folder;
+    QByteArray text = "\"Format\",\"AiM CSV File\"\n\"Session\",\"Test\"\n\"Vehicle\",\"Car\"\n\"Racer\",\"Bob\"\n"
+                      "\"Sample Rate\",\"20\"\n\"Duration\",\"5.000\"\n\n\"Time\",\"RPM\"\n\"s\",\"rpm\"\n\n";
+    for (int row = 0; row <= 100; ++row)
+        text += "\"" + QByteArray::number(row * 0.05, 'f', 3) + "\",\"" + QByteArray::number(1000 + row) + "\"\n";
+    QFile file(folder.filePath("test.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    auto window = makeWindow();
+    RunSet imported;
+    {
+        ImportWindow import(window.get());
+        import.setStore(JyxReference<Store>(store));
+        import.setFileNames({file.fileName()});
+        import.show();
+        import.loadFirstFile();
+        ASSERT_TRUE(import.widget()->getCurrentRun());
+        QObject::connect(&import, &ImportWindow::runsImported, window.get(), [&](RunSet const& runs) {
+            imported = runs;
+            window->handleRunsImported(runs);
+        });
+        QTest::mouseClick(import.widget()->form()->buttonImportLeaveOnDevice, Qt::LeftButton);
+        import.exec();
+    }
+    settle();
+    ASSERT_EQ(imported.size(), 1);
+    RunRef const run = *imported.begin();
+    ASSERT_EQ(run->getLapCount(), 1);
+    LapRef const segment = run->getFirstLap();
+    EXPECT_TRUE(segment->isHidden());
+    EXPECT_EQ(state->getUnsortedSelectedLaps(), LapSet{segment});
+    auto shownSelected = [&] {
+        QPointer<SessionWidget> const card = window->lapSelectionWidget()->sessionWidget(run);
+        return card && card->isExpanded() && card->findChild<QListView*>()->selectionModel()->selectedIndexes().size() == 1;
+    };
+    EXPECT_TRUE(shownSelected());
+
+    state->deselectRun(run);
+    settle();
+    state->selectRun(run);
+    settle();
+    EXPECT_EQ(state->getUnsortedSelectedLaps(), LapSet{segment});
+    EXPECT_TRUE(shownSelected());
 }
 
 TEST_F(ImportEntryPointsTest, RunsImportedBesideASelectionAreAddedOnlyUpToThree)

@@ -167,6 +167,24 @@ TEST_F(MinMaxTable, ColumnsPerCheckedStatisticAndChannelInPriorityOrder)
     EXPECT_FALSE(JyxUserSettings::getMinMaxMaxSelected());
 }
 
+// A change of a shown channel (here its short name) reaches the view through the queued call,
+// which the test main would report as a member that does not exist.
+TEST_F(MinMaxTable, AChannelChangeIsFollowed)
+{
+    ChannelRef const speed = channel(Channel::TYPE_SPEED);
+    speed->setShortDisplayName(QStringLiteral("Speed"));
+    RunRef const run = makeRun(laps(2));
+    record(run, speed, perLap({30, 20}), 20);
+    state->selectRun(run);
+    open();
+    int const column = firstColumn(speed);
+    EXPECT_EQ(table()->horizontalHeaderItem(column)->text(), QStringLiteral("Speed\nMin\n[km/h]"));
+
+    speed->setShortDisplayName(QStringLiteral("Vel"));
+    settle();
+    EXPECT_EQ(table()->horizontalHeaderItem(column)->text(), QStringLiteral("Vel\nMin\n[km/h]"));
+}
+
 TEST_F(MinMaxTable, HiddenChannelKeepsHiddenColumnsWithoutCells)
 {
     ChannelRef const rpm = channel(Channel::TYPE_RPM);

@@ -150,14 +150,17 @@ TEST_F(CreateTrackTest, RunsDrivenAtTheSamePlaceGetTheNewLayoutAndLaps)
     EXPECT_FALSE(away->getTrackLayout());
     EXPECT_FALSE(tenKilometres->getTrackLayout());
     EXPECT_EQ(known->getTrackLayout()->getName(), "Spa");
-    // Three laps between the four passes, and the parts before and after them.
-    // The part before the first pass, and one lap from each pass to the next.
+    // Three full laps between the four passes, and the parts before and after them.
     for (RunRef const& run : {first, second}) {
         LapList const laps = run->getLaps();
-        ASSERT_EQ(laps.size(), 4);
+        ASSERT_EQ(laps.size(), 5);
         EXPECT_NEAR(laps.at(0)->getLapTime() / 1e9, oval.firstPass(), 0.05);
-        for (int i = 1; i < 4; ++i)
+        for (int i = 1; i < 4; ++i) {
             EXPECT_NEAR(laps.at(i)->getLapTime() / 1e9, oval.lapTime(), 0.05) << i;
+            EXPECT_FALSE(laps.at(i)->isHidden()) << i;
+        }
+        EXPECT_EQ(laps.at(4)->getLapType(), Lap::IN_LAP);
+        EXPECT_TRUE(laps.at(4)->isHidden());
     }
     EXPECT_EQ(away->getLapCount(), 1);
 

@@ -154,6 +154,25 @@ TEST_F(QuorvaneEntityFiles, BlobFaultsFailTheirFileOnly)
         EXPECT_EQ(entry.error.httpStatus, 403);
 }
 
+// A client without a service address (a guest's store, a build without addresses) asks
+// nothing: the listing fails at once, in its own words.
+TEST_F(QuorvaneEntityFiles, NoListingIsRequestedWithoutAServiceAddress)
+{
+    ASSERT_TRUE(logIn());
+    storeFiles(1);
+    Auth::Environment const environment = auth->environment;
+    auth->environment = Auth::ENVIRONMENT_NONE;
+    std::unique_ptr<EntityFilesDownload> tracker(auth->getEntityFiles(SESSION, 2000, {}, nullptr, 1, 50));
+    EXPECT_TRUE(tracker->error.failed());
+    EXPECT_EQ(tracker->error.errorString, QStringLiteral("Can't get entity file without a service address."));
+
+    // With its address back the same client lists and fetches the file.
+    auth->environment = environment;
+    cloud->server().clearLog();
+    EXPECT_EQ(download()->downloads.size(), 1);
+    EXPECT_EQ(count("GET", QStringLiteral("/api/entityfiles")), 1);
+}
+
 TEST_F(QuorvaneEntityFiles, StoppedAbortsEveryTransfer)
 {
     ASSERT_TRUE(logIn());

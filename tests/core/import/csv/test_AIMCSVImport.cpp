@@ -79,6 +79,55 @@ TEST_F(AIMCSVImport, ThroughTheImportDriver)
     scratch->close();
 }
 
+// The channel a column goes to follows from the logger's channel table (and the user's own
+// mappings), not from the channels of its type the store happened to hold: the car's external
+// voltage goes to the same channel at both imports, although an export with both battery
+// columns came in between, and never to the internal battery.
+TEST_F(AIMCSVImport, TwoImportsOfOneExportIntoOneStoreMapAlike)
+{
+    auto exportOf = [](QList<QByteArray> const& columns, QList<QByteArray> const& values) {
+        QByteArray text = "\"Format\",\"AiM CSV File\"\n\"Sample Rate\",\"20\"\n\n\"Time\"";
+        for (QByteArray const& column : columns)
+            text += ",\"" + column + "\"";
+        text += "\n\"s\"" + QByteArray(",\"V\"").repeated(columns.size()) + "\n\n";
+        for (int row = 0; row < 40; ++row) {
+            text += "\"" + QByteArray::number(row * 0.05, 'f', 2) + "\"";
+            for (QByteArray const& value : values)
+                text += ",\"" + value + "\"";
+            text += "\n";
+        }
+        return text;
+    };
+    QString const kart = write(exportOf({"Internal Battery"}, {"4.1"}), "kart.csv");
+    QString const car = write(exportOf({"External Voltage", "Ave Acc", "Coolant Dt"}, {"13.8", "0.5", "2"}), "car.csv");
+    QString const both = write(exportOf({"Internal Battery", "External Voltage"}, {"4.2", "13.9"}), "both.csv");
+
+    JyxReference<Store> const user = SqliteStore::getStore(true);
+    AIMCSVParser parser;
+    // Imports the file as the import window does; the channel names by the value they took.
+    auto import = [&](QString const& path) {
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        JyxReference<Store> const scratch
+            = ImportDriver({&parser}).parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr);
+        JyxReference<::Run> const run = user->importRun(scratch->getRunsOfAllParsers().first(), {}, {}, {});
+        scratch->close();
+        QMap<double, QString> names;
+        for (JyxReference<Channel> const& channel : run->getChannelsWithData())
+            names.insert(run->getData(channel, false)->getRawValues().first().value, channel->getDisplayName());
+        return names;
+    };
+    QString const internal = import(kart).value(4.1);
+    QString const external = import(car).value(13.8);
+    EXPECT_NE(external, internal);
+    QMap<double, QString> const twoBatteries = import(both);
+    EXPECT_EQ(twoBatteries.value(4.2), internal);
+    EXPECT_EQ(twoBatteries.value(13.9), external);
+    EXPECT_EQ(import(car).value(13.8), external);
+    user->close();
+}
+
 TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
 {
     Parser const* parser = nullptr;

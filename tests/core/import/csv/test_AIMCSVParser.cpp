@@ -327,6 +327,30 @@ TEST_F(AIMCSV, MetadataLinesOfSeveralCells)
     EXPECT_EQ(parsed->run->getTrackLayoutName(), "A, B");
 }
 
+// Current exports are UTF-8, older ones Latin-1: a session name and a column name with a degree
+// sign read the same from either.
+TEST_F(AIMCSV, NamesReadTheSameFromUtf8AndLatin1Files)
+{
+    QString const session = QStringLiteral("23.077\u00b0N, 113.530\u00b0E");
+    QString const probe = QStringLiteral("Probe \u00b0C");
+    for (char const* encoding : {"UTF-8", "ISO-8859-1"}) {
+        SCOPED_TRACE(encoding);
+        QTextCodec* const codec = QTextCodec::codecForName(encoding);
+        QByteArray const text = codec->fromUnicode(QStringLiteral("\"Format\",\"AiM CSV File\"\n\"Session\",\"%1\"\n"
+                                                                  "\"Sample Rate\",\"20\"\n\n\"Time\",\"Water Temp\",\"%2\"\n"
+                                                                  "\"s\",\"\u00b0C\",\"\u00b0C\"\n\n\"0.00\",\"80\",\"1\"\n"
+                                                                  "\"0.05\",\"81\",\"2\"\n")
+                                                       .arg(session, probe));
+        auto const parsed = parseText(parser, text);
+        EXPECT_EQ(parsed->run->getTrackLayoutName(), session);
+        EXPECT_EQ(parsed->runUnmapped().channels.keys(), QStringList{probe});
+        JyxReference<Channel> const water
+            = parsed->run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_WATER_TEMPERATURE);
+        ASSERT_TRUE(water);
+        EXPECT_EQ(parsed->run->getData(water, false)->getRawValues().first().value, 80.0);
+    }
+}
+
 TEST_F(AIMCSV, RecognisedOnceTheFormatFits)
 {
     struct Case

@@ -5,6 +5,7 @@
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
 #include "model/entities/Lap.h"
+#include "model/entities/LastSample.h"
 #include "model/storage/MemoryStore.h"
 #include "model/entities/Run.h"
 #include "model/foundation/TimeConstants.h"
@@ -230,6 +231,8 @@ TEST(GpsSplitTimes, TooManyMissedPassesGiveNoTimes)
     EXPECT_EQ(run->getGPSSplitTimes(oneMissed).size(), 1 + 2 + 4 * 3 - 2);
 }
 
+// Every lap between two start/finish crossings is a full lap; the time after the last crossing,
+// up to the last sample, is the in lap.
 TEST(GpsLaps, SplitTimesBecomeAHiddenOutLapFullLapsAndAHiddenInLap)
 {
     JyxReference<Store> const store(new MemoryStore);
@@ -239,7 +242,7 @@ TEST(GpsLaps, SplitTimesBecomeAHiddenOutLapFullLapsAndAHiddenInLap)
     ASSERT_TRUE(run->recalculateSplitTimes());
 
     LapList const laps = run->getLaps();
-    ASSERT_EQ(laps.size(), 3);
+    ASSERT_EQ(laps.size(), 4);
     EXPECT_EQ(laps.at(0)->getLapType(), Lap::OUT_LAP);
     EXPECT_TRUE(laps.at(0)->isHidden());
     EXPECT_FALSE(laps.at(0)->isFullLap());
@@ -249,10 +252,15 @@ TEST(GpsLaps, SplitTimesBecomeAHiddenOutLapFullLapsAndAHiddenInLap)
     EXPECT_FALSE(laps.at(1)->isHidden());
     EXPECT_TRUE(laps.at(1)->isFullLap());
     expectTimesNear(laps.at(1)->getSplitTimes(), {8, 16, 16});
-    EXPECT_EQ(laps.at(2)->getLapType(), Lap::IN_LAP);
-    EXPECT_TRUE(laps.at(2)->isHidden());
-    EXPECT_FALSE(laps.at(2)->isFullLap());
+    EXPECT_EQ(laps.at(2)->getLapType(), Lap::NORMAL_LAP);
+    EXPECT_FALSE(laps.at(2)->isHidden());
+    EXPECT_TRUE(laps.at(2)->isFullLap());
     expectTimesNear(laps.at(2)->getSplitTimes(), {8, 16, 16});
+    EXPECT_EQ(laps.at(3)->getLapType(), Lap::IN_LAP);
+    EXPECT_TRUE(laps.at(3)->isHidden());
+    EXPECT_FALSE(laps.at(3)->isFullLap());
+    expectTimesNear(laps.at(3)->getSplitTimes(), {5});
+    EXPECT_EQ(run->getLapStartInRun(laps.at(3)) + laps.at(3)->getLapTime(), lastSampleTime(*run));
 }
 
 TEST(GpsLaps, OtherSourcesAndEmptyPointListsAreHandledWithoutTiming)
@@ -337,7 +345,7 @@ TEST(GpsLaps, TimingFromTheLayoutStoresItsPointsAsTheSplitSource)
     EXPECT_EQ(source.info.splitPoints, circuit.points);
     EXPECT_EQ(source.info.magnetCount, 4);
     EXPECT_EQ(source.info.irDelayTime, 7);
-    EXPECT_EQ(run->getLapCount(), 3);
+    EXPECT_EQ(run->getLapCount(), 4);
 }
 
 namespace {
@@ -394,7 +402,7 @@ TEST(GpsLaps, ALapRebuildThatFailsMidwayKeepsTheOldLapsAndRollsBack)
     // Without a failure the same rebuild is one committed transaction.
     recording->calls.clear();
     EXPECT_TRUE(run->recalculateSplitTimes());
-    EXPECT_EQ(run->getLapCount(), 3);
+    EXPECT_EQ(run->getLapCount(), 4);
     for (JyxReference<Lap> const& lap : before)
         EXPECT_TRUE(lap->isRemoved());
     EXPECT_EQ(recording->calls.filter("recalculateSplitTimes"),
