@@ -1,0 +1,286 @@
+#include "support_Journey.h"
+
+#include "state/GlobalState.h"
+
+#include "import/channels/LoggerChannelTableSetup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+namespace pellwick::test {
+
+namespace {
+
+// The circuit: two straights of 1100 m joined by half circles of 180 m radius (3331 m), the
+// line in the middle of the first straight; near Spa, so the trace lies where a circuit lies.
+double constexpr STRAIGHT = 1100.0;
+double constexpr RADIUS = 180.0;
+double constexpr LATITUDE = 50.4372;
+double constexpr LONGITUDE = 5.9714;
+double constexpr EARTH = 6371000.0;
+
+double circuitLength()
+{
+    return 2 * STRAIGHT + 2 * M_PI * RADIUS;
+}
+
+// Metres east and north of the first turn's opposite centre, `s` metres past the line.
+QPointF positionAt(double s)
+{
+    double const length = circuitLength();
+    double u = std::fmod(s + STRAIGHT / 2, length);
+    if (u < 0)
+        u += length;
+    if (u < STRAIGHT)
+        return {u, -RADIUS};
+    u -= STRAIGHT;
+    if (u < M_PI * RADIUS) {
+        double const angle = -M_PI / 2 + u / RADIUS;
+        return {STRAIGHT + RADIUS * std::cos(angle), RADIUS * std::sin(angle)};
+    }
+    u -= M_PI * RADIUS;
+    if (u < STRAIGHT)
+        return {STRAIGHT - u, RADIUS};
+    u -= STRAIGHT;
+    double const angle = M_PI / 2 + u / RADIUS;
+    return {RADIUS * std::cos(angle), RADIUS * std::sin(angle)};
+}
+
+// m/s: fast down the straights, 28 m/s through the turns.
+double speedAt(double s)
+{
+    double const length = circuitLength();
+    double u = std::fmod(s + STRAIGHT / 2, length);
+    if (u < 0)
+        u += length;
+    double const half = STRAIGHT + M_PI * RADIUS;
+    double const along = u < half ? u : u - half;
+    if (along >= STRAIGHT)
+        return 28.0;
+    return 28.0 + 27.0 * std::sin(M_PI * along / STRAIGHT);
+}
+
+QString quoted(QStringList const& cells)
+{
+    QStringList out;
+    for (QString const& cell : cells)
+        out.append(QLatin1Char('"') + cell + QLatin1Char('"'));
+    return out.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+} // namespace
+
+QList<qint64> CircuitSession::lapTimesMs() const
+{
+    QList<qint64> times;
+    for (int i = 1; i < beaconMarkers.size(); ++i)
+        times.append(qint64(std::llround((beaconMarkers.at(i) - beaconMarkers.at(i - 1)) * 1000.0)));
+    return times;
+}
+
+qint64 millisecondsOf(QString const& text)
+{
+    static QRegularExpression const TIME(QStringLiteral("^\\s*(?:(\\d+):)?(\\d+)\\.(\\d{3})\\s*$"));
+    QRegularExpressionMatch const match = TIME.match(text);
+    if (!match.hasMatch())
+        return -1;
+    qint64 const minutes = match.captured(1).isEmpty() ? 0 : match.captured(1).toLongLong();
+    return (minutes * 60 + match.captured(2).toLongLong()) * 1000 + match.captured(3).toLongLong();
+}
+
+void JourneyTest::SetUp()
+{
+    m_shotFolder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (m_shotFolder.isEmpty())
+        m_shotFolder = QDir::current().absoluteFilePath(QStringLiteral("journey-screenshots"));
+    m_messages = std::make_unique<MessageCatcher>();
+    m_folder = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(m_folder->isValid());
+    m_previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_folder->path()));
+    installLoggerChannelTables();
+}
+
+void JourneyTest::TearDown()
+{
+    if (HasFailure()) {
+        QString const test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir folder(m_shotFolder);
+        folder.mkpath(test);
+        folder.cd(test);
+        for (int i = 0; i < m_pictures.size(); ++i)
+            m_pictures.at(i).second.save(folder.filePath(QStringLiteral("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(m_pictures.at(i).first)));
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible())
+                widget->grab().save(folder.filePath(QStringLiteral("open-%1-%2.png").arg(++open).arg(widget->objectName())));
+        }
+        std::fprintf(stderr, "Pictures of the windows passed: %s\n", qPrintable(folder.absolutePath()));
+    }
+    m_window.reset();
+    GlobalState::instance()->setStore(JyxReference<Store>());
+    if (m_store)
+        m_store->close();
+    m_store = JyxReference<Store>();
+    QDir::setCurrent(m_previousFolder);
+    for (QString const& problem : m_messages->problems())
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support "))) << problem.toStdString();
+    m_messages.reset();
+}
+
+void JourneyTest::passed(QWidget* window, QString const& name)
+{
+    if (window)
+        m_pictures.append({name, window->grab().toImage()});
+}
+
+bool JourneyTest::waitUntil(std::function<bool()> const& condition)
+{
+    // A safety net against a journey that lost its way, not a measure of anything.
+    QElapsedTimer limit;
+    limit.start();
+    while (!condition()) {
+        if (limit.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void JourneyTest::walk(std::function<void()> const& start, QList<Step> steps)
+{
+    QString lost;
+    QElapsedTimer sinceLastStep;
+    sinceLastStep.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (steps.isEmpty() || !lost.isEmpty())
+            return;
+        Step const& step = steps.first();
+        if (QWidget* window = step.find()) {
+            Step const current = steps.takeFirst();
+            passed(window, current.name);
+            // Acted on from a call of its own: a window the act opens runs its loop there, while
+            // this timer goes on answering.
+            QPointer<QWidget> const target(window);
+            QTimer::singleShot(0, window, [current, target] {
+                if (target)
+                    current.act(target);
+            });
+            sinceLastStep.restart();
+            return;
+        }
+        // A safety net: the window of the step never came; close what is open so the test ends.
+        if (sinceLastStep.elapsed() > 60000) {
+            lost = step.name;
+            QWidget* const top = QApplication::activeModalWidget();
+            std::fprintf(stderr, "Journey lost at %s; on top: %s \"%s\"\n", qPrintable(lost),
+                         top ? top->metaObject()->className() : "nothing", top ? qPrintable(top->windowTitle()) : "");
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible())
+                    passed(widget, QStringLiteral("open-") + QString::fromLatin1(widget->metaObject()->className()));
+            }
+            while (QWidget* top = QApplication::activeModalWidget()) {
+                passed(top, QStringLiteral("left-open"));
+                top->close();
+                if (auto* dialog = qobject_cast<QDialog*>(top))
+                    dialog->reject();
+                QCoreApplication::processEvents();
+                if (QApplication::activeModalWidget() == top)
+                    break;
+            }
+        }
+    });
+    poll.start();
+    start();
+    // Steps that follow the last modal window (the main window's own views) run here.
+    waitUntil([&] { return steps.isEmpty() || !lost.isEmpty(); });
+    poll.stop();
+    EXPECT_TRUE(lost.isEmpty()) << "never reached: " << lost.toStdString();
+    for (Step const& step : steps)
+        ADD_FAILURE() << "step not taken: " << step.name.toStdString();
+}
+
+CircuitSession JourneyTest::writeCircuitExport(QString const& fileName, int laps)
+{
+    CircuitSession session;
+    session.path = QDir(m_folder->path()).absoluteFilePath(fileName);
+    double const length = circuitLength();
+    double const dt = 0.1;
+    // Out of the pit lane 400 m before the line, the laps, then 600 m of in lap.
+    double s = -400.0;
+    double const end = laps * length + 600.0;
+    QString rows;
+    double t = 0.0;
+    int lap = 0;
+    while (s <= end) {
+        // Each lap its own pace, so the lap times differ as on a real day.
+        double const pace = 1.0 - 0.012 * ((lap * 7) % 5) / 4.0;
+        double const v = speedAt(s) * pace;
+        QPointF const p = positionAt(s);
+        double const latitude = LATITUDE + p.y() / EARTH * 180.0 / M_PI;
+        double const longitude = LONGITUDE + p.x() / (EARTH * std::cos(LATITUDE * M_PI / 180.0)) * 180.0 / M_PI;
+        rows += quoted({QString::number(t, 'f', 3), QString::number(s + 400.0, 'f', 1), QString::number(v * 3.6, 'f', 2),
+                        QString::number(latitude, 'f', 8), QString::number(longitude, 'f', 8),
+                        QString::number(int(3000 + v * 180)), QString::number(88.0 + std::sin(t / 60.0), 'f', 1)});
+        double const next = s + v * dt;
+        // The beacon: the time the line is passed, between the two samples.
+        double const line = (std::floor(s / length) + 1) * length;
+        if (s < line && next >= line && line >= 0 && line <= laps * length) {
+            double const crossing = t + (line - s) / v;
+            session.beaconMarkers.append(std::round(crossing * 1000.0) / 1000.0);
+            ++lap;
+        }
+        s = next;
+        t += dt;
+    }
+    QStringList markers;
+    for (double marker : session.beaconMarkers)
+        markers.append(QString::number(marker, 'f', 3));
+    QString text;
+    text += quoted({"Format", "AiM CSV File"});
+    text += quoted({"Session", "Circuit de Test"});
+    text += quoted({"Vehicle", "RSV4"});
+    text += quoted({"Racer", "Mao"});
+    text += quoted({"Championship", ""});
+    text += quoted({"Comment", "Morning, dry"});
+    text += quoted({"Date", "Saturday, April 25, 2026"});
+    text += quoted({"Time", "2:58 PM"});
+    text += quoted({"Sample Rate", "10"});
+    text += quoted({"Duration", QString::number(t, 'f', 3)});
+    text += quoted({"Segment", "Session"});
+    text += quoted(QStringList{"Beacon Markers"} + markers);
+    text += quoted({"Segment Times"});
+    text += QLatin1String("\n");
+    text += quoted({"Time", "Distance", "GPS Speed", "GPS Latitude", "GPS Longitude", "RPM dup 2", "Water Temp"});
+    text += quoted({"s", "m", "km/h", "deg", "deg", "rpm", "C"});
+    text += QLatin1String("\n");
+    text += rows;
+    QFile file(session.path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return session;
+}
+
+void JourneyTest::openMainWindow()
+{
+    m_store = QjStore::getStore(QString(), QString(), nullptr);
+    ASSERT_TRUE(m_store);
+    GlobalState::instance()->setStore(m_store);
+    m_window = std::make_unique<MainDockingWindow>(m_store);
+    m_window->resize(1600, 1000);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    passed(m_window.get(), QStringLiteral("main-window"));
+}
+
+} // namespace pellwick::test

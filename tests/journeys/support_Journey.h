@@ -1,0 +1,102 @@
+#pragma once
+// Fixture of the journeys: a racer's way through the whole program, on the real main window over
+// the user's store in a fresh data folder, driven through its own actions, menus and dialogs.
+//
+// A journey step answers one window: it waits until that window is on top (or a condition on it
+// holds), takes its picture, and acts on it as a person would. The pictures of every window passed
+// are saved when the test fails (in PELLWICK_SCREENSHOTS, else in "journey-screenshots" beside the
+// test program), so a failure shows where the way went wrong.
+//
+// The data are made by the fixture: an AiM-style CSV export (every cell quoted, a duplicated RPM
+// column) of a motorcycle session on a circuit of 3.3 km, with its GPS trace, out lap, laps and in
+// lap.
+
+#include "windows/main/MainDockingWindow.h"
+
+#include "cloud/sync/QjStore.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace pellwick::test {
+
+// A session on the circuit: where the export puts the beacon and what it holds.
+struct CircuitSession
+{
+    QString path;
+    QList<double> beaconMarkers; // s, as written (three decimals)
+    // Lap times (ms) of the complete laps between the first and the last marker.
+    QList<qint64> lapTimesMs() const;
+};
+
+class JourneyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // One window to answer: `find` gives the window (nullptr while it is not there or not ready);
+    // `act` works on it.
+    struct Step
+    {
+        QString name;
+        std::function<QWidget*()> find;
+        std::function<void(QWidget*)> act;
+    };
+    // The top modal window, when it is of class T (and, when given, has the title).
+    template <typename T>
+    static std::function<QWidget*()> modal(QString const& title = QString());
+
+    // Runs `start` (which opens modal windows and returns when they closed) while the steps answer
+    // the windows in order. A step that never finds its window fails the test and closes the
+    // modal windows, so the journey ends instead of hanging.
+    void walk(std::function<void()> const& start, QList<Step> steps);
+    // Waits, running events, until the condition holds; false when it never did.
+    bool waitUntil(std::function<bool()> const& condition);
+
+    // Keeps a picture of the window, under a running number and the name.
+    void passed(QWidget* window, QString const& name);
+
+    // Writes the export of `laps` complete laps (with out and in lap) into the data folder.
+    CircuitSession writeCircuitExport(QString const& fileName, int laps);
+
+    // The main window as the program makes it, on the user's store of this data folder.
+    void openMainWindow();
+
+    // The offscreen platform notes what it cannot do for a window (size hints, raising, grabbing
+    // the keyboard); any other warning fails the journey.
+    std::unique_ptr<MessageCatcher> m_messages;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_previousFolder;
+    QString m_shotFolder;
+    JyxReference<Store> m_store;
+    std::unique_ptr<MainDockingWindow> m_window;
+    QList<QPair<QString, QImage>> m_pictures;
+};
+
+template <typename T>
+std::function<QWidget*()> JourneyTest::modal(QString const& title)
+{
+    return [title]() -> QWidget* {
+        auto* top = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!top || !top->isVisible() || (!title.isEmpty() && top->windowTitle() != title))
+            return nullptr;
+        return top;
+    };
+}
+
+// "1:23.456", "23.456": milliseconds; -1 for other texts.
+qint64 millisecondsOf(QString const& text);
+
+} // namespace pellwick::test

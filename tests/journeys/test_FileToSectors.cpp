@@ -1,0 +1,242 @@
+// From a logger's export to sector times: Import -> From file, the import window's review and
+// import, the lap panel, Tracks with the GPS receiver, split points clicked on the Set Splits
+// dialog's speed plot, "Recalculate all sessions", and the Split Times view.
+
+#include "support_Journey.h"
+
+#include "windows/import/ImportMenu.h"
+#include "windows/import/ImportWidget.h"
+#include "windows/import/ImportWindow.h"
+#include "windows/laps/LapModel.h"
+#include "windows/laps/LapSelectionWidget.h"
+#include "windows/main/MainWindowForm.h"
+#include "windows/tables/RunSplitTimeAnalysisTable.h"
+#include "windows/tables/RunSplitTimeAnalysisWidget.h"
+#include "windows/tables/SplitTimeAnalysisWidget.h"
+#include "windows/tracks/LapTraceWidget.h"
+#include "windows/tracks/SetSplitsDialog.h"
+#include "windows/tracks/SplitPointForms.h"
+#include "windows/tracks/TrackManagementWindow.h"
+#include "windows/tracks/TrackManagementWindowForm.h"
+
+#include "plots/channel/ChannelPlot.h"
+#include "plots/common/CommonAxisPlot.h"
+#include "state/GlobalState.h"
+
+#include "model/entities/TrackReceiver.h"
+
+#include "QStringPrinter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace pellwick::test;
+
+namespace {
+
+using FileToSectors = JourneyTest;
+
+// A real mouse on a plot: the move that puts the cursor there, then press and release.
+void clickPlotAt(QWidget* plot, QPoint const& at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QPushButton* buttonWithText(QWidget* window, QString const& text)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == text)
+            return button;
+    }
+    return nullptr;
+}
+
+TEST_F(FileToSectors, AnExportBecomesLapsThenSectorsThatAddUpToEachLap)
+{
+    int const laps = 8;
+    CircuitSession const session = writeCircuitExport(QStringLiteral("RSV4_Circuit de Test_a_0042.csv"), laps);
+    QList<qint64> const fileLaps = session.lapTimesMs();
+    ASSERT_EQ(fileLaps.size(), laps);
+    openMainWindow();
+    MainDockingWindow* const window = m_window.get();
+
+    // Import -> From file ..., the file chosen in the file dialog, the session reviewed and imported.
+    QStringList reviewedTimes;
+    walk(
+        [&] {
+            window->form()->actionImport->trigger();
+            QAction* fromFile = nullptr;
+            for (QAction* action : window->importMenu()->actions()) {
+                if (action->text().startsWith(QStringLiteral("From file")))
+                    fromFile = action;
+            }
+            ASSERT_NE(fromFile, nullptr);
+            passed(window->importMenu(), QStringLiteral("import-menu"));
+            fromFile->trigger();
+            window->importMenu()->close();
+        },
+        {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
+             [&](QWidget* shown) {
+                 // The path typed into "File name" and Enter.
+                 auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                 ASSERT_NE(name, nullptr);
+                 name->setFocus();
+                 QTest::keyClicks(name, session.path);
+                 QTest::keyClick(name, Qt::Key_Return);
+             }},
+            {QStringLiteral("import-review"),
+                [] () -> QWidget* {
+                    auto* importWindow = qobject_cast<ImportWindow*>(QApplication::activeModalWidget());
+                    if (!importWindow || !importWindow->widget()->form()->buttonImportLeaveOnDevice->isEnabled()
+                        || !importWindow->widget()->form()->tableLaps->model()
+                        || importWindow->widget()->form()->tableLaps->model()->rowCount() == 0)
+                        return nullptr;
+                    return importWindow;
+                },
+                [&](QWidget* shown) {
+                    Ui_ImportWidget* form = static_cast<ImportWindow*>(shown)->widget()->form();
+                    QAbstractItemModel* model = form->tableLaps->model();
+                    for (int row = 0; row < model->rowCount(); ++row)
+                        reviewedTimes.append(model->index(row, 1).data().toString());
+                    QTest::mouseClick(form->buttonImportLeaveOnDevice, Qt::LeftButton);
+                }}});
+    // The review listed the out lap, the laps and the in lap with the file's times.
+    ASSERT_EQ(reviewedTimes.size(), laps + 2) << reviewedTimes.join(QStringLiteral(" | ")).toStdString();
+    for (int i = 0; i < laps; ++i)
+        EXPECT_EQ(millisecondsOf(reviewedTimes.at(i + 1)), fileLaps.at(i)) << reviewedTimes.at(i + 1).toStdString();
+
+    // The lap panel shows the session with the file's laps.
+    RunList const runs = m_store->getRuns();
+    ASSERT_EQ(runs.size(), 1);
+    RunRef const run = runs.first();
+    ASSERT_TRUE(waitUntil([&] { return window->lapSelectionWidget()->getSubWidget(run); }));
+    LapModel* panel = window->lapSelectionWidget()->getSubWidget(run)->lapModel();
+    QStringList panelTimes;
+    for (int row = 0; row < panel->rowCount(); ++row)
+        panelTimes.append(panel->index(row, 0).data(LapModel::RightTextRole).toString());
+    ASSERT_EQ(panelTimes.size(), laps + 2) << panelTimes.join(QStringLiteral(" | ")).toStdString();
+    for (int i = 0; i < laps; ++i)
+        EXPECT_EQ(millisecondsOf(panelTimes.at(i + 1)), fileLaps.at(i)) << panelTimes.at(i + 1).toStdString();
+    passed(window, QStringLiteral("imported"));
+
+    // Tracks: the session's layout timed by GPS, a start/finish line and two splits clicked on the
+    // speed plot, all sessions recalculated.
+    QStringList splitRows;
+    walk([&] { window->form()->actionTracks->trigger(); },
+        {{QStringLiteral("tracks"), modal<TrackManagementWindow>(),
+             [&](QWidget* shown) {
+                 Ui_TrackManagementWindow* form = static_cast<TrackManagementWindow*>(shown)->form();
+                 QList<QListWidgetItem*> const found
+                     = form->listTracks->findItems(QStringLiteral("Circuit de Test"), Qt::MatchStartsWith);
+                 ASSERT_EQ(found.size(), 1);
+                 form->listTracks->setCurrentItem(found.first());
+                 form->comboStartFinishReceiver->setCurrentIndex(
+                     form->comboStartFinishReceiver->findData(int(TrackReceiver::GPS)));
+                 ASSERT_TRUE(form->pushButtonEditSplitPoints->isEnabled());
+                 QTest::mouseClick(form->pushButtonEditSplitPoints, Qt::LeftButton);
+             }},
+            {QStringLiteral("set-splits"),
+                [] () -> QWidget* {
+                    auto* dialog = qobject_cast<SetSplitsDialog*>(QApplication::activeModalWidget());
+                    if (!dialog || dialog->form()->stackedTraceWidget->currentWidget() != dialog->form()->pageLapTrace)
+                        return nullptr;
+                    return dialog;
+                },
+                [&](QWidget* shown) {
+                    auto* dialog = static_cast<SetSplitsDialog*>(shown);
+                    CommonAxisPlot* plot = dialog->lapTrace()->form()->speedTrace;
+                    QCPAxis* axis = plot->getLastAxis();
+                    ASSERT_NE(axis, nullptr);
+                    QCPRange const shownRange = axis->range();
+                    int const y = (plot->getSelectionTop() + plot->getSelectionBottom()) / 2;
+                    // Two splits: a third and two thirds of the way round.
+                    for (double share : {0.33, 0.66}) {
+                        clickPlotAt(plot, QPoint(int(axis->coordToPixel(shownRange.lower + share * shownRange.size())), y));
+                        QCoreApplication::processEvents();
+                    }
+                    QCoreApplication::processEvents();
+                    passed(dialog, QStringLiteral("set-splits-clicked"));
+                    for (int row = 0; row < dialog->form()->listSplits->count(); ++row)
+                        splitRows.append(dialog->form()->listSplits->item(row)->text());
+                    QTest::mouseClick(dialog->form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                }},
+            {QStringLiteral("recalculate-question"), modal<QMessageBox>(QStringLiteral("Recalculate Split Times")),
+                [](QWidget* shown) {
+                    QPushButton* all = buttonWithText(shown, QStringLiteral("Recalculate all sessions"));
+                    ASSERT_NE(all, nullptr);
+                    QTest::mouseClick(all, Qt::LeftButton);
+                }},
+            {QStringLiteral("tracks-again"), modal<TrackManagementWindow>(),
+                [](QWidget* shown) {
+                    QTest::mouseClick(static_cast<TrackManagementWindow*>(shown)->form()->buttonBox->button(QDialogButtonBox::Ok),
+                                      Qt::LeftButton);
+                }}});
+    EXPECT_EQ(splitRows.size(), 4) << splitRows.join(QStringLiteral(" | ")).toStdString();
+
+    // Split Times: three sectors per lap, each lap's sectors add up to its time; the laps are the
+    // file's laps, timed now at the clicked line a few metres past the beacon.
+    window->form()->actionSplit_Times->trigger();
+    SplitTimeAnalysisWidget* view = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        view = qobject_cast<SplitTimeAnalysisWidget*>(window->centralView());
+        return view && view->stackedRunWidgets().size() == 1
+            && !view->stackedRunWidgets().first()->table()->isRefreshPending()
+            && view->stackedRunWidgets().first()->table()->rowCount() > 0;
+    }));
+    passed(window, QStringLiteral("split-times"));
+    RunSplitTimeAnalysisTable* table = view->stackedRunWidgets().first()->table();
+    QStringList shownRows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells{table->verticalHeaderItem(row) ? table->verticalHeaderItem(row)->text() : QString()};
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells.append(table->item(row, column) ? table->item(row, column)->text() : QString());
+        shownRows.append(cells.join(QStringLiteral(" | ")));
+    }
+    SCOPED_TRACE(shownRows.join(QLatin1Char('\n')).toStdString());
+    ASSERT_EQ(table->columnCount(), 4) << "the lap time and three sectors";
+    QStringList rowNames;
+    int lapRows = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QString const name = table->verticalHeaderItem(row) ? table->verticalHeaderItem(row)->text() : QString();
+        rowNames.append(name);
+        QTableWidgetItem* const lapItem = table->item(row, 0);
+        qint64 const lap = lapItem ? millisecondsOf(lapItem->text()) : -1;
+        if (lap < 0)
+            continue;
+        qint64 sum = 0;
+        bool complete = true;
+        for (int column = 1; column < 4; ++column) {
+            qint64 const sector = table->item(row, column) ? millisecondsOf(table->item(row, column)->text()) : -1;
+            complete = complete && sector > 0;
+            sum += sector;
+        }
+        if (!complete)
+            continue;
+        // Each cell is rounded to the millisecond on its own.
+        EXPECT_NEAR(double(sum), double(lap), 2.0) << name.toStdString();
+        if (name.trimmed().toInt() >= 1 && name.trimmed().toInt() <= laps) {
+            ++lapRows;
+            EXPECT_NEAR(double(lap), double(fileLaps.at(name.trimmed().toInt() - 1)), 100.0) << name.toStdString();
+        }
+    }
+    EXPECT_GE(lapRows, laps - 1) << rowNames.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(rowNames.join(QLatin1Char('|')).contains(QStringLiteral("Theoretical"), Qt::CaseInsensitive))
+        << rowNames.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(rowNames.join(QLatin1Char('|')).contains(QStringLiteral("Rolling"), Qt::CaseInsensitive))
+        << rowNames.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace
