@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     static QString const root = QFileInfo(target.path()).canonicalFilePath() + QLatin1Char('/');
     QDir::Filters const everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
 
+    // A budget of its own keeps an input that inflates far from filling the disk.
     QFile archive(archivePath);
-    fuzz::expectCleanFailure([&] { decompressFolder(archive, target); });
+    fuzz::expectCleanFailure([&] { decompressFolder(archive, target, qint64(64) * 1024 * 1024); });
 
     // Everything below the target folder is a plain file or folder whose real path lies inside it.
     bool unpacked = false;
