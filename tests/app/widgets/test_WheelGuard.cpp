@@ -3,6 +3,8 @@
 
 #include "widgets/WheelGuard.h"
 
+#include "WheelInput.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +14,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <memory>
 
@@ -23,16 +24,6 @@ QWidget* under(QWidget* box)
 {
     QWidget* const child = box->childAt(box->rect().center());
     return child ? child : box;
-}
-
-void wheelDown(QWidget* target)
-{
-    QPointF const at(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent wheel(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    // As from the mouse: only such an event goes on to the parents when the target leaves it.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(target, &wheel);
 }
 
 // A scrolled list of 40 rows, each a combo box of five entries and a spin box, guarded.
@@ -86,7 +77,7 @@ TEST(WheelGuardTest, UnfocusedBoxesLeaveTheWheelToTheListFocusedOnesTakeIt)
 
         QString const shown = form.valueOf(box);
         int const scrolled = bar->value();
-        wheelDown(under(box));
+        pellwick::test::wheelDownOver(under(box));
         EXPECT_EQ(form.valueOf(box), shown);
         EXPECT_GT(bar->value(), scrolled);
         EXPECT_FALSE(box->hasFocus());
@@ -94,7 +85,7 @@ TEST(WheelGuardTest, UnfocusedBoxesLeaveTheWheelToTheListFocusedOnesTakeIt)
         box->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(box->hasFocus());
         int const kept = bar->value();
-        wheelDown(under(box));
+        pellwick::test::wheelDownOver(under(box));
         EXPECT_NE(form.valueOf(box), shown);
         EXPECT_EQ(bar->value(), kept);
     }

@@ -2,6 +2,7 @@
 // per destination channel, and what the import stores and forgets.
 
 #include "support_ImportFixture.h"
+#include "WheelInput.h"
 
 #include "windows/import/UnmappedChannelWidget.h"
 
@@ -13,7 +14,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTest>
-#include <QWheelEvent>
 
 using namespace pellwick::test;
 
@@ -140,18 +140,6 @@ TEST_F(ChannelMapping, UnitsFollowTheChoice)
     EXPECT_EQ(made->getType(), Channel::TYPE_WATER_TEMPERATURE);
 }
 
-// One notch of the wheel, down, over the middle of `target`, delivered as the application
-// delivers it (an event the target leaves goes on to its parents).
-void wheelDown(QWidget* target)
-{
-    QPointF const at(target->width() / 2.0, target->height() / 2.0);
-    QWheelEvent wheel(at, target->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    // As from the mouse: only such an event goes on to the parents when the target leaves it.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(target, &wheel);
-}
-
 TEST_F(ChannelMapping, TheWheelScrollsTheListAndLeavesUnfocusedMappingsAlone)
 {
     auto widget = start({write("a.fake", "wide")});
@@ -171,7 +159,7 @@ TEST_F(ChannelMapping, TheWheelScrollsTheListAndLeavesUnfocusedMappingsAlone)
     for (QComboBox* combo : combos) {
         int const scrolled = bar->value();
         int const chosen = combo->currentIndex();
-        wheelDown(combo);
+        pellwick::test::wheelDownOver(combo);
         EXPECT_EQ(combo->currentIndex(), chosen) << combo->objectName().toStdString();
         EXPECT_GT(bar->value(), scrolled) << combo->objectName().toStdString();
         EXPECT_FALSE(combo->hasFocus());
@@ -185,7 +173,7 @@ TEST_F(ChannelMapping, TheWheelScrollsTheListAndLeavesUnfocusedMappingsAlone)
     widget->form()->channelMappingLayout->addWidget(added);
     settle();
     int const scrolled = bar->value();
-    wheelDown(added->channelCombo());
+    pellwick::test::wheelDownOver(added->channelCombo());
     EXPECT_EQ(added->getMapState(), UnmappedChannelWidget::Unmapped);
     EXPECT_GT(bar->value(), scrolled);
 
@@ -195,7 +183,7 @@ TEST_F(ChannelMapping, TheWheelScrollsTheListAndLeavesUnfocusedMappingsAlone)
     ASSERT_TRUE(combo->hasFocus());
     int const kept = bar->value();
     int const chosen = combo->currentIndex();
-    wheelDown(combo);
+    pellwick::test::wheelDownOver(combo);
     EXPECT_NE(combo->currentIndex(), chosen);
     EXPECT_EQ(bar->value(), kept);
 
