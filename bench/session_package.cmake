@@ -1,1 +1,2 @@
-pellwick_add_benchmark(package ${CMAKE_CURRENT_LIST_DIR}/package.cpp LINKS pellwick_import pellwick_store)
+# Named apart from "package", the target that makes the Debian package (cpack).
+pellwick_add_benchmark(session_package ${CMAKE_CURRENT_LIST_DIR}/session_package.cpp LINKS pellwick_import pellwick_store)

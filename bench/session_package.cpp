@@ -1,6 +1,6 @@
 // Session packages of one long run (50 channels of 360,000 samples each, about 290 MB):
 //
-//   ./build/bench/package
+//   ./build/bench/session_package
 //
 // ReadWhole: the file read into one new buffer of its size (the plain read plus the
 // first touch of that much new memory, which the import's store cannot avoid either).

@@ -17,6 +17,9 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # the Debian package (scripts/make-deb.sh): its dependencies from the binaries
+    # (dpkg-shlibdeps), the desktop entry's check
+    dpkg-dev desktop-file-utils
     # icons: the driver icons' sources (scripts/make_driver_icons.py) and country flags by ISO code
     # (both public domain)
     tango-icon-theme famfamfam-flag-png

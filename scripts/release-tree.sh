@@ -1,7 +1,8 @@
 # The release tree: how ./run.sh and CI (.ci/run) configure and build it, and how the Debian
 # package is made from it. Sourced, not run; the caller sits in the checkout's top folder.
 #
-#   release_configure <folder>        configures and generates the release tree in <folder>
+#   release_configure <folder> [cmake options...]
+#                                     configures and generates the release tree in <folder>
 #   release_build <folder> <jobs>     builds what a user runs: the program and its tools
 #
 # The tree has no tests. Its benchmarks are configured but not built by release_build; those
@@ -14,7 +15,9 @@ PELLWICK_RELEASE_OPTIONS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLWICK_TESTS=O
 PELLWICK_RELEASE_TARGETS=(pellwick pellwick-autosync)
 
 release_configure() {
-    cmake -S . -B "$1" "${PELLWICK_RELEASE_OPTIONS[@]}"
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" "${PELLWICK_RELEASE_OPTIONS[@]}" "$@"
 }
 
 release_build() {

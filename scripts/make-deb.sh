@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the program from the release tree (the tree of ./run.sh, build/):
+#   ./scripts/make-deb.sh        writes build/pellwick_<version>_<architecture>.deb
+# Install it with: sudo apt install ./build/pellwick_<version>_<architecture>.deb
+# Environment: PELLWICK_JOBS (build jobs, default nproc); PELLWICK_AUTOSYNC_MODEL, when set, names
+# the video alignment's trained model to ship in the package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
+export CCACHE_SLOPPINESS=pch_defines,time_macros
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+. scripts/release-tree.sh
+
+model=()
+if [ -n "${PELLWICK_AUTOSYNC_MODEL:-}" ]; then
+    model=(-DPELLWICK_AUTOSYNC_MODEL="$(realpath "$PELLWICK_AUTOSYNC_MODEL")")
+fi
+release_configure build "${model[@]}"
+release_build build "${PELLWICK_JOBS:-$(nproc)}"
+(cd build && cpack -G DEB)
+ls build/pellwick_*.deb
