@@ -12,7 +12,7 @@ PACKAGES=(
     # the audio back-ends of Qt Multimedia: the video players' sound
     libqt5multimedia5-plugins
     # libraries
-    libqcustomplot-dev libquazip5-dev zlib1g-dev libprotobuf-dev protobuf-compiler
+    libqcustomplot-dev libquazip5-dev zlib1g-dev libssl-dev libprotobuf-dev protobuf-compiler
     tiny-dnn libcereal-dev rapidjson-dev libstb-dev libgemmlowp-dev libfftw3-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
     # tests

@@ -101,8 +101,10 @@ void ClientStatusManager::parseStatusDomDocument(QDomDocument const& document, Q
     } else if (value == QLatin1String("needsupdate")) {
         QUrl const url(status.attribute(QStringLiteral("downloadUrl")), QUrl::StrictMode);
         QString const sha256 = status.attribute(QStringLiteral("sha256"));
+        QByteArray::FromBase64Result const signature = QByteArray::fromBase64Encoding(
+            status.attribute(QStringLiteral("signature")).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (isTrustedDownloadUrl(url) && isSha256(sha256))
-            emit clientNeedsUpdate(reason, url, sha256.toLower());
+            emit clientNeedsUpdate(reason, url, sha256.toLower(), signature ? signature.decoded : QByteArray());
         else
             emit clientStatusUnknown(reason);
     } else {

@@ -9,7 +9,9 @@
 //
 // An update is only announced with an https "downloadUrl" on the status service's own host and
 // port and with the package's SHA-256 ("sha256", 64 hexadecimal digits), which the downloader
-// checks before anything installs the package.
+// checks before anything installs the package. Its "signature" (base64) is passed on as it came,
+// empty when absent or not base64: the update manager checks it with the build's key
+// (UpdateSignature.h).
 //
 // The base address (default getHost()) and the certificate authorities trusted for the request
 // (default: the system's) are given at construction. TLS errors are never ignored. Requests carry
@@ -49,8 +51,9 @@ public:
 
 signals:
     void clientOk(QString reason);
-    // sha256: the package's hash as 64 lower-case hexadecimal digits.
-    void clientNeedsUpdate(QString reason, QUrl downloadUrl, QString sha256);
+    // sha256: the package's hash as 64 lower-case hexadecimal digits; signature: the signer's
+    // signature of it, as bytes.
+    void clientNeedsUpdate(QString reason, QUrl downloadUrl, QString sha256, QByteArray signature);
     void clientStatusUnknown(QString reason);
 
 private slots:

@@ -2,6 +2,7 @@
 
 #include "settings/JyxSettings.h"
 #include "update/UpdatePackage.h"
+#include "update/UpdateSignature.h"
 
 #include "model/platform/JyxNetworkAccessManager.h"
 
@@ -22,7 +23,7 @@
 namespace {
 QString const updateExtension = QStringLiteral("deb");
 int constexpr HTTP_OK = 200;
-int constexpr PUBLIC_KEY_BYTES = 32;
+int constexpr PUBLIC_KEY_BYTES = UpdateSignature::PUBLIC_KEY_BYTES;
 } // namespace
 
 QByteArray UpdateManager::decodePublicKey(QByteArray const& base64)
@@ -106,8 +107,15 @@ void UpdateManager::clientStatusUnknown()
     changeState(Error);
 }
 
-void UpdateManager::clientNeedsUpdate(QString const&, QUrl const& downloadUrl, QString const& sha256)
+void UpdateManager::clientNeedsUpdate(QString const&, QUrl const& downloadUrl, QString const& sha256,
+                                      QByteArray const& signature)
 {
+    // Only a package the signer vouched for is fetched at all.
+    if (!UpdateSignature::verify(m_publicKey, sha256, signature)) {
+        qWarning().noquote() << "The announced update is not signed with this program's update key; it is not downloaded";
+        changeState(Error);
+        return;
+    }
     changeState(Downloading);
     if (m_downloadReply) {
         m_downloadReply->disconnect(this);
@@ -215,8 +223,22 @@ void UpdateManager::updateDownloadFinished()
         return;
     }
     m_packageFile->close();
-    if (!UpdatePackage::isNewerVersionOfThisProgram(m_packageFile->fileName())) {
+    QString const path = m_packageFile->fileName();
+    if (!UpdatePackage::isNewerVersionOfThisProgram(path)) {
         qWarning().noquote() << "The downloaded update package is no newer version of" << UpdatePackage::PACKAGE_NAME;
+        failDownload();
+        return;
+    }
+    // Installed with administrator rights, it must not take anything else off the machine nor
+    // bring anything the program did not need.
+    if (UpdatePackage::removesOrReplacesOthers(path)) {
+        qWarning().noquote() << "The downloaded update package would remove or replace other packages";
+        failDownload();
+        return;
+    }
+    if (!UpdatePackage::dependsOnlyOn(path, m_installedDependsSet ? m_installedDepends : UpdatePackage::installedDepends())) {
+        qWarning().noquote() << "The downloaded update package needs packages that the installed"
+                             << UpdatePackage::PACKAGE_NAME << "does not";
         failDownload();
         return;
     }

@@ -3,13 +3,18 @@
 //
 // Updates are looked for only by a build that names the public key of the update packages' signer
 // (the build setting PELLWICK_UPDATE_PUBLIC_KEY: an Ed25519 key, 32 bytes in base64). A build
-// without one, as every build from source, sends no request and stays Unavailable.
+// without one, as every build from source, sends no request and stays Unavailable. An announced
+// package is downloaded only when the answer's signature of its SHA-256 verifies with that key
+// (UpdateSignature.h), so neither the service's host nor anyone between can slip in a package the
+// signer did not vouch for.
 //
 // A check asks the status service (ClientStatusManager), whose address must be https; an
 // announced package is downloaded into an owner-only file "PellwickUpdate_XXXXXX.deb" in the
 // private update folder of the data folder (UpdatePackage.h). The download counts only when it
 // ends with HTTP 200, stays within the size the reply announces and a fixed ceiling, has the
-// SHA-256 the service announced, and is a newer version of this program's Debian package;
+// SHA-256 the service announced, and is a newer version of this program's Debian package that
+// removes or replaces no other package (no Conflicts, Breaks or Replaces) and needs no package that
+// the installed program's own package does not need;
 // anything else is an error and the partial or wrong file is deleted at once. Every download
 // writes a fresh file, so an earlier failed one leaves nothing behind in it.
 //
@@ -86,6 +91,8 @@ public:
     QString packagePath() const { return m_packagePath; }
     // A lower ceiling of the package size (tests).
     void setPackageSizeCeiling(qint64 bytes) { m_sizeCeiling = bytes; }
+    // The Depends field of the installed package, in place of the one dpkg-query reports (tests).
+    void setInstalledDepends(QString const& depends) { m_installedDepends = depends; m_installedDependsSet = true; }
 
 public slots:
     void aboutToQuit();
@@ -96,7 +103,8 @@ signals:
 private slots:
     void clientOk();
     void clientStatusUnknown();
-    void clientNeedsUpdate(QString const& reason, QUrl const& downloadUrl, QString const& sha256);
+    void clientNeedsUpdate(QString const& reason, QUrl const& downloadUrl, QString const& sha256,
+                           QByteArray const& signature);
     void updateDownloadMetaData();
     void updateDownloadReadyRead();
     void updateDownloadFinished();
@@ -117,4 +125,6 @@ private:
     ClientStatusManager m_statusClient;
     Runner m_runner;
     QByteArray m_publicKey;
+    QString m_installedDepends;
+    bool m_installedDependsSet = false;
 };

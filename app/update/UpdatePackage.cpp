@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -24,6 +25,7 @@ namespace {
 QString const FOLDER_NAME = QStringLiteral("Updates");
 QString const DPKG_DEB = QStringLiteral("/usr/bin/dpkg-deb");
 QString const DPKG = QStringLiteral("/usr/bin/dpkg");
+QString const DPKG_QUERY = QStringLiteral("/usr/bin/dpkg-query");
 int constexpr TOOL_TIMEOUT_MS = 30000;
 
 bool isPrivateFolder(QString const& path)
@@ -67,6 +69,34 @@ QByteArray runTool(QString const& program, QStringList const& arguments)
         return QByteArray();
     QByteArray const output = process.readAllStandardOutput();
     return output.isNull() ? QByteArray("") : output;
+}
+
+// The named control fields of a package (absent ones empty), read with "dpkg-deb -f"; an empty
+// map when the tools cannot read it.
+QHash<QString, QString> controlFields(QString const& path, QStringList const& names)
+{
+    QByteArray const output = runTool(DPKG_DEB, QStringList{QStringLiteral("-f"), path} + names);
+    if (output.isNull())
+        return {};
+    QHash<QString, QString> fields;
+    for (QString const& name : names)
+        fields.insert(name, QString());
+    QString current;
+    // With several names asked, each field comes as "Name: value", continued on lines that start
+    // with a space.
+    for (QString const& line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !current.isEmpty()) {
+            fields[current] += QLatin1Char(' ') + line.trimmed();
+            continue;
+        }
+        int const colon = line.indexOf(QLatin1Char(':'));
+        current = colon > 0 ? line.left(colon) : QString();
+        if (names.contains(current))
+            fields[current] = line.mid(colon + 1).trimmed();
+        else
+            current.clear();
+    }
+    return fields;
 }
 
 } // namespace
@@ -158,6 +188,69 @@ bool isNewerVersionOfThisProgram(QString const& path)
     return !runTool(DPKG, {QStringLiteral("--compare-versions"), version, QStringLiteral("gt"),
                               QString::number(APPLICATION_VERSION)})
                 .isNull();
+}
+
+bool removesOrReplacesOthers(QString const& path)
+{
+    QStringList const names{QStringLiteral("Conflicts"), QStringLiteral("Breaks"), QStringLiteral("Replaces")};
+    QHash<QString, QString> const fields = controlFields(path, names);
+    if (fields.isEmpty())
+        return true;
+    for (QString const& name : names) {
+        if (!fields.value(name).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QStringList dependencyNames(QString const& field)
+{
+    static QRegularExpression const namePattern(QStringLiteral("\\A([a-z0-9][a-z0-9+.-]+)(:[a-z0-9-]+)?\\s*(\\(.*\\))?\\z"));
+    QStringList names;
+    for (QString const& group : field.split(QLatin1Char(','))) {
+        if (group.trimmed().isEmpty())
+            continue;
+        for (QString const& alternative : group.split(QLatin1Char('|'))) {
+            QRegularExpressionMatch const match = namePattern.match(alternative.trimmed());
+            if (!match.hasMatch())
+                return {};
+            names.append(match.captured(1));
+        }
+    }
+    return names;
+}
+
+bool dependsOnlyOn(QString const& path, QString const& allowed)
+{
+    if (allowed.isNull())
+        return false;
+    QHash<QString, QString> const fields
+        = controlFields(path, {QStringLiteral("Depends"), QStringLiteral("Pre-Depends")});
+    if (fields.isEmpty())
+        return false;
+    QString const needs = fields.value(QStringLiteral("Depends")) + QLatin1Char(',')
+                          + fields.value(QStringLiteral("Pre-Depends"));
+    QStringList const needed = dependencyNames(needs);
+    QStringList const known = dependencyNames(allowed);
+    if (needed.isEmpty() && !QString(needs).remove(QLatin1Char(',')).trimmed().isEmpty())
+        return false; // a field that cannot be read
+    for (QString const& name : needed) {
+        if (!known.contains(name))
+            return false;
+    }
+    return true;
+}
+
+QString installedDepends()
+{
+    QByteArray const output = runTool(DPKG_QUERY, {QStringLiteral("-W"), QStringLiteral("-f=${Status}\\n${Depends}"), PACKAGE_NAME});
+    if (output.isNull())
+        return QString();
+    QString const text = QString::fromUtf8(output);
+    int const newline = text.indexOf(QLatin1Char('\n'));
+    if (newline < 0 || !text.left(newline).endsWith(QLatin1String(" installed")))
+        return QString();
+    return text.mid(newline + 1).trimmed();
 }
 
 } // namespace UpdatePackage

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace UpdatePackage {
 
@@ -43,5 +44,22 @@ QString describe(Check result);
 // Whether the package names this program and a newer version than the running one; a package
 // the tools cannot read is not.
 bool isNewerVersionOfThisProgram(QString const& path);
+
+// Whether the package declares that installing it removes or takes over other packages
+// (Conflicts, Breaks or Replaces naming anything); true for a package the tools cannot read.
+bool removesOrReplacesOthers(QString const& path);
+
+// Whether every package that the package needs (Depends and Pre-Depends, every alternative) is
+// named in `allowed`, a Depends field: an update brings nothing onto the machine that the
+// installed program did not need. False when allowed is null or the package cannot be read.
+bool dependsOnlyOn(QString const& path, QString const& allowed);
+
+// The Depends field of this program's installed Debian package; null when the program was not
+// installed from its package.
+QString installedDepends();
+
+// The package names of a Depends field, every alternative, without versions or architectures;
+// empty for text that is no such field.
+QStringList dependencyNames(QString const& field);
 
 } // namespace UpdatePackage

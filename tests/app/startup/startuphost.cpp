@@ -12,6 +12,7 @@
 #include "settings/JyxUserSettings.h"
 #include "startup/Startup.h"
 #include "update/UpdateManager.h"
+#include "update/UpdateSignature.h"
 
 #include "cloud/sync/QjStore.h"
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -74,8 +75,10 @@ public:
         QString const hash = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
         m_server.setResponse(QStringLiteral("/v1/clientStatus"),
             {200,
-                QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1/pkg/Pellwick.deb" sha256="%2"/>)")
-                    .arg(m_server.baseUrl(), hash)
+                QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1/pkg/Pellwick.deb" sha256="%2" signature="%3"/>)")
+                    .arg(m_server.baseUrl(), hash,
+                        QString::fromLatin1(
+                            pellwick::test::signWithUpdateKey(UpdateSignature::signedMessage(hash)).toBase64()))
                     .toUtf8(),
                 {}});
         m_server.setResponse(QStringLiteral("/pkg/Pellwick.deb"), {200, package, {}});
@@ -104,6 +107,7 @@ public:
                 return true;
             },
             pellwick::test::updatePublicKey());
+        m_updates->setInstalledDepends(QStringLiteral("libc6"));
         return m_updates;
     }
     int runEventLoop() override

@@ -20,10 +20,10 @@ void writeFile(QString const& path, QByteArray const& bytes)
 
 } // namespace
 
-QByteArray debianPackage(QString const& package, QString const& version, int fillerBytes)
+QByteArray debianPackage(QString const& package, QString const& version, int fillerBytes, QString const& extraFields)
 {
     static QHash<QString, QByteArray> built;
-    QString const key = QStringLiteral("%1 %2 %3").arg(package, version).arg(fillerBytes);
+    QString const key = QStringLiteral("%1 %2 %3 %4").arg(package, version).arg(fillerBytes).arg(extraFields);
     auto const found = built.constFind(key);
     if (found != built.constEnd())
         return found.value();
@@ -35,8 +35,8 @@ QByteArray debianPackage(QString const& package, QString const& version, int fil
         qFatal("Cannot make the package folder");
     writeFile(root.filePath(QStringLiteral("DEBIAN/control")),
         QStringLiteral("Package: %1\nVersion: %2\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\n"
-                       "Description: update test package\n")
-            .arg(package, version)
+                       "Description: update test package\n%3")
+            .arg(package, version, extraFields)
             .toUtf8());
     writeFile(root.filePath(QStringLiteral("usr/share/doc/") + package + QStringLiteral("/filler")),
         QByteArray(fillerBytes, 'p'));

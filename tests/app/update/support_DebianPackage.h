@@ -7,6 +7,8 @@
 
 namespace pellwick::test {
 
-QByteArray debianPackage(QString const& package, QString const& version, int fillerBytes = 70000);
+// extraFields: more control lines ("Conflicts: other\n"), after the usual ones.
+QByteArray debianPackage(QString const& package, QString const& version, int fillerBytes = 70000,
+                         QString const& extraFields = QString());
 
 } // namespace pellwick::test

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -42,6 +43,14 @@ TEST(BuiltPackage, OnlyTheNextVersionPassesAsAnUpdate)
         ASSERT_TRUE(QFile::copy(package, downloaded));
         ASSERT_TRUE(QFile::setPermissions(downloaded, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         EXPECT_EQ(UpdatePackage::isNewerVersionOfThisProgram(downloaded), c.accepted) << c.folder;
+        // It removes nothing, and needs what the package of the running version needs.
+        EXPECT_FALSE(UpdatePackage::removesOrReplacesOthers(downloaded)) << c.folder;
+        QProcess dpkg;
+        dpkg.start(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), builtPackage(QStringLiteral("current")), QStringLiteral("Depends")});
+        ASSERT_TRUE(dpkg.waitForFinished(60000));
+        QString const installed = QString::fromUtf8(dpkg.readAllStandardOutput()).trimmed();
+        EXPECT_FALSE(installed.isEmpty());
+        EXPECT_TRUE(UpdatePackage::dependsOnlyOn(downloaded, installed)) << qPrintable(installed);
     }
     QDir(UpdatePackage::folder()).removeRecursively();
 }

@@ -77,7 +77,7 @@ TEST(ClientStatusManager, AnswersOfTheServiceOverHttps)
 
     QString const packageUrl = server.baseUrl() + QStringLiteral("/downloads/Pellwick.deb");
     server.setResponse(QStringLiteral("/v1/clientStatus"),
-                       status(QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1" sha256="%2"/>)")
+                       status(QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1" sha256="%2" signature="c2lnbmVk"/>)")
                                   .arg(packageUrl, HASH.toUpper())
                                   .toUtf8()));
     outcome = ask(client);
@@ -85,6 +85,8 @@ TEST(ClientStatusManager, AnswersOfTheServiceOverHttps)
     EXPECT_EQ(outcome.ok + outcome.unknown, 0);
     EXPECT_EQ(outcome.arguments.value(1).toUrl(), QUrl(packageUrl));
     EXPECT_EQ(outcome.arguments.value(2).toString(), HASH);
+    // The signature is passed on as bytes, for the update manager to check.
+    EXPECT_EQ(outcome.arguments.value(3).toByteArray(), QByteArray("signed"));
 }
 
 TEST(ClientStatusManager, UnusableAnswersEndInUnknown)

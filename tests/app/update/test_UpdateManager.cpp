@@ -3,6 +3,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/settingnames.h"
 #include "update/UpdatePackage.h"
+#include "update/UpdateSignature.h"
 #include "TestSupport.h"
 #include "LoopbackHttpsServer.h"
 #include "support_DebianPackage.h"
@@ -62,27 +63,41 @@ protected:
         QDir(UpdatePackage::folder()).removeRecursively();
     }
 
-    void announce(QByteArray const& expected, QString const& path = QStringLiteral("/pkg/Pellwick.deb"))
+    // The answer announcing a package of these bytes, signed with the tests' update key unless
+    // another signature (base64) is given.
+    void announce(QByteArray const& expected, QString const& path = QStringLiteral("/pkg/Pellwick.deb"),
+                  QString const& signature = QString())
     {
-        m_server.setResponse(QStringLiteral("/v1/clientStatus"),
-                             {200,
-                              QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1%2" sha256="%3"/>)")
-                                  .arg(m_server.baseUrl(), path, sha256(expected))
-                                  .toUtf8(),
-                              {}});
+        QString const hash = sha256(expected);
+        QString const signed_ = signature.isNull()
+            ? QString::fromLatin1(pellwick::test::signWithUpdateKey(UpdateSignature::signedMessage(hash)).toBase64())
+            : signature;
+        m_server.setResponse(
+            QStringLiteral("/v1/clientStatus"),
+            {200,
+             QStringLiteral(R"(<Status value="needsupdate" downloadUrl="%1%2" sha256="%3" signature="%4"/>)")
+                 .arg(m_server.baseUrl(), path, hash, signed_)
+                 .toUtf8(),
+             {}});
     }
 
     std::unique_ptr<UpdateManager> makeManager(QString const& baseUrl = QString(),
                                                QByteArray const& publicKey = pellwick::test::updatePublicKey())
     {
-        return std::make_unique<UpdateManager>(nullptr, baseUrl.isEmpty() ? m_server.baseUrl() : baseUrl,
-                                               LoopbackHttpsServer::trustedCas(),
-                                               [this](QString const& program, QStringList const& arguments) {
-                                                   m_calls.append({program, arguments});
-                                                   return true;
-                                               },
-                                               publicKey);
+        auto manager = std::make_unique<UpdateManager>(nullptr, baseUrl.isEmpty() ? m_server.baseUrl() : baseUrl,
+                                                       LoopbackHttpsServer::trustedCas(),
+                                                       [this](QString const& program, QStringList const& arguments) {
+                                                           m_calls.append({program, arguments});
+                                                           return true;
+                                                       },
+                                                       publicKey);
+        manager->setInstalledDepends(INSTALLED_DEPENDS);
+        return manager;
     }
+
+    // What the installed package of the running program needs, as dpkg would report it.
+    static inline QString const INSTALLED_DEPENDS
+        = QStringLiteral("libc6 (>= 2.34), libqt5core5a (>= 5.15.1), pkexec, libqt5sql5-sqlite | libqt5sql5-mysql");
 
     // Checks and waits until the manager settles; returns the states it passed through.
     QList<int> check(UpdateManager& manager)
@@ -180,6 +195,18 @@ TEST_F(UpdateManagerTest, FailedDownloadsEndInErrorAndLeaveNoFile)
         {"the running version", {200, same, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
         {"an older version", {200, older, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
         {"no package at all", {200, script, {}}, UpdateManager::PACKAGE_SIZE_CEILING, true},
+        // Newer packages of this program that would remove or replace others, or bring packages the
+        // installed one does not need.
+        {"conflicts with a package", {200, debianPackage("pellwick", "126", 100, "Conflicts: openssh-server\n"), {}},
+         UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"breaks a package", {200, debianPackage("pellwick", "126", 100, "Breaks: sudo (<< 99)\n"), {}},
+         UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"replaces a package", {200, debianPackage("pellwick", "126", 100, "Replaces: libc6\n"), {}},
+         UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"needs a new package", {200, debianPackage("pellwick", "126", 100, "Depends: libc6, netcat-openbsd\n"), {}},
+         UpdateManager::PACKAGE_SIZE_CEILING, true},
+        {"pre-needs a new package", {200, debianPackage("pellwick", "126", 100, "Pre-Depends: openssh-server\n"), {}},
+         UpdateManager::PACKAGE_SIZE_CEILING, true},
         // Announced larger than the ceiling, then nothing more: only the cap ends the download.
         {"announced above the ceiling", {200, package().left(100), {}, 1 << 20, true}, 64 * 1024},
         // No size announced: the ceiling ends it.
@@ -208,6 +235,50 @@ TEST_F(UpdateManagerTest, AServiceAddressThatIsNotHttpsIsNeverAsked)
     EXPECT_TRUE(m_server.requests().isEmpty());
     ASSERT_EQ(catcher.problems().size(), 1);
     EXPECT_TRUE(catcher.problems().first().startsWith(QStringLiteral("The update service address is not https")));
+}
+
+TEST_F(UpdateManagerTest, OnlyAnAnswerSignedWithTheBuildsKeyIsFollowed)
+{
+    QString const hash = sha256(package());
+    auto base64 = [](QByteArray const& bytes) { return QString::fromLatin1(bytes.toBase64()); };
+    QByteArray const otherKey = QByteArray::fromBase64("O2onvM62pC1io6jQKm8Nc2UyFXcd4kOmOsBIoYtZ2ik=");
+    QByteArray flipped = pellwick::test::signWithUpdateKey(UpdateSignature::signedMessage(hash));
+    flipped[5] = char(flipped[5] ^ 1);
+    struct Case
+    {
+        char const* what;
+        QString signature;
+        QByteArray publicKey;
+    };
+    Case const cases[] = {
+        {"no signature", QStringLiteral(""), pellwick::test::updatePublicKey()},
+        {"not base64", QStringLiteral("***"), pellwick::test::updatePublicKey()},
+        {"the signature of another package",
+         base64(pellwick::test::signWithUpdateKey(UpdateSignature::signedMessage(QString(64, QLatin1Char('0'))))),
+         pellwick::test::updatePublicKey()},
+        {"the hash signed without its prefix", base64(pellwick::test::signWithUpdateKey(hash.toLatin1())),
+         pellwick::test::updatePublicKey()},
+        {"a signature bit changed", base64(flipped), pellwick::test::updatePublicKey()},
+        // Signed correctly, but the program was built with another signer's key.
+        {"another signer", base64(pellwick::test::signWithUpdateKey(UpdateSignature::signedMessage(hash))), otherKey},
+    };
+    for (Case const& c : cases) {
+        MessageCatcher catcher;
+        m_server.clearLog();
+        announce(package(), QStringLiteral("/pkg/Pellwick.deb"), c.signature);
+        auto manager = makeManager(QString(), c.publicKey);
+        EXPECT_EQ(check(*manager), (QList<int>{UpdateManager::Checking, UpdateManager::Error})) << c.what;
+        // The package is never fetched.
+        ASSERT_EQ(m_server.requests().size(), 1) << c.what;
+        EXPECT_EQ(m_server.requests().first().path(), QStringLiteral("/v1/clientStatus")) << c.what;
+        EXPECT_TRUE(packageFiles().isEmpty()) << c.what;
+        ASSERT_EQ(catcher.problems().size(), 1) << c.what;
+        EXPECT_TRUE(catcher.problems().first().startsWith(QStringLiteral("The announced update is not signed"))) << c.what;
+    }
+    // The same answer signed with the tests' key goes through.
+    announce(package());
+    auto manager = makeManager();
+    EXPECT_EQ(check(*manager).last(), UpdateManager::ReadyToInstall);
 }
 
 TEST_F(UpdateManagerTest, ABuildWithoutAnUpdateKeyAsksNobody)

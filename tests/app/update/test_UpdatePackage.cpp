@@ -133,7 +133,50 @@ TEST_F(UpdatePackageTest, OnlyANewerVersionOfThisProgramIsInstalled)
     }
     QString const junk = writePackage(inFolder(QStringLiteral("PellwickUpdate_Junk01.deb")), "!<arch>\njunk");
     EXPECT_FALSE(UpdatePackage::isNewerVersionOfThisProgram(junk));
+    EXPECT_TRUE(UpdatePackage::removesOrReplacesOthers(junk));
+    EXPECT_FALSE(UpdatePackage::dependsOnlyOn(junk, QStringLiteral("libc6")));
     EXPECT_FALSE(UpdatePackage::isNewerVersionOfThisProgram(inFolder(QStringLiteral("PellwickUpdate_Gone01.deb"))));
+}
+
+TEST(UpdatePackageFields, DependencyNamesOfAField)
+{
+    struct Case
+    {
+        char const* field;
+        QStringList names;
+    };
+    for (Case const& c : {Case{"", {}}, Case{"libc6", {"libc6"}},
+             Case{"libc6 (>= 2.34), libqt5core5a (>= 5.15.1)", {"libc6", "libqt5core5a"}},
+             Case{"aa | bb (<< 2), cc:any", {"aa", "bb", "cc"}}, Case{"libc6, ", {"libc6"}},
+             // Not a field: nothing, so that nothing passes for allowed.
+             Case{"libc6 [amd64]", {}}, Case{"Libc6", {}}, Case{"libc6 (>= 2) extra", {}}}) {
+        EXPECT_EQ(UpdatePackage::dependencyNames(QString::fromLatin1(c.field)), c.names) << c.field;
+    }
+}
+
+TEST_F(UpdatePackageTest, OnlyAPackageThatRemovesNothingAndNeedsNothingNewIsInstalled)
+{
+    QString const allowed = QStringLiteral("libc6 (>= 2.34), libqt5core5a (>= 5.15.1), pkexec, libqt5sql5-sqlite | libqt5sql5-mysql");
+    struct Case
+    {
+        char const* fields;
+        bool removes;
+        bool dependsOnlyOnAllowed;
+    };
+    for (Case const& c : {Case{"", false, true}, Case{"Depends: libc6 (>= 2.36), pkexec\n", false, true},
+             Case{"Depends: libqt5sql5-mysql\nPre-Depends: libc6\n", false, true},
+             Case{"Depends: libc6, netcat-openbsd\n", false, false},
+             Case{"Depends: libc6 | netcat-openbsd\n", false, false},
+             Case{"Pre-Depends: openssh-server\n", false, false}, Case{"Conflicts: openssh-server\n", true, true},
+             Case{"Breaks: sudo (<< 99)\n", true, true}, Case{"Replaces: libc6\n", true, true},
+             Case{"Recommends: openssh-server\nSuggests: netcat-openbsd\n", false, true}}) {
+        QString const path = writePackage(inFolder(QStringLiteral("PellwickUpdate_Fields.deb")),
+            debianPackage(QStringLiteral("pellwick"), QStringLiteral("126"), 10, QString::fromLatin1(c.fields)));
+        EXPECT_EQ(UpdatePackage::removesOrReplacesOthers(path), c.removes) << c.fields;
+        EXPECT_EQ(UpdatePackage::dependsOnlyOn(path, allowed), c.dependsOnlyOnAllowed) << c.fields;
+        // A program not installed from its package installs no update.
+        EXPECT_FALSE(UpdatePackage::dependsOnlyOn(path, QString())) << c.fields;
+    }
 }
 
 } // namespace
