@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class QTimer;
+
 namespace pellwick::test {
 
 struct CaughtMessage
@@ -45,5 +47,8 @@ QString temporaryHome();
 
 // Folder of the hand-written test files (tests/data).
 QString testDataPath(QString const& relative);
+
+// Ends a running single-shot timer now, as if its interval had passed.
+void fireNow(QTimer* timer);
 
 } // namespace pellwick::test
