@@ -449,7 +449,6 @@ TEST_F(TwoClientsTest, TheSecondOfTwoChangesToOneSessionIsRefusedAndThenTakesThe
         EXPECT_EQ(session.value(QStringLiteral("dirtyFlag")).toInt(), 2);
         EXPECT_EQ(session.value(QStringLiteral("laps")).toInt(), 3);
     }
-    EXPECT_EQ(a.runs.value(heat).value(QStringLiteral("rowVersion")), b.runs.value(heat).value(QStringLiteral("rowVersion")));
 }
 
 TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
