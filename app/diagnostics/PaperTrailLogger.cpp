@@ -462,7 +462,8 @@ void ensureSocket()
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, &releaseBatch);
 }
 
-void send()
+// One poll: consent read again, waiting lines spooled, a batch begun when the spool file exists.
+void pollOnce()
 {
     LoggerState& s = state();
     if (!s.running)
@@ -484,8 +485,17 @@ void send()
                 s.socket->connectToHostEncrypted(s.configuration.host, s.configuration.port);
         }
     }
+}
+
+// The poll, again every POLL_MS while running.
+void send()
+{
+    LoggerState& s = state();
+    if (!s.running)
+        return;
+    pollOnce();
     int const generation = s.generation;
-    QTimer::singleShot(1000, [generation] {
+    QTimer::singleShot(PaperTrailLogger::POLL_MS, [generation] {
         if (state().generation == generation)
             send();
     });
@@ -529,10 +539,15 @@ void PaperTrailLogger::start()
     refreshConsent();
     qInfo() << "Starting PaperTrailLogger at" << timestamp();
     int const generation = s.generation;
-    QTimer::singleShot(1000, [generation] {
+    QTimer::singleShot(POLL_MS, [generation] {
         if (state().generation == generation)
             send();
     });
+}
+
+void PaperTrailLogger::poll()
+{
+    pollOnce();
 }
 
 void PaperTrailLogger::stop()

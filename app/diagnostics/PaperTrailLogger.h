@@ -61,12 +61,16 @@ public:
     static qint64 constexpr SPOOL_LIMIT = 1024 * 1024;
     static int constexpr BURST_LINES = 120;
     static int constexpr LINES_PER_SECOND = 2;
+    // The poll's period while running.
+    static int constexpr POLL_MS = 1000;
 
     static void messageHandler(QtMsgType type, QMessageLogContext const& context, QString const& message);
 
     static void start();
     static void stop();
     static bool isRunning();
+    // Polls now, as the timer does while running (the timer's next poll stays as it was).
+    static void poll();
 
     // Replaces the configuration; only while stopped. The installation id is read again.
     static void setConfiguration(RemoteLogConfiguration const& configuration);

@@ -62,6 +62,15 @@ void QtKeychainBackend::write(QString const& key, QByteArray const& data, WriteD
 
 // The store.
 
+namespace {
+QTimer* s_openTimeout = nullptr; // GUI thread only
+} // namespace
+
+QTimer* KeychainSecretStore::openTimeout()
+{
+    return s_openTimeout;
+}
+
 std::unique_ptr<KeychainSecretStore> KeychainSecretStore::open(std::unique_ptr<KeychainBackend> backend, int timeoutMs)
 {
     struct Answer
@@ -79,8 +88,13 @@ std::unique_ptr<KeychainSecretStore> KeychainSecretStore::open(std::unique_ptr<K
             waiting->quit();
     });
     if (!answer->done) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(timeoutMs);
+        s_openTimeout = &timeout;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        s_openTimeout = nullptr;
     }
     if (!answer->done || (answer->result != KeychainBackend::Result::Ok && answer->result != KeychainBackend::Result::NotFound))
         return nullptr;

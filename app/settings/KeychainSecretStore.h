@@ -28,6 +28,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 class KeychainBackend
 {
 public:
@@ -64,6 +66,8 @@ public:
     static QString const ENTRY_KEY;
 
     static std::unique_ptr<KeychainSecretStore> open(std::unique_ptr<KeychainBackend> backend, int timeoutMs);
+    // The time-out of an open() that waits for the keyring's first answer; null when none waits.
+    static QTimer* openTimeout();
     ~KeychainSecretStore() override;
 
     QString readSecret(QString const& key) const override;

@@ -163,7 +163,13 @@ void FakeQuorvaneService::handleApi(QByteArray const& method, QString const& pat
 
 void FakeQuorvaneService::serve(QByteArray const& method, QString const& pattern, LoopbackHttpsServer::Handler handler)
 {
-    m_server.handle(method, pattern, [this, handler](Request const& request) { return withFault(request, handler(request)); });
+    m_server.handle(method, pattern, [this, handler](Request const& request) {
+        // A service that fails with a server error has done nothing of the request.
+        Response failure;
+        if (serverError(request, &failure))
+            return failure;
+        return withFault(request, handler(request));
+    });
 }
 
 void FakeQuorvaneService::setFault(QByteArray const& method, QString const& pattern, Fault fault, qint64 bytes)
@@ -179,32 +185,83 @@ void FakeQuorvaneService::setFault(QByteArray const& method, QString const& patt
 
 void FakeQuorvaneService::serveUploads()
 {
-    auto keep = [this](QString const& kind) {
-        return [this, kind](Request const& request) {
-            QJsonObject answer = QJsonDocument::fromJson(request.body).object();
-            if (kind == QLatin1String("invitation")) {
-                QMap<QString, QJsonObject>& invitations = m_records[kind];
-                invitations.insert(QString::number(invitations.size()), answer);
-                return Response{201, request.body, "Content-Type: application/json\r\n"};
-            }
-            QString const id = answer.value(QStringLiteral("id")).toString();
-            if (id.isEmpty())
-                return Response{400, "{\"message\":\"The record has no id.\"}"};
-            answer.insert(QStringLiteral("rowVersion"), QStringLiteral("row-%1").arg(answer.value(QStringLiteral("rowVersion")).toString()));
-            m_records[kind].insert(id, answer);
-            return Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n"};
-        };
+    auto post = [this](QString const& kind) { return [this, kind](Request const& request) { return postRecord(kind, request); }; };
+    auto put = [this](QString const& kind) {
+        return [this, kind](Request const& request) { return putOrHoldRecord(kind, request); };
     };
-    handleApi("POST", QStringLiteral("sessions"), keep(QStringLiteral("session")));
-    handleApi("PUT", QStringLiteral("sessions/*"), keep(QStringLiteral("session")));
-    handleApi("POST", QStringLiteral("tracks"), keep(QStringLiteral("track")));
-    handleApi("PUT", QStringLiteral("tracks/*"), keep(QStringLiteral("track")));
-    // "tracks/<id>/layouts": the only POST below a track.
-    handleApi("POST", QStringLiteral("tracks/*"), keep(QStringLiteral("layout")));
-    handleApi("PUT", QStringLiteral("layouts/*"), keep(QStringLiteral("layout")));
-    handleApi("POST", QStringLiteral("vehicles"), keep(QStringLiteral("vehicle")));
-    handleApi("PUT", QStringLiteral("vehicles/*"), keep(QStringLiteral("vehicle")));
-    handleApi("POST", QStringLiteral("invitations"), keep(QStringLiteral("invitation")));
+    handleApi("POST", QStringLiteral("sessions"), post(QStringLiteral("session")));
+    handleApi("PUT", QStringLiteral("sessions/*"), put(QStringLiteral("session")));
+    handleApi("POST", QStringLiteral("tracks"), post(QStringLiteral("track")));
+    handleApi("PUT", QStringLiteral("tracks/*"), put(QStringLiteral("track")));
+    // Below a track only "tracks/<track id>/layouts" takes a POST.
+    handleApi("POST", QStringLiteral("tracks/*"), [this](Request const& request) {
+        QStringList const segments = request.url.path().split(QLatin1Char('/'));
+        if (segments.size() != 5 || segments.at(4) != QLatin1String("layouts"))
+            return Response{404, "{\"message\":\"No such resource.\"}"};
+        QString const trackId = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("trackId")).toString();
+        if (trackId != segments.at(3))
+            return Response{400, "{\"message\":\"The layout belongs to another track.\"}"};
+        return postRecord(QStringLiteral("layout"), request);
+    });
+    handleApi("PUT", QStringLiteral("layouts/*"), put(QStringLiteral("layout")));
+    handleApi("POST", QStringLiteral("vehicles"), post(QStringLiteral("vehicle")));
+    handleApi("PUT", QStringLiteral("vehicles/*"), put(QStringLiteral("vehicle")));
+    handleApi("POST", QStringLiteral("invitations"), [this](Request const& request) {
+        QMap<QString, QJsonObject>& invitations = m_records[QStringLiteral("invitation")];
+        invitations.insert(QString::number(invitations.size()), QJsonDocument::fromJson(request.body).object());
+        return Response{201, request.body, "Content-Type: application/json\r\n"};
+    });
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::putOrHoldRecord(QString const& kind, Request const& request)
+{
+    if (!holdNextUpdate || !m_heldUpdate.isEmpty())
+        return putRecord(kind, request);
+    holdNextUpdate = false;
+    m_heldUpdate = kind;
+    m_heldRequest = request;
+    return Response::faulty(Response::Fault::Hold);
+}
+
+void FakeQuorvaneService::releaseUpdate()
+{
+    if (m_heldUpdate.isEmpty())
+        return;
+    Response const answer = putRecord(m_heldUpdate, m_heldRequest);
+    m_heldUpdate.clear();
+    m_server.releaseHeld(answer);
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::keepRecord(QString const& kind, QJsonObject record)
+{
+    record.insert(QStringLiteral("rowVersion"), QStringLiteral("row-%1").arg(record.value(QStringLiteral("rowVersion")).toString()));
+    m_records[kind].insert(record.value(QStringLiteral("id")).toString(), record);
+    return Response{200, QJsonDocument(record).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n"};
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::postRecord(QString const& kind, Request const& request)
+{
+    QJsonObject const record = QJsonDocument::fromJson(request.body).object();
+    QString const id = record.value(QStringLiteral("id")).toString();
+    if (id.isEmpty())
+        return Response{400, "{\"message\":\"The record has no id.\"}"};
+    if (m_records.value(kind).contains(id))
+        return Response{409, "{\"message\":\"A record with this id exists already.\"}"};
+    return keepRecord(kind, record);
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::putRecord(QString const& kind, Request const& request)
+{
+    QJsonObject const record = QJsonDocument::fromJson(request.body).object();
+    QString const id = record.value(QStringLiteral("id")).toString();
+    if (id.isEmpty() || id != request.url.path().section(QLatin1Char('/'), -1))
+        return Response{400, "{\"message\":\"The id of the record is not the id of the path.\"}"};
+    auto const held = m_records.value(kind).constFind(id);
+    if (held == m_records.value(kind).constEnd())
+        return Response{404, "{\"message\":\"No such record.\"}"};
+    if (record.value(QStringLiteral("rowVersion")).toString() != held->value(QStringLiteral("rowVersion")).toString())
+        return Response{412, "{\"message\":\"The record was changed in the meantime.\"}"};
+    return keepRecord(kind, record);
 }
 
 QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState) const
@@ -216,16 +273,37 @@ QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState)
         for (QJsonValue const& value : state.value(kind).toArray()) {
             QJsonObject const object = value.toObject();
             QString const id = object.value(QStringLiteral("id")).toString();
-            QString op;
-            if (!held.contains(id))
-                op = QStringLiteral("post");
-            else if (object.value(QStringLiteral("state")).toString() == QLatin1String("modified"))
-                op = QStringLiteral("patch");
-            if (!op.isEmpty())
-                diffs.append(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("type"), kind}, {QStringLiteral("id"), id}});
+            QJsonObject diff{{QStringLiteral("type"), kind}, {QStringLiteral("id"), id}};
+            if (!held.contains(id)) {
+                diff.insert(QStringLiteral("op"), QStringLiteral("post"));
+            } else if (object.value(QStringLiteral("rowVersion")).toString()
+                       != held.value(id).value(QStringLiteral("rowVersion")).toString()) {
+                // The service's record wins over a client that does not have it.
+                diff.insert(QStringLiteral("op"), QStringLiteral("update"));
+                diff.insert(QStringLiteral("entity"), held.value(id));
+            } else if (object.value(QStringLiteral("state")).toString() == QLatin1String("modified")) {
+                diff.insert(QStringLiteral("op"), QStringLiteral("patch"));
+            }
+            if (diff.contains(QStringLiteral("op")))
+                diffs.append(diff);
         }
     }
     return QJsonDocument(diffs).toJson(QJsonDocument::Compact);
+}
+
+bool FakeQuorvaneService::serverError(Request const& request, Response* failure) const
+{
+    QString const path = request.url.path();
+    for (PathFault const& fault : m_faults) {
+        if (fault.fault != Fault::ServerError || (!fault.method.isEmpty() && fault.method != request.method))
+            continue;
+        if (fault.pattern.endsWith(QLatin1Char('*')) ? !path.startsWith(fault.pattern.chopped(1)) : path != fault.pattern)
+            continue;
+        *failure = Response(fault.bytes > 0 ? int(fault.bytes) : 503, QByteArrayLiteral("{\"message\":\"The service is unavailable.\"}"));
+        failure->delayMs = answerDelayMs;
+        return true;
+    }
+    return false;
 }
 
 LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& request, Response response) const
@@ -238,11 +316,6 @@ LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& requ
         if (fault.pattern.endsWith(QLatin1Char('*')) ? !path.startsWith(fault.pattern.chopped(1)) : path != fault.pattern)
             continue;
         switch (fault.fault) {
-        case Fault::ServerError: {
-            Response failure(fault.bytes > 0 ? int(fault.bytes) : 503, QByteArrayLiteral("{\"message\":\"The service is unavailable.\"}"));
-            failure.delayMs = response.delayMs;
-            return failure;
-        }
         case Fault::DamagedBody:
             response.body = response.body.left(response.body.size() / 2) + '\x7f';
             break;
@@ -253,6 +326,7 @@ LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& requ
             response.announcedLength = -2;
             break;
         case Fault::None:
+        case Fault::ServerError: // answered before the handler ran (serverError)
         case Fault::CutRequest:
             break;
         }
@@ -410,15 +484,7 @@ void FakeQuorvaneService::serveEntityFiles()
         return storageToken(path);
     });
     serve(QByteArray(), QStringLiteral("/blob/*"), [this](Request const& request) { return blobRequest(request); });
-    handleApi("POST", QStringLiteral("entityFiles"), [this](Request const& request) {
-        QJsonObject record = QJsonDocument::fromJson(request.body).object();
-        QString const id = record.value(QStringLiteral("id")).toString();
-        if (id.isEmpty() || !m_blobs.contains(record.value(QStringLiteral("storageFilePath")).toString()))
-            return Response(400, "{\"message\":\"The file's blob has not been written.\"}");
-        record.insert(QStringLiteral("rowVersion"), QStringLiteral("v%1").arg(m_server.log().size()));
-        m_files.insert(id, record);
-        return Response(201, QJsonDocument(record).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n");
-    });
+    handleApi("POST", QStringLiteral("entityFiles"), [this](Request const& request) { return postEntityFile(request); });
     handleApi("DELETE", QStringLiteral("entityFiles/*"), [this](Request const& request) {
         QString const id = request.url.path().section(QLatin1Char('/'), -1);
         if (!m_files.contains(id))
@@ -426,6 +492,26 @@ void FakeQuorvaneService::serveEntityFiles()
         m_blobs.remove(m_files.take(id).value(QStringLiteral("storageFilePath")).toString());
         return Response(204);
     });
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::postEntityFile(Request const& request)
+{
+    QJsonObject record = QJsonDocument::fromJson(request.body).object();
+    QString const id = record.value(QStringLiteral("id")).toString();
+    QString const path = record.value(QStringLiteral("storageFilePath")).toString();
+    if (id.isEmpty() || !m_blobs.contains(path))
+        return Response(400, "{\"message\":\"The file's blob has not been written.\"}");
+    if (m_files.contains(id))
+        return Response(409, "{\"message\":\"A file with this id exists already.\"}");
+    // The record must describe its blob: its size, and a path in the folder of its entity.
+    QString const entityId = record.value(QStringLiteral("entityId")).toString();
+    if (record.value(QStringLiteral("size")).toVariant().toLongLong() != m_blobs.value(path).size())
+        return Response(400, "{\"message\":\"The size is not the size of the blob.\"}");
+    if (entityId.isEmpty() || !path.startsWith(QStringLiteral("Sessions/%1/").arg(entityId)))
+        return Response(400, "{\"message\":\"The blob is not in the folder of the entity.\"}");
+    record.insert(QStringLiteral("rowVersion"), QStringLiteral("v%1").arg(m_server.log().size()));
+    m_files.insert(id, record);
+    return Response(201, QJsonDocument(record).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n");
 }
 
 QList<LoopbackHttpsServer::Request> FakeQuorvaneService::apiRequests(QByteArray const& method, QString const& path) const

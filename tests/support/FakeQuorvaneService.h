@@ -34,8 +34,9 @@
 // store under "/blob/" takes no bearer token (403 with an Authorization header) and wants a
 // valid, unexpired signature for the path (403); GET answers the bytes, PUT with
 // "x-ms-blob-type: BlockBlob" stores them (201). POST "entityFiles" stores the metadata record
-// with a new "rowVersion" (201, the record; 400 when its blob was never written) and DELETE
-// "entityFiles/<id>" removes a file (204; 404 when unknown).
+// with a new "rowVersion" (201, the record; 400 when its blob was never written, when its "size"
+// is not the blob's, or its blob is not below "Sessions/<entityId>/"; 409 for an id held
+// already) and DELETE "entityFiles/<id>" removes a file (204; 404 when unknown).
 //
 // Per-path faults (setFault, for any path of this server, "*" patterns as handle()): the answer
 // replaced by a 503, the answer's body damaged (cut to half and a stray byte added), the
@@ -128,10 +129,26 @@ public:
     // "invitations" and PUT "sessions/<id>", "tracks/<id>", "layouts/<id>" and "vehicles/<id>"
     // keep the record sent (by its "id"; invitations by their order) with "rowVersion" "row-"
     // followed by the one sent, and answer it. The kinds are "session", "track", "layout", "vehicle" and "invitation".
+    // Refused as the service refuses them: a record without "id" (400); a POST of an id held
+    // already (409); a layout POSTed below another track than its "trackId" (400), or a POST
+    // below "tracks/<id>" other than "layouts" (404); a PUT whose path names another id than the
+    // record's (400), of an id not held (404), or whose "rowVersion" is not the held one (412).
     QMap<QString, QJsonObject> records(QString const& kind) const { return m_records.value(kind); }
+    // Puts a record of the kind in the service as it is (with its "rowVersion"), as one seeded
+    // there or changed by another client; it replaces a record with the same "id".
+    void holdRecord(QString const& kind, QJsonObject const& record)
+    {
+        m_records[kind].insert(record.value(QStringLiteral("id")).toString(), record);
+    }
+    // While set, the next PUT of a record waits unanswered (one at a time) until releaseUpload()
+    // answers it as the service would then, with what it holds at that moment.
+    bool holdNextUpdate = false;
+    int heldUpdates() const { return m_heldUpdate.isEmpty() ? 0 : 1; }
+    void releaseUpdate();
     // When set, "synchro" answers from the client state sent instead of syncAnswer: a "post" diff
-    // for every session, track, layout and vehicle the service does not hold, a "patch" diff for
-    // every one it holds that the state calls "modified".
+    // for every session, track, layout and vehicle the service does not hold; for one it holds,
+    // an "update" diff with the held record when the state names another row version (or none),
+    // else a "patch" diff when the state calls it "modified".
     bool answerFromClientState = false;
     // Every answer of the server waits this long (a service far away).
     int answerDelayMs = 0;
@@ -167,11 +184,20 @@ private:
     // Adds a handler whose answers go through the scripted faults.
     void serve(QByteArray const& method, QString const& pattern, LoopbackHttpsServer::Handler handler);
     Response withFault(Request const& request, Response response) const;
+    // The answer of a scripted server error for the request, if one matches it.
+    bool serverError(Request const& request, Response* failure) const;
     void serveEntityFiles();
     Response storageToken(QString const& storageFilePath) const;
     QByteArray signature(QString const& blobPath, qint64 expiry) const;
     Response blobRequest(Request const& request);
     void serveUploads();
+    // The service's checks of an upload of a record of the kind; a record that passes is kept.
+    Response postRecord(QString const& kind, Request const& request);
+    Response putRecord(QString const& kind, Request const& request);
+    Response keepRecord(QString const& kind, QJsonObject record);
+    Response postEntityFile(Request const& request);
+    // putRecord, or a held answer while holdNextUpdate is set.
+    Response putOrHoldRecord(QString const& kind, Request const& request);
     QByteArray answerClientState(QByteArray const& clientState) const;
 
     LoopbackHttpsServer m_server;
@@ -186,6 +212,8 @@ private:
     QByteArray m_signingKey;
     QList<PathFault> m_faults;
     QHash<QString, QMap<QString, QJsonObject>> m_records;
+    QString m_heldUpdate; // the kind of the held PUT, empty when none
+    Request m_heldRequest;
     qint64 m_blobBytesWritten = 0;
 };
 

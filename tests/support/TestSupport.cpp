@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 namespace pellwick::test {
 
@@ -59,6 +60,12 @@ QString testDataPath(QString const& relative)
     QString const root = QProcessEnvironment::systemEnvironment().value(
         QStringLiteral("PELLWICK_TEST_DATA"), QStringLiteral(PELLWICK_TEST_DATA_DIR));
     return root + QLatin1Char('/') + relative;
+}
+
+void fireNow(QTimer* timer)
+{
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout");
 }
 
 } // namespace pellwick::test

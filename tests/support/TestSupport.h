@@ -13,6 +13,8 @@
 
 #include <ctime>
 
+class QTimer;
+
 namespace pellwick::test {
 
 struct CaughtMessage
@@ -77,5 +79,8 @@ private:
     QByteArray m_old;
     bool m_had;
 };
+
+// Ends a running single-shot timer now, as if its interval had passed.
+void fireNow(QTimer* timer);
 
 } // namespace pellwick::test

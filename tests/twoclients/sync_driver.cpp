@@ -20,7 +20,7 @@
 //                             renames that run during the next cycle, once its client state is
 //                             on its way to the service
 //   dump:<file>               writes the store's runs (removed ones included) as JSON: cloud
-//                             id, name, flags, laps, source-file checksum and every sample of
+//                             id, name, flags, row version, unsyncable reason, laps, source-file checksum and every sample of
 //                             every channel ("<time> <bits of the value in hex>"); with the
 //                             report lines since the last dump; the file appears whole
 //   wait:<file>               waits until the file exists, then carries out the steps it
@@ -120,6 +120,7 @@ bool dump(QjStore& store, QStringList const& reports, QString const& fileName)
             {QStringLiteral("name"), run->getName()}, {QStringLiteral("removed"), run->isRemoved()},
             {QStringLiteral("dirtyFlag"), int(run->getDirtyFlag())},
             {QStringLiteral("rowVersion"), QjStore::getQjRowVersion(run.data())},
+            {QStringLiteral("unsyncableReason"), run->getUnsyncableReason()},
             {QStringLiteral("laps"), run->getLapCount()}, {QStringLiteral("lapList"), lapList(run)},
             {QStringLiteral("checksum"), run->getSourceFileChecksum()},
             {QStringLiteral("runTimeNs"), QString::number(run->getRunTime())},

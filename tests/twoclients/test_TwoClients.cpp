@@ -69,6 +69,7 @@ public:
         }
         record.rowVersion = nextRowVersion();
         m_sessions.insert(record.id, ServedSession{Quorvane::createJsonSession(record, false), false});
+        m_cloud.holdRecord(QStringLiteral("session"), m_sessions.value(record.id).record);
         return record.id;
     }
 
@@ -77,6 +78,7 @@ public:
         QJsonObject& record = m_sessions[id].record;
         record.insert(QStringLiteral("name"), name);
         record.insert(QStringLiteral("rowVersion"), nextRowVersion());
+        m_cloud.holdRecord(QStringLiteral("session"), record);
     }
 
     bool isDeleted(QString const& id) const { return m_sessions.value(id).deleted; }
@@ -184,9 +186,18 @@ protected:
     // Carries out the steps on one computer ("A" or "B"), then dumps its store: by the computer's
     // running driver when it has one, else by a new one, which then waits for further steps
     // (more steps()) or its end (finish()).
-    Outcome steps(QString const& computer, QStringList const& list)
+    Outcome steps(QString const& computer, QStringList const& list) { return outcomeOf(begin(computer, list)); }
+
+    // The steps under way on one computer: where its dump will appear.
+    struct Pending
     {
-        Outcome outcome;
+        QString computer;
+        QString dumpFile;
+    };
+
+    // Starts the steps on the computer as steps() does, without waiting for them.
+    Pending begin(QString const& computer, QStringList const& list)
+    {
         int const batch = ++m_batches;
         QString const dumpFile = m_folder.filePath(QStringLiteral("%1-dump-%2.json").arg(computer).arg(batch));
         QString const nextFile = m_folder.filePath(QStringLiteral("%1-steps-%2").arg(computer).arg(batch));
@@ -203,6 +214,20 @@ protected:
         } else {
             writeSteps(running->second.nextFile, all);
             running->second.nextFile = nextFile;
+        }
+        return Pending{computer, dumpFile};
+    }
+
+    // Waits for the steps begun on a computer and reads its dump.
+    Outcome outcomeOf(Pending const& pending)
+    {
+        Outcome outcome;
+        QString const& computer = pending.computer;
+        QString const& dumpFile = pending.dumpFile;
+        auto const running = m_drivers.find(computer);
+        if (running == m_drivers.end()) {
+            ADD_FAILURE() << computer.toStdString() << " has no driver";
+            return outcome;
         }
         QProcess& process = *running->second.process;
         // The fake answers from this process's event loop: keep it turning while the driver works.
@@ -381,6 +406,49 @@ TEST_F(TwoClientsTest, DeletionsRenamesAndAnEditDuringACycle)
     EXPECT_EQ(bEdits.runs.value(final).value(QStringLiteral("dirtyFlag")).toInt(), 0);
     // A, which changed nothing, takes the service's name.
     EXPECT_EQ(name(run(QStringLiteral("A"), {sync}), final), QStringLiteral("Final (official)"));
+}
+
+// Both computers change one session. B's update reaches the service after A's went through: the
+// service refuses it (412), B's user is told to sync again, and after B's next cycle both hold
+// the service's session.
+TEST_F(TwoClientsTest, TheSecondOfTwoChangesToOneSessionIsRefusedAndThenTakesTheFirst)
+{
+    SessionService service(m_cloud);
+    QString const heat = service.add(QStringLiteral("Heat 1"), 3);
+    QString const sync = QStringLiteral("sync");
+    for (QString const& computer : {QStringLiteral("A"), QStringLiteral("B")})
+        EXPECT_EQ(steps(computer, {sync}).syncs, QStringList{QStringLiteral("sync 1")}) << computer.toStdString();
+
+    // B's update waits at the service while A changes the session and syncs.
+    m_cloud.holdNextUpdate = true;
+    Pending const bChanges = begin(QStringLiteral("B"), {QStringLiteral("rename:%1:B's name").arg(heat), sync});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_cloud.heldUpdates() == 1; }, 120000));
+    Outcome const aChanges = steps(QStringLiteral("A"), {QStringLiteral("rename:%1:A's name").arg(heat), sync});
+    EXPECT_EQ(aChanges.syncs, QStringList{QStringLiteral("sync 1")});
+    EXPECT_EQ(name(aChanges, heat), QStringLiteral("A's name"));
+
+    m_cloud.releaseUpdate();
+    Outcome const refused = outcomeOf(bChanges);
+    EXPECT_EQ(refused.syncs, QStringList{QStringLiteral("sync 4 12")});
+    QJsonObject const kept = refused.runs.value(heat);
+    EXPECT_EQ(kept.value(QStringLiteral("name")).toString(), QStringLiteral("B's name"));
+    EXPECT_EQ(kept.value(QStringLiteral("dirtyFlag")).toInt(), 3);
+    EXPECT_EQ(kept.value(QStringLiteral("unsyncableReason")).toString(), QStringLiteral("Changed while syncing. Please sync again."));
+    EXPECT_EQ(kept.value(QStringLiteral("rowVersion")).toString(), QString());
+    EXPECT_EQ(m_cloud.records(QStringLiteral("session")).value(heat).value(QStringLiteral("name")).toString(),
+        QStringLiteral("A's name"));
+
+    // B's next cycle takes the service's session; both hold the same.
+    Outcome const b = run(QStringLiteral("B"), {sync});
+    Outcome const a = run(QStringLiteral("A"), {sync});
+    EXPECT_EQ(b.syncs, QStringList{QStringLiteral("sync 1")});
+    EXPECT_EQ(a.syncs, QStringList{QStringLiteral("sync 1")});
+    for (Outcome const* outcome : {&a, &b}) {
+        QJsonObject const session = outcome->runs.value(heat);
+        EXPECT_EQ(session.value(QStringLiteral("name")).toString(), QStringLiteral("A's name"));
+        EXPECT_EQ(session.value(QStringLiteral("dirtyFlag")).toInt(), 2);
+        EXPECT_EQ(session.value(QStringLiteral("laps")).toInt(), 3);
+    }
 }
 
 TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)

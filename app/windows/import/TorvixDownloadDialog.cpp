@@ -21,9 +21,10 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+#include <chrono>
 
 namespace {
 
@@ -103,6 +104,19 @@ TorvixDownloadDialog::TorvixDownloadDialog(TorvixAddress const& address_, QPoint
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connect(ui->buttonBox, &QDialogButtonBox::clicked, this, &TorvixDownloadDialog::on_buttonBox_clicked);
+    clock = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    progressPause.setSingleShot(true);
+    connect(&progressPause, &QTimer::timeout, this, [this] {
+        // The pause is over: the count reported within it shows now.
+        if (pendingProgress != ui->progressBar->value()) {
+            updateProgress(pendingProgress);
+            lastMove = clock();
+        }
+    });
 
     if (connection) {
         QString const name = connection->getDeviceName();
@@ -217,32 +231,28 @@ void TorvixDownloadDialog::downloadRuns()
 bool TorvixDownloadDialog::stopThread()
 {
     thread->quit();
-    return thread->wait(CLOSE_WAIT_MS);
+    return thread->wait(closeWaitMs);
 }
 
 void TorvixDownloadDialog::handleDownloadProgress(int totalBytesDownloaded)
 {
     // Reports come for every packet: the bar moves at most once a PROGRESS_PAUSE_MS, with the
-    // latest count, and at once when the end is reached.
+    // latest count, and at once when the end is reached. A count reported within the pause
+    // shows when the pause ends, even when no other report follows.
     // The link counts a little more than the runs' bytes (the sectors it reads first): a count
     // beyond the end shows the end.
     int const maximum = ui->progressBar->maximum();
     pendingProgress = qBound(ui->progressBar->minimum(), totalBytesDownloaded, maximum);
-    if (progressPause.isActive() && pendingProgress < maximum)
-        return;
-    updateProgress(pendingProgress);
-    progressPause.start(PROGRESS_PAUSE_MS, this);
-}
-
-void TorvixDownloadDialog::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != progressPause.timerId()) {
-        QDialog::timerEvent(event);
+    qint64 const now = clock();
+    qint64 const sinceMove = now - lastMove;
+    if (lastMove >= 0 && sinceMove < PROGRESS_PAUSE_MS && pendingProgress < maximum) {
+        if (!progressPause.isActive())
+            progressPause.start(int(PROGRESS_PAUSE_MS - sinceMove));
         return;
     }
     progressPause.stop();
-    if (pendingProgress != ui->progressBar->value())
-        handleDownloadProgress(pendingProgress);
+    updateProgress(pendingProgress);
+    lastMove = now;
 }
 
 void TorvixDownloadDialog::handleDownloadFolderCreated(QString path)

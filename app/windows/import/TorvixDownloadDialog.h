@@ -15,11 +15,13 @@
 #include "devices/torvix/TorvixConnection.h"
 #include "devices/torvix/TorvixTypes.h"
 
-#include <QBasicTimer>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 class QAbstractButton;
 class QDialogButtonBox;
@@ -64,6 +66,8 @@ public:
     static constexpr unsigned long CLOSE_WAIT_MS = 3000 + 1000;
     // The shortest time between two moves of the progress bar.
     static constexpr int PROGRESS_PAUSE_MS = 50;
+    // Milliseconds on a steady clock; the progress pause is measured on it.
+    using Clock = std::function<qint64()>;
 
     TorvixDownloadDialog(TorvixAddress const& address, QPointer<TorvixConnection> connection,
                          QList<Torvix::RunSummary> const& runs, QWidget* parent);
@@ -73,6 +77,11 @@ public:
     QString getDownloadDirectory() const { return downloadDirectory; }
     QThread* getThread() const { return thread; }
     Ui_TorvixDownloadDialog const& form() const { return *ui; }
+    void setClock(Clock clock_) { clock = std::move(clock_); }
+    // How long closing waits for the worker thread (CLOSE_WAIT_MS unless set).
+    void setCloseWait(unsigned long milliseconds) { closeWaitMs = milliseconds; }
+    // Runs while a count reported within the pause waits for its move.
+    QTimer* progressPauseTimer() { return &progressPause; }
 
     void showProgress(QString const& text, int minimum, int maximum, int value);
     void updateProgress(int value);
@@ -99,11 +108,8 @@ public slots:
     void handleBadConnection();
     void on_buttonBox_clicked(QAbstractButton* button);
 
-protected:
-    void timerEvent(QTimerEvent* event) override;
-
 private:
-    // Stops the worker thread, waiting at most CLOSE_WAIT_MS; false when it is still running.
+    // Stops the worker thread, waiting at most the close wait; false when it is still running.
     bool stopThread();
     void removeUnfinishedFolder();
 
@@ -117,7 +123,10 @@ private:
     bool closedHere = false;
     QThread* thread;       // deleted with the dialog, or by itself when it outlives the dialog
     QList<QMetaObject::Connection> reports; // the connection's reports, cut when the dialog closes it
-    QBasicTimer progressPause; // runs while the bar waits before its next move
+    Clock clock;
+    unsigned long closeWaitMs = CLOSE_WAIT_MS;
+    QTimer progressPause;      // runs while the bar waits before its next move
     int pendingProgress = 0;   // the latest count reported, within the bar's range
+    qint64 lastMove = -1;      // when the bar last moved on a report, on the clock; -1: never
     QList<Torvix::RunSummary> runs;
 };

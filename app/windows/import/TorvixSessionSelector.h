@@ -74,6 +74,8 @@ public:
     TorvixAddress const& getAddress() const { return address; }
     QPointer<TorvixConnection> getConnection() const { return connection; }
     Ui_TorvixSessionSelector const& form() const { return *ui; }
+    // The watchdog on the link: runs from the start of a connection until it authenticates or fails.
+    QTimer* watchdogTimer() { return &timer; }
 
     QPushButton* downloadButton() const;
     QPushButton* downloadAllButton() const;

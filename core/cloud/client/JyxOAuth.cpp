@@ -118,6 +118,16 @@ QNetworkReply* JyxOAuth::connectReply(QNetworkReply* reply)
     return reply;
 }
 
+int JyxOAuth::requestsInFlight() const
+{
+    int count = 0;
+    for (QPointer<QNetworkReply> const& reply : m_replies) {
+        if (reply && !reply->isFinished())
+            ++count;
+    }
+    return count;
+}
+
 void JyxOAuth::silence()
 {
     disconnect(this, nullptr, nullptr, nullptr);

@@ -117,6 +117,9 @@ public:
     int silenceTimeout() const { return m_configuration.silenceTimeoutMs; }
     void setSilenceTimeout(int timeoutMs) { m_configuration.silenceTimeoutMs = timeoutMs; }
 
+    // Requests of this session sent and not yet finished.
+    int requestsInFlight() const;
+
     // The loopback server of a browser login that still waits for its callback; null otherwise.
     QTcpServer* callbackServer() const { return m_callbackServer; }
     bool isWaitingForBrowser() const;

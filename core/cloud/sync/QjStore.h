@@ -345,6 +345,10 @@ public:
     Q_SLOT bool sync(bool resetUnsyncableCount = false);
     // A cycle is running and has work outstanding.
     Q_SLOT bool isSyncing() const;
+    // Whether something of a cycle, a stopped one too, may still run here: the gathering, a batch
+    // chain armed, decoders, or decoded series waiting to be written. (Requests in flight are the
+    // client's: JyxOAuth::requestsInFlight.)
+    bool hasWorkInFlight() const;
     // Stops a busy cycle: syncingComplete(2, {14}) once; nothing when idle.
     Q_SLOT void stopSyncing();
     // Ends the cycle when nothing is outstanding: the final pass marks clean what is still

@@ -44,6 +44,12 @@ bool QjStore::hasOutstandingWork() const
         || !m_downloadingEntityFiles.isEmpty();
 }
 
+bool QjStore::hasWorkInFlight() const
+{
+    return m_builder || m_firstSetter || m_downloadPending || m_uploadPending || !m_decoders.isEmpty()
+        || !m_waitingForDecoder.isEmpty() || !m_decodedSeries.isEmpty();
+}
+
 bool QjStore::isSyncing() const
 {
     return m_syncState != SYNC_STATE_NONE && m_syncState != SYNC_STATE_IDLE && m_syncState != SYNC_STATE_PAUSED

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <chrono>
+
 QString const QjSyncLogger::FILENAME_TEMPLATE = QStringLiteral("SyncLog%1.log");
 
 namespace {
@@ -55,6 +57,11 @@ QString QjSyncLogger::severityText(int severity)
 }
 
 QjSyncLogger::QjSyncLogger(QString const& folder)
+    : m_clock([] {
+        return qint64(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    })
 {
     QDir const dir(folder.isEmpty() ? QDir::currentPath() : folder);
     int number = 0;
@@ -68,7 +75,24 @@ QjSyncLogger::QjSyncLogger(QString const& folder)
         m_file.close();
     m_stream.setDevice(&m_file);
     QFile::remove(dir.filePath(FILENAME_TEMPLATE.arg((number + 1) % FILE_COUNT)));
-    m_lastClose.start();
+    m_lastClose = m_clock();
+}
+
+void QjSyncLogger::setClock(Clock clock)
+{
+    QMutexLocker locker(&m_mutex);
+    m_clock = std::move(clock);
+    m_lastWrite = -1;
+    m_lastClose = m_clock();
+}
+
+void QjSyncLogger::scheduleCloseCheck()
+{
+    std::weak_ptr<int> const alive = m_alive;
+    QTimer::singleShot(CLOSE_CHECK_DELAY_MS, Qt::PreciseTimer, [this, alive] {
+        if (alive.lock())
+            closeCheck();
+    });
 }
 
 QjSyncLogger::~QjSyncLogger()
@@ -106,12 +130,8 @@ void QjSyncLogger::logWithTimestamp(QString const& message, LogSeverity const& s
         if (m_file.isOpen() && m_file.isWritable()) {
             m_stream << line << "\n";
             m_stream.flush();
-            m_lastWrite.start();
-            std::weak_ptr<int> const alive = m_alive;
-            QTimer::singleShot(CLOSE_CHECK_DELAY_MS, Qt::PreciseTimer, [this, alive] {
-                if (alive.lock())
-                    closeCheck();
-            });
+            m_lastWrite = m_clock();
+            scheduleCloseCheck();
         }
     } catch (...) {
         m_file.close();
@@ -126,19 +146,16 @@ void QjSyncLogger::closeCheck()
     // Writers on other threads may be using the file: the check takes the lock like they do, but
     // never waits for it; while a writer holds it, the check comes back later.
     if (!m_mutex.tryLock()) {
-        std::weak_ptr<int> const alive = m_alive;
-        QTimer::singleShot(CLOSE_CHECK_DELAY_MS, Qt::PreciseTimer, [this, alive] {
-            if (alive.lock())
-                closeCheck();
-        });
+        scheduleCloseCheck();
         return;
     }
-    if ((m_lastWrite.isValid() && m_lastWrite.elapsed() > IDLE_CLOSE_MS) || m_lastClose.elapsed() > FORCED_CLOSE_MS) {
+    qint64 const now = m_clock();
+    if ((m_lastWrite >= 0 && now - m_lastWrite > IDLE_CLOSE_MS) || now - m_lastClose > FORCED_CLOSE_MS) {
         if (m_file.isOpen()) {
             m_stream.flush();
             m_file.close();
         }
-        m_lastClose.start();
+        m_lastClose = now;
     }
     m_mutex.unlock();
 }
@@ -150,5 +167,5 @@ void QjSyncLogger::flush()
         m_stream.flush();
         m_file.close();
     }
-    m_lastClose.start();
+    m_lastClose = m_clock();
 }

@@ -11,12 +11,12 @@
 // they cannot. The file stays open while lines keep coming: a check 1100 ms after each line
 // closes it once 1000 ms passed without a line, or 20 s since the last close.
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 class QjSyncLogger
@@ -54,14 +54,22 @@ public:
 
     static QString severityText(int severity);
 
-private:
+    // Milliseconds on a steady clock; the idle and forced closes are measured on it.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+    // Closes the file when it has been idle or open long enough; when a writer holds the lock,
+    // does nothing now and checks again later. Runs by itself after each line.
     void closeCheck();
+
+private:
+    void scheduleCloseCheck();
 
     QFile m_file;
     QTextStream m_stream;
     mutable QRecursiveMutex m_mutex;
-    QElapsedTimer m_lastWrite;
-    QElapsedTimer m_lastClose;
+    Clock m_clock;
+    qint64 m_lastWrite = -1; // on m_clock; -1 before the first line
+    qint64 m_lastClose = 0;
     // Pending close checks hold a weak handle: a logger destroyed before they run is left alone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -23,6 +23,8 @@ TorvixBluetoothConnection::TorvixBluetoothConnection(TorvixService const& servic
     m_socket->setParent(this);
     if (clock)
         setClock(std::move(clock));
+    // The socket's time-outs run on the connection's clock.
+    m_socket->setClock([this] { return now(); });
     m_lastIoTime = now() - PACING_MS;
     if (m_address.isNull()) {
         log(QStringLiteral("Trying to construct Bluetooth connection with an invalid service"));

@@ -2,8 +2,9 @@
 // TorvixBluetoothConnection: a lap timer over Bluetooth RFCOMM through a TorvixSocket. The
 // connection state follows the socket's; a socket error closes the connection and ends in
 // ConnectionError. Sends and receives are spaced at least 100 ms apart (from the end of one to
-// the start of the next), as the logger's radio link needs, on the connection's clock. The clock
-// and the pause are functions that tests replace.
+// the start of the next), as the logger's radio link needs, on the connection's clock; the
+// socket's read time-outs run on that clock too. The clock and the pause are functions that tests
+// replace.
 
 #include "devices/bluetooth/TorvixAddress.h"
 #include "devices/bluetooth/TorvixService.h"

@@ -2,9 +2,10 @@
 
 #include "devices/log/TorvixConnectionLogger.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 void log(QString const& text)
@@ -86,20 +87,28 @@ qint64 TorvixSocket::send(QByteArray const& data)
     }
 }
 
+qint64 TorvixSocket::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return qint64(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 QByteArray TorvixSocket::receive(int length, int timeoutMs)
 {
     // Sleeps until bytes arrive or a short slice passes (the socket's state is looked at after
     // each), not spinning through zero-delay timers. The time-out counts from the last arrival.
     int constexpr SLICE_MS = 50;
-    QElapsedTimer timer;
-    timer.start();
+    qint64 lastArrival = now();
     int seen = 0;
     while (isOpen() && m_receiveBuffer.size() < length) {
         if (m_receiveBuffer.size() != seen) {
-            timer.restart();
+            lastArrival = now();
             seen = m_receiveBuffer.size();
         }
-        qint64 const left = timeoutMs - timer.elapsed();
+        qint64 const left = timeoutMs - (now() - lastArrival);
         if (left <= 0)
             break;
         QEventLoop loop;
@@ -113,7 +122,7 @@ QByteArray TorvixSocket::receive(int length, int timeoutMs)
         log(QStringLiteral("Attempting receive on closed socket"));
         return QByteArray();
     }
-    if (timer.elapsed() >= timeoutMs)
+    if (now() - lastArrival >= timeoutMs)
         log(QStringLiteral("Receive timed out. Reading the data that is available."));
     QByteArray const result = m_receiveBuffer;
     m_receiveBuffer.clear();

@@ -9,6 +9,8 @@
 #include <QBluetoothSocket>
 #include <QByteArray>
 
+#include <functional>
+
 class QEventLoop;
 
 class TorvixSocket : public QBluetoothSocket
@@ -20,7 +22,12 @@ public:
     using SocketStateType = int; // QBluetoothSocket::SocketState values
     static constexpr int SEND_SLICE_MS = 3000;
 
+    // Milliseconds on a steady clock, on which a receive's time-out is measured.
+    using Clock = std::function<qint64()>;
+
     explicit TorvixSocket(QObject* parent = nullptr);
+    // Empty: the system's steady clock.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     void close() override;
     virtual bool isOpen() const { return QBluetoothSocket::isOpen(); }
@@ -54,6 +61,9 @@ private slots:
     void handleBluetoothSocketReadyRead();
 
 private:
+    qint64 now() const;
+
+    Clock m_clock;
     QByteArray m_receiveBuffer;
     QEventLoop* m_waiting = nullptr;
 };

@@ -61,11 +61,8 @@ void AccountTest::SetUp()
     cloud->handleApi("GET", QStringLiteral("profile"), [this](LoopbackHttpsServer::Request const&) {
         return LoopbackHttpsServer::Response{200, QJsonDocument(profile).toJson(QJsonDocument::Compact)};
     });
-    cloud->handleApi("PUT", QStringLiteral("profile/*"), [](LoopbackHttpsServer::Request const& request) {
-        QJsonObject answer = QJsonDocument::fromJson(request.body).object();
-        answer.insert(QStringLiteral("rowVersion"), QStringLiteral("rv-uploaded"));
-        return LoopbackHttpsServer::Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
-    });
+    cloud->handleApi("PUT", QStringLiteral("profile/*"),
+                     [](LoopbackHttpsServer::Request const& request) { return profileUpload(request); });
     cloud->acceptRefreshToken(REFRESH_TOKEN);
     client().setConfiguration(cloud->configuration());
     client().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
@@ -86,6 +83,20 @@ void AccountTest::TearDown()
     QDir::setCurrent(m_previousFolder);
     SecretStore::install(nullptr);
     QCoreApplication::setApplicationName(QStringLiteral("Pellwick"));
+}
+
+LoopbackHttpsServer::Response AccountTest::profileUpload(LoopbackHttpsServer::Request const& request)
+{
+    // The tokens the fake issues are the user's: only that user's profile may be written, and
+    // only under its own id.
+    QString const pathId = request.url.path().section(QLatin1Char('/'), -1);
+    if (pathId != USER_ID)
+        return LoopbackHttpsServer::Response{403, QByteArrayLiteral("{\"message\":\"Not your profile.\"}")};
+    QJsonObject answer = QJsonDocument::fromJson(request.body).object();
+    if (answer.value(QStringLiteral("id")).toString() != pathId)
+        return LoopbackHttpsServer::Response{400, QByteArrayLiteral("{\"message\":\"The id is not the id of the path.\"}")};
+    answer.insert(QStringLiteral("rowVersion"), QStringLiteral("rv-uploaded"));
+    return LoopbackHttpsServer::Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
 }
 
 bool AccountTest::logIn()

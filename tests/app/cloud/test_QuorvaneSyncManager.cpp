@@ -23,6 +23,7 @@ namespace {
 
 using pellwick::test::AccountTest;
 using pellwick::test::AnsweringSyncManager;
+using pellwick::test::LoopbackHttpsServer;
 using pellwick::test::MessageCatcher;
 using Reasons = QSet<QjStore::SyncFailReason>;
 
@@ -292,6 +293,39 @@ TEST_F(SyncManagerTest, TheProfileAndTheUnitSchemeFollowEachOther)
               QStringLiteral("m"));
     EXPECT_TRUE(requestsSince(mark).contains("/api/synchro"));
     EXPECT_EQ(JyxSettings::getPreviousUsers().first().rowVersion, QStringLiteral("rv-uploaded"));
+}
+
+// The service writes the signed-in user's profile only, under its own id.
+TEST_F(SyncManagerTest, OnlyTheUsersOwnProfileIsWritten)
+{
+    ASSERT_TRUE(logIn());
+    struct Case
+    {
+        QString id;
+        int status; // 0: written
+    };
+    for (Case const& c : {Case{OTHER_ID, 403}, Case{USER_ID, 0}}) {
+        Quorvane::User user;
+        user.id = c.id;
+        user.handle = QStringLiteral("racer");
+        QSignalSpy ready(&client(), &Quorvane::Auth::profileUploadReady);
+        QSignalSpy failed(&client(), &Quorvane::Auth::profileUploadError);
+        client().updateProfile(user);
+        ASSERT_TRUE(waitFor([&] { return !ready.isEmpty() || !failed.isEmpty(); })) << c.status;
+        if (c.status == 0) {
+            ASSERT_EQ(ready.size(), 1);
+            EXPECT_EQ(ready.first().first().value<Quorvane::User>().rowVersion, QStringLiteral("rv-uploaded"));
+        } else {
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_EQ(failed.first().first().value<JyxOAuth::Error>().httpStatus, c.status);
+        }
+    }
+    // A body that names another user than the path.
+    LoopbackHttpsServer::Request request;
+    request.method = "PUT";
+    request.url = QUrl(cloud->root() + QStringLiteral("/api/profile/") + USER_ID);
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("id"), OTHER_ID}}).toJson();
+    EXPECT_EQ(profileUpload(request).status, 400);
 }
 
 TEST_F(SyncManagerTest, AProfileOfAnotherUserLogsOut)

@@ -1,5 +1,5 @@
-// The share dialog and the download dialog as a person sees them, with realistic data: drawn
-// into images (saved into $PELLWICK_SHOT_DIR when set, e.g. under Xvfb for a look at them).
+// The share dialog and the download dialog as a person sees them, with realistic data: what they
+// show, and their pictures (saved into $PELLWICK_SHOT_DIR when set, e.g. under Xvfb for a look).
 #include "support_CloudUiFixture.h"
 
 #include "cloud/SessionDataDownloadDialog.h"
@@ -36,7 +36,9 @@ QImage shoot(QWidget& window, QString const& name)
 {
     window.show();
     window.raise();
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::sendPostedEvents(); // the layout requests of the shown window
+    QCoreApplication::processEvents();
     QImage const picture = window.grab().toImage();
     QString const folder = qEnvironmentVariable("PELLWICK_SHOT_DIR");
     if (!folder.isEmpty())
@@ -113,7 +115,53 @@ TEST_F(SharingScreens, ShareDialogWithOwnerTeamAndInvitations)
     dialog.form()->shareWith->lineEditWidget()->setText(QStringLiteral("alex@example.org"));
     QImage const picture = shoot(dialog, QStringLiteral("share-dialog"));
     EXPECT_EQ(picture.size() / picture.devicePixelRatio(), dialog.size());
-    EXPECT_EQ(dialog.form()->sharedWith->names().size(), 5);
+
+    // The rows: the owner, the driver and the team shared with, the invitation made here and the
+    // service's one; each with the icon of its kind, an envelope for an invitation, and a remove
+    // control where the user may take it back.
+    SharedWithWidget const* const list = dialog.form()->sharedWith;
+    EXPECT_EQ(list->names(),
+              (QStringList{"coach_tom", "dad@example.org", "junior-squad", "maria.k", "redline"}));
+    struct Row
+    {
+        QString name;
+        bool team, invitation, removable;
+    };
+    QImage userIcon, teamIcon;
+    for (Row const& expected : {Row{"maria.k", false, false, false}, Row{"coach_tom", false, false, true},
+                                Row{"redline", true, false, true}, Row{"dad@example.org", false, true, true},
+                                Row{"junior-squad", true, true, false}}) {
+        SCOPED_TRACE(expected.name.toStdString());
+        QFrame* const row = list->row(expected.name);
+        ASSERT_TRUE(row);
+        QList<QLabel*> const labels = row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_GE(labels.size(), 2);
+        ASSERT_TRUE(labels.at(0)->pixmap());
+        QImage const icon = labels.at(0)->pixmap()->toImage();
+        EXPECT_EQ(labels.at(1)->text(), expected.name);
+        QImage& kind = expected.team ? teamIcon : userIcon;
+        if (kind.isNull())
+            kind = icon;
+        EXPECT_EQ(icon, kind);
+        bool invitation = false;
+        bool removable = false;
+        for (QLabel const* label : labels) {
+            invitation = invitation || label->toolTip().contains(QLatin1String("Invitation"));
+            removable = removable || label->toolTip() == QLatin1String("Remove");
+        }
+        EXPECT_EQ(invitation, expected.invitation);
+        EXPECT_EQ(removable, expected.removable);
+    }
+    EXPECT_NE(userIcon, teamIcon);
+
+    // The driver's picture, from the service: blue with the face square.
+    QLabel const* const driverImage = dialog.form()->labelDriverImage;
+    EXPECT_TRUE(driverImage->isVisibleTo(&dialog));
+    ASSERT_TRUE(driverImage->pixmap());
+    QImage const shown = driverImage->pixmap()->toImage();
+    EXPECT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(QColor(shown.pixel(4, 4)), QColor(40, 90, 160));
+    EXPECT_EQ(QColor(shown.pixel(32, 24)), QColor(240, 200, 170));
 }
 
 TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
@@ -162,6 +210,13 @@ TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
     })) << dialog.form()->label->text().toStdString() << " " << dialog.form()->progressBar->value();
     QImage const picture = shoot(dialog, QStringLiteral("download-dialog"));
     EXPECT_FALSE(picture.isNull());
+    // What the user sees: which session of how many, and a bar part of the way through it.
+    EXPECT_TRUE(dialog.form()->label->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.form()->label->text(), QStringLiteral("Downloading session 2 of 3"));
+    QProgressBar const* const bar = dialog.form()->progressBar;
+    EXPECT_TRUE(bar->isVisibleTo(&dialog));
+    EXPECT_GT(bar->value(), bar->minimum());
+    EXPECT_LT(bar->value(), bar->maximum());
     EXPECT_EQ(dialog.result(), 0) << "still running";
 }
 

@@ -238,14 +238,19 @@ TEST_F(PaperTrailLoggerTest, NothingIsSpooledWithoutConsentAndWithdrawnConsentDi
     EXPECT_FALSE(QFile::exists(PaperTrailLogger::spoolFilePath()));
     EXPECT_EQ(s_passedOn.size(), 1); // still shown locally
 
-    // Consent is read again by the poll.
+    // Consent is read again by the poll, and only by it.
     m_consent = true;
-    QTest::qWait(1300);
+    PaperTrailLogger::poll();
     warn(QStringLiteral("after"));
-    ASSERT_EQ(spooledLines().size(), 1);
+    QStringList const lines = spooledLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[WARN] after"))) << qPrintable(lines[0]);
 
     m_consent = false;
-    QTest::qWait(1300);
+    warn(QStringLiteral("withdrawn, not yet polled"));
+    PaperTrailLogger::poll();
+    EXPECT_FALSE(QFile::exists(PaperTrailLogger::spoolFilePath()));
+    warn(QStringLiteral("after withdrawal"));
     EXPECT_FALSE(QFile::exists(PaperTrailLogger::spoolFilePath()));
 }
 

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
@@ -112,12 +111,19 @@ TEST_F(KeychainSecretStoreTest, OpensOnWhatTheKeyringHolds)
     EXPECT_FALSE(open());
     keyring->readResult = KeychainBackend::Result::Failed;
     EXPECT_FALSE(open());
+    // No answer: open() gives up when its time-out ends (fired here by hand).
     keyring->readResult = KeychainBackend::Result::Ok;
     keyring->answerReads = false;
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_FALSE(open(200));
-    EXPECT_LT(waited.elapsed(), 2000);
+    int interval = -1;
+    QTimer::singleShot(0, [&interval] {
+        if (QTimer* const timeout = KeychainSecretStore::openTimeout()) {
+            interval = timeout->isActive() ? timeout->interval() : -2;
+            pellwick::test::fireNow(timeout);
+        }
+    });
+    EXPECT_FALSE(open(600000));
+    EXPECT_EQ(interval, 600000);
+    EXPECT_FALSE(KeychainSecretStore::openTimeout());
 }
 
 TEST_F(KeychainSecretStoreTest, WritesAreConfirmedOnceTheKeyringHasThem)
@@ -247,10 +253,20 @@ TEST_F(KeychainSecretStoreTest, WithoutAKeyringSecretsStayInMemoryAndThatIsLogge
     QByteArray const previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath(QStringLiteral("no-bus")).toUtf8());
     catcher.clear();
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_FALSE(installKeyringSecretStore(nullptr, 5000));
-    EXPECT_LT(waited.elapsed(), 5000);
+    // The refusal comes, not the time-out: should it not come in a minute, the time-out is cut
+    // short and the test fails.
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+        if (QTimer* const timeout = KeychainSecretStore::openTimeout()) {
+            timedOut = true;
+            pellwick::test::fireNow(timeout);
+        }
+    });
+    guard.start(60000);
+    EXPECT_FALSE(installKeyringSecretStore(nullptr, 600000));
+    EXPECT_FALSE(timedOut);
     EXPECT_EQ(catcher.problems().size(), 1);
     EXPECT_FALSE(SecretStore::instance().isPersistent());
     if (previous.isNull())

@@ -372,7 +372,9 @@ TEST_F(SetupWindowTest, EachTabShowsItsRowsWhenFirstShown)
     for (int i = 0; i < tabs->count(); ++i) {
         SCOPED_TRACE(tabs->tabText(i).toStdString());
         tabs->setCurrentIndex(i);
-        QTest::qWait(50);
+        // The page's layout requests, delivered.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QWidget* page = tabs->currentWidget();
         QList<QWidget*> controls;
         for (QWidget* child : page->findChildren<QWidget*>())
@@ -555,10 +557,12 @@ TEST_F(SetupWindowTest, OkWritesWhileTheVolumeIsThereAndRetriesOtherwise)
     auto w = window(defaults());
     replug(false);
     m_prompts.answers = {QMessageBox::Cancel};
+    w->setResult(-1);
     clickOk(*w);
     EXPECT_EQ(m_prompts.titles, QStringList{QStringLiteral("Could not save to device.")});
     EXPECT_FALSE(QFile::exists(localSetup));
-    EXPECT_TRUE(w->isVisible() || w->result() == QDialog::Rejected);
+    // Cancel keeps the window open with its edits: it is neither accepted nor rejected.
+    EXPECT_EQ(w->result(), -1);
 
     // Another mount path keeps failing; the same one writes.
     m_prompts.titles.clear();

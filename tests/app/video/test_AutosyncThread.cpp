@@ -8,10 +8,11 @@
 
 #include <QAtomicInt>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 using namespace videotest;
@@ -29,15 +30,16 @@ struct ScriptedEngine
     QString decodedFile;
     double offset = 12.5;
     QString failure; // thrown by the search when set
-    int blockLoadMs = 0;
+    bool blockLoad = false;
+    QSemaphore loadReleased; // the blocked load goes on once the test releases it
 
     AutosyncThread::Engine engine()
     {
         AutosyncThread::Engine e;
         e.loadModel = [this](QString const&) {
             loadStarted.storeRelease(1);
-            if (blockLoadMs > 0)
-                QThread::msleep(blockLoadMs);
+            if (blockLoad)
+                loadReleased.acquire();
         };
         e.decode = [this](QString const& file, ProgressReceiver const& progress) {
             decodedFile = file;
@@ -184,31 +186,31 @@ TEST_F(AutosyncThreadTest, ClosingTheDialogEndsTheRunAtItsNextReport)
     expectOnlyAlignmentWarnings(1);
 }
 
-// A step that does not report (here a model that takes 15 s to load) outlives the dialog's wait of
-// 10 s: the dialog closes without it, and the run ends alone and deletes itself.
+// A step that does not report (here a model load the test holds) outlives the dialog's stop wait:
+// the dialog closes without it, and the run ends alone once the step returns and deletes itself.
 TEST_F(AutosyncThreadTest, ARunThatOutlivesTheDialogEndsAlone)
 {
     auto dialog = open(speedRun(), chain(0, {100}));
+    dialog->setAutosyncStopWait(20);
     ScriptedEngine script;
-    script.blockLoadMs = 15000;
+    script.blockLoad = true;
+    auto const releaseLoad = qScopeGuard([&] { script.loadReleased.release(); });
     dialog->setAutosyncEngine(script.engine());
     dialog->form()->buttonAutosync->click();
     ASSERT_TRUE(waitFor([&] { return script.loadStarted.loadAcquire() == 1; }));
     QPointer<AutosyncThread> const thread = dialog->getAutosyncThread();
-    QElapsedTimer waited;
-    waited.start();
     dialog.reset();
-    EXPECT_GE(waited.elapsed(), 9000);
     ASSERT_FALSE(thread.isNull());
     EXPECT_TRUE(thread->isRunning());
     EXPECT_EQ(thread->parent(), nullptr);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return thread.isNull();
-        },
-        15000));
+    EXPECT_EQ(script.decodeStarted.loadAcquire(), 0);
+    script.loadReleased.release();
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return thread.isNull();
+    }));
     // It went on to the decoding, whose first report stopped it.
+    EXPECT_EQ(script.decodeStarted.loadAcquire(), 1);
     EXPECT_EQ(script.reportsAfterStop.loadAcquire(), 1);
     expectOnlyAlignmentWarnings(1);
 }

@@ -39,9 +39,24 @@ SyncResult CloudStoreTest::cycle()
         return SYNC_RESULT_NONE;
     if (!QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000))
         return SYNC_RESULT_NONE;
-    QTest::qWait(20); // nothing late may follow
+    EXPECT_TRUE(settled(store.data())); // nothing late may follow
     EXPECT_EQ(complete.size(), 1);
     return complete.first().at(0).value<SyncResult>();
+}
+
+bool settled(QjStore const* store)
+{
+    auto const idle = [store] {
+        JyxOAuth const* const session = Quorvane::Auth::instance().session();
+        return (!store || !store->hasWorkInFlight()) && (!session || session->requestsInFlight() == 0);
+    };
+    if (!QTest::qWaitFor(idle, 20000))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    return idle();
 }
 
 } // namespace pellwick::test

@@ -13,6 +13,11 @@
 
 namespace pellwick::test {
 
+// Waits until neither the store (when there is one) nor the program's client has anything in
+// flight, then delivers what was posted: any late step has had its chance to show. False when
+// that takes too long.
+bool settled(QjStore const* store);
+
 class CloudStoreTest : public CloudFolderTest
 {
 protected:

@@ -317,3 +317,31 @@ write('package_huge_property.jyx', package(39,
 
 # A track file of version 22: one track entry in the single-layout form, nothing else.
 write('track_v22.otrack', qstring(TRACK_MAGIC) + i32(22) + track(22, 5, 'Old Ring', SPLITS, None))
+
+# A track file of version 39, field by field: one track (its own location and country, created and
+# updated times) and one layout on it with a value of its own in every field.
+V39_SPLITS = [(45.4561, 10.4802), (45.4571, 10.4815), (45.4566, 10.4830)]
+V39_SHAPE = [(45.4560, 10.4800), (45.4575, 10.4812), (45.4568, 10.4835), (45.4560, 10.4800)]
+V39_DISTANCES = [120.5, 640.25, 1010.0]
+
+
+def v_bytes(data):
+    return u32(12) + b'\x00' + u32(len(data)) + data
+
+
+def double_list(values):
+    return i32(0x5A716393) + i32(1) + u32(len(values)) + b''.join(f64(x) for x in values)
+
+
+write('track_v39.otrack', qstring(TRACK_MAGIC) + i32(39)
+      # track entries: id, name, created, updated, official, location, country
+      + i32(1) + i32(1) + qstring('Lonato South') + v_datetime(CREATED) + v_datetime(UPDATED) + boolean(False)
+      + location(45.4565, 10.4817) + v_string('IT')
+      # layout entries: track id, id, name, split points, shape, type (kart), magnet count and
+      # delay, split and start/finish receivers (both IR), IR and loop delays, distance split
+      # points, created, updated, official, display rotation, simulator platform, external id,
+      # starting point angle
+      + i32(1) + i32(1) + i32(1) + qstring('Lonato South Club') + locations(V39_SPLITS) + locations(V39_SHAPE)
+      + v_uint(1) + i32(3) + i32(2) + i32(3) + i32(3) + i64(750000000) + i64(1250000000)
+      + v_bytes(double_list(V39_DISTANCES)) + v_datetime(CREATED + 1000) + v_datetime(UPDATED + 2000)
+      + boolean(False) + f64(92.5) + i32(2) + qstring('ext-4711') + f64(-33.75))

@@ -112,13 +112,6 @@ QStringList rows(TorvixDiscoveryDialog const& dialog)
     return texts;
 }
 
-// Ends a running single-shot timer now, as if its interval had passed.
-void fireNow(QTimer* timer)
-{
-    timer->stop();
-    QMetaObject::invokeMethod(timer, "timeout");
-}
-
 TEST_F(TorvixDiscovery, ListsEachLapTimerOnceAndSearchesAgainEveryThreeSeconds)
 {
     int passes = 0;

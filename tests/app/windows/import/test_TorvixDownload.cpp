@@ -97,28 +97,44 @@ TEST_F(TorvixDownload, CompletedDownloadKeepsItsFolderUntilTheDialogGoes)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST_F(TorvixDownload, BarMovesAtMostOncePerPauseAndEndsFull)
+// Reports fed at chosen times on the dialog's clock: the bar moves at once, then at most once a
+// pause with the latest count (at the pause's end when no report follows), and at once at the end.
+TEST_F(TorvixDownload, BarMovesAtMostOncePerPauseAndAtOnceAtTheEnd)
 {
-    PtyTorvix peer(logger, 1 << 20, 200000); // paced: 28 kB in about 150 ms, a report every 5 ms
-    QList<Torvix::RunSummary> runs;
-    QPointer<TorvixConnection> connection = authenticated(peer, &runs);
-    std::atomic<int> reports{0};
-    QObject::connect(connection, &TorvixConnection::downloadProgress, [&reports](int) { ++reports; });
-    TorvixDownloadDialog dialog(TorvixAddress(), connection, runs, nullptr);
+    TorvixDownloadDialog dialog(TorvixAddress(), nullptr, {}, nullptr);
+    qint64 now = 5000;
+    dialog.setClock([&now] { return now; });
+    dialog.showProgress(QStringLiteral("Downloading..."), 0, 1000, 0);
     QProgressBar const* bar = dialog.form().progressBar;
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> moves;
-    QObject::connect(bar, &QProgressBar::valueChanged, [&](int) { moves.append(clock.elapsed()); });
-    dialog.exec();
+    QTimer* const pause = dialog.progressPauseTimer();
+    QList<QPair<qint64, int>> moves;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) { moves.append({now, value}); });
+    auto report = [&](qint64 at, int count) {
+        now = at;
+        dialog.handleDownloadProgress(count);
+    };
 
-    ASSERT_FALSE(dialog.getDownloadDirectory().isEmpty());
-    EXPECT_EQ(bar->maximum(), 0x7000);
-    EXPECT_EQ(bar->value(), 0x7000);
-    EXPECT_GT(reports, 2 * moves.size()) << moves.size() << " moves";
-    // The last move (the end) may follow the one before at once; no other comes within a pause.
-    for (int i = 1; i + 1 < moves.size(); ++i)
-        EXPECT_GE(moves.at(i) - moves.at(i - 1), TorvixDownloadDialog::PROGRESS_PAUSE_MS * 9 / 10) << i;
+    report(5000, 100); // the first report moves the bar
+    report(5020, 200); // within the pause: held, the pause's end shows it
+    EXPECT_TRUE(pause->isActive());
+    EXPECT_EQ(pause->interval(), 30);
+    report(5049, 300);
+    EXPECT_EQ(bar->value(), 100);
+    report(5050, 400); // the pause is over: the latest count shows at once
+    EXPECT_FALSE(pause->isActive());
+    report(5060, 500);
+    EXPECT_EQ(pause->interval(), 40);
+    now = 5100;
+    pellwick::test::fireNow(pause); // no report came before the pause ended
+    report(5120, 600);
+    report(5130, 5000); // beyond the end: the end, at once
+    EXPECT_FALSE(pause->isActive());
+    EXPECT_EQ(moves, (QList<QPair<qint64, int>>{{5000, 100}, {5050, 400}, {5100, 500}, {5130, 1000}}));
+
+    // A pause that ends with nothing new leaves the bar alone.
+    report(5200, 1000);
+    pellwick::test::fireNow(pause);
+    EXPECT_EQ(moves.size(), 4);
 }
 
 TEST_F(TorvixDownload, RunsOfNoBytesNeedNoThread)
@@ -265,6 +281,7 @@ TEST_F(TorvixDownload, ReadIgnoringCloseNeitherFreezesTheWindowNorOutlivesItsThr
     {
         MessageCatcher late;
         TorvixDownloadDialog dialog(TorvixAddress(), connection, runs, nullptr);
+        dialog.setCloseWait(20);
         dialog.show();
         thread = dialog.getThread();
         QElapsedTimer timer;
@@ -272,7 +289,7 @@ TEST_F(TorvixDownload, ReadIgnoringCloseNeitherFreezesTheWindowNorOutlivesItsThr
         while (stuck->reads < stuck->stickAt && timer.elapsed() < 10000)
             QTest::qWait(5);
         ASSERT_GE(stuck->reads, stuck->stickAt);
-        QTest::qWait(50); // what the connection reported before it got stuck arrives
+        settle(); // what the connection reported before it got stuck
         // Cancel comes back after the bounded wait, the read still going on.
         dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
         EXPECT_TRUE(thread->isRunning());

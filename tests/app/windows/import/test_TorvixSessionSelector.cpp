@@ -168,7 +168,7 @@ TEST_F(TorvixSelector, RealisticRunsShowWholeInTheirColumns)
     EXPECT_EQ(table->item(3, 4)->text(), "1:39.560");
     clickRow(selector, 1);
     clickRow(selector, 3);
-    QTest::qWait(50);
+    settle(); // the layout requests of the grown dialog
 
     // Every column inside the table's view and wide enough for its texts; the track's only once
     // the dialog has grown as wide as the screen allows (it elides the names then).
@@ -422,8 +422,14 @@ TEST_F(TorvixSelectorBluetooth, FailedLinksShowTheBluetoothHintWithCancelAndRetr
         TorvixSessionSelector selector(lapTimer, nullptr, nullptr);
         selector.show();
         if (fault == NeverConnects) {
-            QTest::qWait(TorvixSessionSelector::WATCHDOG_MS - 1000);
+            // The link never reports: only the watchdog ends the wait.
+            QTimer* const watchdog = selector.watchdogTimer();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watchdog->isActive(); }));
+            EXPECT_EQ(watchdog->interval(), 10000);
+            settle();
             EXPECT_EQ(selector.form().stackedWidget->currentWidget(), selector.form().pageProgress);
+            ASSERT_TRUE(watchdog->isActive());
+            fireNow(watchdog);
         }
         ASSERT_TRUE(showing(selector, selector.form().pageError, 5000));
         EXPECT_TRUE(selector.form().textError->toPlainText().contains("Bluetooth mode"));

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -173,8 +174,23 @@ TEST_F(SetSplitsDialogTest, RunsWithGoodEnoughGpsAreOfferedByDriverAndStart)
               dialog->lapTrace()->getRun());
     EXPECT_EQ(dialog->form()->stackedTraceWidget->currentWidget(), dialog->form()->pageLapTrace);
     EXPECT_EQ(dialog->form()->labelTrackName->elidedText(), "Oval");
-    EXPECT_EQ(rows(*dialog), QStringList({"Start", "Split 1 - 450.34m", "Split 2 - 800.51m", "Finish - 1177.67m"}))
-        << "the middle lap of the run, in the GPS distance's metres";
+    // The distances of the oval's points along a lap, within one GPS step, in metres with two decimals.
+    QStringList const texts = rows(*dialog);
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts.first(), "Start");
+    double const step = oval.straightSpeed / oval.rate;
+    struct Row
+    {
+        QString name;
+        double metres;
+    };
+    Row const expected[] = {{"Split 1", 450}, {"Split 2", 800}, {"Finish", oval.length()}};
+    for (int i = 0; i < 3; ++i) {
+        QRegularExpressionMatch const match
+            = QRegularExpression("^" + expected[i].name + " - (\\d+\\.\\d\\d)m$").match(texts.at(i + 1));
+        ASSERT_TRUE(match.hasMatch()) << texts.at(i + 1).toStdString();
+        EXPECT_NEAR(match.captured(1).toDouble(), expected[i].metres, step) << texts.at(i + 1).toStdString();
+    }
 
     // Choosing a run shows it.
     combo->setCurrentIndex(1 - combo->currentIndex());

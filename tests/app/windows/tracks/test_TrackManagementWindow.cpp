@@ -471,13 +471,15 @@ TEST_F(TrackManagementWindowTest, FailedApplyWritesNothingShowsTheErrorAndKeepsT
     window->form()->spinMagnetCount->setValue(7);
     store->exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON trackLayouts WHEN NEW.magnetCount = 7 "
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    window->setResult(-1);
     {
         MessageCatcher catcher;
         click(*window, QDialogButtonBox::Ok);
     }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains("magnet count")) << errors.first().toStdString();
-    EXPECT_TRUE(window->isVisible() || window->result() != QDialog::Accepted);
+    // The refused save keeps the window open: it is neither accepted nor rejected.
+    EXPECT_EQ(window->result(), -1);
     // The store holds what it held: the live objects read it again.
     EXPECT_EQ(assen->getName(), QStringLiteral("Assen"));
     EXPECT_EQ(assen->getTrack()->getName(), QStringLiteral("Assen"));

@@ -48,36 +48,55 @@ TEST(ChunkedParallel, EveryChunkOnceAndProgressOnTheCaller)
     autosync::runChunks(0, 4, [](int) { FAIL(); }, [](int) { FAIL(); });
 }
 
+// A chunk held until its loop stops (or for a minute, when a fault keeps the loop going).
+// True when it saw the stop.
+bool holdUntilTheLoopStops()
+{
+    auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (autosync::chunkStopRequested())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
+// The chunks after the first few are held until the loop stops, so each worker has at most one in
+// flight when the throw comes; released, none may take another.
 TEST(ChunkedParallel, AThrowStopsFurtherChunks)
 {
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
+        // The progress throws once three chunks finished.
         std::atomic<int> started{0};
         EXPECT_THROW(autosync::runChunks(
                          1000, threads,
-                         [&](int) {
+                         [&](int chunk) {
                              ++started;
-                             std::this_thread::sleep_for(std::chrono::microseconds(200));
+                             if (chunk >= 3)
+                                 holdUntilTheLoopStops();
                          },
                          [](int finished) {
                              if (finished >= 3)
                                  throw std::runtime_error("stop");
                          }),
                      std::runtime_error);
-        EXPECT_LT(started, 100);
+        EXPECT_GE(started, 3);
+        EXPECT_LE(started, threads == 1 ? 3 : 3 + threads);
 
+        // The first chunk to start throws; the others in flight end with the loop.
         started = 0;
         EXPECT_THROW(autosync::runChunks(
                          1000, threads,
-                         [&](int chunk) {
-                             ++started;
-                             std::this_thread::sleep_for(std::chrono::microseconds(200));
-                             if (chunk == 5)
+                         [&](int) {
+                             if (++started == 1)
                                  throw std::logic_error("chunk");
+                             holdUntilTheLoopStops();
                          },
                          [](int) {}),
                      std::logic_error);
-        EXPECT_LT(started, 100);
+        EXPECT_GE(started, 1);
+        EXPECT_LE(started, threads);
     }
 }
 
@@ -90,14 +109,8 @@ TEST(ChunkedParallel, RunningChunksStopWhenTheLoopStops)
     std::atomic<int> stopped{0};
     auto const untilStopped = [&] {
         ++started;
-        auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (autosync::chunkStopRequested()) {
-                ++stopped;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        if (holdUntilTheLoopStops())
+            ++stopped;
     };
     EXPECT_THROW(autosync::runChunks(
                      4, 4,
@@ -189,15 +202,18 @@ TEST(WorkerTeam, AThrowStopsFurtherChunksAndTheTeamGoesOn)
         SCOPED_TRACE(threads);
         autosync::WorkerTeam team(threads);
         std::atomic<int> started{0};
+        std::atomic<int> sawTheStop{0};
         EXPECT_THROW(team.run(1000,
-                              [&](int, int chunk) {
-                                  ++started;
-                                  std::this_thread::sleep_for(std::chrono::microseconds(200));
-                                  if (chunk == 5)
+                              [&](int, int) {
+                                  if (++started == 1)
                                       throw std::logic_error("chunk");
+                                  if (holdUntilTheLoopStops())
+                                      ++sawTheStop;
                               }),
                      std::logic_error);
-        EXPECT_LT(started, 100);
+        EXPECT_GE(started, 1);
+        EXPECT_LE(started, threads);
+        EXPECT_EQ(sawTheStop, started - 1);
         std::atomic<int> after{0};
         team.run(50, [&](int, int) { ++after; });
         EXPECT_EQ(after, 50);

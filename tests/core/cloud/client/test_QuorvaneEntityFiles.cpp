@@ -57,14 +57,16 @@ protected:
         return tracker;
     }
 
-    Quorvane::EntityFileInfo newFile() const
+    // A record for a blob of the size, in the folder of its session (as the service wants it).
+    Quorvane::EntityFileInfo newFile(int size = 300000) const
     {
         Quorvane::EntityFileInfo file;
         file.id = Quorvane::generateObjectId();
         file.ownerId = QStringLiteral("o");
         file.entityId = SESSION;
         file.typeCategoryId = 2000;
-        file.storageFilePath = SESSION + QLatin1Char('/') + file.id;
+        file.size = size;
+        file.storageFilePath = QStringLiteral("Sessions/%1/%2").arg(SESSION, file.id);
         return file;
     }
 

@@ -189,12 +189,15 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
     EXPECT_EQ(answered.laps.size(), 2);
     EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("POSTing to /api/sessions with: {")));
 
-    session.rowVersion.clear();
+    // An update carries the row version the service holds.
+    session.rowVersion = answered.rowVersion;
     auth->updateSession(session);
     ASSERT_TRUE(finished.wait(5000));
     QList<LoopbackHttpsServer::Request> const puts = cloud->apiRequests("PUT", QStringLiteral("sessions/") + SESSION_ID);
     ASSERT_EQ(puts.size(), 1);
-    EXPECT_EQ(QJsonDocument::fromJson(puts.first().body).object(), goldenFile(QStringLiteral("session-update.json")));
+    QJsonObject update = goldenFile(QStringLiteral("session-update.json"));
+    update.insert(QStringLiteral("rowVersion"), answered.rowVersion);
+    EXPECT_EQ(QJsonDocument::fromJson(puts.first().body).object(), update);
     EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("PUTing to /api/sessions/") + SESSION_ID));
 
     // An update needs no owner; a failed one names the session.

@@ -136,24 +136,58 @@ TEST(QjSyncLogger, IdleFileIsClosedAndReopenedForAppending)
 {
     QTemporaryDir dir;
     QjSyncLogger logger(dir.path());
+    qint64 now = 0;
+    logger.setClock([&now] { return now; });
     logger.logWithTimestamp(QStringLiteral("one"), QjSyncLogger::INFO);
     EXPECT_TRUE(logger.isFileOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(!logger.isFileOpen(), 5000);
+    now = 999; // not yet idle long enough
+    logger.closeCheck();
+    EXPECT_TRUE(logger.isFileOpen());
+    now = 1000;
+    logger.closeCheck();
+    EXPECT_FALSE(logger.isFileOpen());
 
-    // While a writer holds the lock the check does not wait for it; it closes the file later.
+    // While a writer holds the lock the check does not wait for it and closes nothing.
     logger.logWithTimestamp(QStringLiteral("two"), QjSyncLogger::INFO);
+    EXPECT_TRUE(logger.isFileOpen());
+    now = 5000;
     LockHolder holder(logger);
     holder.start();
     holder.locked.acquire();
-    QTest::qWait(1500);
+    logger.closeCheck();
     EXPECT_TRUE(logger.isFileOpen());
     holder.release.release();
     holder.wait();
-    QTRY_VERIFY_WITH_TIMEOUT(!logger.isFileOpen(), 5000);
+    logger.closeCheck();
+    EXPECT_FALSE(logger.isFileOpen());
 
+    // The next line opens the file again for appending.
+    logger.logWithTimestamp(QStringLiteral("three"), QjSyncLogger::INFO);
+    EXPECT_TRUE(logger.isFileOpen());
+    logger.flush();
     QString const text = readAll(logger.fileName());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("[INFO]: three\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 3);
     EXPECT_TRUE(text.contains(QStringLiteral("[INFO]: one\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[INFO]: two\n")));
+}
+
+TEST(QjSyncLogger, FileKeptBusyIsClosedTwentySecondsAfterItsLastClose)
+{
+    QTemporaryDir dir;
+    QjSyncLogger logger(dir.path());
+    qint64 now = 0;
+    logger.setClock([&now] { return now; });
+    // A line every 500 ms: never idle, so only the forced close ends the open stretch.
+    for (now = 0; now <= 19500; now += 500) {
+        logger.logWithTimestamp(QStringLiteral("busy"), QjSyncLogger::INFO);
+        logger.closeCheck();
+        ASSERT_TRUE(logger.isFileOpen()) << now;
+    }
+    now = 20000;
+    logger.logWithTimestamp(QStringLiteral("busy"), QjSyncLogger::INFO);
+    logger.closeCheck();
+    EXPECT_FALSE(logger.isFileOpen());
 }
 
 TEST(QjSyncLogger, SharedLoggerWritesThroughTheStatics)

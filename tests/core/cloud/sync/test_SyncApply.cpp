@@ -537,7 +537,7 @@ TEST_F(SyncApplyTest, AFailingApplyStepFailsTheCycleOnce)
             pellwick::test::MessageCatcher messages; // the store reports the failed statements
             ASSERT_TRUE(store->sync()) << c.what;
             ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 10000)) << c.what;
-            QTest::qWait(100);
+            ASSERT_TRUE(pellwick::test::settled(store.data())) << c.what;
             inner->exec(QStringLiteral("ALTER TABLE hidden RENAME TO %1").arg(c.table));
         }
         QObject::disconnect(sabotage);

@@ -9,6 +9,7 @@
 #include "model/entities/Run.h"
 #include "store/engine/SqliteStore.h"
 #include "support_CloudFixture.h"
+#include "support_SyncFixture.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -142,7 +143,7 @@ TEST_F(QjStoreSyncTest, CycleWalksTheStatesAndABusyRefusalLeavesItRunning)
     EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("synchro")).size(), 1);
 
     // No late step reports a second time.
-    QTest::qWait(50);
+    ASSERT_TRUE(pellwick::test::settled(store.data()));
     EXPECT_EQ(complete.size(), 2);
 }
 
@@ -168,7 +169,7 @@ TEST_F(QjStoreSyncTest, StopWhileGatheringReportsOnceAndIdleStopIsSilent)
     EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_STOPPED);
     EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_STOPPED});
     EXPECT_EQ(stopping.size(), 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(pellwick::test::settled(store.data()));
     EXPECT_EQ(complete.size(), 1);
     EXPECT_TRUE(cloud->apiRequests("POST", QStringLiteral("synchro")).isEmpty());
     EXPECT_EQ(store->getSyncState(), QjStore::SYNC_STATE_IDLE);
@@ -204,7 +205,7 @@ TEST_F(QjStoreSyncTest, UnsentClientStateFailsOnceAndTheNextCycleIsClean)
         ASSERT_TRUE(waitForCompletion(complete, 1)) << c.what;
         EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED) << c.what;
         EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_CLIENT_STATE_NOT_SENT});
-        QTest::qWait(50);
+        ASSERT_TRUE(pellwick::test::settled(store.data())) << c.what;
         EXPECT_EQ(complete.size(), 1) << c.what;
         EXPECT_NE(store->getRuns().first()->getDirtyFlag(), WithDirtyFlag::CLEAN) << c.what;
         EXPECT_EQ(store->getRuns().first()->getName(), QStringLiteral("kept"));
@@ -315,7 +316,7 @@ TEST_F(QjStoreSyncTest, StopOrUserSwitchInTheMiddleOfTheReply)
         QObject::disconnect(once);
         EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_STOPPED);
         EXPECT_EQ(reasonsAt(complete, 0), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_STOPPED});
-        QTest::qWait(100);
+        ASSERT_TRUE(pellwick::test::settled(store.data())) << switchUser;
         EXPECT_EQ(complete.size(), 1) << switchUser;
         for (JyxReference<::Run> const& run : runs) {
             EXPECT_FALSE(run->isRemoved()) << switchUser;
@@ -350,7 +351,7 @@ TEST_F(QjStoreSyncTest, AFailedGatheringFailsTheCycleOnce)
         pellwick::test::MessageCatcher messages; // the store reports the refused statement
         ASSERT_TRUE(store->sync());
         ASSERT_TRUE(waitForCompletion(complete, 1));
-        QTest::qWait(50);
+        ASSERT_TRUE(pellwick::test::settled(store.data()));
     }
     ASSERT_EQ(complete.size(), 1);
     EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);

@@ -14,6 +14,7 @@
 #include "model/export/FolderArchive.h"
 #include "model/values/Data.h"
 #include "support_CloudFixture.h"
+#include "support_SyncFixture.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -504,7 +505,7 @@ TEST_F(SyncDownloadsTest, OnDemandFetchOfSourceFiles)
     EXPECT_TRUE(none->errorText.isEmpty());
     QSignalSpy ended(none, &OriginalDatafilesDownload::downloadComplete);
     ASSERT_TRUE(ended.wait(5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(pellwick::test::settled(store.data()));
     EXPECT_EQ(ended.size(), 1);
     EXPECT_EQ(none->errorText, QStringLiteral("No original data files found."));
 
@@ -551,7 +552,8 @@ TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
         ASSERT_TRUE(store->sync());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !store || !complete.isEmpty(); }, 20000));
         QObject::disconnect(arrived);
-        QTest::qWait(300);
+        // The decoder has ended and what it posted has been delivered.
+        ASSERT_TRUE(pellwick::test::settled(store.data()));
         if (!store) {
             store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
         } else {

@@ -321,8 +321,10 @@ TEST_F(SyncUploadsTest, UploadsGoOneByOneInTheOrderOfKinds)
     for (int i = 0; i < 3; ++i) {
         tracks.append(store->newTrack());
         tracks.last()->setName(QStringLiteral("Track %1").arg(i));
-        ask(i < 2 ? QStringLiteral("post") : QStringLiteral("patch"), QStringLiteral("track"),
-            QjStore::getOrGenerateQjId(tracks.last().data()));
+        QString const id = QjStore::getOrGenerateQjId(tracks.last().data());
+        ask(i < 2 ? QStringLiteral("post") : QStringLiteral("patch"), QStringLiteral("track"), id);
+        if (i == 2) // the service holds the track it asks to patch, at the version the client has
+            cloud->holdRecord(QStringLiteral("track"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("rowVersion"), QString()}});
     }
     store->newInvitation()->setMessage(QStringLiteral("Join us"));
     runs.first()->newData(store->getChannelByType(Channel::TYPE_RPM), false)->setRawValues(series(10, 1));
@@ -648,7 +650,8 @@ TEST_F(SyncUploadsTest, StopDuringTheUploads)
     QSignalSpy complete(store.data(), &QjStore::syncingComplete);
     ASSERT_TRUE(store->sync());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000));
-    QTest::qWait(300);
+    // The post sent before the stop is answered; no step may follow it.
+    ASSERT_TRUE(pellwick::test::settled(store.data()));
     QObject::disconnect(stop);
     ASSERT_EQ(complete.size(), 1);
     EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_STOPPED);
@@ -660,6 +663,58 @@ TEST_F(SyncUploadsTest, StopDuringTheUploads)
     cloud->answerFromClientState = true;
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
     expectAllUploaded(run, "after the stop");
+}
+
+} // namespace
+
+namespace {
+
+// Another client changes a session after this cycle's state was answered: the service refuses
+// the update with 412. The session is set aside, unsyncable with the reason for the user and
+// without row version; the cycle ends with result 4 and reason 12. The next cycle describes it
+// without a version, and the service's record comes down.
+TEST_F(SyncUploadsTest, AnUpdateRefusedAsStaleIsTakenUpAgainWithoutAVersion)
+{
+    ASSERT_TRUE(logIn());
+    JyxReference<::Run> const run = newRun(QString(), 50, 1);
+    cloud->answerFromClientState = true;
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    QString const id = QjStore::getQjId(run.data());
+    QJsonObject elsewhere = cloud->records(QStringLiteral("session")).value(id);
+    ASSERT_FALSE(elsewhere.isEmpty());
+    EXPECT_EQ(QjStore::getQjRowVersion(run.data()), elsewhere.value(QStringLiteral("rowVersion")).toString());
+
+    run->setName(QStringLiteral("Changed here"));
+    elsewhere.insert(QStringLiteral("name"), QStringLiteral("Changed elsewhere"));
+    elsewhere.insert(QStringLiteral("rowVersion"), QStringLiteral("version-of-the-other-client"));
+    cloud->holdRecord(QStringLiteral("session"), elsewhere);
+    cloud->answerFromClientState = false;
+    cloud->syncAnswer = QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral("patch")},
+        {QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("id"), id}}}).toJson();
+    {
+        pellwick::test::MessageCatcher messages; // the application's log names the failed upload
+        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    }
+    EXPECT_EQ(store->getSyncFailReasons(), QSet<QjStore::SyncFailReason>{QjStore::SYNC_FAIL_CHANGED_WHILE_SYNCING});
+    EXPECT_EQ(requestsAfterSynchro(), QStringList{QStringLiteral("PUT /api/sessions/") + id});
+    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::UNSYNCABLE);
+    EXPECT_EQ(run->getUnsyncableReason(), QStringLiteral("Changed while syncing. Please sync again."));
+    EXPECT_EQ(QjStore::getQjRowVersion(run.data()), QString());
+    EXPECT_EQ(cloud->records(QStringLiteral("session")).value(id), elsewhere);
+
+    cloud->answerFromClientState = true;
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    QJsonObject const state = QJsonDocument::fromJson(cloud->apiRequests("POST", QStringLiteral("synchro")).last().body).object();
+    QJsonObject described;
+    for (QJsonValue const& value : state.value(QStringLiteral("session")).toArray()) {
+        if (value.toObject().value(QStringLiteral("id")).toString() == id)
+            described = value.toObject();
+    }
+    ASSERT_FALSE(described.isEmpty());
+    EXPECT_FALSE(described.contains(QStringLiteral("rowVersion")));
+    EXPECT_EQ(run->getName(), QStringLiteral("Changed elsewhere"));
+    EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(QjStore::getQjRowVersion(run.data()), QStringLiteral("version-of-the-other-client"));
 }
 
 } // namespace

@@ -27,8 +27,11 @@ public:
     }
 
     bool open = true;
+    // A reply comes in parts of this size, each on its own turn of the event loop; between two
+    // parts partDelayMs pass on the test's clock (through advance, when set).
     int partSize = 1 << 20;
     int partDelayMs = 0;
+    std::function<void(qint64 ms)> advance;
     QList<qint64> sendTimes;
     std::function<qint64()> clock;
     // The send (from 0) on which the link breaks: a socket error instead of the frame.
@@ -58,16 +61,28 @@ public:
             return -1;
         }
         QByteArray const reply = m_logger.receive(data);
-        for (int at = 0, n = 0; at < reply.size(); at += partSize, ++n) {
-            QByteArray const part = reply.mid(at, partSize);
-            QTimer::singleShot(n * partDelayMs, this, [this, part] { appendReceived(part); });
-        }
+        QList<QByteArray> parts;
+        for (int at = 0; at < reply.size(); at += partSize)
+            parts.append(reply.mid(at, partSize));
+        deliver(parts, true);
         return data.size();
     }
     using TorvixSocket::socketError;
     using TorvixSocket::socketState;
 
 private:
+    void deliver(QList<QByteArray> parts, bool first)
+    {
+        if (parts.isEmpty())
+            return;
+        QTimer::singleShot(0, this, [this, parts, first]() mutable {
+            if (!first && advance)
+                advance(partDelayMs);
+            appendReceived(parts.takeFirst());
+            deliver(parts, false);
+        });
+    }
+
     SimulatedTorvix& m_logger;
     OnConnect m_onConnect;
     int m_sends = 0;

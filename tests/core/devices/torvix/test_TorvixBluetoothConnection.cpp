@@ -67,18 +67,23 @@ TEST_F(TorvixBluetoothConnectionTest, TricklingReplyIsReadWhole)
 {
     m_logger.addRun(0, 0x60000, 1024);
     auto* socket = new SimulatedSocket(m_logger);
+    // 11 parts 120 ms apart on the connection's clock: longer in total than the read's 300 ms
+    // time-out, which counts from the last arrival.
     socket->partSize = 100;
-    // 11 parts 120 ms apart: longer in total than the exchange's 1000 ms time-out, which counts
-    // from the last arrival.
     socket->partDelayMs = 120;
-    TorvixBluetoothConnection connection(serviceAt(0x001122334455), nullptr, socket);
+    socket->advance = [this](qint64 ms) { m_now += ms; };
+    TorvixBluetoothConnection connection(serviceAt(0x001122334455), nullptr, socket, [this] { return m_now; },
+                                         [this](qint64 ms) { m_now += ms; });
     emit socket->socketState(3);
+    qint64 const start = m_now;
     QByteArray const frame = TorvixConnection::makeCommand(TorvixConnection::ReadFlashPackets,
                                                            QByteArray("\x00\x00\x06\x04", 4));
     std::vector<quint8> buffer(1024);
     EXPECT_TRUE(connection.readFlashPackets(buffer.data(), 0x60000, 4, 300, 1));
+    EXPECT_GE(m_now - start, 10 * 120);
     EXPECT_EQ(m_logger.frames.size(), 1);
     EXPECT_EQ(m_logger.frames[0], frame);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char const*>(buffer.data()), 1024), m_logger.flash.mid(0x60000, 1024));
 }
 
 TEST_F(TorvixBluetoothConnectionTest, SocketErrorClosesThenReportsTheError)

@@ -92,6 +92,56 @@ TEST_F(TrackFile, Version22CarriesItsLayoutInTheTrack)
     EXPECT_EQ(tracks.first()->getLayouts().first()->getSplitPoints().size(), 2);
 }
 
+// The current version, written by hand field by field (tests/data/package/make_packages.py):
+// loading gives every field, and saving the loaded layout gives the same bytes.
+TEST_F(TrackFile, Version39ReadsEveryFieldAndWritesTheSameBytes)
+{
+    QFile file(fixture("track_v39.otrack"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray const bytes = file.readAll();
+    ClosingStore const read = TrackFile::read(bytes);
+    QList<JyxReference<Track>> const tracks = read->getTracks();
+    ASSERT_EQ(tracks.size(), 1);
+    JyxReference<Track> const track = tracks.first();
+    EXPECT_EQ(track->getName(), QStringLiteral("Lonato South"));
+    EXPECT_EQ(track->getLocation(), Location2D(45.4565, 10.4817));
+    EXPECT_EQ(track->getCountry(), QLocale::Italy);
+    EXPECT_FALSE(track->isOfficial());
+    EXPECT_EQ(track->getCreatedOn().toMSecsSinceEpoch(), 1500000000000);
+    EXPECT_EQ(track->getUpdatedOn().toMSecsSinceEpoch(), 1550000000000);
+
+    ASSERT_EQ(track->getLayouts().size(), 1);
+    JyxReference<TrackLayout> const layout = track->getLayouts().first();
+    EXPECT_EQ(layout->getName(), QStringLiteral("Lonato South Club"));
+    EXPECT_EQ(layout->getSplitPoints(),
+              (LocationList{Location2D(45.4561, 10.4802), Location2D(45.4571, 10.4815), Location2D(45.4566, 10.4830)}));
+    EXPECT_EQ(layout->getShape(), (LocationList{Location2D(45.4560, 10.4800), Location2D(45.4575, 10.4812),
+                                                Location2D(45.4568, 10.4835), Location2D(45.4560, 10.4800)}));
+    EXPECT_EQ(layout->getType(), TrackLayout::KART);
+    EXPECT_EQ(layout->getMagnetCount(), 3);
+    EXPECT_EQ(layout->getMagnetDelay(), 2);
+    EXPECT_EQ(layout->getSplitReceiver(), TrackReceiver::IR);
+    EXPECT_EQ(layout->getStartFinishReceiver(), TrackReceiver::IR);
+    EXPECT_EQ(layout->getIrDelayTime(), 750000000);
+    EXPECT_EQ(layout->getLoopDelayTime(), 1250000000);
+    EXPECT_EQ(layout->getDistanceSplitPoints(), (QList<double>{120.5, 640.25, 1010.0}));
+    EXPECT_EQ(layout->getCreatedOn().toMSecsSinceEpoch(), 1500000001000);
+    EXPECT_EQ(layout->getUpdatedOn().toMSecsSinceEpoch(), 1550000002000);
+    EXPECT_FALSE(layout->isOfficial());
+    EXPECT_EQ(layout->getDisplayRotation(), 92.5);
+    EXPECT_EQ(layout->getSimulatorPlatform(), SIMULATOR_PLATFORM_ASSETTO_CORSA);
+    EXPECT_EQ(layout->getThirdPartyId(), QStringLiteral("ext-4711"));
+    EXPECT_EQ(layout->getStartingPointAngle(), -33.75);
+
+    QByteArray const saved = exportLayout(layout);
+    int differs = 0;
+    while (differs < qMin(saved.size(), bytes.size()) && saved.at(differs) == bytes.at(differs))
+        ++differs;
+    EXPECT_EQ(saved.size(), bytes.size());
+    EXPECT_EQ(differs, bytes.size()) << "saved: " << saved.mid(differs, 24).toHex(' ').constData()
+                                     << "\nfile:  " << bytes.mid(differs, 24).toHex(' ').constData();
+}
+
 TEST_F(TrackFile, NullLayoutWritesTwoZeroCounts)
 {
     QByteArray const bytes = exportLayout(JyxReference<TrackLayout>());
