@@ -244,8 +244,10 @@ void BM_BlobUp_Client(benchmark::State& state)
     file.entityId = ENTITY;
     file.typeCategoryId = 2000;
     file.size = c.blob.size();
-    file.storageFilePath = QStringLiteral("upload/client");
+    // As the service asks: the blob in its entity's folder, and a new record each time.
+    file.storageFilePath = QStringLiteral("Sessions/%1/client").arg(ENTITY);
     measure(state, [&] {
+        file.id = Quorvane::generateObjectId();
         bool finished = false;
         bool failed = false;
         QMetaObject::Connection const ok = QObject::connect(c.auth.get(), &Quorvane::Auth::entityFileUploadFinished, [&finished] { finished = true; });

@@ -343,6 +343,7 @@ QString FakeQuorvaneService::storeEntityFile(QString const& entityId, int catego
                            {QStringLiteral("size"), data.size()}, {QStringLiteral("storageFilePath"), path},
                            {QStringLiteral("storageContainerName"), CONTAINER}, {QStringLiteral("rowVersion"), QStringLiteral("v0")}});
     m_blobs.insert(path, data);
+    m_blobSizes.insert(path, data.size());
     return id;
 }
 
@@ -358,6 +359,7 @@ QString FakeQuorvaneService::storeSessionFile(QString const& sessionId, int cate
                            {QStringLiteral("createdOn"), now}, {QStringLiteral("updatedOn"), now},
                            {QStringLiteral("type"), QStringLiteral("entityFile")}, {QStringLiteral("rowVersion"), QStringLiteral("v1")}});
     m_blobs.insert(path, data);
+    m_blobSizes.insert(path, data.size());
     return id;
 }
 
@@ -371,6 +373,7 @@ void FakeQuorvaneService::replaceEntityFile(QString const& id, QByteArray const&
     file->insert(QStringLiteral("size"), data.size());
     file->insert(QStringLiteral("updatedOn"), Quorvane::formatDateTime(QDateTime::currentDateTimeUtc(), 0));
     m_blobs.insert(file->value(QStringLiteral("storageFilePath")).toString(), data);
+    m_blobSizes.insert(file->value(QStringLiteral("storageFilePath")).toString(), data.size());
 }
 
 void FakeQuorvaneService::setFileField(QString const& id, QString const& key, QJsonValue const& value)
@@ -441,6 +444,7 @@ LoopbackHttpsServer::Response FakeQuorvaneService::blobRequest(Request const& re
             return Response(400, "Missing or unsupported blob type.");
         m_blobBytesWritten += request.body.size();
         m_blobs.insert(storagePath, keepBlobs ? request.body : QByteArray());
+        m_blobSizes.insert(storagePath, request.body.size());
         return Response(201);
     }
     if (request.method == "GET" && m_blobs.contains(storagePath))
@@ -489,7 +493,9 @@ void FakeQuorvaneService::serveEntityFiles()
         QString const id = request.url.path().section(QLatin1Char('/'), -1);
         if (!m_files.contains(id))
             return Response(404, "{\"message\":\"No such file.\"}");
-        m_blobs.remove(m_files.take(id).value(QStringLiteral("storageFilePath")).toString());
+        QString const path = m_files.take(id).value(QStringLiteral("storageFilePath")).toString();
+        m_blobs.remove(path);
+        m_blobSizes.remove(path);
         return Response(204);
     });
 }
@@ -505,7 +511,7 @@ LoopbackHttpsServer::Response FakeQuorvaneService::postEntityFile(Request const&
         return Response(409, "{\"message\":\"A file with this id exists already.\"}");
     // The record must describe its blob: its size, and a path in the folder of its entity.
     QString const entityId = record.value(QStringLiteral("entityId")).toString();
-    if (record.value(QStringLiteral("size")).toVariant().toLongLong() != m_blobs.value(path).size())
+    if (record.value(QStringLiteral("size")).toVariant().toLongLong() != m_blobSizes.value(path, m_blobs.value(path).size()))
         return Response(400, "{\"message\":\"The size is not the size of the blob.\"}");
     if (entityId.isEmpty() || !path.startsWith(QStringLiteral("Sessions/%1/").arg(entityId)))
         return Response(400, "{\"message\":\"The blob is not in the folder of the entity.\"}");

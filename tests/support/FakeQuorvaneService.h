@@ -209,6 +209,8 @@ private:
     QStringList m_tokenErrors;
     QMap<QString, QJsonObject> m_files;
     QHash<QString, QByteArray> m_blobs;
+    // The size each blob was written with (its bytes are dropped without keepBlobs).
+    QHash<QString, qint64> m_blobSizes;
     QByteArray m_signingKey;
     QList<PathFault> m_faults;
     QHash<QString, QMap<QString, QJsonObject>> m_records;

@@ -534,9 +534,8 @@ private:
     void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
     void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements);
     // True when the downloaded file may replace the data's series: the data belongs to the run
-    // and has not changed here since the cycle began; otherwise the reason is logged, the cycle
-    // ends with object errors, and a series changed here loses its row version, so that the
-    // change goes up with a later cycle.
+    // and has not changed here since the cycle began; otherwise the reason is logged and the cycle
+    // ends with object errors: a series changed here keeps the change.
     bool canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> const& run, Quorvane::EntityFileInfo const& info);
     void storeDecodedSeries();
     // Drops the results of the decoder threads still running and waits for them.

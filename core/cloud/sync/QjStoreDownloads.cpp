@@ -385,8 +385,6 @@ bool QjStore::canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> 
         QjSyncLogger::error(QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download")
                                 .arg(int(flag))
                                 .arg(info.id));
-        // Without a row version the edited series counts as not sent: a later cycle uploads it.
-        data->clearProperty(WithProperties::ROW_VERSION);
         recordObjectError(SYNC_FAIL_OBJECT_NOT_PROCESSING);
         return false;
     }

@@ -11,6 +11,7 @@
 #include "model/platform/JyxNetworkAccessManager.h"
 
 #include "TestSupport.h"
+#include "UpdateTestKey.h"
 
 #include <QNetworkReply>
 
@@ -30,7 +31,8 @@ TEST(OfflineRequests, AStartWithAnUnreachableHostLogsNoInternalWarnings)
     ScopedPlotState state;
     JyxSettings::setMapImageService(IMAGES);
 
-    UpdateManager updates(nullptr, UPDATES);
+    // A build with an update key asks for updates at start.
+    UpdateManager updates(nullptr, UPDATES, {}, {}, updatePublicKey());
     updates.checkForUpdate();
 
     Circuit other;

@@ -354,7 +354,7 @@ TEST_F(SyncDownloadsTest, OversizedOrMislistedBlobsAreRefused)
 }
 
 // A series edited here while the service's new version of it is on the way keeps the edit: the
-// download is skipped with its reason, and the next client state offers the edit to the service.
+// download is skipped with its reason.
 // A file that names another session than its series' is not stored either.
 TEST_F(SyncDownloadsTest, DownloadsReplaceOnlyUnchangedSeriesOfTheirSession)
 {
@@ -379,15 +379,13 @@ TEST_F(SyncDownloadsTest, DownloadsReplaceOnlyUnchangedSeriesOfTheirSession)
     QString const log = takeSyncLog();
     EXPECT_TRUE(log.contains(QStringLiteral("on data %1, not storing its download").arg(id))) << log.toStdString();
 
-    // The edit goes up with the next cycle, under the series' id.
+    // The next cycle keeps the edit and sends no second file under the series' id (the service
+    // refuses one).
+    int const posted = cloud->apiRequests("POST", QStringLiteral("entityFiles")).size();
     cloud->syncAnswer = QByteArrayLiteral("[]");
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
     EXPECT_EQ(local->getRawValues(), edited);
-    QString const path = cloud->entityFiles().value(id).value(QStringLiteral("storageFilePath")).toString();
-    ChannelDataCodec::Decoded const uploaded = ChannelDataCodec::decode(cloud->blob(path), type);
-    ASSERT_TRUE(uploaded.ok) << uploaded.error.toStdString();
-    EXPECT_EQ(uploaded.measurements, edited);
-    EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("entityFiles")).size(), posted);
 
     Quorvane::Session const other = session();
     QVector<Measurement> const kept = series(10, 3.0);
