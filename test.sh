@@ -7,9 +7,7 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${PELLWICK_TEST_BUILD_DIR:-build-asan}
 JOBS=${PELLWICK_JOBS:-$(nproc)}
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
-export CCACHE_SLOPPINESS=pch_defines,time_macros
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+. scripts/compiler-cache.sh
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}

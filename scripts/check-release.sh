@@ -9,9 +9,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${PELLWICK_RELEASE_CHECK_DIR:-build}
 JOBS=${PELLWICK_JOBS:-$(nproc)}
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
-export CCACHE_SLOPPINESS=pch_defines,time_macros
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+. scripts/compiler-cache.sh
 
 . scripts/release-tree.sh
 . scripts/cpu-time.sh

@@ -8,9 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/pellwick-ccache}
-export CCACHE_SLOPPINESS=pch_defines,time_macros
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+. scripts/compiler-cache.sh
 . scripts/release-tree.sh
 
 model=()
