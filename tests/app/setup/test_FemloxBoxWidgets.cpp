@@ -185,12 +185,21 @@ TEST_F(FemloxBoxWindowTest, WritesAndReadsTheBoxFileAndCopiesPorts)
         JyxDataStream out(&bytes, QIODevice::WriteOnly);
         ASSERT_TRUE(box.writeConfiguration(out));
     }
-    QByteArray expected;
-    {
-        JyxDataStream out(&expected, QIODevice::WriteOnly);
-        start.writeConfiguration(out);
+    // Written by hand: "FMcf", version 1, not active, then 244-byte records stamped with box 9,
+    // big-endian: Flex C's record (channel 20, 10 Hz, port 6, whole port, input 4, 3.3 V, range 1,
+    // sensor type 4), then the six IMU records (30 Hz, port 10, whole port; the accelerometers with
+    // data type 5, input 10, sensor types 19 to 21; the gyroscopes data type 6, input 11, types 22
+    // to 24).
+    QByteArray expected = QByteArray("FMcf") + QByteArray::fromHex("00000001" "00000000");
+    for (char const* head : {"0014 0A 00 0009 6D14 0004 0000 00000000", "002C 1E 05 0009 AE80 0013 0000 00000000",
+             "002D 1E 05 0009 AE80 0014 0000 00000000", "002E 1E 05 0009 AE80 0015 0000 00000000",
+             "002F 1E 06 0009 AEC0 0016 0000 00000000", "0030 1E 06 0009 AEC0 0017 0000 00000000",
+             "0031 1E 06 0009 AEC0 0018 0000 00000000"}) {
+        QByteArray record = QByteArray::fromHex(QByteArray(head).replace(' ', ""));
+        ASSERT_EQ(record.size(), 16);
+        expected += record + QByteArray(228, '\0');
     }
-    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytes.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
 
     FemloxConfigurationWidget read(ChannelSet(), 9, nullptr);
     JyxDataStream in(bytes);
