@@ -3,12 +3,15 @@
 #include "TestSupport.h"
 #include "support_LibraryFixture.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 using pellwick::test::LibraryFixture;
@@ -127,6 +130,16 @@ TEST(ShippedDriverIcons, EveryIconLoadsAt16And32Pixels)
     }
     EXPECT_GE(perFolder.value(QStringLiteral("People")), 12);
     EXPECT_EQ(perFolder.value(QStringLiteral("Smileys")), 13);
+    // Folder by folder in the order People, Smileys, Flags, by file name within a folder.
+    QStringList grouped;
+    for (QString const folder : {QStringLiteral("People"), QStringLiteral("Smileys"), QStringLiteral("Flags")}) {
+        QStringList inFolder = names.filter(QRegularExpression(QLatin1Char('^') + folder + QLatin1Char('/')));
+        std::sort(inFolder.begin(), inFolder.end(), [](QString const& a, QString const& b) {
+            return a.toUtf8() + QByteArray("32.png") < b.toUtf8() + QByteArray("32.png");
+        });
+        grouped += inFolder;
+    }
+    EXPECT_EQ(names, grouped);
     EXPECT_GE(perFolder.value(QStringLiteral("Flags")), 240);
     for (QString const& random : {getRandomIconPath(), getRandomIconPath()})
         EXPECT_FALSE(random.startsWith(QStringLiteral("Flags/")));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <QTime>
 #include <QtEndian>
 
@@ -49,6 +51,21 @@ TEST(DramoLocalSetup, ScaledSignedAndTimeFields)
     EXPECT_EQ(back.value(TOTAL_LAPS).toUInt(), 4294967295u);
     EXPECT_EQ(back.value(LOCAL_SETUP_VERSION_PROP).toInt(), 12);
     EXPECT_EQ(back.size(), 65);
+    // The stored names of the 64 settings, in record order, and the version key.
+    QStringList const names = QStringLiteral(
+        "TotalLaps TotalTime PacmanScore TireWearCounter EngineTimer VerMajor VerMinor VerBuild GearRatio "
+        "ScreenSaverTime PowerOffTime WheelSize BatteryWarning BacklightOffTime RunInTime RunInTemp RunInRPM "
+        "RPMShift RPMDelta RPMBarMin RPMBarMax TempBarMin TempBarMax SoundFileDate SoundFileTime Password "
+        "RTCCorrection AudioVolume WheelMagnets SplitDisp Gears TempType DistanceType LastLapData FreezeTime "
+        "BacklightBrightness pBacklightBrightness DispRunMode EngineTimerNumberInUse AnaChannel AnaZoom "
+        "AnaFromZero TireWearNumberInUse ClockType DateType AmPm MainMenuSel SetupMenuSel LEDBrightness "
+        "AutoClearTransfSessions RPMFactor ShiftType AnalyseMenuSel RunInTempChannel DispValues LanguageInUse "
+        "LCDContrast KartNameType DriverName LastLapFile WarningLEDs AnalyzeChannels DispAnalyseMode "
+        "AutoTrackSelect LocalSetupVersion")
+                                  .split(QLatin1Char(' '));
+    ASSERT_EQ(names.size(), 65);
+    for (QString const& name : names)
+        EXPECT_TRUE(back.contains(name)) << name.toStdString();
 }
 
 TEST(DramoLocalSetup, VectorsAndTextsFillTheirSlots)

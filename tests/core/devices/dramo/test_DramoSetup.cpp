@@ -199,6 +199,46 @@ TEST_F(DramoSetupTest, MissingOrEmptyFilesReadAsDefaults)
     EXPECT_EQ(p.value(MAGNET_COUNT).toInt(), 1);
     EXPECT_EQ(p.value(TRACK_NAME).toString(), QString());
     EXPECT_EQ(p.size(), 77);
+
+    // Every scalar key of the logger's default settings, by its stored name, with its default.
+    struct Default
+    {
+        char const* key;
+        QVariant value;
+    };
+    for (Default const& d : {Default{"TotalLaps", 0u}, Default{"TotalTime", 0u}, Default{"PacmanScore", 0u},
+             Default{"VerMajor", 0u}, Default{"VerMinor", 0u}, Default{"VerBuild", 0u},
+             Default{"ScreenSaverTime", QTime(0, 10)}, Default{"PowerOffTime", QTime(0, 30)},
+             Default{"WheelSize", 820}, Default{"BatteryWarning", 5.0}, Default{"BacklightOffTime", 0},
+             Default{"RunInTime", QTime(0, 14)}, Default{"RunInTemp", 55.0}, Default{"RunInRPM", 15000},
+             Default{"RPMShift", 18000}, Default{"RPMDelta", 300}, Default{"RPMBarMin", 6000},
+             Default{"RPMBarMax", 16000}, Default{"TempBarMin", 50.0}, Default{"TempBarMax", 60.0},
+             Default{"SoundFileDate", 0}, Default{"SoundFileTime", 0}, Default{"Password", 0},
+             Default{"RTCCorrection", 4}, Default{"AudioVolume", 30}, Default{"WheelMagnets", 6},
+             Default{"SplitDisp", 0}, Default{"Gears", 1}, Default{"TempType", 0}, Default{"DistanceType", 0},
+             Default{"LastLapData", 3}, Default{"FreezeTime", 5}, Default{"BacklightBrightness", 10},
+             Default{"pBacklightBrightness", 0}, Default{"DispRunMode", 0}, Default{"EngineTimerNumberInUse", 0},
+             Default{"AnaChannel", 4}, Default{"AnaZoom", 1}, Default{"AnaFromZero", 0},
+             Default{"TireWearNumberInUse", 0}, Default{"ClockType", 1}, Default{"DateType", 0},
+             Default{"AmPm", 2}, Default{"MainMenuSel", 0}, Default{"SetupMenuSel", 0},
+             Default{"LEDBrightness", 50}, Default{"AutoClearTransfSessions", false}, Default{"RPMFactor", 1},
+             Default{"ShiftType", 1}, Default{"AnalyseMenuSel", 0}, Default{"RunInTempChannel", 6},
+             Default{"LanguageInUse", QStringLiteral("eng")}, Default{"LCDContrast", 0},
+             Default{"KartNameType", QString()}, Default{"DriverName", QString()}, Default{"LastLapFile", QString()},
+             Default{"DispAnalyseMode", 0}, Default{"AutoTrackSelect", 1}, Default{"TrackName", QString()},
+             Default{"MagnetCount", 1}, Default{"MagnetDelay", 0}, Default{"SplitReceiver", 0},
+             Default{"StartFinishReceiver", 0}, Default{"SplitNumber", 0}, Default{"IrOrLoopDelay", QTime(0, 0)}}) {
+        QString const key = QString::fromLatin1(d.key);
+        ASSERT_TRUE(p.contains(key)) << d.key;
+        EXPECT_EQ(p.value(key).toString(), d.value.toString()) << d.key;
+    }
+    EXPECT_EQ(p.value(QStringLiteral("DispValues")).value<QVector<quint8>>(),
+        (QVector<quint8>{5, 6, 4, 7, 6, 5, 135, 135, 6, 5, 135, 135, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p.value(QStringLiteral("TireWearCounter")).value<QVector<quint32>>(), QVector<quint32>(5, 0));
+    EXPECT_EQ(p.value(QStringLiteral("EngineTimer")).value<QVector<quint32>>(), QVector<quint32>(5, 0));
+    EXPECT_EQ(p.value(QStringLiteral("GearRatio")).value<QVector<qint32>>(), QVector<qint32>(6, 0));
+    EXPECT_EQ(p.value(QStringLiteral("WheelSplits")).value<QVector<quint32>>(), QVector<quint32>(8, 0));
+    EXPECT_EQ(p.value(QStringLiteral("GPSSplits")).value<QVector<Coordinates>>(), QVector<Coordinates>(8));
     // The defaults compare value by value with a second read.
     QMap<QString, QVariant> defaults = getDefaultSetup();
     defaults.insert(TRACKS_VERSION_PROP, 1);

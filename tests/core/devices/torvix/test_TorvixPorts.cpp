@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,73 @@ TEST(TorvixPorts, TablesHaveTheirRowsOnceInPortOrder)
     }
     EXPECT_EQ(Torvix::BRENLOW_PORTS.size(), 54u);
     EXPECT_EQ(Torvix::DASTIK_PORTS.size(), 37u);
+}
+
+// Every id 0 to 68 of both models against the port list of the logger's documentation, row by row:
+// which ids are ports, and each port's size, factor, offset and min/max flag.
+TEST(TorvixPorts, EveryPortHasItsDocumentedSizeAndScaling)
+{
+    struct Row
+    {
+        std::vector<int> ports;
+        quint64 size;
+        double brenlowFactor; // NaN: none
+        double dastikFactor;
+        double offset;
+        bool minMax;
+        bool brenlowOnly;
+    };
+    double const none = std::nan("");
+    quint64 const noSize = Torvix::NO_DATA_SIZE;
+    std::vector<int> brenlowOnly;
+    for (int port = 35; port <= 52; ++port) {
+        if (port != 47)
+            brenlowOnly.push_back(port);
+    }
+    std::vector<Row> const rows{
+        {{0}, noSize, none, none, none, false, false},
+        {{1, 23}, 2, 1, 1, 0, true, false},
+        {{2, 3, 4, 5, 9, 11, 13, 14, 27, 28}, 2, 10, 10, 0, true, false},
+        {{6, 7, 8, 25, 29, 30, 31}, 2, 100, 100, 10, true, false},
+        {{10, 12, 15, 16, 19, 20, 24}, 2, 1000, 1000, 0, true, false},
+        {{17, 18, 21}, 2, 10, 1000, 0, true, false},
+        {{22}, 2, 100, 1000, 0, true, false},
+        {{26}, 2, none, none, none, false, false},
+        {brenlowOnly, 2, 1, 1, 0, true, true},
+        {{62}, noSize, none, none, none, false, false},
+        {{63}, 10, none, none, none, false, false},
+        {{66, 67}, 4, 1000000, 1000000, 0, false, false},
+        {{68}, 2, 10, 10, 0, false, false},
+    };
+    auto sameOrBothNaN = [](double actual, double expected) {
+        return std::isnan(expected) ? std::isnan(actual) : actual == expected;
+    };
+    std::set<int> brenlowPorts;
+    std::set<int> dastikPorts;
+    for (Row const& row : rows) {
+        for (int port : row.ports) {
+            for (bool isDastik : {false, true}) {
+                if (isDastik && row.brenlowOnly)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "port " << port << (isDastik ? " Dastik" : " Brenlow"));
+                (isDastik ? dastikPorts : brenlowPorts).insert(port);
+                unsigned char const id = static_cast<unsigned char>(port);
+                EXPECT_EQ(Torvix::getDataSize(id, isDastik), row.size);
+                EXPECT_TRUE(sameOrBothNaN(
+                    Torvix::getDivisionFactor(id, isDastik), isDastik ? row.dastikFactor : row.brenlowFactor));
+                EXPECT_TRUE(sameOrBothNaN(Torvix::getOffset(id, isDastik), row.offset));
+                EXPECT_EQ(Torvix::hasMinMax(id, isDastik), row.minMax);
+            }
+        }
+    }
+    EXPECT_EQ(brenlowPorts.size(), 54u);
+    EXPECT_EQ(dastikPorts.size(), 37u);
+    for (int port = 0; port <= 68; ++port) {
+        EXPECT_EQ(getBrenlowPortDefinition(Torvix::BrenlowPortId(port)) != nullptr, brenlowPorts.count(port) == 1)
+            << port;
+        EXPECT_EQ(getDastikPortDefinition(Torvix::DastikPortId(port)) != nullptr, dastikPorts.count(port) == 1)
+            << port;
+    }
 }
 
 TEST(TorvixPorts, NoPortAnswersNothing)
