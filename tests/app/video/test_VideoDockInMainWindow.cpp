@@ -17,6 +17,8 @@
 #include "import/package/JyxParser.h"
 
 #include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QGuiApplication>
@@ -171,6 +173,40 @@ TEST_F(VideoDockInMainWindowTest, TheAlignmentDialogOnTheSampleSession)
     EXPECT_EQ(dialog.form()->stackedWidgetVideo->currentWidget(), dialog.form()->pageVideo);
     EXPECT_EQ(dialog.form()->dataPlotStackedWidget->currentWidget(), dialog.form()->pagePlot);
     EXPECT_TRUE(dialog.getMapPlot());
+    ASSERT_TRUE(waitFor([&] { return !dialog.getPlayer()->isSeeking(); }));
+
+    // "Align automatically" on an engine whose search finds 15.25 s: the session's speed goes in,
+    // the video moves to the offset found and the button says it is done.
+    AutosyncThread::Engine engine;
+    QVector<double> speedGiven;
+    engine.loadModel = [](QString const&) {};
+    engine.decode = [](QString const&, ProgressReceiver const& progress) {
+        progress(1);
+        return QVector<short>(100);
+    };
+    engine.spectrogram = [](QVector<short> const&, ProgressReceiver const& progress) {
+        progress(1);
+        return QVector<float>(10);
+    };
+    engine.search = [&speedGiven](QVector<float> const&, QVector<double> const& speed, QVector<double> const&,
+                                  double, ProgressReceiver const& progress) {
+        speedGiven = speed;
+        progress(1);
+        return 15.25;
+    };
+    dialog.setAutosyncEngine(engine);
+    dialog.form()->buttonAutosync->click();
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !dialog.getAutosyncThread() && dialog.form()->autosyncProgressBar->isHidden()
+            && dialog.form()->buttonAutosync->text() != QLatin1String("Align automatically")
+            && !dialog.form()->buttonAutosync->text().endsWith(QLatin1String("..."));
+    }));
+    EXPECT_FALSE(speedGiven.isEmpty());
+    EXPECT_NEAR(dialog.getOffset(), 15.25, 1e-3);
+    EXPECT_EQ(dialog.form()->buttonAutosync->text(), QStringLiteral("Finished aligning"));
+    EXPECT_FALSE(dialog.form()->buttonAutosync->isEnabled());
+    EXPECT_TRUE(dialog.form()->groupData->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !dialog.getPlayer()->isSeeking(); }));
 
     QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
