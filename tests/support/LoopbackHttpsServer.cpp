@@ -126,6 +126,17 @@ bool LoopbackHttpsServer::matches(QString const& pattern, QString const& path)
     return pattern.endsWith(QLatin1Char('*')) ? path.startsWith(pattern.chopped(1)) : path == pattern;
 }
 
+bool LoopbackHttpsServer::isQuiet() const
+{
+    if (!m_held.isEmpty())
+        return false;
+    for (std::shared_ptr<Connection> const& connection : m_connections) {
+        if (connection->done || connection->headRead || connection->answering || !connection->buffer.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 void LoopbackHttpsServer::releaseHeld(Response const& response)
 {
     QList<QPointer<QSslSocket>> const held = m_held;

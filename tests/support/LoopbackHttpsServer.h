@@ -129,6 +129,10 @@ public:
     // Answers the held requests with the given response.
     void releaseHeld(Response const& response);
     int heldCount() const { return m_held.size(); }
+    // Nothing held, no request being read or answered, and every answered connection closed: each
+    // answer went out whole and nothing more will come to the client from this server. Connections
+    // that carry no request (kept alive, or opened ahead by the client) do not count.
+    bool isQuiet() const;
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;

@@ -32,6 +32,15 @@ bool CloudClientTest::waitFor(std::function<bool()> const& condition)
     return QTest::qWaitFor(condition, 5000);
 }
 
+bool CloudClientTest::waitForQuietService()
+{
+    if (!waitFor([this] { return cloud->server().isQuiet(); }))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 QString describe(JyxOAuth::Error const& error)
 {
     return QStringLiteral("%1/%2/%3").arg(error.httpStatus).arg(error.networkError).arg(error.errorString);

@@ -24,6 +24,9 @@ protected:
     bool logIn();
     // Runs the event loop until the condition holds or 5 s pass.
     static bool waitFor(std::function<bool()> const& condition);
+    // Waits until the fake has answered or dropped every request and closed every connection, then
+    // delivers what the client was sent: whatever comes later would come from the client alone.
+    bool waitForQuietService();
 
     std::unique_ptr<FakeQuorvaneService> cloud;
     std::unique_ptr<Quorvane::Auth> auth;

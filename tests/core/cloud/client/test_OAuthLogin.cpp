@@ -304,7 +304,7 @@ TEST_F(OAuthLogin, ASecondLoginAbortsTheFirstRefresh)
     EXPECT_EQ(authenticated.first().at(0).toString(), QStringLiteral("second-id"));
     EXPECT_EQ(authenticated.first().at(1).toString(), QStringLiteral("second"));
     cloud->server().releaseHeld(LoopbackHttpsServer::Response(200, "{\"id_token\":\"late\"}"));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForQuietService());
     EXPECT_EQ(auth->idToken(), QStringLiteral("second-id"));
 }
 

@@ -52,7 +52,7 @@ protected:
         std::unique_ptr<EntityFilesDownload> tracker(auth->getEntityFiles(SESSION, 2000, skip, nullptr, 1, 50));
         QSignalSpy complete(tracker.get(), &EntityFilesDownload::downloadComplete);
         EXPECT_TRUE(complete.wait(60000)); // 120 files take seconds on a busy machine
-        QTest::qWait(20);
+        EXPECT_TRUE(waitForQuietService());
         EXPECT_EQ(complete.size(), 1);
         return tracker;
     }
@@ -191,7 +191,8 @@ TEST_F(QuorvaneEntityFiles, StoppedAbortsEveryTransfer)
         EXPECT_FALSE(entry.done);
         EXPECT_EQ(entry.error.networkError, int(QNetworkReply::OperationCanceledError));
     }
-    QTest::qWait(20);
+    cloud->server().releaseHeld(Response(200, "late"));
+    ASSERT_TRUE(waitForQuietService());
     EXPECT_EQ(complete.size(), 1);
 }
 
@@ -307,7 +308,7 @@ TEST_F(QuorvaneEntityFiles, EachUploadStepFailsAlone)
         int const failures = failed.size();
         auth->addEntityFile(file, QByteArray(300000, 'y'));
         ASSERT_TRUE(failed.wait(10000)) << name;
-        QTest::qWait(20);
+        ASSERT_TRUE(waitForQuietService()) << name;
         EXPECT_EQ(failed.size(), failures + 1) << name;
         JyxOAuth::Error const error = failed.last().at(1).value<JyxOAuth::Error>();
         EXPECT_NE(error.networkError, 0) << name;

@@ -97,7 +97,7 @@ TEST_F(QuorvaneRequests, RefusedBearerAndForbiddenAnswers)
     cloud->handleApi("POST", QStringLiteral("sessions"), [](Request const&) { return Response(403, "{\"message\":\"no\"}"); });
     auth->addSession(session);
     ASSERT_TRUE(waitFor([&events] { return events.size() == 2; }));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitForQuietService());
     EXPECT_EQ(events, (QList<QString>{QStringLiteral("finished 201"),
                           QStringLiteral("sessionUploadError 3f2c9a7e-11b0-4c1e-9d1e-0c5b2a8f6e41 403 201")}));
 }
@@ -206,7 +206,7 @@ TEST_F(QuorvaneRequests, CancellingAbortsAndLogoutSilencesRequestsInFlight)
     EXPECT_TRUE(auth->idToken().isEmpty());
     EXPECT_EQ(auth->session(), nullptr);
     cloud->server().releaseHeld(Response(200, "{}"));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForQuietService());
     EXPECT_TRUE(done.isEmpty());
     EXPECT_TRUE(failed.isEmpty());
 }
@@ -272,10 +272,10 @@ TEST_F(QuorvaneRequests, ServerFaultsEndEachOperationInItsError)
         // The refresh last: it replaces the session of the other two.
         auth->login(QStringLiteral("saved-refresh-token"));
         ASSERT_TRUE(waitFor([&outcomes] { return outcomes.size() == 3; }));
-        QTest::qWait(20);
+        cloud->server().releaseHeld(Response::faulty(Response::Fault::Close));
+        ASSERT_TRUE(waitForQuietService());
         EXPECT_EQ(outcomes, (QList<QString>{QStringLiteral("exchange") + expected, QStringLiteral("upload") + expected,
                                 QStringLiteral("login") + expected}));
-        cloud->server().releaseHeld(Response::faulty(Response::Fault::Close));
     }
     // A failed refresh leaves the id token of the last login in place: each case above ran with it.
     EXPECT_TRUE(takeSyncLog().contains(QStringLiteral(" - 4 - The cloud service did not answer in time")));

@@ -99,7 +99,8 @@ TEST_F(ResendingGet, UnansweredUntilTheResendsRunOutOrCancelled)
     ASSERT_TRUE(waitFor([&] { return cancelled->isFinished(); }));
     EXPECT_EQ(cancelled->error(), QNetworkReply::OperationCanceledError);
     server.releaseHeld(Response::faulty(Response::Fault::Close));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return server.isQuiet(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(logged("/held"), 1);
 }
 
