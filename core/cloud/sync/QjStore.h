@@ -406,6 +406,8 @@ public:
     // Fetches the run's original data files outside the cycle; the handle is a child of the store.
     OriginalDatafilesDownload* downloadOriginalDatafiles(JyxReference<Run> const& run);
     int getDownloadsInFlight() const { return m_downloadingEntityFiles.size(); }
+    // The cloud id of the record whose upload answer is awaited; empty between uploads.
+    QString getUploadInFlight() const { return m_uploadInFlight; }
 
     // Cloud records from local objects, for the upload step. They change nothing locally; a null
     // object gives a record made without data. Owner ids default to the current user.
@@ -506,6 +508,8 @@ private:
     // True when an upload answer names the record in flight; otherwise the record in flight
     // failed (the service answered for another object) and false.
     bool takeUploadAnswer(QString const& answeredId, Store::ObjectType kind);
+    // An answer or error about the record in flight ends the wait for it.
+    void releaseUploadInFlight(QString const& id);
     void handleSessionUploadError(QString const& id, JyxOAuth::Error const& error);
     void handleEntityFileUploadFinished(Quorvane::EntityFileInfo const& file);
     void handleEntityFileUploadError(QString const& id, JyxOAuth::Error const& error);

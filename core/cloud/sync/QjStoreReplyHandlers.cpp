@@ -216,6 +216,7 @@ void QjStore::handleObjectSynced(QString const& id, JyxReference<Syncable> const
 
 void QjStore::handleUploadError(QString const& id, JyxReference<Syncable> const& object, JyxOAuth::Error const& error)
 {
+    releaseUploadInFlight(id);
     if (m_entityUploader)
         m_entityUploader->entityUploadFinished(id);
     if (!m_uploadingIds.remove(id)) {

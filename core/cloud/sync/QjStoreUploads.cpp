@@ -434,6 +434,12 @@ void QjStore::finishUpload(QString const& id)
 
 // Results.
 
+void QjStore::releaseUploadInFlight(QString const& id)
+{
+    if (m_uploadInFlight.compare(id, Qt::CaseInsensitive) == 0)
+        m_uploadInFlight.clear();
+}
+
 bool QjStore::takeUploadAnswer(QString const& answeredId, Store::ObjectType kind)
 {
     QString const inFlight = m_uploadInFlight;

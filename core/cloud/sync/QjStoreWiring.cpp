@@ -152,6 +152,7 @@ void QjStore::connectStore()
     connect(client, &A::entityFileUploadFinished, this, &QjStore::handleEntityFileUploadFinished);
     connect(client, &A::entityFileUploadError, this, &QjStore::handleEntityFileUploadError);
     connect(client, &A::invitationUploadFinished, this, [this](Quorvane::Invitation const& invitation) {
+        releaseUploadInFlight(invitation.id);
         if (m_entityUploader)
             m_entityUploader->entityUploadFinished(invitation.id);
         JyxReference<Invitation> const local = m_uploadingInvitations.take(invitation.id);
@@ -161,6 +162,7 @@ void QjStore::connectStore()
     });
     connect(client, &A::invitationUploadError, this, [this](Quorvane::Invitation const& invitation, JyxOAuth::Error const& error) {
         QjSyncLogger::warning(QStringLiteral("Unable to upload invitation: %1").arg(error.toString()));
+        releaseUploadInFlight(invitation.id);
         if (m_entityUploader)
             m_entityUploader->entityUploadFinished(invitation.id);
         // The invitation stays, to be sent again by a later cycle.

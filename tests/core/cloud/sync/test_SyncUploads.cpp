@@ -556,6 +556,35 @@ TEST_F(SyncUploadsTest, UploadedDataTakesTheServiceUpdateTime)
     }
 }
 
+// An invitation's answer, taken or refused, ends the wait for it: nothing stays "in flight" for a
+// later answer to be measured against.
+TEST_F(SyncUploadsTest, AnInvitationsAnswerEndsItsUpload)
+{
+    ASSERT_TRUE(logIn());
+    for (int status : {200, 400}) {
+        SCOPED_TRACE(status);
+        if (status != 200) {
+            cloud->handleApi("POST", QStringLiteral("invitations"), [status](FakeQuorvaneService::Request const&) {
+                return FakeQuorvaneService::Response(status, "{\"Code\":1,\"Message\":\"refused\"}");
+            });
+        }
+        store->newInvitation()->setMessage(QStringLiteral("Join us"));
+        QStringList inFlight;
+        auto const record = [&] { inFlight.append(store->getUploadInFlight()); };
+        QMetaObject::Connection const done = QObject::connect(
+            &Quorvane::Auth::instance(), &Quorvane::Auth::invitationUploadFinished, store.data(), record);
+        QMetaObject::Connection const failed = QObject::connect(
+            &Quorvane::Auth::instance(), &Quorvane::Auth::invitationUploadError, store.data(), record);
+        cycle();
+        QObject::disconnect(done);
+        QObject::disconnect(failed);
+        EXPECT_EQ(inFlight, QStringList{QString()});
+        EXPECT_EQ(requestsAfterSynchro().count(QStringLiteral("POST /api/invitations")), 1);
+        EXPECT_EQ(store->getInvitations().isEmpty(), status == 200);
+        takeSyncLog();
+    }
+}
+
 TEST_F(SyncUploadsTest, AnAnswerForAnotherObjectFailsTheUploadSent)
 {
     ASSERT_TRUE(logIn());
