@@ -43,4 +43,5 @@ void TorvixLinkFactory::install(TorvixLinkFactory const& factory)
     target.makeUSBConnection = factory.makeUSBConnection ? factory.makeUSBConnection : real.makeUSBConnection;
     target.makeBluetoothConnection =
         factory.makeBluetoothConnection ? factory.makeBluetoothConnection : real.makeBluetoothConnection;
+    target.authenticationDelayMs = factory.authenticationDelayMs;
 }

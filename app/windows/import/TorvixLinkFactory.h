@@ -20,6 +20,9 @@ struct TorvixLinkFactory
     // Null for a port that no connection can be made for (an invalid port).
     std::function<TorvixConnection*(QSerialPortInfo const& port, QObject* parent)> makeUSBConnection;
     std::function<TorvixConnection*(TorvixService const& service, QObject* parent)> makeBluetoothConnection;
+    // The pause between an opened link and the pass code, in ms (a lap timer needs it); -1 the
+    // session selector's own pause. A simulated lap timer needs none.
+    int authenticationDelayMs = -1;
 
     // The makers in use: the real transports unless a test installed others.
     static TorvixLinkFactory const& instance();

@@ -294,7 +294,8 @@ void TorvixSessionSelector::handleConnectionStateChanged(TorvixConnection::Conne
     case TorvixConnection::Connected: {
         timer.stop();
         QPointer<TorvixConnection> const link = connection;
-        QTimer::singleShot(AUTHENTICATION_DELAY_MS, this, [this, link] {
+        int const pause = TorvixLinkFactory::instance().authenticationDelayMs;
+        QTimer::singleShot(pause >= 0 ? pause : AUTHENTICATION_DELAY_MS, this, [this, link] {
             if (link && link == connection)
                 link->authenticate(JyxSettings::getTorvixBluetoothPassword(address));
         });

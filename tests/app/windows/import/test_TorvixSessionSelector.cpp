@@ -73,6 +73,7 @@ protected:
         logger.addRun(2, 0x62000, 0x400, 7);
         peer = std::make_unique<PtyTorvix>(logger);
         TorvixLinkFactory factory;
+        factory.authenticationDelayMs = 0; // the simulated lap timer takes the pass code at once
         factory.makeUSBDiscoverer = [this] { return new OneCableDiscoverer(&cablePresent); };
         QString const port = peer->portName();
         factory.makeUSBConnection = [port](QSerialPortInfo const&, QObject* parent) -> TorvixConnection* {
@@ -356,6 +357,7 @@ protected:
         logger.addRun(0, 0x60000, 0x400, 5);
         logger.addRun(1, 0x62000, 0x400, 7);
         TorvixLinkFactory factory;
+        factory.authenticationDelayMs = 0; // the simulated lap timer takes the pass code at once
         factory.makeBluetoothDiscoverer = [this] { return new InRangeDiscoverer(&inRange); };
         factory.makeBluetoothConnection = [this](TorvixService const& service, QObject* parent) -> TorvixConnection* {
             return new TorvixBluetoothConnection(service, parent, new SimulatedSocket(logger, onConnect), {},
