@@ -100,3 +100,23 @@ std::function<QWidget*()> JourneyTest::modal(QString const& title)
 qint64 millisecondsOf(QString const& text);
 
 } // namespace pellwick::test
+
+#include <QObject>
+#include <QUrl>
+
+namespace pellwick::test {
+
+// The system browser of a journey: keeps the addresses the program asks it to open
+// (QDesktopServices::setUrlHandler), and opens none.
+class JourneyBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(QUrl const& url) { opened.append(url); }
+};
+
+} // namespace pellwick::test
