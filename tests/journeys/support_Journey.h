@@ -120,3 +120,22 @@ public slots:
 };
 
 } // namespace pellwick::test
+
+#include "model/entities/Run.h"
+
+#include <QStringList>
+
+namespace pellwick::test {
+
+// A journey whose racer imports files.
+class ImportJourneyTest : public JourneyTest
+{
+protected:
+    // Import -> From file: the path typed into the file dialog, the import window's review (whose
+    // lap times it returns), the session imported.
+    QStringList importFile(QString const& path);
+    // The times the lap panel shows for the run, once it shows it (none when it never does).
+    QStringList lapPanelTimes(RunRef const& run);
+};
+
+} // namespace pellwick::test

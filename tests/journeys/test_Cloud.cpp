@@ -18,11 +18,7 @@
 #include "settings/JyxSettings.h"
 #include "settings/SecretStore.h"
 #include "state/GlobalState.h"
-#include "windows/import/ImportMenu.h"
-#include "windows/import/ImportWidget.h"
-#include "windows/import/ImportWindow.h"
 #include "windows/laps/LapModel.h"
-#include "windows/laps/LapSelectionWidget.h"
 #include "windows/main/MainWindowForm.h"
 
 #include "cloud/client/QuorvaneAuth.h"
@@ -34,15 +30,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -52,12 +45,12 @@ namespace {
 
 QString const USER_ID = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
 
-class Cloud : public JourneyTest
+class Cloud : public ImportJourneyTest
 {
 protected:
     void SetUp() override
     {
-        JourneyTest::SetUp();
+        ImportJourneyTest::SetUp();
         SecretStore::install(nullptr);
         m_cloud = std::make_unique<FakeQuorvaneService>();
         QJsonObject const profile{{QStringLiteral("id"), USER_ID},
@@ -92,7 +85,7 @@ protected:
         if (m_otherComputer && m_otherComputer->isSyncing())
             m_otherComputer->stopSyncing();
         m_otherComputer = nullptr;
-        JourneyTest::TearDown();
+        ImportJourneyTest::TearDown();
         Quorvane::Auth::instance().logout();
         JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
         m_cloud.reset();
@@ -114,61 +107,6 @@ protected:
         passed(m_window.get(), QStringLiteral("main-window"));
     }
 
-    // Import -> From file: the path typed into the file dialog, the review's lap times kept, the
-    // session imported.
-    QStringList importFile(QString const& path)
-    {
-        MainDockingWindow* const window = m_window.get();
-        QStringList reviewed;
-        walk(
-            [&] {
-                window->form()->actionImport->trigger();
-                for (QAction* action : window->importMenu()->actions()) {
-                    if (action->text().startsWith(QStringLiteral("From file")))
-                        action->trigger();
-                }
-                window->importMenu()->close();
-            },
-            {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
-                 [&](QWidget* shown) {
-                     auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                     ASSERT_NE(name, nullptr);
-                     name->setFocus();
-                     QTest::keyClicks(name, path);
-                     QTest::keyClick(name, Qt::Key_Return);
-                 }},
-                {QStringLiteral("import-review"),
-                    []() -> QWidget* {
-                        auto* importWindow = qobject_cast<ImportWindow*>(QApplication::activeModalWidget());
-                        if (!importWindow || !importWindow->widget()->form()->buttonImportLeaveOnDevice->isEnabled()
-                            || !importWindow->widget()->form()->tableLaps->model()
-                            || importWindow->widget()->form()->tableLaps->model()->rowCount() == 0)
-                            return nullptr;
-                        return importWindow;
-                    },
-                    [&](QWidget* shown) {
-                        Ui_ImportWidget* form = static_cast<ImportWindow*>(shown)->widget()->form();
-                        QAbstractItemModel* model = form->tableLaps->model();
-                        for (int row = 0; row < model->rowCount(); ++row)
-                            reviewed.append(model->index(row, 1).data().toString());
-                        QTest::mouseClick(form->buttonImportLeaveOnDevice, Qt::LeftButton);
-                    }}});
-        return reviewed;
-    }
-
-    // The lap panel's times of the run.
-    QStringList panelTimes(RunRef const& run)
-    {
-        LapSelectionWidget* panel = m_window->lapSelectionWidget();
-        if (!waitUntil([&] { return panel->getSubWidget(run); }))
-            return {};
-        LapModel* model = panel->getSubWidget(run)->lapModel();
-        QStringList times;
-        for (int row = 0; row < model->rowCount(); ++row)
-            times.append(model->index(row, 0).data(LapModel::RightTextRole).toString());
-        return times;
-    }
-
     std::unique_ptr<FakeQuorvaneService> m_cloud;
     JourneyBrowser m_browser;
     JyxReference<QjStore> m_otherComputer;
@@ -186,7 +124,7 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     QStringList const reviewed = importFile(session.path);
     ASSERT_EQ(reviewed.size(), laps + 2) << reviewed.join(QStringLiteral(" | ")).toStdString();
     ASSERT_EQ(m_store->getRuns().size(), 1);
-    QStringList const shownHere = panelTimes(m_store->getRuns().first());
+    QStringList const shownHere = lapPanelTimes(m_store->getRuns().first());
     ASSERT_EQ(shownHere.size(), laps + 2) << shownHere.join(QStringLiteral(" | ")).toStdString();
     passed(window, QStringLiteral("imported"));
 
@@ -257,7 +195,7 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     JyxReference<Store> const account = GlobalState::instance()->getStore();
     ASSERT_TRUE(account);
     ASSERT_EQ(account->getRuns().size(), 1);
-    EXPECT_EQ(panelTimes(account->getRuns().first()), shownHere);
+    EXPECT_EQ(lapPanelTimes(account->getRuns().first()), shownHere);
     EXPECT_EQ(m_cloud->records(QStringLiteral("session")).size(), 1);
 
     // The racer's other computer: its own data folder, the same account.

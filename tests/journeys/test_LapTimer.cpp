@@ -16,8 +16,6 @@
 #include "windows/import/TorvixDownloadDialog.h"
 #include "windows/import/TorvixLinkFactory.h"
 #include "windows/import/TorvixSessionSelector.h"
-#include "windows/laps/LapModel.h"
-#include "windows/laps/LapSelectionWidget.h"
 #include "windows/main/MainWindowForm.h"
 
 #include "devices/torvix/TorvixDiscoverer.h"
@@ -107,7 +105,7 @@ quint32 store(SimulatedTorvix& logger, int index, quint32 start, quint32 sectorA
     return sectorAt;
 }
 
-class LapTimer : public JourneyTest
+class LapTimer : public ImportJourneyTest
 {
 protected:
     SimulatedTorvix logger;
@@ -115,7 +113,7 @@ protected:
 
     void SetUp() override
     {
-        JourneyTest::SetUp();
+        ImportJourneyTest::SetUp();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
     }
     void plugIn()
@@ -133,7 +131,7 @@ protected:
     void TearDown() override
     {
         TorvixLinkFactory::install(TorvixLinkFactory());
-        JourneyTest::TearDown();
+        ImportJourneyTest::TearDown();
         peer.reset();
     }
 };
@@ -249,11 +247,7 @@ TEST_F(LapTimer, TheRunsOnTheLapTimerBecomeTheRunsAndLapsOfTheLapPanel)
         RunRef const run = runs.at(i);
         SCOPED_TRACE(i);
         EXPECT_EQ(run->getStartTime(), held.at(i).started);
-        ASSERT_TRUE(waitUntil([&] { return window->lapSelectionWidget()->getSubWidget(run); }));
-        LapModel* panel = window->lapSelectionWidget()->getSubWidget(run)->lapModel();
-        QStringList panelTimes;
-        for (int row = 0; row < panel->rowCount(); ++row)
-            panelTimes.append(panel->index(row, 0).data(LapModel::RightTextRole).toString());
+        QStringList const panelTimes = lapPanelTimes(run);
         SCOPED_TRACE(panelTimes.join(QStringLiteral(" | ")).toStdString());
         QList<qint64> const& laps = held.at(i).lapsMs;
         ASSERT_GE(panelTimes.size(), laps.size() + 1);
