@@ -307,10 +307,14 @@ QStringList ImportJourneyTest::importFile(QString const& path)
     walk(
         [&] {
             window->form()->actionImport->trigger();
+            QAction* fromFile = nullptr;
             for (QAction* action : window->importMenu()->actions()) {
                 if (action->text().startsWith(QStringLiteral("From file")))
-                    action->trigger();
+                    fromFile = action;
             }
+            ASSERT_NE(fromFile, nullptr);
+            passed(window->importMenu(), QStringLiteral("import-menu"));
+            fromFile->trigger();
             window->importMenu()->close();
         },
         {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
