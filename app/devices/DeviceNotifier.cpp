@@ -41,6 +41,11 @@ DeviceNotifier* DeviceNotifier::getNotifier()
     return s_notifier;
 }
 
+void DeviceNotifier::setNotifier(DeviceNotifier* notifier)
+{
+    s_notifier = notifier;
+}
+
 void DeviceNotifier::registerForUSBNotifications()
 {
     if (m_registered)

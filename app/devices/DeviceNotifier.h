@@ -15,7 +15,8 @@
 //
 // One process-wide notifier (getNotifier), created on first use with no parent; the application
 // object deregisters it and deletes it at quit, after which getNotifier creates a new one. Tests
-// may construct their own with other paths. GUI thread only.
+// may construct their own with other paths, and make one of them the process-wide one. GUI thread
+// only.
 
 #include <QDateTime>
 #include <QMap>
@@ -70,6 +71,9 @@ public:
     ~DeviceNotifier() override;
 
     static DeviceNotifier* getNotifier();
+    // Makes `notifier` the process-wide one, not owned, until it is destroyed (tests give the
+    // program's windows a notifier on a mount table of their own).
+    static void setNotifier(DeviceNotifier* notifier);
 
     // Reads the mount table (reporting the volumes present) and starts watching it.
     void registerForUSBNotifications();

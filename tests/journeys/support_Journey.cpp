@@ -284,3 +284,76 @@ void JourneyTest::openMainWindow()
 }
 
 } // namespace pellwick::test
+
+#include "windows/import/ImportMenu.h"
+#include "windows/import/ImportWidget.h"
+#include "windows/import/ImportWindow.h"
+#include "windows/laps/LapModel.h"
+#include "windows/laps/LapSelectionWidget.h"
+#include "windows/main/MainWindowForm.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace pellwick::test {
+
+QStringList ImportJourneyTest::importFile(QString const& path)
+{
+    MainDockingWindow* const window = m_window.get();
+    QStringList reviewed;
+    walk(
+        [&] {
+            window->form()->actionImport->trigger();
+            QAction* fromFile = nullptr;
+            for (QAction* action : window->importMenu()->actions()) {
+                if (action->text().startsWith(QStringLiteral("From file")))
+                    fromFile = action;
+            }
+            ASSERT_NE(fromFile, nullptr);
+            passed(window->importMenu(), QStringLiteral("import-menu"));
+            fromFile->trigger();
+            window->importMenu()->close();
+        },
+        {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
+             [&](QWidget* shown) {
+                 auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                 ASSERT_NE(name, nullptr);
+                 name->setFocus();
+                 QTest::keyClicks(name, path);
+                 QTest::keyClick(name, Qt::Key_Return);
+             }},
+            {QStringLiteral("import-review"),
+                []() -> QWidget* {
+                    auto* importWindow = qobject_cast<ImportWindow*>(QApplication::activeModalWidget());
+                    if (!importWindow || !importWindow->widget()->form()->buttonImportLeaveOnDevice->isEnabled()
+                        || !importWindow->widget()->form()->tableLaps->model()
+                        || importWindow->widget()->form()->tableLaps->model()->rowCount() == 0)
+                        return nullptr;
+                    return importWindow;
+                },
+                [&](QWidget* shown) {
+                    Ui_ImportWidget* form = static_cast<ImportWindow*>(shown)->widget()->form();
+                    QAbstractItemModel* model = form->tableLaps->model();
+                    for (int row = 0; row < model->rowCount(); ++row)
+                        reviewed.append(model->index(row, 1).data().toString());
+                    QTest::mouseClick(form->buttonImportLeaveOnDevice, Qt::LeftButton);
+                }}});
+    return reviewed;
+}
+
+QStringList ImportJourneyTest::lapPanelTimes(RunRef const& run)
+{
+    LapSelectionWidget* panel = m_window->lapSelectionWidget();
+    if (!waitUntil([&] { return panel->getSubWidget(run); }))
+        return {};
+    LapModel* model = panel->getSubWidget(run)->lapModel();
+    QStringList times;
+    for (int row = 0; row < model->rowCount(); ++row)
+        times.append(model->index(row, 0).data(LapModel::RightTextRole).toString());
+    return times;
+}
+
+} // namespace pellwick::test

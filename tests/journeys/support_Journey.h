@@ -100,3 +100,42 @@ std::function<QWidget*()> JourneyTest::modal(QString const& title)
 qint64 millisecondsOf(QString const& text);
 
 } // namespace pellwick::test
+
+#include <QObject>
+#include <QUrl>
+
+namespace pellwick::test {
+
+// The system browser of a journey: keeps the addresses the program asks it to open
+// (QDesktopServices::setUrlHandler), and opens none.
+class JourneyBrowser : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(QUrl const& url) { opened.append(url); }
+};
+
+} // namespace pellwick::test
+
+#include "model/entities/Run.h"
+
+#include <QStringList>
+
+namespace pellwick::test {
+
+// A journey whose racer imports files.
+class ImportJourneyTest : public JourneyTest
+{
+protected:
+    // Import -> From file: the path typed into the file dialog, the import window's review (whose
+    // lap times it returns), the session imported.
+    QStringList importFile(QString const& path);
+    // The times the lap panel shows for the run, once it shows it (none when it never does).
+    QStringList lapPanelTimes(RunRef const& run);
+};
+
+} // namespace pellwick::test

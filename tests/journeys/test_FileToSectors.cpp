@@ -45,7 +45,7 @@ using namespace pellwick::test;
 
 namespace {
 
-using FileToSectors = JourneyTest;
+using FileToSectors = ImportJourneyTest;
 
 // A real mouse on a plot: the move that puts the cursor there, then press and release.
 void clickPlotAt(QWidget* plot, QPoint const& at)
@@ -74,45 +74,7 @@ TEST_F(FileToSectors, AnExportBecomesLapsThenSectorsThatAddUpToEachLap)
     MainDockingWindow* const window = m_window.get();
 
     // Import -> From file ..., the file chosen in the file dialog, the session reviewed and imported.
-    QStringList reviewedTimes;
-    walk(
-        [&] {
-            window->form()->actionImport->trigger();
-            QAction* fromFile = nullptr;
-            for (QAction* action : window->importMenu()->actions()) {
-                if (action->text().startsWith(QStringLiteral("From file")))
-                    fromFile = action;
-            }
-            ASSERT_NE(fromFile, nullptr);
-            passed(window->importMenu(), QStringLiteral("import-menu"));
-            fromFile->trigger();
-            window->importMenu()->close();
-        },
-        {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
-             [&](QWidget* shown) {
-                 // The path typed into "File name" and Enter.
-                 auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                 ASSERT_NE(name, nullptr);
-                 name->setFocus();
-                 QTest::keyClicks(name, session.path);
-                 QTest::keyClick(name, Qt::Key_Return);
-             }},
-            {QStringLiteral("import-review"),
-                [] () -> QWidget* {
-                    auto* importWindow = qobject_cast<ImportWindow*>(QApplication::activeModalWidget());
-                    if (!importWindow || !importWindow->widget()->form()->buttonImportLeaveOnDevice->isEnabled()
-                        || !importWindow->widget()->form()->tableLaps->model()
-                        || importWindow->widget()->form()->tableLaps->model()->rowCount() == 0)
-                        return nullptr;
-                    return importWindow;
-                },
-                [&](QWidget* shown) {
-                    Ui_ImportWidget* form = static_cast<ImportWindow*>(shown)->widget()->form();
-                    QAbstractItemModel* model = form->tableLaps->model();
-                    for (int row = 0; row < model->rowCount(); ++row)
-                        reviewedTimes.append(model->index(row, 1).data().toString());
-                    QTest::mouseClick(form->buttonImportLeaveOnDevice, Qt::LeftButton);
-                }}});
+    QStringList const reviewedTimes = importFile(session.path);
     // The review listed the out lap, the laps and the in lap with the file's times.
     ASSERT_EQ(reviewedTimes.size(), laps + 2) << reviewedTimes.join(QStringLiteral(" | ")).toStdString();
     for (int i = 0; i < laps; ++i)
@@ -122,11 +84,7 @@ TEST_F(FileToSectors, AnExportBecomesLapsThenSectorsThatAddUpToEachLap)
     RunList const runs = m_store->getRuns();
     ASSERT_EQ(runs.size(), 1);
     RunRef const run = runs.first();
-    ASSERT_TRUE(waitUntil([&] { return window->lapSelectionWidget()->getSubWidget(run); }));
-    LapModel* panel = window->lapSelectionWidget()->getSubWidget(run)->lapModel();
-    QStringList panelTimes;
-    for (int row = 0; row < panel->rowCount(); ++row)
-        panelTimes.append(panel->index(row, 0).data(LapModel::RightTextRole).toString());
+    QStringList const panelTimes = lapPanelTimes(run);
     ASSERT_EQ(panelTimes.size(), laps + 2) << panelTimes.join(QStringLiteral(" | ")).toStdString();
     for (int i = 0; i < laps; ++i)
         EXPECT_EQ(millisecondsOf(panelTimes.at(i + 1)), fileLaps.at(i)) << panelTimes.at(i + 1).toStdString();

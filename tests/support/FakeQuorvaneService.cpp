@@ -287,6 +287,28 @@ QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState)
             if (diff.contains(QStringLiteral("op")))
                 diffs.append(diff);
         }
+        if (!addWhatTheClientLacks)
+            continue;
+        QSet<QString> named;
+        for (QJsonValue const& value : state.value(kind).toArray())
+            named.insert(value.toObject().value(QStringLiteral("id")).toString());
+        for (QJsonObject const& record : held) {
+            QString const id = record.value(QStringLiteral("id")).toString();
+            if (named.contains(id))
+                continue;
+            diffs.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("add")}, {QStringLiteral("type"), kind},
+                                     {QStringLiteral("id"), id}, {QStringLiteral("entity"), record}});
+            if (kind != QLatin1String("session"))
+                continue;
+            for (QJsonObject const& file : m_files) {
+                if (file.value(QStringLiteral("entityId")).toString() == id) {
+                    diffs.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("add")},
+                                             {QStringLiteral("type"), QStringLiteral("entityFile")},
+                                             {QStringLiteral("id"), file.value(QStringLiteral("id"))},
+                                             {QStringLiteral("entity"), file}});
+                }
+            }
+        }
     }
     return QJsonDocument(diffs).toJson(QJsonDocument::Compact);
 }

@@ -44,7 +44,8 @@
 //
 // Every request is in server().log(). A browser login opens the client's callback ports 44321 to
 // 44331 on this machine: tests that start one belong in tests/core/cloud/client/test_OAuthLogin.cpp,
-// so that no two of them run at the same time. GUI thread only.
+// or hold the CTest lock "cloud-login-callback-ports" as it does (the cloud journey), so that no
+// two of them run at the same time. GUI thread only.
 
 #include "LoopbackHttpsServer.h"
 
@@ -150,6 +151,10 @@ public:
     // an "update" diff with the held record when the state names another row version (or none),
     // else a "patch" diff when the state calls it "modified".
     bool answerFromClientState = false;
+    // With answerFromClientState, also what a client that has not got it yet is sent (another
+    // computer of the user): an "add" diff with the held record for every session, track, layout
+    // and vehicle the state does not name, each session followed by its files.
+    bool addWhatTheClientLacks = false;
     // Every answer of the server waits this long (a service far away).
     int answerDelayMs = 0;
     // Blobs written are counted but not kept (for large uploads that are never read back).

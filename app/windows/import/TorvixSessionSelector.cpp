@@ -438,14 +438,25 @@ QList<Torvix::RunSummary> TorvixSessionSelector::getSelectedSessions() const
     return runs;
 }
 
+void TorvixSessionSelector::handOverConnection()
+{
+    // The download runs the connection on a thread of its own: what it reports from now on (its
+    // errors, a state queued just before it is deleted) is the download's.
+    timer.stop();
+    if (connection)
+        disconnect(connection, nullptr, this, nullptr);
+}
+
 void TorvixSessionSelector::on_buttonBox_clicked(QAbstractButton* clicked)
 {
     switch (ui->buttonBox->standardButton(clicked)) {
     case QDialogButtonBox::Yes:
+        handOverConnection();
         accept();
         break;
     case QDialogButtonBox::YesToAll:
         setAllChecked(true);
+        handOverConnection();
         accept();
         break;
     case QDialogButtonBox::Close:

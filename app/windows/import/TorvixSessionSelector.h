@@ -104,6 +104,8 @@ public slots:
     void on_buttonBox_clicked(QAbstractButton* button);
 
 private:
+    // Accepted: the connection goes on to the download, and no longer reports here.
+    void handOverConnection();
     void toggleRow(int row);
     void fitColumns();
     void setAllChecked(bool checked);

@@ -145,6 +145,28 @@ TEST_F(TorvixSelector, ListsRunsWithLapsAndTicksOnePerClick)
     EXPECT_EQ(selector.getConnection()->getState(), TorvixConnection::Authenticated);
 }
 
+// Accepted, the selector hands its connection on to the download, which runs it on a thread of its
+// own: what the connection reports from then on (an error of the download, a state queued just
+// before the download deleted it) is no longer the selector's to act on or to log.
+TEST_F(TorvixSelector, AConnectionHandedOnToTheDownloadNoLongerReachesTheSelector)
+{
+    TorvixSessionSelector selector(TorvixAddress(), nullptr, nullptr);
+    selector.show();
+    ASSERT_TRUE(showing(selector, selector.form().pageSessions));
+    selector.downloadAllButton()->click();
+    ASSERT_EQ(selector.result(), QDialog::Accepted);
+    QPointer<TorvixConnection> const handed = selector.getConnection();
+    ASSERT_TRUE(handed);
+
+    MessageCatcher catcher;
+    emit handed->stateChanged(TorvixConnection::ConnectionError);
+    emit handed->runFindingError();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selector.form().stackedWidget->currentWidget(), selector.form().pageSessions);
+    EXPECT_EQ(handed->getState(), TorvixConnection::Authenticated);
+    EXPECT_TRUE(catcher.problems().isEmpty()) << catcher.problems().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(TorvixSelector, RealisticRunsShowWholeInTheirColumns)
 {
     logger.setParameters(5, 0x200);

@@ -1,0 +1,228 @@
+// A racer's first log-in and the cloud: a session imported through Import -> From file as a guest,
+// "Log in to Cloud" from the account button, the provider's page (played by the fake service on
+// loopback HTTPS with its own CA), "Copy existing data?" answered Yes, the status bar's sync
+// button from syncing to synced; then another computer of the same racer syncs and holds the
+// session with the same laps.
+//
+// The log-in listens on the client's callback ports: this test holds the lock on them that the
+// log-in tests hold (tests/journeys/CMakeLists.txt).
+
+#include "support_Journey.h"
+
+#include "FakeQuorvaneService.h"
+
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneAction.h"
+#include "cloud/QuorvaneSyncManager.h"
+#include "cloud/StoreSyncButton.h"
+#include "settings/JyxSettings.h"
+#include "settings/SecretStore.h"
+#include "state/GlobalState.h"
+#include "windows/laps/LapModel.h"
+#include "windows/main/MainWindowForm.h"
+
+#include "cloud/client/QuorvaneAuth.h"
+#include "model/entities/Lap.h"
+#include "model/entities/Run.h"
+
+#include "QStringPrinter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+using namespace pellwick::test;
+
+namespace {
+
+QString const USER_ID = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
+
+class Cloud : public ImportJourneyTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportJourneyTest::SetUp();
+        SecretStore::install(nullptr);
+        m_cloud = std::make_unique<FakeQuorvaneService>();
+        QJsonObject const profile{{QStringLiteral("id"), USER_ID},
+                                  {QStringLiteral("handle"), QStringLiteral("racer")},
+                                  {QStringLiteral("firstName"), QStringLiteral("Ada")},
+                                  {QStringLiteral("lastName"), QStringLiteral("Byrne")},
+                                  {QStringLiteral("unitMeasure"), QStringLiteral("m")},
+                                  {QStringLiteral("rowVersion"), QStringLiteral("rv1")}};
+        m_cloud->server().handle("GET", QStringLiteral("/api/webappinfo/version"),
+                                 [](LoopbackHttpsServer::Request const&) {
+                                     return LoopbackHttpsServer::Response{200, QByteArrayLiteral("{\"version\":\"1\"}")};
+                                 });
+        m_cloud->handleApi("GET", QStringLiteral("profile"), [profile](LoopbackHttpsServer::Request const&) {
+            return LoopbackHttpsServer::Response{200, QJsonDocument(profile).toJson(QJsonDocument::Compact)};
+        });
+        // The service keeps what each computer sends and hands each what it lacks.
+        m_cloud->answerFromClientState = true;
+        m_cloud->addWhatTheClientLacks = true;
+        Quorvane::Auth::instance().setConfiguration(m_cloud->configuration());
+        Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager()) {
+            manager->stopSyncing();
+            delete manager;
+        }
+        if (m_otherComputer && m_otherComputer->isSyncing())
+            m_otherComputer->stopSyncing();
+        m_otherComputer = nullptr;
+        ImportJourneyTest::TearDown();
+        Quorvane::Auth::instance().logout();
+        JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
+        m_cloud.reset();
+        SecretStore::install(nullptr);
+    }
+
+    // The program as it starts for a guest: the guest's store, its sync manager, the main window.
+    void start()
+    {
+        JyxReference<QjStore> const store = QjStore::getStore(QString(), QString(), nullptr);
+        ASSERT_TRUE(store);
+        m_store = store;
+        GlobalState::instance()->setStore(m_store);
+        JyxApplication::createSyncManager(store);
+        m_window = std::make_unique<MainDockingWindow>(m_store);
+        m_window->resize(1600, 1000);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        passed(m_window.get(), QStringLiteral("main-window"));
+    }
+
+    std::unique_ptr<FakeQuorvaneService> m_cloud;
+    JourneyBrowser m_browser;
+    JyxReference<QjStore> m_otherComputer;
+};
+
+TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
+{
+    int const laps = 4;
+    CircuitSession const session = writeCircuitExport(QStringLiteral("RSV4_Circuit de Test_a_0043.csv"), laps);
+    start();
+    MainDockingWindow* const window = m_window.get();
+    StoreSyncButton* const syncButton = window->syncButton();
+    ASSERT_NE(syncButton, nullptr);
+
+    QStringList const reviewed = importFile(session.path);
+    ASSERT_EQ(reviewed.size(), laps + 2) << reviewed.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(m_store->getRuns().size(), 1);
+    QStringList const shownHere = lapPanelTimes(m_store->getRuns().first());
+    ASSERT_EQ(shownHere.size(), laps + 2) << shownHere.join(QStringLiteral(" | ")).toStdString();
+    passed(window, QStringLiteral("imported"));
+
+    // What the sync button says, each time the manager tells it something.
+    QStringList buttonTexts{syncButton->text()};
+    QObject listening; // ends the listening with the journey
+    QuorvaneSyncManager* const manager = JyxApplication::getSyncManager();
+    auto const note = [&] {
+        if (buttonTexts.last() != syncButton->text())
+            buttonTexts.append(syncButton->text());
+    };
+    QObject::connect(manager, &QuorvaneSyncManager::stateChanged, &listening, note);
+    QObject::connect(manager, &QuorvaneSyncManager::uploadingStateChanged, &listening, note);
+    QObject::connect(manager, &QuorvaneSyncManager::downloadingStateChanged, &listening, note);
+    QObject::connect(manager, &QuorvaneSyncManager::started, &listening, note);
+    QObject::connect(manager, &QuorvaneSyncManager::complete, &listening, note);
+    QObject::connect(manager, &QuorvaneSyncManager::authenticated, &listening, note);
+
+    // The account button's menu, "Log in to Cloud"; the provider's page signs the racer in and
+    // sends the browser back to the program; the guest's data go to the account.
+    QWidget* const accountButton = window->form()->toolBar->widgetForAction(window->accountAction());
+    ASSERT_NE(accountButton, nullptr);
+    QStringList menuEntries;
+    QString question;
+    walk(
+        [&] {
+            QTest::mouseClick(accountButton, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return !m_browser.opened.isEmpty(); }));
+            QUrl const redirect = m_cloud->authorize(m_browser.opened.first());
+            ASSERT_TRUE(redirect.isValid()) << m_browser.opened.first().toString().toStdString();
+            FakeQuorvaneService::callLoopback(redirect);
+        },
+        {{QStringLiteral("account-menu"),
+             []() -> QWidget* { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+             [&](QWidget* shown) {
+                 auto* menu = static_cast<QMenu*>(shown);
+                 QAction* logIn = nullptr;
+                 for (QAction* action : menu->actions()) {
+                     menuEntries.append(action->text());
+                     if (action->text() == QStringLiteral("Log in to Cloud"))
+                         logIn = action;
+                 }
+                 ASSERT_NE(logIn, nullptr) << menuEntries.join(QStringLiteral(" | ")).toStdString();
+                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(logIn).center());
+             }},
+            {QStringLiteral("copy-existing-data"), modal<QMessageBox>(QStringLiteral("Copy existing data?")),
+                [&](QWidget* shown) {
+                    auto* box = static_cast<QMessageBox*>(shown);
+                    question = box->text();
+                    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                }}});
+    EXPECT_EQ(question, QStringLiteral("Would you like to add the current data to the Quorvane account @racer?"));
+
+    // Synced: the button went through a cycle to "Cloud Synced just now"; the window shows the
+    // racer and the session, now the account's.
+    ASSERT_TRUE(waitUntil([&] { return syncButton->text() == QStringLiteral("Cloud Synced just now"); }))
+        << buttonTexts.join(QStringLiteral(" | ")).toStdString();
+    passed(window, QStringLiteral("synced"));
+    SCOPED_TRACE(buttonTexts.join(QStringLiteral(" | ")).toStdString());
+    int const synced = buttonTexts.indexOf(QStringLiteral("Cloud Synced just now"));
+    ASSERT_GE(synced, 0);
+    bool syncing = false;
+    for (int i = 0; i < synced; ++i)
+        syncing = syncing || buttonTexts.at(i).startsWith(QStringLiteral("Synchronizing"))
+            || buttonTexts.at(i) == QStringLiteral("Talking to Server");
+    EXPECT_TRUE(syncing);
+    EXPECT_EQ(window->accountAction()->text(), QStringLiteral("Ada Byrne"));
+    JyxReference<Store> const account = GlobalState::instance()->getStore();
+    ASSERT_TRUE(account);
+    ASSERT_EQ(account->getRuns().size(), 1);
+    EXPECT_EQ(lapPanelTimes(account->getRuns().first()), shownHere);
+    EXPECT_EQ(m_cloud->records(QStringLiteral("session")).size(), 1);
+
+    // The racer's other computer: its own data folder, the same account.
+    QTemporaryDir otherFolder;
+    ASSERT_TRUE(otherFolder.isValid());
+    QString const here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(otherFolder.path()));
+    m_otherComputer = QjStore::getStore(USER_ID, QStringLiteral("racer"), nullptr);
+    QDir::setCurrent(here);
+    ASSERT_TRUE(m_otherComputer);
+    EXPECT_TRUE(m_otherComputer->getRuns().isEmpty());
+    QSignalSpy complete(m_otherComputer.data(), &QjStore::syncingComplete);
+    ASSERT_TRUE(m_otherComputer->sync());
+    ASSERT_TRUE(waitUntil([&] { return !complete.isEmpty() && !m_otherComputer->hasWorkInFlight(); }));
+    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_SUCCESS);
+    RunList const there = m_otherComputer->getRuns();
+    ASSERT_EQ(there.size(), 1);
+    // Its lap panel would show the same laps at the same times.
+    LapModel otherPanel(nullptr, LapModel::JUST_TIME_VIEW);
+    otherPanel.setRuns(there);
+    QStringList shownThere;
+    for (int row = 0; row < otherPanel.rowCount(); ++row)
+        shownThere.append(otherPanel.index(row, 0).data(LapModel::RightTextRole).toString());
+    EXPECT_EQ(shownThere, shownHere);
+    QList<qint64> const fileLaps = session.lapTimesMs();
+    for (int i = 0; i < laps && i + 1 < shownThere.size(); ++i)
+        EXPECT_EQ(millisecondsOf(shownThere.at(i + 1)), fileLaps.at(i)) << shownThere.at(i + 1).toStdString();
+}
+
+} // namespace
