@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layout checks find a planted bare include and a planted numbered channel type, accept the
-allowed forms, and pass on the project's own tree."""
+"""The layout checks find a planted bare include, a planted numbered channel type and includes
+running up or across the layers of app/, accept the allowed forms, and pass on the project's own
+tree."""
 
 import os
 import subprocess
@@ -46,6 +47,15 @@ class CheckLayout(unittest.TestCase):
             ("numbered channel type by cast",
              {"app/widgets/W.cpp": "x;\ny = static_cast<Channel::Type>( 7 );\n"},
              "app/widgets/W.cpp:2: static_cast<Channel::Type>( 7 )"),
+            ("app folder including a higher layer",
+             {"app/application/A.h": "", "app/cloud/Button.cpp": '#include "cloud/Button.h"\n#include "application/A.h"\n'},
+             'app/cloud/Button.cpp:2: include "application/A.h" runs up: app/cloud (layer 2)'),
+            ("app folder including one of its own layer",
+             {"app/cloud/C.h": "", "app/setup/S.cpp": '#include "cloud/C.h"\n'},
+             'app/setup/S.cpp:1: include "cloud/C.h" runs across'),
+            ("app folder in no layer",
+             {"app/gadgets/G.cpp": ""},
+             "app/gadgets: folder in no layer"),
         ]
         for name, files, expected in cases:
             with self.subTest(name):
@@ -61,6 +71,14 @@ class CheckLayout(unittest.TestCase):
             "tests/core/model/test_X.cpp": '#include "TestSupport.h"\n',  # no core header
             "core/model/channels/ChannelTypeCatalogue.cpp": "Channel::Type(105)\n",
             "core/import/aim/Table.cpp": "Channel::Type(id); Channel::TYPE_SPEED;\n",
+            # app folders include lower layers and themselves; a core folder of an app folder's
+            # name is no app include.
+            "app/settings/S.h": "",
+            "app/cloud/C.h": "",
+            "core/cloud/sync/Store.h": "",
+            "app/application/A.cpp": '#include "cloud/C.h"\n#include "settings/S.h"\n',
+            "app/settings/S.cpp": '#include "settings/S.h"\n#include "cloud/sync/Store.h"\n',
+            "app/main.cpp": '#include "application/A.h"\n',
         })
         code, out = run(root)
         self.assertEqual(code, 0, out)
