@@ -6,6 +6,8 @@
     a header that is no core or app header at all (the test support headers).
   - Channel types are named by their enumerators: Channel::Type(<number>) appears only in the
     channel-type catalogue.
+  - Each library of core/ includes only the libraries core/README.md allows it, and nothing
+    outside a library includes its internal/ folders (tests aside).
   - The folders of app/ are layers (app/README.md): a file of an app/ folder includes only
     folders of lower layers besides its own; every app/ folder has a layer.
 
@@ -23,6 +25,18 @@ EXTENSIONS = (".h", ".cpp", ".inc")
 # The catalogue defines the types by number; nothing else may.
 CATALOGUE = ("core/model/channels/ChannelTypeCatalogue.cpp", "core/model/channels/ChannelTypeCatalogueData.inc",
              "core/model/channels/ChannelTypeEnumerators.inc")
+
+# The libraries of core/ and what each may include besides itself, as core/README.md gives them,
+# with the single headers allowed beyond that.
+CORE_INCLUDES = {
+    "model": (),
+    "autosync": ("model",),
+    "devices": ("model",),
+    "store": ("model",),
+    "import": ("model", "store", "devices"),
+    "cloud": ("model", "store", "import"),
+}
+CORE_SINGLE_HEADERS = {"devices": ("import/channels/DramoChannels.h",)}
 
 # The layers of app/, lowest first, as app/README.md gives them.
 APP_LAYERS = (
@@ -54,6 +68,38 @@ def source_files(root, folders):
 
 def line_of(text, offset):
     return text.count("\n", 0, offset) + 1
+
+
+def check_core_libraries(root):
+    """Findings of includes between the libraries of core/ that core/README.md does not allow, and
+    of internal/ headers included from outside their library."""
+    findings = []
+    core = os.path.join(root, "core")
+    if not os.path.isdir(core):
+        return findings
+    libraries = sorted(d for d in os.listdir(core)
+                       if os.path.isdir(os.path.join(core, d)) and not SKIPPED_DIRS.match(d) and not d.startswith("."))
+    for library in libraries:
+        if library not in CORE_INCLUDES:
+            findings.append("core/%s: library without include rules: give it its rules in core/README.md and "
+                            "scripts/check_layout.py" % library)
+    for path in sorted(source_files(root, ("core", "app"))):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        top, own = rel.split("/")[:2]
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for match in ROOTED_INCLUDE.finditer(text):
+            name, library = match.group(1), match.group(2)
+            if not os.path.isfile(os.path.join(core, name)):
+                continue
+            where = "%s:%d" % (rel, line_of(text, match.start()))
+            if "/internal/" in name and not rel.startswith("core/" + name.split("/internal/")[0] + "/"):
+                findings.append('%s: include "%s": an internal header of another folder' % (where, name))
+            if top != "core" or library == own or own not in CORE_INCLUDES or library not in CORE_INCLUDES:
+                continue
+            if library not in CORE_INCLUDES[own] and name not in CORE_SINGLE_HEADERS.get(own, ()):
+                findings.append('%s: include "%s": core/%s does not include core/%s' % (where, name, own, library))
+    return findings
 
 
 def check_app_layers(root):
@@ -108,7 +154,7 @@ def check(root):
             for match in TYPE_LITERAL.finditer(text):
                 findings.append("%s:%d: %s: name the type by its TYPE_ enumerator" %
                                 (rel, line_of(text, match.start()), match.group(0)))
-    return findings + check_app_layers(root)
+    return findings + check_core_libraries(root) + check_app_layers(root)
 
 
 def main():

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The layout checks find a planted bare include, a planted numbered channel type and includes
-running up or across the layers of app/, accept the allowed forms, and pass on the project's own
-tree."""
+"""The layout checks find a planted bare include, a planted numbered channel type, includes
+between core libraries that may not include each other and includes running up or across the
+layers of app/, accept the allowed forms, and pass on the project's own tree."""
 
 import os
 import subprocess
@@ -47,6 +47,15 @@ class CheckLayout(unittest.TestCase):
             ("numbered channel type by cast",
              {"app/widgets/W.cpp": "x;\ny = static_cast<Channel::Type>( 7 );\n"},
              "app/widgets/W.cpp:2: static_cast<Channel::Type>( 7 )"),
+            ("core library including one it may not",
+             {"core/import/aim/Table.h": "", "core/store/rows/Row.cpp": '#include "import/aim/Table.h"\n'},
+             'core/store/rows/Row.cpp:1: include "import/aim/Table.h": core/store does not include core/import'),
+            ("internal header from outside its folder",
+             {"core/store/engine/internal/Cache.h": "", "core/store/rows/Row.cpp": '#include "store/engine/internal/Cache.h"\n'},
+             'core/store/rows/Row.cpp:1: include "store/engine/internal/Cache.h": an internal header of another folder'),
+            ("core library without rules",
+             {"core/gadgets/G.cpp": ""},
+             "core/gadgets: library without include rules"),
             ("app folder including a higher layer",
              {"app/application/A.h": "", "app/cloud/Button.cpp": '#include "cloud/Button.h"\n#include "application/A.h"\n'},
              'app/cloud/Button.cpp:2: include "application/A.h" runs up: app/cloud (layer 2)'),
@@ -79,6 +88,13 @@ class CheckLayout(unittest.TestCase):
             "app/application/A.cpp": '#include "cloud/C.h"\n#include "settings/S.h"\n',
             "app/settings/S.cpp": '#include "settings/S.h"\n#include "cloud/sync/Store.h"\n',
             "app/main.cpp": '#include "application/A.h"\n',
+            # core libraries include those below them; an internal header within its folder, and
+            # from a test; the Dramo channel table from devices.
+            "core/store/engine/internal/Cache.h": "",
+            "core/store/engine/Engine.cpp": '#include "store/engine/internal/Cache.h"\n#include "model/views/DataView.h"\n',
+            "tests/core/store/test_Cache.cpp": '#include "store/engine/internal/Cache.h"\n',
+            "core/import/channels/DramoChannels.h": "",
+            "core/devices/dramo/Setup.cpp": '#include "import/channels/DramoChannels.h"\n',
         })
         code, out = run(root)
         self.assertEqual(code, 0, out)
