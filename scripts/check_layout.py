@@ -70,19 +70,20 @@ def line_of(text, offset):
     return text.count("\n", 0, offset) + 1
 
 
+def subfolders(folder):
+    """The folders right below `folder` that hold sources (none when it does not exist)."""
+    if not os.path.isdir(folder):
+        return []
+    return sorted(d for d in os.listdir(folder)
+                  if os.path.isdir(os.path.join(folder, d)) and not SKIPPED_DIRS.match(d) and not d.startswith("."))
+
+
 def check_core_libraries(root):
     """Findings of includes between the libraries of core/ that core/README.md does not allow, and
     of internal/ headers included from outside their library."""
-    findings = []
     core = os.path.join(root, "core")
-    if not os.path.isdir(core):
-        return findings
-    libraries = sorted(d for d in os.listdir(core)
-                       if os.path.isdir(os.path.join(core, d)) and not SKIPPED_DIRS.match(d) and not d.startswith("."))
-    for library in libraries:
-        if library not in CORE_INCLUDES:
-            findings.append("core/%s: library without include rules: give it its rules in core/README.md and "
-                            "scripts/check_layout.py" % library)
+    findings = ["core/%s: library without include rules: give it its rules in core/README.md and "
+                "scripts/check_layout.py" % library for library in subfolders(core) if library not in CORE_INCLUDES]
     for path in sorted(source_files(root, ("core", "app"))):
         rel = os.path.relpath(path, root).replace(os.sep, "/")
         top, own = rel.split("/")[:2]
@@ -104,16 +105,10 @@ def check_core_libraries(root):
 
 def check_app_layers(root):
     """Findings of includes that run up or across the layers of app/."""
-    findings = []
     app = os.path.join(root, "app")
-    if not os.path.isdir(app):
-        return findings
-    folders = sorted(d for d in os.listdir(app)
-                     if os.path.isdir(os.path.join(app, d)) and not SKIPPED_DIRS.match(d) and not d.startswith("."))
-    for folder in folders:
-        if folder not in APP_LAYER:
-            findings.append("app/%s: folder in no layer: give it one in app/README.md and scripts/check_layout.py"
-                            % folder)
+    folders = subfolders(app)
+    findings = ["app/%s: folder in no layer: give it one in app/README.md and scripts/check_layout.py" % folder
+                for folder in folders if folder not in APP_LAYER]
     for path in sorted(source_files(root, ["app/" + folder for folder in folders if folder in APP_LAYER])):
         rel = os.path.relpath(path, root).replace(os.sep, "/")
         own = rel.split("/")[1]
