@@ -16,6 +16,7 @@
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
 #include "BenchSupport.h"
+#include "StoreFiles.h"
 
 #include "WidgetBenchMain.h"
 
@@ -32,7 +33,6 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -51,15 +51,8 @@ QTemporaryDir& folder()
 
 QString makeStoreFile()
 {
-    QString const name = folder().filePath(QStringLiteral("browser.store"));
-    SqliteStore::getStore(name, nullptr, false);
-    QString const connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(name);
-        db.open();
+    return makeFilledStoreFile(folder().filePath(QStringLiteral("browser.store")), [](QSqlDatabase& db) {
         QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
         query.exec(QStringLiteral("INSERT INTO tracks (id, name) VALUES (1, 'Track')"));
         for (int i = 0; i < 20; ++i)
             query.exec(QStringLiteral("INSERT INTO trackLayouts (trackId, name, normalizedName) VALUES (1, 'Layout %1', "
@@ -89,11 +82,7 @@ QString makeStoreFile()
                 lap.exec();
             }
         }
-        query.exec(QStringLiteral("COMMIT"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return name;
+    });
 }
 
 JyxReference<SqliteStore> const& store()

@@ -12,6 +12,7 @@
 // Runs offscreen, on settings and data in a temporary folder, never the user's.
 
 #include "BenchSupport.h"
+#include "StoreFiles.h"
 
 #include "WidgetBenchMain.h"
 
@@ -27,7 +28,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -48,15 +48,8 @@ QTemporaryDir& folder()
 
 QString makeStoreFile()
 {
-    QString const name = folder().filePath(QStringLiteral("drivers.store"));
-    SqliteStore::getStore(name, nullptr, false);
-    QString const connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(name);
-        db.open();
+    return makeFilledStoreFile(folder().filePath(QStringLiteral("drivers.store")), [](QSqlDatabase& db) {
         QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
         query.exec(QStringLiteral("INSERT INTO tracks (id, name) VALUES (1, 'Track')"));
         for (int i = 0; i < LAYOUTS; ++i)
             query.exec(
@@ -88,11 +81,7 @@ QString makeStoreFile()
                 lap.exec();
             }
         }
-        query.exec(QStringLiteral("COMMIT"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return name;
+    });
 }
 
 JyxReference<SqliteStore> const& store()

@@ -5,18 +5,17 @@
 #include "devices/DeviceNotifier.h"
 #include "diagnostics/PaperTrailLogger.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/InstanceLock.h"
 #include "model/platform/ProgramFiles.h"
 #include "model/platform/ProgramIdentity.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
-#include "startup/InstanceLock.h"
 #include "state/GlobalState.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -50,50 +49,25 @@ QString findTranslationFolder(QString const& programFolder)
         1);
 }
 
-namespace {
-
-QPointer<QuorvaneSyncManager>& syncManagerPointer()
-{
-    static QPointer<QuorvaneSyncManager> manager;
-    return manager;
-}
-
-int s_loginState = JyxApplication::LOGGED_OUT;
-
-} // namespace
-
 void JyxApplication::createSyncManager(JyxReference<QjStore> const& store)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    auto* manager = new QuorvaneSyncManager(store, application);
     // An earlier manager stays a child of the application.
-    syncManagerPointer() = manager;
-    auto relay = [application](int state, void (JyxApplication::*signal)()) {
-        s_loginState = state;
-        if (auto* jyx = qobject_cast<JyxApplication*>(application))
-            (jyx->*signal)();
-    };
-    connect(manager, &QuorvaneSyncManager::loggedOut, application,
-            [relay] { relay(LOGGED_OUT, &JyxApplication::loggedOut); });
-    connect(manager, &QuorvaneSyncManager::loggingIn, application,
-            [relay] { relay(LOGGING_IN, &JyxApplication::loggingIn); });
-    connect(manager, &QuorvaneSyncManager::authenticated, application,
-            [relay] { relay(AUTHENTICATED, &JyxApplication::authenticated); });
+    CloudAccount::adopt(new QuorvaneSyncManager(store, QCoreApplication::instance()));
 }
 
 QuorvaneSyncManager* JyxApplication::getSyncManager()
 {
-    return syncManagerPointer();
+    return CloudAccount::syncManager();
 }
 
 int JyxApplication::getLoginState()
 {
-    return s_loginState;
+    return CloudAccount::loginState();
 }
 
 void JyxApplication::setLoginState(int state)
 {
-    s_loginState = state;
+    CloudAccount::setLoginState(state);
 }
 
 JyxApplication::JyxApplication(int& argc, char** argv)
@@ -140,6 +114,10 @@ JyxApplication::JyxApplication(int& argc, char** argv)
     JyxUserSettings::setLanguageSwitcher([this](QLocale const& locale) { setLanguage(locale); });
 
     connect(this, &QGuiApplication::lastWindowClosed, this, &QCoreApplication::quit);
+    CloudAccount& account = CloudAccount::instance();
+    connect(&account, &CloudAccount::loggedOut, this, &JyxApplication::loggedOut);
+    connect(&account, &CloudAccount::loggingIn, this, &JyxApplication::loggingIn);
+    connect(&account, &CloudAccount::authenticated, this, &JyxApplication::authenticated);
 }
 
 JyxApplication::~JyxApplication()

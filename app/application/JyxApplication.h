@@ -24,6 +24,8 @@
 // of <program folder>/../share/pellwick/translations, <program folder>/../translations and
 // <program folder>/translations.
 
+#include "cloud/CloudAccount.h"
+
 #include "model/foundation/JyxReference.h"
 
 #include <QApplication>
@@ -52,11 +54,10 @@ class JyxApplication : public QApplication
 
 public:
     // Login state of the cloud account, read by the sync button.
-    enum LoginState : int {
-        LOGGED_OUT = 1,
-        LOGGING_IN = 2,
-        AUTHENTICATED = 3,
-    };
+    using LoginState = CloudAccount::LoginState;
+    static constexpr LoginState LOGGED_OUT = CloudAccount::LOGGED_OUT;
+    static constexpr LoginState LOGGING_IN = CloudAccount::LOGGING_IN;
+    static constexpr LoginState AUTHENTICATED = CloudAccount::AUTHENTICATED;
 
     JyxApplication(int& argc, char** argv);
     ~JyxApplication() override;
@@ -89,8 +90,9 @@ public:
     static QString relativeTo(QDir const& folder, QString const& path);
 
     // The cloud sync manager of the opened store: made once the store is open, a child of the
-    // application object (null before, and in programs that make none). Its loggedOut, loggingIn
-    // and authenticated set the login state and are emitted again by the application object.
+    // application object (null before, and in programs that make none), and adopted by the
+    // program's CloudAccount, where the cloud widgets reach it. Its loggedOut, loggingIn and
+    // authenticated set the login state and are emitted again by the application object.
     static void createSyncManager(JyxReference<QjStore> const& store);
     static QuorvaneSyncManager* getSyncManager();
     static int getLoginState();

@@ -1,6 +1,6 @@
 #include "cloud/QuorvaneAction.h"
 
-#include "application/JyxApplication.h"
+#include "cloud/CloudAccount.h"
 #include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxSettings.h"
 
@@ -25,11 +25,11 @@ QString entryText(QString const& name)
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-// Runs the call on the application's sync manager, when there is one.
+// Runs the call on the program's sync manager, when there is one.
 template <typename Call>
 void withManager(Call call)
 {
-    if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager())
+    if (QuorvaneSyncManager* manager = CloudAccount::syncManager())
         call(*manager);
 }
 
@@ -65,10 +65,7 @@ QuorvaneAction::QuorvaneAction(JyxReference<Store> const& store, QObject* parent
     , m_store(store)
 {
     updateIconAndText();
-    if (auto* application = qobject_cast<JyxApplication*>(QCoreApplication::instance()))
-        connect(application, &JyxApplication::loggedOut, this, &QuorvaneAction::setLoggedOut);
-    else if (QuorvaneSyncManager* manager = JyxApplication::getSyncManager())
-        connect(manager, &QuorvaneSyncManager::loggedOut, this, &QuorvaneAction::setLoggedOut);
+    connect(&CloudAccount::instance(), &CloudAccount::loggedOut, this, &QuorvaneAction::setLoggedOut);
     Quorvane::Auth* client = &Quorvane::Auth::instance();
     connect(client, &Quorvane::Auth::profileReady, this, [this](Quorvane::User const& profile) {
         setText(entryText(profile.getUserName()));

@@ -1,6 +1,6 @@
 #include "cloud/StoreSyncButton.h"
 
-#include "application/JyxApplication.h"
+#include "cloud/CloudAccount.h"
 #include "cloud/QuorvaneSyncManager.h"
 #include "settings/JyxUserSettings.h"
 
@@ -82,11 +82,11 @@ StoreSyncButton::StoreSyncButton(QWidget* parent)
     : QToolButton(parent)
 {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
+    QuorvaneSyncManager* manager = CloudAccount::syncManager();
     if (!manager)
         return;
     connect(this, &QToolButton::clicked, this, &StoreSyncButton::showMenu);
-    // The application's login signals are the manager's, relayed.
+    // The login signals are the manager's (the account relays them after setting the state).
     connect(manager, &QuorvaneSyncManager::loggedOut, this, &StoreSyncButton::updateUsingCurrentState);
     connect(manager, &QuorvaneSyncManager::loggingIn, this, &StoreSyncButton::updateUsingCurrentState);
     connect(manager, &QuorvaneSyncManager::authenticated, this, &StoreSyncButton::updateUsingCurrentState);
@@ -104,14 +104,14 @@ StoreSyncButton::StoreSyncButton(QWidget* parent)
 
 void StoreSyncButton::updateUsingCurrentState()
 {
-    QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
+    QuorvaneSyncManager* manager = CloudAccount::syncManager();
     if (!manager)
         return;
     Inputs inputs;
     inputs.connectionState = manager->getConnectionState();
     if (inputs.connectionState != QuorvaneSyncManager::CONNECTION_NOT_CONNECTED) {
-        inputs.loginState = JyxApplication::getLoginState();
-        if (inputs.loginState == JyxApplication::AUTHENTICATED) {
+        inputs.loginState = CloudAccount::loginState();
+        if (inputs.loginState == CloudAccount::AUTHENTICATED) {
             inputs.state = manager->getState();
             inputs.downloadingState = manager->getDownloadingState();
             inputs.uploadingState = manager->getUploadingState();
@@ -147,10 +147,10 @@ StoreSyncButton::Look StoreSyncButton::lookFor(Inputs const& inputs)
     QString downloadDetail;
     QString uploadDetail;
     switch (inputs.loginState) {
-    case JyxApplication::LOGGED_OUT:
+    case CloudAccount::LOGGED_OUT:
         break;
-    case JyxApplication::LOGGING_IN:
-    case JyxApplication::AUTHENTICATED:
+    case CloudAccount::LOGGING_IN:
+    case CloudAccount::AUTHENTICATED:
         look.text = tr("Waiting to Sync");
         look.iconName = QStringLiteral("update");
         break;
@@ -159,7 +159,7 @@ StoreSyncButton::Look StoreSyncButton::lookFor(Inputs const& inputs)
         break;
     }
 
-    if (inputs.loginState == JyxApplication::AUTHENTICATED) {
+    if (inputs.loginState == CloudAccount::AUTHENTICATED) {
         switch (inputs.state) {
         case QjStore::SYNC_STATE_NONE:
             break;
@@ -254,7 +254,7 @@ bool StoreSyncButton::event(QEvent* e)
 
 QMenu* StoreSyncButton::createMenu()
 {
-    QuorvaneSyncManager* manager = JyxApplication::getSyncManager();
+    QuorvaneSyncManager* manager = CloudAccount::syncManager();
     if (!manager)
         return nullptr;
     auto* menu = new QMenu(this);

@@ -1,6 +1,5 @@
 #include "startup/Startup.h"
 
-#include "startup/InstanceLock.h"
 #include "startup/OldStoreFiles.h"
 #include "startup/TerminationSignal.h"
 
@@ -17,6 +16,7 @@
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/InstanceLock.h"
 #include "model/platform/ProgramIdentity.h"
 
 #include <QCoreApplication>

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,41 @@ public:
         return cell;
     }
 
+    // The common plain decimal ("-12.75") in [p, end), nothing around it: with at most 2^53 as its
+    // digits and at most 22 places, the digits and the power of ten are exact doubles and one
+    // division rounds the quotient correctly, which gives the very double the general reading gives.
+    // False for anything else, which the general reading then decides.
+    [[gnu::always_inline]] static bool readPlainDecimal(char const* p, char const* const end, double& value)
+    {
+        bool const negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        // More than 19 digits may wrap around; such a number is read the general way.
+        std::uint64_t digits = 0;
+        char const* const whole = p;
+        while (p < end && unsigned(*p - '0') < 10u)
+            digits = digits * 10 + unsigned(*p++ - '0');
+        long const wholeDigits = p - whole;
+        long places = 0;
+        if (p < end && *p == '.') {
+            char const* const fraction = ++p;
+            while (p < end && unsigned(*p - '0') < 10u)
+                digits = digits * 10 + unsigned(*p++ - '0');
+            places = p - fraction;
+        }
+        long const count = wholeDigits + places;
+        if (p != end || count <= 0 || count > 19 || digits > (std::uint64_t(1) << 53) || places > 22)
+            return false;
+        double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+
 private:
+    // Powers of ten that a double holds exactly.
+    static constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
     std::vector<CSVCell> m_cells;
     // The cells whose quotes were undone around other text, one after the other; its room is
     // taken for the whole line first, so that it never moves while a line is split.

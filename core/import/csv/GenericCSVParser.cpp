@@ -14,13 +14,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTextCodec>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -42,10 +40,6 @@ QString tr(char const* text)
     return QCoreApplication::translate("QObject", text);
 }
 
-// Bytes read from the file at a time.
-constexpr int READ_BLOCK = 1 << 20;
-constexpr int MIN_READ_BLOCK = 1 << 12;
-
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
 
@@ -56,70 +50,14 @@ constexpr size_t MAX_RESERVED_CELLS = size_t(1) << 27;
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
 
-// Powers of ten that a double holds exactly.
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
-    1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common plain decimal ("-12.75") in [p, end), nothing around it: with at most 2^53 as its
-// digits and at most 22 places, the digits and the power of ten are exact doubles and one
-// division rounds the quotient correctly, which gives the very double the general reading gives.
-// False for anything else, which the general reading then decides.
-[[gnu::always_inline]] inline bool readPlainDecimal(char const* p, char const* const end, double& value)
-{
-    bool const negative = p < end && *p == '-';
-    if (negative)
-        ++p;
-    // More than 19 digits may wrap around; such a number is read the general way.
-    std::uint64_t digits = 0;
-    char const* const whole = p;
-    while (p < end && unsigned(*p - '0') < 10u)
-        digits = digits * 10 + unsigned(*p++ - '0');
-    long const wholeDigits = p - whole;
-    long places = 0;
-    if (p < end && *p == '.') {
-        char const* const fraction = ++p;
-        while (p < end && unsigned(*p - '0') < 10u)
-            digits = digits * 10 + unsigned(*p++ - '0');
-        places = p - fraction;
-    }
-    long const count = wholeDigits + places;
-    if (p != end || count <= 0 || count > 19 || digits > (std::uint64_t(1) << 53) || places > 22)
-        return false;
-    double const magnitude = double(digits) / EXACT_POWERS_OF_TEN[places];
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // GenericCSVParser::parseNumber, a plain decimal without blanks around it read in line.
 inline bool readNumber(CSVCell cell, double& value)
 {
     if (cell.begin < cell.end && static_cast<unsigned char>(*cell.begin) > ' '
-        && static_cast<unsigned char>(cell.end[-1]) > ' ' && readPlainDecimal(cell.begin, cell.end, value))
+        && static_cast<unsigned char>(cell.end[-1]) > ' ' && CSVCells::readPlainDecimal(cell.begin, cell.end, value))
         return true;
     return GenericCSVParser::parseNumber(cell.begin, cell.end, value);
 }
-
-} // namespace
-
-bool GenericCSVParser::parseNumber(char const* begin, char const* end, double& value)
-{
-    CSVCell const cell = CSVCells::trimmed({begin, end});
-    if (cell.isEmpty())
-        return false;
-    char const* first = cell.begin;
-    if (readPlainDecimal(first, cell.end, value))
-        return true;
-
-    if (*first == '+') {
-        ++first;
-        if (first == cell.end || *first == '-' || *first == '+')
-            return false;
-    }
-    auto const result = std::from_chars(first, cell.end, value);
-    return result.ec == std::errc() && result.ptr == cell.end;
-}
-
-namespace {
 
 // One data row and its cells.
 struct Row
@@ -885,252 +823,9 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
 
 } // namespace
 
-// The line reader ---------------------------------------------------------------------------------
-
-GenericCSVParser::LineReader::LineReader(QIODevice* device, QTextCodec* codec)
-    : m_device(device)
-    , m_codec(codec)
-{
-    m_bufferStart = device->pos();
-}
-
-bool GenericCSVParser::LineReader::fill()
-{
-    if (m_atEnd)
-        return false;
-    // Keep the unread tail, then append one block.
-    if (m_offset > 0) {
-        m_bufferStart += m_offset;
-        m_buffer.remove(0, m_offset);
-        m_offset = 0;
-    }
-    int const kept = m_buffer.size();
-    // A small file gets a block of its own size rather than a whole megabyte.
-    int const block = m_device->isSequential() ? READ_BLOCK
-                                               : int(qBound<qint64>(MIN_READ_BLOCK, m_device->bytesAvailable(), READ_BLOCK));
-    m_buffer.resize(kept + block);
-    qint64 const count = m_device->read(m_buffer.data() + kept, block);
-    if (count <= 0) {
-        m_buffer.resize(kept);
-        m_atEnd = true;
-        if (count < 0)
-            throw DataException(tr("I'm sorry. I could not open that file."));
-        return false;
-    }
-    m_buffer.resize(kept + int(count));
-    return true;
-}
-
-bool GenericCSVParser::LineReader::readLine(QByteArray& line)
-{
-    char const* data;
-    int length;
-    if (!readLine(data, length))
-        return false;
-    line = QByteArray(data, length);
-    return true;
-}
-
-bool GenericCSVParser::LineReader::readLine(char const*& line, int& lineLength)
-{
-    int searchFrom = m_offset;
-    for (;;) {
-        char const* data = m_buffer.constData();
-        void const* newline = std::memchr(data + searchFrom, '\n', size_t(m_buffer.size() - searchFrom));
-        if (newline) {
-            int const end = int(static_cast<char const*>(newline) - data);
-            if (end - m_offset > MAX_LINE_LENGTH)
-                break;
-            int length = end - m_offset;
-            if (length > 0 && data[end - 1] == '\r')
-                --length;
-            line = data + m_offset;
-            lineLength = length;
-            m_offset = end + 1;
-            return true;
-        }
-        if (m_buffer.size() - m_offset > MAX_LINE_LENGTH)
-            break;
-        int const scanned = m_buffer.size() - m_offset;
-        if (!fill()) {
-            // The last line, without an end of line.
-            if (m_offset >= m_buffer.size())
-                return false;
-            int length = m_buffer.size() - m_offset;
-            if (m_buffer.at(m_buffer.size() - 1) == '\r')
-                --length;
-            line = m_buffer.constData() + m_offset;
-            lineLength = length;
-            m_offset = m_buffer.size();
-            return true;
-        }
-        searchFrom = m_offset + scanned;
-    }
-    throw DataException(tr("This file holds a line longer than %1 MB, which is more than it can hold.")
-                            .arg(MAX_LINE_LENGTH / (1024 * 1024)));
-}
-
-bool GenericCSVParser::LineReader::readLine(QString& line)
-{
-    QByteArray bytes;
-    if (!readLine(bytes))
-        return false;
-    line = decode(bytes);
-    return true;
-}
-
-QString GenericCSVParser::LineReader::decode(QByteArray const& bytes) const
-{
-    // Current exports are UTF-8, older ones in the codec's encoding (ISO-8859-1). A line whose
-    // bytes are valid UTF-8 is read as UTF-8 (plain ASCII reads alike either way); any other
-    // line, which UTF-8 cannot have written, is read with the codec.
-    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
-    QString const text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0)
-        return text;
-    return m_codec ? m_codec->toUnicode(bytes) : QString::fromLatin1(bytes);
-}
-
-void GenericCSVParser::LineReader::seek(qint64 position)
-{
-    if (!m_device->seek(position))
-        throw DataException(tr("I'm sorry. I could not open that file."));
-    m_buffer.clear();
-    m_offset = 0;
-    m_bufferStart = position;
-    m_atEnd = false;
-}
-
-// Text helpers ------------------------------------------------------------------------------------
+// The parser --------------------------------------------------------------------------------------------
 
 GenericCSVParser::~GenericCSVParser() = default;
-
-void GenericCSVParser::throwFormattingProblem()
-{
-    throw DataException(tr("I'm sorry. There is a formatting problem in this file."));
-}
-
-void GenericCSVParser::throwTruncated()
-{
-    throw DataException(tr("This file is truncated!"));
-}
-
-double GenericCSVParser::parseDouble(QString const& text)
-{
-    bool ok = false;
-    double const value = text.toDouble(&ok);
-    if (!ok)
-        throwFormattingProblem();
-    return value;
-}
-
-QDate GenericCSVParser::parseDate(QString const& text)
-{
-    struct DateFormat
-    {
-        char const* format;
-        bool twoDigitYear;
-    };
-    static DateFormat const DATE_FORMATS[] = {
-        {"MM/dd/yy", true},
-        {"MM/dd/yyyy", false},
-        {"dd/MM/yyyy", false},
-        {"yyyyMMdd", false},
-        {"yyyy_MM_dd", false},
-    };
-    for (DateFormat const& format : DATE_FORMATS) {
-        QDate date = QDate::fromString(text, QLatin1String(format.format));
-        if (!date.isValid())
-            continue;
-        // A two-digit year is read as 1900 to 1999: "00" to "69" mean 2000 to 2069.
-        if (format.twoDigitYear && date.year() < 1970)
-            date = date.addYears(100);
-        return date;
-    }
-    // The long English form, whatever the user's locale ("Saturday, April 25, 2026").
-    QDate const date = QLocale::c().toDate(text.trimmed(), QStringLiteral("dddd, MMMM d, yyyy"));
-    if (date.isValid())
-        return date;
-    throwFormattingProblem();
-}
-
-QTime GenericCSVParser::parseTime(QString const& text)
-{
-    static char const* const TIME_FORMATS[] = {"HH:mm:ss", "HH:mm", "h:mm AP", "hhmm", "HH_mm"};
-    for (char const* format : TIME_FORMATS) {
-        QTime const time = QTime::fromString(text, QLatin1String(format));
-        if (time.isValid())
-            return time;
-    }
-    throwFormattingProblem();
-}
-
-QStringList GenericCSVParser::parseQuotedCSV(QString line)
-{
-    if (line.endsWith(QLatin1Char(',')))
-        line.chop(1);
-    if (!line.contains(QLatin1Char('"')))
-        return line.split(QLatin1Char(','));
-
-    QStringList cells;
-    int const n = line.size();
-    int i = 0;
-    QChar const quote(QLatin1Char('"'));
-    QChar const comma(QLatin1Char(','));
-    for (;;) {
-        QString cell;
-        if (i < n && line.at(i) == quote) {
-            ++i;
-            while (i < n) {
-                if (line.at(i) == quote) {
-                    if (i + 1 < n && line.at(i + 1) == quote) {
-                        // A doubled quote stays as it is written.
-                        cell += QLatin1String("\"\"");
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                cell += line.at(i++);
-            }
-        }
-        // Bare text, or whatever follows a closing quote up to the next comma.
-        int const start = i;
-        while (i < n && line.at(i) != comma)
-            ++i;
-        cell += line.midRef(start, i - start);
-        cells.append(cell);
-        if (i >= n)
-            break;
-        ++i;
-        if (i == n) {
-            cells.append(QString());
-            break;
-        }
-    }
-    return cells;
-}
-
-bool GenericCSVParser::isBlankLine(QString const& line)
-{
-    if (line.trimmed().isEmpty())
-        return true;
-    for (QString const& cell : parseQuotedCSV(line)) {
-        if (!cell.trimmed().isEmpty())
-            return false;
-    }
-    return true;
-}
-
-QStringList GenericCSVParser::parseQuotedCSVTrimmed(QString const& line)
-{
-    QStringList cells = parseQuotedCSV(line);
-    while (cells.size() > 1 && cells.last().trimmed().isEmpty())
-        cells.removeLast();
-    return cells;
-}
 
 // Parser interface --------------------------------------------------------------------------------
 

@@ -6,41 +6,7 @@
 #include "store/rows/SqliteRun.h"
 
 using SqliteRows::cutName;
-
-namespace {
-
-QString const RECORD_NAME = QStringLiteral("driver");
-
-} // namespace
-
-SqliteDriver::SqliteDriver(JyxReference<SqliteStore> const& store, int id)
-    : SyncableObjectWithAlternateNames(store, id)
-{
-}
-
-SqliteDriver::~SqliteDriver()
-{
-    getStore().forgetObject(s_objectType, getId(), this);
-}
-
-JyxReference<SqliteDriver> SqliteDriver::createObject(JyxReference<SqliteStore> const& store)
-{
-    int const id = store->insertCached(QStringLiteral("INSERT INTO drivers DEFAULT VALUES"),
-        QStringLiteral("Could not create SqliteDriver object."));
-    JyxReference<SqliteDriver> const driver(new SqliteDriver(store, id));
-    driver->setUpdatedOn(QDateTime::currentDateTime());
-    return driver;
-}
-
-QString SqliteDriver::getObjectTypeName() const
-{
-    return QStringLiteral("driver");
-}
-
-QString SqliteDriver::getTableName() const
-{
-    return QStringLiteral("drivers");
-}
+using SqliteRows::DriverData;
 
 void SqliteDriver::ensureData() const
 {
@@ -57,25 +23,6 @@ void SqliteDriver::ensureData() const
     data->name = cutName(query.value(QStringLiteral("name")).toString());
     data->icon = query.value(QStringLiteral("icon")).toString();
     m_data.swap(data);
-}
-
-void SqliteDriver::forgetData()
-{
-    m_data.reset();
-}
-
-template <class Apply> void SqliteDriver::finishWrite(SqliteStore::Query& query, Driver::Fields field, Apply&& apply)
-{
-    query.exec();
-    query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
-    if (m_data) {
-        apply(*m_data);
-        callMonitors(QVariant(int(field)));
-    } else {
-        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
-        callMonitors(QVariant(int(field)));
-    }
 }
 
 void SqliteDriver::setRemoved(bool removed)
@@ -159,12 +106,12 @@ void SqliteDriver::writeToStream(JyxDataStream& stream)
 bool SqliteDriver::readFromStream(QDataStream& stream, ExportablePackage&, int version)
 {
     using SqliteRows::readChecked;
-    setName(readChecked<QString>(stream, RECORD_NAME));
-    setIcon(readChecked<QString>(stream, RECORD_NAME));
+    setName(readChecked<QString>(stream, recordName()));
+    setIcon(readChecked<QString>(stream, recordName()));
     if (version >= 15) {
-        setCreatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME)));
+        setCreatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, recordName())));
         // Last, so that the record's time replaces the one the setters stamped.
-        setUpdatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME)));
+        setUpdatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, recordName())));
     }
     return true;
 }

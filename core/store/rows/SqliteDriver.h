@@ -8,32 +8,29 @@
 // The runs shared with the driver are read from the share tables on every call. GUI thread only.
 
 #include "model/entities/Driver.h"
-#include "store/rows/SqliteSyncableObjectWithAlternateNames.h"
 #include "model/storage/Store.h"
+#include "store/rows/SqliteLibraryRow.h"
 
-#include <QScopedPointer>
+namespace SqliteRows {
 
-class SqliteDriver : public SqliteStore::SyncableObjectWithAlternateNames, public virtual Driver
+struct DriverData
+{
+    bool removed = false;
+    QString name;
+    QString icon;
+};
+
+} // namespace SqliteRows
+
+class SqliteDriver : public SqliteLibraryRow<SqliteDriver, SqliteRows::DriverData>, public virtual Driver
 {
 public:
     static Store::ObjectType const s_objectType = Store::DRIVER;
 
-    // A row object for an existing row; nothing is read.
-    SqliteDriver(JyxReference<SqliteStore> const& store, int id);
-    ~SqliteDriver() override;
-
-    // Inserts a new row with the table's defaults and returns an object for it (not entered into
-    // the store's identity map: the store's factory does that).
-    static JyxReference<SqliteDriver> createObject(JyxReference<SqliteStore> const& store);
-
-    QString getObjectTypeName() const override;
-    QString getTableName() const override;
+    using SqliteLibraryRow::SqliteLibraryRow;
 
     // Loads the row's values unless they are loaded; throws when the row does not exist.
     void ensureData() const;
-    // Drops the loaded values; the next read loads them again.
-    void forgetData();
-    bool isDataLoaded() const { return !m_data.isNull(); }
 
     void setRemoved(bool removed) override;
     bool isRemoved() const override;
@@ -49,14 +46,6 @@ public:
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
 private:
-    struct DriverData
-    {
-        bool removed = false;
-        QString name;
-        QString icon;
-    };
-
-    template <class Apply> void finishWrite(SqliteStore::Query& query, Driver::Fields field, Apply&& apply);
-
-    mutable QScopedPointer<DriverData> m_data;
+    friend class SqliteLibraryRow;
+    static constexpr SqliteRows::LibraryRowNames NAMES{"driver", "drivers"};
 };

@@ -7,41 +7,7 @@
 #include "store/rows/SqliteTrackLayout.h"
 
 using SqliteRows::cutName;
-
-namespace {
-
-QString const RECORD_NAME = QStringLiteral("track");
-
-} // namespace
-
-SqliteTrack::SqliteTrack(JyxReference<SqliteStore> const& store, int id)
-    : SyncableObjectWithAlternateNames(store, id)
-{
-}
-
-SqliteTrack::~SqliteTrack()
-{
-    getStore().forgetObject(s_objectType, getId(), this);
-}
-
-JyxReference<SqliteTrack> SqliteTrack::createObject(JyxReference<SqliteStore> const& store)
-{
-    int const id = store->insertCached(QStringLiteral("INSERT INTO tracks DEFAULT VALUES"),
-        QStringLiteral("Could not create track object."));
-    JyxReference<SqliteTrack> const track(new SqliteTrack(store, id));
-    track->setUpdatedOn(QDateTime::currentDateTime());
-    return track;
-}
-
-QString SqliteTrack::getObjectTypeName() const
-{
-    return QStringLiteral("track");
-}
-
-QString SqliteTrack::getTableName() const
-{
-    return QStringLiteral("tracks");
-}
+using SqliteRows::TrackData;
 
 QString const SqliteTrack::COLUMNS = QStringLiteral("removed, name, official, location, country");
 
@@ -70,25 +36,6 @@ void SqliteTrack::loadRow(SqliteStore::Query& query, int first) const
     data->location = SqliteStore::parseLocation2D(query.value(first + 3));
     data->country = query.value(first + 4).toInt();
     m_data.swap(data);
-}
-
-void SqliteTrack::forgetData()
-{
-    m_data.reset();
-}
-
-template <class Apply> void SqliteTrack::finishWrite(SqliteStore::Query& query, Track::Fields field, Apply&& apply)
-{
-    query.exec();
-    query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
-    if (m_data) {
-        apply(*m_data);
-        callMonitors(QVariant::fromValue(field));
-    } else {
-        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
-        callMonitors(QVariant::fromValue(field));
-    }
 }
 
 // ---- Removal ----------------------------------------------------------------------------
@@ -260,12 +207,12 @@ bool SqliteTrack::readFromStream(QDataStream& stream, ExportablePackage& package
     QDateTime updatedOn;
     QLocale::Country country = QLocale::AnyCountry;
     if (version >= 23) {
-        setName(readChecked<QString>(stream, RECORD_NAME));
-        setCreatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME)));
-        updatedOn = SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME));
-        setOfficial(readChecked<bool>(stream, RECORD_NAME));
-        setLocation(readChecked<Location2D>(stream, RECORD_NAME));
-        country = SqliteStore::parseCountry(readChecked<QVariant>(stream, RECORD_NAME));
+        setName(readChecked<QString>(stream, recordName()));
+        setCreatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, recordName())));
+        updatedOn = SqliteStore::parseDateTime(readChecked<QVariant>(stream, recordName()));
+        setOfficial(readChecked<bool>(stream, recordName()));
+        setLocation(readChecked<Location2D>(stream, recordName()));
+        country = SqliteStore::parseCountry(readChecked<QVariant>(stream, recordName()));
     } else {
         // Older files hold a layout record in place of the track's: the layout reads it, and the
         // track takes its name, flag, time stamps and first split point.
@@ -273,7 +220,7 @@ bool SqliteTrack::readFromStream(QDataStream& stream, ExportablePackage& package
         if (!layout)
             throw DataException(QStringLiteral("The track record could not be read into a track layout."));
         layout->readFromStream(stream, package, version);
-        SqliteRows::checkRecord(stream, RECORD_NAME);
+        SqliteRows::checkRecord(stream, recordName());
         setName(layout->getName());
         setOfficial(layout->isOfficial());
         setCreatedOn(layout->getCreatedOn());
@@ -281,10 +228,10 @@ bool SqliteTrack::readFromStream(QDataStream& stream, ExportablePackage& package
         LocationList const splitPoints = layout->getSplitPoints();
         setLocation(splitPoints.isEmpty() ? Location2D(0.0, 0.0) : splitPoints.first());
         if (version >= 21)
-            country = SqliteStore::parseCountry(readChecked<QVariant>(stream, RECORD_NAME));
+            country = SqliteStore::parseCountry(readChecked<QVariant>(stream, recordName()));
     }
     setCountry(country);
     setUpdatedOn(updatedOn);
-    SqliteRows::checkRecord(stream, RECORD_NAME);
+    SqliteRows::checkRecord(stream, recordName());
     return true;
 }

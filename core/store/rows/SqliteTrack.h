@@ -12,32 +12,33 @@
 // those and never a layout that had been removed on its own before. GUI thread only.
 
 #include "model/entities/Track.h"
-#include "store/rows/SqliteSyncableObjectWithAlternateNames.h"
 #include "model/storage/Store.h"
+#include "store/rows/SqliteLibraryRow.h"
 
-#include <QScopedPointer>
+#include <utility>
 
-class SqliteTrack : public SqliteStore::SyncableObjectWithAlternateNames, public virtual Track
+namespace SqliteRows {
+
+struct TrackData
+{
+    bool removed = false;
+    QString name;
+    bool official = false;
+    Location2D location;
+    int country = 0;
+};
+
+} // namespace SqliteRows
+
+class SqliteTrack : public SqliteLibraryRow<SqliteTrack, SqliteRows::TrackData>, public virtual Track
 {
 public:
     static Store::ObjectType const s_objectType = Store::TRACK;
 
-    // A row object for an existing row; nothing is read.
-    SqliteTrack(JyxReference<SqliteStore> const& store, int id);
-    ~SqliteTrack() override;
-
-    // Inserts a new row with the table's defaults and returns an object for it (not entered into
-    // the store's identity map: the store's factory does that).
-    static JyxReference<SqliteTrack> createObject(JyxReference<SqliteStore> const& store);
-
-    QString getObjectTypeName() const override;
-    QString getTableName() const override;
+    using SqliteLibraryRow::SqliteLibraryRow;
 
     // Loads the row's values unless they are loaded; throws when the row does not exist.
     void ensureData() const;
-    // Drops the loaded values; the next read loads them again.
-    void forgetData();
-    bool isDataLoaded() const { return !m_data.isNull(); }
     // Takes the values from the query's current row, unless values are loaded: the columns of
     // COLUMNS, in that order, from column `first` on. Lists that read many rows at once load them so.
     void loadRow(SqliteStore::Query& query, int first) const;
@@ -64,18 +65,12 @@ public:
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
 private:
-    struct TrackData
+    friend class SqliteLibraryRow;
+    static constexpr SqliteRows::LibraryRowNames NAMES{"track", "tracks"};
+
+    // The library row's write, with the field as the change value (a Track::Fields).
+    template <class Apply> void finishWrite(SqliteStore::Query& query, Track::Fields field, Apply&& apply)
     {
-        bool removed = false;
-        QString name;
-        bool official = false;
-        Location2D location;
-        int country = 0;
-    };
-
-    // Runs one prepared UPDATE (values bound by the caller), stamps updatedOn and, when values
-    // are loaded, applies the new value and sends the change value.
-    template <class Apply> void finishWrite(SqliteStore::Query& query, Track::Fields field, Apply&& apply);
-
-    mutable QScopedPointer<TrackData> m_data;
+        SqliteLibraryRow::finishWrite(query, QVariant::fromValue(field), std::forward<Apply>(apply));
+    }
 };

@@ -6,41 +6,7 @@
 #include "store/rows/RowRecords.h"
 
 using SqliteRows::cutName;
-
-namespace {
-
-QString const RECORD_NAME = QStringLiteral("vehicle");
-
-} // namespace
-
-SqliteVehicle::SqliteVehicle(JyxReference<SqliteStore> const& store, int id)
-    : SyncableObjectWithAlternateNames(store, id)
-{
-}
-
-SqliteVehicle::~SqliteVehicle()
-{
-    getStore().forgetObject(s_objectType, getId(), this);
-}
-
-JyxReference<SqliteVehicle> SqliteVehicle::createObject(JyxReference<SqliteStore> const& store)
-{
-    int const id = store->insertCached(QStringLiteral("INSERT INTO vehicles DEFAULT VALUES"),
-        QStringLiteral("Could not create new vehicle object."));
-    JyxReference<SqliteVehicle> const vehicle(new SqliteVehicle(store, id));
-    vehicle->setUpdatedOn(QDateTime::currentDateTime());
-    return vehicle;
-}
-
-QString SqliteVehicle::getObjectTypeName() const
-{
-    return QStringLiteral("vehicle");
-}
-
-QString SqliteVehicle::getTableName() const
-{
-    return QStringLiteral("vehicles");
-}
+using SqliteRows::VehicleData;
 
 void SqliteVehicle::ensureData() const
 {
@@ -57,26 +23,6 @@ void SqliteVehicle::ensureData() const
     data->name = cutName(query.value(QStringLiteral("name")).toString());
     data->currentSetup = SqliteStore::parseSetup(query.value(QStringLiteral("currentSetup")));
     m_data.swap(data);
-}
-
-void SqliteVehicle::forgetData()
-{
-    m_data.reset();
-}
-
-template <class Apply>
-void SqliteVehicle::finishWrite(SqliteStore::Query& query, Vehicle::Fields field, Apply&& apply)
-{
-    query.exec();
-    query.finish();
-    setUpdatedOn(QDateTime::currentDateTime());
-    if (m_data) {
-        apply(*m_data);
-        callMonitors(QVariant(int(field)));
-    } else {
-        // Nobody saw the old value, but the edit itself counts (the cloud store schedules a sync).
-        callMonitors(QVariant(int(field)));
-    }
 }
 
 void SqliteVehicle::setRemoved(bool removed)
@@ -236,11 +182,11 @@ void SqliteVehicle::writeToStream(JyxDataStream& stream)
 bool SqliteVehicle::readFromStream(QDataStream& stream, ExportablePackage&, int version)
 {
     using SqliteRows::readChecked;
-    setName(readChecked<QString>(stream, RECORD_NAME));
+    setName(readChecked<QString>(stream, recordName()));
     if (version >= 15) {
-        setCreatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME)));
+        setCreatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, recordName())));
         // Last, so that the record's time replaces the one setName stamped.
-        setUpdatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, RECORD_NAME)));
+        setUpdatedOn(SqliteStore::parseDateTime(readChecked<QVariant>(stream, recordName())));
     }
     return true;
 }

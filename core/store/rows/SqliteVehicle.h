@@ -8,32 +8,31 @@
 // Change values are plain ints (Vehicle::Fields). GUI thread only.
 
 #include "model/entities/Vehicle.h"
-#include "store/rows/SqliteSyncableObjectWithAlternateNames.h"
 #include "model/storage/Store.h"
+#include "store/rows/SqliteLibraryRow.h"
 
-#include <QScopedPointer>
+#include <QMap>
 
-class SqliteVehicle : public SqliteStore::SyncableObjectWithAlternateNames, public virtual Vehicle
+namespace SqliteRows {
+
+struct VehicleData
+{
+    bool removed = false;
+    QString name;
+    QMap<QString, QString> currentSetup;
+};
+
+} // namespace SqliteRows
+
+class SqliteVehicle : public SqliteLibraryRow<SqliteVehicle, SqliteRows::VehicleData>, public virtual Vehicle
 {
 public:
     static Store::ObjectType const s_objectType = Store::VEHICLE;
 
-    // A row object for an existing row; nothing is read.
-    SqliteVehicle(JyxReference<SqliteStore> const& store, int id);
-    ~SqliteVehicle() override;
-
-    // Inserts a new row with the table's defaults and returns an object for it (not entered into
-    // the store's identity map: the store's factory does that).
-    static JyxReference<SqliteVehicle> createObject(JyxReference<SqliteStore> const& store);
-
-    QString getObjectTypeName() const override;
-    QString getTableName() const override;
+    using SqliteLibraryRow::SqliteLibraryRow;
 
     // Loads the row's values unless they are loaded; throws when the row does not exist.
     void ensureData() const;
-    // Drops the loaded values; the next read loads them again.
-    void forgetData();
-    bool isDataLoaded() const { return !m_data.isNull(); }
 
     void setRemoved(bool removed) override;
     bool isRemoved() const override;
@@ -59,14 +58,6 @@ public:
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
 private:
-    struct VehicleData
-    {
-        bool removed = false;
-        QString name;
-        QMap<QString, QString> currentSetup;
-    };
-
-    template <class Apply> void finishWrite(SqliteStore::Query& query, Vehicle::Fields field, Apply&& apply);
-
-    mutable QScopedPointer<VehicleData> m_data;
+    friend class SqliteLibraryRow;
+    static constexpr SqliteRows::LibraryRowNames NAMES{"vehicle", "vehicles"};
 };

@@ -3,14 +3,13 @@
 
 #include "support_StartupFixture.h"
 
-#include "startup/InstanceLock.h"
-
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "settings/settingnames.h"
 
 #include "cloud/sync/QjStore.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/InstanceLock.h"
 #include "store/engine/SampleData.h"
 #include "store/schema/UpgradeFunctions.h"
 #include "update/UpdatePackage.h"

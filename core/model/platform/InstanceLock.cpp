@@ -1,4 +1,4 @@
-#include "startup/InstanceLock.h"
+#include "model/platform/InstanceLock.h"
 
 #include "model/platform/ProgramIdentity.h"
 
