@@ -339,6 +339,15 @@ QPushButton* pushButtonWithText(QWidget* window, QString const& text)
     return nullptr;
 }
 
+void chooseInFileDialog(QWidget* dialog, QString const& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
 QStringList SessionJourneyTest::importFromFile(QString const& path)
 {
     MainDockingWindow* const window = m_window.get();
@@ -356,13 +365,7 @@ QStringList SessionJourneyTest::importFromFile(QString const& path)
             window->importMenu()->close();
         },
         {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
-             [path](QWidget* shown) {
-                 auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                 ASSERT_NE(name, nullptr);
-                 name->setFocus();
-                 QTest::keyClicks(name, path);
-                 QTest::keyClick(name, Qt::Key_Return);
-             }},
+             [path](QWidget* shown) { chooseInFileDialog(shown, path); }},
             {QStringLiteral("import-review"),
                 []() -> QWidget* {
                     auto* importWindow = qobject_cast<ImportWindow*>(QApplication::activeModalWidget());

@@ -137,5 +137,7 @@ protected:
 void clickOnPlot(QWidget* plot, QPoint const& at);
 // The push button of the window whose text, without its '&', is `text`.
 QPushButton* pushButtonWithText(QWidget* window, QString const& text);
+// A file dialog answered as a person would: the path typed into "File name", then Enter.
+void chooseInFileDialog(QWidget* dialog, QString const& path);
 
 } // namespace pellwick::test

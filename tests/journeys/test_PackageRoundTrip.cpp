@@ -115,13 +115,7 @@ TEST_F(PackageRoundTrip, ChosenLapsArriveInAFreshStoreWithTheirTimesAndSectors)
                     QTest::keyClick(menu, Qt::Key_Return);
                 }},
             {QStringLiteral("save-dialog"), modal<QFileDialog>(),
-                [package](QWidget* shown) {
-                    auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    ASSERT_NE(name, nullptr);
-                    name->setFocus();
-                    QTest::keyClicks(name, package);
-                    QTest::keyClick(name, Qt::Key_Return);
-                }}});
+                [package](QWidget* shown) { chooseInFileDialog(shown, package); }}});
     ASSERT_TRUE(waitUntil([package] { return QFileInfo(package).size() > 0; }));
 
     // Another computer: a fresh store in a data folder of its own, the package imported.

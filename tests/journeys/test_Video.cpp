@@ -113,13 +113,7 @@ TEST_F(VideoJourney, AClipAlignedInTheDialogShowsEachLapsStartAndKeepsItAfterARe
     double dataShown = std::nan("");
     walk([first] { QTest::mouseClick(first->form()->buttonLoadVideo, Qt::LeftButton); },
         {{QStringLiteral("video-file-dialog"), modal<QFileDialog>(),
-             [clipPath](QWidget* shown) {
-                 auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                 ASSERT_NE(name, nullptr);
-                 name->setFocus();
-                 QTest::keyClicks(name, clipPath);
-                 QTest::keyClick(name, Qt::Key_Return);
-             }},
+             [clipPath](QWidget* shown) { chooseInFileDialog(shown, clipPath); }},
             {QStringLiteral("alignment"),
                 []() -> QWidget* {
                     auto* dialog = qobject_cast<VideoSyncDialog*>(QApplication::activeModalWidget());
