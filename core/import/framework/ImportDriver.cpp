@@ -295,8 +295,8 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
         reportIfDue();
 
         // An out lap lines its sectors up with the full laps: missing splits go in front.
-        // The count is taken once: a lap that does not keep leading empty splits (a package's
-        // stand-in for a lap not written) would otherwise be padded for ever.
+        // The count is taken once: the file store keeps no empty splits, so padding until the
+        // lap had the count never ended there (an out lap read from a package of other laps).
         LapList const laps = run->getLaps();
         int const splitCount = run->getSplitCount(false);
         for (JyxReference<Lap> const& lap : laps) {
