@@ -19,7 +19,9 @@
 #include "model/platform/InstanceLock.h"
 #include "model/platform/ProgramIdentity.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -141,13 +143,8 @@ int Startup::run()
 
     m_termination = std::make_unique<TerminationSignal>();
     QPointer<QWidget> const window = m_window.get();
-    connect(m_termination.get(), &TerminationSignal::terminationRequested, this, [window] {
-        qInfo("Terminated: closing the main window");
-        if (window)
-            window->close();
-        else
-            QCoreApplication::quit();
-    });
+    connect(m_termination.get(), &TerminationSignal::terminationRequested, this,
+            [window] { closeForTermination(window); });
 
     int const exitCode = m_host.runEventLoop();
 
@@ -157,6 +154,36 @@ int Startup::run()
     delete JyxApplication::getSyncManager();
     m_store = JyxReference<QjStore>();
     return exitCode;
+}
+
+void Startup::closeForTermination(QWidget* window)
+{
+    qInfo("Terminated: closing the main window");
+    // Menus and modal windows first, innermost first: each runs a loop of its own inside the
+    // main loop, and one without a parent counts as a window of the program, so the program
+    // would not quit while it is open. A dialog is rejected as by Escape; its loop ends once this
+    // call returns to it.
+    while (QWidget* const popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+    while (QWidget* const modal = QApplication::activeModalWidget()) {
+        if (auto* const dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal) {
+            qWarning().noquote() << "Terminated: a window that refuses to close stays open:" << modal->windowTitle();
+            break;
+        }
+    }
+    // The main window closes as the user would close it: its settings saved, the store closed at
+    // quit.
+    if (window)
+        window->close();
+    else
+        QCoreApplication::quit();
 }
 
 Startup::UpdateCheck Startup::checkFailedUpdate()

@@ -8,7 +8,7 @@
 // an upgrade progress dialog, the sample session for a new guest, the language, the first-start
 // flag, the shared state's store, the mode, the cloud sync manager, the main window, the saved
 // user's login and the start of syncing, the first-start lap selection, the update check and the
-// event loop. SIGTERM closes the main window as the user would.
+// event loop. SIGTERM closes the open menus and modal windows, then the main window as the user would.
 //
 // run() returns the exit code: the loop's result; 0 after a failed update (the saved package is
 // offered again, when it is still the file that was downloaded: UpdatePackage::check; otherwise
@@ -73,6 +73,10 @@ public:
     static bool isDebugArgument(QStringList const& arguments);
     // The sample run and its best and second-best laps that are not hidden, in one batch each.
     static void selectFirstStartLaps(GlobalState& state, Store& store);
+
+    // SIGTERM: the open menus and modal windows are closed (dialogs rejected), then the main
+    // window as the user would close it; without a window the loop quits.
+    static void closeForTermination(QWidget* window);
 
     // During the loop: the store and the main window.
     StoreRef store() const { return m_store; }

@@ -756,8 +756,16 @@ void LapVideoWidget::objectChanged(JyxReference<JyxMonitorableObject> const& obj
     bool const videoSetChanged = object.dynamicCast<Video>()
         || (object.dynamicCast<Run>() && Run::toField(value) == Run::VIDEOS);
     if (videoSetChanged) {
+        // The picture stays at the moment of the data it showed: an alignment that moved the
+        // chain's offset moves the chain position under it (the file, being the same, is not
+        // loaded again, so nothing else would seek).
+        qint64 const previousOffset = m_firstVideoOffset;
+        double const lapTime = videoTimeToLapTime();
         loadVideosFromLap();
         loadVideo();
+        if (m_firstVideoOffset != previousOffset && previousOffset != TD_INVALID && m_firstVideoOffset != TD_INVALID
+            && !std::isnan(lapTime))
+            seek(qint64(std::llround(lapTime * 1e9)));
         m_clock->pause(true);
         m_player->pause(true);
         refreshOptionsLabel();

@@ -280,8 +280,11 @@ void VideoWidget::syncVideos(RunRef run)
     WorkingVideoMultiMap videos;
     for (JyxReference<Video> const& video : run->getDefaultVideos())
         videos.insert(WorkingVideo(video));
-    if (alignVideos(run, videos))
-        videos.applyToRun(run);
+    if (!alignVideos(run, videos))
+        return;
+    videos.applyToRun(run);
+    // The players of the run show the cursor's moment on the new alignment at once.
+    seekToCurrentCursorPosition();
 }
 
 void VideoWidget::retranslateUi()

@@ -285,25 +285,73 @@ void JourneyTest::openMainWindow()
 
 } // namespace pellwick::test
 
+// ---- Journeys over one imported session ----
+
 #include "windows/import/ImportMenu.h"
 #include "windows/import/ImportWidget.h"
 #include "windows/import/ImportWindow.h"
 #include "windows/laps/LapModel.h"
 #include "windows/laps/LapSelectionWidget.h"
+#include "windows/laps/SessionWidget.h"
 #include "windows/main/MainWindowForm.h"
+#include "windows/tables/RunSplitTimeAnalysisTable.h"
+#include "windows/tables/RunSplitTimeAnalysisWidget.h"
+#include "windows/tables/SplitTimeAnalysisWidget.h"
+#include "windows/tracks/LapTraceWidget.h"
+#include "windows/tracks/SetSplitsDialog.h"
+#include "windows/tracks/SplitPointForms.h"
+#include "windows/tracks/TrackManagementWindow.h"
+#include "windows/tracks/TrackManagementWindowForm.h"
+
+#include "plots/channel/ChannelPlot.h"
+#include "plots/common/CommonAxisPlot.h"
+#include "widgets/ListViews.h"
+
+#include "model/entities/TrackReceiver.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 
 namespace pellwick::test {
 
-QStringList ImportJourneyTest::importFile(QString const& path)
+void clickOnPlot(QWidget* plot, QPoint const& at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QPushButton* pushButtonWithText(QWidget* window, QString const& text)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void chooseInFileDialog(QWidget* dialog, QString const& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+QStringList SessionJourneyTest::importFromFile(QString const& path)
 {
     MainDockingWindow* const window = m_window.get();
-    QStringList reviewed;
+    QStringList reviewedTimes;
     walk(
         [&] {
             window->form()->actionImport->trigger();
@@ -313,18 +361,11 @@ QStringList ImportJourneyTest::importFile(QString const& path)
                     fromFile = action;
             }
             ASSERT_NE(fromFile, nullptr);
-            passed(window->importMenu(), QStringLiteral("import-menu"));
             fromFile->trigger();
             window->importMenu()->close();
         },
         {{QStringLiteral("file-dialog"), modal<QFileDialog>(),
-             [&](QWidget* shown) {
-                 auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                 ASSERT_NE(name, nullptr);
-                 name->setFocus();
-                 QTest::keyClicks(name, path);
-                 QTest::keyClick(name, Qt::Key_Return);
-             }},
+             [path](QWidget* shown) { chooseInFileDialog(shown, path); }},
             {QStringLiteral("import-review"),
                 []() -> QWidget* {
                     auto* importWindow = qobject_cast<ImportWindow*>(QApplication::activeModalWidget());
@@ -334,26 +375,141 @@ QStringList ImportJourneyTest::importFile(QString const& path)
                         return nullptr;
                     return importWindow;
                 },
-                [&](QWidget* shown) {
+                [&reviewedTimes](QWidget* shown) {
                     Ui_ImportWidget* form = static_cast<ImportWindow*>(shown)->widget()->form();
                     QAbstractItemModel* model = form->tableLaps->model();
                     for (int row = 0; row < model->rowCount(); ++row)
-                        reviewed.append(model->index(row, 1).data().toString());
+                        reviewedTimes.append(model->index(row, 1).data().toString());
                     QTest::mouseClick(form->buttonImportLeaveOnDevice, Qt::LeftButton);
                 }}});
-    return reviewed;
+    return reviewedTimes;
 }
 
-QStringList ImportJourneyTest::lapPanelTimes(RunRef const& run)
+SessionWidget* SessionJourneyTest::sessionOf(RunRef const& run)
 {
-    LapSelectionWidget* panel = m_window->lapSelectionWidget();
-    if (!waitUntil([&] { return panel->getSubWidget(run); }))
-        return {};
-    LapModel* model = panel->getSubWidget(run)->lapModel();
+    LapSelectionWidget* const panel = m_window->lapSelectionWidget();
+    if (!waitUntil([&] { return panel->sessionWidget(run) && panel->sessionWidget(run)->isExpanded(); }))
+        return nullptr;
+    return panel->sessionWidget(run);
+}
+
+QStringList SessionJourneyTest::lapPanelTimes(RunRef const& run)
+{
     QStringList times;
+    SessionWidget* const session = sessionOf(run);
+    if (!session)
+        return times;
+    LapModel* const model = session->lapModel();
     for (int row = 0; row < model->rowCount(); ++row)
         times.append(model->index(row, 0).data(LapModel::RightTextRole).toString());
     return times;
+}
+
+void SessionJourneyTest::selectLapRows(RunRef const& run, QList<int> const& rows)
+{
+    SessionWidget* const session = sessionOf(run);
+    ASSERT_NE(session, nullptr);
+    QListView* const list = session->form()->listLaps;
+    bool first = true;
+    for (int row : rows) {
+        QModelIndex const index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
+                          list->visualRect(index).center());
+        first = false;
+    }
+    passed(m_window.get(), QStringLiteral("laps-selected"));
+}
+
+QStringList SessionJourneyTest::splitTrack(QString const& layoutName)
+{
+    QStringList splitRows;
+    walk([&] { m_window->form()->actionTracks->trigger(); },
+        {{QStringLiteral("tracks"), modal<TrackManagementWindow>(),
+             [layoutName](QWidget* shown) {
+                 Ui_TrackManagementWindow* form = static_cast<TrackManagementWindow*>(shown)->form();
+                 QList<QListWidgetItem*> const found = form->listTracks->findItems(layoutName, Qt::MatchStartsWith);
+                 ASSERT_EQ(found.size(), 1);
+                 form->listTracks->setCurrentItem(found.first());
+                 form->comboStartFinishReceiver->setCurrentIndex(
+                     form->comboStartFinishReceiver->findData(int(TrackReceiver::GPS)));
+                 ASSERT_TRUE(form->pushButtonEditSplitPoints->isEnabled());
+                 QTest::mouseClick(form->pushButtonEditSplitPoints, Qt::LeftButton);
+             }},
+            {QStringLiteral("set-splits"),
+                []() -> QWidget* {
+                    auto* dialog = qobject_cast<SetSplitsDialog*>(QApplication::activeModalWidget());
+                    if (!dialog || dialog->form()->stackedTraceWidget->currentWidget() != dialog->form()->pageLapTrace)
+                        return nullptr;
+                    return dialog;
+                },
+                [&](QWidget* shown) {
+                    auto* dialog = static_cast<SetSplitsDialog*>(shown);
+                    CommonAxisPlot* plot = dialog->lapTrace()->form()->speedTrace;
+                    QCPAxis* axis = plot->getLastAxis();
+                    ASSERT_NE(axis, nullptr);
+                    QCPRange const shownRange = axis->range();
+                    int const y = (plot->getSelectionTop() + plot->getSelectionBottom()) / 2;
+                    for (double share : {0.33, 0.66}) {
+                        clickOnPlot(plot, QPoint(int(axis->coordToPixel(shownRange.lower + share * shownRange.size())), y));
+                        QCoreApplication::processEvents();
+                    }
+                    QCoreApplication::processEvents();
+                    passed(dialog, QStringLiteral("set-splits-clicked"));
+                    for (int row = 0; row < dialog->form()->listSplits->count(); ++row)
+                        splitRows.append(dialog->form()->listSplits->item(row)->text());
+                    QTest::mouseClick(dialog->form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                }},
+            {QStringLiteral("recalculate-question"), modal<QMessageBox>(QStringLiteral("Recalculate Split Times")),
+                [](QWidget* shown) {
+                    QPushButton* all = pushButtonWithText(shown, QStringLiteral("Recalculate all sessions"));
+                    ASSERT_NE(all, nullptr);
+                    QTest::mouseClick(all, Qt::LeftButton);
+                }},
+            {QStringLiteral("tracks-again"), modal<TrackManagementWindow>(),
+                [](QWidget* shown) {
+                    QTest::mouseClick(static_cast<TrackManagementWindow*>(shown)->form()->buttonBox->button(QDialogButtonBox::Ok),
+                                      Qt::LeftButton);
+                }}});
+    return splitRows;
+}
+
+QStringList SessionJourneyTest::splitTimesRows()
+{
+    QStringList shownRows;
+    m_window->form()->actionSplit_Times->trigger();
+    SplitTimeAnalysisWidget* view = nullptr;
+    bool const shown = waitUntil([&] {
+        view = qobject_cast<SplitTimeAnalysisWidget*>(m_window->centralView());
+        return view && view->stackedRunWidgets().size() == 1
+            && !view->stackedRunWidgets().first()->table()->isRefreshPending()
+            && view->stackedRunWidgets().first()->table()->rowCount() > 0;
+    });
+    passed(m_window.get(), QStringLiteral("split-times"));
+    if (!shown)
+        return shownRows;
+    RunSplitTimeAnalysisTable* table = view->stackedRunWidgets().first()->table();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells{table->verticalHeaderItem(row) ? table->verticalHeaderItem(row)->text() : QString()};
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells.append(table->item(row, column) ? table->item(row, column)->text() : QString());
+        shownRows.append(cells.join(QStringLiteral(" | ")));
+    }
+    return shownRows;
+}
+
+void SessionJourneyTest::restart()
+{
+    passed(m_window.get(), QStringLiteral("before-restart"));
+    m_window->close();
+    m_window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The process ends here: nothing of the shared state outlives it but what it saved.
+    GlobalState::instance()->reset();
+    GlobalState::instance()->setStore(JyxReference<Store>());
+    m_store->close();
+    m_store = JyxReference<Store>();
+    openMainWindow();
 }
 
 } // namespace pellwick::test

@@ -121,21 +121,43 @@ public slots:
 
 } // namespace pellwick::test
 
-#include "model/entities/Run.h"
+// ---- Journeys over one imported session ----
 
-#include <QStringList>
+class QPushButton;
+class SessionWidget;
 
 namespace pellwick::test {
 
-// A journey whose racer imports files.
-class ImportJourneyTest : public JourneyTest
+// A journey over a session imported from a logger's export: the import window, the lap panel,
+// the Tracks window, the Split Times view, and the program closed and started again.
+class SessionJourneyTest : public JourneyTest
 {
 protected:
-    // Import -> From file: the path typed into the file dialog, the import window's review (whose
-    // lap times it returns), the session imported.
-    QStringList importFile(QString const& path);
-    // The times the lap panel shows for the run, once it shows it (none when it never does).
+    // Import -> From file, the path typed into the file dialog, the import window's review and
+    // import; the lap times the review listed.
+    QStringList importFromFile(QString const& path);
+    // The lap panel's session of the run, once it is there (nullptr when it never came).
+    SessionWidget* sessionOf(RunRef const& run);
+    // The times the lap panel shows for the run's rows.
     QStringList lapPanelTimes(RunRef const& run);
+    // Clicks the rows of the run's lap list: the first alone, the others with Ctrl held.
+    void selectLapRows(RunRef const& run, QList<int> const& rows);
+    // Tracks: the layout's start/finish timed by the GPS receiver, two split points clicked on the
+    // Set Splits dialog's speed plot, all sessions recalculated; the rows of the dialog's list.
+    QStringList splitTrack(QString const& layoutName);
+    // The Split Times view: the rows of its first session, "lap | time | sector | ...", once it
+    // has them all.
+    QStringList splitTimesRows();
+    // The program closed as at quit (main window, store) and started again on the store of the
+    // data folder that is current then.
+    void restart();
 };
+
+// A real mouse on a plot: the move that puts the cursor there, then press and release.
+void clickOnPlot(QWidget* plot, QPoint const& at);
+// The push button of the window whose text, without its '&', is `text`.
+QPushButton* pushButtonWithText(QWidget* window, QString const& text);
+// A file dialog answered as a person would: the path typed into "File name", then Enter.
+void chooseInFileDialog(QWidget* dialog, QString const& path);
 
 } // namespace pellwick::test

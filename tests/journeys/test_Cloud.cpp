@@ -45,12 +45,12 @@ namespace {
 
 QString const USER_ID = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
 
-class Cloud : public ImportJourneyTest
+class Cloud : public SessionJourneyTest
 {
 protected:
     void SetUp() override
     {
-        ImportJourneyTest::SetUp();
+        SessionJourneyTest::SetUp();
         SecretStore::install(nullptr);
         m_cloud = std::make_unique<FakeQuorvaneService>();
         QJsonObject const profile{{QStringLiteral("id"), USER_ID},
@@ -85,7 +85,7 @@ protected:
         if (m_otherComputer && m_otherComputer->isSyncing())
             m_otherComputer->stopSyncing();
         m_otherComputer = nullptr;
-        ImportJourneyTest::TearDown();
+        SessionJourneyTest::TearDown();
         Quorvane::Auth::instance().logout();
         JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
         m_cloud.reset();
@@ -121,7 +121,7 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     StoreSyncButton* const syncButton = window->syncButton();
     ASSERT_NE(syncButton, nullptr);
 
-    QStringList const reviewed = importFile(session.path);
+    QStringList const reviewed = importFromFile(session.path);
     ASSERT_EQ(reviewed.size(), laps + 2) << reviewed.join(QStringLiteral(" | ")).toStdString();
     ASSERT_EQ(m_store->getRuns().size(), 1);
     QStringList const shownHere = lapPanelTimes(m_store->getRuns().first());

@@ -45,24 +45,7 @@ using namespace pellwick::test;
 
 namespace {
 
-using FileToSectors = ImportJourneyTest;
-
-// A real mouse on a plot: the move that puts the cursor there, then press and release.
-void clickPlotAt(QWidget* plot, QPoint const& at)
-{
-    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(plot, &move);
-    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-QPushButton* buttonWithText(QWidget* window, QString const& text)
-{
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->text().remove(QLatin1Char('&')) == text)
-            return button;
-    }
-    return nullptr;
-}
+using FileToSectors = SessionJourneyTest;
 
 TEST_F(FileToSectors, AnExportBecomesLapsThenSectorsThatAddUpToEachLap)
 {
@@ -74,7 +57,7 @@ TEST_F(FileToSectors, AnExportBecomesLapsThenSectorsThatAddUpToEachLap)
     MainDockingWindow* const window = m_window.get();
 
     // Import -> From file ..., the file chosen in the file dialog, the session reviewed and imported.
-    QStringList const reviewedTimes = importFile(session.path);
+    QStringList const reviewedTimes = importFromFile(session.path);
     // The review listed the out lap, the laps and the in lap with the file's times.
     ASSERT_EQ(reviewedTimes.size(), laps + 2) << reviewedTimes.join(QStringLiteral(" | ")).toStdString();
     for (int i = 0; i < laps; ++i)
@@ -92,56 +75,7 @@ TEST_F(FileToSectors, AnExportBecomesLapsThenSectorsThatAddUpToEachLap)
 
     // Tracks: the session's layout timed by GPS, a start/finish line and two splits clicked on the
     // speed plot, all sessions recalculated.
-    QStringList splitRows;
-    walk([&] { window->form()->actionTracks->trigger(); },
-        {{QStringLiteral("tracks"), modal<TrackManagementWindow>(),
-             [&](QWidget* shown) {
-                 Ui_TrackManagementWindow* form = static_cast<TrackManagementWindow*>(shown)->form();
-                 QList<QListWidgetItem*> const found
-                     = form->listTracks->findItems(QStringLiteral("Circuit de Test"), Qt::MatchStartsWith);
-                 ASSERT_EQ(found.size(), 1);
-                 form->listTracks->setCurrentItem(found.first());
-                 form->comboStartFinishReceiver->setCurrentIndex(
-                     form->comboStartFinishReceiver->findData(int(TrackReceiver::GPS)));
-                 ASSERT_TRUE(form->pushButtonEditSplitPoints->isEnabled());
-                 QTest::mouseClick(form->pushButtonEditSplitPoints, Qt::LeftButton);
-             }},
-            {QStringLiteral("set-splits"),
-                [] () -> QWidget* {
-                    auto* dialog = qobject_cast<SetSplitsDialog*>(QApplication::activeModalWidget());
-                    if (!dialog || dialog->form()->stackedTraceWidget->currentWidget() != dialog->form()->pageLapTrace)
-                        return nullptr;
-                    return dialog;
-                },
-                [&](QWidget* shown) {
-                    auto* dialog = static_cast<SetSplitsDialog*>(shown);
-                    CommonAxisPlot* plot = dialog->lapTrace()->form()->speedTrace;
-                    QCPAxis* axis = plot->getLastAxis();
-                    ASSERT_NE(axis, nullptr);
-                    QCPRange const shownRange = axis->range();
-                    int const y = (plot->getSelectionTop() + plot->getSelectionBottom()) / 2;
-                    // Two splits: a third and two thirds of the way round.
-                    for (double share : {0.33, 0.66}) {
-                        clickPlotAt(plot, QPoint(int(axis->coordToPixel(shownRange.lower + share * shownRange.size())), y));
-                        QCoreApplication::processEvents();
-                    }
-                    QCoreApplication::processEvents();
-                    passed(dialog, QStringLiteral("set-splits-clicked"));
-                    for (int row = 0; row < dialog->form()->listSplits->count(); ++row)
-                        splitRows.append(dialog->form()->listSplits->item(row)->text());
-                    QTest::mouseClick(dialog->form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
-                }},
-            {QStringLiteral("recalculate-question"), modal<QMessageBox>(QStringLiteral("Recalculate Split Times")),
-                [](QWidget* shown) {
-                    QPushButton* all = buttonWithText(shown, QStringLiteral("Recalculate all sessions"));
-                    ASSERT_NE(all, nullptr);
-                    QTest::mouseClick(all, Qt::LeftButton);
-                }},
-            {QStringLiteral("tracks-again"), modal<TrackManagementWindow>(),
-                [](QWidget* shown) {
-                    QTest::mouseClick(static_cast<TrackManagementWindow*>(shown)->form()->buttonBox->button(QDialogButtonBox::Ok),
-                                      Qt::LeftButton);
-                }}});
+    QStringList const splitRows = splitTrack(QStringLiteral("Circuit de Test"));
     EXPECT_EQ(splitRows.size(), 4) << splitRows.join(QStringLiteral(" | ")).toStdString();
 
     // Split Times: three sectors per lap, each lap's sectors add up to its time; the laps are the

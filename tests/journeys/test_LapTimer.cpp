@@ -105,7 +105,7 @@ quint32 store(SimulatedTorvix& logger, int index, quint32 start, quint32 sectorA
     return sectorAt;
 }
 
-class LapTimer : public ImportJourneyTest
+class LapTimer : public SessionJourneyTest
 {
 protected:
     SimulatedTorvix logger;
@@ -113,7 +113,7 @@ protected:
 
     void SetUp() override
     {
-        ImportJourneyTest::SetUp();
+        SessionJourneyTest::SetUp();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
     }
     void plugIn()
@@ -131,7 +131,7 @@ protected:
     void TearDown() override
     {
         TorvixLinkFactory::install(TorvixLinkFactory());
-        ImportJourneyTest::TearDown();
+        SessionJourneyTest::TearDown();
         peer.reset();
     }
 };

@@ -295,13 +295,18 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
         reportIfDue();
 
         // An out lap lines its sectors up with the full laps: missing splits go in front.
+        // The count is taken once: the file store keeps no empty splits, so padding until the
+        // lap had the count never ended there (an out lap read from a package of other laps).
         LapList const laps = run->getLaps();
+        int const splitCount = run->getSplitCount(false);
         for (JyxReference<Lap> const& lap : laps) {
-            while (lap->getLapType() == Lap::OUT_LAP && lap->getSplitTimes().size() < run->getSplitCount(false)) {
-                QList<qint64> splits = lap->getSplitTimes();
-                splits.prepend(0);
-                lap->setSplitTimes(splits);
-            }
+            QList<qint64> const splits = lap->getSplitTimes();
+            if (lap->getLapType() != Lap::OUT_LAP || splits.size() >= splitCount)
+                continue;
+            QList<qint64> lined;
+            for (int i = splits.size(); i < splitCount; ++i)
+                lined.append(0);
+            lap->setSplitTimes(lined + splits);
         }
         lapCount += laps.size();
 

@@ -1,10 +1,19 @@
-// SIGTERM becomes a signal on the event loop, and the previous disposition comes back after.
+// SIGTERM becomes a signal on the event loop, and the previous disposition comes back after; the
+// program quits on it even while a modal message box is open.
 
+#include "startup/Startup.h"
 #include "startup/TerminationSignal.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 
@@ -29,6 +38,58 @@ TEST(TerminationSignal, SigtermIsDeliveredOnTheEventLoopOnce)
         EXPECT_EQ(requested.count(), 1);
     }
     EXPECT_EQ(currentHandler(), SIG_DFL);
+}
+
+// "Log in to Cloud" in a build without a service shows a box over the window (or over nothing,
+// when no window of the program was active): SIGTERM while it waits for its OK ends the program.
+TEST(TerminationSignal, AModalBoxDoesNotKeepTheProgramFromQuitting)
+{
+    for (bool const overTheWindow : {false, true}) {
+        SCOPED_TRACE(overTheWindow ? "box over the window" : "box without a parent");
+        pellwick::test::MessageCatcher messages;
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        TerminationSignal termination;
+        ASSERT_TRUE(termination.isInstalled());
+        QObject::connect(&termination, &TerminationSignal::terminationRequested, &window,
+                         [&window] { Startup::closeForTermination(&window); });
+        bool boxEnded = false;
+        QTimer::singleShot(0, &window, [&] {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Log in to Cloud"),
+                            QStringLiteral("This build has no cloud service configured."), QMessageBox::Ok,
+                            overTheWindow ? &window : nullptr);
+            // Raised once the box's own loop runs.
+            QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
+            box.exec();
+            boxEnded = true;
+        });
+        // A safety net against a program that does not quit: the box is closed and the loop left
+        // with another code, so the test fails instead of hanging.
+        bool stuck = false;
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&stuck] {
+            stuck = true;
+            while (QWidget* const modal = QApplication::activeModalWidget()) {
+                modal->hide();
+                if (auto* const box = qobject_cast<QMessageBox*>(modal))
+                    box->done(0);
+            }
+            QCoreApplication::exit(7);
+        });
+        safety.start(30000);
+        int const code = QApplication::exec();
+        safety.stop();
+        EXPECT_FALSE(stuck);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(boxEnded);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{QStringLiteral("Terminated: closing the main window")});
+        // The offscreen platform's notes on what it cannot do for a window are no fault.
+        for (QString const& problem : messages.problems())
+            EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support "))) << problem.toStdString();
+    }
 }
 
 } // namespace

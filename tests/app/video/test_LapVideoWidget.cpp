@@ -95,6 +95,26 @@ TEST_F(LapVideoWidgetTest, ALapTimeFallsOnItsChapterOfTheChain)
     EXPECT_EQ(page(player.get()), player->form()->pageVideo);
 }
 
+// An alignment accepted while the player shows a lap moves the chain under the same file: the
+// picture follows to the same lap time, without a cursor move.
+TEST_F(LapVideoWidgetTest, AnEditedOffsetKeepsThePictureAtTheSameLapTime)
+{
+    QString const file = frameClip(QStringLiteral("twenty.mp4"), 20.0);
+    RunRef const run = makeRun({5, 30});
+    JyxReference<Video> const chapter = addChapter(run, file, 2, 20);
+    auto player = makePlayer(lap(run, 1));
+    // Cursor 4 s: run time 9 s, chain position 11 s.
+    player->seek(4 * TD_ONE_SECOND);
+    ASSERT_TRUE(shows(player.get(), file, 275 % 256));
+
+    // The video now runs 5 s ahead of the data: chain position 14 s.
+    chapter->setOffset(5 * TD_ONE_SECOND);
+    settle();
+    EXPECT_EQ(player->firstVideoOffset(), 5 * TD_ONE_SECOND);
+    EXPECT_DOUBLE_EQ(player->videoTimeToLapTime(), 4.0);
+    EXPECT_TRUE(shows(player.get(), file, 350 % 256)) << shownFrame(player->renderer());
+}
+
 TEST_F(LapVideoWidgetTest, WithoutAPlayableVideoTheBadPageSaysWhy)
 {
     struct Case

@@ -226,6 +226,31 @@ TEST_F(LapPackages, ChosenLapsComeBackAsTheyWereAndTheOthersHidden)
 
 // Two laps of 10 s in data of 30 s (laps cut again after the import): a package of either lap,
 // or of both, ends the last lap where it ended; a hidden lap holds the rest of the data.
+// Split points placed on the track after a session was recorded leave its out lap with fewer
+// sectors than the timed laps (it starts past the first split). The store keeps no empty sectors
+// in front of a lap, so the import's lining up of the out lap's sectors has nothing to add: it
+// ends (it used to pad for ever), the out lap as it was written.
+TEST_F(LapPackages, AnOutLapWithFewerSectorsIsLinedUpInFront)
+{
+    JyxReference<::Run> const original = buildMotorcycleSession(source.store);
+    LapList const laps = original->getLaps();
+    laps.first()->setSplitTimes({95551 * MS});
+    for (QList<int> const& chosen : QList<QList<int>>{{2, 3, 4}, {0, 3}}) {
+        SCOPED_TRACE(chosen.size());
+        LapList picked;
+        for (int i : chosen)
+            picked.append(laps.at(i));
+        ClosingStore const read = import(writePackage(exportables(picked), QStringLiteral("fewer.jyx")));
+        RunList const runs = read->getRunsOfAllParsers();
+        ASSERT_EQ(runs.size(), 1);
+        LapList const back = runs.first()->getLaps();
+        ASSERT_EQ(back.size(), laps.size());
+        EXPECT_EQ(back.first()->getSplitTimes(), QList<qint64>{95551 * MS});
+        EXPECT_EQ(back.first()->getLapTime(), 95551 * MS);
+        EXPECT_EQ(back.at(3)->getSplitTimes(), laps.at(3)->getSplitTimes());
+    }
+}
+
 TEST_F(LapPackages, DataAfterTheLastLapStaysOutsideIt)
 {
     JyxReference<::Run> const original = source->newRun();
