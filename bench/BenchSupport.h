@@ -85,7 +85,9 @@ inline double statusKiB(char const* field)
 //
 // and it starts itself again once per run and case (its inputs are made once and shared with
 // the children through PELLWICK_BENCH_FOLDER), then prints per case the median, smallest and
-// largest time, and the resident memory before the work, at its peak and after it (medians, MiB).
+// largest time, the CPU time of all the process's threads and of the commands it ran (median; a
+// loaded machine's waits are not in it), and the resident memory before the work, at its peak and
+// after it (medians, MiB).
 // A case's `prepare` makes its inputs and is not timed; `run` is the work, timed; what the work
 // keeps after it ends counts in "after".
 
@@ -104,10 +106,18 @@ inline QString coldFolder()
 
 namespace bench_cold_detail {
 
-struct Figures
+// CPU time so far of this process's threads and its finished children, in ms.
+inline double cpuMs()
 {
-    double ms = 0, before = 0, peak = 0, after = 0;
-};
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    }
+    return total;
+}
 
 inline double median(std::vector<double> values)
 {
@@ -134,12 +144,13 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
                 c.prepare();
             resetPeakResident();
             double const before = statusKiB("VmRSS:") / 1024.0;
+            double const cpuBefore = bench_cold_detail::cpuMs();
             QElapsedTimer timer;
             timer.start();
             c.run();
             double const ms = double(timer.nsecsElapsed()) / 1e6;
-            std::printf("cold %.3f %.1f %.1f %.1f\n", ms, before, statusKiB("VmHWM:") / 1024.0,
-                statusKiB("VmRSS:") / 1024.0);
+            std::printf("cold %.3f %.1f %.1f %.1f %.3f\n", ms, before, statusKiB("VmHWM:") / 1024.0,
+                statusKiB("VmRSS:") / 1024.0, bench_cold_detail::cpuMs() - cpuBefore);
             std::fflush(stdout);
             return true;
         }
@@ -162,12 +173,12 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
         if (c.prepare)
             c.prepare(); // the inputs, made once here for every child
     }
-    std::printf("%-44s %5s %10s %10s %10s %10s %10s %10s\n", "cold case (fresh process each run)", "runs",
-        "median ms", "min ms", "max ms", "before", "peak", "after");
+    std::printf("%-44s %5s %10s %10s %10s %10s %10s %10s %10s\n", "cold case (fresh process each run)", "runs",
+        "median ms", "min ms", "max ms", "cpu ms", "before", "peak", "after");
     for (ColdCase const& c : cases) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.name)))
             continue;
-        std::vector<double> ms, before, peak, after;
+        std::vector<double> ms, before, peak, after, cpu;
         for (int r = 0; r < runs; ++r) {
             QProcess process;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -178,7 +189,7 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
             process.start(QString::fromLocal8Bit(argv[0]), QStringList());
             process.waitForFinished(-1);
             QList<QByteArray> const fields = process.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-            if (process.exitCode() != 0 || fields.size() != 5 || fields.first() != "cold") {
+            if (process.exitCode() != 0 || fields.size() != 6 || fields.first() != "cold") {
                 std::printf("%-44s failed\n", c.name.constData());
                 break;
             }
@@ -186,13 +197,14 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
             before.push_back(fields.at(2).toDouble());
             peak.push_back(fields.at(3).toDouble());
             after.push_back(fields.at(4).toDouble());
+            cpu.push_back(fields.at(5).toDouble());
         }
         if (ms.empty())
             continue;
         using bench_cold_detail::median;
-        std::printf("%-44s %5d %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", c.name.constData(), int(ms.size()), median(ms),
-            *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), median(before),
-            median(peak), median(after));
+        std::printf("%-44s %5d %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", c.name.constData(),
+            int(ms.size()), median(ms), *std::min_element(ms.begin(), ms.end()),
+            *std::max_element(ms.begin(), ms.end()), median(cpu), median(before), median(peak), median(after));
     }
     return true;
 }

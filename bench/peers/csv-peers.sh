@@ -57,6 +57,6 @@ for peer in polars duckdb; do
         i=$((i + 1))
     done
     echo "$times" | tr ' ' '\n' | grep . | sort -n | awk -v peer="$peer" -v rows="$rows" \
-        '{ t[NR] = $1 } END { printf "%-44s %5d %10.1f %10.1f %10.1f   (%s rows, fresh node process each run)\n", peer, NR, t[int((NR + 1) / 2)], t[1], t[NR], rows }'
+        '{ t[NR] = $1 } END { printf "%-44s %5d %10.1f %10.1f %10.1f   (median, min, max ms; %s rows; a fresh node process each run)\n", peer, NR, t[int((NR + 1) / 2)], t[1], t[NR], rows }'
 done
 uptime
