@@ -157,16 +157,16 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
         std::fprintf(stderr, "no cold case %s\n", child.constData());
         std::exit(2);
     }
-    QString spec;
+    QString request;
     for (int i = 1; i < argc; ++i) {
         QString const arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--cold=")))
-            spec = arg.mid(7);
+            request = arg.mid(7);
     }
-    if (spec.isEmpty())
+    if (request.isEmpty())
         return false;
-    int const runs = std::max(1, spec.section(QLatin1Char(':'), 0, 0).toInt());
-    QStringList const only = spec.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int const runs = std::max(1, request.section(QLatin1Char(':'), 0, 0).toInt());
+    QStringList const only = request.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (ColdCase const& c : cases) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.name)))
             continue;

@@ -2,6 +2,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/platform/LargeBuffers.h"
+#include "store/engine/internal/ScratchStores.h"
 
 #include <QSqlDriver>
 #include <QThread>
@@ -37,7 +38,7 @@ SqliteStore::~SqliteStore()
     removeTemporaryFile(databaseName);
     // A scratch store held a parse or an import, hundreds of MB for a long recording: with it
     // the work is over, and the memory it freed is handed back instead of kept for the next.
-    if (m_scratch)
+    if (ScratchStores::remove(this))
         releaseFreedMemory();
 }
 

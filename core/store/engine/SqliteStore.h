@@ -440,9 +440,6 @@ private:
 
     QSqlDatabase m_connection;
     bool m_queryCacheEnabled = true;
-    // A scratch store (getStore(bool)): the memory its work freed goes back to the system when
-    // the store goes.
-    bool m_scratch = false;
     int m_rollbackCount = 0;
     QHash<QString, Query> m_queryCache;
     ObjectCache m_objects;

@@ -2,6 +2,7 @@
 // purge of removed rows, the schema check and the scratch stores' temporary files.
 
 #include "store/engine/SqliteStore.h"
+#include "store/engine/internal/ScratchStores.h"
 
 #include "model/entities/WithDirtyFlag.h"
 #include "model/entities/WithProperties.h"
@@ -138,7 +139,7 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
     }
     try {
         JyxReference<SqliteStore> store = getStore(fileName, nullptr, false);
-        store->m_scratch = true;
+        ScratchStores::add(store.data());
         return store;
     } catch (...) {
         removeTemporaryFile(fileName);
