@@ -1,6 +1,11 @@
 // The AiM CSV parse on large exports:
 //
 //   ./build/bench/csv
+//   ./build/bench/csv --cold=5     (the real-shaped parses, their floors and `wc -l`, each first
+//                                   in a fresh process, 5 runs; see BenchSupport.h)
+//
+// A parse "from a trimmed heap" below hands the freed heap back inside one process; --cold is
+// the figure a user meets: the program's first import, nothing cached or kept.
 //
 // AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
 // beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows,
@@ -85,10 +90,16 @@
 
 namespace {
 
-QTemporaryDir& folder()
+// The files' folder: a temporary one, or the parent's in a cold run's child (see coldCases).
+QString folder()
 {
     static QTemporaryDir dir;
-    return dir;
+    return coldFolder().isEmpty() ? dir.path() : coldFolder();
+}
+
+QString folderPath(QString const& name)
+{
+    return folder() + QLatin1Char('/') + name;
 }
 
 char const* const KNOWN[] = {"RPM", "Speed", "Water Temp", "Throttle", "Gear", "Oil Pressure", "GPS_Latitude",
@@ -97,7 +108,7 @@ char const* const KNOWN[] = {"RPM", "Speed", "Water Temp", "Throttle", "Gear", "
 // Writes an export of about `size` bytes (or `rows` rows) with `columns` columns, 20 rows a second.
 QString makeExport(QString const& name, qint64 size, int rows, int columns)
 {
-    QString const path = folder().filePath(name);
+    QString const path = folderPath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
@@ -351,7 +362,7 @@ struct RealExport
 // The bytes of one row of the export, from a short sample of it.
 qint64 realRowBytes(int rate, int columns)
 {
-    QString const path = folder().filePath(QStringLiteral("sample.csv"));
+    QString const path = folderPath(QStringLiteral("sample.csv"));
     writeRealExport(path, 2000, rate, columns, true);
     QFile file(path);
     qint64 const headless = QFile(path).size();
@@ -376,8 +387,10 @@ RealExport const& realExport(int rate, int columns, bool half, bool quoted = tru
         int rows = int(bySize(qint64(100) * 1000 * 1000, qint64(100) * 1000) / realRowBytes(rate, columns));
         if (half)
             rows /= 2;
-        RealExport made{folder().filePath(name), rows, columns};
-        writeRealExport(made.path, rows, rate, columns, quoted);
+        RealExport made{folderPath(name), rows, columns};
+        // A cold run's child reads the file its parent wrote.
+        if (coldFolder().isEmpty() || !QFile::exists(made.path))
+            writeRealExport(made.path, rows, rate, columns, quoted);
         it = exports.insert(name, made);
     }
     return *it;
@@ -1043,12 +1056,42 @@ void AimCsv20kRows80Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
+// The cold cases (--cold=<runs>, see BenchSupport.h): the first parse of each real-shaped export
+// in a fresh process, beside its floor (storing the same series, in a fresh process too) and
+// `wc -l` of the same file.
+QList<ColdCase> coldCases()
+{
+    QList<ColdCase> cases;
+    for (auto const& shape : {std::pair<int, int>{20, 30}, std::pair<int, int>{100, 80}}) {
+        int const rate = shape.first;
+        int const columns = shape.second;
+        QByteArray const name = "Quoted" + QByteArray::number(rate) + "Hz" + QByteArray::number(columns) + "Columns";
+        auto const prepare = [=] { readOnce(realExport(rate, columns, false).path); };
+        cases.append({"AimCsv" + name, prepare, [=] { parseOnce(realExport(rate, columns, false).path); }});
+        auto const series = std::make_shared<ParsedSeries>();
+        cases.append({"AimCsv" + name + "StoringOnly",
+            [=] {
+                prepare();
+                *series = readSeries(realExport(rate, columns, false).path);
+            },
+            [=] { storeEncodedOnce(*series); }});
+        cases.append({"WcL" + name, prepare, [=] {
+                          QByteArray const command = "wc -l '" + realExport(rate, columns, false).path.toUtf8() + "' > /dev/null";
+                          if (std::system(command.constData()) != 0)
+                              std::abort();
+                      }});
+    }
+    return cases;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     installLoggerChannelTables();
+    if (runColdCases(argc, argv, coldCases(), folder()))
+        return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     printRatios();

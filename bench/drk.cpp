@@ -1,18 +1,22 @@
 // The AiM DRK parser on large generated logger files:
 //
 //   ./build/bench/drk --benchmark_filter=<name>    (one name per process)
+//   ./build/bench/drk --cold=5                     (every case first in a fresh process, 5 runs)
 //
 // Each name in a process of its own: the first series stored in a process pay for the memory the
 // in-memory store grows into, and a benchmark run after another in the same process reuses it
 // (StoreOnly/60/60 run after ParseDrk/60/60 measured a fifth of its own time). The peak memory
-// counters are the process's too.
+// counters are the process's too. --cold (see BenchSupport.h) does that for every case, several
+// times, and gives the spread with the resident memory before, at the peak and after.
 //
 // ParseDrk/<channels>/<minutes>: the registered parser's parseFile on a DRK file of that many
 // channels at 100 Hz with a 10 Hz GPK companion, into its in-memory SQLite scratch store.
-// StoreOnly/<channels>/<minutes>: the baseline: read the same DRK file whole and store the same
-// series (time, raw value) in an in-memory SQLite scratch store with setRawValues, no decoding.
+// StoreOnly/<channels>/<minutes>: the floor: read the same DRK file whole and store the same
+// series (time, raw value) in an in-memory SQLite scratch store as the parser stores them
+// (encoded in place, one write each), no decoding.
 // Counters: rssGrowthMiB, the largest resident size reached minus the resident size before the
-// runs; seriesMiB, the series' measurement bytes (samples × 16 B).
+// runs; rssAfterMiB, the resident size after the runs (their stores gone) minus before;
+// seriesMiB, the series' measurement bytes (samples × 16 B).
 
 #include "BenchSupport.h"
 
@@ -24,12 +28,16 @@
 #include "import/framework/Parser.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <utility>
 
 
 namespace drk = pellwick::test::drk;
@@ -38,22 +46,17 @@ namespace {
 
 constexpr int RATE = 100; // samples per second
 
-QTemporaryDir& folder()
+// The inputs' folder: a temporary one, or the parent's in a cold run's child.
+QString folder()
 {
     static QTemporaryDir dir;
-    return dir;
+    return coldFolder().isEmpty() ? dir.path() : coldFolder();
 }
 
 // The resident size now.
 double rssMiB()
 {
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0.0;
+    return statusKiB("VmRSS:") / 1024.0;
 }
 
 // Channel names: the first name of every AiM channel with a type, then unknown sensors.
@@ -76,7 +79,7 @@ QList<QByteArray> channelNames(int count)
 // Writes the pair once per size; returns the DRK path.
 QString makePair(int channels, int minutes)
 {
-    QString const base = folder().filePath(QString("s%1x%2").arg(channels).arg(minutes));
+    QString const base = folder() + QString("/s%1x%2").arg(channels).arg(minutes);
     QString const drkPath = base + ".drk";
     if (QFile::exists(drkPath))
         return drkPath;
@@ -128,20 +131,58 @@ Parser const* drkParser()
     return nullptr;
 }
 
+// One parse, its results dropped as the import window drops them: the unmapped channels' samples,
+// then the scratch store.
+void parseDrkOnce(QString const& path)
+{
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> store = drkParser()->parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    store->close();
+    unmapped.clear();
+    store = JyxReference<Store>();
+}
+
+// The floor: the file read whole, its series stored as the parser stores them (encoded in place,
+// one write each), without decoding the file's records.
+void storeOnlyOnce(QString const& path, int channels, int minutes)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray const bytes = file.readAll();
+    int const samples = minutes * 60 * RATE;
+    qint64 const arrays = bytes.size() - qint64(channels) * samples * 2;
+    JyxReference<Store> const store = SqliteStore::getStore(true);
+    JyxReference<Run> const run = store->newRun();
+    int constexpr HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+    for (int c = 0; c < channels; ++c) {
+        qint16 const* raw = reinterpret_cast<qint16 const*>(bytes.constData() + arrays) + qint64(c) * samples;
+        JyxReference<SqliteData> const row = run->newData(store->newChannel(), false).dynamicCast<SqliteData>();
+        qint64 const size = HEADER + qint64(samples) * qint64(sizeof(Measurement));
+        QByteArray local;
+        QByteArray& buffer = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
+        buffer.resize(int(size));
+        char* out = buffer.data() + HEADER;
+        for (int k = 0; k < samples; ++k, out += sizeof(Measurement)) {
+            Measurement const sample(qint64(k) * 10000000, double(raw[k]));
+            std::memcpy(out, &sample, sizeof sample);
+        }
+        row->setEncodedValues(buffer, samples, nullptr, QDateTime::currentDateTime());
+    }
+    store->close();
+}
+
 void ParseDrk(benchmark::State& state)
 {
     int const channels = int(state.range(0));
     int const minutes = int(state.range(1));
     QString const path = makePair(channels, minutes);
     double const before = rssMiB();
-    for (auto _ : state) {
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
-        QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
-        JyxReference<Store> const store = drkParser()->parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
-        store->close();
-    }
+    for (auto _ : state)
+        parseDrkOnce(path);
     state.counters["rssGrowthMiB"] = maxRssMiB() - before;
+    state.counters["rssAfterMiB"] = rssMiB() - before;
     state.counters["seriesMiB"] = double(channels) * minutes * 60 * RATE * 16 / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
@@ -153,28 +194,33 @@ void StoreOnly(benchmark::State& state)
     int const minutes = int(state.range(1));
     QString const path = makePair(channels, minutes);
     double const before = rssMiB();
-    for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QByteArray const bytes = file.readAll();
-        int const samples = minutes * 60 * RATE;
-        qint64 const arrays = bytes.size() - qint64(channels) * samples * 2;
-        JyxReference<Store> const store = SqliteStore::getStore(true);
-        JyxReference<Run> const run = store->newRun();
-        for (int c = 0; c < channels; ++c) {
-            qint16 const* raw = reinterpret_cast<qint16 const*>(bytes.constData() + arrays) + qint64(c) * samples;
-            QVector<Measurement> series(samples);
-            for (int k = 0; k < samples; ++k)
-                series[k] = Measurement(qint64(k) * 10000000, double(raw[k]));
-            run->newData(store->newChannel(), false)->setRawValues(series);
-        }
-        store->close();
-    }
+    for (auto _ : state)
+        storeOnlyOnce(path, channels, minutes);
     state.counters["rssGrowthMiB"] = maxRssMiB() - before;
+    state.counters["rssAfterMiB"] = rssMiB() - before;
     state.counters["seriesMiB"] = double(channels) * minutes * 60 * RATE * 16 / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(StoreOnly)->Args({4, 30})->Args({60, 60})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The cold cases (--cold=<runs>): the parse and its floor, each first in a fresh process.
+QList<ColdCase> coldCases()
+{
+    QList<ColdCase> cases;
+    for (auto const& size : {std::pair<int, int>{4, 30}, std::pair<int, int>{60, 60}}) {
+        int const channels = size.first;
+        int const minutes = size.second;
+        QString const path = folder() + QString("/s%1x%2.drk").arg(channels).arg(minutes);
+        auto const prepare = [=] {
+            makePair(channels, minutes);
+            readOnce(path);
+        };
+        QByteArray const shape = QByteArray::number(channels) + '/' + QByteArray::number(minutes);
+        cases.append({"ParseDrk/" + shape, prepare, [=] { parseDrkOnce(path); }});
+        cases.append({"StoreOnly/" + shape, prepare, [=] { storeOnlyOnce(path, channels, minutes); }});
+    }
+    return cases;
+}
 
 } // namespace
 
@@ -182,6 +228,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     installLoggerChannelTables();
+    if (runColdCases(argc, argv, coldCases(), folder()))
+        return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,6 +16,7 @@
 #include "model/export/RaceRenderExport.h"
 #include "model/export/TextExport.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/LargeBuffers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -178,6 +179,8 @@ void MainDockingWindow::exportRuns(RunList const& runs, ExportMenu::ExportType t
 void MainDockingWindow::exportExportables(Exportables const& exportables, ExportMenu::ExportType type,
                                           ChannelSet const& offered)
 {
+    // An export reads whole runs and writes them out; what it freed goes back when it is over.
+    FreedMemoryRelease const release;
     if (type == ExportMenu::JYX_FILE) {
         exportToJyx(exportables);
         return;

@@ -9,11 +9,13 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFileInfo>
 
+#include <cstring>
 #include <memory>
 
 QDir const AIMDRKParser::defaultDir(QStringLiteral("C:/AIM_SPORT/RaceStudio2/DATA"));
@@ -270,10 +272,33 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
 
         DRKSampleScale const scale(record);
         UnitCorrection const correct(id, type);
+        auto const sampleAt = [&](int k) {
+            return Measurement(qint64(k) * period, correct(scale.scaledValue(raw.at(k))));
+        };
+        if (id != AIMChannels::AIM_UNKNOWN && !raw.isEmpty()) {
+            // A store row takes the series in its own encoding, built in place from the raw
+            // values (the times rise strictly): the row keeps no decoded copy beside its blob, so
+            // a run of many long channels is held once, not twice, until it is imported.
+            JyxReference<Data> const data = run->newData(channel, false);
+            if (JyxReference<SqliteData> const row = data.dynamicCast<SqliteData>()) {
+                int constexpr HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+                qint64 const size = HEADER + qint64(raw.size()) * qint64(sizeof(Measurement));
+                QByteArray local;
+                QByteArray& buffer = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
+                buffer.resize(int(size));
+                char* out = buffer.data() + HEADER;
+                for (int k = 0; k < raw.size(); ++k, out += sizeof(Measurement)) {
+                    Measurement const sample = sampleAt(k);
+                    std::memcpy(out, &sample, sizeof sample);
+                }
+                row->setEncodedValues(buffer, raw.size(), nullptr, QDateTime::currentDateTime());
+                continue;
+            }
+        }
         QVector<Measurement> samples(raw.size());
         Measurement* out = samples.data();
         for (int k = 0; k < raw.size(); ++k)
-            out[k] = Measurement(qint64(k) * period, correct(scale.scaledValue(raw.at(k))));
+            out[k] = sampleAt(k);
 
         if (id == AIMChannels::AIM_UNKNOWN)
             unmapped.channels.insert(name, ParserSrcChannelInfo(name, name, samples));

@@ -1,6 +1,7 @@
 #include "model/platform/LargeBuffers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -9,6 +10,12 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's call (not every compiler ships the header that declares it): drains
+// the quarantine of freed blocks and returns the allocator's free pages to the system.
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 #if defined(__linux__)
@@ -47,13 +54,34 @@ void adviseHugePages(void const* begin, std::size_t bytes)
 void keepFreedMemoryForReuse()
 {
 #if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Either setting also ends the library's adaptive thresholds: both are set.
-        mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_BYTES));
-        mallopt(M_TRIM_THRESHOLD, int(KEPT_FREE_BYTES));
-    });
+    // Either setting also ends the library's adaptive thresholds: both are set.
+    mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_BYTES));
+    mallopt(M_TRIM_THRESHOLD, int(KEPT_FREE_BYTES));
 #endif
+}
+
+namespace {
+std::atomic<int> s_releases{0};
+} // namespace
+
+void releaseFreedMemory()
+{
+    LargeBlock::releaseKept();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator holds freed blocks back (its quarantine) and keeps their pages:
+    // both go back here.
+    __sanitizer_purge_allocator();
+#elif defined(__GLIBC__)
+    // The library's default: the free top of the heap beyond 128 KiB goes back as it is freed.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+#endif
+    s_releases.fetch_add(1, std::memory_order_relaxed);
+}
+
+int freedMemoryReleases()
+{
+    return s_releases.load(std::memory_order_relaxed);
 }
 
 namespace {

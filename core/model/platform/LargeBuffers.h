@@ -45,19 +45,37 @@ void reserveLargeBuffer(std::vector<T>& buffer, std::size_t count)
         adviseHugePages(buffer.data(), count * sizeof(T));
 }
 
-// Work on whole runs (an import's scratch store, hundreds of MB for a long recording) frees its
-// memory at once when it is done. Left to itself, the C library hands such memory back to the
-// system and asks for it again for the next such work, which then touches every page anew: where
-// the first touch of a page is dear (a virtual machine whose host backs memory lazily) that costs
-// many times the work itself, and unevenly, as whether the memory went back depends on where
-// the last blocks lay. After this call (once per process; later calls do nothing) up to
-// KEPT_FREE_BYTES of freed memory stay in the process for reuse, and blocks up to
-// HEAP_BLOCK_BYTES (the largest the library's own adaptive rule would take from the heap) are
-// taken from it, larger ones mapped and returned at once. Only where the C library has these
-// settings (glibc); elsewhere nothing changes.
+// Work on whole runs (an import's scratch store, hundreds of MB for a long recording) frees much
+// of its memory while it runs and asks for it again. Left to itself, the C library hands such
+// memory back to the system at once, and the work then touches every page anew: where the first
+// touch of a page is dear (a virtual machine whose host backs memory lazily) that costs many times
+// the work itself, and unevenly, as whether the memory went back depends on where the last blocks
+// lay. After this call up to KEPT_FREE_BYTES of freed memory stay in the process for reuse, and
+// blocks up to HEAP_BLOCK_BYTES (the largest the library's own adaptive rule would take from the
+// heap) are taken from it, larger ones mapped and returned at once. Only where the C library has
+// these settings (glibc); elsewhere nothing changes.
 constexpr std::size_t KEPT_FREE_BYTES = std::size_t(512) << 20;
 constexpr std::size_t HEAP_BLOCK_BYTES = std::size_t(32) << 20;
 void keepFreedMemoryForReuse();
+
+// Gives the memory that the process has freed back to the system: the kept large blocks (see
+// LargeBlock) and the free pages of the C library's heaps (or of the sanitizer's allocator, in a
+// sanitizer build); from then on the library trims its heap as it does by default. Called when an import, an export or a download is over, so that the process
+// holds no more memory after such work than before it. Safe to call from any thread, at any
+// time; costs a few milliseconds for each hundred MB given back.
+void releaseFreedMemory();
+// How often releaseFreedMemory() has run in this process (for tests).
+int freedMemoryReleases();
+
+// Calls releaseFreedMemory() when it goes, on every way out of the work it is placed at the top of.
+class FreedMemoryRelease
+{
+public:
+    FreedMemoryRelease() = default;
+    ~FreedMemoryRelease() { releaseFreedMemory(); }
+    FreedMemoryRelease(FreedMemoryRelease const&) = delete;
+    FreedMemoryRelease& operator=(FreedMemoryRelease const&) = delete;
+};
 
 // The memory of a large buffer that lives for one piece of work (an import's samples, hundreds of
 // MB): a mapping of its own with huge pages advised before its first write. When the block is

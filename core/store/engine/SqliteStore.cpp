@@ -1,6 +1,8 @@
 #include "store/engine/SqliteStore.h"
 
 #include "model/foundation/Exception.h"
+#include "model/platform/LargeBuffers.h"
+#include "store/engine/internal/ScratchStores.h"
 
 #include <QSqlDriver>
 #include <QThread>
@@ -34,6 +36,10 @@ SqliteStore::~SqliteStore()
         QSqlDatabase::removeDatabase(connectionName);
     // Step 3: a scratch store's temporary file goes with the store.
     removeTemporaryFile(databaseName);
+    // A scratch store held a parse or an import, hundreds of MB for a long recording: with it
+    // the work is over, and the memory it freed is handed back instead of kept for the next.
+    if (ScratchStores::remove(this))
+        releaseFreedMemory();
 }
 
 SqliteStore::Query SqliteStore::makeQuery(QString const& sql) const

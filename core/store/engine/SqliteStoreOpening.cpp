@@ -2,6 +2,7 @@
 // purge of removed rows, the schema check and the scratch stores' temporary files.
 
 #include "store/engine/SqliteStore.h"
+#include "store/engine/internal/ScratchStores.h"
 
 #include "model/entities/WithDirtyFlag.h"
 #include "model/entities/WithProperties.h"
@@ -122,8 +123,9 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
 
 JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
 {
-    // A scratch store takes a whole run and frees it when its import is done: the next import
-    // reuses that memory instead of touching fresh pages.
+    // A scratch store takes a whole run and frees much of it while its import runs (long series
+    // encoded, read back and dropped): that memory is reused within the import instead of being
+    // handed back and touched afresh; it goes back when the store goes (see ~SqliteStore).
     keepFreedMemoryForReuse();
     QString fileName = MEMORY_STORE_FILENAME;
     if (!inMemory) {
@@ -136,7 +138,9 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
         }
     }
     try {
-        return getStore(fileName, nullptr, false);
+        JyxReference<SqliteStore> store = getStore(fileName, nullptr, false);
+        ScratchStores::add(store.data());
+        return store;
     } catch (...) {
         removeTemporaryFile(fileName);
         throw;

@@ -117,7 +117,32 @@ TEST(LargeBuffers, FreedMemoryStaysInTheProcessForReuse)
     for (void* page : pages)
         std::free(page);
     EXPECT_GE(mallinfo2().keepcost, std::size_t(64) << 20);
+
+    // Once the work is over, the memory goes back, and memory freed afterwards is not kept.
+    releaseFreedMemory();
+    EXPECT_LT(mallinfo2().keepcost, std::size_t(1) << 20);
+    for (void*& page : pages)
+        page = std::malloc(std::size_t(64) << 10);
+    for (void* page : pages)
+        std::free(page);
+    EXPECT_LT(mallinfo2().keepcost, std::size_t(1) << 20);
 #endif
+}
+
+TEST(LargeBuffers, ReleasingFreedMemoryGivesTheKeptBlocksBack)
+{
+    {
+        LargeBlock const a(std::size_t(8) << 20);
+        LargeBlock const b(std::size_t(4) << 20);
+    }
+    ASSERT_EQ(LargeBlock::keptBytes(), std::size_t(12) << 20);
+    int const releases = freedMemoryReleases();
+    {
+        FreedMemoryRelease const release;
+        EXPECT_EQ(freedMemoryReleases(), releases);
+    }
+    EXPECT_EQ(freedMemoryReleases(), releases + 1);
+    EXPECT_EQ(LargeBlock::keptBytes(), 0u);
 }
 
 TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
