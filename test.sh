@@ -9,7 +9,12 @@ BUILD_DIR=${PELLWICK_TEST_BUILD_DIR:-build-asan}
 JOBS=${PELLWICK_JOBS:-$(nproc)}
 . scripts/compiler-cache.sh
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0}
+# AddressSanitizer keeps the last 32 MiB of freed memory in quarantine (use after free is caught
+# while the memory is there) instead of 256 MiB: every test program that opens a store frees more
+# than 100 MiB while building the store's schema, so with the large quarantine each later
+# allocation took fresh pages (page faults, filling and cache misses): the store's 33 tests took
+# 210-230 CPU-s instead of 105. Set ASAN_OPTIONS to run with another quarantine.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:quarantine_size_mb=32}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
