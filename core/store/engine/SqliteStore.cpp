@@ -1,6 +1,7 @@
 #include "store/engine/SqliteStore.h"
 
 #include "model/foundation/Exception.h"
+#include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QSqlDriver>
 #include <QThread>
@@ -28,6 +29,8 @@ SqliteStore::~SqliteStore()
     m_queryCache.clear();
     QString const connectionName = m_connection.connectionName();
     QString const databaseName = m_connection.databaseName();
+    // The log's copier goes first: the last connection to close copies the rest of the log.
+    StoreCheckpointer::detach(m_connection.driver());
     m_connection.close();
     m_connection = QSqlDatabase();
     if (!connectionName.isEmpty())
