@@ -14,9 +14,12 @@
 //   "ratio" = cycleMs / plainMs, goal at most 1.5.
 // - "peak/blob": the growth of this process's peak resident memory during the cycle, in blobs
 //   (one channel's message), goal at most 25.
-// - "passMs": the longest event this thread handled while the cycle was downloading; "writeMs":
-//   writing one such series into a new data object of a store alone (best of 5); "pass/write"
-//   goal at most 2.
+// - "passMs": the longest event this thread handled while the cycle was downloading (the label
+//   names its receiver and event type); "writeMs": writing one such series into a new data object
+//   of a user's store alone, its commit included (best of 5); "pass/write" goal at most 2.
+// - "logMiB": the size of the store's write-ahead log ("-wal") when the cycle ends; the writes
+//   wait now and then for it to be copied into the file, so that it does not grow with the
+//   number of runs.
 
 #include "BenchSupport.h"
 #include "FakeQuorvaneService.h"
@@ -39,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -291,6 +295,7 @@ void BM_PullRuns(benchmark::State& state)
     double plainMs = 0;
     double peak = 0;
     qint64 longestNs = 0;
+    double logMiB = 0;
     bool failed = false;
     for (auto _ : state) {
         JyxReference<QjStore> store = QjStore::getStore(QStringLiteral("pull%1").arg(++user), QStringLiteral("h"), nullptr);
@@ -316,6 +321,7 @@ void BM_PullRuns(benchmark::State& state)
         longestNs = timing()->longestNs;
         state.SetLabel(("longest pass: " + timing()->longestWhat).toStdString());
         failed = result != SYNC_RESULT_SUCCESS || store->getRuns().size() != runs;
+        logMiB = QFileInfo(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)) + QStringLiteral("-wal")).size() / 1048576.0;
         store = nullptr;
         QFile::remove(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)));
 
@@ -334,6 +340,7 @@ void BM_PullRuns(benchmark::State& state)
     state.counters["passMs"] = longestNs / 1e6;
     state.counters["writeMs"] = writeNs / 1e6;
     state.counters["pass/write"] = double(longestNs) / double(writeNs);
+    state.counters["logMiB"] = logMiB;
 }
 
 BENCHMARK(BM_PullRuns)

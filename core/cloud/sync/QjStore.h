@@ -408,6 +408,12 @@ public:
     int getDownloadsInFlight() const { return m_downloadingEntityFiles.size(); }
     // The cloud id of the record whose upload answer is awaited; empty between uploads.
     QString getUploadInFlight() const { return m_uploadInFlight; }
+    // The listed bytes of the files in flight, from their transfer to the write of their series.
+    qint64 getDownloadBytesInFlight() const;
+    // The most listed bytes the download step lets in flight at once; a file larger than that
+    // goes alone. Also bounded: 20 files.
+    static constexpr qint64 DEFAULT_DOWNLOAD_BUDGET_BYTES = qint64(64) << 20;
+    void setDownloadBudget(qint64 bytes) { m_downloadBudgetBytes = bytes; }
 
     // Cloud records from local objects, for the upload step. They change nothing locally; a null
     // object gives a record made without data. Owner ids default to the current user.
@@ -542,6 +548,11 @@ private:
     // ends with object errors: a series changed here keeps the change.
     bool canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> const& run, Quorvane::EntityFileInfo const& info);
     void storeDecodedSeries();
+    // Arms the next write of a decoded series: on the next turn of the event loop or, once the
+    // writes have put much into the store's log, when the log has been copied into the file.
+    void scheduleSeriesWrite();
+    // The key under which a refused file is remembered: its id, size, row version and update time.
+    static QString refusalKey(Quorvane::EntityFileInfo const& info);
     // Drops the results of the decoder threads still running and waits for them.
     void stopDecoders();
     JyxReference<Store> createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing);
@@ -595,6 +606,14 @@ private:
         quint64 cycle;
     };
     QList<DecodedSeries> m_decodedSeries;
+    qint64 m_downloadBudgetBytes = DEFAULT_DOWNLOAD_BUDGET_BYTES;
+    // Series bytes written since the store's log was last waited for, and whether the writes
+    // wait for it now.
+    qint64 m_seriesBytesSinceLogCopy = 0;
+    bool m_waitingForLogCopy = false;
+    // Files whose bytes arrived whole but could not be read (refusalKey): not fetched again while
+    // the service lists them unchanged.
+    QSet<QString> m_refusedDownloads;
     QSet<QPair<Store::ObjectType, QString>> m_syncObjects;
     SyncResult m_syncResult = SYNC_RESULT_NONE;
     QSet<SyncFailReason> m_syncFailReasons;

@@ -21,8 +21,10 @@
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/export/FolderArchive.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/engine/StoreLog.h"
 #include "store/rows/SqliteData.h"
 
 #include <QCryptographicHash>
@@ -30,6 +32,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +46,9 @@ int const MAX_SERIES_PER_WRITE = 1;
 int const MAX_DECODERS = 2;
 // A listed size is only a hint: a wrong one costs the usual growth, never more than this.
 qint64 const MAX_RESERVED_BYTES = 256 << 20;
+// Series bytes written to the store between two waits for its log to be copied into the file:
+// the log stays about this size, however many series a cycle brings.
+qint64 const LOG_COPY_STEP_BYTES = qint64(16) << 20;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
 
 // The store row of a downloaded series that can take it as it lies, or null: a series out of
@@ -67,6 +73,12 @@ void writeDownloadedSeries(SqliteData& row, QVector<Measurement> const& values, 
     std::memcpy(encoded.data() + SqliteData::MEASUREMENTS_HEADER_BYTES, values.constData(),
         std::size_t(values.size()) * sizeof(Measurement));
     row.setEncodedValues(encoded, values.size(), &info.createdOn, info.updatedOn);
+}
+
+// The listed size as the download step counts it.
+qint64 listedBytes(Quorvane::EntityFileInfo const& info)
+{
+    return qMax<qint64>(info.size, 0);
 }
 
 // The plain, visible files of a folder in the order of their names, case aside.
@@ -94,6 +106,8 @@ void QjStore::downloadNextBatch()
     bool const newFiles = !m_newEntityFiles.isEmpty();
     if (!newFiles && m_updatedEntityFiles.isEmpty()) {
         QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
+        // What the decoded series took is handed back once the last of them is written.
+        releaseFreedMemory();
         m_downloadsDone = true;
         changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
         checkSyncState();
@@ -105,14 +119,27 @@ void QjStore::downloadNextBatch()
     changeDownloadingSyncState(newFiles ? SYNC_STATE_DOWNLOADING_NEW_DATA : SYNC_STATE_DOWNLOADING_UPDATED_DATA, queue.size());
     QjSyncLogger::log(newFiles ? QStringLiteral("Adding entity files to client") : QStringLiteral("Updating entity files on client"));
     QStringList dropped;
+    qint64 bytesInFlight = getDownloadBytesInFlight();
     QMap<QString, Quorvane::EntityFileInfo> const files = queue;
     for (Quorvane::EntityFileInfo const& file : files) {
-        if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT) {
+        if (m_downloadingEntityFiles.contains(file.id))
+            continue;
+        // At most 20 files and the budget's bytes, by their listed sizes; a larger file goes
+        // alone. The files wait in order, so that a large one is not passed over for ever.
+        if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT
+            || (!m_downloadingEntityFiles.isEmpty() && bytesInFlight + listedBytes(file) > m_downloadBudgetBytes)) {
             QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
             break;
         }
-        if (m_downloadingEntityFiles.contains(file.id))
+        if (m_refusedDownloads.contains(refusalKey(file))) {
+            // The same bytes would be refused again: the file waits until the service changes it.
+            QjSyncLogger::warning(
+                QStringLiteral("Data %1 of run %2 could not be read before and has not changed: not fetching it again.")
+                    .arg(file.id, file.entityId));
+            recordObjectError(SYNC_FAIL_NONE_REASON);
+            dropped.append(file.id);
             continue;
+        }
         Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
         if (newFiles && file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
             QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
@@ -123,6 +150,7 @@ void QjStore::downloadNextBatch()
             continue;
         }
         m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+        bytesInFlight += listedBytes(file);
         Quorvane::Auth::instance().getEntityFile(file);
     }
     for (QString const& id : qAsConst(dropped))
@@ -130,6 +158,23 @@ void QjStore::downloadNextBatch()
     // Nothing went out: no download will come back to drive the chain.
     if (m_downloadingEntityFiles.isEmpty())
         downloadNextBatchLater();
+}
+
+qint64 QjStore::getDownloadBytesInFlight() const
+{
+    qint64 bytes = 0;
+    for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
+        bytes += listedBytes(file.info);
+    return bytes;
+}
+
+QString QjStore::refusalKey(Quorvane::EntityFileInfo const& info)
+{
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(info.id)
+        .arg(info.size)
+        .arg(info.rowVersion)
+        .arg(info.updatedOn.isValid() ? info.updatedOn.toMSecsSinceEpoch() : -1);
 }
 
 void QjStore::leaveDownloadQueues(QString const& id)
@@ -255,8 +300,11 @@ void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray cons
         Qt::QueuedConnection);
     connect(parser, &ProtobufParser::decodingFailed, this,
         [this, info, stillWanted](QString const& error) {
-            if (stillWanted())
-                failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, error));
+            if (!stillWanted())
+                return;
+            // The bytes arrived whole: fetched again unchanged, they would be refused again.
+            m_refusedDownloads.insert(refusalKey(info));
+            failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, error));
         },
         Qt::QueuedConnection);
     parser->start(QThread::InheritPriority);
@@ -273,6 +321,8 @@ void QjStore::stopDecoders()
     m_decoders.clear();
     m_waitingForDecoder.clear();
     m_decodedSeries.clear();
+    m_waitingForLogCopy = false;
+    m_seriesBytesSinceLogCopy = 0;
 }
 
 void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements)
@@ -281,7 +331,29 @@ void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVect
     // of the event loop: the GUI thread's longest pass is one series and its commit.
     m_decodedSeries.append(DecodedSeries{info, measurements, m_cycle});
     if (m_decodedSeries.size() == 1)
-        QTimer::singleShot(0, this, &QjStore::storeDecodedSeries);
+        scheduleSeriesWrite();
+}
+
+void QjStore::scheduleSeriesWrite()
+{
+    if (m_decodedSeries.isEmpty() || m_waitingForLogCopy)
+        return;
+    // A commit only appends to the store's log; the store's own thread copies the log into the
+    // file and waits for the disk. Now and then the writes wait for that copy (not this thread:
+    // the next write runs when it is done), so that the log starts again from its beginning.
+    SqliteStore* const store = innerSqlite();
+    if (store && m_seriesBytesSinceLogCopy >= LOG_COPY_STEP_BYTES) {
+        m_seriesBytesSinceLogCopy = 0;
+        m_waitingForLogCopy = true;
+        StoreLog::whenCopied(store->getConnection(), this, [this] {
+            if (!m_waitingForLogCopy)
+                return; // the cycle's writes were dropped meanwhile
+            m_waitingForLogCopy = false;
+            storeDecodedSeries();
+        });
+        return;
+    }
+    QTimer::singleShot(0, this, &QjStore::storeDecodedSeries);
 }
 
 void QjStore::storeDecodedSeries()
@@ -293,8 +365,8 @@ void QjStore::storeDecodedSeries()
         if (m_syncing && decoded.cycle == m_cycle)
             batch.append(std::move(decoded));
     }
-    if (!m_decodedSeries.isEmpty())
-        QTimer::singleShot(0, this, &QjStore::storeDecodedSeries);
+    // The next write comes after this one's commit.
+    auto const next = qScopeGuard([this] { scheduleSeriesWrite(); });
     if (batch.isEmpty())
         return;
 
@@ -354,6 +426,7 @@ void QjStore::storeDecodedSeries()
             run->setDirtyFlag(runFlag);
             handleObjectSynced(info.id, data);
             stored.append(info.id);
+            m_seriesBytesSinceLogCopy += qint64(decoded.measurements.size()) * qint64(sizeof(Measurement));
         }
         store->commit(name, time);
     } catch (std::exception const& exception) {

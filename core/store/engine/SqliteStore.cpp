@@ -3,6 +3,7 @@
 #include "model/foundation/Exception.h"
 #include "model/platform/LargeBuffers.h"
 #include "store/engine/internal/ScratchStores.h"
+#include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QSqlDriver>
 #include <QThread>
@@ -30,6 +31,8 @@ SqliteStore::~SqliteStore()
     m_queryCache.clear();
     QString const connectionName = m_connection.connectionName();
     QString const databaseName = m_connection.databaseName();
+    // The log's copier goes first: the last connection to close copies the rest of the log.
+    StoreCheckpointer::detach(m_connection.driver());
     m_connection.close();
     m_connection = QSqlDatabase();
     if (!connectionName.isEmpty())

@@ -11,6 +11,7 @@
 #include "store/schema/SchemaCheck.h"
 #include "store/schema/UpgradeFunctions.h"
 #include "store/schema/UpgradeSteps.h"
+#include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,6 +57,37 @@ QString const BASE_PURGE_TEMPLATE = QStringLiteral("DELETE FROM %1 WHERE removed
 QString const DIRTY_FLAG_PURGE_TEMPLATE = BASE_PURGE_TEMPLATE
     + QStringLiteral(" AND id IN (SELECT objectId FROM %2 WHERE key = ") + QString::number(WithProperties::DIRTY_FLAG)
     + QStringLiteral(" AND property = ") + QString::number(WithDirtyFlag::CLEAN) + QStringLiteral(")");
+
+void lockForThisConnection(SqliteStore& store)
+{
+    store.exec(QStringLiteral("PRAGMA LOCKING_MODE = EXCLUSIVE"), QStringLiteral("Couldn't set exclusive locking mode."));
+}
+
+// A store file that opened and upgraded keeps a write-ahead log: a commit appends to it and does
+// not wait for the disk; a thread of the store's own copies the log into the file and waits for
+// the disk (StoreCheckpointer). A killed program loses no commit; a power cut may lose the last
+// fraction of a second of them, never the file's consistency (the rollback journal before lost
+// none, each commit waiting twice for the disk). Where the log cannot be used, the rollback
+// journal stays, with the file locked for this connection. A store that is refused on opening
+// keeps its journal mode.
+void useWriteAheadLog(SqliteStore& store)
+{
+    bool writeAheadLog = false;
+    {
+        SqliteStore::Query mode
+            = store.exec(QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("Couldn't set the journal mode."));
+        writeAheadLog = mode.next() && mode.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+    }
+    if (!writeAheadLog) {
+        lockForThisConnection(store);
+        return;
+    }
+    store.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(StoreCheckpointer::AUTO_CHECKPOINT_PAGES),
+        QStringLiteral("Couldn't set the log's size."));
+    store.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(qint64(StoreCheckpointer::AUTO_CHECKPOINT_PAGES) * 4096),
+        QStringLiteral("Couldn't set the log's size."));
+    StoreCheckpointer::attach(store.getConnection().driver(), store.getConnection().databaseName());
+}
 
 } // namespace
 
@@ -114,6 +146,8 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
         }
     }
 
+    if (fileName != MEMORY_STORE_FILENAME && !temporaryStoreNames().contains(fileName))
+        useWriteAheadLog(*store);
     QSqlQuery count = store->m_connection.exec(QStringLiteral("SELECT COUNT(*) FROM runs WHERE removed = 0"));
     int const runs = count.next() ? count.value(0).toInt() : 0;
     count.finish();
@@ -149,7 +183,10 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
 
 void SqliteStore::closeStore(QString const& fileName)
 {
+    StoreCheckpointer::detachFile(fileName);
     for (QString const& name : QSqlDatabase::connectionNames()) {
+        if (StoreCheckpointer::isCopierConnection(name))
+            continue;
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.databaseName() == fileName)
             db.close();
@@ -172,7 +209,6 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
         {"PRAGMA foreign_keys = ON", "Could not turn on foreign keys."},
         {"PRAGMA SYNCHRONOUS = NORMAL", "Couldn't set synchronous to normal."},
         {"PRAGMA JOURNAL_MODE = PERSIST", "Couldn't set persistent journal mode."},
-        {"PRAGMA LOCKING_MODE = EXCLUSIVE", "Couldn't set exclusive locking mode."},
     };
     // A parser's scratch file takes long series in few writes: with pages of 64 KB a series of
     // 100 MB is written in 1,600 writes instead of 25,000. The size applies to a new file only.
@@ -181,6 +217,9 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
         exec(QStringLiteral("PRAGMA page_size = 65536"), QStringLiteral("Couldn't set the page size."));
     for (auto const& setting : SETTINGS)
         exec(QString::fromLatin1(setting[0]), QString::fromLatin1(setting[1]));
+    // A user's store file is locked once it is open and upgraded (getStore); a scratch store at once.
+    if (scratchFile || m_connection.databaseName() == MEMORY_STORE_FILENAME)
+        lockForThisConnection(*this);
     // A scratch file is thrown away after its import and after a crash: its writes, the new
     // schema's first, need not wait for the disk, and its rollback journal can stay in memory.
     if (scratchFile) {

@@ -2,6 +2,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/foundation/LocalLog.h"
+#include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QDebug>
 #include <QSqlDriver>
@@ -14,6 +15,15 @@ SqliteStore::Query::Query(QSqlDatabase const& connection)
     , m_databaseName(connection.databaseName())
 {
 }
+
+namespace {
+// A statement that ran and returns no rows may have changed the store: its log copier hears of it.
+void noteChange(QSqlQuery const& query)
+{
+    if (!query.isSelect())
+        StoreCheckpointer::changed(query.driver());
+}
+} // namespace
 
 bool SqliteStore::Query::prepare(QString const& sql)
 {
@@ -66,6 +76,7 @@ bool SqliteStore::Query::exec(QString const& sql, QString const& errorText)
     }
     if (!succeeded)
         throwException();
+    noteChange(*this);
     return true;
 }
 
@@ -85,6 +96,7 @@ bool SqliteStore::Query::exec()
     }
     if (!succeeded)
         throwException();
+    noteChange(*this);
     return true;
 }
 
@@ -99,6 +111,7 @@ bool SqliteStore::Query::execBatch(QSqlQuery::BatchExecutionMode mode)
     }
     if (!succeeded)
         throwException();
+    noteChange(*this);
     return true;
 }
 

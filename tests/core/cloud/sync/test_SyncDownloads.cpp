@@ -179,6 +179,99 @@ TEST_F(SyncDownloadsTest, NewFilesGoTwentyAtATime)
     }
 }
 
+// The files in flight stay within the budget of listed bytes, several small ones at a time; a
+// file larger than the budget goes alone. Checked at every event of the transfers.
+TEST_F(SyncDownloadsTest, BytesInFlightStayWithinTheBudget)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 6);
+    Quorvane::Session const record = session();
+    QMap<QString, QVector<Measurement>> expected;
+    qint64 small = 0;
+    for (int c = 0; c < 5; ++c) {
+        QVector<Measurement> const values = series(500, c);
+        QByteArray const blob = encode(values, types.at(c));
+        small = qMax<qint64>(small, blob.size());
+        expected.insert(cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)), blob), values);
+    }
+    QVector<Measurement> const long_ = series(20000, 9.0);
+    expected.insert(
+        cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(5)), encode(long_, types.at(5))), long_);
+    answer(QStringLiteral("add"), {record});
+    // Two small files fit, a third does not; the long one is larger than the whole budget.
+    qint64 const budget = small * 5 / 2;
+    store->setDownloadBudget(budget);
+
+    QObject guard; // the connections end with the test
+    int mostFiles = 0;
+    qint64 mostBytes = 0;
+    QStringList overruns;
+    auto const check = [&] {
+        int const files = store->getDownloadsInFlight();
+        qint64 const bytes = store->getDownloadBytesInFlight();
+        mostFiles = qMax(mostFiles, files);
+        if (files > 1)
+            mostBytes = qMax(mostBytes, bytes);
+        if (bytes > budget && files > 1)
+            overruns << QStringLiteral("%1 files, %2 bytes").arg(files).arg(bytes);
+    };
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFilePartDownloaded, &guard, check);
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, &guard, check);
+    QObject::connect(store.data(), &QjStore::downloadingSyncStateChanged, &guard, check);
+
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_TRUE(overruns.isEmpty()) << overruns.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(mostFiles, 2);
+    EXPECT_LE(mostBytes, budget);
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Delaying download until some finish...")));
+    for (auto file = expected.cbegin(); file != expected.cend(); ++file) {
+        JyxReference<Data> const local = data(file.key());
+        ASSERT_TRUE(local) << file.key().toStdString();
+        EXPECT_EQ(local->getRawValues(), file.value());
+    }
+}
+
+// A file whose bytes arrived whole but could not be read is not fetched again while the service
+// lists it unchanged; once it changes, it is.
+TEST_F(SyncDownloadsTest, AnUnreadableFileIsNotFetchedAgainUntilItChanges)
+{
+    Channel::Type const type = cloudChannelTypes().at(0);
+    Quorvane::Session const record = session();
+    QVector<Measurement> const first = series(100, 1.0);
+    QString const id = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(type), encode(first, type));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(id);
+    ASSERT_TRUE(local);
+    QString const path = cloud->entityFiles().value(id).value(QStringLiteral("storageFilePath")).toString();
+    auto const fetches = [&] {
+        int count = 0;
+        for (auto const& request : cloud->server().log())
+            count += request.method == "GET" && request.url.path().endsWith(path) ? 1 : 0;
+        return count;
+    };
+
+    // A message whose last sample runs past its end: fetched and refused once.
+    cloud->replaceEntityFile(id, encode(first, type) + QByteArray::fromHex("1A7F"));
+    answer(QStringLiteral("update"), {record});
+    cloud->server().clearLog();
+    takeSyncLog();
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(fetches(), 1);
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+        EXPECT_EQ(fetches(), 1);
+        EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("could not be read before and has not changed")));
+    }
+    EXPECT_EQ(local->getRawValues(), first);
+
+    QVector<Measurement> const good = series(300, 2.0);
+    cloud->replaceEntityFile(id, encode(good, type));
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(local->getRawValues(), good);
+}
+
 // What a new file brings: only samples at or after the start, nothing for an unknown channel
 // type or an empty file, and the session keeps the update time and flag the service gave it.
 TEST_F(SyncDownloadsTest, NewFilesMakeDataObjectsWithoutTouchingTheirSession)

@@ -5,8 +5,11 @@
 
 #include "model/foundation/Exception.h"
 #include "store/engine/SqliteStore.h"
+#include "store/engine/StoreLog.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -223,10 +226,45 @@ TEST_F(StoreOpening, ReopeningRunsNoStepAndKeepsRows)
     EXPECT_EQ(catcher.texts(QtInfoMsg), QStringList{QStringLiteral("Loaded store with 1 runs")});
     EXPECT_EQ(valueOnStore(store, QStringLiteral("SELECT name FROM runs")).toString(), "one");
     EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
-    // The user's store waits for the disk at each commit (1: normal).
+    // The user's store keeps a write-ahead log, copied into the file with a wait for the disk (1:
+    // normal).
+    EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
-    // The open store keeps the file locked (exclusive locking mode).
-    EXPECT_FALSE(canWriteFile(fileName));
+}
+
+// A commit goes to the store's log; the store's own thread copies it into the file, so that the
+// file alone holds it; a closed store leaves no log beside its file.
+TEST_F(StoreOpening, TheLogIsCopiedIntoTheFile)
+{
+    QString const fileName = path(QStringLiteral("log.store"));
+    QString const copy = path(QStringLiteral("copy.store"));
+    {
+        JyxReference<SqliteStore> store = SqliteStore::getStore(fileName, nullptr, false);
+        store->exec(QStringLiteral("INSERT INTO runs (name) VALUES ('one')"), QString());
+        QObject context;
+        bool copied = false;
+        StoreLog::whenCopied(store->getConnection(), &context, [&] { copied = true; });
+        QElapsedTimer patience;
+        patience.start();
+        while (!copied && patience.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(copied);
+        ASSERT_TRUE(QFile::copy(fileName, copy));
+        {
+            ScopedConnection alone(copy);
+            EXPECT_EQ(alone.value(QStringLiteral("SELECT name FROM runs")).toString(), QStringLiteral("one"));
+        }
+        // A store without a log answers on the next turn of the event loop.
+        JyxReference<SqliteStore> const memory = SqliteStore::getStore(true);
+        bool answered = false;
+        StoreLog::whenCopied(memory->getConnection(), &context, [&] { answered = true; });
+        EXPECT_FALSE(answered);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(answered);
+    }
+    EXPECT_FALSE(QFile::exists(fileName + QStringLiteral("-wal")));
+    ScopedConnection closed(fileName);
+    EXPECT_EQ(closed.value(QStringLiteral("SELECT name FROM runs")).toString(), QStringLiteral("one"));
 }
 
 TEST_F(StoreOpening, CloseStoreReleasesTheFile)
