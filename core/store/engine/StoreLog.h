@@ -1,9 +1,8 @@
+#pragma once
 // A user's store file and its write-ahead log: the log is copied into the file on a thread of
 // the store's own (store/engine/internal/StoreCheckpointer.h). A writer of many large rows waits
 // for the copy now and then, so that the log does not grow for ever behind it.
 
-#ifndef STORELOG_H
-#define STORELOG_H
 
 #include <QSqlDatabase>
 
@@ -20,5 +19,3 @@ namespace StoreLog {
 void whenCopied(QSqlDatabase const& connection, QObject* context, std::function<void()> then);
 
 } // namespace StoreLog
-
-#endif

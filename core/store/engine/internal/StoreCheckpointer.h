@@ -1,3 +1,4 @@
+#pragma once
 // The background copier of a store file's write-ahead log. Engine-private.
 //
 // A user's store keeps its log beside the file ("-wal"): a commit appends its pages there and
@@ -10,8 +11,6 @@
 // Every function takes the store's driver as its key and may be called from any thread; the
 // thread starts at the first change and ends with the store.
 
-#ifndef STORECHECKPOINTER_H
-#define STORECHECKPOINTER_H
 
 #include <QString>
 
@@ -34,5 +33,3 @@ void detachFile(QString const& fileName);
 bool isCopierConnection(QString const& connectionName);
 
 } // namespace StoreCheckpointer
-
-#endif
