@@ -2,7 +2,6 @@
 
 #include "model/foundation/Exception.h"
 #include "model/platform/LargeBuffers.h"
-#include "store/engine/internal/ScratchStores.h"
 #include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QSqlDriver>
@@ -38,10 +37,10 @@ SqliteStore::~SqliteStore()
     if (!connectionName.isEmpty())
         QSqlDatabase::removeDatabase(connectionName);
     // Step 3: a scratch store's temporary file goes with the store.
-    removeTemporaryFile(databaseName);
+    bool const scratch = removeTemporaryFile(databaseName) || databaseName == MEMORY_STORE_FILENAME;
     // A scratch store held a parse or an import, hundreds of MB for a long recording: with it
     // the work is over, and the memory it freed is handed back instead of kept for the next.
-    if (ScratchStores::remove(this))
+    if (scratch)
         releaseFreedMemory();
 }
 

@@ -423,8 +423,9 @@ protected:
 
 private:
     void purgeRemovedRows(QProgressDialog* dialog, bool signedIn);
-    // Deletes the file when it is a scratch store's temporary file (called by the destructor).
-    static void removeTemporaryFile(QString const& fileName);
+    // Deletes the file when it is a scratch store's temporary file (called by the destructor);
+    // true when it was one.
+    static bool removeTemporaryFile(QString const& fileName);
     void notifyObjectCreated();
     QList<JyxReference<Track>> getTrackList(QString const& where, QString const& errorText);
     // Runs a run-id statement and lists the live run objects of its ids.

@@ -2,7 +2,6 @@
 // purge of removed rows, the schema check and the scratch stores' temporary files.
 
 #include "store/engine/SqliteStore.h"
-#include "store/engine/internal/ScratchStores.h"
 
 #include "model/entities/WithDirtyFlag.h"
 #include "model/entities/WithProperties.h"
@@ -172,9 +171,7 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
         }
     }
     try {
-        JyxReference<SqliteStore> store = getStore(fileName, nullptr, false);
-        ScratchStores::add(store.data());
-        return store;
+        return getStore(fileName, nullptr, false);
     } catch (...) {
         removeTemporaryFile(fileName);
         throw;
@@ -274,11 +271,12 @@ void SqliteStore::purgeRemovedRows(QProgressDialog* dialog, bool signedIn)
     }
 }
 
-void SqliteStore::removeTemporaryFile(QString const& fileName)
+bool SqliteStore::removeTemporaryFile(QString const& fileName)
 {
-    if (temporaryStoreNames().remove(fileName)) {
-        QFile::remove(fileName);
-        // The persistent rollback journal stays beside the database once written.
-        QFile::remove(fileName + QStringLiteral("-journal"));
-    }
+    if (!temporaryStoreNames().remove(fileName))
+        return false;
+    QFile::remove(fileName);
+    // The persistent rollback journal stays beside the database once written.
+    QFile::remove(fileName + QStringLiteral("-journal"));
+    return true;
 }
