@@ -8,6 +8,7 @@
 #include "model/platform/ProgramIdentity.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,6 +45,17 @@ void writeAnswerCopy(QString const& path, QByteArray const& body)
 Auth& Auth::instance()
 {
     static Auth s_instance;
+    // A browser log-in still waiting at the end has a network of its own for the token, whose
+    // connection thread must end with the application, not after it.
+    static bool const s_endsWithApplication = [] {
+        qAddPostRoutine([] {
+            Auth& auth = instance();
+            delete auth.m_session;
+            auth.m_session = nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(s_endsWithApplication)
     return s_instance;
 }
 

@@ -1,6 +1,8 @@
 #include "model/platform/JyxNetworkAccessManager.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -184,15 +186,34 @@ QNetworkReply* JyxNetworkAccessManager::getResending(QNetworkRequest const& requ
     return new ResendingGetReply(this, request, resends);
 }
 
+namespace {
+
+QMutex s_networkMutex;
+JyxNetworkAccessManager* s_network = nullptr;
+
+// The manager's connection thread must not outlive the application: left running past it, an
+// event it delivers finds no application and ends the program at its exit.
+void endNetwork()
+{
+    QMutexLocker locker(&s_networkMutex);
+    delete s_network;
+    s_network = nullptr;
+}
+
+} // namespace
+
 JyxNetworkAccessManager* getNetwork()
 {
-    static JyxNetworkAccessManager* const s_network = [] {
-        auto* network = new JyxNetworkAccessManager();
+    QMutexLocker locker(&s_networkMutex);
+    if (!s_network) {
+        s_network = new JyxNetworkAccessManager();
         QCoreApplication* const application = QCoreApplication::instance();
-        if (application && network->thread() != application->thread())
-            network->moveToThread(application->thread());
-        return network;
-    }();
+        if (application) {
+            if (s_network->thread() != application->thread())
+                s_network->moveToThread(application->thread());
+            qAddPostRoutine(endNetwork);
+        }
+    }
     return s_network;
 }
 

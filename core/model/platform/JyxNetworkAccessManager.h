@@ -4,8 +4,8 @@
 // connections, caches and cookies are shared.
 //
 // getNetwork() creates the manager on its first call (exactly once, from whichever thread calls
-// first; it is then handed to the application's thread) and never destroys it. Callers use it on
-// the GUI thread.
+// first; it is then handed to the application's thread); it goes with the application, its
+// connections with it. Callers use it on the GUI thread.
 
 #include <QNetworkAccessManager>
 #include <QString>
