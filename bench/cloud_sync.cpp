@@ -245,19 +245,37 @@ double timedCycle(QjStore& store)
     QEventLoop loop;
     SyncResult result = SYNC_RESULT_NONE;
     bool done = false;
-    QObject::connect(&store, &QjStore::syncingComplete, &loop, [&](SyncResult r) {
+    QSet<QjStore::SyncFailReason> reasons;
+    QObject::connect(&store, &QjStore::syncingComplete, &loop, [&](SyncResult r, QSet<QjStore::SyncFailReason> const& why) {
         result = r;
+        reasons = why;
         done = true;
         loop.quit();
     });
     QElapsedTimer timer;
     timer.start();
-    if (!store.sync())
-        return -1;
+    store.sync();
     if (!done)
         loop.exec();
     double const ms = double(timer.nsecsElapsed()) / 1e6;
-    return result == SYNC_RESULT_SUCCESS ? ms : -1;
+    if (result == SYNC_RESULT_SUCCESS)
+        return ms;
+    // What went wrong, with the end of the sync log, for the report.
+    QStringList why;
+    for (QjStore::SyncFailReason const reason : reasons)
+        why << QString::number(int(reason));
+    fprintf(stderr, "cycle ended with result %d, reasons %s\n", int(result), qPrintable(why.join(QLatin1Char(','))));
+    QDir const logs(QDir::currentPath());
+    for (QString const& name : logs.entryList({QStringLiteral("SyncLog*.log")}, QDir::Files, QDir::Time)) {
+        QFile log(logs.filePath(name));
+        if (log.open(QIODevice::ReadOnly)) {
+            QList<QByteArray> const lines = log.readAll().split('\n');
+            for (int i = std::max(0, int(lines.size()) - 40); i < lines.size(); ++i)
+                fprintf(stderr, "  %s\n", lines.at(i).constData());
+        }
+        break;
+    }
+    return -1;
 }
 
 int const LAPS_PER_SESSION = 20;
