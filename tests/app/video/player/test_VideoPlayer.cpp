@@ -159,7 +159,9 @@ TEST_F(VideoPlayerTest, APlayerFarBehindItsClockCatchesUp)
     time.now += 3000;
     ASSERT_TRUE(waitFor([this] { return shownFrame(renderer.get()) == 19; }));
     time.now += 400;
-    waitFor([] { return false; }, 100);
+    // The decoder has jumped: its queue is full again, of pictures from the key frame on, none
+    // due yet (the clock moves on only then, or the decoder would find itself behind again).
+    ASSERT_TRUE(waitFor([this] { return player->queuedPictures() == VideoDecoder::QUEUE_LENGTH; }));
     EXPECT_EQ(shownFrame(renderer.get()), 19);
     // From the key frame on it plays in step again (5.14 s: frame 128); what it could not show
     // in time is counted.
