@@ -196,6 +196,11 @@ JyxNetworkAccessManager* s_network = nullptr;
 void endNetwork()
 {
     QMutexLocker locker(&s_networkMutex);
+    if (!s_network)
+        return;
+    // Replies still open go first, each with what it holds: the manager's own clean-up takes its
+    // replies' replies too (a resending reply's attempt) and would delete those twice.
+    qDeleteAll(s_network->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly));
     delete s_network;
     s_network = nullptr;
 }

@@ -57,7 +57,12 @@ TEST(Network, ChildMakesARequestAndEnds)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(reply->readAll(), QByteArray("ok"));
-    // The answered connection stays open (kept alive) on the manager's thread as the program ends.
+    // The answered connection stays open (kept alive) on the manager's thread as the program ends,
+    // and a resending request is still waiting for its answer.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    network->getResending(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()))));
+    ASSERT_TRUE(silent.waitForNewConnection(30000));
 }
 
 // The manager and its connection thread go with the application: a thread left running past it
