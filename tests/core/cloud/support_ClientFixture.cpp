@@ -29,7 +29,9 @@ bool CloudClientTest::logIn()
 
 bool CloudClientTest::waitFor(std::function<bool()> const& condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    // A safety net, not a measure: a loaded machine takes seconds for a few MiB of loopback TLS
+    // under the sanitizers (the service and the client share this thread).
+    return QTest::qWaitFor(condition, 30000);
 }
 
 bool CloudClientTest::waitForQuietService()
