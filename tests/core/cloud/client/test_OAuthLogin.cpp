@@ -20,6 +20,10 @@
 namespace pellwick::test {
 namespace {
 
+// A safety net for an answer of the loopback service, not a measure of it: a loaded machine takes
+// seconds for a TLS exchange under the sanitizers.
+int const ANSWER_WAIT_MS = 30000;
+
 using Quorvane::Auth;
 
 class OAuthLogin : public CloudClientTest
@@ -68,7 +72,7 @@ TEST_F(OAuthLogin, BrowserLoginExchangesTheCodeOnceWithItsVerifier)
     ASSERT_TRUE(redirect.isValid());
     QByteArray const page = FakeQuorvaneService::callLoopback(redirect);
     EXPECT_TRUE(page.startsWith("HTTP/1.0 200 OK")) << page.constData();
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(authenticated.first().at(0).toString(), QStringLiteral("id-token-1"));
     EXPECT_EQ(authenticated.first().at(1).toString(), QStringLiteral("refresh+token/1"));
     EXPECT_EQ(auth->idToken(), QStringLiteral("id-token-1"));
@@ -127,7 +131,7 @@ TEST_F(OAuthLogin, CallbacksThatAreNotThisLoginsAreAnsweredAndIgnored)
     QSignalSpy authenticated(auth.get(), &Auth::authenticated);
     QByteArray const answer = FakeQuorvaneService::callLoopback(redirect, 12);
     EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.constData();
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(cloud->codeExchanges(), 1);
     EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("code")),
         QStringLiteral("abc"));
@@ -145,7 +149,7 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
     QUrl const authorize = startBrowserLogin();
     EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
     FakeQuorvaneService::callLoopback(cloud->authorize(authorize));
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     ASSERT_EQ(tokenRequests().size(), 1);
     EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("redirect_uri")),
         QStringLiteral("http://127.0.0.1:44331/callback"));
@@ -158,7 +162,7 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
     QSignalSpy refused(auth.get(), &Auth::authorizationError);
     QSignalSpy failed(auth.get(), &Auth::authenticationError);
     auth->login(QString());
-    ASSERT_TRUE(refused.size() == 1 || refused.wait(5000));
+    ASSERT_TRUE(refused.size() == 1 || refused.wait(ANSWER_WAIT_MS));
     EXPECT_TRUE(refused.first().first().value<JyxOAuth::Error>().errorString.contains(
         QLatin1String("cannot wait for the browser on ports 44321 to 44331")));
     EXPECT_TRUE(browser.isEmpty());
@@ -218,7 +222,7 @@ TEST_F(OAuthLogin, TheCallbackServerTimesOutAndDropsIdleConnections)
     auth->setConfiguration(configuration);
     QUrl const second = cloud->authorize(startBrowserLogin());
     QSignalSpy refused(auth.get(), &Auth::authorizationError);
-    ASSERT_TRUE(refused.wait(5000));
+    ASSERT_TRUE(refused.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(refused.first().first().value<JyxOAuth::Error>().errorString,
         QStringLiteral("The browser login was not completed in time."));
     EXPECT_FALSE(auth->session()->isWaitingForBrowser());
@@ -234,12 +238,12 @@ TEST_F(OAuthLogin, TokenRepliesWithoutAnIdTokenAreRefused)
     QSignalSpy authenticated(auth.get(), &Auth::authenticated);
     QSignalSpy refused(auth.get(), &Auth::authorizationError);
     FakeQuorvaneService::callLoopback(cloud->authorize(startBrowserLogin()));
-    ASSERT_TRUE(refused.wait(5000));
+    ASSERT_TRUE(refused.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(describe(refused.first().first().value<JyxOAuth::Error>()),
         QStringLiteral("-1/299/No token found in token reply"));
 
     auth->login(QStringLiteral("saved"));
-    ASSERT_TRUE(refused.wait(5000));
+    ASSERT_TRUE(refused.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(describe(refused.last().first().value<JyxOAuth::Error>()),
         QStringLiteral("-1/299/No token found in refresh reply"));
     EXPECT_TRUE(authenticated.isEmpty());
@@ -255,7 +259,7 @@ TEST_F(OAuthLogin, RefreshSendsAFormAndKeepsTheRefreshTokenItIsGiven)
     // The provider hands out a new refresh token: it is the one kept.
     cloud->rotateRefreshTokens = true;
     auth->login(QStringLiteral("saved+token/0"));
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(authenticated.last().at(0).toString(), QStringLiteral("id-token-1"));
     EXPECT_EQ(authenticated.last().at(1).toString(), QStringLiteral("refresh+token/1"));
     QMap<QString, QString> const fields = FakeQuorvaneService::formFields(tokenRequests().last().body);
@@ -266,12 +270,12 @@ TEST_F(OAuthLogin, RefreshSendsAFormAndKeepsTheRefreshTokenItIsGiven)
     // It does not: the token sent stays.
     cloud->rotateRefreshTokens = false;
     auth->login(QStringLiteral("refresh+token/1"));
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(authenticated.last().at(1).toString(), QStringLiteral("refresh+token/1"));
 
     // A token the provider does not know: its refusal, body and all.
     auth->login(QStringLiteral("saved+token/0"));
-    ASSERT_TRUE(refused.wait(5000));
+    ASSERT_TRUE(refused.wait(ANSWER_WAIT_MS));
     JyxOAuth::Error const error = refused.first().first().value<JyxOAuth::Error>();
     EXPECT_EQ(error.httpStatus, 400);
     EXPECT_NE(error.networkError, 0);
@@ -299,7 +303,7 @@ TEST_F(OAuthLogin, ASecondLoginAbortsTheFirstRefresh)
     auth->login(QStringLiteral("second"));
     ASSERT_EQ(refused.size(), 1);
     EXPECT_EQ(refused.first().first().value<JyxOAuth::Error>().networkError, 5);
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(authenticated.size(), 1);
     EXPECT_EQ(authenticated.first().at(0).toString(), QStringLiteral("second-id"));
     EXPECT_EQ(authenticated.first().at(1).toString(), QStringLiteral("second"));
