@@ -12,9 +12,11 @@
 #include "video/player/VideoPlayer.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -239,6 +241,52 @@ TEST_F(VideoWidgetTest, AResizeThatKeepsTheColumnsLeavesTheLayout)
         EXPECT_TRUE(player->isVisible());
         EXPECT_EQ(player->width(), 300);
         EXPECT_NEAR(player->height(), 333, 1);
+    }
+}
+
+// Laps without video each show "The current selection has no associated video." above "Load
+// Video". Docks of the main window's sizes (after start on a 1600x1000 screen, and a higher one):
+// every page gets the height of its message wrapped to its width, the button below it, and the
+// picture shows every line of it.
+TEST_F(VideoWidgetTest, LapsWithoutVideoShowTheirWholeMessage)
+{
+    RunRef const run = makeRun({60, 60, 60, 60});
+    for (int const laps : {3, 4}) {
+        for (QSize const& size : {QSize(449, 162), QSize(400, 260)}) {
+            SCOPED_TRACE(testing::Message() << laps << " laps, " << size.width() << "x" << size.height());
+            auto dock = makeDock(size);
+            select(run->getLaps().mid(0, laps));
+            ASSERT_EQ(dock->players().size(), laps);
+            EXPECT_EQ(dock->width(), size.width());
+            for (LapVideoWidget* player : dock->players()) {
+                ASSERT_EQ(player->form()->stackedWidget->currentWidget(), player->form()->pageBadVideo);
+                QLabel const* label = player->form()->labelBadVideo;
+                QPushButton const* button = player->form()->buttonLoadVideo;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                QRect const labelArea(label->mapTo(player, QPoint()), label->size());
+                QRect const buttonArea(button->mapTo(player, QPoint()), button->size());
+                EXPECT_GE(buttonArea.top(), labelArea.bottom());
+                EXPECT_GE(button->height(), button->sizeHint().height());
+                EXPECT_TRUE(player->rect().contains(buttonArea));
+                EXPECT_TRUE(dock->rect().contains(player->geometry()));
+
+                // Lines drawn: bands of rows with dark pixels across the label's area.
+                QImage const image = player->grab().toImage();
+                int bands = 0;
+                bool inBand = false;
+                for (int y = labelArea.top(); y <= labelArea.bottom(); ++y) {
+                    bool ink = false;
+                    for (int x = labelArea.left(); x <= labelArea.right() && !ink; ++x)
+                        ink = qGray(image.pixel(x, y)) < 128;
+                    bands += ink && !inBand ? 1 : 0;
+                    inBand = ink;
+                }
+                QRect const wrapped = label->fontMetrics().boundingRect(
+                    QRect(0, 0, label->contentsRect().width(), 1000), Qt::AlignCenter | Qt::TextWordWrap,
+                    label->text());
+                EXPECT_EQ(bands, wrapped.height() / label->fontMetrics().lineSpacing());
+            }
+        }
     }
 }
 
