@@ -99,7 +99,8 @@ public:
     // while the cursor is off the video (that one takes what its share gives).
     int heightOfMessageAt(int width) const;
     // The dock shares its page equally among the players, whatever page each one shows: the
-    // wrapped texts of the pages without a picture must not claim the height they would need.
+    // wrapped texts of the pages without a picture must not claim the height they would need from
+    // the layout (the dock's grid asks heightOfMessageAt() instead).
     bool hasHeightForWidth() const override { return false; }
 
     void playVideo();

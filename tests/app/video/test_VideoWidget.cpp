@@ -151,6 +151,38 @@ TEST_F(VideoWidgetTest, TheGridWastesTheLeastArea)
     EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(100, 10), 2, wide, 200, 20), 1);
 }
 
+// Messages wrapped to a cell: 3 lines (70 px with label and button) in cells of 200 px or more,
+// 5 lines (110 px) in narrower ones.
+TEST_F(VideoWidgetTest, TheGridGivesMessagesTheirHeightBeforeTheLeastWaste)
+{
+    float const wide = 16.0f / 9.0f;
+    VideoWidget::CellHeightRule const message = [](int cellWidth) { return cellWidth >= 200 ? 70 : 110; };
+    struct Case
+    {
+        QSize page;
+        int players;
+        int labelWidth;
+        int columns;
+        int minimumHeight;
+    };
+    for (Case const& c : {// Three columns (rows of 80 px) would waste less, but cut the messages.
+                          Case{QSize(500, 160), 4, 140, 2, 140},
+                          // Four of 112 px are too narrow for the labels, three too low: two rows of two.
+                          Case{QSize(450, 140), 4, 140, 2, 140},
+                          // Too low for any: the count that comes closest.
+                          Case{QSize(450, 100), 3, 140, 3, 110},
+                          Case{QSize(300, 100), 3, 140, 1, 210}}) {
+        SCOPED_TRACE(testing::Message() << c.page.width() << "x" << c.page.height() << ", " << c.players);
+        EXPECT_EQ(VideoWidget::chooseColumnCount(c.page, c.players, wide, c.labelWidth, 20, nullptr, message),
+                  c.columns);
+        EXPECT_EQ(VideoWidget::minimumPageHeight(c.page.width(), c.players, c.labelWidth, message), c.minimumHeight);
+    }
+    // Without messages the waste alone decides, and the page may be as low as it likes.
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(500, 160), 4, wide, 140, 20), 3);
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(300, 100), 3, wide, 140, 20), 2);
+    EXPECT_EQ(VideoWidget::minimumPageHeight(500, 4, 140, {}), 0);
+}
+
 TEST_F(VideoWidgetTest, ThePlayersAreThoseOfTheFirstFourSelectedLaps)
 {
     RunRef const run = runWithChapters(QStringLiteral("grid"));
