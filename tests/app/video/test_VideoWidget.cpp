@@ -322,6 +322,37 @@ TEST_F(VideoWidgetTest, LapsWithoutVideoShowTheirWholeMessage)
     }
 }
 
+// A chain whose second chapter's file is gone: the cursor moving into it puts the message in
+// place of the picture, and the dock asks for its height; back in the first, it asks no more.
+TEST_F(VideoWidgetTest, APlayerThatLosesItsPictureGetsTheHeightOfItsMessage)
+{
+    RunRef const run = makeRun({60});
+    addChapter(run, frameClip(QStringLiteral("kept.mp4"), 8.0), 1, 8);
+    addChapter(run, missingClip(), 9, 8);
+    auto dock = makeDock(QSize(449, 100));
+    select({lap(run, 0)});
+    ASSERT_EQ(dock->players().size(), 1);
+    LapVideoWidget* player = dock->players().first();
+    QWidget const* pictureless = player->form()->pageBadVideo;
+    QStackedWidget const* pages = player->form()->stackedWidget;
+    setCursor(lap(run, 0), 3.0);
+    settle();
+    ASSERT_NE(pages->currentWidget(), pictureless);
+    EXPECT_EQ(dock->minimumHeight(), 100);
+
+    setCursor(lap(run, 0), 12.0);
+    settle();
+    ASSERT_EQ(pages->currentWidget(), pictureless);
+    EXPECT_GT(player->heightOfMessageAt(449), 100);
+    EXPECT_EQ(dock->minimumHeight(), player->heightOfMessageAt(449));
+    EXPECT_GE(dock->height(), dock->minimumHeight());
+
+    setCursor(lap(run, 0), 3.0);
+    settle();
+    ASSERT_NE(pages->currentWidget(), pictureless);
+    EXPECT_EQ(dock->minimumHeight(), 100);
+}
+
 TEST_F(VideoWidgetTest, CursorMovesSeekOnceAndNotWhilePlayingOrHidden)
 {
     RunRef const run = runWithChapters(QStringLiteral("burst"));
