@@ -339,6 +339,18 @@ QSize LapVideoWidget::preferredWidthOfLapLabel() const
     return m_ui->frameLapLabel->sizeHint();
 }
 
+int LapVideoWidget::heightOfMessageAt(int width) const
+{
+    if (m_ui->stackedWidget->currentWidget() != m_ui->pageBadVideo)
+        return 0;
+    QMargins const margins = m_ui->verticalLayout->contentsMargins();
+    QLayout const* page = m_ui->pageBadVideo->layout();
+    int const pageWidth = std::max(0, width - margins.left() - margins.right());
+    int const message
+        = page->hasHeightForWidth() ? page->minimumHeightForWidth(pageWidth) : page->minimumSize().height();
+    return margins.top() + m_ui->frameLapLabel->sizeHint().height() + message + margins.bottom();
+}
+
 double LapVideoWidget::chainPositionOf(qint64 lapTime)
 {
     return double(lapTime + m_lap->getLapStartInRun() + m_firstVideoOffset) / 1e9;
@@ -569,8 +581,12 @@ void LapVideoWidget::updateCurrentPage()
         page = m_ui->pageVideo;
     else if (!m_player->isLoaded())
         page = m_ui->pageBadVideo;
-    if (page != m_ui->stackedWidget->currentWidget())
+    QWidget* const before = m_ui->stackedWidget->currentWidget();
+    if (page != before) {
         m_ui->stackedWidget->setCurrentWidget(page);
+        if (page == m_ui->pageBadVideo || before == m_ui->pageBadVideo)
+            emit messagePageToggled();
+    }
     // Nothing to wait for without a picture.
     if (!m_player->isLoaded() && m_spinner && m_spinner->isSpinning()) {
         m_seekTimer.invalidate();

@@ -94,8 +94,13 @@ public:
     double aspectRatio() const;
     int heightOfLapLabel() const;
     QSize preferredWidthOfLapLabel() const;
+    // The height this player needs at `width` to show its message page whole (lap label, the
+    // message wrapped to the width, "Load Video"); 0 while it shows a picture, or the page kept
+    // while the cursor is off the video (that one takes what its share gives).
+    int heightOfMessageAt(int width) const;
     // The dock shares its page equally among the players, whatever page each one shows: the
-    // wrapped texts of the pages without a picture must not claim the height they would need.
+    // wrapped texts of the pages without a picture must not claim the height they would need from
+    // the layout (the dock's grid asks heightOfMessageAt() instead).
     bool hasHeightForWidth() const override { return false; }
 
     void playVideo();
@@ -145,6 +150,8 @@ signals:
     // Another video was chosen for the run: its alignment should follow once the run's new videos
     // are in place (the owner queues it on itself; this player may be gone by then).
     void alignmentAfterChangeRequested(RunRef run);
+    // The message page was shown or left: the height this player needs has changed.
+    void messagePageToggled();
 
 public slots:
     void loadVideo();

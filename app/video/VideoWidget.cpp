@@ -21,6 +21,8 @@
 namespace {
 
 char const CONFIGURATION_HASH[] = "configurationHash";
+// The dock's own minimum height (px).
+constexpr int MINIMUM_HEIGHT = 100;
 
 } // namespace
 
@@ -28,7 +30,7 @@ void Ui_VideoWidget::setupUi(QWidget* widget)
 {
     widget->setObjectName(QStringLiteral("VideoWidget"));
     widget->resize(558, 380);
-    widget->setMinimumSize(0, 100);
+    widget->setMinimumSize(0, MINIMUM_HEIGHT);
     widget->setMouseTracking(true);
     horizontalLayout = new QHBoxLayout(widget);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -120,6 +122,7 @@ void VideoWidget::loadVideos()
         player->setMouseTracking(true);
         m_lapVideoWidgets.insert(lap, player);
         player->loadVideo();
+        connect(player, &LapVideoWidget::messagePageToggled, this, &VideoWidget::distributeVideosIntoGrid);
     }
     distributeVideosIntoGrid();
     m_ui->stackedWidget->setCurrentWidget(m_lapVideoWidgets.isEmpty() ? m_ui->pageNoVideo : m_ui->pageVideo);
@@ -153,7 +156,7 @@ LapVideoWidget* VideoWidget::steeringPlayer() const
 }
 
 int VideoWidget::chooseColumnCount(QSize const& page, int n, float aspect, int labelWidth, int labelHeight,
-                                   QVector<float>* wastes)
+                                   QVector<float>* wastes, CellHeightRule const& cellHeightNeeded)
 {
     if (wastes)
         wastes->clear();
@@ -161,6 +164,7 @@ int VideoWidget::chooseColumnCount(QSize const& page, int n, float aspect, int l
     int const height = page.height();
     float best = 0.0f;
     int chosen = 1;
+    int chosenShortfall = -1;
     for (int columns = 1; columns <= n; ++columns) {
         int const rows = (n + columns - 1) / columns;
         int const cellWidth = width / columns;
@@ -171,6 +175,8 @@ int VideoWidget::chooseColumnCount(QSize const& page, int n, float aspect, int l
                 wastes->append(std::numeric_limits<float>::infinity());
             continue;
         }
+        // A message cut by its cell's bottom weighs more than any waste.
+        int const shortfall = cellHeightNeeded ? std::max(0, cellHeightNeeded(cellWidth) - cellHeight) : 0;
         int const videoHeight = cellHeight - labelHeight;
         float videoArea = 0.0f;
         if (videoHeight > 0) {
@@ -185,30 +191,64 @@ int VideoWidget::chooseColumnCount(QSize const& page, int n, float aspect, int l
             waste += float(columns - n % columns) * float(cellWidth) * float(cellHeight);
         if (wastes)
             wastes->append(waste);
-        if (best <= 0.0f || best > waste) {
+        if (chosenShortfall < 0 || shortfall < chosenShortfall
+            || (shortfall == chosenShortfall && (best <= 0.0f || best > waste))) {
             best = waste;
             chosen = columns;
+            chosenShortfall = shortfall;
         }
     }
     return chosen;
 }
 
+int VideoWidget::minimumPageHeight(int width, int n, int labelWidth, CellHeightRule const& cellHeight)
+{
+    if (!cellHeight || n <= 0 || width <= 0)
+        return 0;
+    int lowest = std::numeric_limits<int>::max();
+    for (int columns = 1; columns <= n; ++columns) {
+        int const cellWidth = width / columns;
+        if (columns > 1 && cellWidth < labelWidth)
+            continue;
+        int const rows = (n + columns - 1) / columns;
+        lowest = std::min(lowest, rows * cellHeight(cellWidth));
+    }
+    return lowest;
+}
+
 void VideoWidget::distributeVideosIntoGrid()
 {
     int const n = m_lapVideoWidgets.size();
-    if (n == 0)
+    if (n == 0) {
+        setMinimumHeight(MINIMUM_HEIGHT);
         return;
+    }
     float sum = 0.0f;
     int labelHeight = 0;
     int labelWidth = 0;
+    bool messages = false;
     for (LapVideoWidget* player : qAsConst(m_lapVideoWidgets)) {
         sum += float(player->aspectRatio());
         labelHeight = std::max(labelHeight, player->heightOfLapLabel());
         labelWidth = std::max(labelWidth, player->preferredWidthOfLapLabel().width());
+        messages = messages || player->heightOfMessageAt(labelWidth) > 0;
     }
-    int const columns = chooseColumnCount(m_ui->pageVideo->size(), n, sum / float(n), labelWidth, labelHeight);
-    // The dock is never narrower than one lap label.
+    CellHeightRule messageHeight;
+    if (messages) {
+        messageHeight = [this](int cellWidth) {
+            int needed = 0;
+            for (LapVideoWidget* player : qAsConst(m_lapVideoWidgets))
+                needed = std::max(needed, player->heightOfMessageAt(cellWidth));
+            return needed;
+        };
+    }
+    // The dock is never narrower than one lap label, nor lower than the grid its messages need
+    // (a dock that grows for it is arranged again from within: its size is read after). The page
+    // of players fills the dock, but has not been laid out yet when the players are first placed.
     m_ui->pageVideo->setMinimumWidth(labelWidth);
+    setMinimumHeight(std::max(MINIMUM_HEIGHT, minimumPageHeight(contentsRect().width(), n, labelWidth, messageHeight)));
+    int const columns
+        = chooseColumnCount(contentsRect().size(), n, sum / float(n), labelWidth, labelHeight, nullptr, messageHeight);
 
     quint64 hash = 14695981039346656037ULL;
     auto mix = [&hash](quint64 value) { hash = (hash * 1099511628211ULL) ^ value; };

@@ -9,6 +9,10 @@
 // when the column count or the players change. A burst of cursor moves costs one seek per
 // player; none happen in play mode (the players then follow the play ticks) or while hidden.
 //
+// Players that have no picture to show (no video, or one that cannot be loaded) show a message
+// and "Load Video": the grid then gives each of them the height that message needs, and the dock
+// asks for the height of the lowest such grid.
+//
 // Of the players out of step on a play tick, the first in grid order with a loaded chapter moves
 // the data; the others move their videos to the data.
 //
@@ -27,6 +31,8 @@
 #include <QMap>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class LapVideoWidget;
 class QHBoxLayout;
@@ -64,11 +70,18 @@ public:
     void distributeVideosIntoGrid();
     void retranslateUi();
 
+    // The height a cell of the given width needs for the messages shown in it (0: none).
+    using CellHeightRule = std::function<int(int cellWidth)>;
+
     // The column count that wastes the least area for n players of mean aspect ratio `aspect`
     // with lap labels of labelWidth x labelHeight on a page of that size; the waste of each
-    // column count 1..n goes to *wastes when given.
+    // column count 1..n goes to *wastes when given. Given a rule, only the counts whose cells are
+    // high enough for it compete; when none is, the one that comes closest wins.
     static int chooseColumnCount(QSize const& page, int n, float aspect, int labelWidth, int labelHeight,
-                                 QVector<float>* wastes = nullptr);
+                                 QVector<float>* wastes = nullptr, CellHeightRule const& cellHeight = {});
+    // The lowest page of that width on which some column count for n players gives every cell the
+    // height of the rule (0 without one).
+    static int minimumPageHeight(int width, int n, int labelWidth, CellHeightRule const& cellHeight);
 
     // The players in grid order (by lap).
     QList<LapVideoWidget*> players() const { return m_lapVideoWidgets.values(); }

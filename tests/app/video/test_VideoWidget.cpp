@@ -12,9 +12,11 @@
 #include "video/player/VideoPlayer.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -149,6 +151,38 @@ TEST_F(VideoWidgetTest, TheGridWastesTheLeastArea)
     EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(100, 10), 2, wide, 200, 20), 1);
 }
 
+// Messages wrapped to a cell: 3 lines (70 px with label and button) in cells of 200 px or more,
+// 5 lines (110 px) in narrower ones.
+TEST_F(VideoWidgetTest, TheGridGivesMessagesTheirHeightBeforeTheLeastWaste)
+{
+    float const wide = 16.0f / 9.0f;
+    VideoWidget::CellHeightRule const message = [](int cellWidth) { return cellWidth >= 200 ? 70 : 110; };
+    struct Case
+    {
+        QSize page;
+        int players;
+        int labelWidth;
+        int columns;
+        int minimumHeight;
+    };
+    for (Case const& c : {// Three columns (rows of 80 px) would waste less, but cut the messages.
+                          Case{QSize(500, 160), 4, 140, 2, 140},
+                          // Four of 112 px are too narrow for the labels, three too low: two rows of two.
+                          Case{QSize(450, 140), 4, 140, 2, 140},
+                          // Too low for any: the count that comes closest.
+                          Case{QSize(450, 100), 3, 140, 3, 110},
+                          Case{QSize(300, 100), 3, 140, 1, 210}}) {
+        SCOPED_TRACE(testing::Message() << c.page.width() << "x" << c.page.height() << ", " << c.players);
+        EXPECT_EQ(VideoWidget::chooseColumnCount(c.page, c.players, wide, c.labelWidth, 20, nullptr, message),
+                  c.columns);
+        EXPECT_EQ(VideoWidget::minimumPageHeight(c.page.width(), c.players, c.labelWidth, message), c.minimumHeight);
+    }
+    // Without messages the waste alone decides, and the page may be as low as it likes.
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(500, 160), 4, wide, 140, 20), 3);
+    EXPECT_EQ(VideoWidget::chooseColumnCount(QSize(300, 100), 3, wide, 140, 20), 2);
+    EXPECT_EQ(VideoWidget::minimumPageHeight(500, 4, 140, {}), 0);
+}
+
 TEST_F(VideoWidgetTest, ThePlayersAreThoseOfTheFirstFourSelectedLaps)
 {
     RunRef const run = runWithChapters(QStringLiteral("grid"));
@@ -240,6 +274,83 @@ TEST_F(VideoWidgetTest, AResizeThatKeepsTheColumnsLeavesTheLayout)
         EXPECT_EQ(player->width(), 300);
         EXPECT_NEAR(player->height(), 333, 1);
     }
+}
+
+// Laps without video each show "The current selection has no associated video." above "Load
+// Video". Docks of the main window's sizes (after start on a 1600x1000 screen, and a higher one):
+// every page gets the height of its message wrapped to its width, the button below it, and the
+// picture shows every line of it.
+TEST_F(VideoWidgetTest, LapsWithoutVideoShowTheirWholeMessage)
+{
+    RunRef const run = makeRun({60, 60, 60, 60});
+    for (int const laps : {3, 4}) {
+        for (QSize const& size : {QSize(449, 162), QSize(400, 260)}) {
+            SCOPED_TRACE(testing::Message() << laps << " laps, " << size.width() << "x" << size.height());
+            auto dock = makeDock(size);
+            select(run->getLaps().mid(0, laps));
+            ASSERT_EQ(dock->players().size(), laps);
+            EXPECT_EQ(dock->width(), size.width());
+            for (LapVideoWidget* player : dock->players()) {
+                ASSERT_EQ(player->form()->stackedWidget->currentWidget(), player->form()->pageBadVideo);
+                QLabel const* label = player->form()->labelBadVideo;
+                QPushButton const* button = player->form()->buttonLoadVideo;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                QRect const labelArea(label->mapTo(player, QPoint()), label->size());
+                QRect const buttonArea(button->mapTo(player, QPoint()), button->size());
+                EXPECT_GE(buttonArea.top(), labelArea.bottom());
+                EXPECT_GE(button->height(), button->sizeHint().height());
+                EXPECT_TRUE(player->rect().contains(buttonArea));
+                EXPECT_TRUE(dock->rect().contains(player->geometry()));
+
+                // Lines drawn: bands of rows with dark pixels across the label's area.
+                QImage const image = player->grab().toImage();
+                int bands = 0;
+                bool inBand = false;
+                for (int y = labelArea.top(); y <= labelArea.bottom(); ++y) {
+                    bool ink = false;
+                    for (int x = labelArea.left(); x <= labelArea.right() && !ink; ++x)
+                        ink = qGray(image.pixel(x, y)) < 128;
+                    bands += ink && !inBand ? 1 : 0;
+                    inBand = ink;
+                }
+                QRect const wrapped = label->fontMetrics().boundingRect(
+                    QRect(0, 0, label->contentsRect().width(), 1000), Qt::AlignCenter | Qt::TextWordWrap,
+                    label->text());
+                EXPECT_EQ(bands, wrapped.height() / label->fontMetrics().lineSpacing());
+            }
+        }
+    }
+}
+
+// A chain whose second chapter's file is gone: the cursor moving into it puts the message in
+// place of the picture, and the dock asks for its height; back in the first, it asks no more.
+TEST_F(VideoWidgetTest, APlayerThatLosesItsPictureGetsTheHeightOfItsMessage)
+{
+    RunRef const run = makeRun({60});
+    addChapter(run, frameClip(QStringLiteral("kept.mp4"), 8.0), 1, 8);
+    addChapter(run, missingClip(), 9, 8);
+    auto dock = makeDock(QSize(449, 100));
+    select({lap(run, 0)});
+    ASSERT_EQ(dock->players().size(), 1);
+    LapVideoWidget* player = dock->players().first();
+    QWidget const* pictureless = player->form()->pageBadVideo;
+    QStackedWidget const* pages = player->form()->stackedWidget;
+    setCursor(lap(run, 0), 3.0);
+    settle();
+    ASSERT_NE(pages->currentWidget(), pictureless);
+    EXPECT_EQ(dock->minimumHeight(), 100);
+
+    setCursor(lap(run, 0), 12.0);
+    settle();
+    ASSERT_EQ(pages->currentWidget(), pictureless);
+    EXPECT_GT(player->heightOfMessageAt(449), 100);
+    EXPECT_EQ(dock->minimumHeight(), player->heightOfMessageAt(449));
+    EXPECT_GE(dock->height(), dock->minimumHeight());
+
+    setCursor(lap(run, 0), 3.0);
+    settle();
+    ASSERT_NE(pages->currentWidget(), pictureless);
+    EXPECT_EQ(dock->minimumHeight(), 100);
 }
 
 TEST_F(VideoWidgetTest, CursorMovesSeekOnceAndNotWhilePlayingOrHidden)
