@@ -62,6 +62,7 @@ QjSyncLogger::QjSyncLogger(QString const& folder)
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
     })
+    , m_lockTimeoutMs(LOCK_TIMEOUT_MS)
 {
     QDir const dir(folder.isEmpty() ? QDir::currentPath() : folder);
     int number = 0;
@@ -84,6 +85,11 @@ void QjSyncLogger::setClock(Clock clock)
     m_clock = std::move(clock);
     m_lastWrite = -1;
     m_lastClose = m_clock();
+}
+
+void QjSyncLogger::setLockTimeout(int milliseconds)
+{
+    m_lockTimeoutMs = milliseconds;
 }
 
 void QjSyncLogger::scheduleCloseCheck()
@@ -119,7 +125,7 @@ void QjSyncLogger::logWithTimestamp(QString const& message, LogSeverity const& s
         qWarning() << "QjSyncLog stream not configured.";
         return;
     }
-    if (!m_mutex.tryLock(LOCK_TIMEOUT_MS))
+    if (!m_mutex.tryLock(m_lockTimeoutMs))
         return;
     try {
         QString const line = QStringLiteral("%1 [%2]: %3")

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,8 @@ public:
     // Milliseconds on a steady clock; the idle and forced closes are measured on it.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
+    // How long a writer waits for the lock before it drops its line (1000 ms unless set).
+    void setLockTimeout(int milliseconds);
     // Closes the file when it has been idle or open long enough; when a writer holds the lock,
     // does nothing now and checks again later. Runs by itself after each line.
     void closeCheck();
@@ -68,6 +71,7 @@ private:
     QTextStream m_stream;
     mutable QRecursiveMutex m_mutex;
     Clock m_clock;
+    std::atomic<int> m_lockTimeoutMs;
     qint64 m_lastWrite = -1; // on m_clock; -1 before the first line
     qint64 m_lastClose = 0;
     // Pending close checks hold a weak handle: a logger destroyed before they run is left alone.

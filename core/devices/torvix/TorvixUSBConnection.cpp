@@ -6,10 +6,20 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <poll.h>
+
 namespace {
 void log(QString const& text)
 {
     TorvixConnectionLogger::log(text);
+}
+
+bool hungUp(int descriptor)
+{
+    if (descriptor < 0)
+        return false;
+    pollfd line{descriptor, POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP);
 }
 } // namespace
 
@@ -32,9 +42,15 @@ TorvixUSBConnection::TorvixUSBConnection(QString const& portName, QObject* paren
 void TorvixUSBConnection::watchPort()
 {
     QObject::connect(m_serialPort.data(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::ResourceError || !m_serialPort || !m_serialPort->isOpen())
+        if (!m_serialPort || !m_serialPort->isOpen())
             return;
-        log(QStringLiteral("USB port lost: %1").arg(m_serialPort->errorString()));
+        // A line hung up (the cable pulled) reads as the end of input, which the port reports as
+        // a read error, again at every pass of the event loop: only the hang-up tells it apart.
+        bool const hangUp = error == QSerialPort::ReadError && hungUp(m_serialPort->handle());
+        if (error != QSerialPort::ResourceError && !hangUp)
+            return;
+        log(QStringLiteral("USB port lost: %1")
+                .arg(hangUp ? QStringLiteral("the line hung up") : m_serialPort->errorString()));
         // Closed once the port's own handler has returned.
         QMetaObject::invokeMethod(
             this,

@@ -182,13 +182,20 @@ class ImportFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static int number = 0;
-        QCoreApplication::setApplicationName(QStringLiteral("PellwickImportTest%1").arg(++number));
+        setUpFolders();
         installLoggerChannelTables();
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(work.path());
         // An in-memory SQLite store: it announces new entities as the user's store does.
         store = SqliteStore::getStore(true);
+    }
+
+    // The fresh data folder and working folder alone, for tests of windows that neither import
+    // nor store anything (the lap-timer link's): no store, no channel tables.
+    void setUpFolders()
+    {
+        static int number = 0;
+        QCoreApplication::setApplicationName(QStringLiteral("PellwickImportTest%1").arg(++number));
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(work.path());
     }
 
     void TearDown() override

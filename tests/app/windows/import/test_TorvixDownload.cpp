@@ -36,7 +36,7 @@ protected:
 
     void SetUp() override
     {
-        ImportFixture::SetUp();
+        setUpFolders();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
         logger.setParameters(2, 0x100);
         logger.addRun(0, 0x60000, 0x1000, 5);

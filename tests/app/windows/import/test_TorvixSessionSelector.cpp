@@ -65,7 +65,7 @@ protected:
 
     void SetUp() override
     {
-        ImportFixture::SetUp();
+        setUpFolders();
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
         logger.setParameters(3, 0x200);
         logger.addRun(0, 0x60000, 0x400, 5);
@@ -372,7 +372,7 @@ protected:
 
     void SetUp() override
     {
-        ImportFixture::SetUp();
+        setUpFolders();
         SecretStore::install(std::make_unique<VisibleSecretStore>(&secrets));
         logger.passCode = TORVIX_DEFAULT_PASSWORD.toLatin1();
         logger.setParameters(2, 0x200);

@@ -119,6 +119,9 @@ TEST(QjSyncLogger, LockHeldTooLongDropsTheLine)
 {
     QTemporaryDir dir;
     QjSyncLogger logger(dir.path());
+    // The holder keeps the lock until after the line: a writer that waited for it instead of
+    // giving up would never return.
+    logger.setLockTimeout(20);
     LockHolder holder(logger);
     holder.start();
     holder.locked.acquire();

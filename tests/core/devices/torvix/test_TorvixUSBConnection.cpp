@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -174,10 +173,11 @@ TEST(TorvixUSBConnection, PulledCableEndsTheDownload)
     LogLines const log;
     connection.beginDownload();
     EXPECT_EQ(error.size(), 1);
-    // The port is closed when it goes away: one exchange waits out its time-out, no more.
+    // The port is closed as soon as the line hangs up (its reads find the end of input): the
+    // exchange under way ends then, none waits out its time-out.
     QStringList const lines = log.lines();
-    EXPECT_FALSE(lines.filter(QRegularExpression("^USB port lost: ")).isEmpty());
-    EXPECT_EQ(lines.count("Timed out when reading data. Returning whatever can be read."), 1);
+    EXPECT_TRUE(lines.contains("USB port lost: the line hung up"));
+    EXPECT_EQ(lines.count("Timed out when reading data. Returning whatever can be read."), 0);
     EXPECT_TRUE(lines.contains("Reading packets from FLASH failed"));
 }
 
