@@ -64,7 +64,13 @@ void keepFreedMemoryForReuse();
 // holds no more memory after such work than before it. Safe to call from any thread, at any
 // time; costs a few milliseconds for each hundred MB given back.
 void releaseFreedMemory();
-// How often releaseFreedMemory() has run in this process (for tests).
+// The same, with the pages given back on a thread of the process's pool: the thread that calls it
+// goes on at once. Giving pages back costs little on a quiet machine but may hold a thread for
+// tens of milliseconds on a busy virtual machine (each heap's free pages are unmapped one range at
+// a time, and every unmapping waits for all the processors the program ran on); the settings
+// change at once, as with releaseFreedMemory(). For the GUI thread.
+void releaseFreedMemoryInBackground();
+// How often freed memory has been given back in this process (for tests).
 int freedMemoryReleases();
 
 // Calls releaseFreedMemory() when it goes, on every way out of the work it is placed at the top of.
