@@ -101,7 +101,16 @@ void releaseFreedMemoryInBackground()
 {
     // The setting at once, so that work that asks to keep its memory after this call keeps it.
     trimHeapByDefault();
-    QThreadPool::globalInstance()->start([] { giveFreedMemoryBack(); });
+    QThreadPool::globalInstance()->start([] {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+        if (mallinfo2().fordblks < TRIM_WORTHWHILE_BYTES) {
+            LargeBlock::releaseKept();
+            s_releases.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+#endif
+        giveFreedMemoryBack();
+    });
 }
 
 int freedMemoryReleases()
