@@ -17,6 +17,10 @@
 // - "passMs": the longest event this thread handled while the cycle was downloading (the label
 //   names its receiver and event type); "writeMs": writing one such series into a new data object
 //   of a user's store alone, its commit included (best of 5); "pass/write" goal at most 2.
+//   "passCpuMs", "writeCpuMs" and "cpuPass/write": the same as this thread's processor time, which
+//   the other work of a busy machine does not lengthen. "afterMs", "afterCpuMs": the longest
+//   event from the end of the downloads to the end of the cycle (work handed on by the last
+//   download step shows there).
 // - "logMiB": the size of the store's write-ahead log ("-wal") when the cycle ends; the writes
 //   wait now and then for it to be copied into the file, so that it does not grow with the
 //   number of runs.
@@ -53,6 +57,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -74,6 +80,13 @@ int channelCount()
 int sampleCount()
 {
     return bySize(36000, 2000);
+}
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void noMessages(QtMsgType, QMessageLogContext const&, QString const&)
@@ -150,7 +163,8 @@ int serve(int runs, int delayMs, bool keepAlive)
     });
 }
 
-// The longest event handled on the main thread while `measuring` is set.
+// The longest event handled on the main thread while the cycle downloads, and after that until
+// the cycle's end.
 class TimingApplication : public QCoreApplication
 {
 public:
@@ -158,25 +172,45 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!measuring || QThread::currentThread() != thread())
+        if ((!measuring && !measuringRest) || QThread::currentThread() != thread())
             return QCoreApplication::notify(receiver, event);
         // Taken before: the event may delete its receiver.
         char const* const className = m_depth == 0 ? receiver->metaObject()->className() : nullptr;
         QEvent::Type const type = event->type();
-        if (m_depth++ == 0)
+        bool const rest = !measuring;
+        qint64 cpuStart = 0;
+        if (m_depth++ == 0) {
+            cpuStart = threadCpuNs();
             m_pass.start();
+        }
         bool const result = QCoreApplication::notify(receiver, event);
-        if (--m_depth == 0 && m_pass.nsecsElapsed() > longestNs) {
-            longestNs = m_pass.nsecsElapsed();
-            longestWhat = QStringLiteral("%1, event %2").arg(QString::fromLatin1(className)).arg(int(type));
+        if (--m_depth == 0) {
+            qint64 const wallNs = m_pass.nsecsElapsed();
+            qint64 const cpuNs = threadCpuNs() - cpuStart;
+            Longest& longest = rest ? restOfCycle : downloading;
+            if (wallNs > longest.wallNs) {
+                longest.wallNs = wallNs;
+                longest.what = QStringLiteral("%1, event %2").arg(QString::fromLatin1(className)).arg(int(type));
+            }
+            longest.cpuNs = std::max(longest.cpuNs, cpuNs);
         }
         return result;
     }
 
+    // The longest pass, as wall time (with its receiver and event type) and as this thread's
+    // processor time, which a busy machine's other work does not lengthen.
+    struct Longest
+    {
+        qint64 wallNs = 0;
+        qint64 cpuNs = 0;
+        QString what;
+    };
+
+    // Set while the cycle downloads, then while the rest of the cycle runs.
     bool measuring = false;
-    qint64 longestNs = 0;
-    // The receiver and event type of the longest pass.
-    QString longestWhat;
+    bool measuringRest = false;
+    Longest downloading;
+    Longest restOfCycle;
 
 private:
     int m_depth = 0;
@@ -262,20 +296,29 @@ struct Cloud
     QStringList fileIds;
 };
 
-// Writing one series into a new data object of a store, alone: the best of 5, in ns.
-qint64 writeOneSeries(QString const& folder)
+// Writing one series into a new data object of a store, alone: the best of 5, in ns, as wall time
+// and as this thread's processor time.
+struct WriteTimes
+{
+    qint64 wallNs = std::numeric_limits<qint64>::max();
+    qint64 cpuNs = std::numeric_limits<qint64>::max();
+};
+
+WriteTimes writeOneSeries(QString const& folder)
 {
     JyxReference<Store> const store = SqliteStore::getStore(QDir(folder).filePath(QStringLiteral("write.jyxdb")), nullptr, true);
     JyxReference<Run> const run = store->newRun();
     QList<Channel::Type> const types = channelTypes();
     QVector<Measurement> const values = series(0);
-    qint64 best = std::numeric_limits<qint64>::max();
+    WriteTimes best;
     for (int i = 0; i < 5; ++i) {
         JyxReference<Data> const data = run->newData(store->getChannelByType(types.at(i % types.size())), false);
         QElapsedTimer timer;
+        qint64 const cpu = threadCpuNs();
         timer.start();
         data->setRawValues(values);
-        best = std::min(best, timer.nsecsElapsed());
+        best.wallNs = std::min(best.wallNs, timer.nsecsElapsed());
+        best.cpuNs = std::min(best.cpuNs, threadCpuNs() - cpu);
     }
     store->close();
     return best;
@@ -294,7 +337,8 @@ void BM_PullRuns(benchmark::State& state)
     double cycleMs = 0;
     double plainMs = 0;
     double peak = 0;
-    qint64 longestNs = 0;
+    TimingApplication::Longest downloading;
+    TimingApplication::Longest rest;
     double logMiB = 0;
     bool failed = false;
     for (auto _ : state) {
@@ -307,8 +351,10 @@ void BM_PullRuns(benchmark::State& state)
         });
         QObject::connect(store.data(), &QjStore::downloadingSyncStateChanged, [](QjStore::SyncState s) {
             timing()->measuring = s != QjStore::SYNC_STATE_DOWNLOADING_FINISHED;
+            timing()->measuringRest = !timing()->measuring;
         });
-        timing()->longestNs = 0;
+        timing()->downloading = TimingApplication::Longest();
+        timing()->restOfCycle = TimingApplication::Longest();
         resetPeakResident();
         double const resident = statusKiB("VmRSS:");
         QElapsedTimer timer;
@@ -318,8 +364,10 @@ void BM_PullRuns(benchmark::State& state)
         cycleMs = timer.nsecsElapsed() / 1e6;
         peak = (statusKiB("VmHWM:") - resident) * 1024.0;
         timing()->measuring = false;
-        longestNs = timing()->longestNs;
-        state.SetLabel(("longest pass: " + timing()->longestWhat).toStdString());
+        timing()->measuringRest = false;
+        downloading = timing()->downloading;
+        rest = timing()->restOfCycle;
+        state.SetLabel(("longest pass: " + downloading.what + "; after: " + rest.what).toStdString());
         failed = result != SYNC_RESULT_SUCCESS || store->getRuns().size() != runs;
         logMiB = QFileInfo(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)) + QStringLiteral("-wal")).size() / 1048576.0;
         store = nullptr;
@@ -331,15 +379,20 @@ void BM_PullRuns(benchmark::State& state)
     }
     if (failed)
         state.SkipWithError("The cycle did not bring every run");
-    qint64 const writeNs = writeOneSeries(folder.path());
+    WriteTimes const write = writeOneSeries(folder.path());
     QDir::setCurrent(previous);
     state.counters["cycleMs"] = cycleMs;
     state.counters["plainMs"] = plainMs;
     state.counters["ratio"] = cycleMs / plainMs;
     state.counters["peak/blob"] = peak / blobBytes;
-    state.counters["passMs"] = longestNs / 1e6;
-    state.counters["writeMs"] = writeNs / 1e6;
-    state.counters["pass/write"] = double(longestNs) / double(writeNs);
+    state.counters["passMs"] = downloading.wallNs / 1e6;
+    state.counters["writeMs"] = write.wallNs / 1e6;
+    state.counters["pass/write"] = double(downloading.wallNs) / double(write.wallNs);
+    state.counters["passCpuMs"] = downloading.cpuNs / 1e6;
+    state.counters["writeCpuMs"] = write.cpuNs / 1e6;
+    state.counters["cpuPass/write"] = double(downloading.cpuNs) / double(write.cpuNs);
+    state.counters["afterMs"] = rest.wallNs / 1e6;
+    state.counters["afterCpuMs"] = rest.cpuNs / 1e6;
     state.counters["logMiB"] = logMiB;
 }
 

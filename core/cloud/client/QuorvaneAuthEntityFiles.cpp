@@ -90,6 +90,16 @@ private:
     QString m_refusal;
 };
 
+// What the reply holds, in one piece: readAll() grows its result past what is there and so copies
+// it once more, which on the GUI thread costs as much as the rest of a download's handling.
+QByteArray readHeld(QNetworkReply* reply)
+{
+    QByteArray bytes = reply->read(reply->bytesAvailable());
+    if (reply->bytesAvailable() > 0)
+        bytes += reply->readAll();
+    return bytes;
+}
+
 // Feeds the blob's bytes to the receiver as they arrive (readyRead; the read-ahead waits for
 // them) and ends the transfer with exactly one of done() or failed(). The length is held to the
 // file's listing (BlobLength): a refused transfer is aborted and fails with the reason.
@@ -105,7 +115,7 @@ void followBlob(QObject* context, QNetworkReply* blob, QUrl const& url, EntityFi
     QObject::connect(blob, &QNetworkReply::readyRead, context, [blob, length, part]() mutable {
         if (blob->error() != QNetworkReply::NoError || !length->refusal().isEmpty())
             return;
-        QByteArray const bytes = blob->readAll();
+        QByteArray const bytes = readHeld(blob);
         if (!length->received(bytes.size())) {
             blob->abort();
             return;
@@ -122,7 +132,7 @@ void followBlob(QObject* context, QNetworkReply* blob, QUrl const& url, EntityFi
             failed(blobError(blob, url));
             return;
         }
-        QByteArray const rest = blob->readAll();
+        QByteArray const rest = readHeld(blob);
         if (!length->received(rest.size())) {
             failed(JyxOAuth::Error::local(length->refusal()));
             return;

@@ -106,8 +106,9 @@ void QjStore::downloadNextBatch()
     bool const newFiles = !m_newEntityFiles.isEmpty();
     if (!newFiles && m_updatedEntityFiles.isEmpty()) {
         QjSyncLogger::log(QStringLiteral("Finished with entity download chain."));
-        // What the decoded series took is handed back once the last of them is written.
-        releaseFreedMemory();
+        // What the decoded series took is handed back once the last of them is written, by
+        // another thread: giving pages back may take tens of milliseconds on a busy machine.
+        releaseFreedMemoryInBackground();
         m_downloadsDone = true;
         changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
         checkSyncState();

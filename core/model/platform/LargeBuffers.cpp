@@ -1,5 +1,7 @@
 #include "model/platform/LargeBuffers.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -61,10 +63,20 @@ void keepFreedMemoryForReuse()
 }
 
 namespace {
-std::atomic<int> s_releases{0};
-} // namespace
 
-void releaseFreedMemory()
+std::atomic<int> s_releases{0};
+
+// From now on the library trims its heap as it does by default: the free top of the heap beyond
+// 128 KiB goes back as it is freed.
+void trimHeapByDefault()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
+// Gives back what is free now: the kept blocks and the free pages of every heap.
+void giveFreedMemoryBack()
 {
     LargeBlock::releaseKept();
 #if defined(__SANITIZE_ADDRESS__)
@@ -72,11 +84,33 @@ void releaseFreedMemory()
     // both go back here.
     __sanitizer_purge_allocator();
 #elif defined(__GLIBC__)
-    // The library's default: the free top of the heap beyond 128 KiB goes back as it is freed.
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     malloc_trim(0);
 #endif
     s_releases.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void releaseFreedMemory()
+{
+    trimHeapByDefault();
+    giveFreedMemoryBack();
+}
+
+void releaseFreedMemoryInBackground()
+{
+    // The setting at once, so that work that asks to keep its memory after this call keeps it.
+    trimHeapByDefault();
+    QThreadPool::globalInstance()->start([] {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+        if (mallinfo2().fordblks < TRIM_WORTHWHILE_BYTES) {
+            LargeBlock::releaseKept();
+            s_releases.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+#endif
+        giveFreedMemoryBack();
+    });
 }
 
 int freedMemoryReleases()

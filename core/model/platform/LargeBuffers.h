@@ -64,7 +64,16 @@ void keepFreedMemoryForReuse();
 // holds no more memory after such work than before it. Safe to call from any thread, at any
 // time; costs a few milliseconds for each hundred MB given back.
 void releaseFreedMemory();
-// How often releaseFreedMemory() has run in this process (for tests).
+// The same for the GUI thread, which goes on at once: the memory goes back on a thread of the
+// process's pool, and the free pages of the C library's heaps only when the heaps hold at least
+// TRIM_WORTHWHILE_BYTES free. Giving pages back costs little on a quiet machine, but on a busy
+// virtual machine it takes tens of milliseconds (each free range is unmapped by itself, and every
+// unmapping waits for all the processors the program ran on), and the threads that use a heap
+// wait for it meanwhile, the GUI thread too. Less free memory than that stays for the process's
+// next work. The settings change at once, as with releaseFreedMemory().
+constexpr std::size_t TRIM_WORTHWHILE_BYTES = std::size_t(64) << 20;
+void releaseFreedMemoryInBackground();
+// How often freed memory has been given back in this process (for tests).
 int freedMemoryReleases();
 
 // Calls releaseFreedMemory() when it goes, on every way out of the work it is placed at the top of.

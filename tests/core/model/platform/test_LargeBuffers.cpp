@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <cstdlib>
@@ -141,6 +143,38 @@ TEST(LargeBuffers, ReleasingFreedMemoryGivesTheKeptBlocksBack)
         FreedMemoryRelease const release;
         EXPECT_EQ(freedMemoryReleases(), releases);
     }
+    EXPECT_EQ(freedMemoryReleases(), releases + 1);
+    EXPECT_EQ(LargeBlock::keptBytes(), 0u);
+}
+
+TEST(LargeBuffers, ReleasingInTheBackgroundLeavesTheCallerAtOnce)
+{
+    {
+        LargeBlock const a(std::size_t(8) << 20);
+        LargeBlock const b(std::size_t(4) << 20);
+    }
+    ASSERT_EQ(LargeBlock::keptBytes(), std::size_t(12) << 20);
+    // The pool's only thread is busy until the test lets it go: nothing the call hands to the
+    // pool can run before that.
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    int const threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started;
+    QSemaphore go;
+    pool->start([&] {
+        started.release();
+        go.acquire();
+    });
+    started.acquire();
+    int const releases = freedMemoryReleases();
+
+    releaseFreedMemoryInBackground();
+    EXPECT_EQ(freedMemoryReleases(), releases);
+    EXPECT_EQ(LargeBlock::keptBytes(), std::size_t(12) << 20);
+
+    go.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
     EXPECT_EQ(freedMemoryReleases(), releases + 1);
     EXPECT_EQ(LargeBlock::keptBytes(), 0u);
 }
