@@ -326,7 +326,10 @@ QString QjStore::getQjOwnerId(WithProperties* object, QString const& defaultId)
 {
     if (!object)
         return QString();
-    return object->getProperty(WithProperties::OWNER_ID, defaultId).toString();
+    // An empty owner id is no owner: a session imported by the guest (whose id is empty) keeps one
+    // after its store became a user's, and the cloud takes it for the user's as well.
+    QString const owner = object->getProperty(WithProperties::OWNER_ID).toString();
+    return owner.isEmpty() ? defaultId : owner;
 }
 
 void QjStore::setQjOwnerId(WithProperties* object, QString const& ownerId)

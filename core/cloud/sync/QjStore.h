@@ -193,7 +193,8 @@ public:
     static void setQjHandle(WithProperties* object, QString const& handle);
     static QString getQjAvatarUrl(WithProperties* object);
     static void setQjAvatarUrl(WithProperties* object, QString const& url);
-    // The object's cloud owner id, or defaultId when it carries none; empty for a null object.
+    // The object's cloud owner id, or defaultId when it carries none or an empty one; empty for a
+    // null object.
     static QString getQjOwnerId(WithProperties* object, QString const& defaultId);
     static void setQjOwnerId(WithProperties* object, QString const& ownerId);
 
