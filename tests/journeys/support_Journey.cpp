@@ -189,7 +189,8 @@ void JourneyTest::walk(std::function<void()> const& start, QList<Step> steps)
             sinceLastStep.restart();
             return;
         }
-        // A safety net: the window of the step never came; close what is open so the test ends.
+        // A safety net: the window of the step never came; close what is open (menus, then modal
+        // windows) so the test ends.
         if (sinceLastStep.elapsed() > 60000) {
             lost = step.name;
             QWidget* const top = QApplication::activeModalWidget();
@@ -198,6 +199,12 @@ void JourneyTest::walk(std::function<void()> const& start, QList<Step> steps)
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (widget->isVisible())
                     passed(widget, QStringLiteral("open-") + QString::fromLatin1(widget->metaObject()->className()));
+            }
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                passed(popup, QStringLiteral("left-open"));
+                popup->close();
+                if (QApplication::activePopupWidget() == popup)
+                    break;
             }
             while (QWidget* top = QApplication::activeModalWidget()) {
                 passed(top, QStringLiteral("left-open"));
