@@ -326,15 +326,18 @@ QString QjStore::getQjOwnerId(WithProperties* object, QString const& defaultId)
 {
     if (!object)
         return QString();
-    // An empty owner id is no owner: a session imported by the guest (whose id is empty) keeps one
-    // after its store became a user's, and the cloud takes it for the user's as well.
-    QString const owner = object->getProperty(WithProperties::OWNER_ID).toString();
-    return owner.isEmpty() ? defaultId : owner;
+    return object->getProperty(WithProperties::OWNER_ID, defaultId).toString();
 }
 
 void QjStore::setQjOwnerId(WithProperties* object, QString const& ownerId)
 {
     setPropertyText(object, WithProperties::OWNER_ID, ownerId);
+}
+
+bool QjStore::isOwnedByAnother(WithProperties* object, QString const& userId)
+{
+    QString const owner = getQjOwnerId(object, userId);
+    return !owner.isEmpty() && owner != userId;
 }
 
 QString const QjStore::DEFAULT_WEB_SITE_ROOT = QStringLiteral("https://www.pellwick.com");
