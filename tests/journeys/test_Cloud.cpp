@@ -222,24 +222,21 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     // account menu, the lap panel's "Share" dialog, the download of a session's data.
     look(window->statusBar(), QStringLiteral("status-bar"));
     auto const popupMenu = []() -> QWidget* { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
-    QStringList accountEntries;
-    QStringList syncEntries;
-    walk([&] { QTest::mouseClick(accountButton, Qt::LeftButton); },
-        {{QStringLiteral("account-menu-logged-in"), popupMenu, [&](QWidget* shown) {
-              look(shown, QStringLiteral("account-menu-logged-in"));
-              for (QAction* action : static_cast<QMenu*>(shown)->actions())
-                  accountEntries.append(action->text());
-              QTest::keyClick(shown, Qt::Key_Escape);
-          }}});
-    EXPECT_EQ(accountEntries, QStringList({QStringLiteral("Sync"), QStringLiteral("Profile"), QStringLiteral("Logout")}));
-    walk([&] { QTest::mouseClick(syncButton, Qt::LeftButton); },
-        {{QStringLiteral("sync-menu"), popupMenu, [&](QWidget* shown) {
-              look(shown, QStringLiteral("sync-menu"));
-              for (QAction* action : static_cast<QMenu*>(shown)->actions())
-                  syncEntries.append(action->text());
-              QTest::keyClick(shown, Qt::Key_Escape);
-          }}});
-    EXPECT_FALSE(syncEntries.isEmpty());
+    // The menu a click on the button opens: looked at, its entries noted, closed with Escape.
+    auto const menuOf = [&](QWidget* button, QString const& name) {
+        QStringList entries;
+        walk([&] { QTest::mouseClick(button, Qt::LeftButton); },
+            {{name, popupMenu, [&](QWidget* shown) {
+                  look(shown, name);
+                  for (QAction* action : static_cast<QMenu*>(shown)->actions())
+                      entries.append(action->text());
+                  QTest::keyClick(shown, Qt::Key_Escape);
+              }}});
+        return entries;
+    };
+    EXPECT_EQ(menuOf(accountButton, QStringLiteral("account-menu-logged-in")),
+              QStringList({QStringLiteral("Sync"), QStringLiteral("Profile"), QStringLiteral("Logout")}));
+    EXPECT_FALSE(menuOf(syncButton, QStringLiteral("sync-menu")).isEmpty());
     RunRef const accountRun = account->getRuns().first();
     selectLapRows(accountRun, {1});
     SessionWidget* const accountSession = sessionOf(accountRun);
