@@ -1,13 +1,19 @@
 #include "support_Journey.h"
 
+#include "settings/JyxSettings.h"
+#include "startup/Startup.h"
 #include "state/GlobalState.h"
+#include "update/UpdateManager.h"
+#include "windows/main/ProgramHost.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "store/engine/SampleData.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -130,8 +136,12 @@ void JourneyTest::TearDown()
         m_store->close();
     m_store = JyxReference<Store>();
     QDir::setCurrent(m_previousFolder);
+    for (auto const& variable : m_homeBefore)
+        qputenv(variable.first.constData(), variable.second);
+    SampleData::setFolder(QString());
     for (QString const& problem : m_messages->problems())
-        EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support "))) << problem.toStdString();
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support ")) || m_expectedWarnings.contains(problem))
+            << problem.toStdString();
     m_messages.reset();
 }
 
@@ -179,7 +189,8 @@ void JourneyTest::walk(std::function<void()> const& start, QList<Step> steps)
             sinceLastStep.restart();
             return;
         }
-        // A safety net: the window of the step never came; close what is open so the test ends.
+        // A safety net: the window of the step never came; close what is open (menus, then modal
+        // windows) so the test ends.
         if (sinceLastStep.elapsed() > 60000) {
             lost = step.name;
             QWidget* const top = QApplication::activeModalWidget();
@@ -188,6 +199,12 @@ void JourneyTest::walk(std::function<void()> const& start, QList<Step> steps)
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (widget->isVisible())
                     passed(widget, QStringLiteral("open-") + QString::fromLatin1(widget->metaObject()->className()));
+            }
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                passed(popup, QStringLiteral("left-open"));
+                popup->close();
+                if (QApplication::activePopupWidget() == popup)
+                    break;
             }
             while (QWidget* top = QApplication::activeModalWidget()) {
                 passed(top, QStringLiteral("left-open"));
@@ -283,6 +300,80 @@ void JourneyTest::openMainWindow()
     passed(m_window.get(), QStringLiteral("main-window"));
 }
 
+namespace {
+
+// The program's windows at start; the journey runs in place of the event loop.
+class JourneyHost : public ProgramHost
+{
+public:
+    std::function<void(MainDockingWindow*)> made;
+    std::function<void()> journey;
+
+    std::unique_ptr<QWidget> createMainWindow(StoreRef& store) override
+    {
+        std::unique_ptr<QWidget> window = ProgramHost::createMainWindow(store);
+        made(static_cast<MainDockingWindow*>(window.get()));
+        return window;
+    }
+    // Tests never reach the internet: a manager without the update key asks nobody.
+    UpdateManager* createUpdateManager(QWidget* window) override
+    {
+        auto* manager = new UpdateManager(window, QString(), {}, {}, QByteArray());
+        static_cast<MainDockingWindow*>(window)->setUpdateManager(manager);
+        return manager;
+    }
+    int runEventLoop() override
+    {
+        journey();
+        return 0;
+    }
+};
+
+} // namespace
+
+int JourneyTest::startProgram(QList<Step> const& beforeMainWindow, std::function<void()> const& journey)
+{
+    // A home of the start's own: no settings file, so nothing was agreed to yet.
+    QDir const home(m_folder->filePath(QStringLiteral("home")));
+    for (char const* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        m_homeBefore.append({QByteArray(variable), qgetenv(variable)});
+        QByteArray const path = QByteArray(variable) == "HOME" ? home.path().toUtf8()
+            : QByteArray(variable) == "XDG_CONFIG_HOME"        ? home.filePath(QStringLiteral(".config")).toUtf8()
+            : QByteArray(variable) == "XDG_DATA_HOME"          ? home.filePath(QStringLiteral(".local/share")).toUtf8()
+                                                               : home.filePath(QStringLiteral(".cache")).toUtf8();
+        QDir().mkpath(QString::fromUtf8(path));
+        qputenv(variable, path);
+    }
+    EXPECT_FALSE(QFileInfo::exists(JyxSettings::settingsFileName()));
+    // The sample session the build writes (an installed program finds it beside itself).
+    SampleData::setFolder(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER));
+    // A data folder without older store files, as at every first start.
+    m_expectedWarnings.append(QStringLiteral("Unable to create Qj store from old store."));
+
+    JourneyHost host;
+    host.made = [this](MainDockingWindow* window) {
+        ++m_mainWindowsMade;
+        m_startedWindow = window;
+    };
+    host.journey = [&] {
+        m_store = GlobalState::instance()->getStore();
+        bool const shown = m_startedWindow && QTest::qWaitForWindowExposed(m_startedWindow.data());
+        EXPECT_TRUE(shown);
+        if (shown) {
+            passed(m_startedWindow, QStringLiteral("main-window"));
+            journey();
+        }
+        if (m_startedWindow)
+            m_startedWindow->close();
+    };
+    int exitCode = -1;
+    walk([&] {
+        Startup startup(host);
+        exitCode = startup.run();
+    }, beforeMainWindow);
+    return exitCode;
+}
+
 } // namespace pellwick::test
 
 // ---- Journeys over one imported session ----
@@ -313,6 +404,7 @@ void JourneyTest::openMainWindow()
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -320,6 +412,7 @@ void JourneyTest::openMainWindow()
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QToolButton>
 
 namespace pellwick::test {
 
@@ -348,9 +441,41 @@ void chooseInFileDialog(QWidget* dialog, QString const& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
+QStringList cutTexts(QWidget* window)
+{
+    QStringList cut;
+    auto const note = [&cut](QWidget* widget, QString const& text) {
+        cut.append(QStringLiteral("%1 %2: %3 (shown %4x%5, needs %6x%7)")
+                       .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text)
+                       .arg(widget->width())
+                       .arg(widget->height())
+                       .arg(widget->sizeHint().width())
+                       .arg(widget->sizeHint().height()));
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || label->text().isEmpty())
+            continue;
+        bool const fits = label->wordWrap()
+            ? label->heightForWidth(label->width()) <= label->height()
+            : label->sizeHint().width() <= label->width() && label->sizeHint().height() <= label->height();
+        if (!fits)
+            note(label, label->text());
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->text().isEmpty())
+            continue;
+        auto* const tool = qobject_cast<QToolButton*>(button);
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            continue;
+        if (button->sizeHint().width() > button->width() || button->sizeHint().height() > button->height())
+            note(button, button->text());
+    }
+    return cut;
+}
+
 QStringList SessionJourneyTest::importFromFile(QString const& path)
 {
-    MainDockingWindow* const window = m_window.get();
+    MainDockingWindow* const window = mainWindow();
     QStringList reviewedTimes;
     walk(
         [&] {
@@ -387,7 +512,7 @@ QStringList SessionJourneyTest::importFromFile(QString const& path)
 
 SessionWidget* SessionJourneyTest::sessionOf(RunRef const& run)
 {
-    LapSelectionWidget* const panel = m_window->lapSelectionWidget();
+    LapSelectionWidget* const panel = mainWindow()->lapSelectionWidget();
     if (!waitUntil([&] { return panel->sessionWidget(run) && panel->sessionWidget(run)->isExpanded(); }))
         return nullptr;
     return panel->sessionWidget(run);
@@ -418,13 +543,13 @@ void SessionJourneyTest::selectLapRows(RunRef const& run, QList<int> const& rows
                           list->visualRect(index).center());
         first = false;
     }
-    passed(m_window.get(), QStringLiteral("laps-selected"));
+    passed(mainWindow(), QStringLiteral("laps-selected"));
 }
 
 QStringList SessionJourneyTest::splitTrack(QString const& layoutName)
 {
     QStringList splitRows;
-    walk([&] { m_window->form()->actionTracks->trigger(); },
+    walk([&] { mainWindow()->form()->actionTracks->trigger(); },
         {{QStringLiteral("tracks"), modal<TrackManagementWindow>(),
              [layoutName](QWidget* shown) {
                  Ui_TrackManagementWindow* form = static_cast<TrackManagementWindow*>(shown)->form();
@@ -477,15 +602,15 @@ QStringList SessionJourneyTest::splitTrack(QString const& layoutName)
 QStringList SessionJourneyTest::splitTimesRows()
 {
     QStringList shownRows;
-    m_window->form()->actionSplit_Times->trigger();
+    mainWindow()->form()->actionSplit_Times->trigger();
     SplitTimeAnalysisWidget* view = nullptr;
     bool const shown = waitUntil([&] {
-        view = qobject_cast<SplitTimeAnalysisWidget*>(m_window->centralView());
+        view = qobject_cast<SplitTimeAnalysisWidget*>(mainWindow()->centralView());
         return view && view->stackedRunWidgets().size() == 1
             && !view->stackedRunWidgets().first()->table()->isRefreshPending()
             && view->stackedRunWidgets().first()->table()->rowCount() > 0;
     });
-    passed(m_window.get(), QStringLiteral("split-times"));
+    passed(mainWindow(), QStringLiteral("split-times"));
     if (!shown)
         return shownRows;
     RunSplitTimeAnalysisTable* table = view->stackedRunWidgets().first()->table();

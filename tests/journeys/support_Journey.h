@@ -24,6 +24,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -74,6 +75,16 @@ protected:
     // The main window as the program makes it, on the user's store of this data folder.
     void openMainWindow();
 
+    // The program's start as a new racer meets it: a home of its own without a settings file,
+    // the start-up with the program's own windows over the data folder. `beforeMainWindow`
+    // answers the windows the start shows before the main window (the agreement); `journey` runs
+    // in place of the program's event loop, with the main window shown (mainWindow()) over the
+    // user's store (m_store), which it then closes as the user closes it. Returns the start-up's
+    // exit code; m_mainWindowsMade counts the main windows it made.
+    int startProgram(QList<Step> const& beforeMainWindow, std::function<void()> const& journey);
+    // The main window of the journey: the one the fixture opened or the one the start made.
+    MainDockingWindow* mainWindow() const { return m_window ? m_window.get() : m_startedWindow.data(); }
+
     // The offscreen platform notes what it cannot do for a window (size hints, raising, grabbing
     // the keyboard); any other warning fails the journey.
     std::unique_ptr<MessageCatcher> m_messages;
@@ -82,6 +93,11 @@ protected:
     QString m_shotFolder;
     JyxReference<Store> m_store;
     std::unique_ptr<MainDockingWindow> m_window;
+    QPointer<MainDockingWindow> m_startedWindow; // owned by the start-up
+    QList<QPair<QByteArray, QByteArray>> m_homeBefore; // the variables the start's home replaced
+    int m_mainWindowsMade = 0;
+    // Warnings the way is known to give (in the program's log as at any such start).
+    QStringList m_expectedWarnings;
     QList<QPair<QString, QImage>> m_pictures;
 };
 
@@ -159,5 +175,9 @@ void clickOnPlot(QWidget* plot, QPoint const& at);
 QPushButton* pushButtonWithText(QWidget* window, QString const& text);
 // A file dialog answered as a person would: the path typed into "File name", then Enter.
 void chooseInFileDialog(QWidget* dialog, QString const& path);
+// The texts of the window's shown labels and buttons that do not fit where they are shown (a
+// label's size hint, or for a wrapped label its height at its width; a button's size hint, which
+// holds its text): "<class> <object name>: <text>" for each.
+QStringList cutTexts(QWidget* window);
 
 } // namespace pellwick::test

@@ -1,8 +1,9 @@
 // A racer's first log-in and the cloud: a session imported through Import -> From file as a guest,
 // "Log in to Cloud" from the account button, the provider's page (played by the fake service on
 // loopback HTTPS with its own CA), "Copy existing data?" answered Yes, the status bar's sync
-// button from syncing to synced; then another computer of the same racer syncs and holds the
-// session with the same laps.
+// button from syncing to synced; each cloud window a logged-in racer opens (the sync button and
+// its menu, the account menu, "Share", the download of a session's data) shows its texts whole;
+// then another computer of the same racer syncs and holds the session with the same laps.
 //
 // The log-in listens on the client's callback ports: this test holds the lock on them that the
 // log-in tests hold (tests/journeys/CMakeLists.txt).
@@ -14,11 +15,15 @@
 #include "application/JyxApplication.h"
 #include "cloud/QuorvaneAction.h"
 #include "cloud/QuorvaneSyncManager.h"
+#include "cloud/SessionDataDownloadDialog.h"
+#include "cloud/ShareRunDialog.h"
 #include "cloud/StoreSyncButton.h"
 #include "settings/JyxSettings.h"
 #include "settings/SecretStore.h"
 #include "state/GlobalState.h"
+#include "widgets/ListViews.h"
 #include "windows/laps/LapModel.h"
+#include "windows/laps/SessionWidget.h"
 #include "windows/main/MainWindowForm.h"
 
 #include "cloud/client/QuorvaneAuth.h"
@@ -29,13 +34,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -147,6 +155,17 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     // sends the browser back to the program; the guest's data go to the account.
     QWidget* const accountButton = window->form()->toolBar->widgetForAction(window->accountAction());
     ASSERT_NE(accountButton, nullptr);
+    // Each cloud window as it opens: its picture, and none of its texts cut.
+    QDir const cloudWindows(m_folder->filePath(QStringLiteral("cloud-windows")));
+    ASSERT_TRUE(cloudWindows.mkpath(QStringLiteral(".")));
+    auto const look = [&](QWidget* shown, QString const& name) {
+        // As a person sees it: laid out after its last change.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        passed(shown, name);
+        shown->grab().save(cloudWindows.filePath(name + QStringLiteral(".png")));
+        EXPECT_EQ(cutTexts(shown), QStringList()) << name.toStdString();
+    };
     QStringList menuEntries;
     QString question;
     walk(
@@ -173,6 +192,7 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
             {QStringLiteral("copy-existing-data"), modal<QMessageBox>(QStringLiteral("Copy existing data?")),
                 [&](QWidget* shown) {
                     auto* box = static_cast<QMessageBox*>(shown);
+                    look(box, QStringLiteral("copy-existing-data"));
                     question = box->text();
                     QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
                 }}});
@@ -197,6 +217,69 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     ASSERT_EQ(account->getRuns().size(), 1);
     EXPECT_EQ(lapPanelTimes(account->getRuns().first()), shownHere);
     EXPECT_EQ(m_cloud->records(QStringLiteral("session")).size(), 1);
+
+    // The cloud windows of a logged-in racer: the status bar's sync button and its menu, the
+    // account menu, the lap panel's "Share" dialog, the download of a session's data.
+    look(window->statusBar(), QStringLiteral("status-bar"));
+    auto const popupMenu = []() -> QWidget* { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    // The menu a click on the button opens: looked at, its entries noted, closed with Escape.
+    auto const menuOf = [&](QWidget* button, QString const& name) {
+        QStringList entries;
+        walk([&] { QTest::mouseClick(button, Qt::LeftButton); },
+            {{name, popupMenu, [&](QWidget* shown) {
+                  look(shown, name);
+                  for (QAction* action : static_cast<QMenu*>(shown)->actions())
+                      entries.append(action->text());
+                  QTest::keyClick(shown, Qt::Key_Escape);
+              }}});
+        return entries;
+    };
+    EXPECT_EQ(menuOf(accountButton, QStringLiteral("account-menu-logged-in")),
+              QStringList({QStringLiteral("Sync"), QStringLiteral("Profile"), QStringLiteral("Logout")}));
+    EXPECT_FALSE(menuOf(syncButton, QStringLiteral("sync-menu")).isEmpty());
+    RunRef const accountRun = account->getRuns().first();
+    selectLapRows(accountRun, {1});
+    SessionWidget* const accountSession = sessionOf(accountRun);
+    ASSERT_NE(accountSession, nullptr);
+    QListView* const lapList = accountSession->form()->listLaps;
+    QPoint const onLap = lapList->visualRect(lapList->model()->index(1, 0)).center();
+    QString shareTitle;
+    walk(
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, onLap, lapList->viewport()->mapToGlobal(onLap));
+            QApplication::sendEvent(lapList->viewport(), &event);
+        },
+        {{QStringLiteral("lap-menu"), popupMenu,
+             [](QWidget* shown) {
+                 auto* menu = static_cast<QMenu*>(shown);
+                 QAction* share = nullptr;
+                 QStringList entries;
+                 for (QAction* action : menu->actions()) {
+                     entries.append(action->text());
+                     if (action->text() == QStringLiteral("Share"))
+                         share = action;
+                 }
+                 if (!share) {
+                     ADD_FAILURE() << "no Share in " << entries.join(QStringLiteral(" | ")).toStdString();
+                     menu->close();
+                     return;
+                 }
+                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(share).center());
+             }},
+            {QStringLiteral("share"), modal<ShareRunDialog>(), [&](QWidget* shown) {
+                 auto* dialog = static_cast<ShareRunDialog*>(shown);
+                 shareTitle = dialog->windowTitle();
+                 look(dialog, QStringLiteral("share"));
+                 dialog->reject();
+             }}});
+    EXPECT_FALSE(shareTitle.isEmpty());
+    {
+        SessionDataDownloadDialog download(account.dynamicCast<QjStore>(), RunSet{accountRun}, window);
+        download.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&download));
+        look(&download, QStringLiteral("session-data-download"));
+        download.reject();
+    }
 
     // The racer's other computer: its own data folder, the same account.
     QTemporaryDir otherFolder;

@@ -347,8 +347,7 @@ void SessionWidget::hideLaps()
 
 bool SessionWidget::isReadOnly() const
 {
-    QString const userId = JyxSettings::getMostRecentUser().id;
-    return QjStore::getQjOwnerId(run.data(), userId) != userId;
+    return QjStore::isOwnedByAnother(run.data(), JyxSettings::getMostRecentUser().id);
 }
 
 void SessionWidget::handleRunChanged(RunRef const& changed, Run::Fields field)

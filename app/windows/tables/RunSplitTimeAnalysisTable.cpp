@@ -433,8 +433,7 @@ bool RunSplitTimeAnalysisTable::isReadOnly() const
 {
     if (!run)
         return true;
-    QString const userId = JyxSettings::getMostRecentUser().id;
-    return QjStore::getQjOwnerId(run.data(), userId) != userId;
+    return QjStore::isOwnedByAnother(run.data(), JyxSettings::getMostRecentUser().id);
 }
 
 void RunSplitTimeAnalysisTable::hideLaps()

@@ -334,6 +334,12 @@ void QjStore::setQjOwnerId(WithProperties* object, QString const& ownerId)
     setPropertyText(object, WithProperties::OWNER_ID, ownerId);
 }
 
+bool QjStore::isOwnedByAnother(WithProperties* object, QString const& userId)
+{
+    QString const owner = getQjOwnerId(object, userId);
+    return !owner.isEmpty() && owner != userId;
+}
+
 QString const QjStore::DEFAULT_WEB_SITE_ROOT = QStringLiteral("https://www.pellwick.com");
 
 QString QjStore::getUserHandleLink(JyxReference<Driver> const& driver, QString const& webSiteRoot)

@@ -196,6 +196,10 @@ public:
     // The object's cloud owner id, or defaultId when it carries none; empty for a null object.
     static QString getQjOwnerId(WithProperties* object, QString const& defaultId);
     static void setQjOwnerId(WithProperties* object, QString const& ownerId);
+    // Whether the object is another cloud user's than userId's: it carries an owner id that is not
+    // empty and not userId. An empty owner id is nobody's: the guest's imports carry one, and keep
+    // it after the guest's store became the store of the user who logged in.
+    static bool isOwnedByAnother(WithProperties* object, QString const& userId);
 
     // The web site whose "<root>/users/<handle>" pages show the users' public profiles.
     static QString const DEFAULT_WEB_SITE_ROOT;

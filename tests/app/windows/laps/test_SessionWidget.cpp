@@ -190,6 +190,13 @@ TEST_F(SessionWidgetTest, MenusFollowOwnershipAndSelection)
     lapMenu.reset(widget->buildLapListMenu());
     EXPECT_FALSE(entry(lapMenu.get(), QStringLiteral("Change Lap Color"))->isEnabled());
 
+    // A session imported before logging in (as the guest, whose id is empty) and taken into the
+    // account with the guest's data: no owner, so the user's.
+    first->setProperty(WithProperties::OWNER_ID, QStringLiteral(""));
+    EXPECT_FALSE(widget->isReadOnly());
+    header.reset(widget->buildHeaderMenu());
+    EXPECT_NE(entry(header.get(), QStringLiteral("Share")), nullptr);
+
     // Another user's session.
     first->setProperty(WithProperties::OWNER_ID, QStringLiteral("someone else"));
     EXPECT_TRUE(widget->isReadOnly());

@@ -406,6 +406,22 @@ TEST_F(QjStoreTest, CloudIdsAreGeneratedWhenNotUsable)
     EXPECT_TRUE(QjStore::getQjOwnerId(nullptr, QStringLiteral("d")).isEmpty());
     QjStore::setQjOwnerId(kept.data(), QString());
     EXPECT_TRUE(QjStore::getQjOwnerId(kept.data(), QStringLiteral("d")).isEmpty());
+    // Another user's: an owner id that is neither empty nor the user's. The guest's imports carry
+    // an empty one, and stay the user's once the guest's store became the user's.
+    struct Owned
+    {
+        char const* owner; // nullptr: none stored
+        char const* user;
+        bool another;
+    };
+    for (Owned const& c : {Owned{nullptr, "me", false}, Owned{"", "me", false}, Owned{"me", "me", false},
+             Owned{"them", "me", true}, Owned{nullptr, "", false}, Owned{"", "", false}, Owned{"them", "", true}}) {
+        RunRef const run = qj->newRun();
+        if (c.owner)
+            QjStore::setQjOwnerId(run.data(), QString::fromLatin1(c.owner));
+        EXPECT_EQ(QjStore::isOwnedByAnother(run.data(), QString::fromLatin1(c.user)), c.another)
+            << (c.owner ? c.owner : "(none)") << " for " << c.user;
+    }
     QjStore::setQjHandle(kept.data(), QStringLiteral("hh"));
     QjStore::setQjAvatarUrl(kept.data(), QStringLiteral("https://a/b.png"));
     EXPECT_EQ(QjStore::getQjHandle(kept.data()), QStringLiteral("hh"));
