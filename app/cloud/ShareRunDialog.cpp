@@ -224,12 +224,12 @@ void ShareRunDialog::fillRecipients()
     if (!qobject_cast<QjStore*>(store.data()))
         return;
     QString const userId = JyxSettings::getMostRecentUser().id;
-    QString const ownerId = QjStore::getQjOwnerId(run.data(), userId);
-    if (!ownerId.isEmpty() && ownerId != userId)
+    if (QjStore::isOwnedByAnother(run.data(), userId))
         return; // another user's session
 
+    // The user's own session, also one imported before logging in (its owner is empty).
     JyxReference<Driver> const owner
-        = ownerId.isEmpty() ? JyxReference<Driver>() : store->getDriverWithProperty(WithProperties::CLOUD_ID, ownerId);
+        = userId.isEmpty() ? JyxReference<Driver>() : store->getDriverWithProperty(WithProperties::CLOUD_ID, userId);
     if (owner)
         ui->sharedWith->add(recipientName(owner), false, false, SharedWithWidget::UserRecipient);
     for (JyxReference<Driver> const& driver : run->getDriversSharedWith())

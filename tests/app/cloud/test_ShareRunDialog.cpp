@@ -198,6 +198,17 @@ TEST_F(ShareRunDialogTest, SummaryLinksEscapeTheServicesTexts)
     EXPECT_TRUE(dialog.form()->labelDriverImage->isHidden());
 }
 
+// A session imported before logging in keeps an empty owner: it is the user's, listed first.
+TEST_F(ShareRunDialogTest, AGuestsSessionListsTheUserAsItsOwner)
+{
+    JyxReference<::Run> guest = cloudRun(QStringLiteral("6f1c2b8e-0000-4000-8000-000000000003"), QString());
+    QjStore::setQjOwnerId(guest.data(), QString());
+    guest->shareWith(bob);
+    ShareRunDialog dialog(guest, nullptr);
+    EXPECT_EQ(dialog.form()->sharedWith->names(), (QStringList{"bob", "me"}));
+    EXPECT_FALSE(removable(dialog, QStringLiteral("me"))) << "the owner's row is fixed";
+}
+
 TEST_F(ShareRunDialogTest, AnotherUsersSessionListsNoRecipients)
 {
     JyxReference<::Run> foreign = cloudRun(QStringLiteral("6f1c2b8e-0000-4000-8000-000000000002"), QStringLiteral("u2"));
