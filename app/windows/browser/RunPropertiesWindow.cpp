@@ -168,8 +168,7 @@ RunPropertiesWindow::RunPropertiesWindow(JyxReference<Store> const& store, JyxRe
     refreshVideoInputs();
 
     QString const userId = JyxSettings::getMostRecentUser().id;
-    QString const owner = QjStore::getQjOwnerId(run.data(), userId);
-    setReadOnly(owner != userId);
+    setReadOnly(QjStore::isOwnedByAnother(run.data(), userId));
 
     labelClearVideo->setContentsMargins(0, 0, 5, 0);
     connect(labelClearVideo, &ClickableLabel::clicked, this, &RunPropertiesWindow::on_labelClearVideo_clicked);

@@ -960,7 +960,7 @@ QMenu* RunSelectionDialog::createContextMenu()
     QString const userId = JyxSettings::getMostRecentUser().id;
     bool allOwn = true;
     for (RunRef const& run : selected)
-        allOwn = allOwn && QjStore::getQjOwnerId(run.data(), userId) == userId;
+        allOwn = allOwn && !QjStore::isOwnedByAnother(run.data(), userId);
 
     auto* menu = new QMenu(this);
     menu->addAction(getIcon(QStringLiteral("add")), tr("Open Session(s)", nullptr, count), this,
@@ -977,7 +977,7 @@ QMenu* RunSelectionDialog::createContextMenu()
         menu->addSeparator();
         menu->addAction(getIcon(QStringLiteral("editrun")), tr("Session properties"), this,
                         [this, run] { showRunProperties(run); });
-        if (JyxSettings::profileDownloaded() && QjStore::getQjOwnerId(run.data(), userId) == userId) {
+        if (JyxSettings::profileDownloaded() && !QjStore::isOwnedByAnother(run.data(), userId)) {
             menu->addAction(getIcon(QStringLiteral("upload")), tr("Sharing"), this, [this, run] {
                 ShareRunDialog dialog(run, this);
                 dialog.exec();

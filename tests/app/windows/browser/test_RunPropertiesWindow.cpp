@@ -1,4 +1,5 @@
 #include "windows/browser/RunPropertiesWindow.h"
+#include "settings/JyxSettings.h"
 #include "widgets/Labels.h"
 
 #include "video/VideoManagement.h"
@@ -233,6 +234,21 @@ TEST_F(RunPropertiesWindowTest, PreferGpsNeedsAGpsDistanceChannel)
     window.preferGPSDistanceBox()->setChecked(false);
     clickOk(window);
     EXPECT_TRUE(run->getPreferGPSDistance());
+}
+
+// A session imported before logging in keeps an empty owner: it stays the user's, editable.
+TEST_F(RunPropertiesWindowTest, AGuestsRunStaysEditable)
+{
+    JyxSettings::setMostRecentUser(JyxSettings::User(QStringLiteral("me"), QStringLiteral("me"), QStringLiteral("Me"),
+                                                     {}, {}, QDateTime::currentDateTimeUtc(), {}));
+    RunRef const run = makeRun({60.0});
+    run->setProperty(WithProperties::OWNER_ID, QStringLiteral(""));
+    {
+        RunPropertiesWindow window(store, run, nullptr);
+        EXPECT_FALSE(window.isReadOnly());
+        EXPECT_TRUE(window.nameEdit()->isEnabled());
+    }
+    JyxSettings::clearMostRecentUser();
 }
 
 TEST_F(RunPropertiesWindowTest, AnotherUsersRunIsReadOnlyAndOkWritesNothing)

@@ -1,5 +1,6 @@
 #include "windows/browser/RunSelectionDialog.h"
 
+#include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
 #include "state/StatePrompts.h"
 #include "widgets/ListViews.h"
@@ -371,6 +372,14 @@ TEST_F(RunSelectionDialogTest, OkOpensTheSelectionAndTheMenuFollowsIt)
                                   QStringLiteral("Session properties")}));
     EXPECT_TRUE(menu->actions().at(1)->isEnabled()); // "Download Session(s)"
     EXPECT_TRUE(menu->actions().at(2)->isEnabled()); // a run without owner counts as the user's own
+    // So does one imported before logging in, whose owner is stored empty, once the user has logged in.
+    JyxSettings::setMostRecentUser(JyxSettings::User(QStringLiteral("me"), QStringLiteral("me"), QStringLiteral("Me"),
+                                                     {}, {}, QDateTime::currentDateTimeUtc(), {}));
+    b2->setProperty(WithProperties::OWNER_ID, QStringLiteral(""));
+    std::unique_ptr<QMenu> guestMenu(dialog.createContextMenu());
+    JyxSettings::clearMostRecentUser();
+    ASSERT_TRUE(guestMenu);
+    EXPECT_TRUE(guestMenu->actions().at(2)->isEnabled());
 
     QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
