@@ -564,8 +564,7 @@ QList<JyxReference<TrackLayout>> SetupWindow::ownTrackLayouts() const
     QString userId = JyxSettings::getMostRecentUser().id;
     QList<JyxReference<TrackLayout>> own;
     for (JyxReference<TrackLayout> const& layout : layouts) {
-        QString owner = QjStore::getQjOwnerId(dynamic_cast<WithProperties*>(layout.data()), userId);
-        if (owner.isEmpty() || owner == userId)
+        if (!QjStore::isOwnedByAnother(dynamic_cast<WithProperties*>(layout.data()), userId))
             own.append(layout);
     }
     return own;

@@ -384,9 +384,7 @@ void TrackManagementWindow::loadLayout(UiTrackLayout const& copy)
         if (copy.layout->isOfficial()) {
             locked = true;
         } else {
-            QString const userId = JyxSettings::getMostRecentUser().id;
-            QString const owner = QjStore::getQjOwnerId(copy.layout.data(), userId);
-            locked = !owner.isEmpty() && owner != userId;
+            locked = QjStore::isOwnedByAnother(copy.layout.data(), JyxSettings::getMostRecentUser().id);
         }
     }
     setReadOnly(locked);
