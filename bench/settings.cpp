@@ -8,6 +8,7 @@
 
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
+#include "WidgetBenchMain.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -85,7 +86,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PELLWICK_PAUSE_LEAK_CHECK();
     QGuiApplication app(argc, argv);
+    PELLWICK_RESUME_LEAK_CHECK();
     QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 //   ./build/bench/store_backup [--benchmark_filter=...]    (store size: 500 MB)
 
 #include "BenchSupport.h"
+#include "WidgetBenchMain.h"
 
 #include "windows/dialogs/StoreBackupDialog.h"
 
@@ -103,7 +104,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PELLWICK_PAUSE_LEAK_CHECK();
     QApplication app(argc, argv);
+    PELLWICK_RESUME_LEAK_CHECK();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

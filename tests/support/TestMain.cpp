@@ -16,12 +16,20 @@
 
 #ifdef PELLWICK_TEST_GUI
 #include <QApplication>
+// The leak checker's switches, when the sanitizer runtime is loaded (weak: absent otherwise).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+#define PELLWICK_PAUSE_LEAK_CHECK() (__lsan_disable ? __lsan_disable() : void())
+#define PELLWICK_RESUME_LEAK_CHECK() (__lsan_enable ? __lsan_enable() : void())
 
-// Qt 5.15's offscreen platform plugin never frees the screen it creates, so LeakSanitizer
-// reports it when a GUI test program ends. Only allocations made inside the plugin are
-// suppressed: the plugin's code allocates them itself, so the innermost frame of the ordinary
-// (fast) unwinding already names the plugin. The full unwinding on every allocation would cost
-// the GUI tests more than half their time.
+// Qt 5.15's offscreen platform plugin never frees the screen it creates while the application
+// object starts. What the application object allocates as it starts is never counted as a leak
+// (main below): a leak matched against a suppression has its stack symbolized at exit, which
+// reads the debug information of every library and cost each GUI test program about 0.4 s.
+// A screen the plugin creates later is still suppressed here: only allocations made inside the
+// plugin are, since the plugin's code allocates them itself, so the innermost frame of the
+// ordinary (fast) unwinding already names the plugin. The full unwinding on every allocation
+// would cost the GUI tests more than half their time.
 extern "C" char const* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n";
@@ -151,7 +159,9 @@ int main(int argc, char** argv)
     if (!pellwick::test::selectTestSource(argc, argv))
         return 2;
 #ifdef PELLWICK_TEST_GUI
+    PELLWICK_PAUSE_LEAK_CHECK();
     QApplication app(argc, argv);
+    PELLWICK_RESUME_LEAK_CHECK();
 #else
     QCoreApplication app(argc, argv);
 #endif
