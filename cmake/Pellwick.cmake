@@ -12,6 +12,7 @@ if(NOT DEFINED PELLWICK_SHARED_LIBS)
     set(PELLWICK_SHARED_LIBS ${PELLWICK_SANITIZE})
 endif()
 set(PELLWICK_SHARED_LIBS ${PELLWICK_SHARED_LIBS} CACHE BOOL "Build the core libraries as shared libraries")
+option(PELLWICK_PACK_RELATIVE_RELOCS "Pack the relative relocations of the sanitizer build's shared libraries" ON)
 
 # Unity builds: each library compiles its sources in batches, one translation unit per batch, so the
 # headers they share (Qt, the store, the entities) are parsed and their inline code generated once
@@ -220,6 +221,13 @@ function(pellwick_add_library target)
     endif()
     if(PELLWICK_SHARED_LIBS)
         add_library(${target} SHARED ${sources})
+        if(PELLWICK_SANITIZE AND PELLWICK_PACK_RELATIVE_RELOCS)
+            # Nearly all of a sanitized library's relocations are relative ones (the undefined-
+            # behaviour checks' source locations): packed, they are a fraction of a megabyte
+            # instead of tens, which every test program's start reads and dpkg-shlibdeps lists
+            # line by line. The gold linker cannot pack them.
+            target_link_options(${target} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+        endif()
     else()
         # Compiled resources register themselves from a static initialiser, which the linker drops
         # from an archive when nothing names it: they go to every program that links the library
