@@ -553,10 +553,17 @@ void LapVideoWidget::loadVideo()
             // the whole chapter.
             double const inChapter = getPositionInCurrentVideo();
             m_player->setPosition(std::isnan(inChapter) ? 0 : qint64(std::max(0.0, inChapter) * 1000.0));
+            // Paused, the clock runs only between starting the file and pausing it again: that
+            // moment is not time the data moved on, so the clock goes back to where it stood.
+            // (The very first start places it at the lap's start.)
+            bool const started = m_playTimerId != -1;
+            qint64 const standing = m_clock->valueMs();
             playVideo();
             if (!GlobalState::instance()->getPlayMode()) {
                 m_clock->pause(true);
                 m_player->pause(true);
+                if (started)
+                    m_clock->updateExternalClock(standing);
             }
             refreshPlayPauseIcon();
             updateCurrentPage();

@@ -95,6 +95,27 @@ TEST_F(LapVideoWidgetTest, ALapTimeFallsOnItsChapterOfTheChain)
     EXPECT_EQ(page(player.get()), player->form()->pageVideo);
 }
 
+// Paused, a chapter that opens while the player works keeps the clock on the cursor's point: the
+// wall clock moving meanwhile (here a millisecond on every reading) moves neither picture nor data.
+TEST_F(LapVideoWidgetTest, AChapterOpenedWhilePausedKeepsTheClockOnTheCursor)
+{
+    QString const first = frameClip(QStringLiteral("ten_a.mp4"), 10.0);
+    QString const second = frameClip(QStringLiteral("ten_b.mp4"), 10.0);
+    RunRef const run = makeRun({5, 30});
+    addChapter(run, first, 2, 10);
+    addChapter(run, second, 12, 10);
+    auto player = makePlayer(lap(run, 1));
+    qint64 wall = 5000;
+    player->setTimeSource([&wall] { return wall++; });
+    // Into the second chapter (chain position 11 s), back into the first (8.5 s), and again.
+    for (auto [lapTime, chainMs] : {std::pair{4.0, 11000}, std::pair{1.5, 8500}, std::pair{6.25, 13250}}) {
+        player->seek(qint64(lapTime * TD_ONE_SECOND));
+        EXPECT_EQ(player->clock()->valueMs(), chainMs) << lapTime;
+        EXPECT_DOUBLE_EQ(player->videoTimeToLapTime(), lapTime);
+    }
+    player->setTimeSource(time.source());
+}
+
 // An alignment accepted while the player shows a lap moves the chain under the same file: the
 // picture follows to the same lap time, without a cursor move.
 TEST_F(LapVideoWidgetTest, AnEditedOffsetKeepsThePictureAtTheSameLapTime)
