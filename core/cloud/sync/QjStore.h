@@ -25,6 +25,7 @@
 // GUI thread only.
 
 #include "cloud/client/JyxOAuth.h"
+#include "cloud/client/QuorvaneEntityFiles.h"
 #include "cloud/client/QuorvaneRecords.h"
 #include "model/entities/Invitation.h"
 #include "model/entities/Syncable.h"
@@ -415,8 +416,8 @@ public:
     // The listed bytes of the files in flight, from their transfer to the write of their series.
     qint64 getDownloadBytesInFlight() const;
     // The most listed bytes the download step lets in flight at once; a file larger than that
-    // goes alone. Also bounded: 20 files.
-    static constexpr qint64 DEFAULT_DOWNLOAD_BUDGET_BYTES = qint64(64) << 20;
+    // goes alone. Also bounded: 20 files. (What that costs at most: Quorvane::DOWNLOAD_BUDGET_BYTES.)
+    static constexpr qint64 DEFAULT_DOWNLOAD_BUDGET_BYTES = Quorvane::DOWNLOAD_BUDGET_BYTES;
     void setDownloadBudget(qint64 bytes) { m_downloadBudgetBytes = bytes; }
 
     // Cloud records from local objects, for the upload step. They change nothing locally; a null

@@ -75,12 +75,6 @@ void writeDownloadedSeries(SqliteData& row, QVector<Measurement> const& values, 
     row.setEncodedValues(encoded, values.size(), &info.createdOn, info.updatedOn);
 }
 
-// The listed size as the download step counts it.
-qint64 listedBytes(Quorvane::EntityFileInfo const& info)
-{
-    return qMax<qint64>(info.size, 0);
-}
-
 // The plain, visible files of a folder in the order of their names, case aside.
 QFileInfoList sourceFilesOf(QDir const& folder)
 {
@@ -125,10 +119,11 @@ void QjStore::downloadNextBatch()
     for (Quorvane::EntityFileInfo const& file : files) {
         if (m_downloadingEntityFiles.contains(file.id))
             continue;
+        qint64 const listed = Quorvane::EntityFilesDownload::listedBytes(file);
         // At most 20 files and the budget's bytes, by their listed sizes; a larger file goes
         // alone. The files wait in order, so that a large one is not passed over for ever.
         if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT
-            || (!m_downloadingEntityFiles.isEmpty() && bytesInFlight + listedBytes(file) > m_downloadBudgetBytes)) {
+            || (!m_downloadingEntityFiles.isEmpty() && bytesInFlight + listed > m_downloadBudgetBytes)) {
             QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
             break;
         }
@@ -151,7 +146,7 @@ void QjStore::downloadNextBatch()
             continue;
         }
         m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
-        bytesInFlight += listedBytes(file);
+        bytesInFlight += listed;
         Quorvane::Auth::instance().getEntityFile(file);
     }
     for (QString const& id : qAsConst(dropped))
@@ -165,7 +160,7 @@ qint64 QjStore::getDownloadBytesInFlight() const
 {
     qint64 bytes = 0;
     for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
-        bytes += listedBytes(file.info);
+        bytes += Quorvane::EntityFilesDownload::listedBytes(file.info);
     return bytes;
 }
 
