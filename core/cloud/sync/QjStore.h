@@ -616,8 +616,9 @@ private:
     // wait for it now.
     qint64 m_seriesBytesSinceLogCopy = 0;
     bool m_waitingForLogCopy = false;
-    // Files whose bytes arrived whole but could not be read (refusalKey): not fetched again while
-    // the service lists them unchanged.
+    // Files whose bytes arrived whole but could not be read, or whose blob was refused for its
+    // length as the store serves it (refusalKey): not fetched again while the service lists them
+    // unchanged.
     QSet<QString> m_refusedDownloads;
     QSet<QPair<Store::ObjectType, QString>> m_syncObjects;
     SyncResult m_syncResult = SYNC_RESULT_NONE;

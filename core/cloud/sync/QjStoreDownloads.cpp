@@ -130,7 +130,7 @@ void QjStore::downloadNextBatch()
         if (m_refusedDownloads.contains(refusalKey(file))) {
             // The same bytes would be refused again: the file waits until the service changes it.
             QjSyncLogger::warning(
-                QStringLiteral("Data %1 of run %2 could not be read before and has not changed: not fetching it again.")
+                QStringLiteral("Data %1 of run %2 was refused before and has not changed: not fetching it again.")
                     .arg(file.id, file.entityId));
             recordObjectError(SYNC_FAIL_NONE_REASON);
             dropped.append(file.id);
@@ -214,6 +214,9 @@ void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxO
         downloadNextBatchLater();
         return;
     }
+    // A blob the store would serve the same again waits until the service changes the file.
+    if (error.lasting)
+        m_refusedDownloads.insert(refusalKey(info));
     recordObjectError(SYNC_FAIL_NONE_REASON);
     leaveDownloadQueues(info.id);
 }
