@@ -415,6 +415,9 @@ public:
     QString getUploadInFlight() const { return m_uploadInFlight; }
     // The listed bytes of the files in flight, from their transfer to the write of their series.
     qint64 getDownloadBytesInFlight() const;
+    // The bytes the download step holds now: files arriving or waiting for a decoder, the messages
+    // being decoded and the decoded series waiting to be written.
+    qint64 getDownloadBytesHeld() const;
     // The most listed bytes the download step lets in flight at once; a file larger than that
     // goes alone. Also bounded: 20 files. (What that costs at most: Quorvane::DOWNLOAD_BUDGET_BYTES.)
     static constexpr qint64 DEFAULT_DOWNLOAD_BUDGET_BYTES = Quorvane::DOWNLOAD_BUDGET_BYTES;

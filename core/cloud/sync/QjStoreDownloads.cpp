@@ -164,6 +164,20 @@ qint64 QjStore::getDownloadBytesInFlight() const
     return bytes;
 }
 
+qint64 QjStore::getDownloadBytesHeld() const
+{
+    qint64 bytes = 0;
+    for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
+        bytes += file.data.size();
+    for (DownloadingEntityFile const& file : m_waitingForDecoder)
+        bytes += file.data.size();
+    for (QPointer<ProtobufParser> const& parser : m_decoders)
+        bytes += parser ? parser->inputBytes() : 0;
+    for (DecodedSeries const& series : m_decodedSeries)
+        bytes += qint64(series.measurements.size()) * qint64(sizeof(Measurement));
+    return bytes;
+}
+
 QString QjStore::refusalKey(Quorvane::EntityFileInfo const& info)
 {
     return QStringLiteral("%1/%2/%3/%4")

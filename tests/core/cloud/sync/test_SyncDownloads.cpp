@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -228,6 +229,47 @@ TEST_F(SyncDownloadsTest, BytesInFlightStayWithinTheBudget)
         JyxReference<Data> const local = data(file.key());
         ASSERT_TRUE(local) << file.key().toStdString();
         EXPECT_EQ(local->getRawValues(), file.value());
+    }
+}
+
+// Many files at once whose samples cost the most memory (5 bytes each on the wire, 16 once
+// decoded): what the download step holds at any turn of the event loop (bytes arriving or waiting
+// for a decoder, messages being decoded, series waiting to be written) stays within 5 times the
+// budget: 4 times for the decoded series, once more for the messages in the decoders.
+TEST_F(SyncDownloadsTest, BytesHeldStayWithinFiveTimesTheBudget)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 4);
+    QVector<Measurement> dense;
+    for (int i = 1; i <= 20000; ++i)
+        dense.append(Measurement(200 + i, 0.0));
+    QList<Quorvane::Session> sessions;
+    qint64 blob = 0;
+    for (int s = 0; s < 4; ++s) {
+        sessions.append(session());
+        for (int c = 0; c < 4; ++c) {
+            QByteArray const bytes = encode(dense, types.at(c));
+            blob = bytes.size();
+            cloud->storeSessionFile(sessions.last().id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)), bytes);
+        }
+    }
+    answer(QStringLiteral("add"), sessions);
+    cloud->answerDelayMs = 50;
+    qint64 const budget = blob * 2;
+    store->setDownloadBudget(budget);
+
+    qint64 most = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = qMax(most, store->getDownloadBytesHeld()); });
+    watch.start(0);
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    watch.stop();
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 5 * budget) << "blob " << blob << ", budget " << budget;
+    for (Quorvane::Session const& record : sessions) {
+        JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->getChannelsWithData().size(), 4);
     }
 }
 
