@@ -34,9 +34,9 @@ namespace Quorvane {
 //   series being written is copied once (4 times more): 8 x 65.25 MiB = 522 MiB at the very
 //   worst, for bytes made to cost the most. Real channel data (about 18 bytes a sample) decodes
 //   to less than its size and peaks near 2 times the budget.
-// A pull of any number of files thus holds no more than one file of the budget's size, and less
-// than 4 times the largest file a transfer accepts (512 MiB); the budget lets dozens of ordinary
-// series (a few MiB each) come at once.
+// A pull of any number of files thus holds no more than a single file of the budget's size would,
+// and less than 4 times the largest file a transfer accepts (512 MiB); the budget still lets
+// dozens of ordinary series (a few MiB each) come at once.
 constexpr qint64 DOWNLOAD_BUDGET_BYTES = qint64(64) << 20;
 
 class EntityFilesDownload : public QObject
