@@ -232,7 +232,7 @@ TEST_F(SyncDownloadsTest, BytesInFlightStayWithinTheBudget)
     }
 }
 
-// Many files at once whose samples cost the most memory (5 bytes each on the wire, 16 once
+// Many files listed at once whose samples cost the most memory (5 bytes each on the wire, 16 once
 // decoded): what the download step holds at any turn of the event loop (bytes arriving or waiting
 // for a decoder, messages being decoded, series waiting to be written) stays within 5 times the
 // budget: 4 times for the decoded series, once more for the messages in the decoders.
@@ -245,7 +245,7 @@ TEST_F(SyncDownloadsTest, BytesHeldStayWithinFiveTimesTheBudget)
         dense.append(Measurement(200 + i, 0.0));
     QList<Quorvane::Session> sessions;
     qint64 blob = 0;
-    for (int s = 0; s < 4; ++s) {
+    for (int s = 0; s < 5; ++s) {
         sessions.append(session());
         for (int c = 0; c < 4; ++c) {
             QByteArray const bytes = encode(dense, types.at(c));
@@ -255,7 +255,8 @@ TEST_F(SyncDownloadsTest, BytesHeldStayWithinFiveTimesTheBudget)
     }
     answer(QStringLiteral("add"), sessions);
     cloud->answerDelayMs = 50;
-    qint64 const budget = blob * 2;
+    // One file at a time: what arrives at once without the budget is well beyond 5 of them.
+    qint64 const budget = blob;
     store->setDownloadBudget(budget);
 
     qint64 most = 0;
