@@ -195,7 +195,6 @@ void SessionDataDownloadDialog::startDecoders()
             continue;
         // The decoder holds the only copy of the bytes from here on.
         QByteArray const bytes = entry->data;
-        entry->data = QByteArray();
         auto* parser = new ProtobufParser(bytes, Channel::getTypeByQuorvaneId(file.typeSubCategoryId), this);
         decoders.append(parser);
         QPointer<ProtobufParser> const self(parser);
@@ -222,6 +221,8 @@ void SessionDataDownloadDialog::startDecoders()
             },
             Qt::QueuedConnection);
         parser->start(QThread::InheritPriority);
+        // Another transfer may start in their room (once the decoder counts as running).
+        download->releaseData(file);
     }
 }
 

@@ -54,6 +54,9 @@ public:
         int networkError = 0;
         QString errorString;
         QByteArray body;
+        // The answer was refused for what it holds (a blob's length against its listing), and the
+        // same request would bring the same: no point in asking again before the listing changes.
+        bool lasting = false;
 
         Error() = default;
         Error(int status, int error, QString text, QByteArray content = QByteArray());

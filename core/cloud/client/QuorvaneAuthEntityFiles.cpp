@@ -73,6 +73,17 @@ public:
 
     qint64 receivedBytes() const { return m_received; }
 
+    // The failure of a refused transfer whose answer announced that length (-1 when none). A
+    // blob that announces or brings more than its listing is what the store serves, and asking
+    // again brings the same (the refusal is lasting); one that stops short of it may have been
+    // cut or altered on the way.
+    JyxOAuth::Error failure(QString const& refusal, qint64 announced) const
+    {
+        JyxOAuth::Error error = JyxOAuth::Error::local(refusal);
+        error.lasting = announced > m_listed || m_received > m_listed;
+        return error;
+    }
+
     // The transfer has ended without a network error: the reason it is refused, or empty.
     QString refusalAtEnd() const
     {
@@ -124,8 +135,9 @@ void followBlob(QObject* context, QNetworkReply* blob, QUrl const& url, EntityFi
     });
     QObject::connect(blob, &QNetworkReply::finished, context, [blob, url, length, part, done, failed]() mutable {
         blob->deleteLater();
+        qint64 const announced = announcedLength(blob);
         if (!length->refusal().isEmpty()) {
-            failed(JyxOAuth::Error::local(length->refusal()));
+            failed(length->failure(length->refusal(), announced));
             return;
         }
         if (blob->error() != QNetworkReply::NoError) {
@@ -134,12 +146,12 @@ void followBlob(QObject* context, QNetworkReply* blob, QUrl const& url, EntityFi
         }
         QByteArray const rest = readHeld(blob);
         if (!length->received(rest.size())) {
-            failed(JyxOAuth::Error::local(length->refusal()));
+            failed(length->failure(length->refusal(), announced));
             return;
         }
         QString const refusal = length->refusalAtEnd();
         if (!refusal.isEmpty()) {
-            failed(JyxOAuth::Error::local(refusal));
+            failed(length->failure(refusal, announced));
             return;
         }
         if (!rest.isEmpty())

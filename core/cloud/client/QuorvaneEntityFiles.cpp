@@ -38,9 +38,35 @@ void EntityFilesDownload::queueTransfer(EntityFileInfo const& file, std::functio
     startWaitingTransfers();
 }
 
+qint64 EntityFilesDownload::listedBytes(EntityFileInfo const& file)
+{
+    return qMax<qint64>(file.size, 0);
+}
+
+qint64 EntityFilesDownload::bytesHeld() const
+{
+    qint64 bytes = 0;
+    for (auto entry = downloads.cbegin(); entry != downloads.cend(); ++entry) {
+        if (m_running.contains(entry.key().id) || (entry->done && !entry->data.isEmpty()))
+            bytes += listedBytes(entry.key());
+    }
+    return bytes;
+}
+
+void EntityFilesDownload::releaseData(EntityFileInfo const& file)
+{
+    auto const entry = downloads.find(file);
+    if (entry == downloads.end())
+        return;
+    entry->data = QByteArray();
+    startWaitingTransfers();
+}
+
 void EntityFilesDownload::startWaitingTransfers()
 {
     while (!stopRequested && m_running.size() < MAX_TRANSFERS && !m_waiting.isEmpty()) {
+        if (!m_running.isEmpty() && bytesHeld() + listedBytes(m_waiting.first().first) > budgetBytes)
+            break;
         QPair<EntityFileInfo, std::function<void()>> const next = m_waiting.takeFirst();
         m_running.insert(next.first.id);
         next.second();
@@ -65,7 +91,10 @@ void EntityFilesDownload::completeDownload(EntityFileInfo const& file)
 
 void EntityFilesDownload::errorDownload(EntityFileInfo const& file, JyxOAuth::Error const& fileError)
 {
-    downloads[file].error = fileError;
+    // What came of a failed file is of no use to anyone.
+    DownloadInfo& entry = downloads[file];
+    entry.error = fileError;
+    entry.data = QByteArray();
     emit downloadError(file, fileError);
     transferEnded(file);
     completeIfFinished();

@@ -6,7 +6,8 @@
 // downloadComplete() comes exactly once: after the listing's last page has been read
 // (doneAddingDownloads) and every registered file has finished, whichever comes last. The
 // owner sets stopRequested and emits stopped() to abort every transfer still running. The
-// client starts the files' transfers through queueTransfer, a few at a time.
+// client starts the files' transfers through queueTransfer, a few at a time and within a budget
+// of bytes; the receiver hands a file's bytes back (releaseData) once it has taken them.
 
 #include "cloud/client/JyxOAuth.h"
 #include "cloud/client/QuorvaneRecords.h"
@@ -21,6 +22,22 @@
 #include <functional>
 
 namespace Quorvane {
+
+// The listed bytes that the files of a download may hold at once, from the start of their
+// transfers until they are dealt with (in the sync: until their series is written); a file larger
+// than this goes alone, so that it still comes. What that holds at most:
+// - a transfer is cut past its listed size and 64 KiB, so 20 files (the sync's limit) hold at
+//   most 64 MiB + 20 x 64 KiB = 65.25 MiB of wire bytes;
+// - a decoded sample takes 16 bytes and a message may carry one per 4 of its bytes (the decoder
+//   refuses more), so a series takes at most 4 times its file: 261 MiB for all of them;
+// - on top, each of the two decoders still holds its file's bytes (1 time more) and the one
+//   series being written is copied once (4 times more): 8 x 65.25 MiB = 522 MiB at the very
+//   worst, for bytes made to cost the most. Real channel data (about 18 bytes a sample) decodes
+//   to less than its size and peaks near 2 times the budget.
+// A pull of any number of files thus holds no more than a single file of the budget's size would,
+// and less than 4 times the largest file a transfer accepts (512 MiB); the budget still lets
+// dozens of ordinary series (a few MiB each) come at once.
+constexpr qint64 DOWNLOAD_BUDGET_BYTES = qint64(64) << 20;
 
 class EntityFilesDownload : public QObject
 {
@@ -43,8 +60,11 @@ public:
     JyxOAuth::Error error;
     bool stopRequested = false;
 
-    // Transfers of one listing run at most this many at once; the others wait their turn.
+    // Transfers of one listing run at most this many at once, and another starts only while the
+    // listed bytes held (bytesHeld) stay within budgetBytes, or when none runs; the others wait
+    // their turn, in order.
     static constexpr int MAX_TRANSFERS = 4;
+    qint64 budgetBytes = DOWNLOAD_BUDGET_BYTES;
 
     // Registers (or resets) the file's entry.
     void addDownload(EntityFileInfo const& file);
@@ -53,6 +73,14 @@ public:
     void queueTransfer(EntityFileInfo const& file, std::function<void()> start);
     // Transfers started and not finished yet.
     int transfersRunning() const { return m_running.size(); }
+    // The listed sizes of the files whose transfers run, and of those that arrived and whose
+    // bytes the receiver has not taken yet (releaseData).
+    qint64 bytesHeld() const;
+    // A file's listed size as the budget counts it: 0 for an unknown one.
+    static qint64 listedBytes(EntityFileInfo const& file);
+    // The receiver has taken the file's bytes: the entry drops them, and a waiting transfer may
+    // start in their room.
+    void releaseData(EntityFileInfo const& file);
     // Appends the bytes, sets the progress and reports it.
     void updateData(EntityFileInfo const& file, QByteArray const& part, double progress);
     void completeDownload(EntityFileInfo const& file);

@@ -27,6 +27,8 @@ public:
     // The samples of the message for the type; empty for a failure as well (the session-data
     // download calls it on the GUI thread). ChannelDataCodec::decode tells the two apart.
     static QVector<Measurement> protobufToMeasurements(QByteArray const& bytes, Channel::Type const& type);
+    // The size of the message it decodes.
+    qint64 inputBytes() const { return m_bytes.size(); }
 
 signals:
     void measurementsReady(QVector<Measurement> const& measurements);

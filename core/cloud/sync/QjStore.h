@@ -25,6 +25,7 @@
 // GUI thread only.
 
 #include "cloud/client/JyxOAuth.h"
+#include "cloud/client/QuorvaneEntityFiles.h"
 #include "cloud/client/QuorvaneRecords.h"
 #include "model/entities/Invitation.h"
 #include "model/entities/Syncable.h"
@@ -414,9 +415,12 @@ public:
     QString getUploadInFlight() const { return m_uploadInFlight; }
     // The listed bytes of the files in flight, from their transfer to the write of their series.
     qint64 getDownloadBytesInFlight() const;
+    // The bytes the download step holds now: files arriving or waiting for a decoder, the messages
+    // being decoded and the decoded series waiting to be written.
+    qint64 getDownloadBytesHeld() const;
     // The most listed bytes the download step lets in flight at once; a file larger than that
-    // goes alone. Also bounded: 20 files.
-    static constexpr qint64 DEFAULT_DOWNLOAD_BUDGET_BYTES = qint64(64) << 20;
+    // goes alone. Also bounded: 20 files. (What that costs at most: Quorvane::DOWNLOAD_BUDGET_BYTES.)
+    static constexpr qint64 DEFAULT_DOWNLOAD_BUDGET_BYTES = Quorvane::DOWNLOAD_BUDGET_BYTES;
     void setDownloadBudget(qint64 bytes) { m_downloadBudgetBytes = bytes; }
 
     // Cloud records from local objects, for the upload step. They change nothing locally; a null
@@ -615,8 +619,9 @@ private:
     // wait for it now.
     qint64 m_seriesBytesSinceLogCopy = 0;
     bool m_waitingForLogCopy = false;
-    // Files whose bytes arrived whole but could not be read (refusalKey): not fetched again while
-    // the service lists them unchanged.
+    // Files whose bytes arrived whole but could not be read, or whose blob was refused for its
+    // length as the store serves it (refusalKey): not fetched again while the service lists them
+    // unchanged.
     QSet<QString> m_refusedDownloads;
     QSet<QPair<Store::ObjectType, QString>> m_syncObjects;
     SyncResult m_syncResult = SYNC_RESULT_NONE;

@@ -75,12 +75,6 @@ void writeDownloadedSeries(SqliteData& row, QVector<Measurement> const& values, 
     row.setEncodedValues(encoded, values.size(), &info.createdOn, info.updatedOn);
 }
 
-// The listed size as the download step counts it.
-qint64 listedBytes(Quorvane::EntityFileInfo const& info)
-{
-    return qMax<qint64>(info.size, 0);
-}
-
 // The plain, visible files of a folder in the order of their names, case aside.
 QFileInfoList sourceFilesOf(QDir const& folder)
 {
@@ -125,17 +119,18 @@ void QjStore::downloadNextBatch()
     for (Quorvane::EntityFileInfo const& file : files) {
         if (m_downloadingEntityFiles.contains(file.id))
             continue;
+        qint64 const listed = Quorvane::EntityFilesDownload::listedBytes(file);
         // At most 20 files and the budget's bytes, by their listed sizes; a larger file goes
         // alone. The files wait in order, so that a large one is not passed over for ever.
         if (m_downloadingEntityFiles.size() >= MAX_DOWNLOADS_IN_FLIGHT
-            || (!m_downloadingEntityFiles.isEmpty() && bytesInFlight + listedBytes(file) > m_downloadBudgetBytes)) {
+            || (!m_downloadingEntityFiles.isEmpty() && bytesInFlight + listed > m_downloadBudgetBytes)) {
             QjSyncLogger::log(QStringLiteral("Delaying download until some finish..."));
             break;
         }
         if (m_refusedDownloads.contains(refusalKey(file))) {
             // The same bytes would be refused again: the file waits until the service changes it.
             QjSyncLogger::warning(
-                QStringLiteral("Data %1 of run %2 could not be read before and has not changed: not fetching it again.")
+                QStringLiteral("Data %1 of run %2 was refused before and has not changed: not fetching it again.")
                     .arg(file.id, file.entityId));
             recordObjectError(SYNC_FAIL_NONE_REASON);
             dropped.append(file.id);
@@ -151,7 +146,7 @@ void QjStore::downloadNextBatch()
             continue;
         }
         m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
-        bytesInFlight += listedBytes(file);
+        bytesInFlight += listed;
         Quorvane::Auth::instance().getEntityFile(file);
     }
     for (QString const& id : qAsConst(dropped))
@@ -165,7 +160,21 @@ qint64 QjStore::getDownloadBytesInFlight() const
 {
     qint64 bytes = 0;
     for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
-        bytes += listedBytes(file.info);
+        bytes += Quorvane::EntityFilesDownload::listedBytes(file.info);
+    return bytes;
+}
+
+qint64 QjStore::getDownloadBytesHeld() const
+{
+    qint64 bytes = 0;
+    for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
+        bytes += file.data.size();
+    for (DownloadingEntityFile const& file : m_waitingForDecoder)
+        bytes += file.data.size();
+    for (QPointer<ProtobufParser> const& parser : m_decoders)
+        bytes += parser ? parser->inputBytes() : 0;
+    for (DecodedSeries const& series : m_decodedSeries)
+        bytes += qint64(series.measurements.size()) * qint64(sizeof(Measurement));
     return bytes;
 }
 
@@ -219,6 +228,9 @@ void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxO
         downloadNextBatchLater();
         return;
     }
+    // A blob the store would serve the same again waits until the service changes the file.
+    if (error.lasting)
+        m_refusedDownloads.insert(refusalKey(info));
     recordObjectError(SYNC_FAIL_NONE_REASON);
     leaveDownloadQueues(info.id);
 }

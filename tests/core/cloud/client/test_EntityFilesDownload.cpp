@@ -84,6 +84,53 @@ TEST_F(EntityFilesDownloadTest, TransfersRunAFewAtATime)
     EXPECT_EQ(download.transfersRunning(), 3);
 }
 
+// Another transfer starts only while the listed bytes held (transfers running, files arrived and
+// not yet taken by their receiver) stay within the budget; a file larger than the budget goes
+// alone in its turn, and the files behind it wait.
+TEST_F(EntityFilesDownloadTest, TransfersStayWithinTheBudgetOfBytes)
+{
+    auto const sized = [](char const* id, qint64 size) {
+        Quorvane::EntityFileInfo info = file(id);
+        info.size = size;
+        return info;
+    };
+    QList<Quorvane::EntityFileInfo> const files
+        = {sized("a", 40), sized("b", 40), sized("c", 40), sized("d", 500), sized("e", 10)};
+    EntityFilesDownload download;
+    download.budgetBytes = 100;
+    QStringList started;
+    for (Quorvane::EntityFileInfo const& info : files) {
+        download.addDownload(info);
+        download.queueTransfer(info, [&started, id = info.id] { started.append(id); });
+    }
+    EXPECT_EQ(started, (QStringList{"a", "b"}));
+    EXPECT_EQ(download.bytesHeld(), 80);
+
+    // Arrived, its bytes still count until the receiver takes them.
+    download.updateData(files.at(0), QByteArray(40, 'x'), 1.0);
+    download.completeDownload(files.at(0));
+    EXPECT_EQ(started.size(), 2);
+    EXPECT_EQ(download.bytesHeld(), 80);
+    download.releaseData(files.at(0));
+    EXPECT_TRUE(download.downloads.value(files.at(0)).data.isEmpty());
+    EXPECT_EQ(started, (QStringList{"a", "b", "c"}));
+
+    // A failed file holds nothing; the large one waits until nothing runs, the small one behind it.
+    download.updateData(files.at(1), QByteArray(20, 'x'), 0.5);
+    download.errorDownload(files.at(1), JyxOAuth::Error(503, 403, QStringLiteral("busy")));
+    EXPECT_TRUE(download.downloads.value(files.at(1)).data.isEmpty());
+    EXPECT_EQ(started.size(), 3);
+    EXPECT_EQ(download.bytesHeld(), 40);
+    download.completeDownload(files.at(2));
+    EXPECT_EQ(started, (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(download.bytesHeld(), 500);
+    download.updateData(files.at(3), QByteArray(500, 'x'), 1.0);
+    download.completeDownload(files.at(3));
+    download.releaseData(files.at(3));
+    EXPECT_EQ(started.size(), 5);
+    EXPECT_EQ(download.bytesHeld(), 10);
+}
+
 TEST_F(EntityFilesDownloadTest, ProgressOfATransfer)
 {
     struct Case

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -231,9 +232,52 @@ TEST_F(SyncDownloadsTest, BytesInFlightStayWithinTheBudget)
     }
 }
 
-// A file whose bytes arrived whole but could not be read is not fetched again while the service
-// lists it unchanged; once it changes, it is.
-TEST_F(SyncDownloadsTest, AnUnreadableFileIsNotFetchedAgainUntilItChanges)
+// Many files listed at once whose samples cost the most memory (5 bytes each on the wire, 16 once
+// decoded): what the download step holds at any turn of the event loop (bytes arriving or waiting
+// for a decoder, messages being decoded, series waiting to be written) stays within 5 times the
+// budget: 4 times for the decoded series, once more for the messages in the decoders.
+TEST_F(SyncDownloadsTest, BytesHeldStayWithinFiveTimesTheBudget)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 4);
+    QVector<Measurement> dense;
+    for (int i = 1; i <= 20000; ++i)
+        dense.append(Measurement(200 + i, 0.0));
+    QList<Quorvane::Session> sessions;
+    qint64 blob = 0;
+    for (int s = 0; s < 5; ++s) {
+        sessions.append(session());
+        for (int c = 0; c < 4; ++c) {
+            QByteArray const bytes = encode(dense, types.at(c));
+            blob = bytes.size();
+            cloud->storeSessionFile(sessions.last().id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)), bytes);
+        }
+    }
+    answer(QStringLiteral("add"), sessions);
+    cloud->answerDelayMs = 50;
+    // One file at a time: what arrives at once without the budget is well beyond 5 of them.
+    qint64 const budget = blob;
+    store->setDownloadBudget(budget);
+
+    qint64 most = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = qMax(most, store->getDownloadBytesHeld()); });
+    watch.start(0);
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    watch.stop();
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 5 * budget) << "blob " << blob << ", budget " << budget;
+    for (Quorvane::Session const& record : sessions) {
+        JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->getChannelsWithData().size(), 4);
+    }
+}
+
+// A file refused for what the store serves (a message that cannot be read, a blob longer than its
+// listing) is not fetched again while the service lists it unchanged; one that may have been cut
+// on the way (shorter than listed) is fetched at every cycle. Once the file changes, it comes.
+TEST_F(SyncDownloadsTest, ARefusedFileIsNotFetchedAgainUntilItChanges)
 {
     Channel::Type const type = cloudChannelTypes().at(0);
     Quorvane::Session const record = session();
@@ -243,6 +287,7 @@ TEST_F(SyncDownloadsTest, AnUnreadableFileIsNotFetchedAgainUntilItChanges)
     ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
     JyxReference<Data> const local = data(id);
     ASSERT_TRUE(local);
+    answer(QStringLiteral("update"), {record});
     QString const path = cloud->entityFiles().value(id).value(QStringLiteral("storageFilePath")).toString();
     auto const fetches = [&] {
         int count = 0;
@@ -251,24 +296,48 @@ TEST_F(SyncDownloadsTest, AnUnreadableFileIsNotFetchedAgainUntilItChanges)
         return count;
     };
 
-    // A message whose last sample runs past its end: fetched and refused once.
-    cloud->replaceEntityFile(id, encode(first, type) + QByteArray::fromHex("1A7F"));
-    answer(QStringLiteral("update"), {record});
-    cloud->server().clearLog();
-    takeSyncLog();
-    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
-    EXPECT_EQ(fetches(), 1);
-    for (int again = 0; again < 2; ++again) {
-        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
-        EXPECT_EQ(fetches(), 1);
-        EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("could not be read before and has not changed")));
+    QByteArray const large = encode(series(20000, 7.0), type);
+    struct Case
+    {
+        char const* what;
+        QByteArray blob;
+        qint64 listed; // -1: the blob's size
+        Fault fault;
+        qint64 faultBytes;
+        bool lasting;
+    };
+    Case const cases[] = {
+        {"a message whose last sample runs past its end", encode(first, type) + QByteArray::fromHex("1A7F"), -1,
+            Fault::None, 0, true},
+        {"a length announced above the listed size", large, 1000, Fault::None, 0, true},
+        {"a body past the listed size, no length announced", large, 1000, Fault::NoLength, 0, true},
+        {"a body whole as announced, a little longer than listed", large, large.size() - 10, Fault::None, 0, true},
+        {"a body cut on the way", large, -1, Fault::CutAnswer, 1000, false},
+        {"a body short of the listing", large, large.size() + 10, Fault::None, 0, false},
+        {"a body short of the listing, no length announced", large, large.size() + 10, Fault::NoLength, 0, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        cloud->replaceEntityFile(id, c.blob);
+        if (c.listed >= 0)
+            cloud->setFileField(id, QStringLiteral("size"), c.listed);
+        cloud->setFault("GET", QStringLiteral("/blob/*"), c.fault, c.faultBytes);
+        cloud->server().clearLog();
+        takeSyncLog();
+        for (int fetched = 1; fetched <= 3; ++fetched) {
+            EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+            EXPECT_EQ(fetches(), c.lasting ? 1 : fetched);
+        }
+        EXPECT_EQ(takeSyncLog().contains(QStringLiteral("was refused before and has not changed")), c.lasting);
+        EXPECT_EQ(local->getRawValues(), first);
+        cloud->setFault("GET", QStringLiteral("/blob/*"), Fault::None);
     }
-    EXPECT_EQ(local->getRawValues(), first);
 
     QVector<Measurement> const good = series(300, 2.0);
     cloud->replaceEntityFile(id, encode(good, type));
+    cloud->server().clearLog();
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
-    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(fetches(), 1);
     EXPECT_EQ(local->getRawValues(), good);
 }
 
