@@ -6,6 +6,7 @@
 
 #include "cloud/sync/QjStore.h"
 
+#include "CutTexts.h"
 #include "support_LibraryFixture.h"
 
 #include <QAction>
@@ -16,7 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 
+using pellwick::test::cutTexts;
 using pellwick::test::LibraryFixture;
+using pellwick::test::settleLayout;
 
 namespace {
 
@@ -329,4 +332,36 @@ TEST_F(DriverDialogTest, AChosenIconIsBufferedUntilOk)
     EXPECT_EQ(ann->getIcon(), QStringLiteral("People/helmet"));
     click(*dialog, QDialogButtonBox::Ok);
     EXPECT_EQ(ann->getIcon(), QStringLiteral("Flags/de"));
+}
+
+// A racer's drivers after a season on several circuits, the own one and a team mate's of another
+// account: every label and button of the dialog shows its text whole.
+TEST_F(DriverDialogTest, ASeasonsDriversShowTheirTextsWhole)
+{
+    useIcons({QStringLiteral("People/helmet"), QStringLiteral("Flags/be")});
+    logIn(QStringLiteral("me"));
+    JyxSettings::setQuorvaneWebSite(QStringLiteral("https://web.example"));
+    DriverRef const nicholas = makeDriver(QStringLiteral("Nicholas Thornbury"), QStringLiteral("People/helmet"));
+    DriverRef const owner = makeDriver(QStringLiteral("Annelies Vandersteen"), QStringLiteral("Flags/be"));
+    QjStore::setQjId(owner.data(), QStringLiteral("them"));
+    QjStore::setQjHandle(owner.data(), QStringLiteral("annelies.vandersteen"));
+    QjStore::setQjOwnerId(owner.data(), QStringLiteral("them"));
+    QjStore::setQjOwnerId(nicholas.data(), QStringLiteral("me"));
+    for (char const* track : {"Circuit de Spa-Francorchamps", "Karting Genk", "Autodromo Nazionale Monza",
+                              "Nürburgring Nordschleife", "TT Circuit Assen", "Erftlandring Kerpen"})
+        makeRun(14, makeLayout(QString::fromUtf8(track)), nicholas);
+    DriverRef const teamMate = makeDriver(QStringLiteral("Ann Peeters"), QStringLiteral("Flags/be"));
+    QjStore::setQjOwnerId(teamMate.data(), QStringLiteral("them"));
+    makeRun(9, makeLayout(QStringLiteral("South Garda Karting")), teamMate);
+    auto dialog = open(nicholas);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    for (QString const& name : {QStringLiteral("Nicholas Thornbury"), QStringLiteral("Ann Peeters")}) {
+        select(*dialog, name);
+        settleLayout();
+        EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
+        if (!folder.isEmpty())
+            dialog->grab().save(QStringLiteral("%1/drivers-%2.png").arg(folder, name.section(QLatin1Char(' '), 0, 0)));
+    }
 }

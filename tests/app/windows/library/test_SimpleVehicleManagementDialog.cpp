@@ -6,14 +6,18 @@
 
 #include "cloud/sync/QjStore.h"
 
+#include "CutTexts.h"
 #include "support_LibraryFixture.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
+using pellwick::test::cutTexts;
 using pellwick::test::LibraryFixture;
+using pellwick::test::settleLayout;
 
 namespace {
 
@@ -129,4 +133,34 @@ TEST_F(VehicleDialogTest, ALikeNameSelectsTheVehicleAndDeleteWaitsForApply)
     EXPECT_EQ(store->getVehicles().size(), 2);
     dialog->form()->buttonBox->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(store->getVehicles().size(), 2);
+}
+
+// A racer's cars after a season, the own one and a team mate's of another account: every label
+// and button of the dialog shows its text whole.
+TEST_F(VehicleDialogTest, ASeasonsCarsShowTheirTextsWhole)
+{
+    JyxSettings::setMode(Jyx::MODE_CAR);
+    logIn(QStringLiteral("me"));
+    VehicleRef const mine = makeVehicle(QStringLiteral("Porsche 911 GT3 Cup (992)"));
+    QjStore::setQjOwnerId(mine.data(), QStringLiteral("me"));
+    VehicleRef const theirs = makeVehicle(QStringLiteral("BMW M2 CS Racing"));
+    QjStore::setQjOwnerId(theirs.data(), QStringLiteral("them"));
+    DriverRef const owner = makeDriver(QStringLiteral("Annelies Vandersteen"));
+    QjStore::setQjId(owner.data(), QStringLiteral("them"));
+    DriverRef const nicholas = makeDriver(QStringLiteral("Nicholas Thornbury"));
+    for (char const* track : {"Circuit de Spa-Francorchamps", "Autodromo Nazionale Monza", "Nürburgring Nordschleife",
+                              "TT Circuit Assen", "Circuit Zandvoort"})
+        makeRun(12, makeLayout(QString::fromUtf8(track)), nicholas, mine);
+    makeRun(8, makeLayout(QStringLiteral("Circuit Zolder")), owner, theirs);
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    for (QString const& name : {QStringLiteral("Porsche 911 GT3 Cup (992)"), QStringLiteral("BMW M2 CS Racing")}) {
+        select(*dialog, name);
+        settleLayout();
+        EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
+        if (!folder.isEmpty())
+            dialog->grab().save(QStringLiteral("%1/cars-%2.png").arg(folder, name.section(QLatin1Char(' '), 0, 0)));
+    }
 }
