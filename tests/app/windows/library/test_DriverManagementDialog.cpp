@@ -6,7 +6,6 @@
 
 #include "cloud/sync/QjStore.h"
 
-#include "CutTexts.h"
 #include "support_LibraryFixture.h"
 
 #include <QAction>
@@ -17,9 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using pellwick::test::cutTexts;
 using pellwick::test::LibraryFixture;
-using pellwick::test::settleLayout;
 
 namespace {
 
@@ -354,14 +351,6 @@ TEST_F(DriverDialogTest, ASeasonsDriversShowTheirTextsWhole)
     QjStore::setQjOwnerId(teamMate.data(), QStringLiteral("them"));
     makeRun(9, makeLayout(QStringLiteral("South Garda Karting")), teamMate);
     auto dialog = open(nicholas);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
-    for (QString const& name : {QStringLiteral("Nicholas Thornbury"), QStringLiteral("Ann Peeters")}) {
-        select(*dialog, name);
-        settleLayout();
-        EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
-        if (!folder.isEmpty())
-            dialog->grab().save(QStringLiteral("%1/drivers-%2.png").arg(folder, name.section(QLatin1Char(' '), 0, 0)));
-    }
+    expectTextsWholeFor(dialog.get(), dialog->form()->listView,
+                        QStringList{QStringLiteral("Nicholas Thornbury"), QStringLiteral("Ann Peeters")}, QStringLiteral("drivers"));
 }

@@ -6,18 +6,14 @@
 
 #include "cloud/sync/QjStore.h"
 
-#include "CutTexts.h"
 #include "support_LibraryFixture.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 
-using pellwick::test::cutTexts;
 using pellwick::test::LibraryFixture;
-using pellwick::test::settleLayout;
 
 namespace {
 
@@ -153,14 +149,6 @@ TEST_F(VehicleDialogTest, ASeasonsCarsShowTheirTextsWhole)
         makeRun(12, makeLayout(QString::fromUtf8(track)), nicholas, mine);
     makeRun(8, makeLayout(QStringLiteral("Circuit Zolder")), owner, theirs);
     auto dialog = open();
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
-    for (QString const& name : {QStringLiteral("Porsche 911 GT3 Cup (992)"), QStringLiteral("BMW M2 CS Racing")}) {
-        select(*dialog, name);
-        settleLayout();
-        EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << name.toStdString();
-        if (!folder.isEmpty())
-            dialog->grab().save(QStringLiteral("%1/cars-%2.png").arg(folder, name.section(QLatin1Char(' '), 0, 0)));
-    }
+    expectTextsWholeFor(dialog.get(), dialog->form()->listView,
+                        QStringList{QStringLiteral("Porsche 911 GT3 Cup (992)"), QStringLiteral("BMW M2 CS Racing")}, QStringLiteral("cars"));
 }
