@@ -441,38 +441,6 @@ void chooseInFileDialog(QWidget* dialog, QString const& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-QStringList cutTexts(QWidget* window)
-{
-    QStringList cut;
-    auto const note = [&cut](QWidget* widget, QString const& text) {
-        cut.append(QStringLiteral("%1 %2: %3 (shown %4x%5, needs %6x%7)")
-                       .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text)
-                       .arg(widget->width())
-                       .arg(widget->height())
-                       .arg(widget->sizeHint().width())
-                       .arg(widget->sizeHint().height()));
-    };
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(window) || label->text().isEmpty())
-            continue;
-        bool const fits = label->wordWrap()
-            ? label->heightForWidth(label->width()) <= label->height()
-            : label->sizeHint().width() <= label->width() && label->sizeHint().height() <= label->height();
-        if (!fits)
-            note(label, label->text());
-    }
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(window) || button->text().isEmpty())
-            continue;
-        auto* const tool = qobject_cast<QToolButton*>(button);
-        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            continue;
-        if (button->sizeHint().width() > button->width() || button->sizeHint().height() > button->height())
-            note(button, button->text());
-    }
-    return cut;
-}
-
 QStringList SessionJourneyTest::importFromFile(QString const& path)
 {
     MainDockingWindow* const window = mainWindow();

@@ -175,9 +175,5 @@ void clickOnPlot(QWidget* plot, QPoint const& at);
 QPushButton* pushButtonWithText(QWidget* window, QString const& text);
 // A file dialog answered as a person would: the path typed into "File name", then Enter.
 void chooseInFileDialog(QWidget* dialog, QString const& path);
-// The texts of the window's shown labels and buttons that do not fit where they are shown (a
-// label's size hint, or for a wrapped label its height at its width; a button's size hint, which
-// holds its text): "<class> <object name>: <text>" for each.
-QStringList cutTexts(QWidget* window);
 
 } // namespace pellwick::test

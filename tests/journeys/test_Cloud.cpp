@@ -10,6 +10,7 @@
 
 #include "support_Journey.h"
 
+#include "CutTexts.h"
 #include "FakeQuorvaneService.h"
 
 #include "application/JyxApplication.h"
@@ -159,9 +160,7 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     QDir const cloudWindows(m_folder->filePath(QStringLiteral("cloud-windows")));
     ASSERT_TRUE(cloudWindows.mkpath(QStringLiteral(".")));
     auto const look = [&](QWidget* shown, QString const& name) {
-        // As a person sees it: laid out after its last change.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
+        settleLayout();
         passed(shown, name);
         shown->grab().save(cloudWindows.filePath(name + QStringLiteral(".png")));
         EXPECT_EQ(cutTexts(shown), QStringList()) << name.toStdString();

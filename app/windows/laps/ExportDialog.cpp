@@ -2,6 +2,7 @@
 
 #include "windows/models/ChannelModel.h"
 
+#include "widgets/ContentFit.h"
 #include "widgets/NMoreProxyModel.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QSortFilterProxyModel>
 #include <QSpacerItem>
 #include <QSpinBox>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -112,9 +112,7 @@ ExportDialog::ExportDialog(bool textExport, bool withFrequency, ChannelSet const
     ui->listView->setModel(sortProxy);
     ui->listView->setModelColumn(0);
     // Wide enough for the longest channel name with its check box, beside a scroll bar.
-    QListView* const list = ui->listView;
-    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
-                          + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 2);
+    ui->listView->setMinimumWidth(widthForRows(ui->listView));
 
     ui->btnToClipboard->setVisible(textExport);
     ui->btnToFile->setVisible(textExport);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 // ---- UnscrollableScrollArea ------------------------------------------------------------------
@@ -162,6 +163,7 @@ void LapInfoWidget::setBold(bool bold)
     QFont font = ui->labelTime->font();
     font.setWeight(bold ? 75 : 50);
     ui->labelTime->setFont(font);
+    fitWidth();
 }
 
 void LapInfoWidget::updateDiffTime(qint64 diff)
@@ -182,6 +184,25 @@ void LapInfoWidget::updateDiffTime(qint64 diff)
     }
     setDiffTextColor(color);
     ui->labelDelta->setText(text);
+    fitWidth();
+}
+
+void LapInfoWidget::setLeastWidth(int width)
+{
+    leastWidth = width;
+    // Room for the differences the cursor brings, so that the cards do not jump as it moves.
+    ui->labelDelta->setMinimumWidth(ui->labelDelta->fontMetrics().horizontalAdvance(QStringLiteral("+1:59.999")));
+    fitWidth();
+}
+
+void LapInfoWidget::fitWidth()
+{
+    if (leastWidth <= 0)
+        return;
+    int needed = layout()->totalMinimumSize().width();
+    if (ui->buttonClose->isHidden())
+        needed += ui->buttonClose->maximumWidth() + layout()->spacing();
+    setFixedWidth(std::max(leastWidth, needed));
 }
 
 void LapInfoWidget::setDiffTextColor(QColor const& color)
@@ -288,8 +309,7 @@ void LapInfoArea::refreshLapSelection()
     qint64 const bestTime = best ? best->getLapTime() : 0;
     for (LapRef const& lap : laps) {
         auto* const card = new LapInfoWidget(lap, lap == best, nullptr);
-        card->setMinimumWidth(275);
-        card->setMaximumWidth(275);
+        card->setLeastWidth(275);
         card->updateDiffTime(lap->getLapTime() - bestTime);
         cards.insert(lap, card);
         layout->addWidget(card);

@@ -64,6 +64,9 @@ public:
     void setupInfo();
     void setBold(bool bold);
     void updateDiffTime(qint64 diff);
+    // Keeps the card at least `width` wide, and wider when its texts need it: the whole name, the
+    // lap time, a difference of up to "+1:59.999" and the close button that hovering shows.
+    void setLeastWidth(int width);
     void setDiffTextColor(QColor const& color);
     void retranslateUi();
 
@@ -81,6 +84,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void fitWidth();
     void watchPeople();
     void unwatchPeople();
 
@@ -89,6 +93,7 @@ private:
     RunRef run;
     VehicleRef vehicle;
     DriverRef driver;
+    int leastWidth = 0;
 };
 
 class LapInfoArea : public UnscrollableScrollArea, public SimpleChangeMonitor

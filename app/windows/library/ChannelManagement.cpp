@@ -5,6 +5,7 @@
 #include "windows/models/ChannelModel.h"
 
 #include "settings/JyxUserSettings.h"
+#include "widgets/ContentFit.h"
 #include "widgets/WithChangesProxyModel.h"
 
 #include "import/channels/DramoChannels.h"
@@ -177,6 +178,7 @@ ChannelManagement::ChannelManagement(ChannelModel* model, QWidget* parent)
     sorted->setSourceModel(changes);
     sorted->sort(0, Qt::AscendingOrder);
     ui->listView->setModel(sorted);
+    keepWideForRows(ui->listView);
 
     connect(ui->listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ChannelManagement::listView_selectionChanged);

@@ -1,6 +1,7 @@
 #include "windows/library/LibraryManagementDialog.h"
 
 #include "settings/JyxSettings.h"
+#include "widgets/ContentFit.h"
 #include "widgets/ListViews.h"
 #include "widgets/WithChangesProxyModel.h"
 
@@ -131,6 +132,9 @@ LibraryManagementDialog::LibraryManagementDialog(QAbstractItemModel* model, JyxR
     sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
     sorted->sort(0, Qt::AscendingOrder);
     ui->listView->setModel(sorted);
+    // Every name shows whole, and so does the list of tracks beside it, however it wraps.
+    keepWideForRows(ui->listView);
+    keepTallForWrappedTexts(ui->frameRight);
     connect(ui->listView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &LibraryManagementDialog::listSelectionChanged);
     connect(

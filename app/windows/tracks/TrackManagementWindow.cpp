@@ -20,6 +20,7 @@
 #include "model/values/Countries.h"
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
+#include "widgets/ContentFit.h"
 #include "widgets/ListViews.h"
 
 #include <QCompleter>
@@ -53,6 +54,8 @@ TrackManagementWindow::TrackManagementWindow(JyxReference<Store> const& store, b
                                               receiver);
     buildToolBar();
     ui->listTracks->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Every layout's name shows whole, whatever the information beside the list asks for.
+    keepWideForRows(ui->listTracks);
     ui->lineEditName->setValidator(new TrackNameValidator(this));
     ui->frameFewTracks->hide();
 

@@ -1,6 +1,7 @@
 #pragma once
-// Catches the one warning the offscreen platform gives when a top-level window is shown
-// ("This plugin does not support propagateSizeHints()") and fails the test on any other warning.
+// Catches the warnings the offscreen platform gives when a top-level window is shown ("This plugin
+// does not support propagateSizeHints()", and "... raise()" for a tool window) and fails the test
+// on any other warning.
 
 #include "QStringPrinter.h"
 #include "TestSupport.h"
@@ -15,8 +16,10 @@ public:
     OffscreenMessages() = default;
     ~OffscreenMessages()
     {
+        QStringList const notes{QStringLiteral("This plugin does not support propagateSizeHints()"),
+                                QStringLiteral("This plugin does not support raise()")};
         for (QString const& problem : m_catcher.problems())
-            EXPECT_EQ(problem, QStringLiteral("This plugin does not support propagateSizeHints()"));
+            EXPECT_TRUE(notes.contains(problem)) << problem.toStdString();
     }
     MessageCatcher& catcher() { return m_catcher; }
 

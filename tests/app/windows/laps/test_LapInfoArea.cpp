@@ -2,6 +2,8 @@
 
 #include "support_LapFixture.h"
 
+#include "CutTexts.h"
+
 #include "model/values/Units.h"
 
 #include <QLabel>
@@ -150,6 +152,33 @@ TEST_F(LapInfoAreaTest, CardsNameTheDriverElseTheVehicle)
     EXPECT_EQ(card(lap)->form()->labelDriverName->text(), QStringLiteral("Ann"));
     driver->setName(QStringLiteral("Bea"));
     EXPECT_EQ(card(lap)->form()->labelDriverName->text(), QStringLiteral("Bea"));
+}
+
+// A long driver name beside a lap time and a difference shows whole, also after a rename; no card
+// is narrower than the least width.
+TEST_F(LapInfoAreaTest, ALongDriverNameShowsWhole)
+{
+    RunRef const run = makeRun({89.0});
+    RunRef const best = makeRun({81.751}, {}, 30);
+    DriverRef const driver = store->newDriver();
+    driver->setName(QStringLiteral("Nicholas Thornbury"));
+    run->setDriver(driver);
+    DriverRef const other = store->newDriver();
+    other->setName(QStringLiteral("Ann"));
+    best->setDriver(other);
+    state()->selectLaps({run->getLaps().at(0), best->getLaps().at(0)});
+    area->resize(1200, 20);
+    area->show();
+    settle();
+    pellwick::test::settleLayout();
+    ASSERT_EQ(area->getCards().size(), 2);
+    EXPECT_EQ(pellwick::test::cutTexts(area.get()), QStringList());
+    EXPECT_GE(card(best->getLaps().at(0))->width(), 275);
+
+    driver->setName(QStringLiteral("Annelies Vandersteen-Peeters"));
+    settle();
+    pellwick::test::settleLayout();
+    EXPECT_EQ(pellwick::test::cutTexts(area.get()), QStringList());
 }
 
 TEST_F(LapInfoAreaTest, WheelEventsAreConsumed)

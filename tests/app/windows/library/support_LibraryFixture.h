@@ -15,6 +15,7 @@
 #include "model/platform/Icons.h"
 #include "model/storage/MemoryStore.h"
 
+#include "CutTexts.h"
 #include "support_OffscreenMessages.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -133,6 +135,23 @@ protected:
             = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString();
         view->setCurrentIndex(found.first());
+    }
+
+    // Shows the dialog, then selects each name of its list in turn and expects no cut text; with
+    // PELLWICK_SCREENSHOTS naming a folder, keeps a picture "<prefix>-<first word>.png" of each.
+    static void expectTextsWholeFor(QDialog* dialog, QAbstractItemView* list, QStringList const& names,
+                                    QString const& prefix)
+    {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+        for (QString const& name : names) {
+            selectName(list, name);
+            settleLayout();
+            EXPECT_EQ(cutTexts(dialog), QStringList()) << name.toStdString();
+            if (!folder.isEmpty())
+                dialog->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, prefix, name.section(QLatin1Char(' '), 0, 0)));
+        }
     }
 
     // Runs `answer` on the dialog of the given class once it is the active modal widget; any

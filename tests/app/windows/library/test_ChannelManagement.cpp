@@ -8,6 +8,7 @@
 #include "model/values/Units.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 
+#include "CutTexts.h"
 #include "support_LibraryFixture.h"
 
 #include <QCheckBox>
@@ -19,10 +20,13 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <cmath>
 
+using pellwick::test::cutTexts;
 using pellwick::test::LibraryFixture;
+using pellwick::test::settleLayout;
 
 namespace {
 
@@ -247,4 +251,52 @@ TEST_F(ChannelManagementTest, TakingAnotherChannelsDramoChannelUnmapsItThereWith
     click(*dialog, QDialogButtonBox::Apply);
     EXPECT_EQ(first->getDramoChannelId(), 3);
     EXPECT_EQ(second->getDramoChannelId(), -1);
+}
+
+// The channels of a current logger export: every label and button of the dialog shows its text
+// whole, whichever channel is selected and whatever the warning says.
+TEST_F(ChannelManagementTest, AnExportsChannelsShowTheirTextsWhole)
+{
+    struct Made
+    {
+        char const* name;
+        Channel::Type type;
+        Unit::Specific unit;
+    };
+    Made const made[] = {
+        {"GPS Longitudinal Acceleration", Channel::TYPE_LONGITUDINAL_ACCELERATION, Unit::GRAVITY},
+        {"GPS Lateral Acceleration", Channel::TYPE_LATERAL_ACCELERATION, Unit::GRAVITY},
+        {"Water Temperature", Channel::TYPE_WATER_TEMPERATURE, Unit::CELSIUS},
+        {"Distance on GPS Speed", Channel::TYPE_GPS_DISTANCE, Unit::KILOMETERS},
+        {"Throttle Position Sensor", Channel::TYPE_THROTTLE_POSITION, Unit::PERCENT},
+        {"External Voltage", Channel::TYPE_OTHER, Unit::VOLTS},
+    };
+    QList<ChannelRef> channels;
+    for (Made const& m : made) {
+        channels.append(makeChannel(QString::fromLatin1(m.name), m.type));
+        channels.last()->setDisplayUnit(Unit::getSpecificUnit(m.unit));
+        channels.last()->setSmoothing(1250);
+    }
+    channels.first()->setDramoChannelId(3);
+    channels.at(4)->setDisplayBounds({0.0, 1.0});
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    for (ChannelRef const& channel : channels) {
+        select(*dialog, channel);
+        settleLayout();
+        EXPECT_EQ(cutTexts(dialog.get()), QStringList()) << channel->getDisplayName().toStdString();
+    }
+    if (!folder.isEmpty())
+        dialog->grab().save(folder + QStringLiteral("/channels.png"));
+    // The warning of a Dramo channel taken from another channel.
+    dialog->setupDramoChannels();
+    QComboBox* const dramo = dialog->form()->comboDramoChannel;
+    dramo->setCurrentIndex(dramo->findData(3));
+    ASSERT_FALSE(dialog->form()->widgetOverrideWarning->isHidden());
+    settleLayout();
+    EXPECT_EQ(cutTexts(dialog.get()), QStringList());
+    if (!folder.isEmpty())
+        dialog->grab().save(folder + QStringLiteral("/channels-warning.png"));
 }

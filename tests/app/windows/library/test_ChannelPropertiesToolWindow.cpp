@@ -2,6 +2,7 @@
 
 #include "model/values/Units.h"
 
+#include "CutTexts.h"
 #include "support_LibraryFixture.h"
 
 #include <QCheckBox>
@@ -88,4 +89,20 @@ TEST_F(ChannelPropertiesToolWindowTest, NoDisplayUnitDisablesTheListAndNoChannel
     ChannelPropertiesToolWindow none(ChannelRef(), nullptr);
     EXPECT_EQ(none.exec(), QDialog::Rejected);
     EXPECT_FALSE(none.isVisible());
+}
+
+TEST_F(ChannelPropertiesToolWindowTest, ALongChannelNameAndItsSettingsShowWhole)
+{
+    ChannelRef const acceleration
+        = makeChannel(QStringLiteral("GPS Longitudinal Acceleration"), Channel::TYPE_LONGITUDINAL_ACCELERATION);
+    acceleration->setDisplayUnit(Unit::getSpecificUnit(Unit::GRAVITY));
+    acceleration->setSmoothing(1250);
+    ChannelPropertiesToolWindow window(acceleration, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pellwick::test::settleLayout();
+    EXPECT_EQ(pellwick::test::cutTexts(&window), QStringList());
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window.grab().save(folder + QStringLiteral("/channel-properties.png"));
 }

@@ -330,3 +330,27 @@ TEST_F(DriverDialogTest, AChosenIconIsBufferedUntilOk)
     click(*dialog, QDialogButtonBox::Ok);
     EXPECT_EQ(ann->getIcon(), QStringLiteral("Flags/de"));
 }
+
+// A racer's drivers after a season on several circuits, the own one and a team mate's of another
+// account: every label and button of the dialog shows its text whole.
+TEST_F(DriverDialogTest, ASeasonsDriversShowTheirTextsWhole)
+{
+    useIcons({QStringLiteral("People/helmet"), QStringLiteral("Flags/be")});
+    logIn(QStringLiteral("me"));
+    JyxSettings::setQuorvaneWebSite(QStringLiteral("https://web.example"));
+    DriverRef const nicholas = makeDriver(QStringLiteral("Nicholas Thornbury"), QStringLiteral("People/helmet"));
+    DriverRef const owner = makeDriver(QStringLiteral("Annelies Vandersteen"), QStringLiteral("Flags/be"));
+    QjStore::setQjId(owner.data(), QStringLiteral("them"));
+    QjStore::setQjHandle(owner.data(), QStringLiteral("annelies.vandersteen"));
+    QjStore::setQjOwnerId(owner.data(), QStringLiteral("them"));
+    QjStore::setQjOwnerId(nicholas.data(), QStringLiteral("me"));
+    for (char const* track : {"Circuit de Spa-Francorchamps", "Karting Genk", "Autodromo Nazionale Monza",
+                              "Nürburgring Nordschleife", "TT Circuit Assen", "Erftlandring Kerpen"})
+        makeRun(14, makeLayout(QString::fromUtf8(track)), nicholas);
+    DriverRef const teamMate = makeDriver(QStringLiteral("Ann Peeters"), QStringLiteral("Flags/be"));
+    QjStore::setQjOwnerId(teamMate.data(), QStringLiteral("them"));
+    makeRun(9, makeLayout(QStringLiteral("South Garda Karting")), teamMate);
+    auto dialog = open(nicholas);
+    expectTextsWholeFor(dialog.get(), dialog->form()->listView,
+                        QStringList{QStringLiteral("Nicholas Thornbury"), QStringLiteral("Ann Peeters")}, QStringLiteral("drivers"));
+}

@@ -130,3 +130,25 @@ TEST_F(VehicleDialogTest, ALikeNameSelectsTheVehicleAndDeleteWaitsForApply)
     dialog->form()->buttonBox->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(store->getVehicles().size(), 2);
 }
+
+// A racer's cars after a season, the own one and a team mate's of another account: every label
+// and button of the dialog shows its text whole.
+TEST_F(VehicleDialogTest, ASeasonsCarsShowTheirTextsWhole)
+{
+    JyxSettings::setMode(Jyx::MODE_CAR);
+    logIn(QStringLiteral("me"));
+    VehicleRef const mine = makeVehicle(QStringLiteral("Porsche 911 GT3 Cup (992)"));
+    QjStore::setQjOwnerId(mine.data(), QStringLiteral("me"));
+    VehicleRef const theirs = makeVehicle(QStringLiteral("BMW M2 CS Racing"));
+    QjStore::setQjOwnerId(theirs.data(), QStringLiteral("them"));
+    DriverRef const owner = makeDriver(QStringLiteral("Annelies Vandersteen"));
+    QjStore::setQjId(owner.data(), QStringLiteral("them"));
+    DriverRef const nicholas = makeDriver(QStringLiteral("Nicholas Thornbury"));
+    for (char const* track : {"Circuit de Spa-Francorchamps", "Autodromo Nazionale Monza", "Nürburgring Nordschleife",
+                              "TT Circuit Assen", "Circuit Zandvoort"})
+        makeRun(12, makeLayout(QString::fromUtf8(track)), nicholas, mine);
+    makeRun(8, makeLayout(QStringLiteral("Circuit Zolder")), owner, theirs);
+    auto dialog = open();
+    expectTextsWholeFor(dialog.get(), dialog->form()->listView,
+                        QStringList{QStringLiteral("Porsche 911 GT3 Cup (992)"), QStringLiteral("BMW M2 CS Racing")}, QStringLiteral("cars"));
+}

@@ -3,6 +3,8 @@
 
 #include "support_SplitPointsFixture.h"
 
+#include "CutTexts.h"
+
 #include "windows/tracks/SetSplitsDialog.h"
 
 #include "widgets/Labels.h"
@@ -337,6 +339,8 @@ TEST_F(SetSplitsDialogTest, TheOvalRunWithThreePointsAsShown)
     QFontMetrics const metrics(ui->listSplits->font());
     for (int i = 0; i < ui->listSplits->count(); ++i)
         EXPECT_LE(metrics.horizontalAdvance(ui->listSplits->item(i)->text()), ui->listSplits->viewport()->width()) << i;
+    settleLayout();
+    EXPECT_EQ(cutTexts(dialog.get()), QStringList());
 
     QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
     if (!folder.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "support_TracksFixture.h"
 
+#include "CutTexts.h"
+
 #include "windows/tracks/CountryModel.h"
 
 #include "cloud/sync/QjStore.h"
@@ -597,13 +599,17 @@ TEST_F(TrackManagementWindowTest, ADozenLayoutsWithTheMagnetLayoutSelected)
     genk->setSplitReceiver(TrackReceiver::MAGNET);
     genk->setMagnetCount(3);
     genk->setMagnetDelay(1);
-    JyxReference<Driver> const driver = store->newDriver();
-    driver->setName("Ann");
-    JyxReference<Vehicle> const vehicle = store->newVehicle();
-    vehicle->setName("Rotax Max");
-    for (RunRef const& run : store->getRuns(genk)) {
-        run->setDriver(driver);
-        run->setVehicle(vehicle);
+    // A team's day: a driver and a kart for each session.
+    QStringList const drivers{"Ann Peeters", "Nicholas Thornbury", "Annelies Vandersteen", "Sam Jacobs"};
+    QStringList const vehicles{"Rotax Max", "Tony Kart Racer 401", "Sodi Sigma KZ2", "CRG Road Rebel"};
+    QList<RunRef> const genkRuns = store->getRuns(genk);
+    for (int i = 0; i < genkRuns.size(); ++i) {
+        JyxReference<Driver> const driver = store->newDriver();
+        driver->setName(drivers.value(i));
+        JyxReference<Vehicle> const vehicle = store->newVehicle();
+        vehicle->setName(vehicles.value(i));
+        genkRuns.at(i)->setDriver(driver);
+        genkRuns.at(i)->setVehicle(vehicle);
     }
     JyxUserSettings::setShowOnlyUsedTracks(false);
     auto window = open(genk);
@@ -619,21 +625,29 @@ TEST_F(TrackManagementWindowTest, ADozenLayoutsWithTheMagnetLayoutSelected)
     EXPECT_EQ(ui->spinMagnetDelay->value(), 1);
     EXPECT_TRUE(ui->spinMagnetCount->isEnabled());
     EXPECT_EQ(ui->labelRunCount->text(), "4");
-    EXPECT_EQ(ui->labelDriverList->text(), "Ann");
-    EXPECT_EQ(ui->labelVehicleList->text(), "Rotax Max");
+    EXPECT_EQ(ui->labelDriverList->text(), "Ann Peeters, Annelies Vandersteen, Nicholas Thornbury, Sam Jacobs");
+    EXPECT_EQ(ui->labelVehicleList->text(), "CRG Road Rebel, Rotax Max, Sodi Sigma KZ2, Tony Kart Racer 401");
     // Nothing is cut: the editors get their size hints and the list shows the longest name whole.
     for (QWidget* const editor : std::initializer_list<QWidget*>{ui->lineEditName, ui->comboCountry, ui->comboType,
                                                                  ui->comboStartFinishReceiver, ui->spinBoxIRDelay})
         EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << editor->objectName().toStdString();
     QFontMetrics const metrics(ui->listTracks->font());
     EXPECT_LE(metrics.horizontalAdvance("Autodromo Nazionale Monza") + 16 + 12, ui->listTracks->viewport()->width());
+    // Nor is any label or button, on either tab.
+    settleLayout();
+    EXPECT_EQ(cutTexts(window.get()), QStringList());
+    ui->tabWidgetRight->setCurrentWidget(ui->tabInformation);
+    settleLayout();
+    EXPECT_EQ(cutTexts(window.get()), QStringList());
 
     QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
     if (!folder.isEmpty()) {
+        window->grab().save(folder + QStringLiteral("/track-management-information.png"));
+        ui->tabWidgetRight->setCurrentWidget(ui->tabProperties);
+        settleTracks();
         window->grab().save(folder + QStringLiteral("/track-management.png"));
         ui->tabWidgetRight->setCurrentWidget(ui->tabInformation);
         settleTracks();
-        window->grab().save(folder + QStringLiteral("/track-management-information.png"));
         ui->comboCountryFilter->showPopup();
         settleTracks();
         if (QScreen* const screen = QGuiApplication::primaryScreen())
