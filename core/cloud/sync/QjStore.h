@@ -546,7 +546,8 @@ private:
     void failDownload(QString const& id, QString const& message);
     void startDecoders();
     void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
-    void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements);
+    void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,
+        QByteArray const& encoded = QByteArray(), int count = 0);
     // True when the downloaded file may replace the data's series: the data belongs to the run
     // and has not changed here since the cycle began; otherwise the reason is logged and the cycle
     // ends with object errors: a series changed here keeps the change.
@@ -606,7 +607,10 @@ private:
     struct DecodedSeries
     {
         Quorvane::EntityFileInfo info;
+        // Either the samples, or the series as its row stores it (`count` samples).
         QVector<Measurement> measurements;
+        QByteArray encoded;
+        int count;
         quint64 cycle;
     };
     QList<DecodedSeries> m_decodedSeries;
@@ -615,6 +619,9 @@ private:
     // wait for it now.
     qint64 m_seriesBytesSinceLogCopy = 0;
     bool m_waitingForLogCopy = false;
+    // Set while a download chain keeps the memory its writes free for the next of them (see
+    // keepFreedMemoryForReuse); the chain's end, or a stop, gives it back.
+    bool m_keepingFreedMemory = false;
     // Files whose bytes arrived whole but could not be read (refusalKey): not fetched again while
     // the service lists them unchanged.
     QSet<QString> m_refusedDownloads;
