@@ -544,6 +544,8 @@ private:
     void connectDownloads();
     void leaveDownloadQueues(QString const& id);
     void failDownload(QString const& id, QString const& message);
+    // Readies this thread's heap for the series writes of the download chain (once per chain).
+    void prepareForSeriesWrites();
     void startDecoders();
     void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
     void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,

@@ -49,8 +49,11 @@ qint64 const MAX_RESERVED_BYTES = 256 << 20;
 // the log stays about this size, however many series a cycle brings.
 qint64 const LOG_COPY_STEP_BYTES = qint64(16) << 20;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
-// The store's page cache (2 MB by default) and a long series' row, with room to spare.
+// The store's page cache (2 MB by default) and a long series' row.
 std::size_t const WARMED_HEAP_BYTES = std::size_t(8) << 20;
+// Freed memory a download chain keeps: the warmed pages and a few series; more would only raise
+// what the process holds until the chain ends.
+std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(32) << 20;
 
 // The listed size as the download step counts it.
 qint64 listedBytes(Quorvane::EntityFileInfo const& info)
@@ -93,16 +96,7 @@ void QjStore::downloadNextBatch()
         return;
     }
 
-    // Every series write frees what it took (the row SQLite builds from the series, as large as
-    // the series): handed back to the system at once, the next write would touch as much fresh
-    // memory again, a page fault per page on the GUI thread. Kept for reuse while the chain runs,
-    // it goes back when the chain ends. The first writes would also fault in the pages of the
-    // store's page cache: the pool writes to that much memory of this thread's heap first.
-    if (!m_keepingFreedMemory) {
-        keepFreedMemoryForReuse();
-        warmHeapInBackground(WARMED_HEAP_BYTES);
-        m_keepingFreedMemory = true;
-    }
+    prepareForSeriesWrites();
 
     // New files first; a changed file is fetched whatever its sub-category.
     QMap<QString, Quorvane::EntityFileInfo>& queue = newFiles ? m_newEntityFiles : m_updatedEntityFiles;
@@ -148,6 +142,21 @@ void QjStore::downloadNextBatch()
     // Nothing went out: no download will come back to drive the chain.
     if (m_downloadingEntityFiles.isEmpty())
         downloadNextBatchLater();
+}
+
+void QjStore::prepareForSeriesWrites()
+{
+    // Every series write frees what it took (the row SQLite builds from the series, as large as
+    // the series): handed back to the system at once, the next write would touch as much fresh
+    // memory again, a page fault per page on the GUI thread. Kept for reuse while the chain runs,
+    // it goes back when the chain ends. The first writes would also fault in the pages of the
+    // store's page cache: the pool writes to that much memory of this thread's heap first, from
+    // the moment the service lists a file, well before the first series arrives.
+    if (m_keepingFreedMemory)
+        return;
+    keepFreedMemoryForReuse(KEPT_DOWNLOAD_BYTES);
+    warmHeapInBackground(WARMED_HEAP_BYTES);
+    m_keepingFreedMemory = true;
 }
 
 qint64 QjStore::getDownloadBytesInFlight() const

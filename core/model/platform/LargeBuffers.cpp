@@ -56,10 +56,17 @@ void adviseHugePages(void const* begin, std::size_t bytes)
 
 void keepFreedMemoryForReuse()
 {
+    keepFreedMemoryForReuse(KEPT_FREE_BYTES);
+}
+
+void keepFreedMemoryForReuse(std::size_t keptBytes)
+{
 #if defined(__GLIBC__)
     // Either setting also ends the library's adaptive thresholds: both are set.
     mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_BYTES));
-    mallopt(M_TRIM_THRESHOLD, int(KEPT_FREE_BYTES));
+    mallopt(M_TRIM_THRESHOLD, int(keptBytes));
+#else
+    (void)keptBytes;
 #endif
 }
 

@@ -57,6 +57,9 @@ void reserveLargeBuffer(std::vector<T>& buffer, std::size_t count)
 constexpr std::size_t KEPT_FREE_BYTES = std::size_t(512) << 20;
 constexpr std::size_t HEAP_BLOCK_BYTES = std::size_t(32) << 20;
 void keepFreedMemoryForReuse();
+// The same with at most `keptBytes` of freed memory kept, for work that frees and takes again
+// blocks of a few MB only.
+void keepFreedMemoryForReuse(std::size_t keptBytes);
 
 // Takes `bytes` from the calling thread's heap and has a thread of the process's pool write to
 // every page of them and free them. While freed memory is kept (keepFreedMemoryForReuse), the
