@@ -50,10 +50,11 @@ qint64 const MAX_RESERVED_BYTES = 256 << 20;
 qint64 const LOG_COPY_STEP_BYTES = qint64(16) << 20;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
 // The store's page cache (2 MB by default) and a long series' row.
-std::size_t const WARMED_HEAP_BYTES = std::size_t(8) << 20;
-// Freed memory a download chain keeps: the warmed pages and a few series; more would only raise
-// what the process holds until the chain ends.
-std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(32) << 20;
+std::size_t const WARMED_HEAP_BYTES = std::size_t(4) << 20;
+// Freed memory a download chain keeps, in each heap: the warmed pages and a series or two. The
+// decoder threads have heaps of their own, and what all of them keep is held until the chain
+// ends; past 64 MB, giving it back then holds the heaps long enough to stall the GUI thread.
+std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
 
 // The listed size as the download step counts it.
 qint64 listedBytes(Quorvane::EntityFileInfo const& info)
