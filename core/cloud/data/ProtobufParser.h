@@ -8,6 +8,11 @@
 // holds none), or decodingFailed with the reason. A receiver replaces the stored series only on
 // measurementsReady; on decodingFailed it keeps the local series and does not record the file as
 // synced. The thread touches only its own copies of the bytes and the type, never the store.
+//
+// A parser made with STORED_ENCODING hands a series that can be stored as it lies (at least one
+// sample, times strictly ascending) as the store's encoding instead (encodingReady, in place of
+// measurementsReady): building those bytes is a copy of the whole series into new memory, which
+// is then done by this thread and not by the thread that writes the row.
 
 #include "model/channels/Channel.h"
 #include "model/values/Measurement.h"
@@ -21,7 +26,9 @@ class ProtobufParser : public QThread
     Q_OBJECT
 
 public:
-    ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent = nullptr);
+    enum Output { SAMPLES, STORED_ENCODING };
+
+    ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent = nullptr, Output output = SAMPLES);
     ~ProtobufParser() override;
 
     // The samples of the message for the type; empty for a failure as well (the session-data
@@ -32,6 +39,8 @@ public:
 
 signals:
     void measurementsReady(QVector<Measurement> const& measurements);
+    // The series as a data row stores it (SqliteBlobCodecs::formatMeasurements), of `count` samples.
+    void encodingReady(QByteArray const& encoded, int count);
     void decodingFailed(QString const& error);
 
 protected:
@@ -40,4 +49,5 @@ protected:
 private:
     QByteArray const m_bytes;
     Channel::Type const m_type;
+    Output const m_output;
 };

@@ -548,9 +548,12 @@ private:
     void connectDownloads();
     void leaveDownloadQueues(QString const& id);
     void failDownload(QString const& id, QString const& message);
+    // Readies this thread's heap for the series writes of the download chain (once per chain).
+    void prepareForSeriesWrites();
     void startDecoders();
     void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
-    void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements);
+    void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,
+        QByteArray const& encoded = QByteArray(), int count = 0);
     // True when the downloaded file may replace the data's series: the data belongs to the run
     // and has not changed here since the cycle began; otherwise the reason is logged and the cycle
     // ends with object errors: a series changed here keeps the change.
@@ -610,7 +613,10 @@ private:
     struct DecodedSeries
     {
         Quorvane::EntityFileInfo info;
+        // Either the samples, or the series as its row stores it (`count` samples).
         QVector<Measurement> measurements;
+        QByteArray encoded;
+        int count;
         quint64 cycle;
     };
     QList<DecodedSeries> m_decodedSeries;
@@ -619,6 +625,9 @@ private:
     // wait for it now.
     qint64 m_seriesBytesSinceLogCopy = 0;
     bool m_waitingForLogCopy = false;
+    // Set while a download chain keeps the memory its writes free for the next of them (see
+    // keepFreedMemoryForReuse); the chain's end, or a stop, gives it back.
+    bool m_keepingFreedMemory = false;
     // Files whose bytes arrived whole but could not be read, or whose blob was refused for its
     // length as the store serves it (refusalKey): not fetched again while the service lists them
     // unchanged.

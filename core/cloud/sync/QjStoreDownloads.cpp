@@ -36,7 +36,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -50,30 +49,12 @@ qint64 const MAX_RESERVED_BYTES = 256 << 20;
 // the log stays about this size, however many series a cycle brings.
 qint64 const LOG_COPY_STEP_BYTES = qint64(16) << 20;
 Quorvane::CategoryId const SOURCE_FILES_CATEGORY = 3000;
-
-// The store row of a downloaded series that can take it as it lies, or null: a series out of
-// order (or empty) takes the ordinary path, which sorts it.
-SqliteData* directRow(Data& data, QVector<Measurement> const& values)
-{
-    auto* const row = dynamic_cast<SqliteData*>(&data);
-    bool ascending = !values.isEmpty();
-    for (int i = 1; ascending && i < values.size(); ++i)
-        ascending = values.at(i - 1).time < values.at(i).time;
-    return row && ascending ? row : nullptr;
-}
-
-// A downloaded series goes into its row with one write, with the file's stamps, and is not kept
-// loaded: a cycle brings hundreds of series that nobody looks at yet.
-void writeDownloadedSeries(SqliteData& row, QVector<Measurement> const& values, Quorvane::EntityFileInfo const& info)
-{
-    qint64 const size = SqliteData::MEASUREMENTS_HEADER_BYTES + qint64(values.size()) * qint64(sizeof(Measurement));
-    QByteArray local;
-    QByteArray& encoded = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
-    encoded.resize(int(size));
-    std::memcpy(encoded.data() + SqliteData::MEASUREMENTS_HEADER_BYTES, values.constData(),
-        std::size_t(values.size()) * sizeof(Measurement));
-    row.setEncodedValues(encoded, values.size(), &info.createdOn, info.updatedOn);
-}
+// The store's page cache (2 MB by default) and a long series' row.
+std::size_t const WARMED_HEAP_BYTES = std::size_t(4) << 20;
+// Freed memory a download chain keeps, in each heap: the warmed pages and a series or two. The
+// decoder threads have heaps of their own, and what all of them keep is held until the chain
+// ends; past 64 MB, giving it back then holds the heaps long enough to stall the GUI thread.
+std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
 
 // The plain, visible files of a folder in the order of their names, case aside.
 QFileInfoList sourceFilesOf(QDir const& folder)
@@ -103,11 +84,14 @@ void QjStore::downloadNextBatch()
         // What the decoded series took is handed back once the last of them is written, by
         // another thread: giving pages back may take tens of milliseconds on a busy machine.
         releaseFreedMemoryInBackground();
+        m_keepingFreedMemory = false;
         m_downloadsDone = true;
         changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
         checkSyncState();
         return;
     }
+
+    prepareForSeriesWrites();
 
     // New files first; a changed file is fetched whatever its sub-category.
     QMap<QString, Quorvane::EntityFileInfo>& queue = newFiles ? m_newEntityFiles : m_updatedEntityFiles;
@@ -154,6 +138,21 @@ void QjStore::downloadNextBatch()
     // Nothing went out: no download will come back to drive the chain.
     if (m_downloadingEntityFiles.isEmpty())
         downloadNextBatchLater();
+}
+
+void QjStore::prepareForSeriesWrites()
+{
+    // Every series write frees what it took (the row SQLite builds from the series, as large as
+    // the series): handed back to the system at once, the next write would touch as much fresh
+    // memory again, a page fault per page on the GUI thread. Kept for reuse while the chain runs,
+    // it goes back when the chain ends. The first writes would also fault in the pages of the
+    // store's page cache: the pool writes to that much memory of this thread's heap first, from
+    // the moment the service lists a file, well before the first series arrives.
+    if (m_keepingFreedMemory)
+        return;
+    keepFreedMemoryForReuse(KEPT_DOWNLOAD_BYTES);
+    warmHeapInBackground(WARMED_HEAP_BYTES);
+    m_keepingFreedMemory = true;
 }
 
 qint64 QjStore::getDownloadBytesInFlight() const
@@ -292,7 +291,10 @@ void QjStore::startDecoders()
 
 void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes)
 {
-    auto* parser = new ProtobufParser(bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this);
+    // A series that can be stored as it lies comes as the row's encoding, built by the decoder's
+    // thread: the write binds those bytes and copies nothing.
+    auto* parser = new ProtobufParser(
+        bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
     m_decoders.append(parser);
     quint64 const cycle = m_cycle;
     JyxReference<Store> const store = m_innerStore;
@@ -309,6 +311,12 @@ void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray cons
         [this, info, stillWanted](QVector<Measurement> const& measurements) {
             if (stillWanted())
                 completeDownloadedData(info, measurements);
+        },
+        Qt::QueuedConnection);
+    connect(parser, &ProtobufParser::encodingReady, this,
+        [this, info, stillWanted](QByteArray const& encoded, int count) {
+            if (stillWanted())
+                completeDownloadedData(info, QVector<Measurement>(), encoded, count);
         },
         Qt::QueuedConnection);
     connect(parser, &ProtobufParser::decodingFailed, this,
@@ -335,14 +343,19 @@ void QjStore::stopDecoders()
     m_waitingForDecoder.clear();
     m_decodedSeries.clear();
     m_waitingForLogCopy = false;
+    if (m_keepingFreedMemory) {
+        releaseFreedMemoryInBackground();
+        m_keepingFreedMemory = false;
+    }
     m_seriesBytesSinceLogCopy = 0;
 }
 
-void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements)
+void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,
+    QByteArray const& encoded, int count)
 {
     // Decoded series are written one at a time, each in a transaction of its own on a later turn
     // of the event loop: the GUI thread's longest pass is one series and its commit.
-    m_decodedSeries.append(DecodedSeries{info, measurements, m_cycle});
+    m_decodedSeries.append(DecodedSeries{info, measurements, encoded, count, m_cycle});
     if (m_decodedSeries.size() == 1)
         scheduleSeriesWrite();
 }
@@ -426,20 +439,25 @@ void QjStore::storeDecodedSeries()
                 }
                 data = run->newData(channel, false);
             }
-            if (SqliteData* const row = directRow(*data, decoded.measurements)) {
+            auto* const row = dynamic_cast<SqliteData*>(data.data());
+            if (row && decoded.count > 0) {
                 // Properties and stamps first, while a new row holds no series yet: every
-                // change of the row rewrites its series, which is then written once.
+                // change of the row rewrites its series, which is then written once, with the
+                // file's stamps, and not kept loaded: a cycle brings hundreds of series that
+                // nobody looks at yet.
                 setLocalDataFromCloud(data, info);
-                writeDownloadedSeries(*row, decoded.measurements, info);
+                row->setStoredEncoding(decoded.encoded, decoded.count, &info.createdOn, info.updatedOn);
             } else {
-                data->setRawValues(decoded.measurements);
+                data->setRawValues(decoded.count > 0 ? SqliteStore::parseMeasurements(QVariant(decoded.encoded))
+                                                     : decoded.measurements);
                 setLocalDataFromCloud(data, info);
             }
             run->setUpdatedOn(runUpdatedOn);
             run->setDirtyFlag(runFlag);
             handleObjectSynced(info.id, data);
             stored.append(info.id);
-            m_seriesBytesSinceLogCopy += qint64(decoded.measurements.size()) * qint64(sizeof(Measurement));
+            m_seriesBytesSinceLogCopy
+                += qint64(decoded.count > 0 ? decoded.count : decoded.measurements.size()) * qint64(sizeof(Measurement));
         }
         store->commit(name, time);
     } catch (std::exception const& exception) {

@@ -161,14 +161,18 @@ void QjStore::handleUpdateSession(Quorvane::Session const& session)
 
 void QjStore::handleAddData(Quorvane::EntityFileInfo const& file)
 {
-    if (acceptRecord(file.id, "entity file"))
-        m_newEntityFiles.insert(file.id, file);
+    if (!acceptRecord(file.id, "entity file"))
+        return;
+    m_newEntityFiles.insert(file.id, file);
+    prepareForSeriesWrites();
 }
 
 void QjStore::handleUpdateData(Quorvane::EntityFileInfo const& file)
 {
-    if (acceptRecord(file.id, "entity file"))
-        m_updatedEntityFiles.insert(file.id, file);
+    if (!acceptRecord(file.id, "entity file"))
+        return;
+    m_updatedEntityFiles.insert(file.id, file);
+    prepareForSeriesWrites();
 }
 
 void QjStore::handleAddShare(Quorvane::ShareInfo const& share)

@@ -22,6 +22,7 @@ extern "C" void __sanitizer_purge_allocator();
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,10 +56,17 @@ void adviseHugePages(void const* begin, std::size_t bytes)
 
 void keepFreedMemoryForReuse()
 {
+    keepFreedMemoryForReuse(KEPT_FREE_BYTES);
+}
+
+void keepFreedMemoryForReuse(std::size_t keptBytes)
+{
 #if defined(__GLIBC__)
     // Either setting also ends the library's adaptive thresholds: both are set.
     mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_BYTES));
-    mallopt(M_TRIM_THRESHOLD, int(KEPT_FREE_BYTES));
+    mallopt(M_TRIM_THRESHOLD, int(keptBytes));
+#else
+    (void)keptBytes;
 #endif
 }
 
@@ -111,6 +119,25 @@ void releaseFreedMemoryInBackground()
 #endif
         giveFreedMemoryBack();
     });
+}
+
+void warmHeapInBackground(std::size_t bytes)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+    // Taken here, so that it comes from this thread's heap; written and freed by the pool thread:
+    // a block goes back to the heap it came from, whichever thread frees it.
+    auto* const block = static_cast<char*>(std::malloc(bytes));
+    if (!block)
+        return;
+    QThreadPool::globalInstance()->start([block, bytes] {
+        std::size_t const page = std::size_t(sysconf(_SC_PAGESIZE));
+        for (std::size_t offset = 0; offset < bytes; offset += page)
+            static_cast<volatile char*>(block)[offset] = 0;
+        std::free(block);
+    });
+#else
+    (void)bytes;
+#endif
 }
 
 int freedMemoryReleases()

@@ -57,6 +57,18 @@ void reserveLargeBuffer(std::vector<T>& buffer, std::size_t count)
 constexpr std::size_t KEPT_FREE_BYTES = std::size_t(512) << 20;
 constexpr std::size_t HEAP_BLOCK_BYTES = std::size_t(32) << 20;
 void keepFreedMemoryForReuse();
+// The same with at most `keptBytes` of freed memory kept, for work that frees and takes again
+// blocks of a few MB only.
+void keepFreedMemoryForReuse(std::size_t keptBytes);
+
+// Takes `bytes` from the calling thread's heap and has a thread of the process's pool write to
+// every page of them and free them. While freed memory is kept (keepFreedMemoryForReuse), the
+// calling thread's next blocks, up to that much together, come from memory that is already
+// backed: the first-touch faults were the pool thread's. For a thread that stores large rows
+// one after another (the GUI thread during a download), whose first few rows would otherwise
+// each fault in fresh pages for the database's page cache and the row it builds. Only where the
+// C library's heap works so (glibc, no sanitizer); elsewhere it does nothing.
+void warmHeapInBackground(std::size_t bytes);
 
 // Gives the memory that the process has freed back to the system: the kept large blocks (see
 // LargeBlock) and the free pages of the C library's heaps (or of the sanitizer's allocator, in a

@@ -327,14 +327,23 @@ void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const
 void SqliteData::setEncodedValues(
     QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn)
 {
-    Q_ASSERT(count > 0 && encoded.size() == MEASUREMENTS_HEADER_BYTES + qint64(count) * qint64(sizeof(Measurement)));
-    m_addedMeasurements = QVector<Measurement>();
     // The header of the stored encoding: its magic and version as the empty series has them,
     // then the count, big-endian.
     QByteArray const empty = emptyValues().toByteArray();
     Q_ASSERT(empty.size() == MEASUREMENTS_HEADER_BYTES);
     std::memcpy(encoded.data(), empty.constData(), MEASUREMENTS_HEADER_BYTES - 4);
     qToBigEndian<qint32>(count, encoded.data() + MEASUREMENTS_HEADER_BYTES - 4);
+    setStoredEncoding(encoded, count, createdOn, updatedOn);
+}
+
+void SqliteData::setStoredEncoding(
+    QByteArray const& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn)
+{
+    Q_ASSERT(count > 0 && encoded.size() == MEASUREMENTS_HEADER_BYTES + qint64(count) * qint64(sizeof(Measurement)));
+    Q_ASSERT(std::memcmp(encoded.constData(), emptyValues().toByteArray().constData(), MEASUREMENTS_HEADER_BYTES - 4) == 0);
+    Q_ASSERT(qFromBigEndian<qint32>(encoded.constData() + MEASUREMENTS_HEADER_BYTES - 4) == count);
+    Q_UNUSED(count)
+    m_addedMeasurements = QVector<Measurement>();
     {
         // A QVariant sharing the caller's buffer: the driver binds the bytes where they lie.
         QVariant const created = createdOn ? timeColumnValue(*createdOn) : QVariant();

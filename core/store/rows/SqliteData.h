@@ -106,6 +106,9 @@ public:
     static constexpr int REUSED_ENCODING_BYTES = 16 << 20;
     static QByteArray& reusedEncoding();
     void setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn);
+    // The same with the header already in place (SqliteBlobCodecs::formatMeasurements of the
+    // series, made by another thread): the bytes are bound as they are, never written to.
+    void setStoredEncoding(QByteArray const& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn);
     // Writes the properties, time stamps and removed flag in one savepoint; a failure rolls the
     // savepoint back and is thrown on.
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,

@@ -5,6 +5,7 @@
 #include "cloud/data/ChannelDataCodec.h"
 #include "cloud/data/ProtobufParser.h"
 #include "QuorvaneData.pb.h"
+#include "store/codecs/SqliteBlobCodecs.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -225,18 +226,21 @@ struct Outcome
 {
     int ready = 0;
     int failed = 0;
+    int encodings = 0;
     QVector<Measurement> measurements;
+    QByteArray encoded;
+    int count = 0;
     QString error;
     QThread* emittingThread = nullptr;
     QThread* receivingThread = nullptr;
 };
 
-Outcome runParser(QByteArray const& bytes, Channel::Type type)
+Outcome runParser(QByteArray const& bytes, Channel::Type type, ProtobufParser::Output output = ProtobufParser::SAMPLES)
 {
     qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
     Outcome outcome;
     QObject receiver;
-    auto* const parser = new ProtobufParser(bytes, type);
+    auto* const parser = new ProtobufParser(bytes, type, nullptr, output);
     QObject::connect(parser, &ProtobufParser::measurementsReady, parser,
         [&](QVector<Measurement> const&) { outcome.emittingThread = QThread::currentThread(); }, Qt::DirectConnection);
     QObject::connect(parser, &ProtobufParser::decodingFailed, parser,
@@ -245,6 +249,16 @@ Outcome runParser(QByteArray const& bytes, Channel::Type type)
         [&](QVector<Measurement> const& measurements) {
             ++outcome.ready;
             outcome.measurements = measurements;
+            outcome.receivingThread = QThread::currentThread();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(parser, &ProtobufParser::encodingReady, parser,
+        [&](QByteArray const&, int) { outcome.emittingThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(parser, &ProtobufParser::encodingReady, &receiver,
+        [&](QByteArray const& encoded, int count) {
+            ++outcome.encodings;
+            outcome.encoded = encoded;
+            outcome.count = count;
             outcome.receivingThread = QThread::currentThread();
         },
         Qt::QueuedConnection);
@@ -258,7 +272,7 @@ Outcome runParser(QByteArray const& bytes, Channel::Type type)
     parser->start();
     EXPECT_TRUE(parser->wait(30000));
     // Nothing arrives before the receiver's thread turns to its events.
-    EXPECT_EQ(outcome.ready + outcome.failed, 0);
+    EXPECT_EQ(outcome.ready + outcome.failed + outcome.encodings, 0);
     QCoreApplication::sendPostedEvents();
     delete parser;
     return outcome;
@@ -291,6 +305,48 @@ TEST(ProtobufParser, EmitsExactlyOneResultFromItsOwnThread)
         EXPECT_NE(outcome.emittingThread, nullptr);
         EXPECT_NE(outcome.emittingThread, QThread::currentThread());
         EXPECT_EQ(outcome.receivingThread, QThread::currentThread());
+    }
+}
+
+// Asked for the stored encoding, the parser hands a series in strictly ascending time as a data
+// row's blob: big-endian magic, version and count, then the samples as they lie in memory. Any
+// other series (out of order, repeated times, none) comes as samples, for the writer to sort.
+TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
+{
+    // Speed: time 1000 value 1.5, time 2000 value 2.0.
+    QByteArray const ascending = hex("08D40F" "1A0C" "08E807" "11000000000000F83F" "1A0C" "08D00F" "110000000000000040");
+    Outcome const stored = runParser(ascending, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
+    EXPECT_EQ(stored.encodings, 1);
+    EXPECT_EQ(stored.ready + stored.failed, 0);
+    EXPECT_NE(stored.emittingThread, QThread::currentThread());
+    EXPECT_EQ(stored.count, 2);
+    // Magic, version 4, count 2; then each sample's time and value, little-endian.
+    QByteArray const expected = hex("5A783458" "00000004" "00000002"
+                                    "E803000000000000" "000000000000F83F"
+                                    "D007000000000000" "0000000000000040");
+    EXPECT_EQ(stored.encoded.toHex(), expected.toHex());
+    EXPECT_EQ(SqliteBlobCodecs::parseMeasurements(QVariant(stored.encoded)),
+        (QVector<Measurement>{{1000, 1.5}, {2000, 2.0}}));
+
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        int ready;
+        int samples;
+    };
+    Case const cases[] = {
+        {"out of order", hex(SPEED_MESSAGE), 1, 3},
+        {"valid without samples", hex("08D40F"), 1, 0},
+        {"garbage", hex("FFFFFF"), 0, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome const outcome = runParser(c.bytes, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
+        EXPECT_EQ(outcome.encodings, 0);
+        EXPECT_EQ(outcome.ready, c.ready);
+        EXPECT_EQ(outcome.failed, 1 - c.ready);
+        EXPECT_EQ(outcome.measurements.size(), c.samples);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/export/FolderArchive.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "support_CloudFixture.h"
 #include "support_SyncFixture.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -688,7 +690,8 @@ TEST_F(SyncDownloadsTest, OnDemandFetchOfSourceFiles)
 }
 
 // A decoder still running when the cycle stops, the user changes or the store goes: its result is
-// dropped, and nothing is left running.
+// dropped, nothing is left running, and the memory the download chain kept for its writes is
+// given back.
 TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
 {
     QList<Channel::Type> const types = cloudChannelTypes();
@@ -701,6 +704,7 @@ TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
         if (!store)
             store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
         QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        int const releases = freedMemoryReleases();
         // Connected after the store: runs once the decoder has started.
         QMetaObject::Connection const arrived = QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, [&] {
             switch (end) {
@@ -714,6 +718,8 @@ TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
         QObject::disconnect(arrived);
         // The decoder has ended and what it posted has been delivered.
         ASSERT_TRUE(pellwick::test::settled(store.data()));
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(freedMemoryReleases(), releases + 1);
         if (!store) {
             store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
         } else {

@@ -17,6 +17,7 @@
 #endif
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -177,6 +178,51 @@ TEST(LargeBuffers, ReleasingInTheBackgroundLeavesTheCallerAtOnce)
     pool->setMaxThreadCount(threads);
     EXPECT_EQ(freedMemoryReleases(), releases + 1);
     EXPECT_EQ(LargeBlock::keptBytes(), 0u);
+}
+
+// The page faults this thread has taken so far.
+long threadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Blocks this thread takes after its heap was warmed come from pages the pool thread touched:
+// writing them faults in almost none here, where fresh memory faults once per page.
+TEST(LargeBuffers, WarmedHeapSpareTheCallerItsFirstTouch)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the C library's heap is not glibc's";
+#else
+    keepFreedMemoryForReuse();
+    std::size_t const warmed = std::size_t(8) << 20;
+    std::size_t const used = std::size_t(4) << 20;
+    long const pages = long(used / std::size_t(sysconf(_SC_PAGESIZE)));
+    auto const faultsWriting = [&] {
+        // Several blocks, as a database's page cache takes them.
+        std::vector<char*> blocks;
+        long const before = threadPageFaults();
+        for (std::size_t taken = 0; taken < used; taken += 64 * 1024) {
+            blocks.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+            std::memset(blocks.back(), 1, 64 * 1024);
+        }
+        long const faults = threadPageFaults() - before;
+        for (char* block : blocks)
+            std::free(block);
+        return faults;
+    };
+    // Free memory of earlier tests would hide the faults: given back first.
+    malloc_trim(0);
+    long const cold = faultsWriting();
+    malloc_trim(0);
+    warmHeapInBackground(warmed);
+    QThreadPool::globalInstance()->waitForDone();
+    long const warm = faultsWriting();
+    releaseFreedMemory();
+    EXPECT_GT(cold, pages / 2) << "warm: " << warm;
+    EXPECT_LT(warm, pages / 4) << "cold: " << cold;
+#endif
 }
 
 TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
