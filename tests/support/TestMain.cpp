@@ -1,12 +1,15 @@
 // Main of every test program: gives the program a temporary HOME and XDG folders so no test
 // touches the user's files, creates the Qt application object, and turns unexpected warnings
-// into test failures (a string-named member that does not exist always, caught or not).
+// into test failures (a string-named member that does not exist always, caught or not). No test
+// reaches the internet: requests to any host but this machine go to a proxy that is not there.
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHostAddress>
+#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,26 @@ namespace pellwick::test {
 
 namespace {
 QString s_home;
+
+// Loopback hosts (the tests' own servers) are reached directly; names under "invalid" resolve
+// nowhere by definition, so they stay for the tests of a host that is not found. Every other host
+// (the program's default services, such as the satellite images behind a track map) goes through
+// a proxy on a loopback port where nothing listens: the request fails at once, without a name
+// lookup or a packet leaving the machine.
+class LoopbackOnly : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(QNetworkProxyQuery const& query) override
+    {
+        QString const host = query.peerHostName().toLower();
+        QHostAddress const address(host);
+        bool const here = host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback())
+            || host.endsWith(QLatin1String(".invalid"));
+        if (here)
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1)};
+    }
+};
 
 // A call or connection named by a string that names no member of the object ("No such
 // method/signal/slot") never arrives: a failure even while a test catches messages.
@@ -168,6 +191,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Pellwick"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellwick"));
     qInstallMessageHandler(pellwick::test::messageHandler);
+    QNetworkProxyFactory::setApplicationProxyFactory(new pellwick::test::LoopbackOnly);
     int const result = RUN_ALL_TESTS();
     qInstallMessageHandler(nullptr);
     return result;
