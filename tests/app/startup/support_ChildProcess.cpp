@@ -43,6 +43,11 @@ std::unique_ptr<QProcess> ChildHome::start(
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
     environment.insert(QStringLiteral("TMPDIR"), m_home.path() + QStringLiteral("/tmp"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program's own services (the satellite images of its track map) go through a proxy on a
+    // loopback port where nothing listens: the program starts offline, asking no name of the network.
+    environment.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:1"));
+    environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:1"));
+    environment.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost,::1"));
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         environment.insert(it.key(), it.value());
     auto process = std::make_unique<QProcess>();
