@@ -18,9 +18,10 @@
 //   names its receiver and event type); "writeMs": writing one such series into a new data object
 //   of a user's store alone, its commit included (best of 5); "pass/write" goal at most 2.
 //   "passCpuMs", "writeCpuMs" and "cpuPass/write": the same as this thread's processor time, which
-//   the other work of a busy machine does not lengthen. "afterMs", "afterCpuMs": the longest
-//   event from the end of the downloads to the end of the cycle (work handed on by the last
-//   download step shows there).
+//   the other work of a busy machine does not lengthen. "busyCpuMs": all of this thread's
+//   processor time while the cycle was downloading, the passes added up. "afterMs", "afterCpuMs":
+//   the longest event from the end of the downloads to the end of the cycle (work handed on by the
+//   last download step shows there).
 // - "logMiB": the size of the store's write-ahead log ("-wal") when the cycle ends; the writes
 //   wait now and then for it to be copied into the file, so that it does not grow with the
 //   number of runs.
@@ -193,6 +194,7 @@ public:
                 longest.what = QStringLiteral("%1, event %2").arg(QString::fromLatin1(className)).arg(int(type));
             }
             longest.cpuNs = std::max(longest.cpuNs, cpuNs);
+            longest.totalCpuNs += cpuNs;
         }
         return result;
     }
@@ -203,6 +205,7 @@ public:
     {
         qint64 wallNs = 0;
         qint64 cpuNs = 0;
+        qint64 totalCpuNs = 0; // of every pass
         QString what;
     };
 
@@ -391,6 +394,7 @@ void BM_PullRuns(benchmark::State& state)
     state.counters["passCpuMs"] = downloading.cpuNs / 1e6;
     state.counters["writeCpuMs"] = write.cpuNs / 1e6;
     state.counters["cpuPass/write"] = double(downloading.cpuNs) / double(write.cpuNs);
+    state.counters["busyCpuMs"] = downloading.totalCpuNs / 1e6;
     state.counters["afterMs"] = rest.wallNs / 1e6;
     state.counters["afterCpuMs"] = rest.cpuNs / 1e6;
     state.counters["logMiB"] = logMiB;
