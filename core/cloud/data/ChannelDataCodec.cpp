@@ -240,15 +240,37 @@ QByteArray ChannelDataCodec::measurementsToProtobuf(
 
 ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Channel::Type const& type)
 {
+    return decodeInto(bytes, type, nullptr);
+}
+
+ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& ascending)
+{
+    return decodeInto(bytes, type, &ascending);
+}
+
+ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* ascending)
+{
     if (bytes.isEmpty())
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data is empty."));
     if (bytes.size() > MAX_MESSAGE_BYTES)
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data is larger than %1 bytes.")
                            .arg(MAX_MESSAGE_BYTES));
-    // Read straight from the wire form, in two passes: the first checks the message and counts
-    // its samples, so that the series is allocated once, at a size its bytes can justify.
+    // Read straight from the wire form, in two passes: the first checks the message, counts the
+    // samples it keeps and sees whether their times ascend, so that the series is allocated
+    // once, at a size its bytes can justify, in the form it is wanted in.
     WireMessage message;
-    if (!message.walk(bytes, [](qint64, double) {}))
+    qint64 kept = 0;
+    qint64 lastTime = -1;
+    bool ascendingTimes = true;
+    bool const read = message.walk(bytes, [&](qint64 timeInNs, double) {
+        qint64 const time = timeInNs * TD_ONE_NSECOND;
+        if (time < 0)
+            return;
+        ascendingTimes = ascendingTimes && time > lastTime;
+        lastTime = time;
+        ++kept;
+    });
+    if (!read)
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data could not be read."));
     if (message.samples > maxSamples(bytes.size()))
         return failure(
@@ -264,12 +286,22 @@ ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Chan
 
     Decoded decoded;
     try {
-        decoded.measurements.reserve(int(message.samples));
-        message.walk(bytes, [&decoded](qint64 timeInNs, double value) {
-            qint64 const time = timeInNs * TD_ONE_NSECOND;
-            if (time >= 0)
-                decoded.measurements.append(Measurement(time, value));
-        });
+        if (ascending && ascendingTimes && kept > 0) {
+            ascending->begin(int(kept));
+            message.walk(bytes, [ascending](qint64 timeInNs, double value) {
+                qint64 const time = timeInNs * TD_ONE_NSECOND;
+                if (time >= 0)
+                    ascending->append(Measurement(time, value));
+            });
+            decoded.handedToSink = true;
+        } else {
+            decoded.measurements.reserve(int(kept));
+            message.walk(bytes, [&decoded](qint64 timeInNs, double value) {
+                qint64 const time = timeInNs * TD_ONE_NSECOND;
+                if (time >= 0)
+                    decoded.measurements.append(Measurement(time, value));
+            });
+        }
     } catch (std::bad_alloc const&) {
         return failure(QCoreApplication::translate("QObject", "There is not enough memory to read the downloaded channel data."));
     }

@@ -11,8 +11,9 @@
 //
 // A parser made with STORED_ENCODING hands a series that can be stored as it lies (at least one
 // sample, times strictly ascending) as the store's encoding instead (encodingReady, in place of
-// measurementsReady): building those bytes is a copy of the whole series into new memory, which
-// is then done by this thread and not by the thread that writes the row.
+// measurementsReady): those bytes are written as the message is read, without the series being
+// built first, by this thread and not by the thread that writes the row. While it decodes, it
+// holds the message and that encoding, nothing more.
 
 #include "model/channels/Channel.h"
 #include "model/values/Measurement.h"
