@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
         RowEncoding row;
         ChannelDataCodec::Decoded const stored = ChannelDataCodec::decode(message, static_cast<Channel::Type>(number), row);
+        if (decoded.measurements.size() > ChannelDataCodec::maxAscendingSamples(message.size()) && ascending(decoded.measurements))
+            fuzz::unexpected("more ascending samples than the message's bytes allow", "Decoded");
         if (!stored.ok || stored.handedToSink != ascending(decoded.measurements))
             fuzz::unexpected("the row's encoding is written for a series that does not ascend, or not for one that does", "Stored");
         if (stored.handedToSink

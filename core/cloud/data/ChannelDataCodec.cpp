@@ -287,6 +287,10 @@ ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, 
     Decoded decoded;
     try {
         if (ascending && ascendingTimes && kept > 0) {
+            // Exactly the samples kept. Their times differ, so this is at most
+            // maxAscendingSamples: for the largest message, 512 MiB, 76,997,796 samples of
+            // 16 bytes, 2.3 times the message; with the message, 3.3 times it at most.
+            Q_ASSERT(kept <= maxAscendingSamples(bytes.size()));
             ascending->begin(int(kept));
             message.walk(bytes, [ascending](qint64 timeInNs, double value) {
                 qint64 const time = timeInNs * TD_ONE_NSECOND;
@@ -312,6 +316,30 @@ ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, 
 qint64 ChannelDataCodec::maxSamples(qint64 messageBytes)
 {
     // A sample takes its tag, its length and a time of at least one byte with its own tag; only
-    // one can be at time 0 with nothing but the two bytes of an empty entry.
+    // one can be at time 0 with nothing but the two bytes of an empty entry. Nothing tighter
+    // holds for a series in any order: a message may give one short time again and again (the
+    // samples are kept as they come), four bytes each.
     return qMin(1 + messageBytes / MIN_SAMPLE_BYTES, qint64(MAX_SAMPLES));
+}
+
+qint64 ChannelDataCodec::maxAscendingSamples(qint64 messageBytes)
+{
+    // An entry with a time other than 0 is its tag, its length, the time's tag and the time's
+    // varint, at least 3 + k bytes for a time of k varint bytes (anything else in it only adds).
+    // Distinct times allow one at 0 (the empty entry, 2 bytes), 127 of one varint byte and
+    // 127 * 128^(k-1) of k bytes: the most samples fill the message from the shortest up.
+    if (messageBytes < 2)
+        return 0;
+    qint64 left = messageBytes - 2;
+    qint64 samples = 1;
+    qint64 times = 127;
+    for (int k = 1; k < 9; ++k, times *= 128) {
+        qint64 const entry = 3 + k;
+        qint64 const fit = qMin(times, left / entry);
+        samples += fit;
+        left -= fit * entry;
+        if (fit < times)
+            break;
+    }
+    return samples;
 }

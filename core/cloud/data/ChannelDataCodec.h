@@ -64,6 +64,9 @@ public:
     // The most samples a message of that many bytes can carry when its times differ: the empty
     // entry of one sample at time 0 takes two bytes, every other sample at least four.
     static qint64 maxSamples(qint64 messageBytes);
+    // The most samples a message of that many bytes can carry when their times ascend strictly:
+    // one at time 0 in an empty entry, then each time as short as it can be written.
+    static qint64 maxAscendingSamples(qint64 messageBytes);
 
 private:
     static Decoded decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* ascending);

@@ -404,6 +404,30 @@ void countFree(void const volatile* pointer)
 }
 #endif
 
+// The cheapest messages in ascending time (every time from 0 up, value 0) reach the bound
+// exactly, across the lengths of the times' varints; one byte less does not hold them.
+TEST(ChannelDataDecode, AscendingSamplesPerByteBound)
+{
+    for (int samples : {1, 2, 128, 129, 16384, 16385, 100000}) {
+        SCOPED_TRACE(samples);
+        QVector<Measurement> series(samples);
+        for (int i = 0; i < samples; ++i)
+            series[i] = Measurement(i, 0.0);
+        QByteArray const bytes = ChannelDataCodec::measurementsToProtobuf(
+            series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        // The sub-category's three bytes hold no sample.
+        qint64 const entries = bytes.size() - 3;
+        EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(entries), samples);
+        EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(entries - 1), samples - 1);
+        EXPECT_LE(ChannelDataCodec::maxAscendingSamples(entries), ChannelDataCodec::maxSamples(entries));
+    }
+    EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(0), 0);
+    EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(1), 0);
+    // The largest message: its encoding with the message itself stays under 3.3 times it.
+    qint64 const largest = ChannelDataCodec::MAX_MESSAGE_BYTES;
+    EXPECT_LT(largest + 12 + 16 * ChannelDataCodec::maxAscendingSamples(largest), largest * 33 / 10);
+}
+
 // A hostile message costs the most memory per byte when each sample is as short as it can be:
 // time 0 in an empty entry, then every time from 1 up, value 0. Decoded into the row's
 // encoding, it must cost that encoding and no series beside it.
