@@ -6,11 +6,11 @@
 #include "FuzzSupport.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "cloud/data/ProtobufParser.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 #include "QuorvaneData.pb.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -20,15 +20,6 @@ bool sameSample(Measurement const& sample, ChannelData_Measurement const& entry)
     double const value = entry.value();
     return sample.time == entry.timeinns() && std::memcmp(&sample.value, &value, sizeof value) == 0;
 }
-
-// The row's encoding as the decoder thread writes it.
-class RowEncoding : public ChannelDataCodec::SampleSink
-{
-public:
-    void begin(int count) override { writer.reset(new SqliteBlobCodecs::MeasurementsWriter(count)); }
-    void append(Measurement const& sample) override { writer->append(sample); }
-    std::unique_ptr<SqliteBlobCodecs::MeasurementsWriter> writer;
-};
 
 // Bit for bit, a NaN included.
 bool sameSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
@@ -82,14 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         if (sample != decoded.measurements.size())
             fuzz::unexpected("the samples differ from protobuf's", "Decoded");
 
-        RowEncoding row;
-        ChannelDataCodec::Decoded const stored = ChannelDataCodec::decode(message, static_cast<Channel::Type>(number), row);
+        ProtobufParser::RowDecoding const row = ProtobufParser::decodeForRow(message, static_cast<Channel::Type>(number));
+        ChannelDataCodec::Decoded const& stored = row.decoded;
         if (decoded.measurements.size() > ChannelDataCodec::maxAscendingSamples(message.size()) && ascending(decoded.measurements))
             fuzz::unexpected("more ascending samples than the message's bytes allow", "Decoded");
         if (!stored.ok || stored.handedToSink != ascending(decoded.measurements))
             fuzz::unexpected("the row's encoding is written for a series that does not ascend, or not for one that does", "Stored");
         if (stored.handedToSink
-            ? row.writer->take() != SqliteBlobCodecs::formatMeasurements(decoded.measurements).toByteArray()
+            ? row.count != decoded.measurements.size()
+                || row.encoded != SqliteBlobCodecs::formatMeasurements(decoded.measurements).toByteArray()
             : !sameSeries(stored.measurements, decoded.measurements))
             fuzz::unexpected("the row's encoding differs from that of the samples", "Stored");
     });

@@ -47,21 +47,38 @@ QVector<Measurement> ProtobufParser::protobufToMeasurements(QByteArray const& by
     return ChannelDataCodec::decode(bytes, type).measurements;
 }
 
+ProtobufParser::RowDecoding ProtobufParser::decodeForRow(QByteArray const& bytes, Channel::Type const& type)
+{
+    RowEncoding row;
+    RowDecoding result;
+    result.decoded = ChannelDataCodec::decode(bytes, type, row);
+    if (result.decoded.handedToSink) {
+        result.encoded = row.take();
+        result.count = row.count();
+    }
+    return result;
+}
+
 void ProtobufParser::run()
 {
     // An exception must not leave the thread: it would end the program. Running out of memory
     // anywhere on the way (the queued signal copies its arguments) is a failed decode.
     try {
-        RowEncoding row;
-        ChannelDataCodec::Decoded const decoded = m_output == STORED_ENCODING
-            ? ChannelDataCodec::decode(m_bytes, m_type, row)
-            : ChannelDataCodec::decode(m_bytes, m_type);
-        if (!decoded.ok)
-            emit decodingFailed(decoded.error);
-        else if (decoded.handedToSink)
-            emit encodingReady(row.take(), row.count());
-        else
+        if (m_output == STORED_ENCODING) {
+            RowDecoding row = decodeForRow(m_bytes, m_type);
+            if (!row.decoded.ok)
+                emit decodingFailed(row.decoded.error);
+            else if (row.decoded.handedToSink)
+                emit encodingReady(row.encoded, row.count);
+            else
+                emit measurementsReady(row.decoded.measurements);
+            return;
+        }
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(m_bytes, m_type);
+        if (decoded.ok)
             emit measurementsReady(decoded.measurements);
+        else
+            emit decodingFailed(decoded.error);
     } catch (std::bad_alloc const&) {
         emit decodingFailed(tr("There is not enough memory to read the downloaded channel data."));
     }

@@ -15,6 +15,7 @@
 // built first, by this thread and not by the thread that writes the row. While it decodes, it
 // holds the message and that encoding, nothing more.
 
+#include "cloud/data/ChannelDataCodec.h"
 #include "model/channels/Channel.h"
 #include "model/values/Measurement.h"
 
@@ -35,6 +36,16 @@ public:
     // The samples of the message for the type; empty for a failure as well (the session-data
     // download calls it on the GUI thread). ChannelDataCodec::decode tells the two apart.
     static QVector<Measurement> protobufToMeasurements(QByteArray const& bytes, Channel::Type const& type);
+    // What a parser made with STORED_ENCODING works out, on the calling thread: the row's
+    // encoding of `count` samples when the message was handed to it (decoded.handedToSink), the
+    // decoded message otherwise.
+    struct RowDecoding
+    {
+        ChannelDataCodec::Decoded decoded;
+        QByteArray encoded;
+        int count = 0;
+    };
+    static RowDecoding decodeForRow(QByteArray const& bytes, Channel::Type const& type);
     // The size of the message it decodes.
     qint64 inputBytes() const { return m_bytes.size(); }
 
