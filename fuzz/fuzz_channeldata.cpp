@@ -1,9 +1,13 @@
 // The cloud's channel-data message: the first byte picks the channel type, the rest is the
 // message. The decoder reads the wire form itself: what it accepts, protobuf's own parser must
 // read to the same samples, and it never makes more samples than the message's bytes allow.
+// Decoded into the data row's encoding, the same samples come out, in that encoding, exactly
+// when they ascend.
 #include "FuzzSupport.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "cloud/data/ProtobufParser.h"
+#include "store/codecs/SqliteBlobCodecs.h"
 #include "QuorvaneData.pb.h"
 
 #include <cstring>
@@ -15,6 +19,21 @@ bool sameSample(Measurement const& sample, ChannelData_Measurement const& entry)
 {
     double const value = entry.value();
     return sample.time == entry.timeinns() && std::memcmp(&sample.value, &value, sizeof value) == 0;
+}
+
+// Bit for bit, a NaN included.
+bool sameSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), sizeof(Measurement) * size_t(a.size())) == 0);
+}
+
+bool ascending(QVector<Measurement> const& samples)
+{
+    for (int i = 1; i < samples.size(); ++i) {
+        if (samples.at(i - 1).time >= samples.at(i).time)
+            return false;
+    }
+    return !samples.isEmpty();
 }
 
 } // namespace
@@ -53,6 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         }
         if (sample != decoded.measurements.size())
             fuzz::unexpected("the samples differ from protobuf's", "Decoded");
+
+        ProtobufParser::RowDecoding const row = ProtobufParser::decodeForRow(message, static_cast<Channel::Type>(number));
+        ChannelDataCodec::Decoded const& stored = row.decoded;
+        if (decoded.measurements.size() > ChannelDataCodec::maxAscendingSamples(message.size()) && ascending(decoded.measurements))
+            fuzz::unexpected("more ascending samples than the message's bytes allow", "Decoded");
+        if (!stored.ok || stored.handedToSink != ascending(decoded.measurements))
+            fuzz::unexpected("the row's encoding is written for a series that does not ascend, or not for one that does", "Stored");
+        if (stored.handedToSink
+            ? row.count != decoded.measurements.size()
+                || row.encoded != SqliteBlobCodecs::formatMeasurements(decoded.measurements).toByteArray()
+            : !sameSeries(stored.measurements, decoded.measurements))
+            fuzz::unexpected("the row's encoding differs from that of the samples", "Stored");
     });
     return 0;
 }

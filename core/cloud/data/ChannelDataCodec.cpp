@@ -240,15 +240,37 @@ QByteArray ChannelDataCodec::measurementsToProtobuf(
 
 ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Channel::Type const& type)
 {
+    return decodeInto(bytes, type, nullptr);
+}
+
+ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& ascending)
+{
+    return decodeInto(bytes, type, &ascending);
+}
+
+ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* ascending)
+{
     if (bytes.isEmpty())
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data is empty."));
     if (bytes.size() > MAX_MESSAGE_BYTES)
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data is larger than %1 bytes.")
                            .arg(MAX_MESSAGE_BYTES));
-    // Read straight from the wire form, in two passes: the first checks the message and counts
-    // its samples, so that the series is allocated once, at a size its bytes can justify.
+    // Read straight from the wire form, in two passes: the first checks the message, counts the
+    // samples it keeps and sees whether their times ascend, so that the series is allocated
+    // once, at a size its bytes can justify, in the form it is wanted in.
     WireMessage message;
-    if (!message.walk(bytes, [](qint64, double) {}))
+    qint64 kept = 0;
+    qint64 lastTime = -1;
+    bool ascendingTimes = true;
+    bool const read = message.walk(bytes, [&](qint64 timeInNs, double) {
+        qint64 const time = timeInNs * TD_ONE_NSECOND;
+        if (time < 0)
+            return;
+        ascendingTimes = ascendingTimes && time > lastTime;
+        lastTime = time;
+        ++kept;
+    });
+    if (!read)
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data could not be read."));
     if (message.samples > maxSamples(bytes.size()))
         return failure(
@@ -264,12 +286,26 @@ ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Chan
 
     Decoded decoded;
     try {
-        decoded.measurements.reserve(int(message.samples));
-        message.walk(bytes, [&decoded](qint64 timeInNs, double value) {
-            qint64 const time = timeInNs * TD_ONE_NSECOND;
-            if (time >= 0)
-                decoded.measurements.append(Measurement(time, value));
-        });
+        if (ascending && ascendingTimes && kept > 0) {
+            // Exactly the samples kept. Their times differ, so this is at most
+            // maxAscendingSamples: for the largest message, 512 MiB, 76,997,796 samples of
+            // 16 bytes, 2.3 times the message; with the message, 3.3 times it at most.
+            Q_ASSERT(kept <= maxAscendingSamples(bytes.size()));
+            ascending->begin(int(kept));
+            message.walk(bytes, [ascending](qint64 timeInNs, double value) {
+                qint64 const time = timeInNs * TD_ONE_NSECOND;
+                if (time >= 0)
+                    ascending->append(Measurement(time, value));
+            });
+            decoded.handedToSink = true;
+        } else {
+            decoded.measurements.reserve(int(kept));
+            message.walk(bytes, [&decoded](qint64 timeInNs, double value) {
+                qint64 const time = timeInNs * TD_ONE_NSECOND;
+                if (time >= 0)
+                    decoded.measurements.append(Measurement(time, value));
+            });
+        }
     } catch (std::bad_alloc const&) {
         return failure(QCoreApplication::translate("QObject", "There is not enough memory to read the downloaded channel data."));
     }
@@ -280,6 +316,30 @@ ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Chan
 qint64 ChannelDataCodec::maxSamples(qint64 messageBytes)
 {
     // A sample takes its tag, its length and a time of at least one byte with its own tag; only
-    // one can be at time 0 with nothing but the two bytes of an empty entry.
+    // one can be at time 0 with nothing but the two bytes of an empty entry. Nothing tighter
+    // holds for a series in any order: a message may give one short time again and again (the
+    // samples are kept as they come), four bytes each.
     return qMin(1 + messageBytes / MIN_SAMPLE_BYTES, qint64(MAX_SAMPLES));
+}
+
+qint64 ChannelDataCodec::maxAscendingSamples(qint64 messageBytes)
+{
+    // An entry with a time other than 0 is its tag, its length, the time's tag and the time's
+    // varint, at least 3 + k bytes for a time of k varint bytes (anything else in it only adds).
+    // Distinct times allow one at 0 (the empty entry, 2 bytes), 127 of one varint byte and
+    // 127 * 128^(k-1) of k bytes: the most samples fill the message from the shortest up.
+    if (messageBytes < 2)
+        return 0;
+    qint64 left = messageBytes - 2;
+    qint64 samples = 1;
+    qint64 times = 127;
+    for (int k = 1; k < 9; ++k, times *= 128) {
+        qint64 const entry = 3 + k;
+        qint64 const fit = qMin(times, left / entry);
+        samples += fit;
+        left -= fit * entry;
+        if (fit < times)
+            break;
+    }
+    return samples;
 }

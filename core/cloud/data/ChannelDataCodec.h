@@ -29,6 +29,18 @@ public:
         QVector<Measurement> measurements;
         // Why decoding failed, in the program's words; empty when ok.
         QString error;
+        // The samples went to the sink given to decode() instead of `measurements`.
+        bool handedToSink = false;
+    };
+
+    // Where decode() writes a series that can be kept as it lies, in a form of the receiver's
+    // own: begin() once with the number of samples, then append() for each in order.
+    class SampleSink
+    {
+    public:
+        virtual ~SampleSink() = default;
+        virtual void begin(int count) = 0;
+        virtual void append(Measurement const& sample) = 0;
     };
 
     // The series as a message: the type's sub-category, the start time in ms since the epoch and
@@ -45,7 +57,17 @@ public:
     // refused before anything is allocated for it when it declares more samples than its bytes
     // can hold (maxSamples), and running out of memory is a failed decode.
     static Decoded decode(QByteArray const& bytes, Channel::Type const& type);
+    // The same, but a message whose samples (those kept, at least one) are in strictly
+    // ascending time goes to `ascending` without a series being built (handedToSink); any other
+    // comes back as decode() gives it.
+    static Decoded decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& ascending);
     // The most samples a message of that many bytes can carry when its times differ: the empty
     // entry of one sample at time 0 takes two bytes, every other sample at least four.
     static qint64 maxSamples(qint64 messageBytes);
+    // The most samples a message of that many bytes can carry when their times ascend strictly:
+    // one at time 0 in an empty entry, then each time as short as it can be written.
+    static qint64 maxAscendingSamples(qint64 messageBytes);
+
+private:
+    static Decoded decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* ascending);
 };

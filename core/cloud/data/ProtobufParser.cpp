@@ -3,17 +3,28 @@
 #include "cloud/data/ChannelDataCodec.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 
+#include <memory>
 #include <new>
 
 namespace {
 
-bool storableAsItLies(QVector<Measurement> const& values)
+// The data row's encoding, written as the decoder reads the samples: no series is built first.
+class RowEncoding : public ChannelDataCodec::SampleSink
 {
-    bool ascending = !values.isEmpty();
-    for (int i = 1; ascending && i < values.size(); ++i)
-        ascending = values.at(i - 1).time < values.at(i).time;
-    return ascending;
-}
+public:
+    void begin(int count) override
+    {
+        m_count = count;
+        m_writer.reset(new SqliteBlobCodecs::MeasurementsWriter(count));
+    }
+    void append(Measurement const& sample) override { m_writer->append(sample); }
+    int count() const { return m_count; }
+    QByteArray take() { return m_writer->take(); }
+
+private:
+    std::unique_ptr<SqliteBlobCodecs::MeasurementsWriter> m_writer;
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -36,22 +47,38 @@ QVector<Measurement> ProtobufParser::protobufToMeasurements(QByteArray const& by
     return ChannelDataCodec::decode(bytes, type).measurements;
 }
 
+ProtobufParser::RowDecoding ProtobufParser::decodeForRow(QByteArray const& bytes, Channel::Type const& type)
+{
+    RowEncoding row;
+    RowDecoding result;
+    result.decoded = ChannelDataCodec::decode(bytes, type, row);
+    if (result.decoded.handedToSink) {
+        result.encoded = row.take();
+        result.count = row.count();
+    }
+    return result;
+}
+
 void ProtobufParser::run()
 {
     // An exception must not leave the thread: it would end the program. Running out of memory
     // anywhere on the way (the queued signal copies its arguments) is a failed decode.
     try {
-        ChannelDataCodec::Decoded decoded = ChannelDataCodec::decode(m_bytes, m_type);
-        if (!decoded.ok) {
-            emit decodingFailed(decoded.error);
-        } else if (m_output == STORED_ENCODING && storableAsItLies(decoded.measurements)) {
-            int const count = decoded.measurements.size();
-            QByteArray const encoded = SqliteBlobCodecs::formatMeasurements(decoded.measurements).toByteArray();
-            decoded.measurements = QVector<Measurement>();
-            emit encodingReady(encoded, count);
-        } else {
-            emit measurementsReady(decoded.measurements);
+        if (m_output == STORED_ENCODING) {
+            RowDecoding row = decodeForRow(m_bytes, m_type);
+            if (!row.decoded.ok)
+                emit decodingFailed(row.decoded.error);
+            else if (row.decoded.handedToSink)
+                emit encodingReady(row.encoded, row.count);
+            else
+                emit measurementsReady(row.decoded.measurements);
+            return;
         }
+        ChannelDataCodec::Decoded const decoded = ChannelDataCodec::decode(m_bytes, m_type);
+        if (decoded.ok)
+            emit measurementsReady(decoded.measurements);
+        else
+            emit decodingFailed(decoded.error);
     } catch (std::bad_alloc const&) {
         emit decodingFailed(tr("There is not enough memory to read the downloaded channel data."));
     }

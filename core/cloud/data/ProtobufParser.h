@@ -11,9 +11,11 @@
 //
 // A parser made with STORED_ENCODING hands a series that can be stored as it lies (at least one
 // sample, times strictly ascending) as the store's encoding instead (encodingReady, in place of
-// measurementsReady): building those bytes is a copy of the whole series into new memory, which
-// is then done by this thread and not by the thread that writes the row.
+// measurementsReady): those bytes are written as the message is read, without the series being
+// built first, by this thread and not by the thread that writes the row. While it decodes, it
+// holds the message and that encoding, nothing more.
 
+#include "cloud/data/ChannelDataCodec.h"
 #include "model/channels/Channel.h"
 #include "model/values/Measurement.h"
 
@@ -34,6 +36,16 @@ public:
     // The samples of the message for the type; empty for a failure as well (the session-data
     // download calls it on the GUI thread). ChannelDataCodec::decode tells the two apart.
     static QVector<Measurement> protobufToMeasurements(QByteArray const& bytes, Channel::Type const& type);
+    // What a parser made with STORED_ENCODING works out, on the calling thread: the row's
+    // encoding of `count` samples when the message was handed to it (decoded.handedToSink), the
+    // decoded message otherwise.
+    struct RowDecoding
+    {
+        ChannelDataCodec::Decoded decoded;
+        QByteArray encoded;
+        int count = 0;
+    };
+    static RowDecoding decodeForRow(QByteArray const& bytes, Channel::Type const& type);
     // The size of the message it decodes.
     qint64 inputBytes() const { return m_bytes.size(); }
 

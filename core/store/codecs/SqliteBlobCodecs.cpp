@@ -306,17 +306,37 @@ QPair<double, double> notANumberPair()
 
 QVariant SqliteBlobCodecs::formatMeasurements(QVector<Measurement> const& measurements)
 {
+    MeasurementsWriter writer(measurements.size());
+    writer.append(measurements.constData(), measurements.size());
+    return QVariant(writer.take());
+}
+
+SqliteBlobCodecs::MeasurementsWriter::MeasurementsWriter(int count)
+    : m_bytes(int(MEASUREMENTS_HEADER_SIZE + qint64(count) * SAMPLE_SIZE), Qt::Uninitialized)
+{
     // The header as the data stream writes it, then the samples as one block.
-    qint64 const bodySize = qint64(measurements.size()) * SAMPLE_SIZE;
-    QByteArray bytes(int(MEASUREMENTS_HEADER_SIZE + bodySize), Qt::Uninitialized);
-    char* const out = bytes.data();
-    adviseHugePages(out, size_t(bytes.size()));
+    char* const out = m_bytes.data();
+    adviseHugePages(out, size_t(m_bytes.size()));
     putBigEndianInt32(out, MEASUREMENTS_MAGIC);
     putBigEndianInt32(out + 4, MEASUREMENTS_VERSION);
-    putBigEndianInt32(out + 8, qint32(measurements.size()));
-    if (bodySize > 0)
-        std::memcpy(out + MEASUREMENTS_HEADER_SIZE, measurements.constData(), size_t(bodySize));
-    return QVariant(bytes);
+    putBigEndianInt32(out + 8, qint32(count));
+    m_next = out + MEASUREMENTS_HEADER_SIZE;
+}
+
+void SqliteBlobCodecs::MeasurementsWriter::append(Measurement const* samples, int count)
+{
+    size_t const size = size_t(count) * SAMPLE_SIZE;
+    Q_ASSERT(m_next + size <= m_bytes.constData() + m_bytes.size());
+    if (size > 0)
+        std::memcpy(m_next, samples, size);
+    m_next += size;
+}
+
+QByteArray SqliteBlobCodecs::MeasurementsWriter::take()
+{
+    Q_ASSERT(m_next == m_bytes.constData() + m_bytes.size());
+    m_next = nullptr;
+    return std::move(m_bytes);
 }
 
 QVector<Measurement> SqliteBlobCodecs::parseMeasurements(QVariant const& value)

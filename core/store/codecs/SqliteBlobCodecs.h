@@ -28,6 +28,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cstring>
+
 class SqliteBlobCodecs
 {
 public:
@@ -43,6 +45,27 @@ public:
     // memory (little-endian here), written and read as one block. Large blobs and series are
     // given huge pages before their first write (model/platform/LargeBuffers.h).
     static QVariant formatMeasurements(QVector<Measurement> const& measurements);
+    // The same blob written in place, one sample after the other, for a writer that has no
+    // series in memory to copy: the header goes in at once, with the count given; then exactly
+    // that many samples are appended, in order, and take() hands the blob over.
+    class MeasurementsWriter
+    {
+    public:
+        explicit MeasurementsWriter(int count);
+        void append(Measurement const& sample)
+        {
+            Q_ASSERT(m_next + sizeof sample <= m_bytes.constData() + m_bytes.size());
+            std::memcpy(m_next, &sample, sizeof sample);
+            m_next += sizeof sample;
+        }
+        void append(Measurement const* samples, int count);
+        // The blob, once every sample is in place; the writer holds nothing afterwards.
+        QByteArray take();
+
+    private:
+        QByteArray m_bytes;
+        char* m_next = nullptr;
+    };
     // Versions 1 to 4. NULL, empty, a wrong magic or an unknown version: empty, silently. A blob
     // that ends early or announces more samples than it holds: the critical message "Could not
     // parse Measurements from SQL. Returning empty." and an empty series. Version 1 (a map of

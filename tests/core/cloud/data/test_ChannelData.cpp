@@ -12,9 +12,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define COUNTS_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COUNTS_HEAP 1
+#endif
+#endif
+
+#ifdef COUNTS_HEAP
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(
+    void (*onMalloc)(void const volatile*, size_t), void (*onFree)(void const volatile*));
+size_t __sanitizer_get_allocated_size(void const volatile* pointer);
+}
+#endif
 
 namespace {
 
@@ -337,7 +354,9 @@ TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
     };
     Case const cases[] = {
         {"out of order", hex(SPEED_MESSAGE), 1, 3},
+        {"a time repeated", hex("08D40F" "1A03" "08E807" "1A03" "08E807"), 1, 2},
         {"valid without samples", hex("08D40F"), 1, 0},
+        {"only negative times", hex("08D40F" "1A0B" "08FFFFFFFFFFFFFFFFFF01"), 1, 0},
         {"garbage", hex("FFFFFF"), 0, 0},
     };
     for (Case const& c : cases) {
@@ -348,6 +367,96 @@ TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
         EXPECT_EQ(outcome.failed, 1 - c.ready);
         EXPECT_EQ(outcome.measurements.size(), c.samples);
     }
+
+    // Time 0 (an empty entry), a negative time between ascending ones (dropped, so the rest
+    // still ascends), a value of -0.0, the largest time: the row's encoding of the samples kept.
+    Outcome const dropped = runParser(hex("08D40F" "1A00"
+                                          "1A0B" "08FFFFFFFFFFFFFFFFFF01"
+                                          "1A0B" "0801" "110000000000000080"
+                                          "1A0A" "08FFFFFFFFFFFFFFFF7F"),
+        Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
+    EXPECT_EQ(dropped.encodings, 1);
+    EXPECT_EQ(dropped.count, 3);
+    EXPECT_EQ(dropped.encoded.toHex(),
+        SqliteBlobCodecs::formatMeasurements({{0, 0.0}, {1, -0.0}, {std::numeric_limits<qint64>::max(), 0.0}})
+            .toByteArray()
+            .toHex());
+}
+
+#ifdef COUNTS_HEAP
+// The bytes this process holds on the heap, as the sanitizer's allocator hooks count them, and
+// the most it held at once since the last reset.
+std::atomic<qint64> heapHeld{0};
+std::atomic<qint64> heapPeak{0};
+
+void countMalloc(void const volatile*, size_t size)
+{
+    qint64 const held = heapHeld += qint64(size);
+    qint64 peak = heapPeak.load();
+    while (held > peak && !heapPeak.compare_exchange_weak(peak, held)) {
+    }
+}
+
+void countFree(void const volatile* pointer)
+{
+    if (pointer)
+        heapHeld -= qint64(__sanitizer_get_allocated_size(pointer));
+}
+#endif
+
+// The cheapest messages in ascending time (every time from 0 up, value 0) reach the bound
+// exactly, across the lengths of the times' varints; one byte less does not hold them.
+TEST(ChannelDataDecode, AscendingSamplesPerByteBound)
+{
+    for (int samples : {1, 2, 128, 129, 16384, 16385, 100000}) {
+        SCOPED_TRACE(samples);
+        QVector<Measurement> series(samples);
+        for (int i = 0; i < samples; ++i)
+            series[i] = Measurement(i, 0.0);
+        QByteArray const bytes = ChannelDataCodec::measurementsToProtobuf(
+            series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        // The sub-category's three bytes hold no sample.
+        qint64 const entries = bytes.size() - 3;
+        EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(entries), samples);
+        EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(entries - 1), samples - 1);
+        EXPECT_LE(ChannelDataCodec::maxAscendingSamples(entries), ChannelDataCodec::maxSamples(entries));
+    }
+    EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(0), 0);
+    EXPECT_EQ(ChannelDataCodec::maxAscendingSamples(1), 0);
+    // The largest message: its encoding with the message itself stays under 3.3 times it.
+    qint64 const largest = ChannelDataCodec::MAX_MESSAGE_BYTES;
+    EXPECT_LT(largest + 12 + 16 * ChannelDataCodec::maxAscendingSamples(largest), largest * 33 / 10);
+}
+
+// A hostile message costs the most memory per byte when each sample is as short as it can be:
+// time 0 in an empty entry, then every time from 1 up, value 0. Decoded into the row's
+// encoding, it must cost that encoding and no series beside it.
+TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
+{
+#ifndef COUNTS_HEAP
+    GTEST_SKIP() << "the heap is counted by the sanitizer's allocator";
+#else
+    static bool const counting = __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree) != 0;
+    ASSERT_TRUE(counting);
+    int const samples = 400000;
+    QByteArray bytes;
+    {
+        QVector<Measurement> series(samples);
+        for (int i = 0; i < samples; ++i)
+            series[i] = Measurement(i, 0.0);
+        bytes = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    }
+    qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
+    qint64 const before = heapHeld.load();
+    heapPeak = before;
+    Outcome const outcome = runParser(bytes, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
+    qint64 const peak = heapPeak.load() - before;
+    ASSERT_EQ(outcome.count, samples);
+    // Six bytes of message make a sample of 16: the encoding is near 2.7 times the message.
+    ASSERT_EQ(outcome.encoded.size(), 12 + 16 * samples);
+    EXPECT_LT(peak, outcome.encoded.size() + bytes.size() / 8)
+        << "message " << bytes.size() << " bytes, encoding " << outcome.encoded.size() << ", peak " << peak;
+#endif
 }
 
 } // namespace
