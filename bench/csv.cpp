@@ -5,7 +5,8 @@
 //                                   in a fresh process, 5 runs; see BenchSupport.h)
 //
 // A parse "from a trimmed heap" below hands the freed heap back inside one process; --cold is
-// the figure a user meets: the program's first import, nothing cached or kept.
+// the figure a user meets: the program's first import, nothing cached or kept but what the
+// program's start did (its store opened, StoreEngineStart).
 //
 // AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
 // beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows,
@@ -453,7 +454,9 @@ enum class ParseKind
 };
 
 // Parses the file and returns the number of samples stored. The count (which reads the stored
-// series back) is taken with the timing paused; `parsed` is called first, when the parse ends.
+// series back) is taken with the timing paused, and only for a benchmark's `state`: without one
+// (a cold case, timed whole) nothing is read back and 0 is returned. `parsed` is called first,
+// when the parse ends.
 qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {},
     ParseKind kind = ParseKind::Program)
 {
@@ -468,15 +471,15 @@ qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::fu
     JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
     if (parsed)
         parsed();
-    if (state)
-        state->PauseTiming();
     qint64 samples = 0;
-    for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
-        for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
-            samples += it.key()->getData(channel, false)->getRawValues().size();
-    }
-    if (state)
+    if (state) {
+        state->PauseTiming();
+        for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
+            for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
+                samples += it.key()->getData(channel, false)->getRawValues().size();
+        }
         state->ResumeTiming();
+    }
     store->close();
     return samples;
 }
@@ -1056,18 +1059,34 @@ void AimCsv20kRows80Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
+// What the program has done before a user's first import: opened its store (which loads the
+// database driver and builds the schema every store is checked against, once per process). A
+// store is opened and closed here, and the memory freed handed back.
+void startProgram()
+{
+    SqliteStore::getStore(true)->close();
+    releaseFreedMemory();
+}
+
 // The cold cases (--cold=<runs>, see BenchSupport.h): the first parse of each real-shaped export
-// in a fresh process, beside its floor (storing the same series, in a fresh process too) and
-// `wc -l` of the same file.
+// in a fresh process that has done what the program does at its start (startProgram), beside its
+// floor (storing the same series, in a fresh process too) and `wc -l` of the same file; and
+// StoreEngineStart, what the program's start does once (startProgram's first store).
 QList<ColdCase> coldCases()
 {
     QList<ColdCase> cases;
+    cases.append({"StoreEngineStart", {}, [] { SqliteStore::getStore(true)->close(); }});
     for (auto const& shape : {std::pair<int, int>{20, 30}, std::pair<int, int>{100, 80}}) {
         int const rate = shape.first;
         int const columns = shape.second;
         QByteArray const name = "Quoted" + QByteArray::number(rate) + "Hz" + QByteArray::number(columns) + "Columns";
         auto const prepare = [=] { readOnce(realExport(rate, columns, false).path); };
-        cases.append({"AimCsv" + name, prepare, [=] { parseOnce(realExport(rate, columns, false).path); }});
+        cases.append({"AimCsv" + name,
+            [=] {
+                prepare();
+                startProgram();
+            },
+            [=] { parseOnce(realExport(rate, columns, false).path); }});
         auto const series = std::make_shared<ParsedSeries>();
         cases.append({"AimCsv" + name + "StoringOnly",
             [=] {

@@ -137,6 +137,11 @@ qint64 listedTime(double seconds)
     return toNanoseconds(seconds);
 }
 
+[[noreturn]] void throwFileChanged(QString const& fileName)
+{
+    throw DataException(tr("The file %1 has changed since it was read.").arg(QFileInfo(fileName).fileName()));
+}
+
 // The unmapped columns of a parsed file, read from the file again when one is asked for: a wide
 // export's hundred-odd unmapped columns would otherwise be held in memory, sample by sample,
 // while only a few are ever mapped. The parse keeps the position and the time of every row that
@@ -184,11 +189,7 @@ public:
     }
 
 private:
-    [[noreturn]] void throwChanged() const
-    {
-        throw DataException(
-            tr("The file %1 has changed since it was read.").arg(QFileInfo(m_file.fileName()).fileName()));
-    }
+    [[noreturn]] void throwChanged() const { throwFileChanged(m_file.fileName()); }
 
     // Calls take(time, value) for every sample of the column, in row order; the later of two
     // file columns of one name wins within a row.
@@ -529,7 +530,8 @@ struct Chunk
 {
     qint64 begin = 0;
     qint64 end = 0;
-    // Its line feeds, plus one: at least its rows, which are written from `firstRow` on.
+    // Its lines: at least its rows, which are written from `firstRow` on. Where every line is a
+    // row, the stretches' rows lie packed as they are read.
     size_t lines = 0;
     size_t firstRow = 0;
     size_t rows = 0;
@@ -590,26 +592,31 @@ std::vector<qint64> stretchStarts(QString const& fileName, qint64 begin, qint64 
     return starts;
 }
 
-// The line feeds in the chunk, plus one.
+// The lines in the chunk: its line feeds, and one more when its last byte is none (the last line
+// of a file without a final line feed, or a chunk that could not be read to its end).
 size_t countLines(QString const& fileName, Chunk const& chunk, std::atomic<bool> const& stop)
 {
     QFile input(fileName);
     openAt(input, chunk.begin);
     QByteArray buffer(int(SCAN_BLOCK), Qt::Uninitialized);
-    size_t lines = 1;
+    size_t lines = 0;
+    char last = '\n';
     for (qint64 left = chunk.end - chunk.begin; left > 0 && !stop.load(std::memory_order_relaxed);) {
         qint64 const read = input.read(buffer.data(), std::min(left, SCAN_BLOCK));
-        if (read <= 0)
+        if (read <= 0) {
+            last = 0;
             break;
+        }
         char const* p = buffer.constData();
         char const* const end = p + read;
         while ((p = static_cast<char const*>(std::memchr(p, '\n', size_t(end - p))))) {
             ++lines;
             ++p;
         }
+        last = end[-1];
         left -= read;
     }
-    return lines;
+    return last == '\n' ? lines : lines + 1;
 }
 
 // Calls work(chunk) for every chunk, each on a thread of its own, keeping what a chunk throws in
@@ -745,6 +752,9 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
                 ++pending;
                 continue;
             }
+            // More rows than the counted lines: the file changed since it was counted.
+            if (count == chunk.lines)
+                throwFileChanged(pass.fileName);
             size_t const index = chunk.firstRow + count;
             samples.beginRow();
             readCells(row, [&samples](size_t channel, double value) { samples.put(channel, value); });
@@ -1322,7 +1332,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         bool stored = false;
         if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
             if (encoded.capacity() < bytes) {
-                encoded = QByteArray();
+    encoded = QByteArray();
                 encoded.reserve(int(bytes));
                 adviseHugePages(encoded.constData(), size_t(bytes));
             }
