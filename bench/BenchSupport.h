@@ -89,13 +89,15 @@ inline double statusKiB(char const* field)
 // loaded machine's waits are not in it), and the resident memory before the work, at its peak and
 // after it (medians, MiB).
 // A case's `prepare` makes its inputs and is not timed; `run` is the work, timed; what the work
-// keeps after it ends counts in "after".
+// keeps after it ends counts in "after". `finish`, when given, runs once the figures are taken,
+// untimed: it closes what the work hands over (the store an import gives its caller).
 
 struct ColdCase
 {
     QByteArray name;
     std::function<void()> prepare;
     std::function<void()> run;
+    std::function<void()> finish = {};
 };
 
 // The folder that the children share with the parent, or an empty string.
@@ -152,6 +154,8 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
             std::printf("cold %.3f %.1f %.1f %.1f %.3f\n", ms, before, statusKiB("VmHWM:") / 1024.0,
                 statusKiB("VmRSS:") / 1024.0, bench_cold_detail::cpuMs() - cpuBefore);
             std::fflush(stdout);
+            if (c.finish)
+                c.finish();
             return true;
         }
         std::fprintf(stderr, "no cold case %s\n", child.constData());

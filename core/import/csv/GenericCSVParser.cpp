@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -831,6 +833,45 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
     return true;
 }
 
+// One series as an SQLite store keeps it: the header, then (time, value) of every row that gives
+// the channel a value, and whether the times rise strictly, the last time.
+struct EncodedSeries
+{
+    QByteArray bytes;
+    bool rising = true;
+    qint64 last = std::numeric_limits<qint64>::min();
+};
+
+// Encodes the `count` values of `column` from `firstRow` on, each with its row's time, into
+// `series`, whose buffer grows as needed and is otherwise reused.
+void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64> const& rowTimes, size_t firstRow,
+    size_t rowCount, int count)
+{
+    int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+    int const bytes = header + count * int(sizeof(Measurement));
+    if (series.bytes.capacity() < bytes) {
+        series.bytes = QByteArray();
+        series.bytes.reserve(bytes);
+        adviseHugePages(series.bytes.constData(), size_t(bytes));
+    }
+    series.bytes.resize(bytes);
+    char* out = series.bytes.data() + header;
+    char const* const end = series.bytes.constData() + bytes;
+    bool rising = true;
+    qint64 previous = std::numeric_limits<qint64>::min();
+    for (size_t r = firstRow; r < rowCount && out < end; ++r) {
+        if (!SampleColumns::has(column[r]))
+            continue;
+        Measurement const sample(rowTimes[r], column[r]);
+        rising = rising && sample.time > previous;
+        previous = sample.time;
+        std::memcpy(out, &sample, sizeof sample);
+        out += sizeof sample;
+    }
+    series.rising = rising;
+    series.last = previous;
+}
+
 } // namespace
 
 // The parser --------------------------------------------------------------------------------------------
@@ -1311,71 +1352,71 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // Every series is stored with one write. Samples in time order go in as they are; a series
     // whose times run back somewhere is added sample by sample, which places each as the store
     // places added samples. A new series of an SQLite store with strictly rising times is encoded
-    // straight into one buffer reused for every channel and bound as it lies (the row the store
-    // itself writes). Each channel's values are handed back once its series is stored, so that
-    // the samples are not held twice. The latest end of a series gives the run's time.
-    QByteArray encoded;
+    // straight into a buffer and bound as it lies (the row the store itself writes): the next
+    // series is encoded on a thread of its own while the store writes one, into the other of two
+    // buffers reused for every channel. Each channel's values are handed back once its series is
+    // stored, so that the samples are not held twice. The latest end of a series gives the run's
+    // time.
+    auto const encodable = [&](size_t k) {
+        return SqliteData::MEASUREMENTS_HEADER_BYTES
+            + qint64(samples.count(firstSamples[k].second)) * qint64(sizeof(Measurement))
+            <= std::numeric_limits<int>::max();
+    };
+    std::array<EncodedSeries, 2> encoded;
+    // Declared after what the encoding reads and writes, so that leaving waits for it first.
+    std::future<void> encoding;
+    auto const encodeAhead = [&](size_t k) {
+        encoding = std::future<void>();
+        if (k < firstSamples.size() && encodable(k)) {
+            encoding = std::async(std::launch::async, [&, k] {
+                encodeSeries(encoded[k % 2], samples.column(firstSamples[k].second), rowTimes, firstSamples[k].first,
+                    rowCount, int(samples.count(firstSamples[k].second)));
+            });
+        }
+    };
+    encodeAhead(0);
     qint64 latestEnd = 0;
-    for (auto const& first : firstSamples) {
+    for (size_t k = 0; k < firstSamples.size(); ++k) {
         // A long series takes a while to store: a report before each (the file is read to its
         // end, so each is made).
         file.reportProgress();
-        size_t const index = first.second;
+        bool const isEncoded = encoding.valid();
+        if (isEncoded)
+            encoding.get();
+        encodeAhead(k + 1);
+        EncodedSeries& series = encoded[k % 2];
+        size_t const index = firstSamples[k].second;
+        size_t const firstRow = firstSamples[k].first;
         ChannelSlot const& slot = channelSlots[index];
         double const* const column = samples.column(index);
         int const count = int(samples.count(index));
         // The run is new and its channels are distinct: every series is a new one.
         JyxReference<Data> const data = run->newData(slot.channel, false);
-        int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
-        qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
         auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
-        bool stored = false;
-        if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
-            if (encoded.capacity() < bytes) {
-    encoded = QByteArray();
-                encoded.reserve(int(bytes));
-                adviseHugePages(encoded.constData(), size_t(bytes));
-            }
-            encoded.resize(int(bytes));
-            char* out = encoded.data() + header;
-            char const* const end = encoded.constData() + bytes;
-            bool rising = true;
-            qint64 previous = std::numeric_limits<qint64>::min();
-            for (size_t r = first.first; r < rowCount && out < end; ++r) {
-                if (!SampleColumns::has(column[r]))
-                    continue;
-                Measurement const sample(rowTimes[r], column[r]);
-                rising = rising && sample.time > previous;
-                previous = sample.time;
-                std::memcpy(out, &sample, sizeof sample);
-                out += sizeof sample;
-            }
-            if (rising) {
-                sqliteData->setEncodedValues(encoded, count, nullptr, QDateTime::currentDateTime());
-                latestEnd = std::max(latestEnd, previous);
-                stored = true;
-            }
+        if (sqliteData && isEncoded && series.rising) {
+            sqliteData->setEncodedValues(series.bytes, count, nullptr, QDateTime::currentDateTime());
+            latestEnd = std::max(latestEnd, series.last);
+            continue;
         }
-        if (!stored) {
-            QVector<Measurement> series;
-            series.reserve(count);
-            for (size_t r = first.first; r < rowCount; ++r) {
-                if (SampleColumns::has(column[r]))
-                    series.append(Measurement(rowTimes[r], column[r]));
-            }
-            auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-            if (std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
-                data->setRawValues(series);
-            } else {
-                data->beginAddingMeasurements();
-                for (Measurement const& sample : qAsConst(series))
-                    data->addMeasurement(sample);
-                data->finishAddingMeasurements();
-            }
-            latestEnd = std::max(latestEnd, data->getEnd());
+        QVector<Measurement> values;
+        values.reserve(count);
+        for (size_t r = firstRow; r < rowCount; ++r) {
+            if (SampleColumns::has(column[r]))
+                values.append(Measurement(rowTimes[r], column[r]));
         }
+        auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
+        if (std::adjacent_find(values.cbegin(), values.cend(), backwards) == values.cend()) {
+            data->setRawValues(values);
+        } else {
+            data->beginAddingMeasurements();
+            for (Measurement const& sample : qAsConst(values))
+                data->addMeasurement(sample);
+            data->finishAddingMeasurements();
+        }
+        latestEnd = std::max(latestEnd, data->getEnd());
     }
-    encoded = QByteArray();
+    encoding = std::future<void>();
+    encoded = std::array<EncodedSeries, 2>();
     samples = SampleColumns(0);
 
     JyxReference<Lap> const lastLap = run->getLastLap();
