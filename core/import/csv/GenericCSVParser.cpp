@@ -311,19 +311,19 @@ public:
         m_firstRows = std::move(firstRows);
     }
     double* column(size_t channel) { return block() + channel * m_room; }
-    // Calls convert(values, count) on every stretch of rows that give the channel values, to
-    // change them in place.
-    template <typename Convert> void convert(size_t channel, Convert const& convert)
+    // Calls convert(values, count) on every stretch of the rows from `begin` to `end` that give
+    // the channel values, to change them in place. Writers of distinct rows may convert at once.
+    template <typename Convert> void convert(size_t channel, size_t begin, size_t end, Convert const& convert)
     {
         double* const values = column(channel);
-        size_t row = m_firstRows[channel];
-        while (row < m_rows) {
+        size_t row = begin;
+        while (row < end) {
             if (!has(values[row])) {
                 ++row;
                 continue;
             }
             size_t const start = row;
-            while (row < m_rows && has(values[row]))
+            while (row < end && has(values[row]))
                 ++row;
             convert(values + start, row - start);
             for (size_t r = start; r < row; ++r) {
@@ -664,6 +664,96 @@ void runOnThreads(std::vector<Chunk>& chunks, std::atomic<bool>& stop, Parser::F
         thread.join();
 }
 
+// The lines of the stretches of a file from `begin` on, counted on threads of their own while the
+// parse goes on (the store made, the header rows read): the data rows begin there or a little
+// later, and the first stretch then loses the lines before them. A count left unused is stopped
+// and waited for when it goes.
+class StretchCount
+{
+public:
+    StretchCount(QString const& fileName, qint64 begin, qint64 size, int count)
+        : m_fileName(fileName)
+        , m_begin(begin)
+        , m_size(size)
+        , m_starts(stretchStarts(fileName, begin, size, count))
+        , m_lines(m_starts.size(), 0)
+        , m_errors(m_starts.size())
+    {
+        if (m_starts.size() < 2)
+            return;
+        m_threads.reserve(m_starts.size());
+        try {
+            for (size_t i = 0; i < m_starts.size(); ++i) {
+                m_threads.emplace_back([this, i] {
+                    try {
+                        Chunk chunk;
+                        chunk.begin = m_starts[i];
+                        chunk.end = end(i);
+                        m_lines[i] = countLines(m_fileName, chunk, m_stop);
+                    } catch (...) {
+                        m_errors[i] = std::current_exception();
+                    }
+                });
+            }
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~StretchCount() { stop(); }
+    StretchCount(StretchCount const&) = delete;
+    StretchCount& operator=(StretchCount const&) = delete;
+
+    // The stretches of the rows from `rowsBegin` on, with their lines: false, with `chunks` left
+    // as it is, when the count is of no use for them (the file did not split, or the rows begin
+    // past the first stretch). Waits for the count and throws what it met.
+    bool take(qint64 rowsBegin, std::vector<Chunk>& chunks)
+    {
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        for (std::exception_ptr const& error : m_errors) {
+            if (error)
+                std::rethrow_exception(error);
+        }
+        if (m_starts.size() < 2 || rowsBegin < m_begin || rowsBegin >= m_starts[1])
+            return false;
+        // The lines before the rows: whole lines, ended by their line feeds.
+        Chunk head;
+        head.begin = m_begin;
+        head.end = rowsBegin;
+        size_t const before = countLines(m_fileName, head, m_stop);
+        if (before > m_lines[0])
+            throwFileChanged(m_fileName);
+        chunks = std::vector<Chunk>(m_starts.size());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            chunks[i].begin = i == 0 ? rowsBegin : m_starts[i];
+            chunks[i].end = end(i);
+            chunks[i].lines = i == 0 ? m_lines[i] - before : m_lines[i];
+        }
+        return true;
+    }
+
+private:
+    qint64 end(size_t i) const { return i + 1 < m_starts.size() ? m_starts[i + 1] : m_size; }
+    void stop()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    QString const m_fileName;
+    qint64 const m_begin;
+    qint64 const m_size;
+    std::vector<qint64> const m_starts;
+    std::vector<size_t> m_lines;
+    std::vector<std::exception_ptr> m_errors;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 // What the pass over the data rows reads: the rows from `begin` on, split up to `lastColumn`.
 struct RowPass
 {
@@ -677,28 +767,32 @@ struct RowPass
 };
 
 // Reads the data rows into `rows` as a reader from pass.begin to the end of the file does, in
-// `count` stretches on threads of their own; readCells(row, put) gives put(channel, value) the
-// row's values of the mapped channels. False, with nothing read, when the file does not split
-// or its lines would take more room than the rows of the file can fill (many blank lines): the
-// caller then reads the rows itself. The first exception of a stretch, in file order, leaves as
+// the stretches `counted` gives (else in `count` stretches counted here), on threads of their
+// own; readCells(row, put) gives put(channel, value) the row's values of the mapped channels,
+// and convertRows(first, count) converts the values of rows read, on the thread that read them.
+// False, with nothing read, when the file does not split or its lines would take more room than
+// the rows of the file can fill (many blank lines): the caller then reads the rows itself. The first exception of a stretch, in file order, leaves as
 // the reader from the start would meet it.
-template <typename ReadCells>
-bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgressReport& file,
-    ReadCells const& readCells, DataRows& rows)
+template <typename ReadCells, typename ConvertRows>
+bool readRowsInStretches(RowPass const& pass, StretchCount& counted, int count, Parser::FileWithProgressReport& file,
+    ReadCells const& readCells, ConvertRows const& convertRows, DataRows& rows)
 {
     qint64 const size = file.size();
-    std::vector<qint64> const starts = stretchStarts(pass.fileName, pass.begin, size, count);
-    if (starts.size() < 2)
-        return false;
-    std::vector<Chunk> chunks(starts.size());
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        chunks[i].begin = starts[i];
-        chunks[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
-    }
+    std::vector<Chunk> chunks;
     std::atomic<bool> stop{false};
-    runOnThreads(
-        chunks, stop, file, [&pass] { return pass.begin; },
-        [&](Chunk& chunk) { chunk.lines = countLines(pass.fileName, chunk, stop); });
+    if (!counted.take(pass.begin, chunks)) {
+        std::vector<qint64> const starts = stretchStarts(pass.fileName, pass.begin, size, count);
+        if (starts.size() < 2)
+            return false;
+        chunks = std::vector<Chunk>(starts.size());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            chunks[i].begin = starts[i];
+            chunks[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
+        }
+        runOnThreads(
+            chunks, stop, file, [&pass] { return pass.begin; },
+            [&](Chunk& chunk) { chunk.lines = countLines(pass.fileName, chunk, stop); });
+    }
     size_t lines = 0;
     for (Chunk& chunk : chunks) {
         if (chunk.error)
@@ -769,6 +863,7 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
             ++count;
         }
         samples.flush();
+        convertRows(chunk.firstRow, count);
         chunk.counts = std::move(samples.counts());
         chunk.firstRows = std::move(samples.firstRows());
         chunk.rows = count;
@@ -965,6 +1060,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     fileRecognised();
     // Hashed beside the parse, on a thread of its own.
     BackgroundChecksum checksum(fileName);
+    // The rows of a large file are read in stretches on threads of their own, whose lines are
+    // counted from here on while the store is made and the header rows read.
+    qint64 const metadataEnd = reader.pos();
+    int const chunks = dataChunks(file.size() - metadataEnd);
+    std::unique_ptr<StretchCount> counted;
+    if (chunks > 1)
+        counted = std::make_unique<StretchCount>(fileName, metadataEnd, file.size(), chunks);
 
     // A rate must give a step of time: finite and above zero.
     qint64 step = DEFAULT_STEP;
@@ -1005,7 +1107,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     {
         JyxReference<Channel> channel;
         // The column whose values the channel takes, when it takes those of one column only:
-        // they are read as numbers and converted at once after the pass.
+        // they are read as numbers and converted at once when a stretch of rows is read.
         ParserChannel const* onlyColumn = nullptr;
         int columns = 0;
         bool resets = false;
@@ -1104,7 +1206,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 put(size_t(slot.channel), slot.convertsEach ? convertValue(*slot.parserChannel, number) : number);
         }
     };
-    int const chunks = dataChunks(file.size() - firstDataRow);
+    // The values of the channels of one column each converted at once, a stretch of rows at a time.
+    auto const convertRows = [&](size_t first, size_t count) {
+        for (size_t i = 0; i < channelSlots.size(); ++i) {
+            if (ParserChannel const* const only = channelSlots[i].onlyColumn) {
+                samples.convert(i, first, first + count,
+                    [this, only](double* values, size_t n) { convertValues(*only, values, n); });
+            }
+        }
+    };
     bool read = false;
     if (chunks > 1) {
         RowPass pass;
@@ -1115,7 +1225,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         pass.lastColumn = lastColumn;
         pass.channels = channelCount;
         pass.keepOffsets = keepRows;
-        read = readRowsInStretches(pass, chunks, file, readCells, dataRows);
+        read = readRowsInStretches(pass, *counted, chunks, file, readCells, convertRows, dataRows);
         if (read) {
             // As the reader that reaches the end of the file reports it.
             file.seek(file.size());
@@ -1174,6 +1284,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         gaps.push_back(pending);
         writer.flush();
         samples.setRows(keys.size(), std::move(writer.counts()), std::move(writer.firstRows()));
+        convertRows(0, keys.size());
     }
     // The key column's last value before every fall and at the end, and whether it ever falls.
     QList<double> lastKeys;
@@ -1186,11 +1297,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     if (!keys.empty())
         lastKeys.append(keys.back());
-    // The channels of one column each: their numbers converted now, a stretch of rows at a time.
-    for (size_t i = 0; i < channelCount; ++i) {
-        if (channelSlots[i].onlyColumn && samples.count(i) > 0)
-            samples.convert(i, [&](double* values, size_t count) { convertValues(*channelSlots[i].onlyColumn, values, count); });
-    }
 
     // Lap durations from the key column when the metadata give none; whether the time column
     // restarts at every lap when the metadata list the run times of the lap ends.

@@ -23,7 +23,7 @@ using namespace pellwick::test;
 namespace {
 
 // The AiM parser reading the data rows of every file in `chunks` stretches; `beforeRows` runs on
-// the parsing thread just before the rows are read.
+// the parsing thread once the file is recognised, before the rows are counted and read.
 class StretchedParser : public InMemory<AIMCSVParser>
 {
 public:
