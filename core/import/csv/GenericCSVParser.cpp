@@ -1438,10 +1438,14 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         LapList const laps = run->newLaps(lapCount - 1);
         if (laps.size() != lapCount - 1)
             throw StoreException(QStringLiteral("Unable to create the laps of the run"));
+        // A new lap has no split times: its time is set as its one split time, without reading
+        // the lap back first (as appending does, after which every change of the run reaches
+        // every lap read so far); the run then forgets the lap starts it may have worked out.
         for (int i = 1; i < lapCount; ++i) {
             if (lapTimed[size_t(i)])
-                laps.at(i - 1)->appendSplitTime(lapTimeSums[size_t(i)]);
+                laps.at(i - 1)->setSplitTimes({lapTimeSums[size_t(i)]});
         }
+        run->clearLapStartTimeCache();
     }
     keys = LargeArray<double>();
     gaps = LargeArray<qint64>();
