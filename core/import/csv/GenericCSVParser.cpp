@@ -524,8 +524,9 @@ struct DataRows
 constexpr qint64 PARALLEL_PARSE_BYTES = qint64(4) << 20;
 // The most stretches a file is read in.
 constexpr int MAX_PARSE_CHUNKS = 8;
-// Bytes read at a time when looking for line feeds.
-constexpr qint64 SCAN_BLOCK = 1 << 20;
+// Bytes read at a time when looking for line feeds: a block that stays in the processor's cache
+// and takes little fresh memory.
+constexpr qint64 SCAN_BLOCK = 1 << 16;
 
 // One stretch of the data rows: whole lines from `begin` up to `end`.
 struct Chunk
@@ -937,18 +938,25 @@ struct EncodedSeries
     qint64 last = std::numeric_limits<qint64>::min();
 };
 
-// Encodes the `count` values of `column` from `firstRow` on, each with its row's time, into
-// `series`, whose buffer grows as needed and is otherwise reused.
-void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64> const& rowTimes, size_t firstRow,
-    size_t rowCount, int count)
+// Room in `series` for `count` values, its buffer growing as needed and otherwise reused. Taken
+// on the parsing thread, so that the memory goes back with the rest of its heap.
+void makeRoom(EncodedSeries& series, int count)
 {
-    int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
-    int const bytes = header + count * int(sizeof(Measurement));
+    int const bytes = SqliteData::MEASUREMENTS_HEADER_BYTES + count * int(sizeof(Measurement));
     if (series.bytes.capacity() < bytes) {
         series.bytes = QByteArray();
         series.bytes.reserve(bytes);
         adviseHugePages(series.bytes.constData(), size_t(bytes));
     }
+}
+
+// Encodes the `count` values of `column` from `firstRow` on, each with its row's time, into
+// `series`, which has room for them (makeRoom).
+void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64> const& rowTimes, size_t firstRow,
+    size_t rowCount, int count)
+{
+    int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+    int const bytes = header + count * int(sizeof(Measurement));
     series.bytes.resize(bytes);
     char* out = series.bytes.data() + header;
     char const* const end = series.bytes.constData() + bytes;
@@ -1478,6 +1486,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     auto const encodeAhead = [&](size_t k) {
         encoding = std::future<void>();
         if (k < firstSamples.size() && encodable(k)) {
+            makeRoom(encoded[k % 2], int(samples.count(firstSamples[k].second)));
             encoding = std::async(std::launch::async, [&, k] {
                 encodeSeries(encoded[k % 2], samples.column(firstSamples[k].second), rowTimes, firstSamples[k].first,
                     rowCount, int(samples.count(firstSamples[k].second)));
