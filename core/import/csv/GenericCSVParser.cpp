@@ -1442,22 +1442,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     // Blank lines and keyless rows after the last row still count.
     syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
-    if (lapCount > 1) {
-        LapList const laps = run->newLaps(lapCount - 1);
-        if (laps.size() != lapCount - 1)
-            throw StoreException(QStringLiteral("Unable to create the laps of the run"));
-        // A new lap has no split times: its time is set as its one split time, without reading
-        // the lap back first (as appending does, after which every change of the run reaches
-        // every lap read so far); the run then forgets the lap starts it may have worked out.
-        for (int i = 1; i < lapCount; ++i) {
-            if (lapTimed[size_t(i)])
-                laps.at(i - 1)->setSplitTimes({lapTimeSums[size_t(i)]});
-        }
-        run->clearLapStartTimeCache();
-    }
-    keys = LargeArray<double>();
-    gaps = LargeArray<qint64>();
-    nextHasKey = LargeArray<unsigned char>();
 
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<std::pair<size_t, size_t>> firstSamples;
@@ -1471,10 +1455,10 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // whose times run back somewhere is added sample by sample, which places each as the store
     // places added samples. A new series of an SQLite store with strictly rising times is encoded
     // straight into a buffer and bound as it lies (the row the store itself writes): the next
-    // series is encoded on a thread of its own while the store writes one, into the other of two
-    // buffers reused for every channel. Each channel's values are handed back once its series is
-    // stored, so that the samples are not held twice. The latest end of a series gives the run's
-    // time.
+    // series is encoded on a thread of its own while the store writes one (the first while the
+    // laps are made), into the other of two buffers reused for every channel. Each channel's
+    // values are handed back once its series is stored, so that the samples are not held twice.
+    // The latest end of a series gives the run's time.
     auto const encodable = [&](size_t k) {
         return SqliteData::MEASUREMENTS_HEADER_BYTES
             + qint64(samples.count(firstSamples[k].second)) * qint64(sizeof(Measurement))
@@ -1494,6 +1478,24 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
     };
     encodeAhead(0);
+
+    if (lapCount > 1) {
+        LapList const laps = run->newLaps(lapCount - 1);
+        if (laps.size() != lapCount - 1)
+            throw StoreException(QStringLiteral("Unable to create the laps of the run"));
+        // A new lap has no split times: its time is set as its one split time, without reading
+        // the lap back first (as appending does, after which every change of the run reaches
+        // every lap read so far); the run then forgets the lap starts it may have worked out.
+        for (int i = 1; i < lapCount; ++i) {
+            if (lapTimed[size_t(i)])
+                laps.at(i - 1)->setSplitTimes({lapTimeSums[size_t(i)]});
+        }
+        run->clearLapStartTimeCache();
+    }
+    keys = LargeArray<double>();
+    gaps = LargeArray<qint64>();
+    nextHasKey = LargeArray<unsigned char>();
+
     qint64 latestEnd = 0;
     for (size_t k = 0; k < firstSamples.size(); ++k) {
         // A long series takes a while to store: a report before each (the file is read to its
