@@ -89,13 +89,16 @@ inline double statusKiB(char const* field)
 // loaded machine's waits are not in it), and the resident memory before the work, at its peak and
 // after it (medians, MiB).
 // A case's `prepare` makes its inputs and is not timed; `run` is the work, timed; what the work
-// keeps after it ends counts in "after".
+// keeps after it ends counts in "after". `finish`, when given, runs after the work, untimed and
+// before "after" is taken: it closes what the work hands over (the store an import gives its
+// caller).
 
 struct ColdCase
 {
     QByteArray name;
     std::function<void()> prepare;
     std::function<void()> run;
+    std::function<void()> finish = {};
 };
 
 // The folder that the children share with the parent, or an empty string.
@@ -149,8 +152,11 @@ inline bool runColdCases(int argc, char** argv, QList<ColdCase> const& cases, QS
             timer.start();
             c.run();
             double const ms = double(timer.nsecsElapsed()) / 1e6;
+            double const cpu = bench_cold_detail::cpuMs() - cpuBefore;
+            if (c.finish)
+                c.finish();
             std::printf("cold %.3f %.1f %.1f %.1f %.3f\n", ms, before, statusKiB("VmHWM:") / 1024.0,
-                statusKiB("VmRSS:") / 1024.0, bench_cold_detail::cpuMs() - cpuBefore);
+                statusKiB("VmRSS:") / 1024.0, cpu);
             std::fflush(stdout);
             return true;
         }

@@ -5,7 +5,8 @@
 //                                   in a fresh process, 5 runs; see BenchSupport.h)
 //
 // A parse "from a trimmed heap" below hands the freed heap back inside one process; --cold is
-// the figure a user meets: the program's first import, nothing cached or kept.
+// the figure a user meets: the program's first import, nothing cached or kept but what the
+// program's start did (its store opened, StoreEngineStart).
 //
 // AimCsv100MB: a generated 100 MB export of 150 columns (time running on through the session,
 // beacon markers every 60 s, 10 channels of the AiM table and 138 columns no table knows,
@@ -452,8 +453,20 @@ enum class ParseKind
     OneThread,
 };
 
+// The scratch store of one parse of the file, as the import hands it over (open).
+JyxReference<Store> importOnce(QString const& path)
+{
+    AIMCSVParser const parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    return parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+}
+
 // Parses the file and returns the number of samples stored. The count (which reads the stored
-// series back) is taken with the timing paused; `parsed` is called first, when the parse ends.
+// series back) is taken with the timing paused, and only for a benchmark's `state`: without one
+// (a cold case, timed whole) nothing is read back and 0 is returned. `parsed` is called first,
+// when the parse ends.
 qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::function<void()> const& parsed = {},
     ParseKind kind = ParseKind::Program)
 {
@@ -468,15 +481,15 @@ qint64 parseOnce(QString const& path, benchmark::State* state = nullptr, std::fu
     JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
     if (parsed)
         parsed();
-    if (state)
-        state->PauseTiming();
     qint64 samples = 0;
-    for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
-        for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
-            samples += it.key()->getData(channel, false)->getRawValues().size();
-    }
-    if (state)
+    if (state) {
+        state->PauseTiming();
+        for (auto it = unmapped.begin(); it != unmapped.end(); ++it) {
+            for (JyxReference<Channel> const& channel : it.key()->getChannelsWithData())
+                samples += it.key()->getData(channel, false)->getRawValues().size();
+        }
         state->ResumeTiming();
+    }
     store->close();
     return samples;
 }
@@ -813,8 +826,10 @@ BENCHMARK(AimCsvBare20Hz30Columns)->Args({0, 0})->Unit(benchmark::kMillisecond)-
 // Stores the series as the parse stores them: a scratch store with one run (in a temporary file,
 // as the parse of a file of this size makes it), each series encoded
 // into one buffer reused for every series and written with one statement. Returns the samples;
-// `stored` is called when the last series is stored, before the store closes.
-qint64 storeEncodedOnce(ParsedSeries const& parsed, std::function<void()> const& stored = {})
+// `stored` is called when the last series is stored, before the store closes (or, with `keep`,
+// is handed over there open).
+qint64 storeEncodedOnce(
+    ParsedSeries const& parsed, std::function<void()> const& stored = {}, JyxReference<Store>* keep = nullptr)
 {
     JyxReference<Store> const store = SqliteStore::getStore(false);
     JyxReference<Run> const run = store->newRun();
@@ -840,7 +855,10 @@ qint64 storeEncodedOnce(ParsedSeries const& parsed, std::function<void()> const&
     }
     if (stored)
         stored();
-    store->close();
+    if (keep)
+        *keep = store;
+    else
+        store->close();
     return samples;
 }
 
@@ -1056,25 +1074,48 @@ void AimCsv20kRows80Columns(benchmark::State& state)
 }
 BENCHMARK(AimCsv20kRows80Columns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bySize(3, 1));
 
+// What the program has done before a user's first import: opened its store (which loads the
+// database driver and builds the schema every store is checked against, once per process). A
+// store is opened and closed here, and the memory freed handed back.
+void startProgram()
+{
+    SqliteStore::getStore(true)->close();
+    releaseFreedMemory();
+}
+
 // The cold cases (--cold=<runs>, see BenchSupport.h): the first parse of each real-shaped export
-// in a fresh process, beside its floor (storing the same series, in a fresh process too) and
-// `wc -l` of the same file.
+// in a fresh process that has done what the program does at its start (startProgram), timed
+// until the import hands over its store (as a peer's read is timed until its table is in hand;
+// the store is closed after, untimed), beside its floor (storing the same series, in a fresh
+// process too, timed alike) and `wc -l` of the same file; and StoreEngineStart, what the
+// program's start does once (startProgram's first store).
 QList<ColdCase> coldCases()
 {
     QList<ColdCase> cases;
+    cases.append({"StoreEngineStart", {}, [] { SqliteStore::getStore(true)->close(); }});
+    auto const held = std::make_shared<JyxReference<Store>>();
+    auto const closeHeld = [held] {
+        (*held)->close();
+        *held = JyxReference<Store>();
+    };
     for (auto const& shape : {std::pair<int, int>{20, 30}, std::pair<int, int>{100, 80}}) {
         int const rate = shape.first;
         int const columns = shape.second;
         QByteArray const name = "Quoted" + QByteArray::number(rate) + "Hz" + QByteArray::number(columns) + "Columns";
         auto const prepare = [=] { readOnce(realExport(rate, columns, false).path); };
-        cases.append({"AimCsv" + name, prepare, [=] { parseOnce(realExport(rate, columns, false).path); }});
+        cases.append({"AimCsv" + name,
+            [=] {
+                prepare();
+                startProgram();
+            },
+            [=] { *held = importOnce(realExport(rate, columns, false).path); }, closeHeld});
         auto const series = std::make_shared<ParsedSeries>();
         cases.append({"AimCsv" + name + "StoringOnly",
             [=] {
                 prepare();
                 *series = readSeries(realExport(rate, columns, false).path);
             },
-            [=] { storeEncodedOnce(*series); }});
+            [=] { storeEncodedOnce(*series, {}, held.get()); }, closeHeld});
         cases.append({"WcL" + name, prepare, [=] {
                           QByteArray const command = "wc -l '" + realExport(rate, columns, false).path.toUtf8() + "' > /dev/null";
                           if (std::system(command.constData()) != 0)

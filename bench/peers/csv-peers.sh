@@ -1,9 +1,10 @@
 #!/bin/sh
 # Optional, not part of CI: our first import of a generated 100 MB quoted AiM-style CSV export
-# (20 Hz, 30 columns) in a fresh process, beside its floor (storing the same series) and `wc -l`
-# of the same file, and two peers a data-minded racer might reach for reading the same file into
-# memory in the same run: polars (nodejs-polars) and DuckDB (@duckdb/node-api), each in a fresh
-# node process per run.
+# (20 Hz, 30 columns) in a fresh process that has done what the program does at its start (its
+# store opened; that start alone is StoreEngineStart), timed until the import hands over its
+# store, beside its floor (storing the same series) and `wc -l` of the same file, and two peers
+# a data-minded racer might reach for reading the same file into memory in the same run: polars
+# (nodejs-polars) and DuckDB (@duckdb/node-api), each in a fresh node process per run.
 #
 #   bench/peers/csv-peers.sh <build>/bench/csv [runs]
 #
@@ -40,7 +41,7 @@ uptime
 # Ours: the benchmark writes the export into the shared folder once, then measures each case
 # first in a fresh process.
 PELLWICK_BENCH_FOLDER=$work "$bench" \
-    --cold="$runs:AimCsvQuoted20Hz30Columns,AimCsvQuoted20Hz30ColumnsStoringOnly,WcLQuoted20Hz30Columns"
+    --cold="$runs:StoreEngineStart,AimCsvQuoted20Hz30Columns,AimCsvQuoted20Hz30ColumnsStoringOnly,WcLQuoted20Hz30Columns"
 file=$work/real_20Hz_30col.csv
 [ -f "$file" ] || { echo "csv-peers: the benchmark wrote no $file"; exit 1; }
 echo "file: $(wc -c < "$file") bytes, $(wc -l < "$file") lines"

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -137,6 +139,11 @@ qint64 listedTime(double seconds)
     return toNanoseconds(seconds);
 }
 
+[[noreturn]] void throwFileChanged(QString const& fileName)
+{
+    throw DataException(tr("The file %1 has changed since it was read.").arg(QFileInfo(fileName).fileName()));
+}
+
 // The unmapped columns of a parsed file, read from the file again when one is asked for: a wide
 // export's hundred-odd unmapped columns would otherwise be held in memory, sample by sample,
 // while only a few are ever mapped. The parse keeps the position and the time of every row that
@@ -184,11 +191,7 @@ public:
     }
 
 private:
-    [[noreturn]] void throwChanged() const
-    {
-        throw DataException(
-            tr("The file %1 has changed since it was read.").arg(QFileInfo(m_file.fileName()).fileName()));
-    }
+    [[noreturn]] void throwChanged() const { throwFileChanged(m_file.fileName()); }
 
     // Calls take(time, value) for every sample of the column, in row order; the later of two
     // file columns of one name wins within a row.
@@ -308,19 +311,19 @@ public:
         m_firstRows = std::move(firstRows);
     }
     double* column(size_t channel) { return block() + channel * m_room; }
-    // Calls convert(values, count) on every stretch of rows that give the channel values, to
-    // change them in place.
-    template <typename Convert> void convert(size_t channel, Convert const& convert)
+    // Calls convert(values, count) on every stretch of the rows from `begin` to `end` that give
+    // the channel values, to change them in place. Writers of distinct rows may convert at once.
+    template <typename Convert> void convert(size_t channel, size_t begin, size_t end, Convert const& convert)
     {
         double* const values = column(channel);
-        size_t row = m_firstRows[channel];
-        while (row < m_rows) {
+        size_t row = begin;
+        while (row < end) {
             if (!has(values[row])) {
                 ++row;
                 continue;
             }
             size_t const start = row;
-            while (row < m_rows && has(values[row]))
+            while (row < end && has(values[row]))
                 ++row;
             convert(values + start, row - start);
             for (size_t r = start; r < row; ++r) {
@@ -521,15 +524,17 @@ struct DataRows
 constexpr qint64 PARALLEL_PARSE_BYTES = qint64(4) << 20;
 // The most stretches a file is read in.
 constexpr int MAX_PARSE_CHUNKS = 8;
-// Bytes read at a time when looking for line feeds.
-constexpr qint64 SCAN_BLOCK = 1 << 20;
+// Bytes read at a time when looking for line feeds: a block that stays in the processor's cache
+// and takes little fresh memory.
+constexpr qint64 SCAN_BLOCK = 1 << 16;
 
 // One stretch of the data rows: whole lines from `begin` up to `end`.
 struct Chunk
 {
     qint64 begin = 0;
     qint64 end = 0;
-    // Its line feeds, plus one: at least its rows, which are written from `firstRow` on.
+    // Its lines: at least its rows, which are written from `firstRow` on. Where every line is a
+    // row, the stretches' rows lie packed as they are read.
     size_t lines = 0;
     size_t firstRow = 0;
     size_t rows = 0;
@@ -590,26 +595,31 @@ std::vector<qint64> stretchStarts(QString const& fileName, qint64 begin, qint64 
     return starts;
 }
 
-// The line feeds in the chunk, plus one.
+// The lines in the chunk: its line feeds, and one more when its last byte is none (the last line
+// of a file without a final line feed, or a chunk that could not be read to its end).
 size_t countLines(QString const& fileName, Chunk const& chunk, std::atomic<bool> const& stop)
 {
     QFile input(fileName);
     openAt(input, chunk.begin);
     QByteArray buffer(int(SCAN_BLOCK), Qt::Uninitialized);
-    size_t lines = 1;
+    size_t lines = 0;
+    char last = '\n';
     for (qint64 left = chunk.end - chunk.begin; left > 0 && !stop.load(std::memory_order_relaxed);) {
         qint64 const read = input.read(buffer.data(), std::min(left, SCAN_BLOCK));
-        if (read <= 0)
+        if (read <= 0) {
+            last = 0;
             break;
+        }
         char const* p = buffer.constData();
         char const* const end = p + read;
         while ((p = static_cast<char const*>(std::memchr(p, '\n', size_t(end - p))))) {
             ++lines;
             ++p;
         }
+        last = end[-1];
         left -= read;
     }
-    return lines;
+    return last == '\n' ? lines : lines + 1;
 }
 
 // Calls work(chunk) for every chunk, each on a thread of its own, keeping what a chunk throws in
@@ -655,6 +665,96 @@ void runOnThreads(std::vector<Chunk>& chunks, std::atomic<bool>& stop, Parser::F
         thread.join();
 }
 
+// The lines of the stretches of a file from `begin` on, counted on threads of their own while the
+// parse goes on (the store made, the header rows read): the data rows begin there or a little
+// later, and the first stretch then loses the lines before them. A count left unused is stopped
+// and waited for when it goes.
+class StretchCount
+{
+public:
+    StretchCount(QString const& fileName, qint64 begin, qint64 size, int count)
+        : m_fileName(fileName)
+        , m_begin(begin)
+        , m_size(size)
+        , m_starts(stretchStarts(fileName, begin, size, count))
+        , m_lines(m_starts.size(), 0)
+        , m_errors(m_starts.size())
+    {
+        if (m_starts.size() < 2)
+            return;
+        m_threads.reserve(m_starts.size());
+        try {
+            for (size_t i = 0; i < m_starts.size(); ++i) {
+                m_threads.emplace_back([this, i] {
+                    try {
+                        Chunk chunk;
+                        chunk.begin = m_starts[i];
+                        chunk.end = end(i);
+                        m_lines[i] = countLines(m_fileName, chunk, m_stop);
+                    } catch (...) {
+                        m_errors[i] = std::current_exception();
+                    }
+                });
+            }
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~StretchCount() { stop(); }
+    StretchCount(StretchCount const&) = delete;
+    StretchCount& operator=(StretchCount const&) = delete;
+
+    // The stretches of the rows from `rowsBegin` on, with their lines: false, with `chunks` left
+    // as it is, when the count is of no use for them (the file did not split, or the rows begin
+    // past the first stretch). Waits for the count and throws what it met.
+    bool take(qint64 rowsBegin, std::vector<Chunk>& chunks)
+    {
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        for (std::exception_ptr const& error : m_errors) {
+            if (error)
+                std::rethrow_exception(error);
+        }
+        if (m_starts.size() < 2 || rowsBegin < m_begin || rowsBegin >= m_starts[1])
+            return false;
+        // The lines before the rows: whole lines, ended by their line feeds.
+        Chunk head;
+        head.begin = m_begin;
+        head.end = rowsBegin;
+        size_t const before = countLines(m_fileName, head, m_stop);
+        if (before > m_lines[0])
+            throwFileChanged(m_fileName);
+        chunks = std::vector<Chunk>(m_starts.size());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            chunks[i].begin = i == 0 ? rowsBegin : m_starts[i];
+            chunks[i].end = end(i);
+            chunks[i].lines = i == 0 ? m_lines[i] - before : m_lines[i];
+        }
+        return true;
+    }
+
+private:
+    qint64 end(size_t i) const { return i + 1 < m_starts.size() ? m_starts[i + 1] : m_size; }
+    void stop()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    QString const m_fileName;
+    qint64 const m_begin;
+    qint64 const m_size;
+    std::vector<qint64> const m_starts;
+    std::vector<size_t> m_lines;
+    std::vector<std::exception_ptr> m_errors;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 // What the pass over the data rows reads: the rows from `begin` on, split up to `lastColumn`.
 struct RowPass
 {
@@ -668,28 +768,32 @@ struct RowPass
 };
 
 // Reads the data rows into `rows` as a reader from pass.begin to the end of the file does, in
-// `count` stretches on threads of their own; readCells(row, put) gives put(channel, value) the
-// row's values of the mapped channels. False, with nothing read, when the file does not split
-// or its lines would take more room than the rows of the file can fill (many blank lines): the
-// caller then reads the rows itself. The first exception of a stretch, in file order, leaves as
+// the stretches `counted` gives (else in `count` stretches counted here), on threads of their
+// own; readCells(row, put) gives put(channel, value) the row's values of the mapped channels,
+// and convertRows(first, count) converts the values of rows read, on the thread that read them.
+// False, with nothing read, when the file does not split or its lines would take more room than
+// the rows of the file can fill (many blank lines): the caller then reads the rows itself. The first exception of a stretch, in file order, leaves as
 // the reader from the start would meet it.
-template <typename ReadCells>
-bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgressReport& file,
-    ReadCells const& readCells, DataRows& rows)
+template <typename ReadCells, typename ConvertRows>
+bool readRowsInStretches(RowPass const& pass, StretchCount& counted, int count, Parser::FileWithProgressReport& file,
+    ReadCells const& readCells, ConvertRows const& convertRows, DataRows& rows)
 {
     qint64 const size = file.size();
-    std::vector<qint64> const starts = stretchStarts(pass.fileName, pass.begin, size, count);
-    if (starts.size() < 2)
-        return false;
-    std::vector<Chunk> chunks(starts.size());
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        chunks[i].begin = starts[i];
-        chunks[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
-    }
+    std::vector<Chunk> chunks;
     std::atomic<bool> stop{false};
-    runOnThreads(
-        chunks, stop, file, [&pass] { return pass.begin; },
-        [&](Chunk& chunk) { chunk.lines = countLines(pass.fileName, chunk, stop); });
+    if (!counted.take(pass.begin, chunks)) {
+        std::vector<qint64> const starts = stretchStarts(pass.fileName, pass.begin, size, count);
+        if (starts.size() < 2)
+            return false;
+        chunks = std::vector<Chunk>(starts.size());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            chunks[i].begin = starts[i];
+            chunks[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
+        }
+        runOnThreads(
+            chunks, stop, file, [&pass] { return pass.begin; },
+            [&](Chunk& chunk) { chunk.lines = countLines(pass.fileName, chunk, stop); });
+    }
     size_t lines = 0;
     for (Chunk& chunk : chunks) {
         if (chunk.error)
@@ -745,6 +849,9 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
                 ++pending;
                 continue;
             }
+            // More rows than the counted lines: the file changed since it was counted.
+            if (count == chunk.lines)
+                throwFileChanged(pass.fileName);
             size_t const index = chunk.firstRow + count;
             samples.beginRow();
             readCells(row, [&samples](size_t channel, double value) { samples.put(channel, value); });
@@ -757,6 +864,7 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
             ++count;
         }
         samples.flush();
+        convertRows(chunk.firstRow, count);
         chunk.counts = std::move(samples.counts());
         chunk.firstRows = std::move(samples.firstRows());
         chunk.rows = count;
@@ -819,6 +927,52 @@ bool readRowsInStretches(RowPass const& pass, int count, Parser::FileWithProgres
         rows.offsets.resize(packed);
     rows.samples.setRows(packed, std::move(counts), std::move(firstRows));
     return true;
+}
+
+// One series as an SQLite store keeps it: the header, then (time, value) of every row that gives
+// the channel a value, and whether the times rise strictly, the last time.
+struct EncodedSeries
+{
+    QByteArray bytes;
+    bool rising = true;
+    qint64 last = std::numeric_limits<qint64>::min();
+};
+
+// Room in `series` for `count` values, its buffer growing as needed and otherwise reused. Taken
+// on the parsing thread, so that the memory goes back with the rest of its heap.
+void makeRoom(EncodedSeries& series, int count)
+{
+    int const bytes = SqliteData::MEASUREMENTS_HEADER_BYTES + count * int(sizeof(Measurement));
+    if (series.bytes.capacity() < bytes) {
+        series.bytes = QByteArray();
+        series.bytes.reserve(bytes);
+        adviseHugePages(series.bytes.constData(), size_t(bytes));
+    }
+}
+
+// Encodes the `count` values of `column` from `firstRow` on, each with its row's time, into
+// `series`, which has room for them (makeRoom).
+void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64> const& rowTimes, size_t firstRow,
+    size_t rowCount, int count)
+{
+    int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
+    int const bytes = header + count * int(sizeof(Measurement));
+    series.bytes.resize(bytes);
+    char* out = series.bytes.data() + header;
+    char const* const end = series.bytes.constData() + bytes;
+    bool rising = true;
+    qint64 previous = std::numeric_limits<qint64>::min();
+    for (size_t r = firstRow; r < rowCount && out < end; ++r) {
+        if (!SampleColumns::has(column[r]))
+            continue;
+        Measurement const sample(rowTimes[r], column[r]);
+        rising = rising && sample.time > previous;
+        previous = sample.time;
+        std::memcpy(out, &sample, sizeof sample);
+        out += sizeof sample;
+    }
+    series.rising = rising;
+    series.last = previous;
 }
 
 } // namespace
@@ -914,6 +1068,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     fileRecognised();
     // Hashed beside the parse, on a thread of its own.
     BackgroundChecksum checksum(fileName);
+    // The rows of a large file are read in stretches on threads of their own, whose lines are
+    // counted from here on while the store is made and the header rows read.
+    qint64 const metadataEnd = reader.pos();
+    int const chunks = dataChunks(file.size() - metadataEnd);
+    std::unique_ptr<StretchCount> counted;
+    if (chunks > 1)
+        counted = std::make_unique<StretchCount>(fileName, metadataEnd, file.size(), chunks);
 
     // A rate must give a step of time: finite and above zero.
     qint64 step = DEFAULT_STEP;
@@ -954,7 +1115,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     {
         JyxReference<Channel> channel;
         // The column whose values the channel takes, when it takes those of one column only:
-        // they are read as numbers and converted at once after the pass.
+        // they are read as numbers and converted at once when a stretch of rows is read.
         ParserChannel const* onlyColumn = nullptr;
         int columns = 0;
         bool resets = false;
@@ -1053,7 +1214,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 put(size_t(slot.channel), slot.convertsEach ? convertValue(*slot.parserChannel, number) : number);
         }
     };
-    int const chunks = dataChunks(file.size() - firstDataRow);
+    // The values of the channels of one column each converted at once, a stretch of rows at a time.
+    auto const convertRows = [&](size_t first, size_t count) {
+        for (size_t i = 0; i < channelSlots.size(); ++i) {
+            if (ParserChannel const* const only = channelSlots[i].onlyColumn) {
+                samples.convert(i, first, first + count,
+                    [this, only](double* values, size_t n) { convertValues(*only, values, n); });
+            }
+        }
+    };
     bool read = false;
     if (chunks > 1) {
         RowPass pass;
@@ -1064,7 +1233,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         pass.lastColumn = lastColumn;
         pass.channels = channelCount;
         pass.keepOffsets = keepRows;
-        read = readRowsInStretches(pass, chunks, file, readCells, dataRows);
+        read = readRowsInStretches(pass, *counted, chunks, file, readCells, convertRows, dataRows);
         if (read) {
             // As the reader that reaches the end of the file reports it.
             file.seek(file.size());
@@ -1123,6 +1292,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         gaps.push_back(pending);
         writer.flush();
         samples.setRows(keys.size(), std::move(writer.counts()), std::move(writer.firstRows()));
+        convertRows(0, keys.size());
     }
     // The key column's last value before every fall and at the end, and whether it ever falls.
     QList<double> lastKeys;
@@ -1135,11 +1305,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     if (!keys.empty())
         lastKeys.append(keys.back());
-    // The channels of one column each: their numbers converted now, a stretch of rows at a time.
-    for (size_t i = 0; i < channelCount; ++i) {
-        if (channelSlots[i].onlyColumn && samples.count(i) > 0)
-            samples.convert(i, [&](double* values, size_t count) { convertValues(*channelSlots[i].onlyColumn, values, count); });
-    }
 
     // Lap durations from the key column when the metadata give none; whether the time column
     // restarts at every lap when the metadata list the run times of the lap ends.
@@ -1277,18 +1442,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     }
     // Blank lines and keyless rows after the last row still count.
     syntheticTime = addTimes(syntheticTime, steps(step, gaps.back()));
-    if (lapCount > 1) {
-        LapList const laps = run->newLaps(lapCount - 1);
-        if (laps.size() != lapCount - 1)
-            throw StoreException(QStringLiteral("Unable to create the laps of the run"));
-        for (int i = 1; i < lapCount; ++i) {
-            if (lapTimed[size_t(i)])
-                laps.at(i - 1)->appendSplitTime(lapTimeSums[size_t(i)]);
-        }
-    }
-    keys = LargeArray<double>();
-    gaps = LargeArray<qint64>();
-    nextHasKey = LargeArray<unsigned char>();
 
     // The channels in the order of their first samples: their series are made in that order.
     std::vector<std::pair<size_t, size_t>> firstSamples;
@@ -1301,71 +1454,90 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // Every series is stored with one write. Samples in time order go in as they are; a series
     // whose times run back somewhere is added sample by sample, which places each as the store
     // places added samples. A new series of an SQLite store with strictly rising times is encoded
-    // straight into one buffer reused for every channel and bound as it lies (the row the store
-    // itself writes). Each channel's values are handed back once its series is stored, so that
-    // the samples are not held twice. The latest end of a series gives the run's time.
-    QByteArray encoded;
+    // straight into a buffer and bound as it lies (the row the store itself writes): the next
+    // series is encoded on a thread of its own while the store writes one (the first while the
+    // laps are made), into the other of two buffers reused for every channel. Each channel's
+    // values are handed back once its series is stored, so that the samples are not held twice.
+    // The latest end of a series gives the run's time.
+    auto const encodable = [&](size_t k) {
+        return SqliteData::MEASUREMENTS_HEADER_BYTES
+            + qint64(samples.count(firstSamples[k].second)) * qint64(sizeof(Measurement))
+            <= std::numeric_limits<int>::max();
+    };
+    std::array<EncodedSeries, 2> encoded;
+    // Declared after what the encoding reads and writes, so that leaving waits for it first.
+    std::future<void> encoding;
+    auto const encodeAhead = [&](size_t k) {
+        encoding = std::future<void>();
+        if (k < firstSamples.size() && encodable(k)) {
+            makeRoom(encoded[k % 2], int(samples.count(firstSamples[k].second)));
+            encoding = std::async(std::launch::async, [&, k] {
+                encodeSeries(encoded[k % 2], samples.column(firstSamples[k].second), rowTimes, firstSamples[k].first,
+                    rowCount, int(samples.count(firstSamples[k].second)));
+            });
+        }
+    };
+    encodeAhead(0);
+
+    if (lapCount > 1) {
+        LapList const laps = run->newLaps(lapCount - 1);
+        if (laps.size() != lapCount - 1)
+            throw StoreException(QStringLiteral("Unable to create the laps of the run"));
+        // A new lap has no split times: its time is set as its one split time, without reading
+        // the lap back first (as appending does, after which every change of the run reaches
+        // every lap read so far); the run then forgets the lap starts it may have worked out.
+        for (int i = 1; i < lapCount; ++i) {
+            if (lapTimed[size_t(i)])
+                laps.at(i - 1)->setSplitTimes({lapTimeSums[size_t(i)]});
+        }
+        run->clearLapStartTimeCache();
+    }
+    keys = LargeArray<double>();
+    gaps = LargeArray<qint64>();
+    nextHasKey = LargeArray<unsigned char>();
+
     qint64 latestEnd = 0;
-    for (auto const& first : firstSamples) {
+    for (size_t k = 0; k < firstSamples.size(); ++k) {
         // A long series takes a while to store: a report before each (the file is read to its
         // end, so each is made).
         file.reportProgress();
-        size_t const index = first.second;
+        bool const isEncoded = encoding.valid();
+        if (isEncoded)
+            encoding.get();
+        encodeAhead(k + 1);
+        EncodedSeries& series = encoded[k % 2];
+        size_t const index = firstSamples[k].second;
+        size_t const firstRow = firstSamples[k].first;
         ChannelSlot const& slot = channelSlots[index];
         double const* const column = samples.column(index);
         int const count = int(samples.count(index));
         // The run is new and its channels are distinct: every series is a new one.
         JyxReference<Data> const data = run->newData(slot.channel, false);
-        int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
-        qint64 const bytes = header + qint64(count) * qint64(sizeof(Measurement));
         auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
-        bool stored = false;
-        if (sqliteData && bytes <= std::numeric_limits<int>::max()) {
-            if (encoded.capacity() < bytes) {
-                encoded = QByteArray();
-                encoded.reserve(int(bytes));
-                adviseHugePages(encoded.constData(), size_t(bytes));
-            }
-            encoded.resize(int(bytes));
-            char* out = encoded.data() + header;
-            char const* const end = encoded.constData() + bytes;
-            bool rising = true;
-            qint64 previous = std::numeric_limits<qint64>::min();
-            for (size_t r = first.first; r < rowCount && out < end; ++r) {
-                if (!SampleColumns::has(column[r]))
-                    continue;
-                Measurement const sample(rowTimes[r], column[r]);
-                rising = rising && sample.time > previous;
-                previous = sample.time;
-                std::memcpy(out, &sample, sizeof sample);
-                out += sizeof sample;
-            }
-            if (rising) {
-                sqliteData->setEncodedValues(encoded, count, nullptr, QDateTime::currentDateTime());
-                latestEnd = std::max(latestEnd, previous);
-                stored = true;
-            }
+        if (sqliteData && isEncoded && series.rising) {
+            sqliteData->setEncodedValues(series.bytes, count, nullptr, QDateTime::currentDateTime());
+            latestEnd = std::max(latestEnd, series.last);
+            continue;
         }
-        if (!stored) {
-            QVector<Measurement> series;
-            series.reserve(count);
-            for (size_t r = first.first; r < rowCount; ++r) {
-                if (SampleColumns::has(column[r]))
-                    series.append(Measurement(rowTimes[r], column[r]));
-            }
-            auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
-            if (std::adjacent_find(series.cbegin(), series.cend(), backwards) == series.cend()) {
-                data->setRawValues(series);
-            } else {
-                data->beginAddingMeasurements();
-                for (Measurement const& sample : qAsConst(series))
-                    data->addMeasurement(sample);
-                data->finishAddingMeasurements();
-            }
-            latestEnd = std::max(latestEnd, data->getEnd());
+        QVector<Measurement> values;
+        values.reserve(count);
+        for (size_t r = firstRow; r < rowCount; ++r) {
+            if (SampleColumns::has(column[r]))
+                values.append(Measurement(rowTimes[r], column[r]));
         }
+        auto const backwards = [](Measurement const& a, Measurement const& b) { return b.time < a.time; };
+        if (std::adjacent_find(values.cbegin(), values.cend(), backwards) == values.cend()) {
+            data->setRawValues(values);
+        } else {
+            data->beginAddingMeasurements();
+            for (Measurement const& sample : qAsConst(values))
+                data->addMeasurement(sample);
+            data->finishAddingMeasurements();
+        }
+        latestEnd = std::max(latestEnd, data->getEnd());
     }
-    encoded = QByteArray();
+    encoding = std::future<void>();
+    encoded = std::array<EncodedSeries, 2>();
     samples = SampleColumns(0);
 
     JyxReference<Lap> const lastLap = run->getLastLap();

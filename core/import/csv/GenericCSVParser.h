@@ -187,7 +187,8 @@ protected:
     // large file's rows, several at once.
     virtual double convertValue(ParserChannel const& parserChannel, double value) const = 0;
     // convertValue on each of `count` numbers of a mapped column, in place: the parse converts a
-    // column at once where it can, which a subclass may do without a call per value.
+    // column at once where it can, which a subclass may do without a call per value. Called on
+    // the threads that read a large file's rows too, several at once.
     virtual void convertValues(ParserChannel const& parserChannel, double* values, std::size_t count) const;
     // Whether channels that count from zero at every lap are made continuous over the run.
     virtual bool shouldResetChannels() const;
@@ -204,8 +205,10 @@ protected:
     // FILE_STORE_THRESHOLD.
     virtual qint64 fileStoreThreshold() const;
     // In how many stretches of whole lines, each read on a thread of its own, the parse reads
-    // data rows of `dataBytes` bytes (1: on the calling thread alone). The result is the same
-    // either way. The base: 1 under 4 MiB, else the processors up to 4.
+    // the data rows when the header rows and data rows after the metadata take `dataBytes` bytes
+    // (1: on the calling thread alone). Asked once the file is recognised, before the store is
+    // made. The result is the same either way. The base: 1 under 4 MiB, else the processors up
+    // to 8.
     virtual int dataChunks(qint64 dataBytes) const;
 
 };

@@ -21,8 +21,9 @@ QString tr(char const* text)
     return QCoreApplication::translate("QObject", text);
 }
 
-// Bytes read from the file at a time.
-constexpr int READ_BLOCK = 1 << 20;
+// Bytes read from the file at a time: a block that stays in the processor's cache, and little
+// fresh memory for each of the threads that read a large file's rows.
+constexpr int READ_BLOCK = 1 << 18;
 constexpr int MIN_READ_BLOCK = 1 << 12;
 
 } // namespace

@@ -23,7 +23,7 @@ using namespace pellwick::test;
 namespace {
 
 // The AiM parser reading the data rows of every file in `chunks` stretches; `beforeRows` runs on
-// the parsing thread just before the rows are read.
+// the parsing thread once the file is recognised, before the rows are counted and read.
 class StretchedParser : public InMemory<AIMCSVParser>
 {
 public:
@@ -128,6 +128,34 @@ QByteArray distanceKeyed(int rows)
     return file;
 }
 
+// Every line a row, so that the stretches' rows lie where they are read, with nothing to pack:
+// quoted cells (a comma inside one, doubled quotes), empty cells quoted or not, CRLF and LF line
+// ends, and a last row cut short, with or without its line end.
+QByteArray everyLineARow(int rows, bool lastLineEnd)
+{
+    QByteArray file = head("Sample Rate,10,,,\n", "Time,RPM,Water Temp,Note", "s,rpm,degF,");
+    for (int r = 0; r < rows; ++r) {
+        QByteArray const time = QByteArray::number(r / 10.0, 'f', 1);
+        QByteArray const rpm = QByteArray::number(1000 + 37 * r);
+        QByteArray const water = QByteArray::number(180 + r % 50) + ".5";
+        switch (r % 4) {
+        case 0:
+            file += "\"" + time + "\",\"" + rpm + "\",\"" + water + "\",\"a, b\"\r\n";
+            break;
+        case 1:
+            file += time + "," + rpm + ",,\"say \"\"hi\"\"\"\n";
+            break;
+        case 2:
+            file += "\"" + time + "\",\"\",\"" + water + "\",\"\"\r\n";
+            break;
+        default:
+            file += time + "," + rpm + "," + water + "," + QByteArray::number(r) + "\n";
+        }
+    }
+    file += QByteArray::number(rows / 10.0, 'f', 1) + ",4";
+    return lastLineEnd ? file + "\n" : file;
+}
+
 QString bits(double value)
 {
     quint64 raw;
@@ -198,6 +226,8 @@ TEST_F(CSVRowsOnThreads, GiveTheRunOfOneReader)
         {"running on", runningOn(80), 6},
         {"restarting", restarting(75), 5},
         {"distance keyed", distanceKeyed(64), 1},
+        {"every line a row", everyLineARow(70, true), 1},
+        {"every line a row, no last line end", everyLineARow(70, false), 1},
     };
     for (Case const& c : cases) {
         QString const path = write(c.file);
