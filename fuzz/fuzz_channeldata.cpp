@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "model/values/MeasurementOrder.h"
 #include "cloud/data/ProtobufParser.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 #include "QuorvaneData.pb.h"

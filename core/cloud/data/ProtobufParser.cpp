@@ -1,6 +1,7 @@
 #include "cloud/data/ProtobufParser.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "model/values/MeasurementOrder.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 
 #include <memory>

@@ -11,8 +11,8 @@
 //
 // A parser made with STORED_ENCODING hands a series of at least one sample as the store's
 // encoding instead (encodingReady, in place of measurementsReady), in the order a stored series
-// keeps (sortWithoutEqualTimes), worked out by this thread and not by the thread that writes the
-// row. A series that can be stored as it lies (times strictly ascending) is written as the
+// keeps (sortWithoutEqualTimes), worked out by this thread and not by the thread that writes
+// the row. A series that can be stored as it lies (times strictly ascending) is written as the
 // message is read, without the series being built first: while it decodes, the parser holds the
 // message and that encoding, nothing more. Any other is decoded, put in order in place, and
 // written out: the message, the series and its encoding at most.

@@ -1,7 +1,5 @@
 #include "model/values/Measurement.h"
 
-#include <algorithm>
-
 namespace {
 
 // Where a search for t on samples from first to last starts: t's place between the two times,
@@ -98,11 +96,4 @@ void prefetchAround(QVector<Measurement> const& samples, qint64 t)
     // straddle two cache lines.
     __builtin_prefetch(data + qMax(0, guess - 1));
     __builtin_prefetch(data + qMin(n - 1, guess + 1));
-}
-
-void sortWithoutEqualTimes(QVector<Measurement>& samples)
-{
-    std::sort(samples.begin(), samples.end());
-    auto const sameTime = [](Measurement const& a, Measurement const& b) { return a.time == b.time; };
-    samples.erase(std::unique(samples.begin(), samples.end(), sameTime), samples.end());
 }

@@ -53,7 +53,3 @@ int upperBoundIndex(QVector<Measurement> const& samples, qint64 t);
 // t, without waiting for them: many such hints given before the searches themselves let the loads
 // overlap instead of each search waiting for its own. Changes nothing.
 void prefetchAround(QVector<Measurement> const& samples, qint64 t);
-
-// Puts the samples in the order a stored series keeps, in place: sorted by (time, value), and of
-// equal times only the first of them stays (the least value). The vector keeps its capacity.
-void sortWithoutEqualTimes(QVector<Measurement>& samples);

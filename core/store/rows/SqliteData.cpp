@@ -1,6 +1,7 @@
 #include "store/rows/SqliteData.h"
 
 #include "model/foundation/Exception.h"
+#include "model/values/MeasurementOrder.h"
 #include "store/engine/Savepoint.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteRun.h"
