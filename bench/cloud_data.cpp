@@ -19,6 +19,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -77,8 +79,12 @@ void BM_Encode(benchmark::State& state)
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 
 qint64 const ROW_MESSAGE_BYTES = bySize<qint64>(ChannelDataCodec::MAX_MESSAGE_BYTES, 1 << 20);
+// The messages out of order are smaller: the old way holds the series four times over.
+qint64 const OUT_OF_ORDER_BYTES = bySize<qint64>(128 << 20, 1 << 20);
 
-// The message of a shape, made once (the other shape's is dropped first).
+// The message of a shape, made once (the other shape's is dropped first): 0 the costliest per
+// byte in ascending time, 1 real-shaped, 2 the costliest per byte out of order (every entry time
+// 1, four bytes each), 3 real-shaped with every thousandth pair of samples swapped.
 QByteArray const& rowMessage(int shape)
 {
     static int made = -1;
@@ -86,14 +92,27 @@ QByteArray const& rowMessage(int shape)
     if (made == shape)
         return bytes;
     bytes = QByteArray();
+    if (shape == 2) {
+        qint64 const samples = (OUT_OF_ORDER_BYTES - 3) / 4;
+        bytes = QByteArray::fromHex("08D40F");
+        bytes.reserve(int(3 + 4 * samples));
+        for (qint64 i = 0; i < samples; ++i)
+            bytes.append("\x1A\x02\x08\x01", 4);
+        made = shape;
+        return bytes;
+    }
     // The sub-category takes three bytes; a real-shaped sample at most 19 (a time of up to seven varint bytes).
-    qint64 const samples
-        = shape == 0 ? ChannelDataCodec::maxAscendingSamples(ROW_MESSAGE_BYTES - 3) : (ROW_MESSAGE_BYTES - 3) / 19;
+    qint64 const messageBytes = shape == 3 ? OUT_OF_ORDER_BYTES : ROW_MESSAGE_BYTES;
+    qint64 const samples = shape == 0 ? ChannelDataCodec::maxAscendingSamples(messageBytes - 3) : (messageBytes - 3) / 19;
     {
         QVector<Measurement> series;
         series.resize(int(samples));
         for (int i = 0; i < series.size(); ++i)
             series[i] = shape == 0 ? Measurement(i, 0.0) : Measurement(qint64(i) * 10000000, 40.0 + (i % 1000) * 0.125);
+        if (shape == 3) {
+            for (int i = 0; i + 1 < series.size(); i += 1000)
+                std::swap(series[i].time, series[i + 1].time);
+        }
         bytes = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     }
     made = shape;
@@ -118,9 +137,25 @@ void BM_DecodeForRow(benchmark::State& state)
             parser.start();
             parser.wait();
         } else {
+            // The old way: the decoder thread's samples, held by the download batch while the row
+            // sorts a copy of them into a vector of their full size and encodes the samples kept.
             ChannelDataCodec::Decoded decoded = ChannelDataCodec::decode(bytes, Channel::TYPE_SPEED);
-            QByteArray const encoded = SqliteBlobCodecs::formatMeasurements(decoded.measurements).toByteArray();
-            count = decoded.measurements.size();
+            QVector<Measurement> kept = decoded.measurements;
+            if (std::adjacent_find(kept.cbegin(), kept.cend(), [](Measurement const& a, Measurement const& b) {
+                    return a.time >= b.time;
+                }) != kept.cend()) {
+                QVector<Measurement> sorted = decoded.measurements;
+                std::sort(sorted.begin(), sorted.end());
+                kept = QVector<Measurement>();
+                kept.reserve(sorted.size());
+                for (Measurement const& m : qAsConst(sorted)) {
+                    if (kept.isEmpty() || kept.constLast().time != m.time)
+                        kept.append(m);
+                }
+            }
+            QByteArray const encoded = SqliteBlobCodecs::formatMeasurements(kept).toByteArray();
+            count = kept.size();
+            kept = QVector<Measurement>();
             decoded.measurements = QVector<Measurement>();
             benchmark::DoNotOptimize(encoded.constData());
         }
@@ -134,7 +169,7 @@ void BM_DecodeForRow(benchmark::State& state)
     state.counters["wireBytes/sample"] = double(bytes.size()) / count;
 }
 BENCHMARK(BM_DecodeForRow)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond)

@@ -1,11 +1,12 @@
 // The cloud's channel-data message: the first byte picks the channel type, the rest is the
 // message. The decoder reads the wire form itself: what it accepts, protobuf's own parser must
 // read to the same samples, and it never makes more samples than the message's bytes allow.
-// Decoded into the data row's encoding, the same samples come out, in that encoding, exactly
-// when they ascend.
+// Decoded into the data row's encoding, the same samples come out in that encoding, sorted
+// without equal times, whenever there are any.
 #include "FuzzSupport.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "model/values/MeasurementOrder.h"
 #include "cloud/data/ProtobufParser.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 #include "QuorvaneData.pb.h"
@@ -25,15 +26,6 @@ bool sameSample(Measurement const& sample, ChannelData_Measurement const& entry)
 bool sameSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
 {
     return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), sizeof(Measurement) * size_t(a.size())) == 0);
-}
-
-bool ascending(QVector<Measurement> const& samples)
-{
-    for (int i = 1; i < samples.size(); ++i) {
-        if (samples.at(i - 1).time >= samples.at(i).time)
-            return false;
-    }
-    return !samples.isEmpty();
 }
 
 } // namespace
@@ -75,15 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
         ProtobufParser::RowDecoding const row = ProtobufParser::decodeForRow(message, static_cast<Channel::Type>(number));
         ChannelDataCodec::Decoded const& stored = row.decoded;
-        if (decoded.measurements.size() > ChannelDataCodec::maxAscendingSamples(message.size()) && ascending(decoded.measurements))
-            fuzz::unexpected("more ascending samples than the message's bytes allow", "Decoded");
-        if (!stored.ok || stored.handedToSink != ascending(decoded.measurements))
-            fuzz::unexpected("the row's encoding is written for a series that does not ascend, or not for one that does", "Stored");
+        QVector<Measurement> ordered = decoded.measurements;
+        sortWithoutEqualTimes(ordered);
+        if (ordered.size() > ChannelDataCodec::maxAscendingSamples(message.size()))
+            fuzz::unexpected("more samples of distinct times than the message's bytes allow", "Decoded");
+        if (!stored.ok || stored.handedToSink != !ordered.isEmpty())
+            fuzz::unexpected("the row's encoding is written for a series without samples, or not for one with", "Stored");
         if (stored.handedToSink
-            ? row.count != decoded.measurements.size()
-                || row.encoded != SqliteBlobCodecs::formatMeasurements(decoded.measurements).toByteArray()
+            ? row.count != ordered.size() || row.encoded != SqliteBlobCodecs::formatMeasurements(ordered).toByteArray()
             : !sameSeries(stored.measurements, decoded.measurements))
-            fuzz::unexpected("the row's encoding differs from that of the samples", "Stored");
+            fuzz::unexpected("the row's encoding differs from that of the samples in order", "Stored");
     });
     return 0;
 }

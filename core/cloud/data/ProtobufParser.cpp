@@ -1,6 +1,7 @@
 #include "cloud/data/ProtobufParser.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "model/values/MeasurementOrder.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 
 #include <memory>
@@ -55,6 +56,18 @@ ProtobufParser::RowDecoding ProtobufParser::decodeForRow(QByteArray const& bytes
     if (result.decoded.handedToSink) {
         result.encoded = row.take();
         result.count = row.count();
+    } else if (result.decoded.ok && !result.decoded.measurements.isEmpty()) {
+        // Out of order or with times repeated: put in the row's order here, in place, and not
+        // by the thread that writes the row. The encoding is written from the series, which
+        // then goes: the two are held together once, beside the message, never a copy of them.
+        QVector<Measurement>& samples = result.decoded.measurements;
+        sortWithoutEqualTimes(samples);
+        SqliteBlobCodecs::MeasurementsWriter writer(samples.size());
+        writer.append(samples.constData(), samples.size());
+        result.count = samples.size();
+        samples = QVector<Measurement>();
+        result.encoded = writer.take();
+        result.decoded.handedToSink = true;
     }
     return result;
 }

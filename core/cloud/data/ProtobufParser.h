@@ -9,11 +9,13 @@
 // measurementsReady; on decodingFailed it keeps the local series and does not record the file as
 // synced. The thread touches only its own copies of the bytes and the type, never the store.
 //
-// A parser made with STORED_ENCODING hands a series that can be stored as it lies (at least one
-// sample, times strictly ascending) as the store's encoding instead (encodingReady, in place of
-// measurementsReady): those bytes are written as the message is read, without the series being
-// built first, by this thread and not by the thread that writes the row. While it decodes, it
-// holds the message and that encoding, nothing more.
+// A parser made with STORED_ENCODING hands a series of at least one sample as the store's
+// encoding instead (encodingReady, in place of measurementsReady), in the order a stored series
+// keeps (sortWithoutEqualTimes), worked out by this thread and not by the thread that writes
+// the row. A series that can be stored as it lies (times strictly ascending) is written as the
+// message is read, without the series being built first: while it decodes, the parser holds the
+// message and that encoding, nothing more. Any other is decoded, put in order in place, and
+// written out: the message, the series and its encoding at most.
 
 #include "cloud/data/ChannelDataCodec.h"
 #include "model/channels/Channel.h"
@@ -37,8 +39,8 @@ public:
     // download calls it on the GUI thread). ChannelDataCodec::decode tells the two apart.
     static QVector<Measurement> protobufToMeasurements(QByteArray const& bytes, Channel::Type const& type);
     // What a parser made with STORED_ENCODING works out, on the calling thread: the row's
-    // encoding of `count` samples when the message was handed to it (decoded.handedToSink), the
-    // decoded message otherwise.
+    // encoding of `count` samples for a message with samples (decoded.handedToSink), the
+    // decoded message otherwise (a failure, or valid without samples).
     struct RowDecoding
     {
         ChannelDataCodec::Decoded decoded;

@@ -291,8 +291,8 @@ void QjStore::startDecoders()
 
 void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes)
 {
-    // A series that can be stored as it lies comes as the row's encoding, built by the decoder's
-    // thread: the write binds those bytes and copies nothing.
+    // A series with samples comes as the row's encoding, in the row's order, built by the
+    // decoder's thread: the write binds those bytes, copies and sorts nothing.
     auto* parser = new ProtobufParser(
         bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
     m_decoders.append(parser);

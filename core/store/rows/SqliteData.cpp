@@ -1,6 +1,7 @@
 #include "store/rows/SqliteData.h"
 
 #include "model/foundation/Exception.h"
+#include "model/values/MeasurementOrder.h"
 #include "store/engine/Savepoint.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteRun.h"
@@ -258,14 +259,8 @@ QVector<Measurement> SqliteData::sortedWithoutEqualTimes(QVector<Measurement> va
     auto const later = [](Measurement const& a, Measurement const& b) { return a.time >= b.time; };
     if (std::adjacent_find(values.cbegin(), values.cend(), later) == values.cend())
         return values;
-    std::sort(values.begin(), values.end());
-    QVector<Measurement> kept;
-    kept.reserve(values.size());
-    for (Measurement const& m : qAsConst(values)) {
-        if (kept.isEmpty() || kept.constLast().time != m.time)
-            kept.append(m);
-    }
-    return kept;
+    sortWithoutEqualTimes(values);
+    return values;
 }
 
 void SqliteData::setRawValues(QVector<Measurement> const& values)

@@ -326,8 +326,7 @@ TEST(ProtobufParser, EmitsExactlyOneResultFromItsOwnThread)
 }
 
 // Asked for the stored encoding, the parser hands a series in strictly ascending time as a data
-// row's blob: big-endian magic, version and count, then the samples as they lie in memory. Any
-// other series (out of order, repeated times, none) comes as samples, for the writer to sort.
+// row's blob: big-endian magic, version and count, then the samples as they lie in memory.
 TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
 {
     // Speed: time 1000 value 1.5, time 2000 value 2.0.
@@ -345,27 +344,46 @@ TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
     EXPECT_EQ(SqliteBlobCodecs::parseMeasurements(QVariant(stored.encoded)),
         (QVector<Measurement>{{1000, 1.5}, {2000, 2.0}}));
 
+    // Any other series with samples comes in the row's order too: sorted by time, and of equal
+    // times only the one of least value (as SqliteData keeps a series). A series without samples
+    // comes as such, a failure as a failure.
     struct Case
     {
         char const* what;
         QByteArray bytes;
         int ready;
-        int samples;
+        int failed;
+        QByteArray encoded;
     };
     Case const cases[] = {
-        {"out of order", hex(SPEED_MESSAGE), 1, 3},
-        {"a time repeated", hex("08D40F" "1A03" "08E807" "1A03" "08E807"), 1, 2},
-        {"valid without samples", hex("08D40F"), 1, 0},
-        {"only negative times", hex("08D40F" "1A0B" "08FFFFFFFFFFFFFFFFFF01"), 1, 0},
-        {"garbage", hex("FFFFFF"), 0, 0},
+        // (1000, 1.5), (0, 3.0), (1000, -1.0): the later 1000 has the lesser value.
+        {"out of order, a time repeated", hex(SPEED_MESSAGE), 0, 0,
+            hex("5A783458" "00000004" "00000002"
+                "0000000000000000" "0000000000000840"
+                "E803000000000000" "000000000000F0BF")},
+        {"one time twice", hex("08D40F" "1A03" "08E807" "1A03" "08E807"), 0, 0,
+            hex("5A783458" "00000004" "00000001" "E803000000000000" "0000000000000000")},
+        // Times 3, 1, 2; a negative time among them is dropped.
+        {"descending with a negative time", hex("08D40F" "1A02" "0803" "1A0B" "08FFFFFFFFFFFFFFFFFF01" "1A02" "0801" "1A0B" "0802" "110000000000001040"), 0, 0,
+            hex("5A783458" "00000004" "00000003"
+                "0100000000000000" "0000000000000000"
+                "0200000000000000" "0000000000001040"
+                "0300000000000000" "0000000000000000")},
+        {"valid without samples", hex("08D40F"), 1, 0, QByteArray()},
+        {"only negative times", hex("08D40F" "1A0B" "08FFFFFFFFFFFFFFFFFF01"), 1, 0, QByteArray()},
+        {"garbage", hex("FFFFFF"), 0, 1, QByteArray()},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         Outcome const outcome = runParser(c.bytes, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
-        EXPECT_EQ(outcome.encodings, 0);
+        EXPECT_EQ(outcome.encodings, c.encoded.isEmpty() ? 0 : 1);
         EXPECT_EQ(outcome.ready, c.ready);
-        EXPECT_EQ(outcome.failed, 1 - c.ready);
-        EXPECT_EQ(outcome.measurements.size(), c.samples);
+        EXPECT_EQ(outcome.failed, c.failed);
+        EXPECT_TRUE(outcome.measurements.isEmpty());
+        EXPECT_EQ(outcome.encoded.toHex(), c.encoded.toHex());
+        if (!c.encoded.isEmpty()) {
+            EXPECT_EQ(outcome.count, SqliteBlobCodecs::parseMeasurements(QVariant(c.encoded)).size());
+        }
     }
 
     // Time 0 (an empty entry), a negative time between ascending ones (dropped, so the rest
@@ -428,9 +446,12 @@ TEST(ChannelDataDecode, AscendingSamplesPerByteBound)
     EXPECT_LT(largest + 12 + 16 * ChannelDataCodec::maxAscendingSamples(largest), largest * 33 / 10);
 }
 
-// A hostile message costs the most memory per byte when each sample is as short as it can be:
-// time 0 in an empty entry, then every time from 1 up, value 0. Decoded into the row's
-// encoding, it must cost that encoding and no series beside it.
+// A hostile message costs the most memory per byte when each sample is as short as it can be.
+// In ascending time (time 0 in an empty entry, then every time from 1 up, value 0), decoded
+// into the row's encoding, it must cost that encoding and no series beside it. Out of order,
+// the series is built once and makes way for its encoding, which is all that reaches the
+// receiver: the one time repeated in four-byte entries (16 bytes a sample) costs the series
+// with a one-sample encoding, not the series again on the thread that writes the row.
 TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
 {
 #ifndef COUNTS_HEAP
@@ -438,24 +459,46 @@ TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
 #else
     static bool const counting = __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree) != 0;
     ASSERT_TRUE(counting);
+    qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
     int const samples = 400000;
-    QByteArray bytes;
+    QByteArray ascending;
     {
         QVector<Measurement> series(samples);
         for (int i = 0; i < samples; ++i)
             series[i] = Measurement(i, 0.0);
-        bytes = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        ascending = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     }
-    qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
-    qint64 const before = heapHeld.load();
-    heapPeak = before;
-    Outcome const outcome = runParser(bytes, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
-    qint64 const peak = heapPeak.load() - before;
-    ASSERT_EQ(outcome.count, samples);
-    // Six bytes of message make a sample of 16: the encoding is near 2.7 times the message.
-    ASSERT_EQ(outcome.encoded.size(), 12 + 16 * samples);
-    EXPECT_LT(peak, outcome.encoded.size() + bytes.size() / 8)
-        << "message " << bytes.size() << " bytes, encoding " << outcome.encoded.size() << ", peak " << peak;
+    QByteArray repeated = hex("08D40F");
+    for (int i = 0; i < samples; ++i)
+        repeated += hex("1A020801");
+
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        int kept;
+        // What the decoder may hold beside the encoding: a series of that many samples.
+        qint64 series;
+    };
+    Case const cases[] = {
+        // Six bytes of message make a sample of 16: the encoding is near 2.7 times the message.
+        {"ascending", ascending, samples, 0},
+        {"one time repeated", repeated, 1, samples},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 const before = heapHeld.load();
+        heapPeak = before;
+        Outcome const outcome = runParser(c.bytes, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
+        qint64 const peak = heapPeak.load() - before;
+        qint64 const held = heapHeld.load() - before;
+        qint64 const encoding = 12 + 16 * c.kept;
+        EXPECT_LT(peak, encoding + 16 * c.series + c.bytes.size() / 8)
+            << "message " << c.bytes.size() << " bytes, encoding " << encoding << ", peak " << peak << ", held after " << held;
+        EXPECT_LT(held, encoding + c.bytes.size() / 8) << "message " << c.bytes.size() << " bytes, held after " << held;
+        EXPECT_EQ(outcome.count, c.kept);
+        EXPECT_EQ(outcome.encoded.size(), encoding);
+    }
 #endif
 }
 

@@ -143,9 +143,17 @@ TEST_F(SyncDownloadsTest, NewFilesGoTwentyAtATime)
     for (int s = 0; s < 5; ++s) {
         sessions.append(session());
         for (int c = 0; c < 5; ++c) {
-            QVector<Measurement> const values = series(50, s * 10 + c);
+            QVector<Measurement> values = series(50, s * 10 + c);
+            QVector<Measurement> uploaded = values;
+            if (s == 0 && c == 0) {
+                // One message in reverse order, its first time given again with a lesser value:
+                // stored in ascending time, of the two equal times the lesser value.
+                std::reverse(uploaded.begin(), uploaded.end());
+                uploaded.append(Measurement(0, -1.0));
+                values.first() = Measurement(0, -1.0);
+            }
             expected.insert(cloud->storeSessionFile(sessions.last().id, CHANNEL_DATA,
-                                Channel::getQuorvaneIdByType(types.at(c)), encode(values, types.at(c))),
+                                Channel::getQuorvaneIdByType(types.at(c)), encode(uploaded, types.at(c))),
                 values);
         }
     }
