@@ -243,12 +243,12 @@ ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Chan
     return decodeInto(bytes, type, nullptr);
 }
 
-ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& ascending)
+ChannelDataCodec::Decoded ChannelDataCodec::decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& sink)
 {
-    return decodeInto(bytes, type, &ascending);
+    return decodeInto(bytes, type, &sink);
 }
 
-ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* ascending)
+ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* sink)
 {
     if (bytes.isEmpty())
         return failure(QCoreApplication::translate("QObject", "The downloaded channel data is empty."));
@@ -286,16 +286,16 @@ ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, 
 
     Decoded decoded;
     try {
-        if (ascending && ascendingTimes && kept > 0) {
-            // Exactly the samples kept. Their times differ, so this is at most
-            // maxAscendingSamples: for the largest message, 512 MiB, 76,997,796 samples of
-            // 16 bytes, 2.3 times the message; with the message, 3.3 times it at most.
-            Q_ASSERT(kept <= maxAscendingSamples(bytes.size()));
-            ascending->begin(int(kept));
-            message.walk(bytes, [ascending](qint64 timeInNs, double value) {
+        if (sink && kept > 0) {
+            // Exactly the samples kept. When their times ascend they differ, so there are at
+            // most maxAscendingSamples: for the largest message, 512 MiB, 76,997,796 samples of
+            // 16 bytes, 2.3 times the message. In any order, that many distinct times at most.
+            Q_ASSERT(!ascendingTimes || kept <= maxAscendingSamples(bytes.size()));
+            sink->begin(int(kept), ascendingTimes, maxAscendingSamples(bytes.size()));
+            message.walk(bytes, [sink](qint64 timeInNs, double value) {
                 qint64 const time = timeInNs * TD_ONE_NSECOND;
                 if (time >= 0)
-                    ascending->append(Measurement(time, value));
+                    sink->append(Measurement(time, value));
             });
             decoded.handedToSink = true;
         } else {

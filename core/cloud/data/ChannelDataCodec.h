@@ -33,13 +33,15 @@ public:
         bool handedToSink = false;
     };
 
-    // Where decode() writes a series that can be kept as it lies, in a form of the receiver's
-    // own: begin() once with the number of samples, then append() for each in order.
+    // Where decode() writes the samples it keeps, in a form of the receiver's own: begin() once
+    // with their number, whether their times ascend strictly, and the most distinct times the
+    // message can carry (maxAscendingSamples of its size); then append() for each in message
+    // order.
     class SampleSink
     {
     public:
         virtual ~SampleSink() = default;
-        virtual void begin(int count) = 0;
+        virtual void begin(int count, bool ascending, qint64 mostDistinctTimes) = 0;
         virtual void append(Measurement const& sample) = 0;
     };
 
@@ -57,10 +59,9 @@ public:
     // refused before anything is allocated for it when it declares more samples than its bytes
     // can hold (maxSamples), and running out of memory is a failed decode.
     static Decoded decode(QByteArray const& bytes, Channel::Type const& type);
-    // The same, but a message whose samples (those kept, at least one) are in strictly
-    // ascending time goes to `ascending` without a series being built (handedToSink); any other
-    // comes back as decode() gives it.
-    static Decoded decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& ascending);
+    // The same, but the samples kept (at least one) go to `sink` without a series being built
+    // (handedToSink); a message without any comes back as decode() gives it.
+    static Decoded decode(QByteArray const& bytes, Channel::Type const& type, SampleSink& sink);
     // The most samples a message of that many bytes can carry when its times differ: the empty
     // entry of one sample at time 0 takes two bytes, every other sample at least four.
     static qint64 maxSamples(qint64 messageBytes);
@@ -69,5 +70,5 @@ public:
     static qint64 maxAscendingSamples(qint64 messageBytes);
 
 private:
-    static Decoded decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* ascending);
+    static Decoded decodeInto(QByteArray const& bytes, Channel::Type const& type, SampleSink* sink);
 };

@@ -1,8 +1,9 @@
 #include "cloud/data/ProtobufParser.h"
 
 #include "cloud/data/ChannelDataCodec.h"
-#include "model/values/MeasurementOrder.h"
 #include "store/codecs/SqliteBlobCodecs.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 #include <new>
@@ -10,21 +11,52 @@
 namespace {
 
 // The data row's encoding, written as the decoder reads the samples: no series is built first.
+// Samples in strictly ascending time go in as they come. Any others are put in the row's order
+// in place, in room for the samples or, when there are more than the message can carry distinct
+// times, for those distinct times and an eighth of the samples more: repeated times are dropped
+// whenever the room fills. For the largest message that room is at most 2.3 + 0.5 times the
+// message (16 bytes a sample, one per 4 message bytes at most), 3.8 times it with the message.
 class RowEncoding : public ChannelDataCodec::SampleSink
 {
 public:
-    void begin(int count) override
+    void begin(int count, bool ascending, qint64 mostDistinctTimes) override
     {
         m_count = count;
-        m_writer.reset(new SqliteBlobCodecs::MeasurementsWriter(count));
+        if (ascending) {
+            m_writer.reset(new SqliteBlobCodecs::MeasurementsWriter(count));
+            return;
+        }
+        qint64 const room = qMin(qint64(count), mostDistinctTimes + qMax(qint64(count) / 8, qint64(1)));
+        m_ordering.reset(new SqliteBlobCodecs::OrderingMeasurementsWriter(int(room)));
     }
-    void append(Measurement const& sample) override { m_writer->append(sample); }
-    int count() const { return m_count; }
-    QByteArray take() { return m_writer->take(); }
+    void append(Measurement const& sample) override
+    {
+        if (m_writer)
+            m_writer->append(sample);
+        else if (!m_ordering->append(sample))
+            m_overflow = true;
+    }
+    // False when the samples gave more distinct times than their message can carry, which a
+    // message read whole never does.
+    bool take(QByteArray& encoded, int& count)
+    {
+        if (m_writer) {
+            encoded = m_writer->take();
+            count = m_count;
+            return true;
+        }
+        if (m_overflow)
+            return false;
+        encoded = m_ordering->take();
+        count = m_ordering->count();
+        return true;
+    }
 
 private:
     std::unique_ptr<SqliteBlobCodecs::MeasurementsWriter> m_writer;
+    std::unique_ptr<SqliteBlobCodecs::OrderingMeasurementsWriter> m_ordering;
     int m_count = 0;
+    bool m_overflow = false;
 };
 
 } // namespace
@@ -53,21 +85,10 @@ ProtobufParser::RowDecoding ProtobufParser::decodeForRow(QByteArray const& bytes
     RowEncoding row;
     RowDecoding result;
     result.decoded = ChannelDataCodec::decode(bytes, type, row);
-    if (result.decoded.handedToSink) {
-        result.encoded = row.take();
-        result.count = row.count();
-    } else if (result.decoded.ok && !result.decoded.measurements.isEmpty()) {
-        // Out of order or with times repeated: put in the row's order here, in place, and not
-        // by the thread that writes the row. The encoding is written from the series, which
-        // then goes: the two are held together once, beside the message, never a copy of them.
-        QVector<Measurement>& samples = result.decoded.measurements;
-        sortWithoutEqualTimes(samples);
-        SqliteBlobCodecs::MeasurementsWriter writer(samples.size());
-        writer.append(samples.constData(), samples.size());
-        result.count = samples.size();
-        samples = QVector<Measurement>();
-        result.encoded = writer.take();
-        result.decoded.handedToSink = true;
+    if (result.decoded.handedToSink && !row.take(result.encoded, result.count)) {
+        result.decoded.ok = false;
+        result.decoded.handedToSink = false;
+        result.decoded.error = QCoreApplication::translate("QObject", "The downloaded channel data could not be read.");
     }
     return result;
 }

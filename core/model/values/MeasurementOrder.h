@@ -6,6 +6,9 @@
 
 #include <QVector>
 
-// Puts the samples in that order, in place: sorted by (time, value), and of equal times only the
-// first of them stays (the least value). The vector keeps its capacity.
+// Puts the samples from `begin` to `end` in that order, in place: sorted by time, then value (a
+// NaN value after every number), and of equal times only the first of them stays (the least
+// value). Returns the new end; what lies after it is left over.
+Measurement* sortWithoutEqualTimes(Measurement* begin, Measurement* end);
+// The same for a whole vector, which loses what is left over and keeps its capacity.
 void sortWithoutEqualTimes(QVector<Measurement>& samples);

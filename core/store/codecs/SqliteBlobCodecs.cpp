@@ -3,6 +3,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/platform/LargeBuffers.h"
+#include "model/values/MeasurementOrder.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -311,15 +312,22 @@ QVariant SqliteBlobCodecs::formatMeasurements(QVector<Measurement> const& measur
     return QVariant(writer.take());
 }
 
+namespace {
+// The header of a series' blob as the data stream writes it; the samples follow as one block.
+void putMeasurementsHeader(char* out, int count)
+{
+    putBigEndianInt32(out, SqliteBlobCodecs::MEASUREMENTS_MAGIC);
+    putBigEndianInt32(out + 4, MEASUREMENTS_VERSION);
+    putBigEndianInt32(out + 8, qint32(count));
+}
+} // namespace
+
 SqliteBlobCodecs::MeasurementsWriter::MeasurementsWriter(int count)
     : m_bytes(int(MEASUREMENTS_HEADER_SIZE + qint64(count) * SAMPLE_SIZE), Qt::Uninitialized)
 {
-    // The header as the data stream writes it, then the samples as one block.
     char* const out = m_bytes.data();
     adviseHugePages(out, size_t(m_bytes.size()));
-    putBigEndianInt32(out, MEASUREMENTS_MAGIC);
-    putBigEndianInt32(out + 4, MEASUREMENTS_VERSION);
-    putBigEndianInt32(out + 8, qint32(count));
+    putMeasurementsHeader(out, count);
     m_next = out + MEASUREMENTS_HEADER_SIZE;
 }
 
@@ -336,6 +344,45 @@ QByteArray SqliteBlobCodecs::MeasurementsWriter::take()
 {
     Q_ASSERT(m_next == m_bytes.constData() + m_bytes.size());
     m_next = nullptr;
+    return std::move(m_bytes);
+}
+
+SqliteBlobCodecs::OrderingMeasurementsWriter::OrderingMeasurementsWriter(int room)
+    // The samples lie at the first offset after the header where a sample is aligned, at most
+    // alignof(Measurement) - 1 bytes later; they move down onto the header's end when taken.
+    : m_bytes(int(MEASUREMENTS_HEADER_SIZE + qint64(alignof(Measurement)) + qint64(room) * SAMPLE_SIZE), Qt::Uninitialized)
+    , m_room(room)
+{
+    char* const out = m_bytes.data();
+    adviseHugePages(out, size_t(m_bytes.size()));
+    quintptr const after = quintptr(out + MEASUREMENTS_HEADER_SIZE);
+    m_samples = reinterpret_cast<Measurement*>(out + MEASUREMENTS_HEADER_SIZE
+        + (alignof(Measurement) - after % alignof(Measurement)) % alignof(Measurement));
+}
+
+bool SqliteBlobCodecs::OrderingMeasurementsWriter::append(Measurement const& sample)
+{
+    if (m_count == m_room) {
+        m_count = int(sortWithoutEqualTimes(m_samples, m_samples + m_count) - m_samples);
+        if (m_count == m_room)
+            return false;
+    }
+    m_samples[m_count++] = sample;
+    return true;
+}
+
+QByteArray SqliteBlobCodecs::OrderingMeasurementsWriter::take()
+{
+    m_count = int(sortWithoutEqualTimes(m_samples, m_samples + m_count) - m_samples);
+    char* const out = m_bytes.data();
+    std::memmove(out + MEASUREMENTS_HEADER_SIZE, m_samples, size_t(m_count) * SAMPLE_SIZE);
+    putMeasurementsHeader(out, m_count);
+    m_bytes.resize(MEASUREMENTS_HEADER_SIZE + m_count * SAMPLE_SIZE);
+    // The room of repeated times goes back (shrunk where it lies, by the C library).
+    if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 8)
+        m_bytes.squeeze();
+    m_samples = nullptr;
+    m_room = 0;
     return std::move(m_bytes);
 }
 

@@ -66,6 +66,28 @@ public:
         QByteArray m_bytes;
         char* m_next = nullptr;
     };
+    // The same blob for samples that come in any order: they are put in the order a stored
+    // series keeps (sortWithoutEqualTimes, model/values/MeasurementOrder.h) in place. It holds
+    // room for `room` samples; when they fill it, those so far are put in order, which frees the
+    // room of their repeated times, so a series may give more samples than the room as long as
+    // no more than `room` distinct times. append() is false when a sample finds no room even
+    // then; take() puts the last in order and hands the blob over, the room it did not need
+    // given back.
+    class OrderingMeasurementsWriter
+    {
+    public:
+        explicit OrderingMeasurementsWriter(int room);
+        bool append(Measurement const& sample);
+        QByteArray take();
+        // The samples the blob holds, once taken.
+        int count() const { return m_count; }
+
+    private:
+        QByteArray m_bytes;
+        Measurement* m_samples = nullptr;
+        int m_room = 0;
+        int m_count = 0;
+    };
     // Versions 1 to 4. NULL, empty, a wrong magic or an unknown version: empty, silently. A blob
     // that ends early or announces more samples than it holds: the critical message "Could not
     // parse Measurements from SQL. Returning empty." and an empty series. Version 1 (a map of

@@ -369,6 +369,10 @@ TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
                 "0100000000000000" "0000000000000000"
                 "0200000000000000" "0000000000001040"
                 "0300000000000000" "0000000000000000")},
+        // Time 1000 with NaN, 2.0, then 1.0: a NaN value orders after every number.
+        {"one time with a NaN value", hex("08D40F" "1A0C" "08E807" "11000000000000F87F" "1A0C" "08E807" "110000000000000040"
+                                          "1A0C" "08E807" "11000000000000F03F"), 0, 0,
+            hex("5A783458" "00000004" "00000001" "E803000000000000" "000000000000F03F")},
         {"valid without samples", hex("08D40F"), 1, 0, QByteArray()},
         {"only negative times", hex("08D40F" "1A0B" "08FFFFFFFFFFFFFFFFFF01"), 1, 0, QByteArray()},
         {"garbage", hex("FFFFFF"), 0, 1, QByteArray()},
@@ -449,9 +453,11 @@ TEST(ChannelDataDecode, AscendingSamplesPerByteBound)
 // A hostile message costs the most memory per byte when each sample is as short as it can be.
 // In ascending time (time 0 in an empty entry, then every time from 1 up, value 0), decoded
 // into the row's encoding, it must cost that encoding and no series beside it. Out of order,
-// the series is built once and makes way for its encoding, which is all that reaches the
-// receiver: the one time repeated in four-byte entries (16 bytes a sample) costs the series
-// with a one-sample encoding, not the series again on the thread that writes the row.
+// the samples are put in order inside the encoding itself: distinct times in descending order
+// cost the encoding alone, not a series beside it; the one time repeated in four-byte entries
+// (16 bytes a sample) costs no more room than the message can carry distinct times and an
+// eighth of its samples, not all its samples, and a one-sample encoding is all that reaches
+// the receiver.
 TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
 {
 #ifndef COUNTS_HEAP
@@ -468,6 +474,13 @@ TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
             series[i] = Measurement(i, 0.0);
         ascending = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     }
+    QByteArray descending;
+    {
+        QVector<Measurement> series(samples / 2);
+        for (int i = 0; i < series.size(); ++i)
+            series[i] = Measurement(series.size() - i, 0.0);
+        descending = ChannelDataCodec::measurementsToProtobuf(series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    }
     QByteArray repeated = hex("08D40F");
     for (int i = 0; i < samples; ++i)
         repeated += hex("1A020801");
@@ -483,7 +496,8 @@ TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
     Case const cases[] = {
         // Six bytes of message make a sample of 16: the encoding is near 2.7 times the message.
         {"ascending", ascending, samples, 0},
-        {"one time repeated", repeated, 1, samples},
+        {"descending", descending, samples / 2, 0},
+        {"one time repeated", repeated, 1, ChannelDataCodec::maxAscendingSamples(repeated.size()) + samples / 8},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
