@@ -7,6 +7,8 @@
 #include "cloud/sync/QjSyncLogger.h"
 #include "model/channels/Channel.h"
 #include "model/values/Data.h"
+#include "store/codecs/SqliteBlobCodecs.h"
+#include "store/rows/SqliteData.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -195,28 +197,41 @@ void SessionDataDownloadDialog::startDecoders()
             continue;
         // The decoder holds the only copy of the bytes from here on.
         QByteArray const bytes = entry->data;
-        auto* parser = new ProtobufParser(bytes, Channel::getTypeByQuorvaneId(file.typeSubCategoryId), this);
+        // Decoded into the data row's encoding: a series in any order is put in the row's order
+        // by the decoder, which holds no more than that encoding beside the message.
+        auto* parser = new ProtobufParser(
+            bytes, Channel::getTypeByQuorvaneId(file.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
         decoders.append(parser);
         QPointer<ProtobufParser> const self(parser);
-        auto const finish = [this, self, id = file.id](ChannelDataCodec::Decoded const& result) {
+        auto const finish = [this, self, id = file.id](ProtobufParser::RowDecoding const& result) {
             decoded.insert(id, result);
             decoders.removeAll(self);
             startDecoders();
             storeSessionWhenReady();
         };
         connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
+        connect(parser, &ProtobufParser::encodingReady, this,
+            [finish](QByteArray const& encoded, int count) {
+                ProtobufParser::RowDecoding result;
+                result.decoded.ok = true;
+                result.decoded.handedToSink = true;
+                result.encoded = encoded;
+                result.count = count;
+                finish(result);
+            },
+            Qt::QueuedConnection);
         connect(parser, &ProtobufParser::measurementsReady, this,
             [finish](QVector<Measurement> const& measurements) {
-                ChannelDataCodec::Decoded result;
-                result.ok = true;
-                result.measurements = measurements;
+                ProtobufParser::RowDecoding result;
+                result.decoded.ok = true;
+                result.decoded.measurements = measurements;
                 finish(result);
             },
             Qt::QueuedConnection);
         connect(parser, &ProtobufParser::decodingFailed, this,
             [finish](QString const& error) {
-                ChannelDataCodec::Decoded result;
-                result.error = error;
+                ProtobufParser::RowDecoding result;
+                result.decoded.error = error;
                 finish(result);
             },
             Qt::QueuedConnection);
@@ -271,7 +286,7 @@ void SessionDataDownloadDialog::storeSessionWhenReady()
 
 bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<Run> const& run,
     QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> const& files,
-    std::function<void(int, int)> const& progress, QHash<QString, ChannelDataCodec::Decoded> const& decodedFiles)
+    std::function<void(int, int)> const& progress, QHash<QString, ProtobufParser::RowDecoding> const& decodedFiles)
 {
     TransactionGuard transaction(store, dataInsertionTName);
     bool failed = false;
@@ -319,8 +334,9 @@ bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<R
                 continue;
             }
         }
-        ChannelDataCodec::Decoded const decoded
-            = early != decodedFiles.constEnd() ? early.value() : ChannelDataCodec::decode(result.data, type);
+        ProtobufParser::RowDecoding const row
+            = early != decodedFiles.constEnd() ? early.value() : ProtobufParser::decodeForRow(result.data, type);
+        ChannelDataCodec::Decoded const& decoded = row.decoded;
         if (!decoded.ok) {
             // Stored samples stay, and no data is made for it: a damaged file replaces nothing.
             QjSyncLogger::warning(
@@ -334,7 +350,13 @@ bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<R
             bookkeeping.restore();
         }
         SessionBookkeeping const bookkeeping(run);
-        data->setRawValues(decoded.measurements);
+        auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
+        if (decoded.handedToSink && sqliteData)
+            sqliteData->setStoredEncoding(row.encoded, row.count, &file.createdOn, file.updatedOn);
+        else if (decoded.handedToSink)
+            data->setRawValues(SqliteBlobCodecs::parseMeasurements(QVariant(row.encoded)));
+        else
+            data->setRawValues(decoded.measurements);
         data->setPropertiesAndMetadata({{WithProperties::CLOUD_ID, file.id}, {WithProperties::ROW_VERSION, file.rowVersion},
                                            {WithProperties::OWNER_ID, file.ownerId}},
             file.createdOn, file.deleted, file.updatedOn);

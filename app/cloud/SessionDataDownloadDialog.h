@@ -19,7 +19,7 @@
 // accepts. GUI thread only.
 
 #include "cloud/client/QuorvaneEntityFiles.h"
-#include "cloud/data/ChannelDataCodec.h"
+#include "cloud/data/ProtobufParser.h"
 #include "model/entities/Run.h"
 #include "model/foundation/JyxReference.h"
 
@@ -71,7 +71,7 @@ public:
     static bool storeSessionFiles(QjStore& store, JyxReference<Run> const& run,
         QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> const& files,
         std::function<void(int, int)> const& progress,
-        QHash<QString, ChannelDataCodec::Decoded> const& decoded = QHash<QString, ChannelDataCodec::Decoded>());
+        QHash<QString, ProtobufParser::RowDecoding> const& decoded = QHash<QString, ProtobufParser::RowDecoding>());
 
 private slots:
     void downloadNextSession();
@@ -94,5 +94,5 @@ private:
     bool downloadEnded = false;
     QList<Quorvane::EntityFileInfo> waitingForDecoder;
     QList<QPointer<ProtobufParser>> decoders;
-    QHash<QString, ChannelDataCodec::Decoded> decoded;
+    QHash<QString, ProtobufParser::RowDecoding> decoded;
 };

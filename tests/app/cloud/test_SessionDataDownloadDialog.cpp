@@ -95,6 +95,9 @@ TEST_F(SessionDataDownloadTest, SessionsInTurnAreWrittenAndMarked)
     JyxReference<::Run> third = cloudRun(runId(3), USER_ID);
     cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(10));
     cloudData(runId(1), Channel::TYPE_RPM, series(3000));
+    // A file out of time order, one time given twice: stored in time order, that time with its
+    // lesser value, as a stored series keeps it.
+    cloudData(runId(1), Channel::TYPE_SPEED, {{200 * 1000000LL, 52}, {0, 50}, {100 * 1000000LL, 51}, {0, 49}});
     // The second session's data was fetched before (it carries a row version): skipped.
     QString const fetched = cloudData(runId(2), Channel::TYPE_RPM, series(1));
     JyxReference<Data> held = second->newData(store->getChannelByType(Channel::TYPE_RPM), false);
@@ -115,12 +118,13 @@ TEST_F(SessionDataDownloadTest, SessionsInTurnAreWrittenAndMarked)
     EXPECT_EQ(labels, expectedLabels);
     EXPECT_EQ(samples(first, Channel::TYPE_GPS_SPEED), series(10));
     EXPECT_EQ(samples(first, Channel::TYPE_RPM), series(3000));
+    EXPECT_EQ(samples(first, Channel::TYPE_SPEED), (QVector<Measurement>{{0, 49}, {100 * 1000000LL, 51}, {200 * 1000000LL, 52}}));
     EXPECT_EQ(samples(second, Channel::TYPE_RPM), series(77)) << "skipped, not fetched again";
     EXPECT_EQ(samples(third, Channel::TYPE_GPS_SPEED), series(30));
     int blobGets = 0;
     for (Request const& request : cloud->server().log())
         blobGets += request.method == "GET" && request.url.path().startsWith("/blob/");
-    EXPECT_EQ(blobGets, 3);
+    EXPECT_EQ(blobGets, 4);
     for (JyxReference<::Run> const& session : {first, second, third}) {
         EXPECT_TRUE(marked(session));
         EXPECT_EQ(session->getDirtyFlag(), WithDirtyFlag::CLEAN);
