@@ -11,6 +11,9 @@
 //
 // ParseDrk/<channels>/<minutes>: the registered parser's parseFile on a DRK file of that many
 // channels at 100 Hz with a 10 Hz GPK companion, into its in-memory SQLite scratch store.
+// ImportDrk/<channels>/<minutes>: the same file through the import driver, as the import window
+// takes it: the parse, then the runs prepared (GPS clean-up, distance, GPS accelerations, laps);
+// its scratch store closed after it, untimed.
 // StoreOnly/<channels>/<minutes>: the floor: read the same DRK file whole and store the same
 // series (time, raw value) in an in-memory SQLite scratch store as the parser stores them
 // (encoded in place, one write each), no decoding.
@@ -24,6 +27,7 @@
 
 #include "import/channels/AIMChannels.h"
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
 #include "import/framework/Parser.h"
 #include "model/values/Data.h"
@@ -37,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 
@@ -144,6 +149,15 @@ void parseDrkOnce(QString const& path)
     store = JyxReference<Store>();
 }
 
+// One import through the import driver; returns its scratch store, to be closed by the caller.
+JyxReference<Store> importDrkOnce(QString const& path)
+{
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    return ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+}
+
 // The floor: the file read whole, its series stored as the parser stores them (encoded in place,
 // one write each), without decoding the file's records.
 void storeOnlyOnce(QString const& path, int channels, int minutes)
@@ -188,6 +202,26 @@ void ParseDrk(benchmark::State& state)
 }
 BENCHMARK(ParseDrk)->Args({4, 30})->Args({60, 60})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+void ImportDrk(benchmark::State& state)
+{
+    int const channels = int(state.range(0));
+    int const minutes = int(state.range(1));
+    QString const path = makePair(channels, minutes);
+    double const before = rssMiB();
+    for (auto _ : state) {
+        JyxReference<Store> store = importDrkOnce(path);
+        state.PauseTiming();
+        store->close();
+        store = JyxReference<Store>();
+        state.ResumeTiming();
+    }
+    state.counters["rssGrowthMiB"] = maxRssMiB() - before;
+    state.counters["rssAfterMiB"] = rssMiB() - before;
+    state.counters["seriesMiB"] = double(channels) * minutes * 60 * RATE * 16 / (1024.0 * 1024.0);
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(ImportDrk)->Args({4, 30})->Args({60, 60})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void StoreOnly(benchmark::State& state)
 {
     int const channels = int(state.range(0));
@@ -217,6 +251,12 @@ QList<ColdCase> coldCases()
         };
         QByteArray const shape = QByteArray::number(channels) + '/' + QByteArray::number(minutes);
         cases.append({"ParseDrk/" + shape, prepare, [=] { parseDrkOnce(path); }});
+        auto const imported = std::make_shared<JyxReference<Store>>();
+        cases.append({"ImportDrk/" + shape, prepare, [=] { *imported = importDrkOnce(path); },
+            [=] {
+                (*imported)->close();
+                *imported = JyxReference<Store>();
+            }});
         cases.append({"StoreOnly/" + shape, prepare, [=] { storeOnlyOnce(path, channels, minutes); }});
     }
     return cases;

@@ -416,6 +416,17 @@ QVector<Measurement> SqliteBlobCodecs::parseMeasurements(QVariant const& value)
     }
 }
 
+int SqliteBlobCodecs::measurementsCount(QByteArray const& head, qint64 length)
+{
+    if (head.size() != MEASUREMENTS_HEADER_SIZE || bigEndianInt32(head.constData()) != MEASUREMENTS_MAGIC
+        || bigEndianInt32(head.constData() + 4) != MEASUREMENTS_VERSION)
+        return -1;
+    qint32 const count = bigEndianInt32(head.constData() + 8);
+    if (count < 0 || MEASUREMENTS_HEADER_SIZE + qint64(count) * SAMPLE_SIZE != length)
+        return -1;
+    return count;
+}
+
 QVariant SqliteBlobCodecs::formatLocationList(LocationList const& locations)
 {
     // Every field as the data stream writes it, straight into the blob's bytes.

@@ -94,6 +94,11 @@ public:
     // time to value) comes back in ascending time; version 3 drops a sample whose time equals
     // the time of the last sample kept.
     static QVector<Measurement> parseMeasurements(QVariant const& value);
+    // The samples of a series blob told by its first 12 bytes and its length alone, for a
+    // reader that wants one sample of a long series without reading the rest: the count of a
+    // blob of the written version whose length is exactly that of its samples, else -1 (another
+    // version, a damaged blob: parseMeasurements reads it whole).
+    static int measurementsCount(QByteArray const& head, qint64 length);
 
     // Magic, version 1, quint32 count, then per point int16 0x102D, int16 1, latitude, longitude.
     static QVariant formatLocationList(LocationList const& locations);

@@ -248,6 +248,30 @@ QVector<Measurement> SqliteData::getRawValues() const
     return m_values;
 }
 
+qint64 SqliteData::getEnd() const
+{
+    if (!m_values.isEmpty() || !m_addedMeasurements.isEmpty())
+        return Data::getEnd();
+    QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
+    SqliteStore::Query query = getStore().execCachedWithId(
+        QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -16, 8) FROM data WHERE id=?"), getId(),
+        errorText);
+    if (!query.next()) {
+        query.finish();
+        getStore().throwError(errorText);
+    }
+    int const count = SqliteStore::measurementsCount(query.value(0).toByteArray(), query.value(1).toLongLong());
+    QByteArray const last = query.value(2).toByteArray();
+    query.finish();
+    if (count == 0)
+        return 0;
+    qint64 time = 0;
+    if (count < 0 || last.size() != int(sizeof time))
+        return Data::getEnd();
+    std::memcpy(&time, last.constData(), sizeof time);
+    return time;
+}
+
 void SqliteData::prefetchSamples(qint64 t) const
 {
     if (m_addedMeasurements.isEmpty())

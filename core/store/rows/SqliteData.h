@@ -79,6 +79,9 @@ public:
     using Data::addMeasurement;
     void addMeasurement(Measurement const& measurement) override;
     QVector<Measurement> getRawValues() const override;
+    // From the stored blob's header and last sample while the values are not loaded: a pass
+    // over all the series of a long run (the end of its data) loads none of them.
+    qint64 getEnd() const override;
     // A new number at each load and each write of the values; 0 while none are loaded.
     quint64 getSamplesRevision() const override;
     // Only samples already loaded, with no added ones waiting to be merged in.

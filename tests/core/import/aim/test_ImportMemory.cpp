@@ -5,7 +5,9 @@
 //
 // In a sanitizer build the sanitizer's allocator stands in for the C library's: freed blocks wait
 // in its quarantine and their pages stay, so there too the resident size shows whether the
-// memory went back. The peak is checked only in a plain build, where it is the import's own.
+// memory went back. The peak is checked only in a plain build, where it is the import's own; in
+// every build, that the import's preparation of the run left no more than a few series loaded
+// beside their stored copies (the end of its data once loaded every series of the run).
 
 #include "support_DrkImage.h"
 
@@ -14,6 +16,7 @@
 #include "import/framework/ImportDriver.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
+#include "store/rows/SqliteData.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,8 +90,9 @@ void writeDrk(QString const& path, QList<QByteArray> const& names, int samples)
 }
 
 // Imports the file through the import driver as the program does and closes the scratch store
-// (the import window's end); returns the samples of the named channel's series.
-int importAndClose(QString const& path, QByteArray const& channelName)
+// (the import window's end); returns the samples of the named channel's series. `loadedBytes`,
+// when given, gets the bytes of the series held loaded when the driver handed the store over.
+int importAndClose(QString const& path, QByteArray const& channelName, qint64* loadedBytes = nullptr)
 {
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
@@ -97,6 +101,8 @@ int importAndClose(QString const& path, QByteArray const& channelName)
         = ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
     if (!store)
         return -1;
+    if (loadedBytes)
+        *loadedBytes = SqliteData::bytesWithValues();
     int samples = -1;
     RunList const runs = store->getRunsOfAllParsers();
     QString const name = QString::fromUtf8(channelName);
@@ -135,7 +141,11 @@ TEST(ImportMemory, ALongImportGivesItsMemoryBackWhenItsStoreGoes)
     bool const peakKnown = resetPeak();
     int const releases = freedMemoryReleases();
 
-    EXPECT_EQ(importAndClose(path, names.first()), samples);
+    qint64 loadedBytes = -1;
+    EXPECT_EQ(importAndClose(path, names.first(), &loadedBytes), samples);
+    // The run's preparation reads a few series (GPS, speed), not every stored one: the rest stay
+    // in their stored encoding only, whatever the allocator.
+    EXPECT_LT(loadedBytes, qint64(seriesMiB * 1024 * 1024) / 4) << "of " << seriesMiB << " MiB of series";
 
     double const after = statusMiB("VmRSS:");
     double const peak = statusMiB("VmHWM:");

@@ -238,6 +238,67 @@ TEST_F(SqliteDataTest, EmptySeriesIsReadAgainOnEveryUse)
     EXPECT_FALSE(SqliteData::s_dataWithValues.contains(data.data()));
 }
 
+// A series blob from its byte layout: magic, version and count (big-endian int32), then the
+// samples as they lie in memory.
+QByteArray seriesBlob(qint32 version, qint32 count, QVector<Measurement> const& samples)
+{
+    QByteArray blob;
+    for (qint32 field : {qint32(0x5A783458), version, count}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            blob.append(char((quint32(field) >> shift) & 0xFF));
+    }
+    blob.append(reinterpret_cast<char const*>(samples.constData()), samples.size() * int(sizeof(Measurement)));
+    return blob;
+}
+
+TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
+{
+    QVector<Measurement> const three = dataSeries({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}});
+    struct Case
+    {
+        char const* name;
+        QVariant blob;
+        qint64 end;
+        bool readWhole;
+    };
+    Case const cases[] = {
+        {"written version", seriesBlob(4, 3, three), 3 * TD_ONE_SECOND, false},
+        {"empty series", seriesBlob(4, 0, {}), 0, false},
+        {"no series yet", QVariant(QVariant::ByteArray), 0, true},
+        // The count holds: the bytes past it are not samples.
+        {"bytes past the count", seriesBlob(4, 2, three), 2 * TD_ONE_SECOND, true},
+        // An older version drops a sample whose time equals the one before.
+        {"version 3", seriesBlob(3, 4, three + dataSeries({{3.0, 9.0}})), 3 * TD_ONE_SECOND, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        JyxReference<SqliteData> const data = newData();
+        SqliteStore::Query query = store->makeQuery(QStringLiteral("UPDATE data SET data = :data WHERE id = :id"));
+        query.bindValue(QStringLiteral(":data"), c.blob);
+        query.bindValue(QStringLiteral(":id"), data->getId());
+        ASSERT_TRUE(query.exec());
+        JyxReference<SqliteData> const fresh = freshObject(data->getId());
+        EXPECT_EQ(fresh->getEnd(), c.end);
+        if (!c.readWhole)
+            EXPECT_FALSE(fresh->areValuesLoaded());
+        EXPECT_EQ(fresh->getEnd(), c.end);
+        fresh->forgetValues();
+        data->forgetValues();
+    }
+
+    // Loaded values and measurements waiting to be stored count as they are.
+    JyxReference<SqliteData> const data = newData();
+    data->setRawValues(three);
+    storeBehindItsBack(data->getId(), dataSeries({{7.0, 7.0}}));
+    (void)data->getRawValues();
+    EXPECT_EQ(data->getEnd(), 3 * TD_ONE_SECOND);
+    data->beginAddingMeasurements();
+    data->addMeasurement(Measurement(5 * TD_ONE_SECOND, 5.0));
+    EXPECT_EQ(data->getEnd(), 5 * TD_ONE_SECOND);
+    data->finishAddingMeasurements();
+    data->forgetValues();
+}
+
 TEST_F(SqliteDataTest, SetRawValuesSortsDropsEqualTimesAndSkipsAnEqualSeries)
 {
     JyxReference<SqliteData> const data = newData();
