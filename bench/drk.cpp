@@ -14,6 +14,11 @@
 // ImportDrk/<channels>/<minutes>: the same file through the import driver, as the import window
 // takes it: the parse, then the runs prepared (GPS clean-up, distance, GPS accelerations, laps);
 // its scratch store closed after it, untimed.
+// ImportIntoStore/60/60 (cold only): that import with its runs copied into an empty store file,
+// as the import window imports them; "after" shows what the user's store kept.
+// ExportTsv/60/60, ExportJyx/60/60 (cold only): the 60 x 60 run, imported once into a store file,
+// exported whole as tab-separated text (every sample) and as a package file, the store open
+// before, during and after as in the program; "after" shows what the export kept.
 // StoreOnly/<channels>/<minutes>: the floor: read the same DRK file whole and store the same
 // series (time, raw value) in an in-memory SQLite scratch store as the parser stores them
 // (encoded in place, one write each), no decoding.
@@ -29,7 +34,9 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
+#include "import/package/JyxPackageWriter.h"
 #include "import/framework/Parser.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteData.h"
@@ -37,6 +44,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -158,6 +166,53 @@ JyxReference<Store> importDrkOnce(QString const& path)
     return ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
 }
 
+// The store file with the imported run of the DRK file, made once (and closed: a store holds its
+// file locked while open).
+QString storeFileWithRun(QString const& drkPath)
+{
+    QString const path = drkPath + ".store";
+    if (QFile::exists(path))
+        return path;
+    JyxReference<SqliteStore> store = SqliteStore::getStore(path, nullptr, false);
+    JyxReference<Store> scratch = importDrkOnce(drkPath);
+    for (JyxReference<Run> const& run : scratch->getRunsOfAllParsers())
+        store->importRun(run, run->getTrackLayout(), JyxReference<Vehicle>(), JyxReference<Driver>());
+    scratch->close();
+    scratch = JyxReference<Store>();
+    store->close();
+    return path;
+}
+
+// That store, opened once per process and left open.
+JyxReference<SqliteStore> const& storeWithRun(QString const& drkPath)
+{
+    static JyxReference<SqliteStore> const store = SqliteStore::getStore(storeFileWithRun(drkPath), nullptr, false);
+    return store;
+}
+
+// The store's run exported whole, as the program exports: as text into a file, or as a package
+// file; the series it loaded dropped and the memory given back at its end.
+void exportOnce(QString const& drkPath, bool text)
+{
+    FreedMemoryRelease const release;
+    LoadedSeriesRelease const loaded;
+    RunList const runs = storeWithRun(drkPath)->getRuns();
+    QString const out = drkPath + (text ? ".tsv" : ".jyx");
+    if (text) {
+        QFile file(out);
+        file.open(QIODevice::WriteOnly);
+        QTextStream stream(&file);
+        for (JyxReference<Run> const& run : runs)
+            run->exportRawDataToStream(stream, ChannelList(run->getChannelsWithData().values()), "\t", 0);
+    } else {
+        QList<JyxReference<JyxExportableObject>> objects;
+        for (JyxReference<Run> const& run : runs)
+            objects.append(run);
+        JyxPackageWriter::writeFile(out, objects);
+    }
+    QFile::remove(out);
+}
+
 // The floor: the file read whole, its series stored as the parser stores them (encoded in place,
 // one write each), without decoding the file's records.
 void storeOnlyOnce(QString const& path, int channels, int minutes)
@@ -258,6 +313,33 @@ QList<ColdCase> coldCases()
                 *imported = JyxReference<Store>();
             }});
         cases.append({"StoreOnly/" + shape, prepare, [=] { storeOnlyOnce(path, channels, minutes); }});
+    }
+    QString const path = folder() + "/s60x60.drk";
+    // The whole import as the import window does it: the runs copied into the user's store (an
+    // empty store file, made anew in each process), the scratch store closed at the end.
+    auto const userStore = std::make_shared<JyxReference<SqliteStore>>();
+    auto const intoStore = [=] {
+        makePair(60, 60);
+        if (coldFolder().isEmpty())
+            return;
+        QString const file = folder() + QString("/user%1.store").arg(QCoreApplication::applicationPid());
+        *userStore = SqliteStore::getStore(file, nullptr, false);
+    };
+    cases.append({"ImportIntoStore/60/60", intoStore, [=] {
+                      JyxReference<Store> scratch = importDrkOnce(path);
+                      for (JyxReference<Run> const& run : scratch->getRunsOfAllParsers())
+                          (*userStore)->importRun(run, run->getTrackLayout(), {}, {});
+                      scratch->close();
+                  }});
+    for (bool const text : {true, false}) {
+        // The store is opened in the child only: the parent would hold its file locked.
+        auto const prepare = [=] {
+            makePair(60, 60);
+            storeFileWithRun(path);
+            if (!coldFolder().isEmpty())
+                storeWithRun(path);
+        };
+        cases.append({text ? "ExportTsv/60/60" : "ExportJyx/60/60", prepare, [=] { exportOnce(path, text); }});
     }
     return cases;
 }

@@ -18,6 +18,8 @@
 #include "model/foundation/Exception.h"
 #include "model/platform/LargeBuffers.h"
 
+#include "store/rows/SqliteData.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -179,8 +181,10 @@ void MainDockingWindow::exportRuns(RunList const& runs, ExportMenu::ExportType t
 void MainDockingWindow::exportExportables(Exportables const& exportables, ExportMenu::ExportType type,
                                           ChannelSet const& offered)
 {
-    // An export reads whole runs and writes them out; what it freed goes back when it is over.
+    // An export reads whole runs and writes them out; when it is over, the series it loaded are
+    // dropped (those loaded before stay) and the memory goes back.
     FreedMemoryRelease const release;
+    LoadedSeriesRelease const loaded;
     if (type == ExportMenu::JYX_FILE) {
         exportToJyx(exportables);
         return;

@@ -236,6 +236,23 @@ void SqliteData::forgetValues()
     m_values = QVector<Measurement>();
 }
 
+LoadedSeriesRelease::LoadedSeriesRelease()
+{
+    for (SqliteData* const data : qAsConst(SqliteData::s_dataWithValues))
+        m_loadedBefore.insert(data);
+}
+
+LoadedSeriesRelease::~LoadedSeriesRelease()
+{
+    QList<SqliteData*> loadedSince;
+    for (SqliteData* const data : qAsConst(SqliteData::s_dataWithValues)) {
+        if (!m_loadedBefore.contains(data))
+            loadedSince.append(data);
+    }
+    for (SqliteData* const data : qAsConst(loadedSince))
+        data->forgetValues();
+}
+
 quint64 SqliteData::getSamplesRevision() const
 {
     return m_values.isEmpty() ? 0 : m_valuesRevision;

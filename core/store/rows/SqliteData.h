@@ -33,6 +33,7 @@
 
 #include <QQueue>
 #include <QScopedPointer>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 
@@ -162,4 +163,22 @@ private:
     mutable quint64 m_valuesRevision = 0;
     QVector<Measurement> m_addedMeasurements;
     mutable JyxReference<Channel> m_channel;
+};
+
+// Placed at the top of work that reads many series once (an export reads every series of the
+// runs it writes): when it goes, the rows whose values were loaded while it lived, and were not
+// loaded when it was made, drop them. Without it those series stay loaded after the work, up to
+// the budget of loaded values, and the process holds hundreds of MB more than before it. What was
+// loaded before stays (unless the work's loads evicted it; it is read again when asked for).
+// GUI thread only.
+class LoadedSeriesRelease
+{
+public:
+    LoadedSeriesRelease();
+    ~LoadedSeriesRelease();
+    LoadedSeriesRelease(LoadedSeriesRelease const&) = delete;
+    LoadedSeriesRelease& operator=(LoadedSeriesRelease const&) = delete;
+
+private:
+    QSet<SqliteData*> m_loadedBefore;
 };

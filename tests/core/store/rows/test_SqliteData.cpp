@@ -299,6 +299,32 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
     data->forgetValues();
 }
 
+TEST_F(SqliteDataTest, WorkThatReadsSeriesOnceLeavesOnlyWhatWasLoadedBefore)
+{
+    JyxReference<SqliteData> const before = newData();
+    before->setRawValues(dataSeries({{1.0, 1.0}}));
+    JyxReference<SqliteData> const read = newData(store, run, JyxReference<SqliteChannel>(store->newChannel()));
+    read->setRawValues(dataSeries({{1.0, 2.0}, {2.0, 2.0}}));
+    JyxReference<SqliteData> const written = newData(store, run, JyxReference<SqliteChannel>(store->newChannel()));
+    read->forgetValues();
+    ASSERT_TRUE(before->areValuesLoaded());
+    {
+        LoadedSeriesRelease const release;
+        EXPECT_EQ(read->getRawValues().size(), 2);
+        written->setRawValues(dataSeries({{3.0, 3.0}}));
+        EXPECT_TRUE(read->areValuesLoaded());
+        EXPECT_TRUE(written->areValuesLoaded());
+    }
+    EXPECT_TRUE(before->areValuesLoaded());
+    EXPECT_FALSE(read->areValuesLoaded());
+    EXPECT_FALSE(written->areValuesLoaded());
+    EXPECT_EQ(SqliteData::bytesWithValues(), qint64(sizeof(Measurement)));
+    // Dropped, not lost: read again when asked for.
+    EXPECT_EQ(written->getRawValues(), dataSeries({{3.0, 3.0}}));
+    before->forgetValues();
+    written->forgetValues();
+}
+
 TEST_F(SqliteDataTest, SetRawValuesSortsDropsEqualTimesAndSkipsAnEqualSeries)
 {
     JyxReference<SqliteData> const data = newData();
