@@ -6,6 +6,7 @@
 #include "cloud/sync/QjStore.h"
 #include "cloud/sync/QjSyncLogger.h"
 #include "model/channels/Channel.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 #include "store/rows/SqliteData.h"
@@ -133,6 +134,10 @@ SessionDataDownloadDialog::~SessionDataDownloadDialog()
         download->deleteLater();
     }
     delete ui;
+    // The download is over: what its messages and decoded series took goes back to the system
+    // (on a thread of the pool, so that the window goes on at once).
+    decoded.clear();
+    releaseFreedMemoryInBackground();
 }
 
 void SessionDataDownloadDialog::downloadNextSessionLater()

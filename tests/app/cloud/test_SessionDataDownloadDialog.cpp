@@ -1,10 +1,11 @@
 // The session data download dialog against the fake cloud: sessions in turn, what is written and
-// marked, and what failures, skips and Cancel leave behind.
+// marked, what failures, skips and Cancel leave behind, and the memory given back at its end.
 #include "support_CloudUiFixture.h"
 
 #include "cloud/SessionDataDownloadDialog.h"
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/data/ChannelDataCodec.h"
+#include "model/platform/LargeBuffers.h"
 
 #include <QDialogButtonBox>
 #include <QJsonArray>
@@ -134,6 +135,11 @@ TEST_F(SessionDataDownloadTest, SessionsInTurnAreWrittenAndMarked)
     EXPECT_EQ(written->getDirtyFlag(), WithDirtyFlag::CLEAN);
     EXPECT_EQ(QjStore::getQjRowVersion(written.data()), QStringLiteral("v0"));
     EXPECT_EQ(QjStore::getQjOwnerId(written.data(), QString()), QStringLiteral("owner"));
+
+    // The download over, what it freed goes back to the system.
+    int const releases = freedMemoryReleases();
+    dialog.reset();
+    EXPECT_TRUE(waitFor([releases] { return freedMemoryReleases() > releases; }));
 }
 
 TEST_F(SessionDataDownloadTest, AnIncompleteSessionStaysUnmarked)
