@@ -2,6 +2,7 @@
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/client/QuorvaneIds.h"
+#include "cloud/sync/DownloadWriter.h"
 #include "cloud/sync/QjSyncLogger.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Syncable.h"

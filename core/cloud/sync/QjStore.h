@@ -42,7 +42,10 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class DirtyFlagSetter;
+class DownloadWriter;
 class OriginalDatafilesDownload;
 class ProtobufParser;
 class QjEntityUploader;
@@ -52,6 +55,9 @@ class SyncStateBuilder;
 class SyncStateProcessor;
 class WithDirtyFlag;
 class WithProperties;
+namespace DownloadedSeriesRow {
+struct Result;
+}
 
 // The outcome of one sync cycle.
 enum SyncResult : int {
@@ -559,6 +565,15 @@ private:
     // ends with object errors: a series changed here keeps the change.
     bool canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> const& run, Quorvane::EntityFileInfo const& info);
     void storeDecodedSeries();
+    // Hands a decoded series to the writer thread (made at the chain's first series); false when
+    // the store cannot take a second writer, and the series is written here.
+    bool writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo const& info, QByteArray const& encoded, int count);
+    // The writer's outcome of a series: the store's caches learn of a committed row (also after a
+    // stop), and the running cycle goes on as after a write of its own.
+    void seriesWritten(JyxReference<Store> const& store, quint64 tag, DownloadedSeriesRow::Result const& result,
+        QString const& error);
+    // The row objects of the store that show a row the writer committed read it again.
+    void adoptWrittenSeries(SqliteStore& store, DownloadedSeriesRow::Result const& result);
     // Arms the next write of a decoded series: on the next turn of the event loop or, once the
     // writes have put much into the store's log, when the log has been copied into the file.
     void scheduleSeriesWrite();
@@ -625,6 +640,13 @@ private:
     // wait for it now.
     qint64 m_seriesBytesSinceLogCopy = 0;
     bool m_waitingForLogCopy = false;
+    // The writer thread of the download chain; the tag of the series it writes for the running
+    // cycle (0: none), with the file and the samples it holds.
+    std::unique_ptr<DownloadWriter> m_downloadWriter;
+    quint64 m_lastSeriesTag = 0;
+    quint64 m_seriesWriteInFlight = 0;
+    Quorvane::EntityFileInfo m_seriesInWriter;
+    int m_seriesInWriterCount = 0;
     // Set while a download chain keeps the memory its writes free for the next of them (see
     // keepFreedMemoryForReuse); the chain's end, or a stop, gives it back.
     bool m_keepingFreedMemory = false;

@@ -9,10 +9,16 @@
 //
 // Decoder results belong to the cycle and the store that started them: a stop, a user switch or
 // a closed store drops them.
+//
+// A decoded series is written by the chain's writer thread (DownloadWriter), on a connection of
+// its own, one series per transaction: this thread never runs a series' write, its commit or a
+// wait for the disk. It hands the series over, and on the outcome lets the store's row objects
+// read the row again and the cycle go on. An empty series is written here.
 
 #include "cloud/sync/QjStore.h"
 
 #include "cloud/client/QuorvaneAuth.h"
+#include "cloud/sync/DownloadWriter.h"
 #include "cloud/data/ProtobufParser.h"
 #include "cloud/sync/OriginalDatafilesDownload.h"
 #include "cloud/sync/QjSyncLogger.h"
@@ -25,7 +31,9 @@
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/engine/StoreLog.h"
+#include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
+#include "store/rows/SqliteRun.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -85,6 +93,8 @@ void QjStore::downloadNextBatch()
         // another thread: giving pages back may take tens of milliseconds on a busy machine.
         releaseFreedMemoryInBackground();
         m_keepingFreedMemory = false;
+        // Every series has left the queues, its write with it: the writer is idle.
+        m_downloadWriter.reset();
         m_downloadsDone = true;
         changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
         checkSyncState();
@@ -253,8 +263,12 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
         return;
     }
 
-    if (!getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
-        // A new file: its data object is made once the message has decoded.
+    // A new file's data object is made once the message has decoded, by the write that checks
+    // for its run. An empty or unknown file is looked at now: a new one is dropped. The common
+    // file is not looked up here, so that this pass does not wait for the writer thread.
+    Channel::Type const fileType = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+    bool const unusual = bytes.isEmpty() || !Channel::isValidType(int(fileType));
+    if (unusual && !getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
         if (!getRunWithProperty(WithProperties::CLOUD_ID, info.entityId)) {
             QjSyncLogger::warning(
                 QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
@@ -265,10 +279,9 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
             leaveDownloadQueues(info.id);
             return;
         }
-        Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
-        if (!Channel::isValidType(int(type))) {
+        if (!Channel::isValidType(int(fileType))) {
             QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new data %2 with subCategory %3")
-                                      .arg(int(type))
+                                      .arg(int(fileType))
                                       .arg(info.id)
                                       .arg(info.typeSubCategoryId));
             leaveDownloadQueues(info.id);
@@ -342,6 +355,10 @@ void QjStore::stopDecoders()
     m_decoders.clear();
     m_waitingForDecoder.clear();
     m_decodedSeries.clear();
+    // A series being written is committed or not; its outcome still reaches the store's caches,
+    // not the cycle.
+    m_downloadWriter.reset();
+    m_seriesWriteInFlight = 0;
     m_waitingForLogCopy = false;
     if (m_keepingFreedMemory) {
         releaseFreedMemoryInBackground();
@@ -353,8 +370,8 @@ void QjStore::stopDecoders()
 void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,
     QByteArray const& encoded, int count)
 {
-    // Decoded series are written one at a time, each in a transaction of its own on a later turn
-    // of the event loop: the GUI thread's longest pass is one series and its commit.
+    // Decoded series are written one at a time, each in a transaction of its own, handed over on
+    // a later turn of the event loop.
     m_decodedSeries.append(DecodedSeries{info, measurements, encoded, count, m_cycle});
     if (m_decodedSeries.size() == 1)
         scheduleSeriesWrite();
@@ -362,7 +379,7 @@ void QjStore::completeDownloadedData(Quorvane::EntityFileInfo const& info, QVect
 
 void QjStore::scheduleSeriesWrite()
 {
-    if (m_decodedSeries.isEmpty() || m_waitingForLogCopy)
+    if (m_decodedSeries.isEmpty() || m_waitingForLogCopy || m_seriesWriteInFlight != 0)
         return;
     // A commit only appends to the store's log; the store's own thread copies the log into the
     // file and waits for the disk. Now and then the writes wait for that copy (not this thread:
@@ -392,7 +409,7 @@ void QjStore::storeDecodedSeries()
             batch.append(std::move(decoded));
     }
     // The next write comes after this one's commit.
-    auto const next = qScopeGuard([this] { scheduleSeriesWrite(); });
+    auto next = qScopeGuard([this] { scheduleSeriesWrite(); });
     if (batch.isEmpty())
         return;
 
@@ -400,6 +417,12 @@ void QjStore::storeDecodedSeries()
     if (!store) {
         for (DecodedSeries const& decoded : qAsConst(batch))
             leaveDownloadQueues(decoded.info.id);
+        return;
+    }
+    // A series with samples is written by the writer thread; the next write follows its outcome.
+    if (batch.size() == 1 && batch.first().count > 0
+        && writeInBackground(*store, batch.first().info, batch.first().encoded, batch.first().count)) {
+        next.dismiss();
         return;
     }
     // Adding or filling a series stamps its run as changed; the run's update time and flag are
@@ -473,6 +496,106 @@ void QjStore::storeDecodedSeries()
     }
     for (QString const& id : qAsConst(skipped) + stored)
         leaveDownloadQueues(id);
+}
+
+bool QjStore::writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo const& info, QByteArray const& encoded, int count)
+{
+    if (!m_downloadWriter) {
+        JyxReference<Store> const inner = m_innerStore;
+        m_downloadWriter = DownloadWriter::create(store, this,
+            [this, inner](quint64 tag, DownloadedSeriesRow::Result const& result, QString const& error) {
+                seriesWritten(inner, tag, result, error);
+            });
+        if (!m_downloadWriter)
+            return false;
+    }
+    DownloadedSeriesRow::Series series;
+    series.dataCloudId = info.id;
+    series.runCloudId = info.entityId;
+    series.rowVersion = info.rowVersion;
+    series.ownerId = info.ownerId;
+    series.removed = info.deleted;
+    series.createdOn = info.createdOn;
+    series.updatedOn = info.updatedOn;
+    series.encoded = encoded;
+    series.count = count;
+    // The channel of a new row: the writer finds out whether the row is new. Channels are few
+    // and come from the store's channel cache.
+    if (!getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
+        JyxReference<SqliteChannel> const channel(getChannelByType(Channel::getTypeByQuorvaneId(info.typeSubCategoryId)));
+        series.channelId = channel ? channel->getId() : -1;
+    }
+    m_seriesWriteInFlight = ++m_lastSeriesTag;
+    m_seriesInWriter = info;
+    m_seriesInWriterCount = count;
+    m_downloadWriter->write(m_seriesWriteInFlight, series);
+    return true;
+}
+
+void QjStore::seriesWritten(
+    JyxReference<Store> const& store, quint64 tag, DownloadedSeriesRow::Result const& result, QString const& error)
+{
+    using DownloadedSeriesRow::Outcome;
+    bool const written = error.isEmpty() && (result.outcome == Outcome::Added || result.outcome == Outcome::Replaced);
+    if (written && store && store == m_innerStore) {
+        if (SqliteStore* const sqlite = innerSqlite())
+            adoptWrittenSeries(*sqlite, result);
+    }
+    // The outcome of a write that a stop has left behind tells the cycle nothing.
+    if (tag != m_seriesWriteInFlight)
+        return;
+    m_seriesWriteInFlight = 0;
+    auto const next = qScopeGuard([this] { scheduleSeriesWrite(); });
+    Quorvane::EntityFileInfo const info = m_seriesInWriter;
+    if (!error.isEmpty()) {
+        failDownload(info.id, QStringLiteral("Couldn't store downloaded data %1: %2").arg(info.id, error));
+        return;
+    }
+    switch (result.outcome) {
+    case Outcome::NoRun:
+        QjSyncLogger::warning(
+            QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+        break;
+    case Outcome::NoChannel:
+        QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
+                                  .arg(int(Channel::getTypeByQuorvaneId(info.typeSubCategoryId)))
+                                  .arg(info.id)
+                                  .arg(info.typeSubCategoryId));
+        break;
+    case Outcome::OtherRun:
+        QjSyncLogger::error(
+            QStringLiteral("Data %1 does not belong to run %2, not storing its download").arg(info.id, info.entityId));
+        recordObjectError(SYNC_FAIL_NONE_REASON);
+        break;
+    case Outcome::ChangedHere:
+        QjSyncLogger::error(QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download")
+                                .arg(result.dirtyFlag)
+                                .arg(info.id));
+        recordObjectError(SYNC_FAIL_OBJECT_NOT_PROCESSING);
+        break;
+    case Outcome::Added:
+    case Outcome::Replaced:
+        // The writer left the row's dirty flag clean, in its transaction.
+        QjSyncLogger::log(QStringLiteral("Object with id %1 synced").arg(info.id));
+        m_uploadingIds.remove(info.id);
+        checkSyncState();
+        m_seriesBytesSinceLogCopy += qint64(m_seriesInWriterCount) * qint64(sizeof(Measurement));
+        break;
+    }
+    leaveDownloadQueues(info.id);
+}
+
+void QjStore::adoptWrittenSeries(SqliteStore& store, DownloadedSeriesRow::Result const& result)
+{
+    // No write here: the run keeps its update time and dirty flag, and the row's objects only
+    // forget what they had read.
+    if (result.outcome == DownloadedSeriesRow::Outcome::Added) {
+        JyxReference<SqliteRun> const run = store.getObject<SqliteRun>(result.runId);
+        run->forgetDataMap();
+        run->callMonitors(QVariant(int(Run::DATA)));
+        return;
+    }
+    store.getObject<SqliteData>(result.dataId)->reloadAfterWriteElsewhere();
 }
 
 bool QjStore::canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> const& run, Quorvane::EntityFileInfo const& info)

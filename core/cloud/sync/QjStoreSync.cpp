@@ -47,7 +47,7 @@ bool QjStore::hasOutstandingWork() const
 bool QjStore::hasWorkInFlight() const
 {
     return m_builder || m_firstSetter || m_downloadPending || m_uploadPending || !m_decoders.isEmpty()
-        || !m_waitingForDecoder.isEmpty() || !m_decodedSeries.isEmpty();
+        || !m_waitingForDecoder.isEmpty() || !m_decodedSeries.isEmpty() || m_seriesWriteInFlight != 0;
 }
 
 bool QjStore::isSyncing() const

@@ -10,6 +10,7 @@
 #include "store/schema/SchemaCheck.h"
 #include "store/schema/UpgradeFunctions.h"
 #include "store/schema/UpgradeSteps.h"
+#include "store/engine/StoreWriteGate.h"
 #include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QCoreApplication>
@@ -182,7 +183,8 @@ void SqliteStore::closeStore(QString const& fileName)
 {
     StoreCheckpointer::detachFile(fileName);
     for (QString const& name : QSqlDatabase::connectionNames()) {
-        if (StoreCheckpointer::isCopierConnection(name))
+        // The copier's and a worker's connections belong to their threads, which close them.
+        if (StoreCheckpointer::isCopierConnection(name) || StoreWriteGate::isWriterConnection(name))
             continue;
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.databaseName() == fileName)

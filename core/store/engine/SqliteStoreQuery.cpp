@@ -2,6 +2,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/foundation/LocalLog.h"
+#include "store/engine/StoreWriteGate.h"
 #include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QDebug>
@@ -23,6 +24,24 @@ void noteChange(QSqlQuery const& query)
     if (!query.isSelect())
         StoreCheckpointer::changed(query.driver());
 }
+
+// A statement of a store that a worker also writes into waits while the worker writes, and
+// lets the worker in again once the connection holds no transaction (StoreWriteGate.h).
+class GatedStatement
+{
+public:
+    explicit GatedStatement(QSqlQuery const& query)
+        : m_driver(query.driver())
+    {
+        StoreWriteGate::beforeStatement(m_driver);
+    }
+    ~GatedStatement() { StoreWriteGate::afterStatement(m_driver); }
+    GatedStatement(GatedStatement const&) = delete;
+    GatedStatement& operator=(GatedStatement const&) = delete;
+
+private:
+    QSqlDriver const* const m_driver;
+};
 } // namespace
 
 bool SqliteStore::Query::prepare(QString const& sql)
@@ -70,6 +89,7 @@ bool SqliteStore::Query::exec(QString const& sql, QString const& errorText)
     m_preparedSql = sql;
     bool succeeded = false;
     try {
+        GatedStatement const gated(*this);
         succeeded = QSqlQuery::exec(sql);
     } catch (...) {
         succeeded = false;
@@ -90,6 +110,7 @@ bool SqliteStore::Query::exec()
     checkConnection();
     bool succeeded = false;
     try {
+        GatedStatement const gated(*this);
         succeeded = ensurePrepared() && QSqlQuery::exec();
     } catch (...) {
         succeeded = false;
@@ -105,6 +126,7 @@ bool SqliteStore::Query::execBatch(QSqlQuery::BatchExecutionMode mode)
     checkConnection();
     bool succeeded = false;
     try {
+        GatedStatement const gated(*this);
         succeeded = ensurePrepared() && QSqlQuery::execBatch(mode);
     } catch (...) {
         succeeded = false;

@@ -395,6 +395,17 @@ void SqliteData::setStoredEncoding(
     callMonitors(QVariant());
 }
 
+void SqliteData::reloadAfterWriteElsewhere()
+{
+    m_addedMeasurements = QVector<Measurement>();
+    forgetData();
+    forgetValues();
+    forgetProperties();
+    callMonitors(QVariant(int(Syncable::SYNC_CREATED_ON)));
+    callMonitors(QVariant(int(Syncable::SYNC_UPDATED_ON)));
+    callMonitors(QVariant());
+}
+
 // ---- Adding measurements ----------------------------------------------------------------
 
 void SqliteData::beginAddingMeasurements()

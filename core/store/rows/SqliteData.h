@@ -117,6 +117,10 @@ public:
     // savepoint back and is thrown on.
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
         QDateTime const& createdOn, bool removed, QDateTime const& updatedOn) override;
+    // After another connection rewrote the row's series, properties and stamps in one
+    // transaction: forgets what the row had read and what waited to be added (as a stored series
+    // does), and tells the monitors as setStoredEncoding does.
+    void reloadAfterWriteElsewhere();
     void beginAddingMeasurements() override;
     void finishAddingMeasurements() override;
     // Both make the store drop its prepared queries, channel cache and recently-used objects.

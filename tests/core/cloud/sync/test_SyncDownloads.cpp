@@ -14,6 +14,8 @@
 #include "model/export/FolderArchive.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
+#include "store/engine/Savepoint.h"
+#include "store/engine/SqliteStore.h"
 #include "support_CloudFixture.h"
 #include "support_SyncFixture.h"
 #include "TestSupport.h"
@@ -695,6 +697,112 @@ TEST_F(SyncDownloadsTest, OnDemandFetchOfSourceFiles)
     EXPECT_TRUE(one->errorText.isEmpty()) << one->errorText.toStdString();
     EXPECT_EQ(run->getSourceFileChecksum(), QString::fromLatin1(QCryptographicHash::hash("t,v\n", QCryptographicHash::Sha256).toHex()));
     EXPECT_TRUE(QFile::exists(QDir::current().filePath(QStringLiteral("ImportedFiles/%1/run.csv").arg(run->getSourceFileChecksum()))));
+}
+
+// The series are written by a thread of their own while this thread goes on: an edit here
+// meanwhile (a savepoint that reads, then writes) never fails, and a session whose series this
+// thread listed during the downloads lists the new ones once they are written.
+TEST_F(SyncDownloadsTest, EditsHereDuringTheWritesSucceedAndSessionsShowTheNewSeries)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 6);
+    QList<Quorvane::Session> sessions;
+    for (int s = 0; s < 3; ++s) {
+        sessions.append(session());
+        for (int c = 0; c < 6; ++c) {
+            cloud->storeSessionFile(sessions.last().id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)),
+                encode(series(3000, s * 10 + c), types.at(c)));
+        }
+    }
+    answer(QStringLiteral("add"), sessions);
+    auto* const inner = dynamic_cast<SqliteStore*>(store->getInnerStore().data());
+    ASSERT_TRUE(inner);
+    QList<JyxReference<::Run>> shown; // held, as a view holds the sessions it shows
+    int edits = 0;
+    QStringList failures;
+    auto const editHere = [&] {
+        try {
+            inSavepoint(*inner, QStringLiteral("TestEdit"), [&] {
+                SqliteStore::Query count = inner->exec(QStringLiteral("SELECT COUNT(*) FROM data"));
+                int const rows = count.next() ? count.value(0).toInt() : -1;
+                inner->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('probe', '%1')").arg(rows));
+                count.finish();
+            });
+            ++edits;
+            for (Quorvane::Session const& record : qAsConst(sessions)) {
+                JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+                if (run && !shown.contains(run))
+                    shown.append(run);
+            }
+            for (JyxReference<::Run> const& run : qAsConst(shown))
+                run->getChannelsWithData();
+        } catch (std::exception const& exception) {
+            failures << QString::fromUtf8(exception.what());
+        }
+    };
+    QObject guard; // the connections end with the test
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFilePartDownloaded, &guard, editHere);
+    QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, &guard, editHere);
+    QObject::connect(store.data(), &QjStore::storeChanged, &guard, editHere);
+
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GT(edits, 0);
+    ASSERT_EQ(shown.size(), sessions.size());
+    for (JyxReference<::Run> const& run : qAsConst(shown)) {
+        EXPECT_EQ(run->getChannelsWithData().size(), 6);
+        EXPECT_EQ(run->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    }
+}
+
+// A stop while series are being written: every data row in the store holds its whole series and
+// the file's bookkeeping, and none of the cycle's series is written after the stop.
+TEST_F(SyncDownloadsTest, AStopDuringTheWritesLeavesWholeRowsOnly)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 8);
+    Quorvane::Session const record = session();
+    QMap<QString, QVector<Measurement>> files;
+    for (int c = 0; c < 8; ++c) {
+        QVector<Measurement> const values = series(20000, c);
+        files.insert(cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)), encode(values, types.at(c))),
+            values);
+    }
+    answer(QStringLiteral("add"), {record});
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    // The first series written here stops the cycle, with others decoded or being written.
+    auto const present = [&] {
+        int count = 0;
+        for (QString const& id : files.keys())
+            count += data(id) ? 1 : 0;
+        return count;
+    };
+    QMetaObject::Connection const written = QObject::connect(store.data(), &QjStore::storeChanged, [&] {
+        if (complete.isEmpty() && store->isSyncing() && present() > 0 && present() < files.size())
+            store->stopSyncing();
+    });
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000));
+    ASSERT_TRUE(pellwick::test::settled(store.data()));
+    QObject::disconnect(written);
+    int kept = 0;
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        JyxReference<Data> const local = data(file.key());
+        if (!local)
+            continue;
+        ++kept;
+        EXPECT_EQ(local->getRawValues(), file.value()) << file.key().toStdString();
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), QStringLiteral("v1"));
+        EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    }
+    EXPECT_GE(kept, 1);
+    if (complete.first().at(0).value<SyncResult>() == SYNC_RESULT_STOPPED) {
+        EXPECT_LT(kept, files.size());
+        // Nothing more arrives once the stop has settled.
+        ASSERT_TRUE(pellwick::test::settled(store.data()));
+        EXPECT_EQ(present(), kept);
+    }
+    takeSyncLog();
 }
 
 // A decoder still running when the cycle stops, the user changes or the store goes: its result is
