@@ -7,6 +7,10 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${PELLWICK_TEST_BUILD_DIR:-build-asan}
 JOBS=${PELLWICK_JOBS:-$(nproc)}
+# One test more than cores: many tests spend part of their time waiting (on child processes, the
+# loopback servers, timers), and with as many tests as cores the two-core run kept its cores busy
+# only 86 % of the test time. Set PELLWICK_TEST_JOBS to run another number of tests at once.
+TEST_JOBS=${PELLWICK_TEST_JOBS:-$((JOBS + 1))}
 . scripts/compiler-cache.sh
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # AddressSanitizer keeps the last 32 MiB of freed memory in quarantine (use after free is caught
@@ -34,7 +38,7 @@ read_cpu_time
 build_cpu=$((cpu_user + cpu_system))
 
 status=0
-(cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=$?
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$TEST_JOBS" --timeout 600) || status=$?
 done_at=$(date +%s)
 read_cpu_time
 echo "Build: $((built - start)) s, tests: $((done_at - built)) s"

@@ -83,4 +83,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # reads a downloaded package, the SQLite driver opens the stores, the multimedia plug-ins play
 # the videos' sound.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, dpkg, libqt5sql5-sqlite, libqt5multimedia5-plugins")
+# The generator's "cmake -E env" for every file of the package runs env directly (CPackProject.cmake).
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake")
+set(CPACK_PELLWICK_CMAKE_ENV "${PROJECT_SOURCE_DIR}/cmake/cmake-env.sh")
 include(CPack)

@@ -273,9 +273,11 @@ endfunction()
 # test main (which isolates HOME and the data folders in a temporary folder): one link per folder
 # instead of one per file. CTest still runs every file as a test of its own, named as before
 # (<folder>_test_<Name>, e.g. core_store_rows_test_SqliteTrack), in a process of its own that runs
-# only the tests that file defines (see pellwick_add_test_program). The support_* files of the
-# calling folder are built once, into objects every one of those programs links. The programs
-# share one precompiled header. pellwick_test_program() gives the program of a test file.
+# only the tests that file defines (see pellwick_add_test_program); a program named in
+# PELLWICK_ONE_PROCESS_TESTS runs whole as one CTest test named after it instead (see
+# tests/CMakeLists.txt). The support_* files of the calling folder are built once, into objects
+# every one of those programs links. The programs share one precompiled header.
+# pellwick_test_program() gives the program of a test file.
 function(pellwick_add_tests)
     cmake_parse_arguments(ARG "GUI" "" "LINKS" ${ARGN})
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
@@ -331,11 +333,18 @@ function(pellwick_add_tests)
             # every TEST_F whose fixture is file-local, and harmless.
             target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         endif()
+        set(one_process OFF)
+        if(NOT PELLWICK_TEST_PER_FILE AND program IN_LIST PELLWICK_ONE_PROCESS_TESTS)
+            set(one_process ON)
+            pellwick_add_test_program(${program})
+        endif()
         foreach(test_source ${dir_tests})
             get_filename_component(name "${test_source}" NAME_WE)
             file(RELATIVE_PATH source "${PROJECT_SOURCE_DIR}/tests" "${test_source}")
             set_property(GLOBAL PROPERTY PELLWICK_TEST_PROGRAM_${prefix}_${name} ${program})
-            pellwick_add_test_program(${prefix}_${name} PROGRAM ${program} SOURCE "${source}")
+            if(NOT one_process)
+                pellwick_add_test_program(${prefix}_${name} PROGRAM ${program} SOURCE "${source}")
+            endif()
         endforeach()
     endforeach()
 endfunction()
