@@ -279,8 +279,9 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
         ASSERT_TRUE(query.exec());
         JyxReference<SqliteData> const fresh = freshObject(data->getId());
         EXPECT_EQ(fresh->getEnd(), c.end);
-        if (!c.readWhole)
+        if (!c.readWhole) {
             EXPECT_FALSE(fresh->areValuesLoaded());
+        }
         EXPECT_EQ(fresh->getEnd(), c.end);
         fresh->forgetValues();
         data->forgetValues();
