@@ -56,6 +56,7 @@ class SyncStateProcessor;
 class WithDirtyFlag;
 class WithProperties;
 namespace DownloadedSeriesRow {
+enum class Outcome;
 struct Result;
 }
 
@@ -574,6 +575,9 @@ private:
         QString const& error);
     // The row objects of the store that show a row the writer committed read it again.
     void adoptWrittenSeries(SqliteStore& store, DownloadedSeriesRow::Result const& result);
+    // Logs why a downloaded file is not stored (no session, no channel, another session's series,
+    // a series changed here: `dirtyFlag`), and counts the last two as object errors of the cycle.
+    void reportRefusedDownload(Quorvane::EntityFileInfo const& info, DownloadedSeriesRow::Outcome outcome, int dirtyFlag = 0);
     // Arms the next write of a decoded series: on the next turn of the event loop or, once the
     // writes have put much into the store's log, when the log has been copied into the file.
     void scheduleSeriesWrite();

@@ -270,8 +270,7 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     bool const unusual = bytes.isEmpty() || !Channel::isValidType(int(fileType));
     if (unusual && !getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
         if (!getRunWithProperty(WithProperties::CLOUD_ID, info.entityId)) {
-            QjSyncLogger::warning(
-                QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+            reportRefusedDownload(info, DownloadedSeriesRow::Outcome::NoRun);
             leaveDownloadQueues(info.id);
             return;
         }
@@ -437,8 +436,7 @@ void QjStore::storeDecodedSeries()
             Quorvane::EntityFileInfo const& info = decoded.info;
             JyxReference<Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, info.entityId);
             if (!run) {
-                QjSyncLogger::warning(
-                    QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+                reportRefusedDownload(info, DownloadedSeriesRow::Outcome::NoRun);
                 skipped.append(info.id);
                 continue;
             }
@@ -450,13 +448,10 @@ void QjStore::storeDecodedSeries()
                 continue;
             }
             if (!data) {
-                Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
-                JyxReference<Channel> const channel = getChannelByType(type);
+                JyxReference<Channel> const channel
+                    = getChannelByType(Channel::getTypeByQuorvaneId(info.typeSubCategoryId));
                 if (!channel) {
-                    QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
-                                              .arg(int(type))
-                                              .arg(info.id)
-                                              .arg(info.typeSubCategoryId));
+                    reportRefusedDownload(info, DownloadedSeriesRow::Outcome::NoChannel);
                     skipped.append(info.id);
                     continue;
                 }
@@ -553,25 +548,10 @@ void QjStore::seriesWritten(
     }
     switch (result.outcome) {
     case Outcome::NoRun:
-        QjSyncLogger::warning(
-            QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
-        break;
     case Outcome::NoChannel:
-        QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
-                                  .arg(int(Channel::getTypeByQuorvaneId(info.typeSubCategoryId)))
-                                  .arg(info.id)
-                                  .arg(info.typeSubCategoryId));
-        break;
     case Outcome::OtherRun:
-        QjSyncLogger::error(
-            QStringLiteral("Data %1 does not belong to run %2, not storing its download").arg(info.id, info.entityId));
-        recordObjectError(SYNC_FAIL_NONE_REASON);
-        break;
     case Outcome::ChangedHere:
-        QjSyncLogger::error(QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download")
-                                .arg(result.dirtyFlag)
-                                .arg(info.id));
-        recordObjectError(SYNC_FAIL_OBJECT_NOT_PROCESSING);
+        reportRefusedDownload(info, result.outcome, result.dirtyFlag);
         break;
     case Outcome::Added:
     case Outcome::Replaced:
@@ -603,19 +583,45 @@ bool QjStore::canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> 
     // The series of another session is never touched, and one changed here since the cycle
     // began keeps the change: it goes up with a later cycle.
     if (data->getRun() != run) {
-        QjSyncLogger::error(QStringLiteral("Data %1 does not belong to run %2, not storing its download").arg(info.id, info.entityId));
-        recordObjectError(SYNC_FAIL_NONE_REASON);
+        reportRefusedDownload(info, DownloadedSeriesRow::Outcome::OtherRun);
         return false;
     }
     WithDirtyFlag::DirtyFlag const flag = data->getDirtyFlag();
     if (flag != WithDirtyFlag::PROCESSING && flag != WithDirtyFlag::CLEAN) {
-        QjSyncLogger::error(QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download")
-                                .arg(int(flag))
-                                .arg(info.id));
-        recordObjectError(SYNC_FAIL_OBJECT_NOT_PROCESSING);
+        reportRefusedDownload(info, DownloadedSeriesRow::Outcome::ChangedHere, int(flag));
         return false;
     }
     return true;
+}
+
+void QjStore::reportRefusedDownload(Quorvane::EntityFileInfo const& info, DownloadedSeriesRow::Outcome outcome, int dirtyFlag)
+{
+    using DownloadedSeriesRow::Outcome;
+    switch (outcome) {
+    case Outcome::NoRun:
+        QjSyncLogger::warning(
+            QStringLiteral("Run id %1 for data we're trying to add %2 doesn't exist").arg(info.entityId, info.id));
+        break;
+    case Outcome::NoChannel:
+        QjSyncLogger::warning(QStringLiteral("Unable to create channel of type %1 for data %2 with subCategory %3")
+                                  .arg(int(Channel::getTypeByQuorvaneId(info.typeSubCategoryId)))
+                                  .arg(info.id)
+                                  .arg(info.typeSubCategoryId));
+        break;
+    case Outcome::OtherRun:
+        QjSyncLogger::error(
+            QStringLiteral("Data %1 does not belong to run %2, not storing its download").arg(info.id, info.entityId));
+        recordObjectError(SYNC_FAIL_NONE_REASON);
+        break;
+    case Outcome::ChangedHere:
+        QjSyncLogger::error(
+            QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download").arg(dirtyFlag).arg(info.id));
+        recordObjectError(SYNC_FAIL_OBJECT_NOT_PROCESSING);
+        break;
+    case Outcome::Added:
+    case Outcome::Replaced:
+        break;
+    }
 }
 
 bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data)
