@@ -280,7 +280,17 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
         download.reject();
     }
 
-    // The racer's other computer: its own data folder, the same account.
+    // The racer's other computer: its own data folder, the same account. It is another program
+    // with a client of its own; here both stores share this program's client, whose replies and
+    // transfers every store hears. This computer is put to rest first, as if it were closed: its
+    // syncing is turned off (the lap selected above may have queued a cycle), what it had going
+    // ends, and its store stops listening to the client, so that it takes none of the other
+    // computer's records and files.
+    manager->disableSync();
+    JyxReference<QjStore> const thisComputer = account.dynamicCast<QjStore>();
+    ASSERT_TRUE(thisComputer);
+    ASSERT_TRUE(waitUntil([&] { return !thisComputer->isSyncing() && !thisComputer->hasWorkInFlight(); }));
+    QObject::disconnect(&Quorvane::Auth::instance(), nullptr, thisComputer.data(), nullptr);
     QTemporaryDir otherFolder;
     ASSERT_TRUE(otherFolder.isValid());
     QString const here = QDir::currentPath();

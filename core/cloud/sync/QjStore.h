@@ -406,6 +406,10 @@ public:
     {
         Quorvane::EntityFileInfo info;
         QByteArray data; // the bytes received so far
+        // The file arrived whole and its bytes went on to be decoded and written; it stays listed
+        // until its write's outcome. Parts, ends and errors of the same file that come after are
+        // another transfer's and change nothing.
+        bool arrived = false;
     };
     void handleDataPartDownloaded(
         Quorvane::EntityFileInfo const& info, QByteArray const& data, qint64 bytesReceived, qint64 bytesTotal);

@@ -217,7 +217,7 @@ void QjStore::handleDataPartDownloaded(
     Quorvane::EntityFileInfo const& info, QByteArray const& data, qint64 /*bytesReceived*/, qint64 /*bytesTotal*/)
 {
     auto const entry = m_downloadingEntityFiles.find(info.id);
-    if (entry == m_downloadingEntityFiles.end()) {
+    if (entry == m_downloadingEntityFiles.end() || entry->arrived) {
         QjSyncLogger::warning(QStringLiteral("Part for unknown data %1 downloaded, ignoring.").arg(info.id));
         return;
     }
@@ -231,8 +231,10 @@ void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxO
 {
     QjSyncLogger::warning(
         QStringLiteral("Error downloading entity %1 data %2: %3").arg(info.entityId, info.id, error.toString()));
-    if (!m_downloadingEntityFiles.contains(info.id)) {
-        // A transfer of a cycle that has ended (a stop aborts them): nothing to account for.
+    auto const entry = m_downloadingEntityFiles.constFind(info.id);
+    if (entry == m_downloadingEntityFiles.cend() || entry->arrived) {
+        // A transfer of a cycle that has ended (a stop aborts them), or of a file that has
+        // arrived whole already: nothing to account for.
         QjSyncLogger::error(QStringLiteral("Unexpected file download error: %1").arg(info.id));
         downloadNextBatchLater();
         return;
@@ -247,7 +249,10 @@ void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxO
 void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
 {
     auto const entry = m_downloadingEntityFiles.find(info.id);
-    if (entry == m_downloadingEntityFiles.end()) {
+    if (entry == m_downloadingEntityFiles.end() || entry->arrived) {
+        // Also the end of a second transfer of a file whose bytes are being decoded or written:
+        // decoded again, its write's outcome would come twice, the second after the file has
+        // left the queues.
         QjSyncLogger::warning(QStringLiteral("Data %1 file was unexpected.").arg(info.id));
         downloadNextBatchLater();
         return;
@@ -255,6 +260,7 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     // The bytes move on; the entry keeps none while the file is decoded.
     QByteArray const bytes = entry->data;
     entry->data = QByteArray();
+    entry->arrived = true;
 
     if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
         if (!handleSourceFileDownloaded(info, bytes))

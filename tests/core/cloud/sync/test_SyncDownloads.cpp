@@ -466,6 +466,42 @@ TEST_F(SyncDownloadsTest, FaultyTransfersChangeNothingUntilAGoodOne)
     }
 }
 
+// Once a file has arrived whole, what else comes for it while it is decoded and written (a part,
+// an end, an error of another transfer of the same file) is not this transfer's: the file is
+// decoded and written once, from its own bytes, and the cycle ends clean with nothing left at work.
+TEST_F(SyncDownloadsTest, AnotherTransferOfAnArrivedFileChangesNothing)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    Quorvane::Session const record = session();
+    QVector<Measurement> const values = series(2000, 1.0);
+    QString const file = cloud->storeSessionFile(
+        record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(0)), encode(values, types.at(0)));
+    answer(QStringLiteral("add"), {record});
+
+    Quorvane::Auth& client = Quorvane::Auth::instance();
+    bool echoed = false;
+    // Connected after the store: runs once the store has taken the file's end.
+    QMetaObject::Connection const echo
+        = QObject::connect(&client, &Quorvane::Auth::entityFileDownloaded, [&](Quorvane::EntityFileInfo const& info) {
+              if (echoed || info.id != file)
+                  return;
+              echoed = true;
+              emit client.entityFilePartDownloaded(info, QByteArrayLiteral("not a message"), 13, 13);
+              emit client.entityFileDownloaded(info);
+              emit client.entityFileDownloadError(info, JyxOAuth::Error::local(QStringLiteral("cut")));
+          });
+    SyncResult const result = cycle();
+    QObject::disconnect(echo);
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(result, SYNC_RESULT_SUCCESS);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->hasWorkInFlight(); }, 20000));
+    ASSERT_TRUE(data(file));
+    EXPECT_EQ(data(file)->getRawValues(), values);
+    QString const log = takeSyncLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("could not be read"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Object with id %1 synced").arg(file)), 1) << log.toStdString();
+}
+
 // A blob that disagrees with its listing, or that declares more samples than its bytes can hold,
 // is refused with its reason before anything is decoded or stored; the next cycle is not held up
 // by it and brings the good file.
