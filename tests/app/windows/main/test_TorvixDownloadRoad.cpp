@@ -56,6 +56,30 @@ private:
     bool const* m_inRange;
 };
 
+// Notes each modal window as it is shown, by its class, once for a run of the same class: a
+// window that comes and goes between two ticks of the test's driver is noted too.
+class ModalWatcher : public QObject
+{
+public:
+    explicit ModalWatcher(QStringList* seen)
+        : m_seen(seen)
+    {
+    }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType()) {
+            auto const* widget = static_cast<QWidget const*>(object);
+            QString const kind = QString::fromLatin1(widget->metaObject()->className());
+            if (widget->isWindow() && widget->isModal() && (m_seen->isEmpty() || m_seen->last() != kind))
+                m_seen->append(kind);
+        }
+        return false;
+    }
+
+private:
+    QStringList* m_seen;
+};
+
 class TorvixRoad : public MainWindowFixture
 {
 protected:
@@ -63,6 +87,7 @@ protected:
     std::unique_ptr<PtyTorvix> peer;
     bool inRange = false;
     QStringList modalsSeen;
+    ModalWatcher watcher{&modalsSeen};
     QTimer driver;
     std::function<void(QWidget*)> answer;
 
@@ -86,16 +111,12 @@ protected:
             return new TorvixUSBConnection(port, parent);
         };
         TorvixLinkFactory::install(factory);
+        qApp->installEventFilter(&watcher);
         // Answers whatever modal window is up.
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            QString const kind = modal->metaObject()->className();
-            if (modalsSeen.isEmpty() || modalsSeen.last() != kind)
-                modalsSeen.append(kind);
-            if (answer)
+            if (modal && answer)
                 answer(modal);
         });
         driver.start();
@@ -103,6 +124,7 @@ protected:
     void TearDown() override
     {
         driver.stop();
+        qApp->removeEventFilter(&watcher);
         TorvixLinkFactory::install(TorvixLinkFactory());
         peer.reset();
         MainWindowFixture::TearDown();
