@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 
+#include <limits>
 #include <memory>
 #include <new>
+#include <numeric>
 
 namespace {
 
@@ -64,6 +66,17 @@ private:
 ProtobufParser::ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent, Output output)
     : QThread(parent)
     , m_bytes(bytes)
+    , m_inputBytes(bytes.size())
+    , m_type(type)
+    , m_output(output)
+{
+}
+
+ProtobufParser::ProtobufParser(QList<QByteArray> const& parts, Channel::Type const& type, QObject* parent, Output output)
+    : QThread(parent)
+    , m_parts(parts)
+    , m_inputBytes(std::accumulate(parts.cbegin(), parts.cend(), qint64(0),
+          [](qint64 total, QByteArray const& part) { return total + part.size(); }))
     , m_type(type)
     , m_output(output)
 {
@@ -98,6 +111,16 @@ void ProtobufParser::run()
     // An exception must not leave the thread: it would end the program. Running out of memory
     // anywhere on the way (the queued signal copies its arguments) is a failed decode.
     try {
+        if (m_parts.size() == 1) {
+            m_bytes = m_parts.first();
+        } else if (!m_parts.isEmpty()) {
+            if (m_inputBytes > std::numeric_limits<int>::max())
+                throw std::bad_alloc();
+            m_bytes.reserve(int(m_inputBytes));
+            for (QByteArray const& part : qAsConst(m_parts))
+                m_bytes.append(part);
+        }
+        m_parts.clear();
         if (m_output == STORED_ENCODING) {
             RowDecoding row = decodeForRow(m_bytes, m_type);
             if (!row.decoded.ok)

@@ -22,6 +22,7 @@
 #include "model/values/Measurement.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QThread>
 #include <QVector>
 
@@ -33,6 +34,8 @@ public:
     enum Output { SAMPLES, STORED_ENCODING };
 
     ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent = nullptr, Output output = SAMPLES);
+    // The message in the parts it arrived in, put together by the parser's thread.
+    ProtobufParser(QList<QByteArray> const& parts, Channel::Type const& type, QObject* parent, Output output);
     ~ProtobufParser() override;
 
     // The samples of the message for the type; empty for a failure as well (the session-data
@@ -49,7 +52,7 @@ public:
     };
     static RowDecoding decodeForRow(QByteArray const& bytes, Channel::Type const& type);
     // The size of the message it decodes.
-    qint64 inputBytes() const { return m_bytes.size(); }
+    qint64 inputBytes() const { return m_inputBytes; }
 
 signals:
     void measurementsReady(QVector<Measurement> const& measurements);
@@ -61,7 +64,9 @@ protected:
     void run() override;
 
 private:
-    QByteArray const m_bytes;
+    QList<QByteArray> m_parts;
+    QByteArray m_bytes;
+    qint64 const m_inputBytes;
     Channel::Type const m_type;
     Output const m_output;
 };

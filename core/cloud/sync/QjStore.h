@@ -405,7 +405,10 @@ public:
     struct DownloadingEntityFile
     {
         Quorvane::EntityFileInfo info;
-        QByteArray data; // the bytes received so far
+        // The bytes received so far, in the parts they came in: put together by the decoder's
+        // thread, so that this thread copies no part a second time.
+        QList<QByteArray> parts;
+        qint64 size = 0;
         // The file arrived whole and its bytes went on to be decoded and written; it stays listed
         // until its write's outcome. Parts, ends and errors of the same file that come after are
         // another transfer's and change nothing.
@@ -562,7 +565,7 @@ private:
     // Readies this thread's heap for the series writes of the download chain (once per chain).
     void prepareForSeriesWrites();
     void startDecoders();
-    void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
+    void startDecoder(Quorvane::EntityFileInfo const& info, QList<QByteArray> const& parts);
     void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,
         QByteArray const& encoded = QByteArray(), int count = 0);
     // True when the downloaded file may replace the data's series: the data belongs to the run

@@ -52,8 +52,6 @@ namespace {
 int const MAX_DOWNLOADS_IN_FLIGHT = 20;
 int const MAX_SERIES_PER_WRITE = 1;
 int const MAX_DECODERS = 2;
-// A listed size is only a hint: a wrong one costs the usual growth, never more than this.
-qint64 const MAX_RESERVED_BYTES = 256 << 20;
 // Series bytes written to the store between two waits for its log to be copied into the file:
 // the log stays about this size, however many series a cycle brings.
 qint64 const LOG_COPY_STEP_BYTES = qint64(16) << 20;
@@ -64,6 +62,18 @@ std::size_t const WARMED_HEAP_BYTES = std::size_t(4) << 20;
 // decoder threads have heaps of their own, and what all of them keep is held until the chain
 // ends; past 64 MB, giving it back then holds the heaps long enough to stall the GUI thread.
 std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
+
+// The bytes of a file that arrived in `parts`, `size` of them together.
+QByteArray joined(QList<QByteArray> const& parts, qint64 size)
+{
+    if (parts.size() == 1)
+        return parts.first();
+    QByteArray bytes;
+    bytes.reserve(int(size));
+    for (QByteArray const& part : parts)
+        bytes.append(part);
+    return bytes;
+}
 
 // The channel the store's getChannelByType answers when the store has one of the type; null
 // otherwise, and nothing is made.
@@ -150,7 +160,7 @@ void QjStore::downloadNextBatch()
             dropped.append(file.id);
             continue;
         }
-        m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+        m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, {}, 0});
         bytesInFlight += listed;
         Quorvane::Auth::instance().getEntityFile(file);
     }
@@ -188,9 +198,9 @@ qint64 QjStore::getDownloadBytesHeld() const
 {
     qint64 bytes = 0;
     for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
-        bytes += file.data.size();
+        bytes += file.size;
     for (DownloadingEntityFile const& file : m_waitingForDecoder)
-        bytes += file.data.size();
+        bytes += file.size;
     for (QPointer<ProtobufParser> const& parser : m_decoders)
         bytes += parser ? parser->inputBytes() : 0;
     for (DecodedSeries const& series : m_decodedSeries)
@@ -232,10 +242,10 @@ void QjStore::handleDataPartDownloaded(
         QjSyncLogger::warning(QStringLiteral("Part for unknown data %1 downloaded, ignoring.").arg(info.id));
         return;
     }
-    // Room for the whole file at its first bytes, so that it is not copied as it grows.
-    if (entry->data.isEmpty() && entry->info.size > data.size() && entry->info.size <= MAX_RESERVED_BYTES)
-        entry->data.reserve(int(entry->info.size));
-    entry->data.append(data);
+    if (data.isEmpty())
+        return;
+    entry->parts.append(data);
+    entry->size += data.size();
 }
 
 void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error)
@@ -269,12 +279,14 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
         return;
     }
     // The bytes move on; the entry keeps none while the file is decoded.
-    QByteArray const bytes = entry->data;
-    entry->data = QByteArray();
+    QList<QByteArray> const parts = entry->parts;
+    qint64 const size = entry->size;
+    entry->parts.clear();
+    entry->size = 0;
     entry->arrived = true;
 
     if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
-        if (!handleSourceFileDownloaded(info, bytes))
+        if (!handleSourceFileDownloaded(info, joined(parts, size)))
             recordObjectError(SYNC_FAIL_NONE_REASON);
         leaveDownloadQueues(info.id);
         return;
@@ -284,14 +296,14 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     // for its run. An empty or unknown file is looked at now: a new one is dropped. The common
     // file is not looked up here, so that this pass does not wait for the writer thread.
     Channel::Type const fileType = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
-    bool const unusual = bytes.isEmpty() || !Channel::isValidType(int(fileType));
+    bool const unusual = size == 0 || !Channel::isValidType(int(fileType));
     if (unusual && !getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
         if (!getRunWithProperty(WithProperties::CLOUD_ID, info.entityId)) {
             reportRefusedDownload(info, DownloadedSeriesRow::Outcome::NoRun);
             leaveDownloadQueues(info.id);
             return;
         }
-        if (bytes.isEmpty()) {
+        if (size == 0) {
             leaveDownloadQueues(info.id);
             return;
         }
@@ -304,7 +316,7 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
             return;
         }
     }
-    m_waitingForDecoder.append(DownloadingEntityFile{info, bytes});
+    m_waitingForDecoder.append(DownloadingEntityFile{info, parts, size});
     startDecoders();
 }
 
@@ -314,16 +326,16 @@ void QjStore::startDecoders()
     // only. Decoding is quick next to the transfers and the writes.
     while (m_decoders.size() < MAX_DECODERS && !m_waitingForDecoder.isEmpty()) {
         DownloadingEntityFile const file = m_waitingForDecoder.takeFirst();
-        startDecoder(file.info, file.data);
+        startDecoder(file.info, file.parts);
     }
 }
 
-void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes)
+void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QList<QByteArray> const& parts)
 {
     // A series with samples comes as the row's encoding, in the row's order, built by the
     // decoder's thread: the write binds those bytes, copies and sorts nothing.
     auto* parser = new ProtobufParser(
-        bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
+        parts, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
     m_decoders.append(parser);
     quint64 const cycle = m_cycle;
     JyxReference<Store> const store = m_innerStore;
