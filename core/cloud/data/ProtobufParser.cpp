@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <numeric>
 
 namespace {
 
@@ -66,17 +65,6 @@ private:
 ProtobufParser::ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent, Output output)
     : QThread(parent)
     , m_bytes(bytes)
-    , m_inputBytes(bytes.size())
-    , m_type(type)
-    , m_output(output)
-{
-}
-
-ProtobufParser::ProtobufParser(QList<QByteArray> const& parts, Channel::Type const& type, QObject* parent, Output output)
-    : QThread(parent)
-    , m_parts(parts)
-    , m_inputBytes(std::accumulate(parts.cbegin(), parts.cend(), qint64(0),
-          [](qint64 total, QByteArray const& part) { return total + part.size(); }))
     , m_type(type)
     , m_output(output)
 {
@@ -106,21 +94,43 @@ ProtobufParser::RowDecoding ProtobufParser::decodeForRow(QByteArray const& bytes
     return result;
 }
 
+QString ProtobufParser::outOfMemoryText()
+{
+    return tr("There is not enough memory to read the downloaded channel data.");
+}
+
+ProtobufParser::RowDecoding ProtobufParser::decodePartsForRow(QList<QByteArray> const& parts, Channel::Type const& type)
+{
+    try {
+        return decodeForRow(joined(parts), type);
+    } catch (std::bad_alloc const&) {
+        RowDecoding failed;
+        failed.decoded.error = outOfMemoryText();
+        return failed;
+    }
+}
+
+QByteArray ProtobufParser::joined(QList<QByteArray> const& parts)
+{
+    if (parts.size() == 1)
+        return parts.first();
+    qint64 size = 0;
+    for (QByteArray const& part : parts)
+        size += part.size();
+    if (size > std::numeric_limits<int>::max())
+        throw std::bad_alloc();
+    QByteArray bytes;
+    bytes.reserve(int(size));
+    for (QByteArray const& part : parts)
+        bytes.append(part);
+    return bytes;
+}
+
 void ProtobufParser::run()
 {
     // An exception must not leave the thread: it would end the program. Running out of memory
     // anywhere on the way (the queued signal copies its arguments) is a failed decode.
     try {
-        if (m_parts.size() == 1) {
-            m_bytes = m_parts.first();
-        } else if (!m_parts.isEmpty()) {
-            if (m_inputBytes > std::numeric_limits<int>::max())
-                throw std::bad_alloc();
-            m_bytes.reserve(int(m_inputBytes));
-            for (QByteArray const& part : qAsConst(m_parts))
-                m_bytes.append(part);
-        }
-        m_parts.clear();
         if (m_output == STORED_ENCODING) {
             RowDecoding row = decodeForRow(m_bytes, m_type);
             if (!row.decoded.ok)
@@ -137,6 +147,6 @@ void ProtobufParser::run()
         else
             emit decodingFailed(decoded.error);
     } catch (std::bad_alloc const&) {
-        emit decodingFailed(tr("There is not enough memory to read the downloaded channel data."));
+        emit decodingFailed(outOfMemoryText());
     }
 }

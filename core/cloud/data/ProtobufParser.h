@@ -34,8 +34,6 @@ public:
     enum Output { SAMPLES, STORED_ENCODING };
 
     ProtobufParser(QByteArray const& bytes, Channel::Type const& type, QObject* parent = nullptr, Output output = SAMPLES);
-    // The message in the parts it arrived in, put together by the parser's thread.
-    ProtobufParser(QList<QByteArray> const& parts, Channel::Type const& type, QObject* parent, Output output);
     ~ProtobufParser() override;
 
     // The samples of the message for the type; empty for a failure as well (the session-data
@@ -51,8 +49,13 @@ public:
         int count = 0;
     };
     static RowDecoding decodeForRow(QByteArray const& bytes, Channel::Type const& type);
+    // decodeForRow of a message that arrived in `parts`, put together on the calling thread;
+    // running out of memory on the way is a failed decode.
+    static RowDecoding decodePartsForRow(QList<QByteArray> const& parts, Channel::Type const& type);
+    // The bytes of `parts` in one piece (the one part itself, not copied, when there is one).
+    static QByteArray joined(QList<QByteArray> const& parts);
     // The size of the message it decodes.
-    qint64 inputBytes() const { return m_inputBytes; }
+    qint64 inputBytes() const { return m_bytes.size(); }
 
 signals:
     void measurementsReady(QVector<Measurement> const& measurements);
@@ -64,9 +67,9 @@ protected:
     void run() override;
 
 private:
-    QList<QByteArray> m_parts;
-    QByteArray m_bytes;
-    qint64 const m_inputBytes;
+    static QString outOfMemoryText();
+
+    QByteArray const m_bytes;
     Channel::Type const m_type;
     Output const m_output;
 };

@@ -1,10 +1,10 @@
 // QjStore: the download step of the sync cycle and what happens to each downloaded entity file.
 //
 // The step takes the files the service announced (new ones first, then changed ones) and keeps
-// at most 20 transfers going. Channel data is decoded on a ProtobufParser thread; only a message
-// that decoded replaces the local series, its bookkeeping and row version, and a new file's data
-// object is made at that point, so a failed transfer never leaves an empty series behind for the
-// next cycle to upload over the service's. Every file that ends, whatever the outcome, leaves
+// at most 20 transfers going. Channel data is decoded on a thread of the decoder pool; only a
+// message that decoded replaces the local series, its bookkeeping and row version, and a new
+// file's data object is made at that point, so a failed transfer never leaves an empty series
+// behind for the next cycle to upload over the service's. Every file that ends, whatever the outcome, leaves
 // the queues once and lets the next step run.
 //
 // Decoder results belong to the cycle and the store that started them: a stop, a user switch or
@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -62,18 +63,6 @@ std::size_t const WARMED_HEAP_BYTES = std::size_t(4) << 20;
 // decoder threads have heaps of their own, and what all of them keep is held until the chain
 // ends; past 64 MB, giving it back then holds the heaps long enough to stall the GUI thread.
 std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
-
-// The bytes of a file that arrived in `parts`, `size` of them together.
-QByteArray joined(QList<QByteArray> const& parts, qint64 size)
-{
-    if (parts.size() == 1)
-        return parts.first();
-    QByteArray bytes;
-    bytes.reserve(int(size));
-    for (QByteArray const& part : parts)
-        bytes.append(part);
-    return bytes;
-}
 
 // The channel the store's getChannelByType answers when the store has one of the type; null
 // otherwise, and nothing is made.
@@ -201,8 +190,8 @@ qint64 QjStore::getDownloadBytesHeld() const
         bytes += file.size;
     for (DownloadingEntityFile const& file : m_waitingForDecoder)
         bytes += file.size;
-    for (QPointer<ProtobufParser> const& parser : m_decoders)
-        bytes += parser ? parser->inputBytes() : 0;
+    for (Decoding const& decoding : m_decoders)
+        bytes += decoding.inputBytes;
     for (DecodedSeries const& series : m_decodedSeries)
         bytes += qint64(series.measurements.size()) * qint64(sizeof(Measurement));
     return bytes;
@@ -286,7 +275,7 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     entry->arrived = true;
 
     if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
-        if (!handleSourceFileDownloaded(info, joined(parts, size)))
+        if (!handleSourceFileDownloaded(info, ProtobufParser::joined(parts)))
             recordObjectError(SYNC_FAIL_NONE_REASON);
         leaveDownloadQueues(info.id);
         return;
@@ -326,61 +315,63 @@ void QjStore::startDecoders()
     // only. Decoding is quick next to the transfers and the writes.
     while (m_decoders.size() < MAX_DECODERS && !m_waitingForDecoder.isEmpty()) {
         DownloadingEntityFile const file = m_waitingForDecoder.takeFirst();
-        startDecoder(file.info, file.parts);
+        startDecoder(file.info, file.parts, file.size);
     }
 }
 
-void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QList<QByteArray> const& parts)
+void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QList<QByteArray> const& parts, qint64 size)
 {
+    // Threads of their own that stay while files keep coming: starting a thread for each file
+    // costs this thread a few milliseconds on a busy machine.
+    if (!m_decoderPool) {
+        m_decoderPool = new QThreadPool(this);
+        m_decoderPool->setMaxThreadCount(MAX_DECODERS);
+    }
+    quint64 const decoding = ++m_lastDecoding;
+    m_decoders.insert(decoding, Decoding{info, size, m_cycle, m_innerStore});
     // A series with samples comes as the row's encoding, in the row's order, built by the
-    // decoder's thread: the write binds those bytes, copies and sorts nothing.
-    auto* parser = new ProtobufParser(
-        parts, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
-    m_decoders.append(parser);
-    quint64 const cycle = m_cycle;
-    JyxReference<Store> const store = m_innerStore;
-    QPointer<ProtobufParser> const self(parser);
-    // The result counts only for the cycle and the store that started the decoder.
-    auto const stillWanted = [this, cycle, store, self] {
-        m_decoders.removeAll(self);
-        m_decoders.removeAll(QPointer<ProtobufParser>());
+    // decoder's thread: the write binds those bytes, copies and sorts nothing. The pool's thread
+    // touches the bytes and the result only; the pool is done before this object goes.
+    Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+    m_decoderPool->start([this, decoding, parts, type] {
+        ProtobufParser::RowDecoding const row = ProtobufParser::decodePartsForRow(parts, type);
+        QMetaObject::invokeMethod(this, [this, decoding, row] { decoderDone(decoding, row); }, Qt::QueuedConnection);
+    });
+}
+
+void QjStore::decoderDone(quint64 decoding, ProtobufParser::RowDecoding const& row)
+{
+    auto const found = m_decoders.find(decoding);
+    if (found == m_decoders.end()) {
         startDecoders();
-        return m_syncing && cycle == m_cycle && store == m_innerStore;
-    };
-    connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
-    connect(parser, &ProtobufParser::measurementsReady, this,
-        [this, info, stillWanted](QVector<Measurement> const& measurements) {
-            if (stillWanted())
-                completeDownloadedData(info, measurements);
-        },
-        Qt::QueuedConnection);
-    connect(parser, &ProtobufParser::encodingReady, this,
-        [this, info, stillWanted](QByteArray const& encoded, int count) {
-            if (stillWanted())
-                completeDownloadedData(info, QVector<Measurement>(), encoded, count);
-        },
-        Qt::QueuedConnection);
-    connect(parser, &ProtobufParser::decodingFailed, this,
-        [this, info, stillWanted](QString const& error) {
-            if (!stillWanted())
-                return;
-            // The bytes arrived whole: fetched again unchanged, they would be refused again.
-            m_refusedDownloads.insert(refusalKey(info));
-            failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, error));
-        },
-        Qt::QueuedConnection);
-    parser->start(QThread::InheritPriority);
+        return; // dropped by a stop
+    }
+    Decoding const done = found.value();
+    m_decoders.erase(found);
+    startDecoders();
+    if (!m_syncing || done.cycle != m_cycle || done.store != m_innerStore)
+        return;
+    Quorvane::EntityFileInfo const& info = done.info;
+    if (!row.decoded.ok) {
+        // The bytes arrived whole: fetched again unchanged, they would be refused again.
+        m_refusedDownloads.insert(refusalKey(info));
+        failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, row.decoded.error));
+        return;
+    }
+    if (row.decoded.handedToSink)
+        completeDownloadedData(info, QVector<Measurement>(), row.encoded, row.count);
+    else
+        completeDownloadedData(info, row.decoded.measurements);
 }
 
 void QjStore::stopDecoders()
 {
-    for (QPointer<ProtobufParser> const& parser : qAsConst(m_decoders)) {
-        if (!parser)
-            continue;
-        parser->disconnect(this);
-        parser->wait();
-    }
+    // A decode that runs is waited for; its result, already on its way or not, finds no file.
     m_decoders.clear();
+    if (m_decoderPool) {
+        m_decoderPool->clear();
+        m_decoderPool->waitForDone();
+    }
     m_waitingForDecoder.clear();
     m_decodedSeries.clear();
     // A series being written is committed or not; its outcome still reaches the store's caches,
