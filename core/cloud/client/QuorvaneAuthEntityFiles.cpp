@@ -16,7 +16,9 @@ namespace Quorvane {
 
 namespace {
 
-qint64 const BLOB_READ_BUFFER_BYTES = 1024 * 1024;
+// Also the most a part of a blob brings: each part is copied once on the GUI thread, into memory
+// that is often touched for the first time, and a small part keeps that pass short.
+qint64 const BLOB_READ_BUFFER_BYTES = 128 * 1024;
 // What a blob may bring beyond its listed size before the transfer is cut, and the most any
 // blob may bring.
 qint64 const BLOB_SLACK_BYTES = 64 * 1024;

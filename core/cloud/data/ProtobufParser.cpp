@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -93,6 +94,38 @@ ProtobufParser::RowDecoding ProtobufParser::decodeForRow(QByteArray const& bytes
     return result;
 }
 
+QString ProtobufParser::outOfMemoryText()
+{
+    return tr("There is not enough memory to read the downloaded channel data.");
+}
+
+ProtobufParser::RowDecoding ProtobufParser::decodePartsForRow(QList<QByteArray> const& parts, Channel::Type const& type)
+{
+    try {
+        return decodeForRow(joined(parts), type);
+    } catch (std::bad_alloc const&) {
+        RowDecoding failed;
+        failed.decoded.error = outOfMemoryText();
+        return failed;
+    }
+}
+
+QByteArray ProtobufParser::joined(QList<QByteArray> const& parts)
+{
+    if (parts.size() == 1)
+        return parts.first();
+    qint64 size = 0;
+    for (QByteArray const& part : parts)
+        size += part.size();
+    if (size > std::numeric_limits<int>::max())
+        throw std::bad_alloc();
+    QByteArray bytes;
+    bytes.reserve(int(size));
+    for (QByteArray const& part : parts)
+        bytes.append(part);
+    return bytes;
+}
+
 void ProtobufParser::run()
 {
     // An exception must not leave the thread: it would end the program. Running out of memory
@@ -114,6 +147,6 @@ void ProtobufParser::run()
         else
             emit decodingFailed(decoded.error);
     } catch (std::bad_alloc const&) {
-        emit decodingFailed(tr("There is not enough memory to read the downloaded channel data."));
+        emit decodingFailed(outOfMemoryText());
     }
 }

@@ -22,6 +22,7 @@
 #include "model/values/Measurement.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QThread>
 #include <QVector>
 
@@ -48,6 +49,11 @@ public:
         int count = 0;
     };
     static RowDecoding decodeForRow(QByteArray const& bytes, Channel::Type const& type);
+    // decodeForRow of a message that arrived in `parts`, put together on the calling thread;
+    // running out of memory on the way is a failed decode.
+    static RowDecoding decodePartsForRow(QList<QByteArray> const& parts, Channel::Type const& type);
+    // The bytes of `parts` in one piece (the one part itself, not copied, when there is one).
+    static QByteArray joined(QList<QByteArray> const& parts);
     // The size of the message it decodes.
     qint64 inputBytes() const { return m_bytes.size(); }
 
@@ -61,6 +67,8 @@ protected:
     void run() override;
 
 private:
+    static QString outOfMemoryText();
+
     QByteArray const m_bytes;
     Channel::Type const m_type;
     Output const m_output;

@@ -27,6 +27,7 @@
 #include "cloud/client/JyxOAuth.h"
 #include "cloud/client/QuorvaneEntityFiles.h"
 #include "cloud/client/QuorvaneRecords.h"
+#include "cloud/data/ProtobufParser.h"
 #include "model/entities/Invitation.h"
 #include "model/entities/Syncable.h"
 #include "model/foundation/ChangeMonitor.h"
@@ -47,7 +48,7 @@
 class DirtyFlagSetter;
 class DownloadWriter;
 class OriginalDatafilesDownload;
-class ProtobufParser;
+class QThreadPool;
 class QjEntityUploader;
 class QProgressDialog;
 class SqliteStore;
@@ -405,7 +406,10 @@ public:
     struct DownloadingEntityFile
     {
         Quorvane::EntityFileInfo info;
-        QByteArray data; // the bytes received so far
+        // The bytes received so far, in the parts they came in: put together by the decoder's
+        // thread, so that this thread copies no part a second time.
+        QList<QByteArray> parts;
+        qint64 size = 0;
         // The file arrived whole and its bytes went on to be decoded and written; it stays listed
         // until its write's outcome. Parts, ends and errors of the same file that come after are
         // another transfer's and change nothing.
@@ -562,7 +566,8 @@ private:
     // Readies this thread's heap for the series writes of the download chain (once per chain).
     void prepareForSeriesWrites();
     void startDecoders();
-    void startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes);
+    void startDecoder(Quorvane::EntityFileInfo const& info, QList<QByteArray> const& parts, qint64 size);
+    void decoderDone(quint64 decoding, ProtobufParser::RowDecoding const& row);
     void completeDownloadedData(Quorvane::EntityFileInfo const& info, QVector<Measurement> const& measurements,
         QByteArray const& encoded = QByteArray(), int count = 0);
     // True when the downloaded file may replace the data's series: the data belongs to the run
@@ -629,8 +634,19 @@ private:
     QString m_uploadInFlight;
     QSet<QString> m_uploadingIds;
     QMap<QString, DownloadingEntityFile> m_downloadingEntityFiles;
-    // The decoders running, and the arrived files waiting for one.
-    QList<QPointer<ProtobufParser>> m_decoders;
+    // The files being decoded by the decoder pool, by the number of their decoding, and the
+    // arrived files waiting for a decoder. The pool keeps its threads between files.
+    struct Decoding
+    {
+        Quorvane::EntityFileInfo info;
+        qint64 inputBytes = 0;
+        // The cycle and the store that started it: the result counts only for them.
+        quint64 cycle = 0;
+        JyxReference<Store> store;
+    };
+    QMap<quint64, Decoding> m_decoders;
+    quint64 m_lastDecoding = 0;
+    QThreadPool* m_decoderPool = nullptr;
     QList<DownloadingEntityFile> m_waitingForDecoder;
     // Decoded series waiting to be written, with the cycle that fetched them.
     struct DecodedSeries

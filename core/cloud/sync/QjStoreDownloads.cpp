@@ -1,10 +1,10 @@
 // QjStore: the download step of the sync cycle and what happens to each downloaded entity file.
 //
 // The step takes the files the service announced (new ones first, then changed ones) and keeps
-// at most 20 transfers going. Channel data is decoded on a ProtobufParser thread; only a message
-// that decoded replaces the local series, its bookkeeping and row version, and a new file's data
-// object is made at that point, so a failed transfer never leaves an empty series behind for the
-// next cycle to upload over the service's. Every file that ends, whatever the outcome, leaves
+// at most 20 transfers going. Channel data is decoded on a thread of the decoder pool; only a
+// message that decoded replaces the local series, its bookkeeping and row version, and a new
+// file's data object is made at that point, so a failed transfer never leaves an empty series
+// behind for the next cycle to upload over the service's. Every file that ends, whatever the outcome, leaves
 // the queues once and lets the next step run.
 //
 // Decoder results belong to the cycle and the store that started them: a stop, a user switch or
@@ -25,6 +25,7 @@
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
 #include "model/channels/Channel.h"
+#include "model/channels/ChannelOrder.h"
 #include "model/entities/Run.h"
 #include "model/export/FolderArchive.h"
 #include "model/platform/LargeBuffers.h"
@@ -42,6 +43,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -51,8 +53,6 @@ namespace {
 int const MAX_DOWNLOADS_IN_FLIGHT = 20;
 int const MAX_SERIES_PER_WRITE = 1;
 int const MAX_DECODERS = 2;
-// A listed size is only a hint: a wrong one costs the usual growth, never more than this.
-qint64 const MAX_RESERVED_BYTES = 256 << 20;
 // Series bytes written to the store between two waits for its log to be copied into the file:
 // the log stays about this size, however many series a cycle brings.
 qint64 const LOG_COPY_STEP_BYTES = qint64(16) << 20;
@@ -63,6 +63,16 @@ std::size_t const WARMED_HEAP_BYTES = std::size_t(4) << 20;
 // decoder threads have heaps of their own, and what all of them keep is held until the chain
 // ends; past 64 MB, giving it back then holds the heaps long enough to stall the GUI thread.
 std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
+
+// The channel the store's getChannelByType answers when the store has one of the type; null
+// otherwise, and nothing is made.
+JyxReference<Channel> existingChannelOfType(Store& store, Channel::Type type)
+{
+    if (type == Channel::TYPE_NONE || !Channel::isValidType(int(type)))
+        return JyxReference<Channel>::null;
+    ChannelList const same = channelsInIdOrder(store.getChannels()).getChannelsWithType(type);
+    return same.isEmpty() ? JyxReference<Channel>::null : same.first();
+}
 
 // The plain, visible files of a folder in the order of their names, case aside.
 QFileInfoList sourceFilesOf(QDir const& folder)
@@ -139,7 +149,7 @@ void QjStore::downloadNextBatch()
             dropped.append(file.id);
             continue;
         }
-        m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, QByteArray()});
+        m_downloadingEntityFiles.insert(file.id, DownloadingEntityFile{file, {}, 0});
         bytesInFlight += listed;
         Quorvane::Auth::instance().getEntityFile(file);
     }
@@ -177,11 +187,11 @@ qint64 QjStore::getDownloadBytesHeld() const
 {
     qint64 bytes = 0;
     for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
-        bytes += file.data.size();
+        bytes += file.size;
     for (DownloadingEntityFile const& file : m_waitingForDecoder)
-        bytes += file.data.size();
-    for (QPointer<ProtobufParser> const& parser : m_decoders)
-        bytes += parser ? parser->inputBytes() : 0;
+        bytes += file.size;
+    for (Decoding const& decoding : m_decoders)
+        bytes += decoding.inputBytes;
     for (DecodedSeries const& series : m_decodedSeries)
         bytes += qint64(series.measurements.size()) * qint64(sizeof(Measurement));
     return bytes;
@@ -221,10 +231,10 @@ void QjStore::handleDataPartDownloaded(
         QjSyncLogger::warning(QStringLiteral("Part for unknown data %1 downloaded, ignoring.").arg(info.id));
         return;
     }
-    // Room for the whole file at its first bytes, so that it is not copied as it grows.
-    if (entry->data.isEmpty() && entry->info.size > data.size() && entry->info.size <= MAX_RESERVED_BYTES)
-        entry->data.reserve(int(entry->info.size));
-    entry->data.append(data);
+    if (data.isEmpty())
+        return;
+    entry->parts.append(data);
+    entry->size += data.size();
 }
 
 void QjStore::handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error)
@@ -258,12 +268,14 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
         return;
     }
     // The bytes move on; the entry keeps none while the file is decoded.
-    QByteArray const bytes = entry->data;
-    entry->data = QByteArray();
+    QList<QByteArray> const parts = entry->parts;
+    qint64 const size = entry->size;
+    entry->parts.clear();
+    entry->size = 0;
     entry->arrived = true;
 
     if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
-        if (!handleSourceFileDownloaded(info, bytes))
+        if (!handleSourceFileDownloaded(info, ProtobufParser::joined(parts)))
             recordObjectError(SYNC_FAIL_NONE_REASON);
         leaveDownloadQueues(info.id);
         return;
@@ -273,14 +285,14 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     // for its run. An empty or unknown file is looked at now: a new one is dropped. The common
     // file is not looked up here, so that this pass does not wait for the writer thread.
     Channel::Type const fileType = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
-    bool const unusual = bytes.isEmpty() || !Channel::isValidType(int(fileType));
+    bool const unusual = size == 0 || !Channel::isValidType(int(fileType));
     if (unusual && !getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
         if (!getRunWithProperty(WithProperties::CLOUD_ID, info.entityId)) {
             reportRefusedDownload(info, DownloadedSeriesRow::Outcome::NoRun);
             leaveDownloadQueues(info.id);
             return;
         }
-        if (bytes.isEmpty()) {
+        if (size == 0) {
             leaveDownloadQueues(info.id);
             return;
         }
@@ -293,7 +305,7 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
             return;
         }
     }
-    m_waitingForDecoder.append(DownloadingEntityFile{info, bytes});
+    m_waitingForDecoder.append(DownloadingEntityFile{info, parts, size});
     startDecoders();
 }
 
@@ -303,61 +315,63 @@ void QjStore::startDecoders()
     // only. Decoding is quick next to the transfers and the writes.
     while (m_decoders.size() < MAX_DECODERS && !m_waitingForDecoder.isEmpty()) {
         DownloadingEntityFile const file = m_waitingForDecoder.takeFirst();
-        startDecoder(file.info, file.data);
+        startDecoder(file.info, file.parts, file.size);
     }
 }
 
-void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QByteArray const& bytes)
+void QjStore::startDecoder(Quorvane::EntityFileInfo const& info, QList<QByteArray> const& parts, qint64 size)
 {
+    // Threads of their own that stay while files keep coming: starting a thread for each file
+    // costs this thread a few milliseconds on a busy machine.
+    if (!m_decoderPool) {
+        m_decoderPool = new QThreadPool(this);
+        m_decoderPool->setMaxThreadCount(MAX_DECODERS);
+    }
+    quint64 const decoding = ++m_lastDecoding;
+    m_decoders.insert(decoding, Decoding{info, size, m_cycle, m_innerStore});
     // A series with samples comes as the row's encoding, in the row's order, built by the
-    // decoder's thread: the write binds those bytes, copies and sorts nothing.
-    auto* parser = new ProtobufParser(
-        bytes, Channel::getTypeByQuorvaneId(info.typeSubCategoryId), this, ProtobufParser::STORED_ENCODING);
-    m_decoders.append(parser);
-    quint64 const cycle = m_cycle;
-    JyxReference<Store> const store = m_innerStore;
-    QPointer<ProtobufParser> const self(parser);
-    // The result counts only for the cycle and the store that started the decoder.
-    auto const stillWanted = [this, cycle, store, self] {
-        m_decoders.removeAll(self);
-        m_decoders.removeAll(QPointer<ProtobufParser>());
+    // decoder's thread: the write binds those bytes, copies and sorts nothing. The pool's thread
+    // touches the bytes and the result only; the pool is done before this object goes.
+    Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+    m_decoderPool->start([this, decoding, parts, type] {
+        ProtobufParser::RowDecoding const row = ProtobufParser::decodePartsForRow(parts, type);
+        QMetaObject::invokeMethod(this, [this, decoding, row] { decoderDone(decoding, row); }, Qt::QueuedConnection);
+    });
+}
+
+void QjStore::decoderDone(quint64 decoding, ProtobufParser::RowDecoding const& row)
+{
+    auto const found = m_decoders.find(decoding);
+    if (found == m_decoders.end()) {
         startDecoders();
-        return m_syncing && cycle == m_cycle && store == m_innerStore;
-    };
-    connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
-    connect(parser, &ProtobufParser::measurementsReady, this,
-        [this, info, stillWanted](QVector<Measurement> const& measurements) {
-            if (stillWanted())
-                completeDownloadedData(info, measurements);
-        },
-        Qt::QueuedConnection);
-    connect(parser, &ProtobufParser::encodingReady, this,
-        [this, info, stillWanted](QByteArray const& encoded, int count) {
-            if (stillWanted())
-                completeDownloadedData(info, QVector<Measurement>(), encoded, count);
-        },
-        Qt::QueuedConnection);
-    connect(parser, &ProtobufParser::decodingFailed, this,
-        [this, info, stillWanted](QString const& error) {
-            if (!stillWanted())
-                return;
-            // The bytes arrived whole: fetched again unchanged, they would be refused again.
-            m_refusedDownloads.insert(refusalKey(info));
-            failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, error));
-        },
-        Qt::QueuedConnection);
-    parser->start(QThread::InheritPriority);
+        return; // dropped by a stop
+    }
+    Decoding const done = found.value();
+    m_decoders.erase(found);
+    startDecoders();
+    if (!m_syncing || done.cycle != m_cycle || done.store != m_innerStore)
+        return;
+    Quorvane::EntityFileInfo const& info = done.info;
+    if (!row.decoded.ok) {
+        // The bytes arrived whole: fetched again unchanged, they would be refused again.
+        m_refusedDownloads.insert(refusalKey(info));
+        failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, row.decoded.error));
+        return;
+    }
+    if (row.decoded.handedToSink)
+        completeDownloadedData(info, QVector<Measurement>(), row.encoded, row.count);
+    else
+        completeDownloadedData(info, row.decoded.measurements);
 }
 
 void QjStore::stopDecoders()
 {
-    for (QPointer<ProtobufParser> const& parser : qAsConst(m_decoders)) {
-        if (!parser)
-            continue;
-        parser->disconnect(this);
-        parser->wait();
-    }
+    // A decode that runs is waited for; its result, already on its way or not, finds no file.
     m_decoders.clear();
+    if (m_decoderPool) {
+        m_decoderPool->clear();
+        m_decoderPool->waitForDone();
+    }
     m_waitingForDecoder.clear();
     m_decodedSeries.clear();
     // A series being written is committed or not; its outcome still reaches the store's caches,
@@ -521,11 +535,14 @@ bool QjStore::writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo con
     series.encoded = encoded;
     series.count = count;
     // The channel of a new row: the writer finds out whether the row is new. Channels are few
-    // and come from the store's channel cache.
-    if (!getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
-        JyxReference<SqliteChannel> const channel(getChannelByType(Channel::getTypeByQuorvaneId(info.typeSubCategoryId)));
-        series.channelId = channel ? channel->getId() : -1;
-    }
+    // and come from the store's channel cache; only when the store has none of the file's type
+    // is the row looked up here, and the channel made for a new one (a query per series on this
+    // thread would wait for the pages the writer has just changed).
+    Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
+    JyxReference<SqliteChannel> channel(existingChannelOfType(*this, type));
+    if (!channel && !getDataWithProperty(WithProperties::CLOUD_ID, info.id))
+        channel = JyxReference<SqliteChannel>(getChannelByType(type));
+    series.channelId = channel ? channel->getId() : -1;
     m_seriesWriteInFlight = ++m_lastSeriesTag;
     m_seriesInWriter = info;
     m_seriesInWriterCount = count;

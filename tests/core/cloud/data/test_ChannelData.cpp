@@ -405,6 +405,37 @@ TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
             .toHex());
 }
 
+// A message that came in parts, cut anywhere, decodes as the whole message does: the same row
+// encoding, the same samples, the same failure.
+TEST(ProtobufParser, AMessageInPartsDecodesAsTheWholeOne)
+{
+    // Out of order, ascending, valid without samples, garbage, nothing.
+    QByteArray const messages[] = {hex(SPEED_MESSAGE),
+        hex("08D40F" "1A0C" "08E807" "11000000000000F83F" "1A0C" "08D00F" "110000000000000040"), hex("08D40F"),
+        hex("FFFFFF"), QByteArray()};
+    for (QByteArray const& message : messages) {
+        ProtobufParser::RowDecoding const whole = ProtobufParser::decodeForRow(message, Channel::TYPE_SPEED);
+        // Whole, cut in two at every byte, a part per byte.
+        QList<QList<QByteArray>> cuts = {{message}};
+        for (int at = 0; at <= message.size(); ++at)
+            cuts.append({message.left(at), message.mid(at)});
+        QList<QByteArray> bytes;
+        for (char const byte : message)
+            bytes.append(QByteArray(1, byte));
+        cuts.append(bytes);
+        for (QList<QByteArray> const& parts : qAsConst(cuts)) {
+            SCOPED_TRACE(message.toHex().toStdString() + " in " + std::to_string(parts.size()) + " parts");
+            ProtobufParser::RowDecoding const row = ProtobufParser::decodePartsForRow(parts, Channel::TYPE_SPEED);
+            EXPECT_EQ(row.decoded.ok, whole.decoded.ok);
+            EXPECT_EQ(row.decoded.handedToSink, whole.decoded.handedToSink);
+            EXPECT_EQ(row.decoded.error, whole.decoded.error);
+            EXPECT_EQ(row.decoded.measurements, whole.decoded.measurements);
+            EXPECT_EQ(row.encoded.toHex(), whole.encoded.toHex());
+            EXPECT_EQ(row.count, whole.count);
+        }
+    }
+}
+
 #ifdef COUNTS_HEAP
 // The bytes this process holds on the heap, as the sanitizer's allocator hooks count them, and
 // the most it held at once since the last reset.
