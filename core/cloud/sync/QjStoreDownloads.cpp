@@ -25,7 +25,6 @@
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
 #include "model/channels/Channel.h"
-#include "model/channels/ChannelOrder.h"
 #include "model/entities/Run.h"
 #include "model/export/FolderArchive.h"
 #include "model/platform/LargeBuffers.h"
@@ -63,16 +62,6 @@ std::size_t const WARMED_HEAP_BYTES = std::size_t(4) << 20;
 // decoder threads have heaps of their own, and what all of them keep is held until the chain
 // ends; past 64 MB, giving it back then holds the heaps long enough to stall the GUI thread.
 std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
-
-// The channel the store's getChannelByType answers when the store has one of the type; null
-// otherwise, and nothing is made.
-JyxReference<Channel> existingChannelOfType(Store& store, Channel::Type type)
-{
-    if (type == Channel::TYPE_NONE || !Channel::isValidType(int(type)))
-        return JyxReference<Channel>::null;
-    ChannelList const same = channelsInIdOrder(store.getChannels()).getChannelsWithType(type);
-    return same.isEmpty() ? JyxReference<Channel>::null : same.first();
-}
 
 // The plain, visible files of a folder in the order of their names, case aside.
 QFileInfoList sourceFilesOf(QDir const& folder)
@@ -539,7 +528,7 @@ bool QjStore::writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo con
     // is the row looked up here, and the channel made for a new one (a query per series on this
     // thread would wait for the pages the writer has just changed).
     Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
-    JyxReference<SqliteChannel> channel(existingChannelOfType(*this, type));
+    JyxReference<SqliteChannel> channel(findChannelByType(type));
     if (!channel && !getDataWithProperty(WithProperties::CLOUD_ID, info.id))
         channel = JyxReference<SqliteChannel>(getChannelByType(type));
     series.channelId = channel ? channel->getId() : -1;

@@ -153,7 +153,11 @@ public:
     virtual JyxReference<Channel> newChannel() = 0;
     virtual JyxReference<Channel> createDeviceChannel(
         Channel::Type type, QString const& name, QString const& shortName);
+    // The channel of the type with the lowest id, made when there is none.
     virtual JyxReference<Channel> getChannelByType(Channel::Type type);
+    // The channel getChannelByType answers when the store has one of the type; null otherwise,
+    // and nothing is made.
+    JyxReference<Channel> findChannelByType(Channel::Type type);
     virtual JyxReference<Channel> createChannel(Channel::Type type);
     virtual JyxReference<Channel> getChannelByAIMId(int id, QString name);
     virtual JyxReference<Channel> createAIMChannel(int id, QString name);

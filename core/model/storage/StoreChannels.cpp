@@ -264,14 +264,20 @@ bool Store::channelExists(JyxReference<Channel> const& channel)
     return channel && getChannels().contains(channel);
 }
 
-JyxReference<Channel> Store::getChannelByType(Channel::Type type)
+JyxReference<Channel> Store::findChannelByType(Channel::Type type)
 {
     if (type == Channel::TYPE_NONE || !Channel::isValidType(type))
         return JyxReference<Channel>::null;
     ChannelList const same = channelsInIdOrder(getChannels()).getChannelsWithType(type);
-    if (!same.isEmpty())
-        return same.first();
-    return createChannel(type);
+    return same.isEmpty() ? JyxReference<Channel>::null : same.first();
+}
+
+JyxReference<Channel> Store::getChannelByType(Channel::Type type)
+{
+    if (type == Channel::TYPE_NONE || !Channel::isValidType(type))
+        return JyxReference<Channel>::null;
+    JyxReference<Channel> const existing = findChannelByType(type);
+    return existing ? existing : createChannel(type);
 }
 
 JyxReference<Channel> Store::createChannel(Channel::Type type)
