@@ -2,6 +2,7 @@
 
 #include "support_ClientFixture.h"
 
+#include "LoopTurns.h"
 #include "QStringPrinter.h"
 #include "TestSupport.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtTest/QTest>
 
 namespace pellwick::test {
@@ -30,15 +30,14 @@ protected:
     {
         CloudClientTest::SetUp();
         ASSERT_TRUE(logIn());
-        // Every signal of the exchange, in order, with the turn of the event loop it came on.
-        auto note = [this](QString const& what) { events.append(QStringLiteral("%1 @%2").arg(what).arg(turns)); };
+        // Every signal of the exchange, in order, with the pass of the event loop it came on.
+        auto note = [this](QString const& what) { noted.append({what, turns.count}); };
         QObject::connect(auth.get(), &Auth::processingServerSyncStateResponse, [note] { note(QStringLiteral("processing")); });
         QObject::connect(auth.get(), &Auth::clientStateResponseHandled, [note] { note(QStringLiteral("handled")); });
         QObject::connect(auth.get(), &Auth::clientStateSendError,
             [note](JyxOAuth::Error const& e) { note(QStringLiteral("error %1 %2").arg(e.httpStatus).arg(e.networkError)); });
         QObject::connect(auth.get(), &Auth::diffProcessed, [this, note](SyncStateProcessor::Diff const& d) {
             note(QStringLiteral("diff %1 %2").arg(d.op).arg(d.type));
-            QTimer::singleShot(0, [this] { ++turns; });
         });
         QObject::connect(auth.get(), &Auth::addSessionRequested,
             [note](Quorvane::Session const& s) { note(QStringLiteral("add session %1 laps %2").arg(s.id).arg(s.laps.size())); });
@@ -56,16 +55,28 @@ protected:
         QObject::connect(auth.get(), &Auth::patchLayoutRequested, [note](QString const& id) { note(QStringLiteral("patch layout ") + id); });
     }
 
-    // Sends a client state and waits for the exchange to end.
+    // Sends a client state and waits for the exchange to end. Each event is then "what @N": N
+    // counts, from 0, the events of the loop during which something was noted, so what one event
+    // delivered shares N and what came after a return to the loop has a higher one.
     void exchange(QJsonObject const& state = QJsonObject())
     {
-        events.clear();
-        turns = 0;
+        noted.clear();
         auth->sendClientState(QJsonDocument(state));
         waitFor([this] {
-            return !events.isEmpty() && (events.last().startsWith(QLatin1String("handled")) || events.last().startsWith(QLatin1String("error")));
+            return !noted.isEmpty()
+                && (noted.last().first.startsWith(QLatin1String("handled")) || noted.last().first.startsWith(QLatin1String("error")));
         });
         QThreadPool::globalInstance()->waitForDone();
+        events.clear();
+        int pass = -1;
+        quint64 last = 0;
+        for (auto const& [what, turn] : noted) {
+            if (pass < 0 || turn != last) {
+                ++pass;
+                last = turn;
+            }
+            events.append(QStringLiteral("%1 @%2").arg(what).arg(pass));
+        }
     }
 
     QByteArray answerFile() const
@@ -74,8 +85,9 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     }
 
+    LoopTurns turns;
+    QList<QPair<QString, quint64>> noted;
     QList<QString> events;
-    int turns = 0;
 };
 
 TEST_F(ClientState, AnEmptyAnswer)
@@ -185,11 +197,12 @@ TEST_F(ClientState, FailedAnswers)
 
     // A new login while the state is on its way cancels it.
     cloud->handleApi("POST", QStringLiteral("synchro"), [](Request const&) { return Response::faulty(Response::Fault::Hold); });
-    events.clear();
+    noted.clear();
     auth->sendClientState(QJsonDocument(QJsonObject()));
     ASSERT_TRUE(waitFor([this] { return cloud->server().heldCount() == 1; }));
     auth->login(QStringLiteral("saved-refresh-token"));
-    EXPECT_EQ(events, QList<QString>{QStringLiteral("error 0 5 @0")});
+    ASSERT_EQ(noted.size(), 1);
+    EXPECT_EQ(noted.first().first, QStringLiteral("error 0 5"));
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 
 #include "cloud/sync/SyncStateProcessor.h"
 
+#include "LoopTurns.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace {
 
@@ -66,19 +67,20 @@ TEST(SyncStateProcessor, OneDiffPerTurnThenComplete)
     auto* processor = new SyncStateProcessor(
         diffs(R"([{"op": "post", "type": "track", "id": "1"}, 7, {"op": "patch", "type": "vehicle", "id": "3"}])"), &parent);
     QList<QString> events;
-    int turns = 0;
+    QList<quint64> turnOfDiff;
+    pellwick::test::LoopTurns turns;
     QObject::connect(processor, &SyncStateProcessor::diffReady, [&](SyncStateProcessor::Diff const& diff) {
-        events.append(QStringLiteral("diff %1 after %2 turns").arg(diff.id).arg(turns));
-        // A zero-delay timer armed now runs before the next diff if, and only if, that diff comes
-        // on a later turn of the event loop.
-        QTimer::singleShot(0, [&turns] { ++turns; });
+        events.append(QStringLiteral("diff ") + diff.id);
+        turnOfDiff.append(turns.count);
     });
     QSignalSpy complete(processor, &SyncStateProcessor::processingComplete);
     processor->run();
-    EXPECT_EQ(events, QList<QString>{QStringLiteral("diff 1 after 0 turns")});
+    EXPECT_EQ(events, QList<QString>{QStringLiteral("diff 1")});
     ASSERT_TRUE(complete.wait(5000));
-    EXPECT_EQ(events, (QList<QString>{QStringLiteral("diff 1 after 0 turns"), QStringLiteral("diff  after 1 turns"),
-                          QStringLiteral("diff 3 after 2 turns")}));
+    EXPECT_EQ(events, (QList<QString>{QStringLiteral("diff 1"), QStringLiteral("diff "), QStringLiteral("diff 3")}));
+    ASSERT_EQ(turnOfDiff.size(), 3);
+    EXPECT_LT(turnOfDiff[0], turnOfDiff[1]);
+    EXPECT_LT(turnOfDiff[1], turnOfDiff[2]);
     EXPECT_EQ(complete.size(), 1);
 
     // Empty: complete inside the first run.
