@@ -140,6 +140,21 @@ void warmHeapInBackground(std::size_t bytes)
 #endif
 }
 
+void adviseHugePagesForNextBlocks(std::size_t bytes)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+    if (bytes < LARGE_BUFFER_BYTES)
+        return;
+    void* const block = std::malloc(bytes);
+    if (!block)
+        return;
+    adviseHugePages(block, bytes);
+    std::free(block);
+#else
+    (void)bytes;
+#endif
+}
+
 int freedMemoryReleases()
 {
     return s_releases.load(std::memory_order_relaxed);

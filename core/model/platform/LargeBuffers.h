@@ -70,6 +70,16 @@ void keepFreedMemoryForReuse(std::size_t keptBytes);
 // C library's heap works so (glibc, no sanitizer); elsewhere it does nothing.
 void warmHeapInBackground(std::size_t bytes);
 
+// Asks for huge pages on the heap memory that the calling thread's next blocks, up to `bytes`
+// together, will take when the heap has no free room for them inside: a block of that size is
+// taken, advised (adviseHugePages) and freed again untouched, back to the top of the heap, where
+// the next blocks are carved from. For work that is about to take large blocks it does not
+// allocate itself (the database's page cache, the row it builds of a long series), whose first
+// writes would otherwise fault in 4 KB pages one by one. Only while freed memory is kept
+// (keepFreedMemoryForReuse: the freed block stays in the heap), with the C library's heap
+// (glibc, no sanitizer), and for `bytes` of at least LARGE_BUFFER_BYTES; elsewhere nothing
+// happens. Nothing is written: the resident size grows only as the blocks are used.
+void adviseHugePagesForNextBlocks(std::size_t bytes);
 // Gives the memory that the process has freed back to the system: the kept large blocks (see
 // LargeBlock) and the free pages of the C library's heaps (or of the sanitizer's allocator, in a
 // sanitizer build); from then on the library trims its heap as it does by default. Called when an import, an export or a download is over, so that the process

@@ -30,6 +30,10 @@ QString programName()
     return QStringLiteral("Pellwick");
 }
 
+// The heap a scratch file's page cache takes: its pages of 64 KB up to the default cache size of
+// about 2 MB, and what the schema and the statements take beside them.
+constexpr std::size_t SCRATCH_PAGE_CACHE_BYTES = std::size_t(8) << 20;
+
 QString translate(char const* text)
 {
     return QCoreApplication::translate("SqliteStore", text);
@@ -163,6 +167,8 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
     keepFreedMemoryForReuse();
     QString fileName = MEMORY_STORE_FILENAME;
     if (!inMemory) {
+        // Its page cache of 64 KB pages, first written while the schema is built.
+        adviseHugePagesForNextBlocks(SCRATCH_PAGE_CACHE_BYTES);
         QTemporaryFile file;
         file.setAutoRemove(false);
         if (file.open()) {

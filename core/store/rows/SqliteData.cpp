@@ -1,6 +1,7 @@
 #include "store/rows/SqliteData.h"
 
 #include "model/foundation/Exception.h"
+#include "model/platform/LargeBuffers.h"
 #include "model/values/MeasurementOrder.h"
 #include "store/engine/Savepoint.h"
 #include "store/rows/SqliteChannel.h"
@@ -30,9 +31,16 @@ bool equalSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
     return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
 }
 
+// Room beyond the blob in the block the database builds a row in (the row's other columns and
+// its header).
+constexpr std::size_t ROW_BLOCK_SLACK = std::size_t(64) << 10;
+
 // Rewrites a data row's blob with its stamps; the creation time only when one is given.
 void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant const* createdOn, QVariant const& updatedOn)
 {
+    // The database builds the row in a block of the blob's size; the first such block of a
+    // store's writes is fresh memory, faulted in with huge pages where the kernel has them.
+    adviseHugePagesForNextBlocks(std::size_t(blob.toByteArray().size()) + ROW_BLOCK_SLACK);
     SqliteStore::Query query = store.makeQuery(createdOn
             ? QStringLiteral("UPDATE data SET data = :data, createdOn = :createdOn, updatedOn = :updatedOn WHERE id = :id")
             : QStringLiteral("UPDATE data SET data = :data, updatedOn = :updatedOn WHERE id = :id"));
