@@ -225,6 +225,57 @@ TEST(LargeBuffers, WarmedHeapSpareTheCallerItsFirstTouch)
 #endif
 }
 
+// The resident size of this process, in KiB.
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray const& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// The blocks the heap hands out next (the page cache and rows of a store, allocated where this
+// code cannot advise them) lie on memory advised for huge pages, and the advice writes nothing.
+TEST(LargeBuffers, AdviceForTheNextHeapBlocksWritesNothing)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the C library's heap is not glibc's";
+#else
+    if (!kernelTakesHugePageAdvice())
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    keepFreedMemoryForReuse();
+    // Free memory of earlier tests (some of it advised) would take the blocks: given back first.
+    LargeBlock::releaseKept();
+    malloc_trim(0);
+    std::size_t const advised = std::size_t(16) << 20;
+    long const before = residentKiB();
+    adviseHugePagesForNextBlocks(advised);
+    EXPECT_LT(residentKiB() - before, 1024);
+
+    std::vector<char*> blocks;
+    for (std::size_t taken = 0; taken < advised / 2; taken += 64 * 1024)
+        blocks.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+    char* const row = static_cast<char*>(std::malloc(std::size_t(6) << 20));
+    EXPECT_TRUE(vmFlagsAt(blocks[blocks.size() / 2]).split(' ').contains("hg"));
+    EXPECT_TRUE(vmFlagsAt(row + (std::size_t(3) << 20)).split(' ').contains("hg"));
+    std::free(row);
+    for (char* block : blocks)
+        std::free(block);
+
+    // Small amounts are left alone.
+    malloc_trim(0);
+    adviseHugePagesForNextBlocks(std::size_t(1) << 20);
+    char* const small = static_cast<char*>(std::malloc(std::size_t(512) << 10));
+    EXPECT_FALSE(vmFlagsAt(small).split(' ').contains("hg"));
+    std::free(small);
+    releaseFreedMemory();
+#endif
+}
+
 TEST(LargeBuffers, LargeBlocksAreKeptForTheNextBlockThatFits)
 {
     LargeBlock::releaseKept();
