@@ -59,8 +59,17 @@ void keepFreedMemoryForReuse()
     keepFreedMemoryForReuse(KEPT_FREE_BYTES);
 }
 
+namespace {
+
+// Whether freed memory stays in the process now (keepFreedMemoryForReuse), until the heap is
+// trimmed by default again.
+std::atomic<bool> s_keepingFreed{false};
+
+} // namespace
+
 void keepFreedMemoryForReuse(std::size_t keptBytes)
 {
+    s_keepingFreed.store(true, std::memory_order_relaxed);
 #if defined(__GLIBC__)
     // Either setting also ends the library's adaptive thresholds: both are set.
     mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_BYTES));
@@ -78,6 +87,7 @@ std::atomic<int> s_releases{0};
 // 128 KiB goes back as it is freed.
 void trimHeapByDefault()
 {
+    s_keepingFreed.store(false, std::memory_order_relaxed);
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
@@ -143,7 +153,9 @@ void warmHeapInBackground(std::size_t bytes)
 void adviseHugePagesForNextBlocks(std::size_t bytes)
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && defined(__linux__)
-    if (bytes < LARGE_BUFFER_BYTES)
+    // A block freed while the heap is trimmed by default goes back to the system, and the
+    // advice with it.
+    if (bytes < LARGE_BUFFER_BYTES || !s_keepingFreed.load(std::memory_order_relaxed))
         return;
     void* const block = std::malloc(bytes);
     if (!block)
