@@ -31,9 +31,9 @@ bool equalSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
     return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
 }
 
-// Room beyond the blob in the block the database builds a row in (the row's other columns and
-// its header).
-constexpr std::size_t ROW_BLOCK_SLACK = std::size_t(64) << 10;
+// Advised beyond the blob: the row's other columns and header, and the huge page that the end of
+// the block the database builds the row in lies on (only whole huge pages are advised).
+constexpr std::size_t ROW_BLOCK_SLACK = std::size_t(2) << 20;
 
 // Rewrites a data row's blob with its stamps; the creation time only when one is given.
 void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant const* createdOn, QVariant const& updatedOn)
