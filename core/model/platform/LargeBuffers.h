@@ -80,6 +80,7 @@ void warmHeapInBackground(std::size_t bytes);
 // (glibc, no sanitizer), and for `bytes` of at least LARGE_BUFFER_BYTES; elsewhere nothing
 // happens. Nothing is written: the resident size grows only as the blocks are used.
 void adviseHugePagesForNextBlocks(std::size_t bytes);
+
 // Gives the memory that the process has freed back to the system: the kept large blocks (see
 // LargeBlock) and the free pages of the C library's heaps (or of the sanitizer's allocator, in a
 // sanitizer build); from then on the library trims its heap as it does by default. Called when an import, an export or a download is over, so that the process
