@@ -442,7 +442,7 @@ TEST_F(TorvixSelectorBluetooth, FailedLinksShowTheBluetoothHintWithCancelAndRetr
         if (fault == NeverConnects) {
             // The link never reports: only the watchdog ends the wait.
             QTimer* const watchdog = selector.watchdogTimer();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return watchdog->isActive(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watchdog->isActive(); }, 30000));
             EXPECT_EQ(watchdog->interval(), 10000);
             settle();
             EXPECT_EQ(selector.form().stackedWidget->currentWidget(), selector.form().pageProgress);

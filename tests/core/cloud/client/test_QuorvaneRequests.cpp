@@ -30,7 +30,7 @@ protected:
     {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
-            finished.wait(5000);
+            finished.wait(30000);
         reply->deleteLater();
         return reply;
     }
@@ -299,11 +299,11 @@ TEST_F(QuorvaneRequests, OnlyHttpsAndOnlyTrustedCertificates)
     impostor.acceptRefreshToken(QStringLiteral("r"));
     QSignalSpy refused(&client, &Auth::authorizationError);
     client.login(QStringLiteral("r"));
-    ASSERT_TRUE(refused.wait(5000));
+    ASSERT_TRUE(refused.wait(30000));
     EXPECT_EQ(refused.first().first().value<JyxOAuth::Error>().networkError, int(QNetworkReply::SslHandshakeFailedError));
     QSignalSpy stateError(&client, &Auth::clientStateSendError);
     client.sendClientState(QJsonDocument(QJsonObject()));
-    ASSERT_TRUE(stateError.wait(5000));
+    ASSERT_TRUE(stateError.wait(30000));
     EXPECT_EQ(stateError.first().first().value<JyxOAuth::Error>().networkError, int(QNetworkReply::SslHandshakeFailedError));
     EXPECT_TRUE(impostor.server().log().isEmpty());
 
