@@ -57,6 +57,8 @@ public:
     ~ChannelPlot() override;
 
     QPointer<QCPAxisRect> getAxisRect() const { return axisRect; }
+    // Samples the series REQUEST_DELAY_MS after the last change of the horizontal range.
+    QTimer* sampleRequestTimer() { return &requestTimer; }
     QCPAxis* bottomAxis() const;
     QCPAxis* leftAxis() const;
     QCPAxis* topAxis() const;

@@ -69,7 +69,7 @@ void Parser::ProgressReport::report(int progress)
         return;
     bool cancel = false;
     QMetaObject::invokeMethod(m_receiver, m_member, Qt::AutoConnection, Q_ARG(int, progress), Q_ARG(bool*, &cancel));
-    m_timer.restart();
+    m_last = now();
     if (cancel)
         throw ParsingCancelledException();
 }

@@ -99,7 +99,14 @@ public:
 
         bool isActive() const { return m_receiver && m_member; }
         // Whether the last report (or the construction) is PROGRESS_INTERVAL_MS old.
-        bool isDue() const { return isActive() && m_timer.elapsed() >= PROGRESS_INTERVAL_MS; }
+        bool isDue() const { return isActive() && now() - m_last >= PROGRESS_INTERVAL_MS; }
+        // Takes the time (ms, never going back) from the given clock instead of the steady
+        // clock, counting from now; for tests, which move the clock themselves.
+        void setClock(std::function<qint64()> clock)
+        {
+            m_clock = std::move(clock);
+            m_last = now();
+        }
         // Reports now.
         void report(int progress);
         // Reports when due.
@@ -110,9 +117,13 @@ public:
         }
 
     private:
+        qint64 now() const { return m_clock ? m_clock() : m_timer.elapsed(); }
+
         QObject* m_receiver;
         char const* m_member;
-        QElapsedTimer m_timer;
+        QElapsedTimer m_timer; // started at construction
+        std::function<qint64()> m_clock;
+        qint64 m_last = 0; // of the last report (or the construction)
     };
 
     // A file through which parsers read. Every read, write or seek that moves data or succeeds
@@ -138,6 +149,8 @@ public:
         // reading parts of it): the position reached there (at most the size) is reported where
         // it is past this handle's own.
         void reportProgressIfDue(qint64 position);
+        // See ProgressReport::setClock.
+        void setProgressClock(std::function<qint64()> clock) { m_report.setClock(std::move(clock)); }
 
     protected:
         qint64 readData(char* data, qint64 maxSize) override;

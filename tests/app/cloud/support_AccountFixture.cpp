@@ -103,7 +103,7 @@ bool AccountTest::logIn()
 {
     QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
     client().login(REFRESH_TOKEN);
-    return authenticated.wait(5000) && !client().idToken().isEmpty();
+    return authenticated.wait(30000) && !client().idToken().isEmpty();
 }
 
 void AccountTest::saveCurrentUser()

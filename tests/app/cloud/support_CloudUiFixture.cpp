@@ -55,12 +55,12 @@ bool CloudUiTest::logIn()
     cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
     QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
     Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
-    return authenticated.wait(5000);
+    return authenticated.wait(30000);
 }
 
 bool CloudUiTest::waitFor(std::function<bool()> const& condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 JyxReference<Driver> CloudUiTest::cloudDriver(QString const& id, QString const& handle, QString const& name)

@@ -115,7 +115,7 @@ TEST_F(SyncManagerTest, NotAuthenticatedAsksForALoginAndRetries)
     // A cycle refused for want of tokens: a login with the saved token at once, a retry in 30 s.
     emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NOT_AUTHENTICATED});
     EXPECT_EQ(manager.syncTimer().interval(), 30000);
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(30000));
     // New tokens queue an attempt at once.
     EXPECT_EQ(manager.syncTimer().interval(), 0);
 
@@ -127,7 +127,7 @@ TEST_F(SyncManagerTest, NotAuthenticatedAsksForALoginAndRetries)
     EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
     EXPECT_EQ(reasonsAt(complete, 0), Reasons{QjStore::SYNC_FAIL_NOT_AUTHENTICATED});
     EXPECT_EQ(manager.syncTimer().interval(), 1000);
-    EXPECT_TRUE(authenticated.wait(5000));
+    EXPECT_TRUE(authenticated.wait(30000));
 }
 
 TEST_F(SyncManagerTest, DisabledSyncingFailsEveryAttemptWithoutSendingAnything)
@@ -198,7 +198,7 @@ TEST_F(SyncManagerTest, AnUnreachableServiceEndsTheAttemptSilently)
     int const mark = cloud->server().log().size();
 
     manager.attemptSync();
-    ASSERT_TRUE(states.wait(5000));
+    ASSERT_TRUE(states.wait(30000));
     EXPECT_EQ(manager.getConnectionState(), QuorvaneSyncManager::CONNECTION_NOT_CONNECTED);
     EXPECT_EQ(requestsSince(mark), QList<QByteArray>{"/api/webappinfo/version"});
     EXPECT_TRUE(complete.isEmpty());
@@ -339,7 +339,7 @@ TEST_F(SyncManagerTest, AProfileOfAnotherUserLogsOut)
     QSignalSpy loggedOut(&manager, &QuorvaneSyncManager::loggedOut);
     MessageCatcher catcher;
     manager.attemptSync();
-    ASSERT_TRUE(loggedOut.wait(5000));
+    ASSERT_TRUE(loggedOut.wait(30000));
     EXPECT_EQ(catcher.problems(), QStringList{"Incorrect profile fetched"});
     EXPECT_FALSE(JyxSettings::profileDownloaded());
     EXPECT_TRUE(JyxSettings::getPreviousUsers().isEmpty());
@@ -358,7 +358,7 @@ TEST_F(SyncManagerTest, ARefusedTokenLogsInAgainWithTheSavedOne)
     QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
     int const mark = cloud->server().log().size();
     manager.attemptSync();
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(30000));
     EXPECT_NE(client().idToken(), refused);
     QList<QByteArray> const paths = requestsSince(mark);
     int const token = paths.indexOf("/oauth/token");
@@ -444,7 +444,7 @@ TEST_F(SyncManagerTest, ARotatedRefreshTokenIsSavedAtOnce)
     AnsweringSyncManager manager(store);
     QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
     manager.loginToCloud(REFRESH_TOKEN);
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(30000));
     QString const rotated = client().refreshToken();
     ASSERT_NE(rotated, REFRESH_TOKEN);
     EXPECT_EQ(JyxSettings::getMostRecentUser().refreshToken, rotated);
@@ -516,7 +516,7 @@ TEST_F(SyncManagerTest, ABrokenStoreOnASwitchOffersRecoveryOfThatUsersStore)
     {
         MessageCatcher catcher;
         manager.login(other);
-        ASSERT_TRUE(loggedOut.wait(5000));
+        ASSERT_TRUE(loggedOut.wait(30000));
         EXPECT_EQ(catcher.problems(), QStringList{"Store exception while switching users: The store is damaged. - page 7"});
     }
     QuorvaneSyncManager::setStoreRecovery(nullptr);

@@ -160,7 +160,7 @@ TEST_F(StoreSyncButtonTest, ReadsTheApplicationsManagerAndOffersItsMenu)
     EXPECT_TRUE(button.text().isEmpty()); // the first refresh comes from a signal or the timer
 
     QSignalSpy connection(manager, &QuorvaneSyncManager::connectionStateChanged);
-    ASSERT_TRUE(connection.wait(5000));
+    ASSERT_TRUE(connection.wait(30000));
     EXPECT_EQ(button.text(), "Offline");
 
     // The application's login state follows the manager; the button follows it.

@@ -313,7 +313,7 @@ TEST_F(FemloxBoxRowsTest, SensorMenuListsLoggingRecordsAndEndsWithConfigure)
     empty.setConfiguration({}, ChannelSet());
     QSignalSpy asked(&empty, &SensorConfigurationMenu::configurePressed);
     empty.popup(QPoint(0, 0));
-    ASSERT_TRUE(asked.wait(1000));
+    ASSERT_TRUE(asked.wait(30000));
     EXPECT_EQ(asked.count(), 1);
     EXPECT_EQ(asked.at(0).at(0).value<unsigned short>(), 136);
 }

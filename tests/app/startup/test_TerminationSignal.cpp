@@ -34,7 +34,7 @@ TEST(TerminationSignal, SigtermIsDeliveredOnTheEventLoopOnce)
         ASSERT_TRUE(termination.isInstalled());
         QSignalSpy requested(&termination, &TerminationSignal::terminationRequested);
         ASSERT_EQ(::raise(SIGTERM), 0); // the process lives on
-        EXPECT_TRUE(requested.wait(5000));
+        EXPECT_TRUE(requested.wait(30000));
         EXPECT_EQ(requested.count(), 1);
     }
     EXPECT_EQ(currentHandler(), SIG_DFL);

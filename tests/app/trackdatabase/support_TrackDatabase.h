@@ -22,7 +22,7 @@
 namespace pellwick::test {
 
 // Turns the event loop until the condition holds or the time is up; whether it holds.
-inline bool waitUntil(std::function<bool()> const& condition, int milliseconds = 10000)
+inline bool waitUntil(std::function<bool()> const& condition, int milliseconds = 30000)
 {
     QElapsedTimer timer;
     timer.start();

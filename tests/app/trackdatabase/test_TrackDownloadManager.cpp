@@ -266,11 +266,16 @@ TEST_F(TrackDownloadManagerTest, AtMostFourDownloadsRunAtOnce)
     TrackDownloadManager manager(store->getTrackLayouts(), nullptr, endpointOf(server));
     QSignalSpy downloaded(&manager, &TrackDownloadManager::trackDownloaded);
     QSignalSpy finished(&manager, &TrackDownloadManager::finished);
+    // What the service had seen when the first track came (each is held back 1.5 s): a fifth
+    // download at once would have been asked for long before.
+    int seenAtFirstTrack = -1;
+    QObject::connect(&manager, &TrackDownloadManager::trackDownloaded, [&] {
+        if (seenAtFirstTrack < 0)
+            seenAtFirstTrack = server.requests().size();
+    });
     ASSERT_TRUE(manager.fetch());
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 5; }));
-    waitUntil([] { return false; }, 300);
-    EXPECT_EQ(downloaded.size(), 0);
-    EXPECT_EQ(server.requests().size(), 5); // the list and four tracks
+    ASSERT_TRUE(waitUntil([&] { return seenAtFirstTrack >= 0; }));
+    EXPECT_EQ(seenAtFirstTrack, 5); // the list and four tracks
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
     EXPECT_EQ(downloaded.size(), 6);
     EXPECT_EQ(server.requests().size(), 7);

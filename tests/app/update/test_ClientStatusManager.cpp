@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -25,16 +26,20 @@ struct Outcome
     QList<QVariant> arguments;
 };
 
-// Sends one request for "updateCheck" and waits for its one signal.
+// Sends one request for "updateCheck" and waits for its signal and for the end of its reply, after
+// which nothing else can follow.
 Outcome ask(ClientStatusManager& client)
 {
     QSignalSpy ok(&client, &ClientStatusManager::clientOk);
     QSignalSpy needs(&client, &ClientStatusManager::clientNeedsUpdate);
     QSignalSpy unknown(&client, &ClientStatusManager::clientStatusUnknown);
     client.requestClientStatus(QStringLiteral("updateCheck"));
-    for (int i = 0; i < 100 && ok.size() + needs.size() + unknown.size() == 0; ++i)
-        QTest::qWait(50);
-    QTest::qWait(20); // nothing else follows
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ok.size() + needs.size() + unknown.size() > 0
+                && client.network()->findChildren<QNetworkReply*>().isEmpty();
+        },
+        30000));
     Outcome outcome{ok.size(), needs.size(), unknown.size(), {}};
     for (QSignalSpy* spy : {&ok, &needs, &unknown})
         if (!spy->isEmpty())

@@ -104,12 +104,12 @@ protected:
     {
         QSignalSpy spy(&manager, &UpdateManager::stateChanged);
         manager.checkForUpdate();
-        for (int i = 0; i < 200; ++i) {
-            UpdateManager::State const state = manager.state();
-            if (state != UpdateManager::Checking && state != UpdateManager::Downloading)
-                break;
-            QTest::qWait(25);
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&manager] {
+                UpdateManager::State const state = manager.state();
+                return state != UpdateManager::Checking && state != UpdateManager::Downloading;
+            },
+            30000));
         QList<int> states;
         for (QList<QVariant> const& arguments : spy)
             states.append(arguments.first().value<UpdateManager::State>());

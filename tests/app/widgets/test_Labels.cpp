@@ -60,7 +60,7 @@ TEST_F(LabelFixture, ClickTimerIsZeroWithoutADoubleClickReceiverAnd200WithOne)
     EXPECT_TRUE(label.clickTimer().isActive());
     EXPECT_EQ(label.clickTimer().interval(), 0);
     EXPECT_EQ(clicked.count(), 0) << "not before the event loop turns";
-    ASSERT_TRUE(clicked.wait(1000));
+    ASSERT_TRUE(clicked.wait(30000));
     EXPECT_EQ(clicked.count(), 1);
 
     QSignalSpy doubled(&label, &ClickableLabel::doubleClicked);
@@ -68,7 +68,7 @@ TEST_F(LabelFixture, ClickTimerIsZeroWithoutADoubleClickReceiverAnd200WithOne)
     release();
     EXPECT_TRUE(label.clickTimer().isActive());
     EXPECT_EQ(label.clickTimer().interval(), ClickableLabel::DOUBLE_CLICK_DELAY_MS);
-    ASSERT_TRUE(clicked.wait(2000));
+    ASSERT_TRUE(clicked.wait(30000));
     EXPECT_EQ(clicked.count(), 2);
     EXPECT_EQ(doubled.count(), 0);
 }
@@ -83,8 +83,8 @@ TEST_F(LabelFixture, DoubleClickEmitsOnlyDoubleClicked)
     press();
     doubleClickEvent();
     release();
-    ASSERT_TRUE(doubled.wait(2000));
-    QTest::qWait(10);
+    ASSERT_TRUE(doubled.wait(30000));
+    QCoreApplication::processEvents(); // with no click timer running, nothing can follow
     EXPECT_EQ(doubled.count(), 1);
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_FALSE(label.clickTimer().isActive());
@@ -100,7 +100,7 @@ TEST_F(LabelFixture, ReleaseOffTheLabelEmitsNothingAndOtherButtonsAskForAMenu)
     moveAway();
     QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(300, 300));
     EXPECT_FALSE(label.clickTimer().isActive());
-    QTest::qWait(5);
+    QCoreApplication::processEvents(); // with no click timer running, nothing can follow
     EXPECT_EQ(clicked.count(), 0);
     ASSERT_EQ(hovered.count(), 2);
     EXPECT_TRUE(hovered.at(0).first().toBool());

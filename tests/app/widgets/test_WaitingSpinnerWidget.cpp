@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 TEST(WaitingSpinnerWidget, StartsHiddenWithTheDefaultGeometryAndInterval)
 {
@@ -43,7 +44,18 @@ TEST(WaitingSpinnerWidget, StartCentresDisablesAndStepsStopRestores)
     EXPECT_FALSE(parent.isEnabled());
     EXPECT_EQ(spinner.pos(), QPoint(201 / 2 - 20, 101 / 2 - 20));
     EXPECT_EQ(spinner.currentCounter(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(spinner.currentCounter() >= 2, 2000);
+    // Each step of the widget's timer moves the bright bar one line on, round the ring. No event
+    // loop runs here, so the steps are the test's own.
+    QTimer* const steps = spinner.findChild<QTimer*>();
+    ASSERT_TRUE(steps);
+    EXPECT_TRUE(steps->isActive());
+    EXPECT_EQ(steps->interval(), spinner.timerInterval());
+    QMetaObject::invokeMethod(steps, "timeout");
+    QMetaObject::invokeMethod(steps, "timeout");
+    EXPECT_EQ(spinner.currentCounter(), 2);
+    for (int i = 2; i < spinner.numberOfLines(); ++i)
+        QMetaObject::invokeMethod(steps, "timeout");
+    EXPECT_EQ(spinner.currentCounter(), 0);
 
     spinner.setNumberOfLines(12);
     EXPECT_EQ(spinner.currentCounter(), 0);

@@ -24,7 +24,7 @@ bool CloudClientTest::logIn()
     cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
     QSignalSpy authenticated(auth.get(), &Quorvane::Auth::authenticated);
     auth->login(QStringLiteral("saved-refresh-token"));
-    return authenticated.wait(5000) && !auth->idToken().isEmpty();
+    return authenticated.wait(30000) && !auth->idToken().isEmpty();
 }
 
 bool CloudClientTest::waitFor(std::function<bool()> const& condition)

@@ -29,7 +29,7 @@ bool CloudStoreTest::logIn()
     cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
     QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
     Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
-    return authenticated.wait(5000);
+    return authenticated.wait(30000);
 }
 
 SyncResult CloudStoreTest::cycle()

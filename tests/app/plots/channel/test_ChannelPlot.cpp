@@ -7,8 +7,12 @@
 #include "plots/base/JyxGraph.h"
 #include "plots/base/JyxGrid.h"
 
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -251,15 +255,35 @@ TEST(ChannelPlot, ABurstOfRangeChangesSamplesOnceAfter500ms)
     rows.build(0, {view});
     ChannelPlot* row = rows.row();
     row->setSyncingAxes(true);
+    QTimer* const timer = row->sampleRequestTimer();
     int const asked = view->valueRequests;
-    for (int i = 0; i < 5; ++i) {
+
+    // No event loop runs during the burst, so the timer cannot end within it.
+    row->setHorizontalRange(QCPRange(10, 50));
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), ChannelPlot::REQUEST_DELAY_MS);
+    EXPECT_TRUE(timer->isSingleShot());
+    // Every change starts the wait anew: after a pause, a change leaves the whole delay to run
+    // from that change. Without the restart at most the delay less the pause (plus the timer's
+    // slack) would be left, whatever the load; measured from just before the change, the restart
+    // leaves at least the delay less the time since then, whatever the load.
+    QThread::msleep(300);
+    for (int i = 1; i < 5; ++i) {
+        QElapsedTimer sinceChange;
+        sinceChange.start();
         row->setHorizontalRange(QCPRange(10 + i, 50 + i));
-        QTest::qWait(50);
+        int const left = timer->remainingTime();
+        qint64 const taken = sinceChange.elapsed();
+        ASSERT_TRUE(timer->isActive()) << i;
+        EXPECT_GE(left + taken, ChannelPlot::REQUEST_DELAY_MS - 30) << i;
     }
-    QTest::qWait(300);
-    EXPECT_EQ(view->valueRequests, asked) << "still within 500 ms of the last change";
-    QTest::qWait(400);
+    EXPECT_EQ(view->valueRequests, asked) << "nothing sampled before the timer ends";
+
+    fireNow(timer);
     EXPECT_EQ(view->valueRequests, asked + 3) << "one sampling: before, inside and after the range";
+    EXPECT_FALSE(timer->isActive());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->valueRequests, asked + 3);
 }
 
 // Labels of the value axis of a row of the given height over the given range.

@@ -70,6 +70,12 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Waits until every reply of the network has ended and was deleted.
+    static bool noRepliesLeft()
+    {
+        return QTest::qWaitFor([] { return getNetwork()->findChildren<QNetworkReply*>().isEmpty(); }, 30000);
+    }
+
     QString cacheFile(MapPlot const& p) const
     {
         return MapPlot::getCacheFileName(p.scaleBoundingRectForGpsQuery().first);
@@ -94,8 +100,11 @@ TEST_F(MapImageTest, RequestSendsTheBoxAsWestSouthEastNorth)
 {
     server.behaviour.delayMs = 200;
     addCircuits(*plot, {circuit}, 60, true);
-    // The owner switching the image on after the batch keeps the running request.
-    QTest::qWait(50);
+    // The owner switching the image on after the batch keeps the running request. The server
+    // answers from this thread's event loop, so none runs between the request's arrival and the
+    // switch: the answer cannot come first.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !server.targets.isEmpty(); }, 30000));
+    ASSERT_TRUE(plot->isImageRequestRunning());
     plot->enableGpsImage(true);
     waitForRequest(*plot);
     EXPECT_TRUE(plot->getGpsImageItem());
@@ -260,7 +269,9 @@ TEST_F(MapImageTest, OnlyTheLatestRequestPlacesAnImage)
     QString const firstFile = cacheFile(*plot);
     addCircuits(*plot, {other}, 60, true);
     waitForRequest(*plot);
-    QTest::qWait(400);
+    // The first reply has ended too, and had its chance to place its image.
+    ASSERT_TRUE(noRepliesLeft());
+    EXPECT_EQ(server.targets.size(), 2);
     EXPECT_TRUE(plot->getGpsImageItem());
     EXPECT_TRUE(QFile::exists(cacheFile(*plot)));
     EXPECT_FALSE(QFile::exists(firstFile));
@@ -281,11 +292,10 @@ TEST_F(MapImageTest, OnlyTheLatestRequestPlacesAnImage)
         ASSERT_TRUE(plot->isImageRequestRunning());
         QString const file = cacheFile(*plot);
         stop();
-        QTest::qWait(500);
+        // The late reply ends (answered or stopped) and goes.
+        ASSERT_TRUE(noRepliesLeft());
         EXPECT_FALSE(plot->getGpsImageItem());
         EXPECT_FALSE(QFile::exists(file));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(getNetwork()->findChildren<QNetworkReply*>().isEmpty());
     }
 }
 

@@ -88,7 +88,8 @@ TEST_F(MapPlotTest, ResizeRefitsAndKeepsTheUsersZoom)
     double const base = plot->getBaseScale();
     plot->setCurrentScale(3 * base);
     plot->resize(600, 450);
-    QTest::qWait(20);
+    // The refit comes on a later turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->getBaseScale() != base; }, 30000));
     double const newBase = plot->getBaseScale();
     EXPECT_GT(newBase, base * 1.2);
     EXPECT_NEAR(plot->getCurrentScale(), 3 * base, 1e-6 * base);
@@ -96,7 +97,7 @@ TEST_F(MapPlotTest, ResizeRefitsAndKeepsTheUsersZoom)
     // Still at the fitted scale: a resize simply refits.
     plot->zoomToCompleteLap();
     plot->resize(400, 300);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->getBaseScale() != newBase; }, 30000));
     EXPECT_NEAR(plot->getCurrentScale(), plot->getBaseScale(), 1e-9);
     EXPECT_NEAR(plot->getBaseScale(), base, 1e-6 * base);
 }

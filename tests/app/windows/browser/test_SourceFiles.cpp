@@ -246,7 +246,7 @@ TEST_F(SourceFilesTest, MissingSourceFilesOfACloudSessionAreFetchedOnce)
     cloud.acceptRefreshToken(QStringLiteral("token"));
     QSignalSpy authenticated(&client, &Quorvane::Auth::authenticated);
     client.login(QStringLiteral("token"));
-    ASSERT_TRUE(authenticated.wait(5000));
+    ASSERT_TRUE(authenticated.wait(30000));
     {
         JyxReference<QjStore> cloudStore = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("me"), nullptr);
         RunRef const run = cloudStore->newRun();

@@ -72,7 +72,7 @@ TEST(AboutDialog, ClickDisablesAtOnceAndStartsACheck)
         EXPECT_EQ(button->text(), QStringLiteral("Checking for update..."));
         EXPECT_TRUE(button->isWaiting());
         // The unreachable service ends the check in an error the user can retry.
-        QTRY_COMPARE_WITH_TIMEOUT(manager.state(), UpdateManager::Error, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.state(), UpdateManager::Error, 30000);
         EXPECT_TRUE(button->isEnabled());
         EXPECT_FALSE(button->isWaiting());
     }

@@ -18,6 +18,7 @@
 
 #include <QDialogButtonBox>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -48,10 +49,8 @@ protected:
     {
         auto* connection = new TorvixUSBConnection(peer.portName());
         connection->connect();
-        QElapsedTimer timer;
-        timer.start();
-        while (connection->getState() != TorvixConnection::Connected && timer.elapsed() < 5000)
-            QTest::qWait(10);
+        EXPECT_TRUE(
+            QTest::qWaitFor([connection] { return connection->getState() == TorvixConnection::Connected; }, 30000));
         connection->authenticate(TORVIX_DEFAULT_PASSWORD);
         EXPECT_EQ(connection->getState(), TorvixConnection::Authenticated);
         EXPECT_EQ(chooseAllRuns(*connection), 2);
@@ -66,11 +65,8 @@ protected:
     }
     static bool showingError(TorvixDownloadDialog const& dialog)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (dialog.form().stackedWidget->currentWidget() != dialog.form().pageError && timer.elapsed() < 10000)
-            QTest::qWait(10);
-        return dialog.form().stackedWidget->currentWidget() == dialog.form().pageError;
+        return QTest::qWaitFor(
+            [&dialog] { return dialog.form().stackedWidget->currentWidget() == dialog.form().pageError; }, 30000);
     }
 };
 
@@ -159,11 +155,11 @@ TEST_F(TorvixDownload, CancelInTheMiddleStopsTheThreadAndLeavesNoFolder)
     QList<Torvix::RunSummary> runs;
     QPointer<TorvixConnection> connection = authenticated(peer, &runs);
     TorvixDownloadDialog dialog(TorvixAddress(), connection, runs, nullptr);
+    // Cancel right after the first move of the bar: waiting for it signal by signal, not by
+    // looks now and then between which the paced download could end.
+    QSignalSpy moved(dialog.form().progressBar, &QProgressBar::valueChanged);
     dialog.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (dialog.form().progressBar->value() <= 0 && timer.elapsed() < 10000)
-        QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !moved.isEmpty() && moved.last().first().toInt() > 0; }, 30000));
     ASSERT_GT(dialog.form().progressBar->value(), 0);
     ASSERT_TRUE(dialog.getThread()->isRunning());
     saveScreenshot(&dialog, QStringLiteral("torvix-download"));
@@ -171,10 +167,7 @@ TEST_F(TorvixDownload, CancelInTheMiddleStopsTheThreadAndLeavesNoFolder)
     dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
     EXPECT_TRUE(dialog.getDownloadDirectory().isEmpty());
     // Joined at once, or (a read already waiting for its time-out on a loaded machine) soon after.
-    timer.restart();
-    while (dialog.getThread()->isRunning() && timer.elapsed() < 10000)
-        QTest::qWait(10);
-    EXPECT_FALSE(dialog.getThread()->isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.getThread()->isRunning(); }, 30000));
     settle();
     EXPECT_TRUE(tempEntries().isEmpty());
 }
@@ -284,11 +277,7 @@ TEST_F(TorvixDownload, ReadIgnoringCloseNeitherFreezesTheWindowNorOutlivesItsThr
         dialog.setCloseWait(20);
         dialog.show();
         thread = dialog.getThread();
-        QElapsedTimer timer;
-        timer.start();
-        while (stuck->reads < stuck->stickAt && timer.elapsed() < 10000)
-            QTest::qWait(5);
-        ASSERT_GE(stuck->reads, stuck->stickAt);
+        ASSERT_TRUE(QTest::qWaitFor([stuck] { return stuck->reads >= stuck->stickAt; }, 30000));
         settle(); // what the connection reported before it got stuck
         // Cancel comes back after the bounded wait, the read still going on.
         dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
@@ -298,10 +287,7 @@ TEST_F(TorvixDownload, ReadIgnoringCloseNeitherFreezesTheWindowNorOutlivesItsThr
     // The thread outlives the dialog, then goes with the connection once the read ends.
     ASSERT_TRUE(thread);
     stuck->released = true;
-    QElapsedTimer timer;
-    timer.start();
-    while ((thread || !gone) && timer.elapsed() < 20000)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !thread && gone; }, 30000));
     EXPECT_TRUE(gone);
     EXPECT_FALSE(thread);
     settle();

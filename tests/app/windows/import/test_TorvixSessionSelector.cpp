@@ -88,20 +88,14 @@ protected:
         ImportFixture::TearDown();
     }
 public:
-    static bool showingPage(TorvixSessionSelector const& selector, QWidget* page, int timeoutMs)
+    // Waits for a page that stays until someone acts (sessions, pass code, error).
+    static bool showingPage(TorvixSessionSelector const& selector, QWidget* page)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (selector.form().stackedWidget->currentWidget() != page && timer.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return selector.form().stackedWidget->currentWidget() == page;
+        return QTest::qWaitFor([&] { return selector.form().stackedWidget->currentWidget() == page; }, 30000);
     }
 
 protected:
-    static bool showing(TorvixSessionSelector const& selector, QWidget* page, int timeoutMs = 8000)
-    {
-        return showingPage(selector, page, timeoutMs);
-    }
+    static bool showing(TorvixSessionSelector const& selector, QWidget* page) { return showingPage(selector, page); }
     static void clickRow(TorvixSessionSelector& selector, int row)
     {
         QTableWidget* table = selector.form().tableSessions;
@@ -393,9 +387,9 @@ protected:
         SecretStore::install(nullptr);
         ImportFixture::TearDown();
     }
-    static bool showing(TorvixSessionSelector const& selector, QWidget* page, int timeoutMs = 8000)
+    static bool showing(TorvixSessionSelector const& selector, QWidget* page)
     {
-        return TorvixSelector::showingPage(selector, page, timeoutMs);
+        return TorvixSelector::showingPage(selector, page);
     }
     static QByteArray settingsFile()
     {
@@ -448,14 +442,14 @@ TEST_F(TorvixSelectorBluetooth, FailedLinksShowTheBluetoothHintWithCancelAndRetr
         if (fault == NeverConnects) {
             // The link never reports: only the watchdog ends the wait.
             QTimer* const watchdog = selector.watchdogTimer();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return watchdog->isActive(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return watchdog->isActive(); }, 30000));
             EXPECT_EQ(watchdog->interval(), 10000);
             settle();
             EXPECT_EQ(selector.form().stackedWidget->currentWidget(), selector.form().pageProgress);
             ASSERT_TRUE(watchdog->isActive());
             fireNow(watchdog);
         }
-        ASSERT_TRUE(showing(selector, selector.form().pageError, 5000));
+        ASSERT_TRUE(showing(selector, selector.form().pageError));
         EXPECT_TRUE(selector.form().textError->toPlainText().contains("Bluetooth mode"));
         EXPECT_TRUE(selector.cancelButton());
         EXPECT_TRUE(selector.retryButton());

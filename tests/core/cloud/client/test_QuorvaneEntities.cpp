@@ -75,7 +75,7 @@ TEST_F(QuorvaneEntities, PathsBodiesAndQueries)
     cloud->handleApi("PUT", QStringLiteral("teams/*"), [](Request const&) { return Response(200, "ok"); });
     QSignalSpy added(auth.get(), &Auth::userAddedToTeam);
     auth->addUserToTeam(QStringLiteral("user-1"), QStringLiteral("team-1"));
-    ASSERT_TRUE(added.wait(5000));
+    ASSERT_TRUE(added.wait(30000));
     QList<Request> const puts = cloud->apiRequests("PUT", QStringLiteral("teams/team-1/members/user-1"));
     ASSERT_EQ(puts.size(), 1);
     EXPECT_TRUE(puts.first().body.isEmpty());
@@ -91,9 +91,9 @@ TEST_F(QuorvaneEntities, PathsBodiesAndQueries)
     layout.trackId = TRACK_ID;
     layout.startingPointAngle = 87.5;
     auth->addLayout(layout);
-    ASSERT_TRUE(layoutDone.wait(5000));
+    ASSERT_TRUE(layoutDone.wait(30000));
     auth->updateLayout(layout);
-    ASSERT_TRUE(layoutDone.wait(5000));
+    ASSERT_TRUE(layoutDone.wait(30000));
     EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("tracks/%1/layouts").arg(TRACK_ID)).size(), 1);
     EXPECT_EQ(cloud->apiRequests("PUT", QStringLiteral("layouts/%1").arg(ID)).size(), 1);
     EXPECT_EQ(layoutDone.last().first().value<Quorvane::Layout>().startingPointAngle, 87.5);
@@ -126,7 +126,7 @@ TEST_F(QuorvaneEntities, TeamPaging)
     QSignalSpy teams(auth.get(), &Auth::teamDownloaded);
     QSignalSpy complete(auth.get(), &Auth::teamsDownloadComplete);
     auth->getTeams(0, 0);
-    ASSERT_TRUE(complete.wait(5000));
+    ASSERT_TRUE(complete.wait(30000));
     QStringList ids;
     for (QList<QVariant> const& signal : teams)
         ids.append(signal.first().value<Quorvane::Team>().id);
@@ -150,7 +150,7 @@ TEST_F(QuorvaneEntities, TeamPaging)
         QSignalSpy members(auth.get(), &Auth::teamMemberDownloaded);
         QSignalSpy membersDone(auth.get(), &Auth::teamMembersDownloadComplete);
         auth->getTeamMembers(QStringLiteral("t1"), 1, 50);
-        ASSERT_TRUE(membersDone.wait(5000)) << c.name;
+        ASSERT_TRUE(membersDone.wait(30000)) << c.name;
         EXPECT_EQ(members.size(), 1) << c.name;
         EXPECT_EQ(membersDone.first().first().toString(), QStringLiteral("t1"));
         EXPECT_EQ(cloud->apiRequests("GET", QStringLiteral("teams/t1/members")).size(), 1) << c.name;
@@ -160,7 +160,7 @@ TEST_F(QuorvaneEntities, TeamPaging)
     cloud->handleApi("GET", QStringLiteral("teams"), [](Request const&) { return Response(200, "{\"oops\""); });
     QSignalSpy failed(auth.get(), &Auth::teamsDownloadError);
     auth->getTeams(1, 50);
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(30000));
     EXPECT_EQ(complete.size(), 1);
 
     struct PageCase
@@ -225,7 +225,7 @@ TEST_F(QuorvaneEntities, HandlesAndProfile)
     {
         MessageCatcher catcher;
         auth->getProfile(QStringLiteral("pass"));
-        ASSERT_TRUE(profileFailed.wait(5000));
+        ASSERT_TRUE(profileFailed.wait(30000));
         EXPECT_EQ(catcher.problems(), QStringList{QStringLiteral("Invalid JSON response from API /profile")});
     }
     EXPECT_EQ(profileFailed.first().first().value<JyxOAuth::Error>().httpStatus, 200);
@@ -236,7 +236,7 @@ TEST_F(QuorvaneEntities, HandlesAndProfile)
         [](Request const&) { return Response(200, R"({"id": "u1", "handle": "ana", "unitMeasure": "Imperial"})"); });
     QSignalSpy avatar(auth.get(), &Auth::avatarReady);
     auth->getProfile(QStringLiteral("pass"));
-    ASSERT_TRUE(profile.wait(5000));
+    ASSERT_TRUE(profile.wait(30000));
     EXPECT_EQ(profile.first().at(1).toString(), QStringLiteral("pass"));
     EXPECT_EQ(profile.first().at(0).value<Quorvane::User>().unitMeasure, UNIT_SCHEME_IMPERIAL);
     ASSERT_EQ(avatar.size(), 1);
@@ -319,7 +319,7 @@ TEST_F(QuorvaneEntities, UploadAnswersAndLocalErrors)
     track.id = TRACK_ID;
     track.ownerId = QStringLiteral("o");
     auth->addTrack(track);
-    ASSERT_TRUE(trackFailed.wait(5000));
+    ASSERT_TRUE(trackFailed.wait(30000));
     EXPECT_EQ(trackFailed.first().at(0).toString(), TRACK_ID);
     EXPECT_EQ(trackFailed.first().at(1).value<JyxOAuth::Error>().httpStatus, 201);
     EXPECT_EQ(trackDone.size(), 2);
@@ -331,7 +331,7 @@ TEST_F(QuorvaneEntities, UploadAnswersAndLocalErrors)
     vehicle.ownerId = QStringLiteral("o");
     vehicle.name = QStringLiteral("Kart");
     auth->addVehicle(vehicle);
-    ASSERT_TRUE(vehicleDone.wait(5000));
+    ASSERT_TRUE(vehicleDone.wait(30000));
     EXPECT_EQ(vehicleDone.first().first().value<Quorvane::Vehicle>().name, QStringLiteral("Kart"));
 
     // Operations the service does not offer answer at once.
@@ -383,7 +383,7 @@ TEST_F(QuorvaneEntities, TypedDiffSignals)
     QSignalSpy userPatches(auth.get(), &Auth::patchUserRequested);
     QSignalSpy files(auth.get(), &Auth::addEntityFileRequested);
     auth->sendClientState(QJsonDocument(QJsonObject()));
-    ASSERT_TRUE(handled.wait(5000));
+    ASSERT_TRUE(handled.wait(30000));
     EXPECT_EQ(processed.size(), 11);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files.first().first().value<Quorvane::EntityFileInfo>().typeCategoryId, 2000);

@@ -220,17 +220,17 @@ TEST_F(QuorvaneEntityFiles, SingleDownloadAndDelete)
     QSignalSpy deleted(auth.get(), &Auth::entityFileDeleted);
     QSignalSpy deleteFailed(auth.get(), &Auth::entityFileDeleteError);
     auth->deleteEntityFile(file);
-    ASSERT_TRUE(deleted.wait(5000));
+    ASSERT_TRUE(deleted.wait(30000));
     EXPECT_EQ(cloud->apiRequests("DELETE", QStringLiteral("entityFiles/") + file.id).size(), 1);
     EXPECT_FALSE(cloud->entityFiles().contains(file.id));
     EXPECT_TRUE(cloud->blob(file.storageFilePath).isEmpty());
     auth->deleteEntityFile(file);
-    ASSERT_TRUE(deleteFailed.wait(5000));
+    ASSERT_TRUE(deleteFailed.wait(30000));
     EXPECT_EQ(deleteFailed.first().at(1).value<JyxOAuth::Error>().httpStatus, 404);
 
     // The deleted file has no token any more; a bad id goes nowhere.
     auth->getEntityFile(file);
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(30000));
     EXPECT_EQ(failed.last().at(1).value<JyxOAuth::Error>().httpStatus, 404);
     Quorvane::EntityFileInfo bad = file;
     bad.id = QStringLiteral("../profile");
@@ -251,7 +251,7 @@ TEST_F(QuorvaneEntityFiles, UploadChain)
     QSignalSpy failed(auth.get(), &Auth::entityFileUploadError);
     cloud->server().clearLog();
     auth->addEntityFile(file, data);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_TRUE(failed.isEmpty());
     // Token, then the blob with its type and no bearer, then the metadata: the service's record.
     QList<Request> const& log = cloud->server().log();

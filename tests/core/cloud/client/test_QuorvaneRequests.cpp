@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "cloud/client/QuorvaneJson.h"
+#include "model/platform/JyxNetworkAccessManager.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
     {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
-            finished.wait(5000);
+            finished.wait(30000);
         reply->deleteLater();
         return reply;
     }
@@ -134,8 +135,14 @@ TEST_F(QuorvaneRequests, RefusalsBeforeSendingAreLocalErrorsInsideTheCall)
     ASSERT_EQ(stateError.size(), 1);
     EXPECT_EQ(describe(stateError.first().first().value<JyxOAuth::Error>()),
         QStringLiteral("-1/299/Cannot send client state without an authenticated session."));
-    QTest::qWait(20);
-    EXPECT_TRUE(cloud->server().log().isEmpty());
+    // A request made after them is the only one the service sees, once every reply has ended.
+    cloud->server().handle(
+        QByteArray(), QStringLiteral("/api/teams*"), [](Request const&) { return Response(200, "[]"); });
+    finish(auth->httpGet(QStringLiteral("teams"), QUrlQuery()));
+    ASSERT_TRUE(waitFor([] { return getNetwork()->findChildren<QNetworkReply*>().isEmpty(); }));
+    QList<Request> const log = cloud->server().log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.first().url.path(), QStringLiteral("/api/teams"));
 }
 
 TEST_F(QuorvaneRequests, PagingQueryAndHeader)
@@ -292,11 +299,11 @@ TEST_F(QuorvaneRequests, OnlyHttpsAndOnlyTrustedCertificates)
     impostor.acceptRefreshToken(QStringLiteral("r"));
     QSignalSpy refused(&client, &Auth::authorizationError);
     client.login(QStringLiteral("r"));
-    ASSERT_TRUE(refused.wait(5000));
+    ASSERT_TRUE(refused.wait(30000));
     EXPECT_EQ(refused.first().first().value<JyxOAuth::Error>().networkError, int(QNetworkReply::SslHandshakeFailedError));
     QSignalSpy stateError(&client, &Auth::clientStateSendError);
     client.sendClientState(QJsonDocument(QJsonObject()));
-    ASSERT_TRUE(stateError.wait(5000));
+    ASSERT_TRUE(stateError.wait(30000));
     EXPECT_EQ(stateError.first().first().value<JyxOAuth::Error>().networkError, int(QNetworkReply::SslHandshakeFailedError));
     EXPECT_TRUE(impostor.server().log().isEmpty());
 

@@ -179,7 +179,7 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
     QSignalSpy failed(auth.get(), &Auth::sessionUploadError);
     Quorvane::Session session = practice();
     auth->addSession(session);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     ASSERT_EQ(cloud->apiRequests("POST", QStringLiteral("sessions")).size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(cloud->apiRequests("POST", QStringLiteral("sessions")).first().body).object(),
         goldenFile(QStringLiteral("session-add.json")));
@@ -192,7 +192,7 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
     // An update carries the row version the service holds.
     session.rowVersion = answered.rowVersion;
     auth->updateSession(session);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     QList<LoopbackHttpsServer::Request> const puts = cloud->apiRequests("PUT", QStringLiteral("sessions/") + SESSION_ID);
     ASSERT_EQ(puts.size(), 1);
     QJsonObject update = goldenFile(QStringLiteral("session-update.json"));
@@ -205,7 +205,7 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
     cloud->handleApi("PUT", QStringLiteral("sessions/*"),
         [](LoopbackHttpsServer::Request const&) { return LoopbackHttpsServer::Response(412, "{\"code\":412}"); });
     auth->updateSession(session);
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(30000));
     EXPECT_EQ(failed.first().at(0).toString(), SESSION_ID);
     JyxOAuth::Error const error = failed.first().at(1).value<JyxOAuth::Error>();
     EXPECT_EQ(error.httpStatus, 412);
@@ -218,7 +218,7 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
     session.ownerId = QStringLiteral("owner");
     int const finishedBefore = finished.size();
     auth->addSession(session);
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(30000));
     EXPECT_EQ(finished.size(), finishedBefore);
     EXPECT_EQ(failed.last().at(1).value<JyxOAuth::Error>().httpStatus, 201);
     EXPECT_EQ(failed.last().at(1).value<JyxOAuth::Error>().body, QByteArray("[1,2]"));

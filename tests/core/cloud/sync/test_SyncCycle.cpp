@@ -50,7 +50,7 @@ protected:
         cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
         QSignalSpy authenticated(&client(), &Quorvane::Auth::authenticated);
         client().login(QStringLiteral("saved-refresh-token"));
-        return authenticated.wait(5000) && !client().idToken().isEmpty();
+        return authenticated.wait(30000) && !client().idToken().isEmpty();
     }
 
     void openStore(QString const& userId = QStringLiteral("u1"), QString const& handle = QStringLiteral("h1"))

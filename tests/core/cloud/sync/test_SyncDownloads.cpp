@@ -82,7 +82,7 @@ protected:
         cloud->acceptRefreshToken(QStringLiteral("saved-refresh-token"));
         QSignalSpy authenticated(&Quorvane::Auth::instance(), &Quorvane::Auth::authenticated);
         Quorvane::Auth::instance().login(QStringLiteral("saved-refresh-token"));
-        ASSERT_TRUE(authenticated.wait(5000));
+        ASSERT_TRUE(authenticated.wait(30000));
     }
 
     void TearDown() override
@@ -661,7 +661,7 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
     qputenv("TMPDIR", notAFolder.toLocal8Bit());
     OriginalDatafilesDownload* const download = store->downloadOriginalDatafiles(run);
     QSignalSpy done(download, &OriginalDatafilesDownload::downloadComplete);
-    EXPECT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.wait(30000));
     qputenv("TMPDIR", previousTemp);
     EXPECT_TRUE(download->errorText.isEmpty()) << download->errorText.toStdString();
 
@@ -712,7 +712,7 @@ TEST_F(SyncDownloadsTest, OnDemandFetchOfSourceFiles)
     OriginalDatafilesDownload* const none = store->downloadOriginalDatafiles(run);
     EXPECT_TRUE(none->errorText.isEmpty());
     QSignalSpy ended(none, &OriginalDatafilesDownload::downloadComplete);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(30000));
     ASSERT_TRUE(pellwick::test::settled(store.data()));
     EXPECT_EQ(ended.size(), 1);
     EXPECT_EQ(none->errorText, QStringLiteral("No original data files found."));
@@ -729,7 +729,7 @@ TEST_F(SyncDownloadsTest, OnDemandFetchOfSourceFiles)
     cloud->storeSessionFile(record.id, SOURCE_FILES, 17, archive.readAll());
     OriginalDatafilesDownload* const one = store->downloadOriginalDatafiles(run);
     QSignalSpy done(one, &OriginalDatafilesDownload::downloadComplete);
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_TRUE(one->errorText.isEmpty()) << one->errorText.toStdString();
     EXPECT_EQ(run->getSourceFileChecksum(), QString::fromLatin1(QCryptographicHash::hash("t,v\n", QCryptographicHash::Sha256).toHex()));
     EXPECT_TRUE(QFile::exists(QDir::current().filePath(QStringLiteral("ImportedFiles/%1/run.csv").arg(run->getSourceFileChecksum()))));

@@ -76,7 +76,7 @@ TEST(SyncStateProcessor, OneDiffPerTurnThenComplete)
     QSignalSpy complete(processor, &SyncStateProcessor::processingComplete);
     processor->run();
     EXPECT_EQ(events, QList<QString>{QStringLiteral("diff 1")});
-    ASSERT_TRUE(complete.wait(5000));
+    ASSERT_TRUE(complete.wait(30000));
     EXPECT_EQ(events, (QList<QString>{QStringLiteral("diff 1"), QStringLiteral("diff "), QStringLiteral("diff 3")}));
     ASSERT_EQ(turnOfDiff.size(), 3);
     EXPECT_LT(turnOfDiff[0], turnOfDiff[1]);

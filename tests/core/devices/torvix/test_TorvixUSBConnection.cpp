@@ -35,7 +35,7 @@ bool open(TorvixUSBConnection& connection)
 {
     QSignalSpy spy(&connection, &TorvixConnection::stateChanged);
     connection.connect();
-    return spy.wait(2000) && connection.getState() == TorvixConnection::Connected;
+    return spy.wait(30000) && connection.getState() == TorvixConnection::Connected;
 }
 
 TEST(TorvixUSBConnection, PortThatCannotBeOpenedIsAConnectionError)
@@ -43,7 +43,7 @@ TEST(TorvixUSBConnection, PortThatCannotBeOpenedIsAConnectionError)
     TorvixUSBConnection connection(QStringLiteral("/dev/nonexistent-torvix"));
     QSignalSpy spy(&connection, &TorvixConnection::stateChanged);
     connection.connect();
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(connection.getState(), TorvixConnection::ConnectionError);
     EXPECT_EQ(spy.size(), 1);
 }

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -62,20 +61,24 @@ TEST_F(ParserTest, ProgressComesAtMostEveryIntervalAndAlwaysAtTheEnd)
 {
     ProgressReceiver receiver;
     Parser::FileWithProgressReport file(write("data", QByteArray(1000, 'x')), &receiver, "updateProgress");
+    qint64 now = 1000;
+    file.setProgressClock([&now] { return now; });
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     char buffer[500];
+    now += Parser::PROGRESS_INTERVAL_MS - 1;
     EXPECT_EQ(file.read(buffer, 250), 250); // within the interval of the start: no report
     EXPECT_TRUE(receiver.reports.isEmpty());
-    QThread::msleep(Parser::PROGRESS_INTERVAL_MS + 20);
+    now += 1;
     EXPECT_EQ(file.read(buffer, 250), 250);
     EXPECT_EQ(receiver.reports, QList<int>{32768});
     EXPECT_EQ(file.read(buffer, 500), 500); // the end, right after the last report
     EXPECT_EQ(receiver.reports, (QList<int>{32768, 65536}));
 
     // Work between reads reports only once the interval has passed, also at the end.
+    now += Parser::PROGRESS_INTERVAL_MS - 1;
     file.reportProgressIfDue();
     EXPECT_EQ(receiver.reports, (QList<int>{32768, 65536}));
-    QThread::msleep(Parser::PROGRESS_INTERVAL_MS + 20);
+    now += 1;
     receiver.cancelAt = 2;
     EXPECT_THROW(file.reportProgressIfDue(), ParsingCancelledException);
     EXPECT_EQ(receiver.reports, (QList<int>{32768, 65536, 65536}));
