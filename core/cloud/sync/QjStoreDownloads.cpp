@@ -29,6 +29,7 @@
 #include "model/export/FolderArchive.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
+#include "store/engine/Savepoint.h"
 #include "store/engine/SqliteStore.h"
 #include "store/engine/StoreLog.h"
 #include "store/rows/SqliteChannel.h"
@@ -551,8 +552,12 @@ bool QjStore::writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo con
     // thread would wait for the pages the writer has just changed).
     Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
     JyxReference<SqliteChannel> channel(findChannelByType(type));
-    if (!channel && !getDataWithProperty(WithProperties::CLOUD_ID, info.id))
-        channel = JyxReference<SqliteChannel>(getChannelByType(type));
+    if (!channel && !getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
+        // A new channel's row and its settings in one transaction: one commit, not one for each
+        // setting.
+        channel = JyxReference<SqliteChannel>(
+            inSavepoint(store, QStringLiteral("DownloadedChannel"), [this, type] { return getChannelByType(type); }));
+    }
     series.channelId = channel ? channel->getId() : -1;
     m_seriesWriteInFlight = ++m_lastSeriesTag;
     m_seriesInWriter = info;
