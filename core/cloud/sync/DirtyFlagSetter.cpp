@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QtDebug>
 
@@ -23,7 +24,8 @@ namespace {
 
 int const MAX_UNSYNCABLE_COUNT = 3;
 
-// Objects whose failed-upload count (property 25) is below 3.
+// Objects whose failed-upload count (property 25) is below 3; the count filter below keeps the
+// same test.
 QString const UNSYNCABLE_FILTER
     = QStringLiteral(" LEFT JOIN %1 ON %1.objectId = %2.id AND %1.key = %3 WHERE IFNULL(%1.property, 0) < %4");
 
@@ -58,20 +60,29 @@ int DirtyFlagSetter::calculateObjectsToSetCount() const
 {
     if (!m_store)
         return 0;
-    int total = 0;
+    // One statement for every table. An object has at most one failed-upload count (the key is
+    // part of its property table's primary key), so the objects of a table a pass visits are all
+    // of them less those whose count fails the filter: counted from the few count rows, by the
+    // key, and not by a look-up for every object.
+    QStringList terms;
     for (SqliteStore::TableInfo const& info : SqliteStore::TABLES) {
         if (!info.syncable)
             continue;
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(info.table);
-        if (!m_resetUnsyncableCount)
-            sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
+        QString term = QStringLiteral("(SELECT COUNT(*) FROM %1)").arg(info.table);
+        if (!m_resetUnsyncableCount) {
+            term = QStringLiteral("(%1 - (SELECT COUNT(*) FROM %2 WHERE %2.key = %3 AND NOT (IFNULL(%2.property, 0) < %4)"
+                                  " AND EXISTS (SELECT 1 FROM %5 WHERE %5.id = %2.objectId)))")
+                       .arg(term, info.propertyTable)
                        .arg(int(WithProperties::UNSYNCABLE_COUNT))
-                       .arg(MAX_UNSYNCABLE_COUNT);
-        SqliteStore::Query query = m_store->exec(sql);
-        if (query.next())
-            total += query.value(0).toInt();
+                       .arg(MAX_UNSYNCABLE_COUNT)
+                       .arg(info.table);
+        }
+        terms.append(term);
     }
-    return total;
+    if (terms.isEmpty())
+        return 0;
+    SqliteStore::Query query = m_store->exec(QStringLiteral("SELECT ") + terms.join(QStringLiteral(" + ")));
+    return query.next() ? query.value(0).toInt() : 0;
 }
 
 void DirtyFlagSetter::stop()

@@ -45,6 +45,13 @@ void DownloadWriter::write(quint64 tag, DownloadedSeriesRow::Series const& serie
     m_wake.wakeAll();
 }
 
+void DownloadWriter::finish()
+{
+    QMutexLocker locker(&m_mutex);
+    m_finishing = true;
+    m_wake.wakeAll();
+}
+
 void DownloadWriter::run()
 {
     QString const name = StoreWriteGate::newWriterConnectionName();
@@ -60,9 +67,9 @@ void DownloadWriter::run()
             Job job;
             {
                 QMutexLocker locker(&m_mutex);
-                while (m_jobs.isEmpty() && !m_stopping)
+                while (m_jobs.isEmpty() && !m_stopping && !m_finishing)
                     m_wake.wait(&m_mutex);
-                if (m_stopping)
+                if (m_stopping || m_jobs.isEmpty())
                     break;
                 job = m_jobs.takeFirst();
             }

@@ -7,6 +7,11 @@
 // Made, fed and destroyed on the store's thread. Each series' outcome is handed to `done` on the
 // thread of `context`, also after the writer is gone (a committed series must reach the store's
 // caches); `context` must outlive the writer.
+//
+// A writer that is no longer needed is let go with finish(): its thread writes what it was given,
+// closes its connection and ends on its own, and the store's thread does not wait for it. The
+// object is destroyed once finished() came (the destructor then returns at once); until then the
+// store's gate stays taken, so no other writer of the store can start.
 
 #include "store/rows/DownloadedSeriesRow.h"
 
@@ -32,6 +37,9 @@ public:
     ~DownloadWriter() override;
 
     void write(quint64 tag, DownloadedSeriesRow::Series const& series);
+    // The thread ends once every series given is written; QThread::finished() tells when. Returns
+    // at once.
+    void finish();
 
 protected:
     void run() override;
@@ -52,4 +60,5 @@ private:
     QWaitCondition m_wake;
     QList<Job> m_jobs;
     bool m_stopping = false;
+    bool m_finishing = false;
 };

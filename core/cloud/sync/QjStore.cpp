@@ -176,6 +176,8 @@ void QjStore::changeUserId(QString const& userId, QString const& handle)
         // The running cycle belongs to the user in hand: nothing of it may reach the next store.
         if (isSyncing())
             stopSyncing();
+        // A writer of the last cycle, let go, ends before its store is left.
+        waitForEndingWriters();
         Quorvane::Auth::instance().abandonSyncReply();
         JyxReference<Store> store = m_innerStores.value(userId);
         if (!store) {

@@ -43,6 +43,7 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
 #include <memory>
 
 class DirtyFlagSetter;
@@ -592,8 +593,14 @@ private:
     void scheduleSeriesWrite();
     // The key under which a refused file is remembered: its id, size, row version and update time.
     static QString refusalKey(Quorvane::EntityFileInfo const& info);
-    // Drops the results of the decoder threads still running and waits for them.
+    // Drops the results of the decoder threads still running and waits for them, and for the
+    // writer threads.
     void stopDecoders();
+    // Lets the chain's writer go without waiting for its thread: it is destroyed once the thread
+    // has closed its connection and ended.
+    void letDownloadWriterGo();
+    // Waits for the writers let go whose threads still run, and destroys them.
+    void waitForEndingWriters();
     JyxReference<Store> createInnerStore(QString const& userId, QProgressDialog* progress, bool reportMissing);
     // Drops the held stores (other than exceptUserId's) whose files no longer exist.
     void forgetMovedStores(QString const& exceptUserId);
@@ -667,6 +674,10 @@ private:
     // The writer thread of the download chain; the tag of the series it writes for the running
     // cycle (0: none), with the file and the samples it holds.
     std::unique_ptr<DownloadWriter> m_downloadWriter;
+    // Writers let go whose threads may still be closing their connections, by a number of their
+    // own (a pointer could name a later writer by the time the end of a thread is reported).
+    std::map<quint64, std::unique_ptr<DownloadWriter>> m_endingWriters;
+    quint64 m_lastEndingWriter = 0;
     quint64 m_lastSeriesTag = 0;
     quint64 m_seriesWriteInFlight = 0;
     Quorvane::EntityFileInfo m_seriesInWriter;

@@ -29,6 +29,7 @@
 #include "model/export/FolderArchive.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
+#include "store/engine/Savepoint.h"
 #include "store/engine/SqliteStore.h"
 #include "store/engine/StoreLog.h"
 #include "store/rows/SqliteChannel.h"
@@ -92,8 +93,9 @@ void QjStore::downloadNextBatch()
         // another thread: giving pages back may take tens of milliseconds on a busy machine.
         releaseFreedMemoryInBackground();
         m_keepingFreedMemory = false;
-        // Every series has left the queues, its write with it: the writer is idle.
-        m_downloadWriter.reset();
+        // Every series has left the queues, its write with it: the writer is idle. Its thread
+        // closes its connection on its own; waiting for that here would hold this thread.
+        letDownloadWriterGo();
         m_downloadsDone = true;
         changeDownloadingSyncState(SYNC_STATE_DOWNLOADING_FINISHED, -1);
         checkSyncState();
@@ -366,6 +368,7 @@ void QjStore::stopDecoders()
     // A series being written is committed or not; its outcome still reaches the store's caches,
     // not the cycle.
     m_downloadWriter.reset();
+    waitForEndingWriters();
     m_seriesWriteInFlight = 0;
     m_waitingForLogCopy = false;
     if (m_keepingFreedMemory) {
@@ -502,9 +505,29 @@ void QjStore::storeDecodedSeries()
         leaveDownloadQueues(id);
 }
 
+void QjStore::letDownloadWriterGo()
+{
+    if (!m_downloadWriter)
+        return;
+    quint64 const key = ++m_lastEndingWriter;
+    DownloadWriter* const writer = m_downloadWriter.get();
+    m_endingWriters.emplace(key, std::move(m_downloadWriter));
+    connect(writer, &QThread::finished, this, [this, key] { m_endingWriters.erase(key); }, Qt::QueuedConnection);
+    writer->finish();
+}
+
+void QjStore::waitForEndingWriters()
+{
+    // Each destructor waits for its thread.
+    m_endingWriters.clear();
+}
+
 bool QjStore::writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo const& info, QByteArray const& encoded, int count)
 {
     if (!m_downloadWriter) {
+        // A store takes one writer at a time: one let go at the end of an earlier chain has
+        // closed its connection long since, or is about to.
+        waitForEndingWriters();
         JyxReference<Store> const inner = m_innerStore;
         m_downloadWriter = DownloadWriter::create(store, this,
             [this, inner](quint64 tag, DownloadedSeriesRow::Result const& result, QString const& error) {
@@ -529,8 +552,12 @@ bool QjStore::writeInBackground(SqliteStore& store, Quorvane::EntityFileInfo con
     // thread would wait for the pages the writer has just changed).
     Channel::Type const type = Channel::getTypeByQuorvaneId(info.typeSubCategoryId);
     JyxReference<SqliteChannel> channel(findChannelByType(type));
-    if (!channel && !getDataWithProperty(WithProperties::CLOUD_ID, info.id))
-        channel = JyxReference<SqliteChannel>(getChannelByType(type));
+    if (!channel && !getDataWithProperty(WithProperties::CLOUD_ID, info.id)) {
+        // A new channel's row and its settings in one transaction: one commit, not one for each
+        // setting.
+        channel = JyxReference<SqliteChannel>(
+            inSavepoint(store, QStringLiteral("DownloadedChannel"), [this, type] { return getChannelByType(type); }));
+    }
     series.channelId = channel ? channel->getId() : -1;
     m_seriesWriteInFlight = ++m_lastSeriesTag;
     m_seriesInWriter = info;

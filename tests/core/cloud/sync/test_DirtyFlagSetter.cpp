@@ -4,7 +4,10 @@
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/DirtyFlagSetter.h"
 #include "cloud/sync/SyncStateBuilder.h"
+#include "model/channels/Channel.h"
 #include "model/entities/Run.h"
+#include "model/values/Data.h"
+#include "store/rows/SqliteData.h"
 #include "support_CloudFixture.h"
 #include "support_SyncPasses.h"
 #include "TestSupport.h"
@@ -69,10 +72,17 @@ TEST_F(DirtyFlagSetterTest, FirstPassLeavesObjectsThatFailedThreeTimes)
     int const failedTwice = run(0, 2);
     int const clean = run(2);
     int const fresh = run(QVariant());
+    // Series of the last session: one failed thrice, one once.
+    JyxReference<::Run> const session = store->getRunById(fresh);
+    for (int failed : {3, 1}) {
+        JyxReference<Data> const data = session->newData(store->getChannelByType(Channel::TYPE_SPEED), false);
+        int const id = dynamic_cast<SqliteData&>(*data).getId();
+        setRowProperty(*store, QStringLiteral("dataProperties"), id, WithProperties::UNSYNCABLE_COUNT, failed);
+    }
 
     ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false), 0);
-    EXPECT_EQ(setter->getObjectsToSetCount(), 3);
-    EXPECT_EQ(setter->getObjectsSetCount(), 3);
+    EXPECT_EQ(setter->getObjectsToSetCount(), 4);
+    EXPECT_EQ(setter->getObjectsSetCount(), 4);
     EXPECT_EQ(flag(failedThrice), 3);
     EXPECT_EQ(count(failedThrice), 3);
     for (int id : {failedTwice, clean, fresh})
@@ -81,7 +91,7 @@ TEST_F(DirtyFlagSetterTest, FirstPassLeavesObjectsThatFailedThreeTimes)
 
     // With reset every object is taken and its count cleared.
     ASSERT_EQ(pass(WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, true), 0);
-    EXPECT_EQ(setter->getObjectsToSetCount(), 4);
+    EXPECT_EQ(setter->getObjectsToSetCount(), 6);
     EXPECT_EQ(flag(failedThrice), 1);
     EXPECT_FALSE(count(failedThrice).isValid());
     EXPECT_FALSE(count(failedTwice).isValid());

@@ -16,6 +16,7 @@
 #include "model/values/Data.h"
 #include "store/engine/Savepoint.h"
 #include "store/engine/SqliteStore.h"
+#include "store/engine/StoreWriteGate.h"
 #include "support_CloudFixture.h"
 #include "support_SyncFixture.h"
 #include "TestSupport.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -881,6 +884,80 @@ TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
         }
         EXPECT_TRUE(store->getRunWithProperty(WithProperties::CLOUD_ID, record.id));
         EXPECT_FALSE(data(file));
+        takeSyncLog();
+    }
+}
+
+// The chain's writer is let go at the end of the downloads, its thread ending on its own. Whatever
+// comes at once after the cycle (a next cycle, a user switch, the store closed or dropped) finds
+// every series written, and no writer is left with a connection to the store.
+TEST_F(SyncDownloadsTest, TheWriterLetGoAtTheEndOfTheDownloadsLosesNothing)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 4);
+    auto const writerConnections = [] {
+        QStringList names = QSqlDatabase::connectionNames();
+        names.erase(std::remove_if(names.begin(), names.end(), [](QString const& name) { return !StoreWriteGate::isWriterConnection(name); }),
+            names.end());
+        return names;
+    };
+    enum class Then { NextCycle, SwitchUser, Close, Drop };
+    for (Then const then : {Then::NextCycle, Then::SwitchUser, Then::Close, Then::Drop}) {
+        SCOPED_TRACE(int(then));
+        if (!store)
+            store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
+        store->changeUserId(QStringLiteral("u1"), QStringLiteral("h1"));
+        Quorvane::Session const record = session();
+        QMap<QString, QVector<Measurement>> files;
+        for (int c = 0; c < 4; ++c) {
+            QVector<Measurement> const values = series(5000, int(then) * 10 + c);
+            files.insert(cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)), encode(values, types.at(c))),
+                values);
+        }
+        answer(QStringLiteral("add"), {record});
+        QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        QStringList leftAfterEnd;
+        bool acted = false;
+        QMetaObject::Connection const ended = QObject::connect(store.data(), &QjStore::syncingComplete, [&] {
+            if (std::exchange(acted, true))
+                return;
+            switch (then) {
+            case Then::NextCycle: {
+                // A new session for the next cycle, whose writer takes over the store's gate.
+                Quorvane::Session const next = session();
+                QVector<Measurement> const values = series(5000, 99);
+                files.insert(cloud->storeSessionFile(next.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(0)), encode(values, types.at(0))),
+                    values);
+                answer(QStringLiteral("add"), {next});
+                QTimer::singleShot(0, store.data(), [&] { store->sync(); });
+                return;
+            }
+            case Then::SwitchUser: store->changeUserId(QStringLiteral("u2"), QStringLiteral("h2")); break;
+            case Then::Close: store->close(); break;
+            case Then::Drop: store = nullptr; break;
+            }
+            leftAfterEnd = writerConnections();
+        });
+        ASSERT_TRUE(store->sync());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return complete.size() >= (then == Then::NextCycle ? 2 : 1); }, 20000));
+        QObject::disconnect(ended);
+        for (QList<QVariant> const& result : qAsConst(complete))
+            EXPECT_EQ(result.at(0).value<SyncResult>(), SYNC_RESULT_SUCCESS);
+        EXPECT_TRUE(leftAfterEnd.isEmpty()) << leftAfterEnd.join(QLatin1Char(' ')).toStdString();
+        if (store)
+            ASSERT_TRUE(pellwick::test::settled(store.data()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return writerConnections().isEmpty(); }, 5000));
+        if (then == Then::Close)
+            store = nullptr;
+        if (!store)
+            store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
+        store->changeUserId(QStringLiteral("u1"), QStringLiteral("h1"));
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            JyxReference<Data> const local = data(file.key());
+            ASSERT_TRUE(local) << file.key().toStdString();
+            EXPECT_EQ(local->getRawValues(), file.value());
+            EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+        }
         takeSyncLog();
     }
 }
