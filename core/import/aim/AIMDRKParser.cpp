@@ -1,4 +1,5 @@
 #include "import/aim/AIMDRKParser.h"
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 
 #include "import/aim/DRKFileRecords.h"
@@ -21,11 +22,6 @@
 QDir const AIMDRKParser::defaultDir(QStringLiteral("C:/AIM_SPORT/RaceStudio2/DATA"));
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // The one split time of the hidden lap of a session without lap records.
 constexpr qint64 EMPTY_LAP_TIME = 100000;

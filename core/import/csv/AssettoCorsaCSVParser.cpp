@@ -1,6 +1,7 @@
 #include "import/csv/AssettoCorsaCSVParser.h"
 
 #include "import/channels/AssettoCorsaChannels.h"
+#include "import/framework/ImportTexts.h"
 #include "model/foundation/Exception.h"
 #include "model/values/Data.h"
 
@@ -22,11 +23,6 @@ constexpr double DEFAULT_LONGITUDE = -121.756639;
 bool isAssettoCorsaFormat(QString const& format)
 {
     return format.startsWith(QLatin1String("Assetto Corsa CSV File"));
-}
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "import/csv/CSVCells.h"
 #include "import/framework/BackgroundChecksum.h"
 
+#include "import/framework/ImportTexts.h"
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
@@ -36,11 +37,6 @@
 #include <vector>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;

@@ -4,6 +4,7 @@
 #include "import/csv/GenericCSVParser.h"
 #include "import/csv/CSVCells.h"
 
+#include "import/framework/ImportTexts.h"
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
@@ -15,11 +16,6 @@
 #include <cstring>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // Bytes read from the file at a time: a block that stays in the processor's cache, and little
 // fresh memory for each of the threads that read a large file's rows.

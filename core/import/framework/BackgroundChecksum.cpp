@@ -1,5 +1,6 @@
 #include "import/framework/BackgroundChecksum.h"
 
+#include "import/framework/ImportTexts.h"
 #include "import/framework/Sha256.h"
 
 #include "model/foundation/Exception.h"
@@ -13,11 +14,6 @@ namespace {
 // Files are hashed in blocks of this size, small enough to stay in the processor's caches.
 constexpr qint64 BLOCK = 256 * 1024;
 constexpr qint64 MIN_BLOCK = 4 * 1024;
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "import/framework/GzipInflater.h"
 
+#include "import/framework/ImportTexts.h"
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,6 @@ namespace {
 
 // Compressed input is read in blocks of this size.
 constexpr qint64 INPUT_BLOCK = qint64(1) * 1024 * 1024;
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 [[noreturn]] void throwReadError(QString const& source, QString const& detail)
 {

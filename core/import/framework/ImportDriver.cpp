@@ -1,5 +1,6 @@
 #include "import/framework/ImportDriver.h"
 
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 
 #include "import/framework/GzipInflater.h"
@@ -24,11 +25,6 @@
 #include <system_error>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 DataException unrecognisedFile()
 {

@@ -1,5 +1,6 @@
 #include "import/framework/Parser.h"
 
+#include "import/framework/ImportTexts.h"
 #include "import/framework/Sha256.h"
 
 #include "model/entities/Driver.h"
@@ -20,11 +21,6 @@ thread_local Parser::CompanionScope* s_companionScope = nullptr;
 // Files are hashed in blocks of this size (smaller files: of their own size, at least the minimum).
 constexpr qint64 CHECKSUM_BLOCK = 1 << 20;
 constexpr qint64 CHECKSUM_MIN_BLOCK = 1 << 12;
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "import/iracing/IRacingParser.h"
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/framework/BackgroundChecksum.h"
 
@@ -63,11 +64,6 @@ constexpr double MAX_SESSION_SECONDS = 4.0e9;
 // Start times outside the years 1 to 9999 are not dates.
 constexpr qint64 MIN_START_SECONDS = -62135596800LL;
 constexpr qint64 MAX_START_SECONDS = 253402300799LL;
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 qint32 int32At(char const* bytes, int offset)
 {
@@ -199,7 +195,6 @@ void reserveSeries(QVector<Measurement>& series, int count)
     series.reserve(count);
     prepareRoom(series.constData(), std::size_t(count) * sizeof(Measurement));
 }
-
 
 // The value of a variable of the given type at the offset in a row of rowLength bytes. The offset
 // of a type wider than a byte has been checked against the row when the headers were read.

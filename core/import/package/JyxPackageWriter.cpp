@@ -1,5 +1,6 @@
 #include "import/package/JyxPackageWriter.h"
 
+#include "import/framework/ImportTexts.h"
 #include "import/package/JyxParser.h"
 
 #include "model/entities/Lap.h"
@@ -18,11 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // The longest split time a reader keeps (24 hours); longer stand-in stretches are cut in pieces.
 constexpr qint64 MAX_SPLIT_TIME = 86400LL * 1000000000LL;

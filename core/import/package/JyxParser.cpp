@@ -1,4 +1,5 @@
 #include "import/package/JyxParser.h"
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/framework/BackgroundChecksum.h"
 
@@ -20,11 +21,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // Every record starts with at least a 32-bit number (an id, or a lap's run id).
 constexpr qint64 MIN_RECORD_SIZE = 4;

@@ -2,6 +2,7 @@
 
 #include "import/channels/TorvixChannels.h"
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/torvix/TorvixParser.h"
 #include "import/torvix/ZipExtraction.h"
@@ -26,11 +27,6 @@
 qint64 const TorvixCSVParser::DATA_TIME_INTERVAL = qint64(TD_ONE_SECOND * 0.1);
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 [[noreturn]] void cannotRead()
 {

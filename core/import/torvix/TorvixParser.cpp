@@ -2,6 +2,7 @@
 
 #include "devices/torvix/SessionHeader.h"
 #include "import/channels/TorvixChannels.h"
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/torvix/TorvixRunHeader.h"
 #include "model/entities/Lap.h"
@@ -27,11 +28,6 @@ QString const TorvixParser::SECTORS_MAGIC = QStringLiteral("TORVIXSectors");
 QString const TorvixParser::DATA_MAGIC = QStringLiteral("TORVIXData");
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 constexpr char LAP_MARKER[] = {char(0x80), char(0x80), char(0x80), char(0x80)};
 constexpr int LAP_MARKER_SIZE = 7;

@@ -2,6 +2,7 @@
 
 #include "devices/torvix/SessionHeader.h"
 #include "import/channels/TorvixChannels.h"
+#include "import/framework/ImportTexts.h"
 #include "import/framework/Parser.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
@@ -12,11 +13,6 @@
 #include <QDebug>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // The latitude, longitude and altitude ids that the GPS channel code stands for.
 QList<TorvixChannels::ChannelIdUnion> const& gpsPorts(quint8 model)

@@ -1,5 +1,6 @@
 #include "import/torvix/TvxParser.h"
 
+#include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
@@ -12,11 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 // Pieces of the serialised-object stream around the two byte ranges, and the run record's own
 // markers. A byte FF of the full sectors-start pattern matches any byte.

@@ -1,5 +1,6 @@
 #include "import/torvix/ZipExtraction.h"
 
+#include "import/framework/ImportTexts.h"
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,6 @@
 
 namespace ZipExtraction {
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 constexpr qint64 CHUNK = 64 * 1024;
 

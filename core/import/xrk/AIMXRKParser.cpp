@@ -1,5 +1,6 @@
 #include "import/xrk/AIMXRKParser.h"
 
+#include "import/framework/ImportTexts.h"
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
@@ -10,11 +11,6 @@
 #include <cmath>
 
 namespace {
-
-QString tr(char const* text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 using LapsCountFunction = int (*)(int);
 using LapInfoFunction = int (*)(int, int, double*, double*);
