@@ -14,8 +14,9 @@ macros, includes another source (.inc, .cpp) or opens a namespace with a using-d
 alone; with --share-using (the test
 programs, whose files mostly open the test helpers' namespace), such a file may share a batch with
 files that open exactly the same namespaces at file scope, and with no other. A using-directive
-inside a named namespace of the file's own (namespace x_test { using namespace X; ... }) acts only
-there, and keeps the file apart only from files that mention that namespace.
+inside a named namespace of the file's own (namespace x_test { using namespace X; ... }, also within
+an anonymous namespace there) acts only there, and keeps the file apart only from files that mention
+that namespace.
 """
 
 import re
@@ -67,12 +68,12 @@ def declared_name(statement):
 
 def local_names(text):
     """Names a source keeps to itself: declared directly in an anonymous namespace, or static at
-    namespace scope. Each comes as (outermost named namespace around its anonymous namespace, or
-    None; name)."""
+    namespace scope. Each comes as (innermost named namespace around its anonymous namespace, which
+    only code that names it can reach, or None; name)."""
     names = set()
     # Stack of scopes: "anon", "ns" (named namespace) or "block" (anything else).
     scopes = []
-    # The names of the named namespaces on the stack.
+    # The names of the named namespaces on the stack (of a::b, b).
     named = []
     statement = ""
     depth_paren = 0
@@ -93,11 +94,11 @@ def local_names(text):
             m = re.search(r"\bnamespace\s*([A-Za-z_][\w:]*)?\s*$", statement)
             # Argument-dependent lookup finds a static function of a named namespace from
             # anywhere, but never what an anonymous namespace holds.
-            outer = named[0] if named and in_anon else None
+            outer = named[-1] if named and in_anon else None
             if m and in_namespace_scope:
                 scopes.append("ns" if m.group(1) else "anon")
                 if m.group(1):
-                    named.append(m.group(1).split("::")[0])
+                    named.append(m.group(1).split("::")[-1])
             else:
                 if in_namespace_scope and (in_anon or re.match(r"\s*static\b", statement)):
                     name = declared_name(statement + "{")
@@ -114,31 +115,39 @@ def local_names(text):
             if in_namespace_scope and (in_anon or re.match(r"\s*static\b", statement)):
                 name = declared_name(statement + ";")
                 if name:
-                    names.add((named[0] if named and in_anon else None, name))
+                    names.add((named[-1] if named and in_anon else None, name))
             statement = ""
         i += 1
     return names
 
 
 def enclosing_namespaces(text, position):
-    """The names of the namespaces around a position, outermost first; None when a brace other
-    than that of a named namespace (an anonymous namespace, a class, a function) is among them."""
+    """The names of the named namespaces around a position (of a::b, b), outermost first (an
+    anonymous namespace passes on to the namespace around it what is declared or opened in it);
+    None when a brace other than that of a namespace (a class, a function) is among them."""
     stack = []
     for match in re.finditer(r"[{}]", text[:position]):
         if match.group(0) == "}":
             if stack:
                 stack.pop()
             continue
-        opener = re.search(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*$", text[:match.start()])
-        stack.append(opener.group(1).split("::")[0] if opener else None)
-    return None if None in stack else stack
+        before = text[:match.start()]
+        opener = re.search(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*$", before)
+        if opener:
+            stack.append(opener.group(1).split("::")[-1])
+        elif re.search(r"\b(?:namespace|extern\s*\"\")\s*$", before):
+            # An anonymous namespace or a linkage block adds no scope of its own to lookup.
+            stack.append("")
+        else:
+            stack.append(None)
+    return None if None in stack else [name for name in stack if name]
 
 
 def using_directives(raw):
     """The namespaces a source opens with using-directives at file scope, and the named namespaces
-    that hold the others (a directive in a namespace of the file's own works only inside it); None
-    when one of them is elsewhere (in a function, a class or an anonymous namespace) or not at the
-    start of a line."""
+    that hold the others (a directive in a namespace of the file's own works only inside it, one in
+    an anonymous namespace where that namespace is); None when one of them is elsewhere (in a
+    function) or not at the start of a line."""
     text = strip(raw)
     found = set()
     inside = set()
@@ -149,7 +158,7 @@ def using_directives(raw):
         if around is None:
             return None
         if around:
-            inside.add(around[0])
+            inside.add(around[-1])
         else:
             found.add(match.group(1).lstrip(":"))
     if count != len(re.findall(r"\busing\s+namespace\b", text)):

@@ -81,7 +81,9 @@ class UnityGroups(unittest.TestCase):
                    ("d.cpp", "namespace x {\nusing namespace std;\n}\n" + test),
                    ("e.cpp", PLAIN), ("f.cpp", PLAIN),
                    ("g.cpp", test + "int k() { return x::size(); }\n"),
-                   ("h.cpp", "void f() {\n    using namespace std;\n}\n" + test)]
+                   ("h.cpp", "void f() {\n    using namespace std;\n}\n" + test),
+                   ("i.cpp", "namespace i_test {\nnamespace {\nusing namespace std;\n}\n}\n" + test),
+                   ("j.cpp", "namespace {\nusing namespace std;\n}\n" + test)]
         got = batches(sources, options=["--share-using"])
         self.assertIsNotNone(got["a.cpp"], got)
         self.assertEqual(got["a.cpp"], got["b.cpp"])
@@ -91,23 +93,30 @@ class UnityGroups(unittest.TestCase):
         # with the same file-scope directives, but not with a file that uses that namespace.
         self.assertEqual(got["d.cpp"], got["a.cpp"])
         self.assertNotEqual(got["g.cpp"], got["d.cpp"])
+        # An anonymous namespace hands a directive on to the namespace around it: the file's own
+        # one, or the file scope.
+        self.assertEqual(got["i.cpp"], got["a.cpp"])
+        self.assertEqual(got["j.cpp"], got["c.cpp"])
         # A directive in a function compiles alone.
         self.assertIsNone(got["h.cpp"], got)
         self.assertEqual(got["e.cpp"], got["f.cpp"])
         self.assertNotEqual(got["a.cpp"], got["e.cpp"])
         # Without the option every file with a using-directive compiles alone.
         got = batches(sources)
-        for name in "abcdgh":
+        for name in "abcdghij":
             self.assertIsNone(got[name + ".cpp"], got)
 
     def test_local_names_in_a_namespace_of_the_files_own_meet_only_its_users(self):
         text = "namespace %s {\nnamespace {\nint const ROWS[] = {1};\n}\nint %s() { return ROWS[0]; }\n}\n"
-        got = batches([("a.cpp", text % ("a_test", "f")), ("b.cpp", text % ("b_test", "g")),
-                       ("c.cpp", text % ("a_test", "h"))])
-        self.assertIsNotNone(got["a.cpp"], got)
-        self.assertEqual(got["a.cpp"], got["b.cpp"])
-        # The same namespace: its local names meet.
-        self.assertNotEqual(got["c.cpp"], got["a.cpp"])
+        # Also nested in a namespace the files share: only the innermost one holds the names.
+        for outer in ("", "pellwick::test::"):
+            with self.subTest(outer=outer):
+                got = batches([("a.cpp", text % (outer + "a_test", "f")), ("b.cpp", text % (outer + "b_test", "g")),
+                               ("c.cpp", text % (outer + "a_test", "h"))])
+                self.assertIsNotNone(got["a.cpp"], got)
+                self.assertEqual(got["a.cpp"], got["b.cpp"])
+                # The same namespace: its local names meet.
+                self.assertNotEqual(got["c.cpp"], got["a.cpp"])
 
     def test_tests_defined_in_anonymous_namespaces_may_share_a_batch(self):
         text = "namespace {\nTEST(%s, Works) { EXPECT_TRUE(true); }\n}\n"

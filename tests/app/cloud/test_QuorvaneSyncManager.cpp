@@ -19,6 +19,10 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace quorvane_sync_manager_test {
+
 namespace {
 
 using pellwick::test::AccountTest;
@@ -529,3 +533,5 @@ TEST_F(SyncManagerTest, ABrokenStoreOnASwitchOffersRecoveryOfThatUsersStore)
 }
 
 } // namespace
+
+} // namespace quorvane_sync_manager_test

@@ -17,7 +17,9 @@
 #include <QUrlQuery>
 #include <QtTest/QTest>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::share_with_widget_test {
 namespace {
 
 using Request = LoopbackHttpsServer::Request;
@@ -238,4 +240,4 @@ TEST(SharedWithWidget, RowsAreUniqueAndRemovable)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::share_with_widget_test

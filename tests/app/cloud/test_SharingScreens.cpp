@@ -25,7 +25,9 @@
 #include <QUrlQuery>
 #include <QtTest/QTest>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::sharing_screens_test {
 namespace {
 
 using Request = LoopbackHttpsServer::Request;
@@ -221,4 +223,4 @@ TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::sharing_screens_test

@@ -12,6 +12,10 @@
 #include <QSet>
 #include <QSettings>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace stored_users_test {
+
 namespace {
 
 using User = JyxSettings::User;
@@ -375,3 +379,5 @@ TEST_F(TorvixHistoryTest, WarningSwitch)
 }
 
 } // namespace
+
+} // namespace stored_users_test

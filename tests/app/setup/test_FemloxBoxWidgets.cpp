@@ -30,6 +30,10 @@
 #include <QTest>
 #include <QToolButton>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace femlox_box_widgets_test {
+
 using namespace DramoSensors;
 
 namespace {
@@ -452,3 +456,5 @@ TEST_F(FemloxBoxListRowsTest, NewAnyStartsFromTheFactoryFileWhichStaysUntouched)
 }
 
 } // namespace
+
+} // namespace femlox_box_widgets_test

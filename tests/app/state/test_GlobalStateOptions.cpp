@@ -11,6 +11,10 @@
 #include <cmath>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace global_state_options_test {
+
 namespace {
 
 double const NaN = std::numeric_limits<double>::quiet_NaN();
@@ -247,3 +251,5 @@ TEST_F(Options, DisplaySettersDoNothingDuringReset)
 }
 
 } // namespace
+
+} // namespace global_state_options_test

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace global_state_playback_test {
+
 namespace {
 
 double const NaN = std::numeric_limits<double>::quiet_NaN();
@@ -208,3 +212,5 @@ TEST_F(Ticks, TheTimerDrivesTicksWhilePlaying)
 }
 
 } // namespace
+
+} // namespace global_state_playback_test

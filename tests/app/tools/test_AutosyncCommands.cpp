@@ -21,6 +21,10 @@
 
 #include <cmath>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace autosync_commands_test {
+
 namespace {
 
 using pellwick::test::SyntheticExampleSpec;
@@ -370,3 +374,5 @@ TEST_F(AutosyncCommands, UnknownCommandPrintsTheUsage)
 }
 
 } // namespace
+
+} // namespace autosync_commands_test

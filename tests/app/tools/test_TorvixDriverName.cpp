@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace torvix_driver_name_test {
+
 using namespace pellwick::test::torvix;
 
 namespace {
@@ -42,3 +46,5 @@ TEST(TorvixDriverName, PathTabNamePerFile)
 }
 
 } // namespace
+
+} // namespace torvix_driver_name_test

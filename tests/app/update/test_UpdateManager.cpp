@@ -24,6 +24,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace update_manager_test {
+
 using pellwick::test::debianPackage;
 using pellwick::test::LoopbackHttpsServer;
 using pellwick::test::MessageCatcher;
@@ -396,3 +400,5 @@ TEST_F(UpdateManagerTest, PackageChangedAfterItsDownloadIsNeverRunNorRecorded)
         EXPECT_EQ(catcher.texts(QtWarningMsg).size(), 1);
     }
 }
+
+} // namespace update_manager_test

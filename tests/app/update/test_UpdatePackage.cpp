@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace update_package_test {
+
 using pellwick::test::debianPackage;
 using Check = UpdatePackage::Check;
 
@@ -180,3 +184,5 @@ TEST_F(UpdatePackageTest, OnlyAPackageThatRemovesNothingAndNeedsNothingNewIsInst
 }
 
 } // namespace
+
+} // namespace update_package_test

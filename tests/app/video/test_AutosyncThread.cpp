@@ -15,6 +15,10 @@
 #include <QSemaphore>
 #include <QThread>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace autosync_thread_test {
+
 using namespace videotest;
 
 namespace {
@@ -216,3 +220,5 @@ TEST_F(AutosyncThreadTest, ARunThatOutlivesTheDialogEndsAlone)
 }
 
 } // namespace
+
+} // namespace autosync_thread_test

@@ -21,6 +21,10 @@
 
 #include <memory>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace lap_video_widget_test {
+
 using namespace videotest;
 
 namespace {
@@ -309,3 +313,5 @@ TEST_F(LapVideoWidgetTest, TheMuteButtonTogglesSoundAndItsIcon)
 }
 
 } // namespace
+
+} // namespace lap_video_widget_test

@@ -28,6 +28,10 @@
 
 #include <memory>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace video_dock_in_main_window_test {
+
 using namespace videotest;
 
 namespace {
@@ -219,3 +223,5 @@ TEST_F(VideoDockInMainWindowTest, TheAlignmentDialogOnTheSampleSession)
 }
 
 } // namespace
+
+} // namespace video_dock_in_main_window_test

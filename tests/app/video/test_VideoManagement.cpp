@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace video_management_test {
+
 namespace {
 
 struct Case
@@ -81,3 +85,5 @@ TEST(VideoManagement, TheDurationIsTheFilesLengthInWholeMilliseconds)
 }
 
 } // namespace
+
+} // namespace video_management_test

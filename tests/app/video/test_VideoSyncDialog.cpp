@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace video_sync_dialog_test {
+
 using namespace videotest;
 
 namespace {
@@ -345,3 +349,5 @@ TEST_F(VideoSyncDialogTest, TheTrackMapNeedsGPSData)
 }
 
 } // namespace
+
+} // namespace video_sync_dialog_test

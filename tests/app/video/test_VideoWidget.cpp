@@ -23,6 +23,10 @@
 
 #include <memory>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace video_widget_test {
+
 using namespace videotest;
 
 namespace {
@@ -562,3 +566,5 @@ TEST_F(VideoWidgetTest, ChangingTheVideoReplacesTheChainAndThenAlignsItOnce)
 }
 
 } // namespace
+
+} // namespace video_widget_test

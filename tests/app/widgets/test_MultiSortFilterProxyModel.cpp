@@ -17,6 +17,10 @@
 
 #include <cmath>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace multi_sort_filter_proxy_model_test {
+
 namespace {
 
 using Proxy = MultiSortFilterProxyModel;
@@ -341,3 +345,5 @@ TEST(MultiSortFilterProxyModel, CleanUnderTheModelTesterWhileTheSourceChanges)
 }
 
 } // namespace
+
+} // namespace multi_sort_filter_proxy_model_test

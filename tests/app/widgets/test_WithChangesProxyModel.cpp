@@ -13,6 +13,10 @@
 
 #include <random>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace with_changes_proxy_model_test {
+
 namespace {
 
 using pellwick::test::fillFlat;
@@ -335,3 +339,5 @@ TEST(WithChangesProxyModel, RevertAfterRandomEditsRestoresTheSource)
 }
 
 } // namespace
+
+} // namespace with_changes_proxy_model_test

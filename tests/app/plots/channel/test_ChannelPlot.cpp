@@ -18,6 +18,10 @@
 
 #include <cfloat>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace channel_plot_test {
+
 using namespace pellwick::test;
 
 namespace {
@@ -424,3 +428,5 @@ TEST(ChannelPlot, GridAndVisibilityOfSmallRows)
 }
 
 } // namespace
+
+} // namespace channel_plot_test

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace channel_plot_cursor_test {
+
 using namespace pellwick::test;
 
 namespace {
@@ -312,3 +316,5 @@ TEST(ChannelPlotCursor, ValueTextsStayAboveLinesAddedLaterToTheirLayer)
 }
 
 } // namespace
+
+} // namespace channel_plot_cursor_test

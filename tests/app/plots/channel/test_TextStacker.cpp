@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace text_stacker_test {
+
 using namespace pellwick::test;
 
 namespace {
@@ -168,3 +172,5 @@ TEST_F(TextStackerTest, PlacesEveryTextWhereTheGroupsPutIt)
 }
 
 } // namespace
+
+} // namespace text_stacker_test

@@ -9,6 +9,10 @@
 
 using namespace pellwick::test;
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace common_axis_plot_cursor_test {
+
 namespace {
 
 using CommonAxisPlotCursor = CommonPlotTest;
@@ -254,3 +258,5 @@ TEST_F(CommonAxisPlotCursor, MovesWithTextsAndLabelsMatchAFullRender)
 }
 
 } // namespace
+
+} // namespace common_axis_plot_cursor_test

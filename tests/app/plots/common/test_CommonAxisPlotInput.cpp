@@ -7,6 +7,10 @@
 
 using namespace pellwick::test;
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace common_axis_plot_input_test {
+
 namespace {
 
 double constexpr NaN = std::numeric_limits<double>::quiet_NaN();
@@ -215,3 +219,5 @@ TEST_F(CommonAxisPlotInput, SelectionModeDragsASelection)
 }
 
 } // namespace
+
+} // namespace common_axis_plot_input_test

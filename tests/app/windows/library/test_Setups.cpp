@@ -15,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace setups_test {
+
 using pellwick::test::LibraryFixture;
 using SetupMap = QMap<QString, QString>;
 
@@ -222,3 +226,5 @@ TEST_F(SetupsTest, TheSessionPropertiesNameAnEditedSetupAfterAStoredOneItEquals)
     EXPECT_EQ(window.setupEdit()->text(), QStringLiteral("Setup on %1").arg(date));
     EXPECT_EQ(window.workingSetup(), answer);
 }
+
+} // namespace setups_test

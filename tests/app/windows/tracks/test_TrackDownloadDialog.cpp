@@ -24,6 +24,10 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace track_download_dialog_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -384,3 +388,5 @@ TEST_F(TrackDownloadDialogTest, TwentyTracksOfMixedStatusWithACountryFilter)
 }
 
 } // namespace
+
+} // namespace track_download_dialog_test

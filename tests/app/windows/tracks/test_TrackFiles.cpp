@@ -20,6 +20,10 @@
 
 #include <algorithm>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace track_files_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -427,3 +431,5 @@ TEST_F(TrackFilesTest, TheWindowAfterATwoFileLoad)
 }
 
 } // namespace
+
+} // namespace track_files_test

@@ -2,6 +2,10 @@
 
 #include "windows/tracks/TrackLoader.h"
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace track_loader_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -120,3 +124,5 @@ TEST_F(TrackLoaderTest, LastOfTwoQuestionsStillOffersFiveButtons)
 }
 
 } // namespace
+
+} // namespace track_loader_test

@@ -23,6 +23,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace track_management_window_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -657,3 +661,5 @@ TEST_F(TrackManagementWindowTest, ADozenLayoutsWithTheMagnetLayoutSelected)
 }
 
 } // namespace
+
+} // namespace track_management_window_test

@@ -4,6 +4,10 @@
 
 #include "model/storage/MemoryStore.h"
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace ui_track_layout_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -169,3 +173,5 @@ TEST_F(UiTrackLayoutTest, FailedApplyWritesNothingAndKeepsTheCopy)
 }
 
 } // namespace
+
+} // namespace ui_track_layout_test

@@ -12,6 +12,10 @@
 #include <limits>
 #include <random>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace offset_search_test {
+
 namespace {
 
 using autosynctest::FakeModel;
@@ -199,3 +203,5 @@ TEST(OffsetSearch, ProgressOfPredictionAndSearch)
 }
 
 } // namespace
+
+} // namespace offset_search_test

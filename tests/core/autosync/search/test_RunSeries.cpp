@@ -17,6 +17,10 @@
 #include <cmath>
 #include <cstring>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace run_series_test {
+
 namespace {
 
 using namespace rundata;
@@ -210,3 +214,5 @@ TEST(RunSeriesClamp, ClampedAndScaled)
 }
 
 } // namespace
+
+} // namespace run_series_test

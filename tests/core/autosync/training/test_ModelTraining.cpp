@@ -19,6 +19,10 @@
 #include <cmath>
 #include <cstring>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace model_training_test {
+
 namespace {
 
 using namespace autosynctest;
@@ -184,3 +188,5 @@ TEST_F(ModelTraining, ThreadsDoNotChangeTheTrainedWeights)
 }
 
 } // namespace
+
+} // namespace model_training_test

@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace training_samples_test {
+
 namespace {
 
 using namespace autosynctest;
@@ -163,3 +167,5 @@ TEST_F(TrainingSamples, ShuffleIsTheSameEveryTimeAndKeepsPairs)
 }
 
 } // namespace
+
+} // namespace training_samples_test

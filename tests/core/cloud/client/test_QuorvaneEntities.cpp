@@ -17,7 +17,9 @@
 #include <QPixmap>
 #include <QUrlQuery>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::quorvane_entities_test {
 namespace {
 
 using Quorvane::Auth;
@@ -400,4 +402,4 @@ TEST_F(QuorvaneEntities, TypedDiffSignals)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::quorvane_entities_test

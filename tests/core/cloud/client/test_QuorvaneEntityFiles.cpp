@@ -15,7 +15,9 @@
 #include <QUrlQuery>
 #include <QtTest/QTest>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::quorvane_entity_files_test {
 namespace {
 
 using Quorvane::Auth;
@@ -325,4 +327,4 @@ TEST_F(QuorvaneEntityFiles, EachUploadStepFailsAlone)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::quorvane_entity_files_test

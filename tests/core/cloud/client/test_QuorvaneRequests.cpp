@@ -15,7 +15,9 @@
 #include <QNetworkReply>
 #include <QtTest/QTest>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::quorvane_requests_test {
 namespace {
 
 using Quorvane::Auth;
@@ -357,4 +359,4 @@ TEST(JyxOAuthError, RecordAndText)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::quorvane_requests_test

@@ -14,7 +14,9 @@
 #include <QJsonArray>
 #include <QtTest/QTest>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::quorvane_sessions_test {
 namespace {
 
 using Quorvane::Auth;
@@ -225,4 +227,4 @@ TEST_F(QuorvaneSessionUploads, AddPostsAndUpdatePutsTheSession)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::quorvane_sessions_test

@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
-namespace pellwick::test {
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace pellwick::test::resending_get_test {
 namespace {
 
 using Request = LoopbackHttpsServer::Request;
@@ -140,4 +142,4 @@ TEST_F(ResendingGet, KeptConnectionCarriesRequestsInTurnAndFaultsStillFail)
 }
 
 } // namespace
-} // namespace pellwick::test
+} // namespace pellwick::test::resending_get_test

@@ -16,6 +16,10 @@
 #include <QNetworkReply>
 #include <QtTest/QTest>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace service_refusals_test {
+
 namespace {
 
 using pellwick::test::CloudClientTest;
@@ -145,3 +149,5 @@ TEST_F(ServiceRefusals, EntityFileRecordsThatDoNotDescribeTheirBlobAreRefused)
 }
 
 } // namespace
+
+} // namespace service_refusals_test

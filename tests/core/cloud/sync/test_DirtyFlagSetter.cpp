@@ -14,6 +14,10 @@
 
 #include <QSignalSpy>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace dirty_flag_setter_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -204,3 +208,5 @@ TEST_F(DirtyFlagSetterTest, ObjectsEditedDuringTheCycleStayModified)
 }
 
 } // namespace
+
+} // namespace dirty_flag_setter_test

@@ -19,6 +19,10 @@
 #include <functional>
 #include <iterator>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace qj_store_test {
+
 namespace {
 
 using pellwick::test::CloudFolderTest;
@@ -430,3 +434,5 @@ TEST_F(QjStoreTest, CloudIdsAreGeneratedWhenNotUsable)
 }
 
 } // namespace
+
+} // namespace qj_store_test

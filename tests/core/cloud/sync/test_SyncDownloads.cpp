@@ -37,6 +37,10 @@
 #include <memory>
 #include <utility>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace sync_downloads_test {
+
 namespace {
 
 using pellwick::test::CloudFolderTest;
@@ -963,3 +967,5 @@ TEST_F(SyncDownloadsTest, TheWriterLetGoAtTheEndOfTheDownloadsLosesNothing)
 }
 
 } // namespace
+
+} // namespace sync_downloads_test

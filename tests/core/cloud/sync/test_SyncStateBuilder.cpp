@@ -15,6 +15,10 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace sync_state_builder_test {
+
 namespace {
 
 using namespace pellwick::test;
@@ -270,3 +274,5 @@ TEST_F(SyncStateBuilderTest, StopBeforeTheFirstStep)
 }
 
 } // namespace
+
+} // namespace sync_state_builder_test

@@ -31,6 +31,10 @@
 #include <limits>
 #include <memory>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace sync_uploads_test {
+
 namespace {
 
 using pellwick::test::CloudStoreTest;
@@ -747,3 +751,5 @@ TEST_F(SyncUploadsTest, AnUpdateRefusedAsStaleIsTakenUpAgainWithoutAVersion)
 }
 
 } // namespace
+
+} // namespace sync_uploads_test

@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 
 using namespace DramoSensors;
+
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace femlox_box_configuration_test {
+
 using setupfiles::hexBytes;
 
 namespace {
@@ -254,3 +259,5 @@ TEST(FemloxBoxConfiguration, SerialNumbers)
 }
 
 } // namespace
+
+} // namespace femlox_box_configuration_test

@@ -11,6 +11,11 @@
 #include <QtEndian>
 
 using namespace DramoSensors;
+
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace femlox_configurations_test {
+
 using setupfiles::hexBytes;
 using Sensor = SensorConfiguration;
 
@@ -255,3 +260,5 @@ TEST(FemloxConfigurations, Ports)
 }
 
 } // namespace
+
+} // namespace femlox_configurations_test

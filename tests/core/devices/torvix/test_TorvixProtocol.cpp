@@ -14,6 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace torvix_protocol_test {
+
 using pellwick::test::MemoryTorvixConnection;
 using pellwick::test::SimulatedTorvix;
 using pellwick::test::LogLines;
@@ -377,3 +381,5 @@ TEST(TorvixProtocol, RunFileThatCannotBeOpenedFailsTheDownload)
 }
 
 } // namespace
+
+} // namespace torvix_protocol_test

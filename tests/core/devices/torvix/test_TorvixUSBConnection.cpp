@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace torvix_usb_connection_test {
+
 using pellwick::test::LogLines;
 using pellwick::test::PtyTorvix;
 using pellwick::test::SimulatedTorvix;
@@ -182,3 +186,5 @@ TEST(TorvixUSBConnection, PulledCableEndsTheDownload)
 }
 
 } // namespace
+
+} // namespace torvix_usb_connection_test

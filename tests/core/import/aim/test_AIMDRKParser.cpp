@@ -29,6 +29,10 @@
 
 #include <cmath>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace aimdrk_parser_test {
+
 namespace drk = pellwick::test::drk;
 using pellwick::test::isClosed;
 using pellwick::test::Parsed;
@@ -571,3 +575,5 @@ TEST(ChannelRatioTypes, PercentTypesAreFractions)
 }
 
 } // namespace
+
+} // namespace aimdrk_parser_test

@@ -11,6 +11,10 @@
 
 #include <functional>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace torvix_channel_lookups_test {
+
 using TorvixChannels::ChannelIdUnion;
 
 namespace {
@@ -137,3 +141,5 @@ INSTANTIATE_TEST_SUITE_P(Stores, TorvixChannelLookups,
     [](::testing::TestParamInfo<StoreKind> const& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace torvix_channel_lookups_test

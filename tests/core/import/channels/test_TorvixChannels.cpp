@@ -8,6 +8,10 @@
 #include <cmath>
 #include <set>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace torvix_channels_test {
+
 using TorvixChannels::ChannelIdUnion;
 
 namespace {
@@ -166,3 +170,5 @@ TEST(TorvixChannels, ScalingOverridesOfSomeCodes)
 }
 
 } // namespace
+
+} // namespace torvix_channels_test

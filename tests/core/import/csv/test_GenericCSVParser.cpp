@@ -24,6 +24,10 @@
 
 using namespace pellwick::test;
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace generic_csv_parser_test {
+
 namespace {
 
 // "Format,Test", optional "Rate", "Laps" (durations) and "Ends" (run times of lap ends, ';'
@@ -664,3 +668,5 @@ TEST_F(GenericCSV, UnopenableFile)
 }
 
 } // namespace
+
+} // namespace generic_csv_parser_test

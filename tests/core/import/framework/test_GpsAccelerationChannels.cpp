@@ -12,6 +12,10 @@
 #include <cmath>
 #include <functional>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace gps_acceleration_channels_test {
+
 using pellwick::test::addSeries;
 
 namespace {
@@ -144,3 +148,5 @@ TEST_F(GpsAccelerationTest, VerticalFromAltitudeInItsOwnUnit)
 }
 
 } // namespace
+
+} // namespace gps_acceleration_channels_test

@@ -10,6 +10,10 @@
 
 #include <zlib.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace gzip_inflater_test {
+
 namespace {
 
 // A gzip member written by hand: deflated "Pellwick gzip test line\n" three times, with the
@@ -142,3 +146,5 @@ TEST_F(GzipInflaterTest, AnUnwritableCopyIsReported)
 }
 
 } // namespace
+
+} // namespace gzip_inflater_test

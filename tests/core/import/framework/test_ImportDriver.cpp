@@ -21,6 +21,10 @@
 
 #include <zlib.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace import_driver_test {
+
 using pellwick::test::FakeParser;
 using pellwick::test::isClosed;
 using pellwick::test::SyntheticTrace;
@@ -725,5 +729,7 @@ TEST_F(ImportDriverTest, IsFileNewComparesPredictedChecksums)
 }
 
 } // namespace
+
+} // namespace import_driver_test
 
 #include "test_ImportDriver.moc"

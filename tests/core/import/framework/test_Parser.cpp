@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace parser_test {
+
 namespace {
 
 // Records the reports of a FileWithProgressReport; cancels from the given report on.
@@ -224,5 +228,7 @@ TEST_F(ParserTest, OffsetChannelTime)
 }
 
 } // namespace
+
+} // namespace parser_test
 
 #include "test_Parser.moc"

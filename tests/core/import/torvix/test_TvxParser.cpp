@@ -22,6 +22,10 @@
 
 using namespace pellwick::test::torvix;
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace tvx_parser_test {
+
 namespace {
 
 using MemoryTvxParser = InMemory<TvxParser>;
@@ -261,3 +265,5 @@ TEST_F(TvxParserTest, TemporaryFolderIsGoneAfterAFailure)
 }
 
 } // namespace
+
+} // namespace tvx_parser_test

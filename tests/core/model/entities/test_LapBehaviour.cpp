@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace lap_behaviour_test {
+
 using namespace rundata;
 
 namespace {
@@ -129,3 +133,5 @@ TEST_F(LapBehaviour, LapListHelpers)
 }
 
 } // namespace
+
+} // namespace lap_behaviour_test

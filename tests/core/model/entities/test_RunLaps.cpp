@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace run_laps_test {
+
 using namespace rundata;
 
 namespace {
@@ -171,3 +175,5 @@ TEST(LapTimes, SplitEditingAndStartTimes)
 }
 
 } // namespace
+
+} // namespace run_laps_test

@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace folder_archive_test {
+
 using pellwick::test::MessageCatcher;
 
 namespace {
@@ -265,3 +269,5 @@ TEST_F(FolderArchiveTest, UnreadableEntryFailsAndKeepsEarlierRecords)
         EXPECT_EQ(readFile(archive.fileName()), HEADER + record("/a.txt", qCompress(QByteArray("alpha"))));
     }
 }
+
+} // namespace folder_archive_test

@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <vector>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace jyx_monitorable_object_test {
+
 namespace {
 
 class Observable : public virtual JyxMonitorableObject
@@ -422,3 +426,5 @@ TEST(ChangeNotification, SimpleChangeMonitorIgnoresTheValue)
     EXPECT_TRUE(monitor.last == object);
     monitor.last.clear();
 }
+
+} // namespace jyx_monitorable_object_test

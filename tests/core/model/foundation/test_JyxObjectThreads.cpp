@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace jyx_object_threads_test {
+
 namespace {
 
 class Bound : public JyxObject
@@ -124,3 +128,5 @@ TEST(JyxObjectThreads, AnEndedOwningThreadLeavesTheReleaseToTheDroppingThread)
     dropOnWorker(handle);
     EXPECT_EQ(probe.destructions.loadAcquire(), 1);
 }
+
+} // namespace jyx_object_threads_test

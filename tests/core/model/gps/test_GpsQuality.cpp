@@ -14,6 +14,10 @@
 #include <cmath>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace gps_quality_test {
+
 using pellwick::test::addSeries;
 using pellwick::test::constantSeries;
 using pellwick::test::SyntheticTrace;
@@ -276,3 +280,5 @@ TEST(GpsCleanUp, BothCoordinatesAreWrittenInOneTransactionOrNotAtAll)
     longitude->removeMonitor(&failing);
     EXPECT_EQ(recording->calls, (QStringList{"begin cleanGPS", "rollback cleanGPS"}));
 }
+
+} // namespace gps_quality_test

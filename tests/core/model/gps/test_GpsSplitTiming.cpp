@@ -17,6 +17,10 @@
 
 #include <cmath>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace gps_split_timing_test {
+
 using pellwick::test::SyntheticTrace;
 
 namespace {
@@ -501,3 +505,5 @@ TEST(GpsSplitDelay, MovingSplitsUsesATrueModuloAndStoresTheNewDelay)
     run->moveSplitsForward();
     EXPECT_EQ(run->getSplitSource().info.magnetDelay, 2);
 }
+
+} // namespace gps_split_timing_test

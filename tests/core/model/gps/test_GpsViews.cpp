@@ -18,6 +18,10 @@
 #include <cmath>
 #include <limits>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace gps_views_test {
+
 using pellwick::test::addSeries;
 using pellwick::test::SyntheticTrace;
 
@@ -310,3 +314,5 @@ TEST(SplitPointView, WithoutPointsTheSegmentsAreTheSourcesOwn)
     EXPECT_FALSE(subset->getXSegments(true).isEmpty());
     EXPECT_EQ(view->getXSegments(true), subset->getXSegments(true));
 }
+
+} // namespace gps_views_test

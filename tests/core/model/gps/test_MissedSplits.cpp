@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace missed_splits_test {
+
 namespace {
 
 constexpr double NS = double(TD_ONE_SECOND);
@@ -213,3 +217,5 @@ TEST(MissedSplitTime, OffsetsTooNearASectorEndAreRejectedAndTheFallbacksApply)
     plain->addMissedSplit(plain->getFirstLap(), 1);
     EXPECT_EQ(plain->getFirstLap()->getSplitTimes(), seconds({10, 0, 0}));
 }
+
+} // namespace missed_splits_test

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace interpolation_test {
+
 namespace {
 
 // The reference series: times 0, 10, 20, 30 ns with values 1, 5, 2, 4.
@@ -224,3 +228,5 @@ TEST(Interpolation, CellRowsAnswerAsSingleWindows)
         }
     }
 }
+
+} // namespace interpolation_test

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace store_opening_test {
+
 using namespace pellwick::test;
 
 namespace {
@@ -298,3 +302,5 @@ TEST_F(StoreOpening, StoreTablesInPurgeOrder)
             "drivers", "channels", "invitations"}));
     EXPECT_EQ(SqliteStore::PROPERTY_TABLE_NAMES.size(), 12);
 }
+
+} // namespace store_opening_test

@@ -18,6 +18,10 @@
 
 #include <functional>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace schema_test {
+
 using namespace pellwick::test;
 
 namespace {
@@ -320,3 +324,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, SchemaTriggers,
             "INSERT INTO vehicles (name) VALUES ('V');INSERT INTO vehicleProperties VALUES (1, 16, 2)",
             "UPDATE vehicles SET name = 'W'", "SELECT property FROM vehicleProperties", "0"}),
     [](testing::TestParamInfo<TriggerCase> const& info) { return std::string(info.param.name); });
+
+} // namespace schema_test

@@ -31,6 +31,10 @@
 #include <ctime>
 #include <functional>
 
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace upgrade_code_steps_test {
+
 using namespace pellwick::test;
 
 namespace {
@@ -649,3 +653,5 @@ TEST_F(UpgradeCodeStepsTest, FailingStepsReportTheirVersionAndChangeNothing)
         EXPECT_EQ(UpgradeFunctions::getVersionNumber(store.db()), c.from);
     }
 }
+
+} // namespace upgrade_code_steps_test
