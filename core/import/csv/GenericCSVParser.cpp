@@ -441,7 +441,8 @@ qint64 runTimeOfSeries(qint64 latestEnd)
 }
 
 // Holds the building of the run as one transaction of the scratch store: its many small writes
-// (laps, split times, series) commit once. Rolled back unless committed.
+// (channels, laps, split times, series) commit once, instead of each writing its pages of the
+// file (64 KB each in a scratch file) on its own. Rolled back unless committed.
 class ScratchTransaction
 {
 public:
@@ -1093,6 +1094,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
 
     JyxReference<Store> const store = file.size() < fileStoreThreshold() ? newScratchStore() : newFileScratchStore();
     StoreCloser closer(store);
+    // Every write to the scratch store, the channels the header rows name first, commits once.
+    ScratchTransaction transaction(store);
     ChannelList userChannels;
     for (JyxReference<Channel> const& channel : channelMap)
         userChannels.append(channel);
@@ -1321,7 +1324,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lapEnds.append(listedTime(seconds));
     }
 
-    ScratchTransaction transaction(store);
     JyxReference<Run> const run = store->newRun();
     JyxReference<Lap> const firstLap = run->newFirstLap();
     firstLap->setLapType(Lap::OUT_LAP);
