@@ -53,6 +53,17 @@ protected:
     void SetUp() override { installLoggerChannelTables(); }
 };
 
+// The AiM CSV parser of the registry, which builds its runs in SQLite scratch stores; null when
+// none is registered.
+Parser const* registeredAimParser()
+{
+    for (Parser const* registered : getRegisteredParsers()) {
+        if (registered->getType() == PARSER_TYPE_AIM_CSV)
+            return registered;
+    }
+    return nullptr;
+}
+
 TEST_F(AIMCSVImport, ThroughTheImportDriver)
 {
     InMemory<AIMCSVParser> parser;
@@ -132,11 +143,7 @@ TEST_F(AIMCSVImport, TwoImportsOfOneExportIntoOneStoreMapAlike)
 
 TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
 {
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     ASSERT_TRUE(parser->parsesExtension(".csv"));
     QList<QString> sources;
@@ -199,11 +206,7 @@ TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)
             + (row % 5 == 0 ? QByteArray() : QByteArray::number(row % 100)) + ",1.5\n";
     }
     QString const path = write(file);
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
@@ -274,11 +277,7 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
         return text;
     };
 
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     auto parseCopy = [&](bool quoted) {
         Parsed result;
@@ -420,11 +419,7 @@ TEST_F(AIMCSVImport, LapRowsAsStored)
                             "0.0,1400\n0.5,1500\n1.0,1600\n"
                             "0.0,1700\n0.5,1800\n"
                             "0.0,1900\n0.5,2000\n1.0,2100\n";
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
