@@ -437,7 +437,8 @@ qint64 runTimeOfSeries(qint64 latestEnd)
 }
 
 // Holds the building of the run as one transaction of the scratch store: its many small writes
-// (laps, split times, series) commit once. Rolled back unless committed.
+// (channels, laps, split times, series) commit once, instead of each writing its pages of the
+// file (64 KB each in a scratch file) on its own. Rolled back unless committed.
 class ScratchTransaction
 {
 public:
@@ -1089,6 +1090,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
 
     JyxReference<Store> const store = file.size() < fileStoreThreshold() ? newScratchStore() : newFileScratchStore();
     StoreCloser closer(store);
+    // Every write to the scratch store, the channels the header rows name first, commits once.
+    ScratchTransaction transaction(store);
     ChannelList userChannels;
     for (JyxReference<Channel> const& channel : channelMap)
         userChannels.append(channel);
@@ -1317,7 +1320,6 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             lapEnds.append(listedTime(seconds));
     }
 
-    ScratchTransaction transaction(store);
     JyxReference<Run> const run = store->newRun();
     JyxReference<Lap> const firstLap = run->newFirstLap();
     firstLap->setLapType(Lap::OUT_LAP);
@@ -1476,16 +1478,26 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     encodeAhead(0);
 
     if (lapCount > 1) {
-        LapList const laps = run->newLaps(lapCount - 1);
+        // A new lap has no split times: its time is made its one split time as the lap is made,
+        // without reading the lap back first (as appending does, after which every change of the
+        // run reaches every lap read so far); the run then forgets the lap starts it may have
+        // worked out.
+        QList<QList<qint64>> splitTimes;
+        splitTimes.reserve(lapCount - 1);
+        for (int i = 1; i < lapCount; ++i)
+            splitTimes.append(lapTimed[size_t(i)] ? QList<qint64>{lapTimeSums[size_t(i)]} : QList<qint64>());
+        LapList laps;
+        if (auto* const sqliteRun = dynamic_cast<SqliteRun*>(run.data())) {
+            laps = sqliteRun->newLapsWithSplitTimes(splitTimes);
+        } else {
+            laps = run->newLaps(splitTimes.size());
+            for (int i = 0; i < laps.size(); ++i) {
+                if (!splitTimes.at(i).isEmpty())
+                    laps.at(i)->setSplitTimes(splitTimes.at(i));
+            }
+        }
         if (laps.size() != lapCount - 1)
             throw StoreException(QStringLiteral("Unable to create the laps of the run"));
-        // A new lap has no split times: its time is set as its one split time, without reading
-        // the lap back first (as appending does, after which every change of the run reaches
-        // every lap read so far); the run then forgets the lap starts it may have worked out.
-        for (int i = 1; i < lapCount; ++i) {
-            if (lapTimed[size_t(i)])
-                laps.at(i - 1)->setSplitTimes({lapTimeSums[size_t(i)]});
-        }
         run->clearLapStartTimeCache();
     }
     keys = LargeArray<double>();

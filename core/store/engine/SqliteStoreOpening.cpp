@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -119,6 +120,8 @@ QStringList const SqliteStore::PROPERTY_TABLE_NAMES
 JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgressDialog* dialog, bool signedIn)
 {
     QString const connectionName = QUuid::createUuid().toString();
+    // An empty or missing file gets the reference schema as it is opened.
+    bool const brandNew = fileName != MEMORY_STORE_FILENAME && QFileInfo(fileName).size() == 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setHostName(QStringLiteral("localhost"));
@@ -142,8 +145,9 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
         throw;
     }
 
-    if (fileName != MEMORY_STORE_FILENAME) {
+    if (fileName != MEMORY_STORE_FILENAME && !brandNew) {
         // The same answer as comparing with a fresh in-memory store, without building one per open.
+        // A schema built just now from the reference one needs no comparing.
         if (SchemaCheck::of(store->m_connection) != SchemaCheck::reference()) {
             store = nullptr; // the destructor closes the connection
             throw StoreException(QStringLiteral("Store at %1 is corrupt.").arg(fileName), QString());
@@ -236,7 +240,7 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
 
     UpgradeFunctions::registerScripts();
     // A brand-new database gets the schema that the full chain of steps builds, in one go.
-    SchemaCheck::createIfNew(m_connection);
+    bool const schemaCreated = SchemaCheck::createIfNew(m_connection);
     UpgradeFunctions::upgradeToVersion(
         m_connection, m_connection.databaseName(), UpgradeFunctions::STORE_SCHEMA_VERSION, dialog);
 
@@ -249,8 +253,11 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
         }
     }
 
-    UpgradeFunctions::runScript(QStringLiteral(":/startup_maintenance.sql"), m_connection);
-    purgeRemovedRows(dialog, signedIn);
+    // A brand-new store (a parser's scratch store above all) has no rows to mend or purge.
+    if (!schemaCreated) {
+        UpgradeFunctions::runScript(QStringLiteral(":/startup_maintenance.sql"), m_connection);
+        purgeRemovedRows(dialog, signedIn);
+    }
 }
 
 void SqliteStore::purgeRemovedRows(QProgressDialog* dialog, bool signedIn)

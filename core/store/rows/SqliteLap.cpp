@@ -82,10 +82,13 @@ SqliteLap::~SqliteLap()
     m_data.reset();
 }
 
-JyxReference<SqliteLap> SqliteLap::createObject(JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run)
+JyxReference<SqliteLap> SqliteLap::createObject(
+    JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run, QVariant const& splitTimes)
 {
-    SqliteStore::Query query = store->makeCachedQuery(QStringLiteral("INSERT INTO laps (runId) VALUES (:runId)"));
+    SqliteStore::Query query = store->makeCachedQuery(
+        QStringLiteral("INSERT INTO laps (runId, splitTimes) VALUES (:runId, :splitTimes)"));
     query.bindValue(QStringLiteral(":runId"), run->getId());
+    query.bindValue(QStringLiteral(":splitTimes"), splitTimes);
     query.setErrorText(QStringLiteral("Could not create lap object."));
     query.exec();
     int const id = query.lastInsertId().toInt();

@@ -39,9 +39,11 @@ public:
     SqliteLap(JyxReference<SqliteStore> const& store, int id);
     ~SqliteLap() override;
 
-    // Inserts a row of the run with every other column at its default and returns its object
-    // (the store's newLapObject enters it into the identity map).
-    static JyxReference<SqliteLap> createObject(JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run);
+    // Inserts a row of the run with the split-times column given (as the file keeps it; null for
+    // none) and every other column at its default, and returns its object (the store's
+    // newLapObject enters it into the identity map).
+    static JyxReference<SqliteLap> createObject(
+        JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run, QVariant const& splitTimes);
 
     QString getObjectTypeName() const override;
     QString getTableName() const override;

@@ -836,6 +836,16 @@ LapList SqliteRun::getLaps()
 
 LapList SqliteRun::newLaps(int count)
 {
+    return addLaps(count, nullptr);
+}
+
+LapList SqliteRun::newLapsWithSplitTimes(QList<QList<qint64>> const& splitTimes)
+{
+    return addLaps(splitTimes.size(), &splitTimes);
+}
+
+LapList SqliteRun::addLaps(int count, QList<QList<qint64>> const* splitTimes)
+{
     SqliteStore& store = this->store();
     QString const name = QStringLiteral("SqliteRun::newLaps");
     long long const token = QDateTime::currentMSecsSinceEpoch();
@@ -852,8 +862,16 @@ LapList SqliteRun::newLaps(int count)
             return LapList();
         }
         JyxReference<SqliteRun> const self(this);
-        for (int i = 0; i < number; ++i)
-            laps.append(JyxReference<Lap>(store.newLapObject(self)));
+        for (int i = 0; i < number; ++i) {
+            if (splitTimes && !splitTimes->at(i).isEmpty()) {
+                laps.append(JyxReference<Lap>(store.enterNewObject(
+                    SqliteLap::createObject(JyxReference<SqliteStore>(&store), self,
+                        SqliteStore::formatSplitTimes(splitTimes->at(i))),
+                    false)));
+            } else {
+                laps.append(JyxReference<Lap>(store.newLapObject(self)));
+            }
+        }
         setUpdatedOn(QDateTime::currentDateTimeUtc());
         store.commit(name, token);
     } catch (...) {

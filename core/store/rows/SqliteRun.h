@@ -115,6 +115,10 @@ public:
     static constexpr int MAX_LAPS = 0x4000;
     LapList getLaps() override;
     LapList newLaps(int count) override;
+    // newLaps(splitTimes.size()), each new lap then given its split times as setSplitTimes gives
+    // them (an empty list leaves its lap without any, as a new lap is), each lap's row inserted
+    // with them: one statement per lap.
+    LapList newLapsWithSplitTimes(QList<QList<qint64>> const& splitTimes);
     int getLapCount() override;
     JyxReference<Lap> getFirstLap() override;
     JyxReference<Lap> getLastLap() override;
@@ -171,6 +175,8 @@ private:
     };
 
     SqliteStore& store() const { return *getStoreReference(); }
+    // newLaps, and with `splitTimes` (one list per lap) newLapsWithSplitTimes.
+    LapList addLaps(int count, QList<QList<qint64>> const* splitTimes);
     // One column UPDATE with the value under the placeholder and the id under ":id"; stamps the
     // update time, runs the extra step and, when the columns are loaded, applies the value and
     // sends the change value.

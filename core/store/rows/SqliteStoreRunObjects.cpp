@@ -100,7 +100,7 @@ JyxReference<SqliteData> SqliteStore::newDataObject(
 
 JyxReference<SqliteLap> SqliteStore::newLapObject(JyxReference<SqliteRun> const& run)
 {
-    return enterNewObject(SqliteLap::createObject(JyxReference<SqliteStore>(this), run), false);
+    return enterNewObject(SqliteLap::createObject(JyxReference<SqliteStore>(this), run, QVariant()), false);
 }
 
 QList<JyxReference<Data>> SqliteStore::getData(JyxReference<Channel> const& channel)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 #include <cstring>
@@ -50,6 +52,17 @@ class AIMCSVImport : public CSVFiles
 protected:
     void SetUp() override { installLoggerChannelTables(); }
 };
+
+// The AiM CSV parser of the registry, which builds its runs in SQLite scratch stores; null when
+// none is registered.
+Parser const* registeredAimParser()
+{
+    for (Parser const* registered : getRegisteredParsers()) {
+        if (registered->getType() == PARSER_TYPE_AIM_CSV)
+            return registered;
+    }
+    return nullptr;
+}
 
 TEST_F(AIMCSVImport, ThroughTheImportDriver)
 {
@@ -130,11 +143,7 @@ TEST_F(AIMCSVImport, TwoImportsOfOneExportIntoOneStoreMapAlike)
 
 TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
 {
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     ASSERT_TRUE(parser->parsesExtension(".csv"));
     QList<QString> sources;
@@ -197,11 +206,7 @@ TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)
             + (row % 5 == 0 ? QByteArray() : QByteArray::number(row % 100)) + ",1.5\n";
     }
     QString const path = write(file);
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
@@ -272,11 +277,7 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
         return text;
     };
 
-    Parser const* parser = nullptr;
-    for (Parser const* registered : getRegisteredParsers()) {
-        if (registered->getType() == PARSER_TYPE_AIM_CSV)
-            parser = registered;
-    }
+    Parser const* const parser = registeredAimParser();
     ASSERT_NE(parser, nullptr);
     auto parseCopy = [&](bool quoted) {
         Parsed result;
@@ -404,6 +405,52 @@ TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
     }
     // The file goes with the store.
     EXPECT_FALSE(QFile::exists(from.fileName));
+}
+
+// The rows a parse writes for its laps, read from the SQLite scratch store: each lap's columns
+// and the split times it was given (a listed duration, one of 0 s, none for laps past the list,
+// the rest of the data for the last), and what the laps' triggers leave on the run's properties.
+TEST_F(AIMCSVImport, LapRowsAsStored)
+{
+    // Time restarting at every lap; markers list two laps, the second of 0 s; four laps in all.
+    QByteArray const file = "Format,AiM CSV File\nBeacon Markers,\"1.5, 1.5\"\n\n"
+                            "Time,RPM\ns,rpm\n\n"
+                            "0.0,1000\n0.5,1100\n1.0,1200\n1.5,1300\n"
+                            "0.0,1400\n0.5,1500\n1.0,1600\n"
+                            "0.0,1700\n0.5,1800\n"
+                            "0.0,1900\n0.5,2000\n1.0,2100\n";
+    Parser const* const parser = registeredAimParser();
+    ASSERT_NE(parser, nullptr);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser->parseFile(write(file), sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_TRUE(store);
+    QSqlDatabase const connection = JyxReference<SqliteStore>(store)->getConnection();
+    auto rows = [&connection](QString const& sql) {
+        QStringList result;
+        QSqlQuery query(connection);
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        while (query.next()) {
+            QStringList cells;
+            for (int i = 0; i < query.record().count(); ++i)
+                cells.append(query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
+            result.append(cells.join(QLatin1Char('|')));
+        }
+        return result;
+    };
+    // Removed, run, full lap, start, lap time, split times (a count and nanoseconds, big-endian,
+    // after the blob's header), hidden, type: the out lap of 1.5 s, the lap of 0 s (no times
+    // above 0 kept), the lap past the listed ones (no split times at all), the in lap to the end.
+    EXPECT_EQ(rows("SELECT removed, runId, isFullLap, startTime, lapTime, quote(splitTimes), isHidden, lapType "
+                   "FROM laps ORDER BY id"),
+        QStringList({"0|1|0|NULL|NULL|X'5A75811700000002000000010000000059682F00'|1|2",
+            "0|1|1|NULL|NULL|X'5A7581170000000200000000'|0|NULL", "0|1|1|NULL|NULL|NULL|0|NULL",
+            "0|1|0|NULL|NULL|X'5A7581170000000200000001000000009502F900'|1|1"}));
+    // The laps' triggers only reset a run property the new run does not have.
+    EXPECT_EQ(rows("SELECT objectId, key, quote(property) FROM runProperties"), QStringList());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM lapProperties"), QStringList{"0"});
+    store->close();
 }
 
 } // namespace

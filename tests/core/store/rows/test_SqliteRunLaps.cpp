@@ -153,6 +153,57 @@ TEST_F(SqliteRunLapsTest, NewLapsStopAtTheBound)
     run->removeMonitor(&recorder);
 }
 
+// Laps made with their split times are the rows that making the laps and then setting their split
+// times gives (a time of 0 s kept as an empty list, no list as none at all), and the laps'
+// triggers reset the run's dirty flag alike.
+TEST_F(SqliteRunLapsTest, NewLapsWithSplitTimesAreLapsGivenThemAfterwards)
+{
+    QList<QList<qint64>> const splitTimes{{TD_ONE_SECOND}, {0}, {}, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}};
+    JyxReference<SqliteRun> const other(store->newRun());
+    for (JyxReference<SqliteRun> const& each : {run, other}) {
+        SqliteStore::Query query = store->makeQuery(
+            QStringLiteral("INSERT INTO runProperties (objectId, key, property) VALUES (?, ?, 1)"));
+        query.addBindValue(each->getId());
+        query.addBindValue(int(WithProperties::DIRTY_FLAG));
+        query.exec();
+    }
+    LapList const given = run->newLaps(splitTimes.size());
+    for (int i = 0; i < given.size(); ++i) {
+        if (!splitTimes.at(i).isEmpty())
+            given.at(i)->setSplitTimes(splitTimes.at(i));
+    }
+    RunLapsRecorder recorder;
+    other->getName();
+    other->addMonitor(&recorder);
+    LapList const made = other->newLapsWithSplitTimes(splitTimes);
+    other->removeMonitor(&recorder);
+    EXPECT_EQ(made.size(), splitTimes.size());
+    EXPECT_EQ(recorder.fields(), (QList<int>{1, Run::LAPS}));
+    auto rows = [this](JyxReference<SqliteRun> const& of) {
+        QStringList result;
+        SqliteStore::Query query = store->makeQuery(QStringLiteral(
+            "SELECT removed, isFullLap, startTime, lapTime, quote(splitTimes), isHidden, lapType FROM laps "
+            "WHERE runId = ? ORDER BY id"));
+        query.addBindValue(of->getId());
+        query.exec();
+        while (query.next()) {
+            QStringList cells;
+            for (int i = 0; i < 7; ++i)
+                cells.append(query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
+            result.append(cells.join(QLatin1Char('|')));
+        }
+        return result;
+    };
+    EXPECT_EQ(rows(other), rows(run));
+    EXPECT_EQ(rows(other).at(2), QStringLiteral("0|1|NULL|NULL|NULL|0|NULL"));
+    EXPECT_NE(rows(other).at(1), rows(other).at(2));
+    QList<QList<qint64>> read;
+    for (JyxReference<Lap> const& lap : other->getLaps())
+        read.append(lap->getSplitTimes());
+    EXPECT_EQ(read, (QList<QList<qint64>>{{TD_ONE_SECOND}, {}, {}, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(property) FROM runProperties WHERE key = 16")), "0,0");
+}
+
 // New laps join the loaded list in memory: it reads as a fresh load of the file would, each new
 // lap is watched, and a rollback that takes new rows away makes the list be read again.
 TEST_F(SqliteRunLapsTest, NewLapsJoinTheLoadedListAndARollbackIsSeen)
