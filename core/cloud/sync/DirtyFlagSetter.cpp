@@ -29,6 +29,42 @@ int const MAX_UNSYNCABLE_COUNT = 3;
 QString const UNSYNCABLE_FILTER
     = QStringLiteral(" LEFT JOIN %1 ON %1.objectId = %2.id AND %1.key = %3 WHERE IFNULL(%1.property, 0) < %4");
 
+// The query of one step: up to a page of ids of the table's objects after the last id.
+QString pageQuery(SqliteStore::TableInfo const& info, WithDirtyFlag::DirtyFlag fromFlag, bool resetUnsyncableCount, int lastId)
+{
+    // A row without a flag reads as modified. From any other flag, only rows with a flag may
+    // change: the page comes from the property table, in id order through its primary key (the
+    // unary plus keeps the index on key and value, which would need a sort, out of the plan), and
+    // rows whose flag is stored as another whole number are never read. After a pull, thousands
+    // of clean rows hold large series: reading their table pages took milliseconds every step.
+    if (fromFlag != WithDirtyFlag::ANY && fromFlag != WithDirtyFlag::MODIFIED) {
+        QString sql = QStringLiteral("SELECT flag.objectId FROM %1 AS flag WHERE +flag.key = %2 AND flag.objectId > %3"
+                                     " AND (+flag.property = %4 OR typeof(flag.property) NOT IN ('integer', 'null'))")
+                          .arg(info.propertyTable)
+                          .arg(int(WithProperties::DIRTY_FLAG))
+                          .arg(lastId)
+                          .arg(int(fromFlag));
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 WHERE %1.id = flag.objectId)").arg(info.table);
+        if (!resetUnsyncableCount) {
+            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 AS failed WHERE failed.objectId = flag.objectId"
+                                  " AND failed.key = %2 AND NOT (IFNULL(failed.property, 0) < %3))")
+                       .arg(info.propertyTable)
+                       .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                       .arg(MAX_UNSYNCABLE_COUNT);
+        }
+        return sql + QStringLiteral(" ORDER BY flag.objectId LIMIT %1").arg(DirtyFlagSetter::PAGE_SIZE);
+    }
+    QString sql = QStringLiteral("SELECT %1.id FROM %1").arg(info.table);
+    if (resetUnsyncableCount)
+        sql += QStringLiteral(" WHERE %1.id > %2").arg(info.table).arg(lastId);
+    else
+        sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
+                   .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                   .arg(MAX_UNSYNCABLE_COUNT)
+            + QStringLiteral(" AND %1.id > %2").arg(info.table).arg(lastId);
+    return sql + QStringLiteral(" ORDER BY %1.id LIMIT %2").arg(info.table).arg(DirtyFlagSetter::PAGE_SIZE);
+}
+
 template <class T> void withObject(SqliteStore& store, int id, std::function<void(WithDirtyFlag*)> const& apply)
 {
     JyxReference<T> const object = store.getObject<T>(id);
@@ -150,15 +186,7 @@ void DirtyFlagSetter::run()
 int DirtyFlagSetter::updatePage()
 {
     SqliteStore::TableInfo const& info = SqliteStore::TABLES.at(m_tableIndex);
-    QString sql = QStringLiteral("SELECT %1.id FROM %1").arg(info.table);
-    if (m_resetUnsyncableCount)
-        sql += QStringLiteral(" WHERE %1.id > %2").arg(info.table).arg(m_lastId);
-    else
-        sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
-                   .arg(int(WithProperties::UNSYNCABLE_COUNT))
-                   .arg(MAX_UNSYNCABLE_COUNT)
-            + QStringLiteral(" AND %1.id > %2").arg(info.table).arg(m_lastId);
-    sql += QStringLiteral(" ORDER BY %1.id LIMIT %2").arg(info.table).arg(PAGE_SIZE);
+    QString const sql = pageQuery(info, m_fromFlag, m_resetUnsyncableCount, m_lastId);
 
     // The ids are read first: the updates never run under the open read.
     QList<int> ids;

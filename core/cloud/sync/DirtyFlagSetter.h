@@ -6,7 +6,9 @@
 // built; the final pass marks the objects still processing clean. Objects whose upload failed
 // three times or more are left out unless the pass resets the failed-upload counts. Given the
 // flags that the client-state build read, a pass changes only objects whose flag still reads
-// the same: an object edited after its state was read keeps its modified flag.
+// the same: an object edited after its state was read keeps its modified flag. A pass from one
+// flag other than modified visits only the objects whose stored flag may be that one; the count
+// taken at construction is then an upper bound.
 //
 // Each step updates up to 500 objects in the store transaction "setObjectDirtyFlagTransaction"
 // and arms the next step with a zero-delay timer; tables are visited in the store's table order
