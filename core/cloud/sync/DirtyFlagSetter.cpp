@@ -81,7 +81,6 @@ DirtyFlagSetter::DirtyFlagSetter(QObject* parent, JyxReference<SqliteStore> cons
     , m_toFlag(toFlag)
     , m_resetUnsyncableCount(resetUnsyncableCount)
 {
-    m_objectsToSetCount = calculateObjectsToSetCount();
 }
 
 DirtyFlagSetter::~DirtyFlagSetter() = default;
@@ -157,6 +156,12 @@ void DirtyFlagSetter::run()
     try {
         m_store->beginTransaction(tName, time);
         try {
+            // Counted by the first step, on a turn of its own: the final pass is made on the
+            // turn that ends the downloads.
+            if (!m_counted) {
+                m_objectsToSetCount = calculateObjectsToSetCount();
+                m_counted = true;
+            }
             count = updatePage();
             m_store->commit(tName, time);
         } catch (...) {

@@ -8,7 +8,7 @@
 // flags that the client-state build read, a pass changes only objects whose flag still reads
 // the same: an object edited after its state was read keeps its modified flag. A pass from one
 // flag other than modified visits only the objects whose stored flag may be that one; the count
-// taken at construction is then an upper bound.
+// of objects to visit is then an upper bound. Construction runs no SQL.
 //
 // Each step updates up to 500 objects in the store transaction "setObjectDirtyFlagTransaction"
 // and arms the next step with a zero-delay timer; tables are visited in the store's table order
@@ -39,6 +39,7 @@ public:
     // Limits the pass to the objects of the snapshot whose flag still reads as recorded there.
     void setSnapshot(DirtyFlagSnapshot const& snapshot);
 
+    // Counted by the first step that reaches a syncable table; 0 until then.
     int getObjectsToSetCount() const { return m_objectsToSetCount; }
     int getObjectsSetCount() const { return m_objectsSetCount; }
     int calculateObjectsToSetCount() const;
@@ -63,6 +64,7 @@ private:
     WithDirtyFlag::DirtyFlag m_fromFlag;
     WithDirtyFlag::DirtyFlag m_toFlag;
     int m_objectsToSetCount = 0;
+    bool m_counted = false;
     bool m_resetUnsyncableCount;
     int m_objectsSetCount = 0;
     int m_tableIndex = 0;

@@ -97,6 +97,19 @@ TEST_F(DirtyFlagSetterTest, FirstPassLeavesObjectsThatFailedThreeTimes)
     EXPECT_FALSE(count(failedTwice).isValid());
 }
 
+// Made on the turn that ends the downloads, a pass reads nothing until its first step: the count
+// includes a row added in between.
+TEST_F(DirtyFlagSetterTest, CountedByTheFirstStep)
+{
+    run(0);
+    setter.reset(new DirtyFlagSetter(nullptr, store, WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false));
+    EXPECT_EQ(setter->getObjectsToSetCount(), 0);
+    int const later = run(0);
+    ASSERT_EQ(runPass(setter.get(), &DirtyFlagSetter::settingComplete), 0);
+    EXPECT_EQ(setter->getObjectsToSetCount(), 2);
+    EXPECT_EQ(flag(later), 1);
+}
+
 // The final pass fetches only the objects it may change: after a pull, thousands of rows are
 // clean already and reading each of them held the window for milliseconds per step.
 TEST_F(DirtyFlagSetterTest, FinalPassCleansOnlyProcessing)
