@@ -29,32 +29,37 @@ int const MAX_UNSYNCABLE_COUNT = 3;
 QString const UNSYNCABLE_FILTER
     = QStringLiteral(" LEFT JOIN %1 ON %1.objectId = %2.id AND %1.key = %3 WHERE IFNULL(%1.property, 0) < %4");
 
-// The query of one step: up to a page of ids of the table's objects after the last id.
+// The query of one step: up to a page of rows of the table after the last id, each with whether
+// the pass applies its rule to the row's object (1) or passes over it (0).
 QString pageQuery(SqliteStore::TableInfo const& info, WithDirtyFlag::DirtyFlag fromFlag, bool resetUnsyncableCount, int lastId)
 {
     // A row without a flag reads as modified. From any other flag, only rows with a flag may
-    // change: the page comes from the property table, in id order through its primary key (the
-    // unary plus keeps the index on key and value, which would need a sort, out of the plan), and
-    // rows whose flag is stored as another whole number are never read. After a pull, thousands
-    // of clean rows hold large series: reading their table pages took milliseconds every step.
+    // change: the page is the next flags of the property table, in id order through its primary
+    // key (the unary plus keeps the index on key and value, which would need a sort, out of the
+    // plan), and the objects whose flag is stored as another whole number are never fetched.
+    // After a pull, thousands of clean rows hold large series: reading their table pages and
+    // fetching their objects took milliseconds every step.
     if (fromFlag != WithDirtyFlag::ANY && fromFlag != WithDirtyFlag::MODIFIED) {
-        QString sql = QStringLiteral("SELECT flag.objectId FROM %1 AS flag WHERE +flag.key = %2 AND flag.objectId > %3"
-                                     " AND (+flag.property = %4 OR typeof(flag.property) NOT IN ('integer', 'null'))")
-                          .arg(info.propertyTable)
-                          .arg(int(WithProperties::DIRTY_FLAG))
-                          .arg(lastId)
-                          .arg(int(fromFlag));
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 WHERE %1.id = flag.objectId)").arg(info.table);
+        QString take = QStringLiteral("CASE WHEN NOT (page.property = %1 OR typeof(page.property) NOT IN ('integer', 'null'))"
+                                      " THEN 0 WHEN NOT EXISTS (SELECT 1 FROM %2 WHERE %2.id = page.objectId) THEN 0")
+                           .arg(int(fromFlag))
+                           .arg(info.table);
         if (!resetUnsyncableCount) {
-            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 AS failed WHERE failed.objectId = flag.objectId"
-                                  " AND failed.key = %2 AND NOT (IFNULL(failed.property, 0) < %3))")
-                       .arg(info.propertyTable)
-                       .arg(int(WithProperties::UNSYNCABLE_COUNT))
-                       .arg(MAX_UNSYNCABLE_COUNT);
+            take += QStringLiteral(" WHEN EXISTS (SELECT 1 FROM %1 AS failed WHERE failed.objectId = page.objectId"
+                                   " AND failed.key = %2 AND NOT (IFNULL(failed.property, 0) < %3)) THEN 0")
+                        .arg(info.propertyTable)
+                        .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                        .arg(MAX_UNSYNCABLE_COUNT);
         }
-        return sql + QStringLiteral(" ORDER BY flag.objectId LIMIT %1").arg(DirtyFlagSetter::PAGE_SIZE);
+        QString const page = QStringLiteral("SELECT flag.objectId, flag.property FROM %1 AS flag WHERE flag.objectId > %2"
+                                            " AND +flag.key = %3 ORDER BY flag.objectId LIMIT %4")
+                                 .arg(info.propertyTable)
+                                 .arg(lastId)
+                                 .arg(int(WithProperties::DIRTY_FLAG))
+                                 .arg(DirtyFlagSetter::PAGE_SIZE);
+        return QStringLiteral("SELECT page.objectId, %1 ELSE 1 END FROM (%2) AS page ORDER BY page.objectId").arg(take, page);
     }
-    QString sql = QStringLiteral("SELECT %1.id FROM %1").arg(info.table);
+    QString sql = QStringLiteral("SELECT %1.id, 1 FROM %1").arg(info.table);
     if (resetUnsyncableCount)
         sql += QStringLiteral(" WHERE %1.id > %2").arg(info.table).arg(lastId);
     else
@@ -152,7 +157,7 @@ void DirtyFlagSetter::run()
 
     static QString const tName = QStringLiteral("setObjectDirtyFlagTransaction");
     long long const time = QDateTime::currentMSecsSinceEpoch();
-    int count = 0;
+    Page page;
     try {
         m_store->beginTransaction(tName, time);
         try {
@@ -162,7 +167,7 @@ void DirtyFlagSetter::run()
                 m_objectsToSetCount = calculateObjectsToSetCount();
                 m_counted = true;
             }
-            count = updatePage();
+            page = updatePage();
             m_store->commit(tName, time);
         } catch (...) {
             m_store->rollback(tName, time);
@@ -179,29 +184,36 @@ void DirtyFlagSetter::run()
         emit settingError();
         return;
     }
-    m_objectsSetCount += count;
+    m_objectsSetCount += page.visited;
     emit settingUpdated();
-    if (count < PAGE_SIZE) {
+    if (page.rows < PAGE_SIZE) {
         ++m_tableIndex;
         m_lastId = 0;
+    } else {
+        m_lastId = page.lastId;
     }
     scheduleNext();
 }
 
-int DirtyFlagSetter::updatePage()
+DirtyFlagSetter::Page DirtyFlagSetter::updatePage()
 {
     SqliteStore::TableInfo const& info = SqliteStore::TABLES.at(m_tableIndex);
     QString const sql = pageQuery(info, m_fromFlag, m_resetUnsyncableCount, m_lastId);
 
     // The ids are read first: the updates never run under the open read.
     QList<int> ids;
+    Page page;
     {
         SqliteStore::Query query
             = m_store->exec(sql, QStringLiteral("Could not read the %1 rows of a dirty flag pass.").arg(info.typeName));
         while (query.next()) {
             bool isInt = false;
             int const id = query.value(0).toInt(&isInt);
-            if (isInt)
+            if (!isInt)
+                continue;
+            ++page.rows;
+            page.lastId = id;
+            if (query.value(1).toInt() != 0)
                 ids.append(id);
         }
         query.finish();
@@ -231,9 +243,8 @@ int DirtyFlagSetter::updatePage()
     };
     for (int const id : qAsConst(ids))
         apply(id);
-    if (!ids.isEmpty())
-        m_lastId = ids.last();
-    return ids.size();
+    page.visited = ids.size();
+    return page;
 }
 
 void DirtyFlagSetter::update(WithDirtyFlag* object, QString const& table, int id)

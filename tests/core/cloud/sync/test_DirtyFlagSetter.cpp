@@ -175,6 +175,17 @@ TEST_F(DirtyFlagSetterTest, StepsOfFiveHundredObjects)
         EXPECT_EQ(flag(id), 2) << id;
 }
 
+// The final pass reads the flags a page at a time too, however few objects it changes: a step
+// never reads a whole large table.
+TEST_F(DirtyFlagSetterTest, FinalPassReadsFlagsInPages)
+{
+    addRuns(*store, 500);
+    store->exec(QStringLiteral("REPLACE INTO runProperties (objectId, key, property) SELECT id, 16, 2 FROM runs"));
+    ASSERT_EQ(pass(WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false), 0);
+    EXPECT_EQ(steps->count(), 7 + 2);
+    EXPECT_EQ(setter->getObjectsSetCount(), 0);
+}
+
 // A failing step is rolled back whole; the steps before it stay committed.
 TEST_F(DirtyFlagSetterTest, FailingStepRollsBack)
 {
