@@ -22,6 +22,8 @@
 //   processor time while the cycle was downloading, the passes added up. "afterMs", "afterCpuMs":
 //   the longest event from the end of the downloads to the end of the cycle (work handed on by the
 //   last download step shows there).
+// - With PELLWICK_PASSES set in the environment, each cycle also writes the ten longest passes of
+//   this thread to stderr, by wall time and by processor time, with the page faults each took.
 // - "logMiB": the size of the store's write-ahead log ("-wal") when the cycle ends; the writes
 //   wait now and then for it to be copied into the file, so that it does not grow with the
 //   number of runs.
@@ -58,10 +60,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <functional>
 #include <memory>
@@ -88,6 +92,14 @@ qint64 threadCpuNs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Minor and major page faults of this thread so far.
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 void noMessages(QtMsgType, QMessageLogContext const&, QString const&)
@@ -180,7 +192,9 @@ public:
         QEvent::Type const type = event->type();
         bool const rest = !measuring;
         qint64 cpuStart = 0;
+        long faultsStart = 0;
         if (m_depth++ == 0) {
+            faultsStart = listPasses ? threadFaults() : 0;
             cpuStart = threadCpuNs();
             m_pass.start();
         }
@@ -195,6 +209,10 @@ public:
             }
             longest.cpuNs = std::max(longest.cpuNs, cpuNs);
             longest.totalCpuNs += cpuNs;
+            if (listPasses && std::max(wallNs, cpuNs) >= 500000) {
+                passes.append(Pass{wallNs, cpuNs, threadFaults() - faultsStart, rest,
+                    QStringLiteral("%1, event %2").arg(QString::fromLatin1(className)).arg(int(type))});
+            }
         }
         return result;
     }
@@ -214,6 +232,34 @@ public:
     bool measuringRest = false;
     Longest downloading;
     Longest restOfCycle;
+
+    // Every pass of at least 0.5 ms, kept when PELLWICK_PASSES is set.
+    struct Pass
+    {
+        qint64 wallNs;
+        qint64 cpuNs;
+        long faults;
+        bool rest;
+        QString what;
+    };
+    bool const listPasses = qEnvironmentVariableIsSet("PELLWICK_PASSES");
+    QVector<Pass> passes;
+
+    void writeLongestPasses()
+    {
+        for (bool const byCpu : {false, true}) {
+            std::sort(passes.begin(), passes.end(), [byCpu](Pass const& a, Pass const& b) {
+                return byCpu ? a.cpuNs > b.cpuNs : a.wallNs > b.wallNs;
+            });
+            fprintf(stderr, "Longest passes by %s (wall ms, cpu ms, faults):\n", byCpu ? "processor time" : "wall time");
+            for (int i = 0; i < std::min(10, int(passes.size())); ++i) {
+                Pass const& pass = passes.at(i);
+                fprintf(stderr, "  %8.3f %8.3f %5ld %s %s\n", pass.wallNs / 1e6, pass.cpuNs / 1e6, pass.faults,
+                    pass.rest ? "after " : "during", qPrintable(pass.what));
+            }
+        }
+        passes.clear();
+    }
 
 private:
     int m_depth = 0;
@@ -370,6 +416,8 @@ void BM_PullRuns(benchmark::State& state)
         timing()->measuringRest = false;
         downloading = timing()->downloading;
         rest = timing()->restOfCycle;
+        if (timing()->listPasses)
+            timing()->writeLongestPasses();
         state.SetLabel(("longest pass: " + downloading.what + "; after: " + rest.what).toStdString());
         failed = result != SYNC_RESULT_SUCCESS || store->getRuns().size() != runs;
         logMiB = QFileInfo(QjStore::getStoreName(QStringLiteral("pull%1").arg(user)) + QStringLiteral("-wal")).size() / 1048576.0;

@@ -29,6 +29,47 @@ int const MAX_UNSYNCABLE_COUNT = 3;
 QString const UNSYNCABLE_FILTER
     = QStringLiteral(" LEFT JOIN %1 ON %1.objectId = %2.id AND %1.key = %3 WHERE IFNULL(%1.property, 0) < %4");
 
+// The query of one step: up to a page of rows of the table after the last id, each with whether
+// the pass applies its rule to the row's object (1) or passes over it (0).
+QString pageQuery(SqliteStore::TableInfo const& info, WithDirtyFlag::DirtyFlag fromFlag, bool resetUnsyncableCount, int lastId)
+{
+    // A row without a flag reads as modified. From any other flag, only rows with a flag may
+    // change: the page is the next flags of the property table, in id order through its primary
+    // key (the unary plus keeps the index on key and value, which would need a sort, out of the
+    // plan), and the objects whose flag is stored as another whole number are never fetched.
+    // After a pull, thousands of clean rows hold large series: reading their table pages and
+    // fetching their objects took milliseconds every step.
+    if (fromFlag != WithDirtyFlag::ANY && fromFlag != WithDirtyFlag::MODIFIED) {
+        QString take = QStringLiteral("CASE WHEN NOT (page.property = %1 OR typeof(page.property) NOT IN ('integer', 'null'))"
+                                      " THEN 0 WHEN NOT EXISTS (SELECT 1 FROM %2 WHERE %2.id = page.objectId) THEN 0")
+                           .arg(int(fromFlag))
+                           .arg(info.table);
+        if (!resetUnsyncableCount) {
+            take += QStringLiteral(" WHEN EXISTS (SELECT 1 FROM %1 AS failed WHERE failed.objectId = page.objectId"
+                                   " AND failed.key = %2 AND NOT (IFNULL(failed.property, 0) < %3)) THEN 0")
+                        .arg(info.propertyTable)
+                        .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                        .arg(MAX_UNSYNCABLE_COUNT);
+        }
+        QString const page = QStringLiteral("SELECT flag.objectId, flag.property FROM %1 AS flag WHERE flag.objectId > %2"
+                                            " AND +flag.key = %3 ORDER BY flag.objectId LIMIT %4")
+                                 .arg(info.propertyTable)
+                                 .arg(lastId)
+                                 .arg(int(WithProperties::DIRTY_FLAG))
+                                 .arg(DirtyFlagSetter::PAGE_SIZE);
+        return QStringLiteral("SELECT page.objectId, %1 ELSE 1 END FROM (%2) AS page ORDER BY page.objectId").arg(take, page);
+    }
+    QString sql = QStringLiteral("SELECT %1.id, 1 FROM %1").arg(info.table);
+    if (resetUnsyncableCount)
+        sql += QStringLiteral(" WHERE %1.id > %2").arg(info.table).arg(lastId);
+    else
+        sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
+                   .arg(int(WithProperties::UNSYNCABLE_COUNT))
+                   .arg(MAX_UNSYNCABLE_COUNT)
+            + QStringLiteral(" AND %1.id > %2").arg(info.table).arg(lastId);
+    return sql + QStringLiteral(" ORDER BY %1.id LIMIT %2").arg(info.table).arg(DirtyFlagSetter::PAGE_SIZE);
+}
+
 template <class T> void withObject(SqliteStore& store, int id, std::function<void(WithDirtyFlag*)> const& apply)
 {
     JyxReference<T> const object = store.getObject<T>(id);
@@ -45,7 +86,6 @@ DirtyFlagSetter::DirtyFlagSetter(QObject* parent, JyxReference<SqliteStore> cons
     , m_toFlag(toFlag)
     , m_resetUnsyncableCount(resetUnsyncableCount)
 {
-    m_objectsToSetCount = calculateObjectsToSetCount();
 }
 
 DirtyFlagSetter::~DirtyFlagSetter() = default;
@@ -117,11 +157,17 @@ void DirtyFlagSetter::run()
 
     static QString const tName = QStringLiteral("setObjectDirtyFlagTransaction");
     long long const time = QDateTime::currentMSecsSinceEpoch();
-    int count = 0;
+    Page page;
     try {
         m_store->beginTransaction(tName, time);
         try {
-            count = updatePage();
+            // Counted by the first step, on a turn of its own: the final pass is made on the
+            // turn that ends the downloads.
+            if (!m_counted) {
+                m_objectsToSetCount = calculateObjectsToSetCount();
+                m_counted = true;
+            }
+            page = updatePage();
             m_store->commit(tName, time);
         } catch (...) {
             m_store->rollback(tName, time);
@@ -138,37 +184,36 @@ void DirtyFlagSetter::run()
         emit settingError();
         return;
     }
-    m_objectsSetCount += count;
+    m_objectsSetCount += page.visited;
     emit settingUpdated();
-    if (count < PAGE_SIZE) {
+    if (page.rows < PAGE_SIZE) {
         ++m_tableIndex;
         m_lastId = 0;
+    } else {
+        m_lastId = page.lastId;
     }
     scheduleNext();
 }
 
-int DirtyFlagSetter::updatePage()
+DirtyFlagSetter::Page DirtyFlagSetter::updatePage()
 {
     SqliteStore::TableInfo const& info = SqliteStore::TABLES.at(m_tableIndex);
-    QString sql = QStringLiteral("SELECT %1.id FROM %1").arg(info.table);
-    if (m_resetUnsyncableCount)
-        sql += QStringLiteral(" WHERE %1.id > %2").arg(info.table).arg(m_lastId);
-    else
-        sql += UNSYNCABLE_FILTER.arg(info.propertyTable, info.table)
-                   .arg(int(WithProperties::UNSYNCABLE_COUNT))
-                   .arg(MAX_UNSYNCABLE_COUNT)
-            + QStringLiteral(" AND %1.id > %2").arg(info.table).arg(m_lastId);
-    sql += QStringLiteral(" ORDER BY %1.id LIMIT %2").arg(info.table).arg(PAGE_SIZE);
+    QString const sql = pageQuery(info, m_fromFlag, m_resetUnsyncableCount, m_lastId);
 
     // The ids are read first: the updates never run under the open read.
     QList<int> ids;
+    Page page;
     {
         SqliteStore::Query query
             = m_store->exec(sql, QStringLiteral("Could not read the %1 rows of a dirty flag pass.").arg(info.typeName));
         while (query.next()) {
             bool isInt = false;
             int const id = query.value(0).toInt(&isInt);
-            if (isInt)
+            if (!isInt)
+                continue;
+            ++page.rows;
+            page.lastId = id;
+            if (query.value(1).toInt() != 0)
                 ids.append(id);
         }
         query.finish();
@@ -198,9 +243,8 @@ int DirtyFlagSetter::updatePage()
     };
     for (int const id : qAsConst(ids))
         apply(id);
-    if (!ids.isEmpty())
-        m_lastId = ids.last();
-    return ids.size();
+    page.visited = ids.size();
+    return page;
 }
 
 void DirtyFlagSetter::update(WithDirtyFlag* object, QString const& table, int id)

@@ -6,7 +6,10 @@
 // built; the final pass marks the objects still processing clean. Objects whose upload failed
 // three times or more are left out unless the pass resets the failed-upload counts. Given the
 // flags that the client-state build read, a pass changes only objects whose flag still reads
-// the same: an object edited after its state was read keeps its modified flag.
+// the same: an object edited after its state was read keeps its modified flag. A pass from a
+// flag other than modified pages through the stored flags and visits only the objects whose
+// flag may be that one; the count of objects to visit is then an upper bound. Construction runs
+// no SQL.
 //
 // Each step updates up to 500 objects in the store transaction "setObjectDirtyFlagTransaction"
 // and arms the next step with a zero-delay timer; tables are visited in the store's table order
@@ -37,6 +40,7 @@ public:
     // Limits the pass to the objects of the snapshot whose flag still reads as recorded there.
     void setSnapshot(DirtyFlagSnapshot const& snapshot);
 
+    // Counted by the first step that reaches a syncable table; 0 until then.
     int getObjectsToSetCount() const { return m_objectsToSetCount; }
     int getObjectsSetCount() const { return m_objectsSetCount; }
     int calculateObjectsToSetCount() const;
@@ -52,8 +56,14 @@ signals:
     void stopped();
 
 private:
-    // Updates the page after m_lastId of the table in hand; returns the rows counted.
-    int updatePage();
+    struct Page
+    {
+        int rows = 0; // read, a full page when PAGE_SIZE
+        int lastId = 0;
+        int visited = 0; // objects the rule was applied to
+    };
+    // Updates the page after m_lastId of the table in hand.
+    Page updatePage();
     void update(WithDirtyFlag* object, QString const& table, int id);
     void scheduleNext();
 
@@ -61,6 +71,7 @@ private:
     WithDirtyFlag::DirtyFlag m_fromFlag;
     WithDirtyFlag::DirtyFlag m_toFlag;
     int m_objectsToSetCount = 0;
+    bool m_counted = false;
     bool m_resetUnsyncableCount;
     int m_objectsSetCount = 0;
     int m_tableIndex = 0;

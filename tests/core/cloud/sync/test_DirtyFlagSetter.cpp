@@ -1,5 +1,5 @@
-// The dirty-flag passes of a sync cycle: which objects change, failed-upload counts, steps of
-// 500 objects, failures, and objects edited while a cycle runs.
+// The dirty-flag passes of a sync cycle: which objects change and which are fetched, failed-upload
+// counts, steps of 500 objects, failures, and objects edited while a cycle runs.
 
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/sync/DirtyFlagSetter.h"
@@ -101,17 +101,54 @@ TEST_F(DirtyFlagSetterTest, FirstPassLeavesObjectsThatFailedThreeTimes)
     EXPECT_FALSE(count(failedTwice).isValid());
 }
 
+// Made on the turn that ends the downloads, a pass reads nothing until its first step: the count
+// includes a row added in between.
+TEST_F(DirtyFlagSetterTest, CountedByTheFirstStep)
+{
+    run(0);
+    setter.reset(new DirtyFlagSetter(nullptr, store, WithDirtyFlag::ANY, WithDirtyFlag::PROCESSING, false));
+    EXPECT_EQ(setter->getObjectsToSetCount(), 0);
+    int const later = run(0);
+    ASSERT_EQ(runPass(setter.get(), &DirtyFlagSetter::settingComplete), 0);
+    EXPECT_EQ(setter->getObjectsToSetCount(), 2);
+    EXPECT_EQ(flag(later), 1);
+}
+
+// The final pass fetches only the objects it may change: after a pull, thousands of rows are
+// clean already and reading each of them held the window for milliseconds per step.
 TEST_F(DirtyFlagSetterTest, FinalPassCleansOnlyProcessing)
 {
     int const edited = run(0);
     int const processing = run(1);
     int const clean = run(2);
     int const unsyncable = run(3);
+    int const failedTwice = run(1, 2);
+    int const failedThrice = run(1, 3);
+    int const asText = run(QStringLiteral("1"));
+    int const noFlag = run(QVariant());
+    store->exec(QStringLiteral("DELETE FROM runProperties WHERE objectId = %1").arg(noFlag));
+    // A flag left behind by a run removed while the store's foreign keys were off.
+    int const orphan = noFlag + 100;
+    store->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    setRowProperty(*store, RUN_PROPERTIES, orphan, WithProperties::DIRTY_FLAG, 1);
+    store->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    store->clearCache();
+
     ASSERT_EQ(pass(WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false), 0);
-    EXPECT_EQ(flag(edited), 0);
-    EXPECT_EQ(flag(processing), 2);
-    EXPECT_EQ(flag(clean), 2);
-    EXPECT_EQ(flag(unsyncable), 3);
+    struct Expected
+    {
+        int id;
+        int flag; // -1: none
+        bool fetched;
+    };
+    for (Expected const& row : {Expected{edited, 0, false}, Expected{processing, 2, true}, Expected{clean, 2, false},
+             Expected{unsyncable, 3, false}, Expected{failedTwice, 2, true}, Expected{failedThrice, 1, false},
+             Expected{asText, 2, true}, Expected{noFlag, -1, false}, Expected{orphan, 1, false}}) {
+        QVariant const stored = flag(row.id);
+        EXPECT_EQ(stored.isValid() ? stored.toInt() : -1, row.flag) << row.id;
+        EXPECT_EQ(store->getObjectCache().findLive(Store::RUN, row.id) != nullptr, row.fetched) << row.id;
+    }
+    EXPECT_EQ(setter->getObjectsSetCount(), 3);
 }
 
 // A step takes up to 500 objects; a full step is followed by one more read. Rows deleted between
@@ -140,6 +177,17 @@ TEST_F(DirtyFlagSetterTest, StepsOfFiveHundredObjects)
     ASSERT_TRUE(deleted);
     for (int id : more)
         EXPECT_EQ(flag(id), 2) << id;
+}
+
+// The final pass reads the flags a page at a time too, however few objects it changes: a step
+// never reads a whole large table.
+TEST_F(DirtyFlagSetterTest, FinalPassReadsFlagsInPages)
+{
+    addRuns(*store, 500);
+    store->exec(QStringLiteral("REPLACE INTO runProperties (objectId, key, property) SELECT id, 16, 2 FROM runs"));
+    ASSERT_EQ(pass(WithDirtyFlag::PROCESSING, WithDirtyFlag::CLEAN, false), 0);
+    EXPECT_EQ(steps->count(), 7 + 2);
+    EXPECT_EQ(setter->getObjectsSetCount(), 0);
 }
 
 // A failing step is rolled back whole; the steps before it stay committed.

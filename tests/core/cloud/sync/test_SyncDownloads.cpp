@@ -863,6 +863,8 @@ TEST_F(SyncDownloadsTest, DecoderResultsDieWithTheirCycle)
         if (!store)
             store = QjStore::getStore(QStringLiteral("u1"), QStringLiteral("h1"), nullptr);
         QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+        // A release handed to the pool by an earlier chain is counted first.
+        QThreadPool::globalInstance()->waitForDone();
         int const releases = freedMemoryReleases();
         // Connected after the store: runs once the decoder has started.
         QMetaObject::Connection const arrived = QObject::connect(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded, [&] {
