@@ -1486,16 +1486,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         splitTimes.reserve(lapCount - 1);
         for (int i = 1; i < lapCount; ++i)
             splitTimes.append(lapTimed[size_t(i)] ? QList<qint64>{lapTimeSums[size_t(i)]} : QList<qint64>());
-        LapList laps;
-        if (auto* const sqliteRun = dynamic_cast<SqliteRun*>(run.data())) {
-            laps = sqliteRun->newLapsWithSplitTimes(splitTimes);
-        } else {
-            laps = run->newLaps(splitTimes.size());
-            for (int i = 0; i < laps.size(); ++i) {
-                if (!splitTimes.at(i).isEmpty())
-                    laps.at(i)->setSplitTimes(splitTimes.at(i));
-            }
-        }
+        LapList const laps = run->newLapsWithSplitTimes(splitTimes);
         if (laps.size() != lapCount - 1)
             throw StoreException(QStringLiteral("Unable to create the laps of the run"));
         run->clearLapStartTimeCache();

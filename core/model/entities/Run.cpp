@@ -97,6 +97,16 @@ JyxReference<Lap> Run::newLap()
     return laps.isEmpty() ? JyxReference<Lap>::null : laps.first();
 }
 
+LapList Run::newLapsWithSplitTimes(QList<QList<qint64>> const& splitTimes)
+{
+    LapList const laps = newLaps(splitTimes.size());
+    for (int i = 0; i < laps.size() && i < splitTimes.size(); ++i) {
+        if (!splitTimes.at(i).isEmpty())
+            laps.at(i)->setSplitTimes(splitTimes.at(i));
+    }
+    return laps;
+}
+
 JyxReference<Lap> Run::newFirstLap()
 {
     if (getLapCount() != 0)

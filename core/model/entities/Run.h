@@ -129,6 +129,9 @@ public:
     // newLaps(1) and its first element, or null.
     virtual JyxReference<Lap> newLap();
     virtual LapList newLaps(int count) = 0;
+    // newLaps(splitTimes.size()), each new lap then given its split times as setSplitTimes gives
+    // them (an empty list leaves its lap without any, as a new lap is).
+    virtual LapList newLapsWithSplitTimes(QList<QList<qint64>> const& splitTimes);
     // A new lap on a run that has none; throws StoreException otherwise or when none was made.
     virtual JyxReference<Lap> newFirstLap();
     // A new lap, or else the last lap; throws StoreException when there is neither.

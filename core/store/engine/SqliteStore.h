@@ -440,6 +440,8 @@ private:
         QString const& columnB, QStringList const& namesB, QString const& fallbackName, Qt::SortOrder order);
 
     QSqlDatabase m_connection;
+    // The opening built the schema from the reference one (a new or empty file).
+    bool m_schemaCreated = false;
     bool m_queryCacheEnabled = true;
     int m_rollbackCount = 0;
     QHash<QString, Query> m_queryCache;

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -120,8 +119,6 @@ QStringList const SqliteStore::PROPERTY_TABLE_NAMES
 JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgressDialog* dialog, bool signedIn)
 {
     QString const connectionName = QUuid::createUuid().toString();
-    // An empty or missing file gets the reference schema as it is opened.
-    bool const brandNew = fileName != MEMORY_STORE_FILENAME && QFileInfo(fileName).size() == 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setHostName(QStringLiteral("localhost"));
@@ -145,7 +142,7 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
         throw;
     }
 
-    if (fileName != MEMORY_STORE_FILENAME && !brandNew) {
+    if (fileName != MEMORY_STORE_FILENAME && !store->m_schemaCreated) {
         // The same answer as comparing with a fresh in-memory store, without building one per open.
         // A schema built just now from the reference one needs no comparing.
         if (SchemaCheck::of(store->m_connection) != SchemaCheck::reference()) {
@@ -240,7 +237,7 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
 
     UpgradeFunctions::registerScripts();
     // A brand-new database gets the schema that the full chain of steps builds, in one go.
-    bool const schemaCreated = SchemaCheck::createIfNew(m_connection);
+    m_schemaCreated = SchemaCheck::createIfNew(m_connection);
     UpgradeFunctions::upgradeToVersion(
         m_connection, m_connection.databaseName(), UpgradeFunctions::STORE_SCHEMA_VERSION, dialog);
 
@@ -254,7 +251,7 @@ SqliteStore::SqliteStore(QSqlDatabase& connection, QProgressDialog* dialog, bool
     }
 
     // A brand-new store (a parser's scratch store above all) has no rows to mend or purge.
-    if (!schemaCreated) {
+    if (!m_schemaCreated) {
         UpgradeFunctions::runScript(QStringLiteral(":/startup_maintenance.sql"), m_connection);
         purgeRemovedRows(dialog, signedIn);
     }

@@ -115,10 +115,8 @@ public:
     static constexpr int MAX_LAPS = 0x4000;
     LapList getLaps() override;
     LapList newLaps(int count) override;
-    // newLaps(splitTimes.size()), each new lap then given its split times as setSplitTimes gives
-    // them (an empty list leaves its lap without any, as a new lap is), each lap's row inserted
-    // with them: one statement per lap.
-    LapList newLapsWithSplitTimes(QList<QList<qint64>> const& splitTimes);
+    // Each lap's row inserted with its split times: one statement per lap.
+    LapList newLapsWithSplitTimes(QList<QList<qint64>> const& splitTimes) override;
     int getLapCount() override;
     JyxReference<Lap> getFirstLap() override;
     JyxReference<Lap> getLastLap() override;
