@@ -398,17 +398,61 @@ function(pellwick_add_benchmark name source)
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
     pellwick_trim_autogen(${name})
+    _pellwick_benchmark_options(${name})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        _pellwick_bench_pch()
+        target_precompile_headers(${name} REUSE_FROM pellwick_bench_pch)
+    endif()
     if(PELLWICK_TESTS)
         find_package(Python3 REQUIRED COMPONENTS Interpreter)
         add_test(NAME bench.${name} COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/bench_smoke.py"
                                             $<TARGET_FILE:${name}> ${ARG_SMOKE})
         set_tests_properties(bench.${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
+endfunction()
+
+# _pellwick_benchmark_options(<target>): the compile options of a benchmark's own code.
+function(_pellwick_benchmark_options target)
     if(PELLWICK_SANITIZE)
         # The sanitizer build compiles the benchmarks only to keep them building: they are measured
         # in release builds, never run here. Their own code goes without the sanitizers'
         # instrumentation and debug information, which made them a fifth of that build; they still
         # link against the sanitized libraries and runtime.
-        target_compile_options(${name} PRIVATE -fno-sanitize=all -g0)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all -g0)
     endif()
+endfunction()
+
+# The precompiled header every benchmark reuses: the Qt, benchmark and core headers most of them
+# include, parsed once instead of once per program (parsing was four fifths of compiling one).
+# Built with the benchmarks' own options and the narrowest definitions (Qt Core's only: GCC
+# refuses the header for a program that lacks a definition the header was built with, such as
+# QT_WIDGETS_LIB), and the include folders of every module the headers need; the core's include
+# folder, not the libraries' settings.
+function(_pellwick_bench_pch)
+    if(TARGET pellwick_bench_pch)
+        return()
+    endif()
+    set(source "${PROJECT_BINARY_DIR}/pellwick_bench_pch.cpp")
+    if(NOT EXISTS "${source}")
+        file(WRITE "${source}" "// The precompiled header of the benchmarks is built with this empty source.\n")
+    endif()
+    add_library(pellwick_bench_pch STATIC "${source}")
+    target_link_libraries(pellwick_bench_pch PRIVATE Qt5::Core)
+    target_include_directories(pellwick_bench_pch PRIVATE "${PROJECT_SOURCE_DIR}/core"
+        "$<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>"
+        "$<TARGET_PROPERTY:Qt5::Sql,INTERFACE_INCLUDE_DIRECTORIES>"
+        "$<TARGET_PROPERTY:benchmark::benchmark,INTERFACE_INCLUDE_DIRECTORIES>")
+    set_target_properties(pellwick_bench_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    _pellwick_benchmark_options(pellwick_bench_pch)
+    target_precompile_headers(pellwick_bench_pch PRIVATE ${PELLWICK_PCH_HEADERS}
+        <benchmark/benchmark.h> <QtCore/QCoreApplication> <QtCore/QTemporaryDir> <QtCore/QFile> <QtCore/QDir>
+        <QtCore/QElapsedTimer> <QtCore/QProcess> <QtWidgets/QApplication> <QtWidgets/QWidget>
+        "${PROJECT_SOURCE_DIR}/core/model/foundation/Exception.h"
+        "${PROJECT_SOURCE_DIR}/core/model/foundation/TimeConstants.h"
+        "${PROJECT_SOURCE_DIR}/core/model/values/Data.h"
+        "${PROJECT_SOURCE_DIR}/core/model/storage/MemoryStore.h"
+        "${PROJECT_SOURCE_DIR}/core/model/entities/Run.h"
+        "${PROJECT_SOURCE_DIR}/core/model/entities/Lap.h"
+        "${PROJECT_SOURCE_DIR}/core/model/channels/Channel.h"
+        "${PROJECT_SOURCE_DIR}/core/store/engine/SqliteStore.h")
 endfunction()

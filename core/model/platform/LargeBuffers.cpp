@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -93,14 +94,44 @@ void trimHeapByDefault()
 #endif
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The resident size of the process, in bytes (0 when unknown).
+std::size_t residentBytes()
+{
+    FILE* const statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    int const read = std::fscanf(statm, "%lu %lu", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The resident size right after the sanitizer's allocator last gave its free pages back.
+std::atomic<std::size_t> s_residentAfterPurge{0};
+
+// The sanitizer's allocator holds freed blocks back (its quarantine, 32 MiB in the tests) and
+// keeps their pages: both go back when the process grew by TRIM_WORTHWHILE_BYTES since they
+// last went back. Giving them back after every small piece of work (each closed scratch store)
+// made every next block a fresh page to fault in: more than half of a store test's time.
+void purgeSanitizerAllocatorIfWorthwhile()
+{
+    std::size_t const resident = residentBytes();
+    std::size_t const before = s_residentAfterPurge.load(std::memory_order_relaxed);
+    if (resident != 0 && before != 0 && resident < before + TRIM_WORTHWHILE_BYTES)
+        return;
+    __sanitizer_purge_allocator();
+    s_residentAfterPurge.store(residentBytes(), std::memory_order_relaxed);
+}
+#endif
+
 // Gives back what is free now: the kept blocks and the free pages of every heap.
 void giveFreedMemoryBack()
 {
     LargeBlock::releaseKept();
 #if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's allocator holds freed blocks back (its quarantine) and keeps their pages:
-    // both go back here.
-    __sanitizer_purge_allocator();
+    purgeSanitizerAllocatorIfWorthwhile();
 #elif defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -83,7 +83,9 @@ void adviseHugePagesForNextBlocks(std::size_t bytes);
 
 // Gives the memory that the process has freed back to the system: the kept large blocks (see
 // LargeBlock) and the free pages of the C library's heaps (or of the sanitizer's allocator, in a
-// sanitizer build); from then on the library trims its heap as it does by default. Called when an import, an export or a download is over, so that the process
+// sanitizer build, once the process grew by TRIM_WORTHWHILE_BYTES since they last went back);
+// from then on the library trims its heap as it does by default. Called when an import, an
+// export or a download is over, so that the process
 // holds no more memory after such work than before it. Safe to call from any thread, at any
 // time; costs a few milliseconds for each hundred MB given back.
 void releaseFreedMemory();
