@@ -267,6 +267,17 @@ function(_pellwick_moc_without_pch target)
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# _pellwick_test_code_options(<target>): in the sanitizer build, the tests' own code checks its
+# memory accesses through calls into the sanitizer's runtime instead of inline code: the same
+# checks, about a sixteenth less to compile (test code is little of what runs; the libraries
+# keep the inline checks).
+function(_pellwick_test_code_options target)
+    if(PELLWICK_SANITIZE)
+        target_compile_options(${target} PRIVATE
+            $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
+    endif()
+endfunction()
+
 # pellwick_add_tests(LINKS <libs...> [GUI])
 # The test_*.cpp files of the calling folder and of each of its subfolders are linked into one test
 # program per folder (<folder>_tests, e.g. core_store_rows_tests), with the given libraries and the
@@ -300,6 +311,7 @@ function(pellwick_add_tests)
         target_include_directories(${support} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
         target_link_libraries(${support} PUBLIC ${ARG_LINKS} ${main})
         target_precompile_headers(${support} REUSE_FROM pellwick_test_pch)
+        _pellwick_test_code_options(${support})
         pellwick_trim_autogen(${support})
         _pellwick_moc_without_pch(${support})
     endif()
@@ -324,6 +336,7 @@ function(pellwick_add_tests)
         target_include_directories(${program} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
         target_link_libraries(${program} PRIVATE ${support} ${ARG_LINKS} ${main})
         target_precompile_headers(${program} REUSE_FROM pellwick_test_pch)
+        _pellwick_test_code_options(${program})
         pellwick_trim_autogen(${program})
         _pellwick_moc_without_pch(${program})
         if(PELLWICK_TEST_UNITY)
