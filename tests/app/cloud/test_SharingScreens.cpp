@@ -138,8 +138,8 @@ TEST_F(SharingScreens, ShareDialogWithOwnerTeamAndInvitations)
         ASSERT_TRUE(row);
         QList<QLabel*> const labels = row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_GE(labels.size(), 2);
-        ASSERT_TRUE(labels.at(0)->pixmap());
-        QImage const icon = labels.at(0)->pixmap()->toImage();
+        ASSERT_FALSE(labels.at(0)->pixmap(Qt::ReturnByValue).isNull());
+        QImage const icon = labels.at(0)->pixmap(Qt::ReturnByValue).toImage();
         EXPECT_EQ(labels.at(1)->text(), expected.name);
         QImage& kind = expected.team ? teamIcon : userIcon;
         if (kind.isNull())
@@ -159,8 +159,8 @@ TEST_F(SharingScreens, ShareDialogWithOwnerTeamAndInvitations)
     // The driver's picture, from the service: blue with the face square.
     QLabel const* const driverImage = dialog.form()->labelDriverImage;
     EXPECT_TRUE(driverImage->isVisibleTo(&dialog));
-    ASSERT_TRUE(driverImage->pixmap());
-    QImage const shown = driverImage->pixmap()->toImage();
+    ASSERT_FALSE(driverImage->pixmap(Qt::ReturnByValue).isNull());
+    QImage const shown = driverImage->pixmap(Qt::ReturnByValue).toImage();
     EXPECT_EQ(shown.size(), QSize(64, 64));
     EXPECT_EQ(QColor(shown.pixel(4, 4)), QColor(40, 90, 160));
     EXPECT_EQ(QColor(shown.pixel(32, 24)), QColor(240, 200, 170));

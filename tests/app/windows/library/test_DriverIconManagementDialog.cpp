@@ -132,7 +132,7 @@ TEST(ShippedDriverIcons, EveryIconLoadsAt16And32Pixels)
     EXPECT_EQ(perFolder.value(QStringLiteral("Smileys")), 13);
     // Folder by folder in the order People, Smileys, Flags, by file name within a folder.
     QStringList grouped;
-    for (QString const folder : {QStringLiteral("People"), QStringLiteral("Smileys"), QStringLiteral("Flags")}) {
+    for (QString const& folder : {QStringLiteral("People"), QStringLiteral("Smileys"), QStringLiteral("Flags")}) {
         QStringList inFolder = names.filter(QRegularExpression(QLatin1Char('^') + folder + QLatin1Char('/')));
         std::sort(inFolder.begin(), inFolder.end(), [](QString const& a, QString const& b) {
             return a.toUtf8() + QByteArray("32.png") < b.toUtf8() + QByteArray("32.png");

@@ -950,8 +950,9 @@ TEST_F(SyncDownloadsTest, TheWriterLetGoAtTheEndOfTheDownloadsLosesNothing)
         for (QList<QVariant> const& result : qAsConst(complete))
             EXPECT_EQ(result.at(0).value<SyncResult>(), SYNC_RESULT_SUCCESS);
         EXPECT_TRUE(leftAfterEnd.isEmpty()) << leftAfterEnd.join(QLatin1Char(' ')).toStdString();
-        if (store)
+        if (store) {
             ASSERT_TRUE(pellwick::test::settled(store.data()));
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return writerConnections().isEmpty(); }, 5000));
         if (then == Then::Close)
             store = nullptr;
