@@ -155,6 +155,19 @@ function(_pellwick_trim_autogen target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
 
+# _pellwick_pch_target(<target> <whose>): a static library of one empty source, built only for the
+# precompiled header that other targets reuse (REUSE_FROM), linked with Qt Core for its settings.
+# The caller adds the headers.
+function(_pellwick_pch_target target whose)
+    set(source "${PROJECT_BINARY_DIR}/${target}.cpp")
+    if(NOT EXISTS "${source}")
+        file(WRITE "${source}" "// The precompiled header of the ${whose} is built with this empty source.\n")
+    endif()
+    add_library(${target} STATIC "${source}")
+    target_link_libraries(${target} PRIVATE Qt5::Core)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()
+
 # The precompiled header of every library: the same Qt and standard headers for all, so it is
 # compiled once (each library compiling its own cost about as much as a large source file each).
 # The libraries differ only in Qt's *_LIB definitions and their own export macro, which none of
@@ -164,14 +177,8 @@ function(_pellwick_library_pch)
     if(TARGET pellwick_library_pch)
         return()
     endif()
-    set(source "${PROJECT_BINARY_DIR}/pellwick_library_pch.cpp")
-    if(NOT EXISTS "${source}")
-        file(WRITE "${source}" "// The precompiled header of the libraries is built with this empty source.\n")
-    endif()
-    add_library(pellwick_library_pch STATIC "${source}")
-    target_link_libraries(pellwick_library_pch PRIVATE Qt5::Core)
-    set_target_properties(pellwick_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ${PELLWICK_SHARED_LIBS}
-                          AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    _pellwick_pch_target(pellwick_library_pch libraries)
+    set_target_properties(pellwick_library_pch PROPERTIES POSITION_INDEPENDENT_CODE ${PELLWICK_SHARED_LIBS})
     target_precompile_headers(pellwick_library_pch PRIVATE ${PELLWICK_PCH_HEADERS})
 endfunction()
 
@@ -445,17 +452,11 @@ function(_pellwick_bench_pch)
     if(TARGET pellwick_bench_pch)
         return()
     endif()
-    set(source "${PROJECT_BINARY_DIR}/pellwick_bench_pch.cpp")
-    if(NOT EXISTS "${source}")
-        file(WRITE "${source}" "// The precompiled header of the benchmarks is built with this empty source.\n")
-    endif()
-    add_library(pellwick_bench_pch STATIC "${source}")
-    target_link_libraries(pellwick_bench_pch PRIVATE Qt5::Core)
+    _pellwick_pch_target(pellwick_bench_pch benchmarks)
     target_include_directories(pellwick_bench_pch PRIVATE "${PROJECT_SOURCE_DIR}/core"
         "$<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>"
         "$<TARGET_PROPERTY:Qt5::Sql,INTERFACE_INCLUDE_DIRECTORIES>"
         "$<TARGET_PROPERTY:benchmark::benchmark,INTERFACE_INCLUDE_DIRECTORIES>")
-    set_target_properties(pellwick_bench_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     _pellwick_benchmark_options(pellwick_bench_pch)
     target_precompile_headers(pellwick_bench_pch PRIVATE ${PELLWICK_PCH_HEADERS}
         <benchmark/benchmark.h> <QtCore/QCoreApplication> <QtCore/QTemporaryDir> <QtCore/QFile> <QtCore/QDir>
