@@ -139,12 +139,17 @@ TEST_F(OAuthLogin, CallbacksThatAreNotThisLoginsAreAnsweredAndIgnored)
 
 TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
 {
-    // Other programs hold 44321 to 44330.
+    // Other programs hold 44321 to 44330. A port that one of them holds already (these lie among
+    // the ports the system hands out for outgoing connections, which the tests running beside
+    // this one make) is just as taken.
     std::vector<std::unique_ptr<QTcpServer>> taken;
-    for (quint16 port = 44321; port <= 44330; ++port) {
+    auto const hold = [&taken](quint16 port) {
         taken.push_back(std::make_unique<QTcpServer>());
-        ASSERT_TRUE(taken.back()->listen(QHostAddress::LocalHost, port)) << port;
-    }
+        return taken.back()->listen(QHostAddress::LocalHost, port)
+            || taken.back()->serverError() == QAbstractSocket::AddressInUseError;
+    };
+    for (quint16 port = 44321; port <= 44330; ++port)
+        ASSERT_TRUE(hold(port)) << port;
     QSignalSpy authenticated(auth.get(), &Auth::authenticated);
     QUrl const authorize = startBrowserLogin();
     EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
@@ -155,8 +160,7 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
         QStringLiteral("http://127.0.0.1:44331/callback"));
 
     // 44331 taken too: the login fails with its reason, and no browser opens.
-    taken.push_back(std::make_unique<QTcpServer>());
-    ASSERT_TRUE(taken.back()->listen(QHostAddress::LocalHost, 44331));
+    ASSERT_TRUE(hold(44331));
     takeSyncLog();
     QSignalSpy browser(auth.get(), &Auth::browserAuthRequired);
     QSignalSpy refused(auth.get(), &Auth::authorizationError);
