@@ -111,8 +111,10 @@ public:
     // Inserts a data row of the run for the channel; the store's observers are not told.
     JyxReference<SqliteData> newDataObject(
         JyxReference<SqliteRun> const& run, JyxReference<SqliteChannel> const& channel, bool isComputed);
-    // Inserts a lap row at the end of the run; the store's observers are not told.
-    JyxReference<SqliteLap> newLapObject(JyxReference<SqliteRun> const& run);
+    // Inserts a lap row at the end of the run, with the split times given; the store's observers
+    // are not told.
+    JyxReference<SqliteLap> newLapObject(
+        JyxReference<SqliteRun> const& run, QList<qint64> const& splitTimes = QList<qint64>());
     // The live laps of these runs of this store, a query per 64 runs, worked out without lap objects
     // (runs of other stores, and runs with more laps than a run keeps, answer themselves).
     QList<qint64> getBestPreRoundedTimes(RunList const& runs) override;

@@ -83,12 +83,13 @@ SqliteLap::~SqliteLap()
 }
 
 JyxReference<SqliteLap> SqliteLap::createObject(
-    JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run, QVariant const& splitTimes)
+    JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run, QList<qint64> const& splitTimes)
 {
     SqliteStore::Query query = store->makeCachedQuery(
         QStringLiteral("INSERT INTO laps (runId, splitTimes) VALUES (:runId, :splitTimes)"));
     query.bindValue(QStringLiteral(":runId"), run->getId());
-    query.bindValue(QStringLiteral(":splitTimes"), splitTimes);
+    query.bindValue(QStringLiteral(":splitTimes"),
+        splitTimes.isEmpty() ? QVariant() : SqliteStore::formatSplitTimes(splitTimes));
     query.setErrorText(QStringLiteral("Could not create lap object."));
     query.exec();
     int const id = query.lastInsertId().toInt();

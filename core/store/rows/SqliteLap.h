@@ -39,11 +39,11 @@ public:
     SqliteLap(JyxReference<SqliteStore> const& store, int id);
     ~SqliteLap() override;
 
-    // Inserts a row of the run with the split-times column given (as the file keeps it; null for
-    // none) and every other column at its default, and returns its object (the store's
-    // newLapObject enters it into the identity map).
+    // Inserts a row of the run with the split times given (written as setSplitTimes writes them;
+    // none leaves the column null) and every other column at its default, and returns its object (the
+    // store's newLapObject enters it into the identity map).
     static JyxReference<SqliteLap> createObject(
-        JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run, QVariant const& splitTimes);
+        JyxReference<SqliteStore> const& store, JyxReference<SqliteRun> const& run, QList<qint64> const& splitTimes);
 
     QString getObjectTypeName() const override;
     QString getTableName() const override;

@@ -862,16 +862,8 @@ LapList SqliteRun::addLaps(int count, QList<QList<qint64>> const* splitTimes)
             return LapList();
         }
         JyxReference<SqliteRun> const self(this);
-        for (int i = 0; i < number; ++i) {
-            if (splitTimes && !splitTimes->at(i).isEmpty()) {
-                laps.append(JyxReference<Lap>(store.enterNewObject(
-                    SqliteLap::createObject(JyxReference<SqliteStore>(&store), self,
-                        SqliteStore::formatSplitTimes(splitTimes->at(i))),
-                    false)));
-            } else {
-                laps.append(JyxReference<Lap>(store.newLapObject(self)));
-            }
-        }
+        for (int i = 0; i < number; ++i)
+            laps.append(JyxReference<Lap>(store.newLapObject(self, splitTimes ? splitTimes->at(i) : QList<qint64>())));
         setUpdatedOn(QDateTime::currentDateTimeUtc());
         store.commit(name, token);
     } catch (...) {

@@ -98,9 +98,9 @@ JyxReference<SqliteData> SqliteStore::newDataObject(
     return enterNewObject(SqliteData::createObject(JyxReference<SqliteStore>(this), run, channel, isComputed), false);
 }
 
-JyxReference<SqliteLap> SqliteStore::newLapObject(JyxReference<SqliteRun> const& run)
+JyxReference<SqliteLap> SqliteStore::newLapObject(JyxReference<SqliteRun> const& run, QList<qint64> const& splitTimes)
 {
-    return enterNewObject(SqliteLap::createObject(JyxReference<SqliteStore>(this), run, QVariant()), false);
+    return enterNewObject(SqliteLap::createObject(JyxReference<SqliteStore>(this), run, splitTimes), false);
 }
 
 QList<JyxReference<Data>> SqliteStore::getData(JyxReference<Channel> const& channel)
