@@ -64,7 +64,17 @@ TEST_F(OAuthLogin, BrowserLoginExchangesTheCodeOnceWithItsVerifier)
     EXPECT_EQ(item(authorize, "scope"), QStringLiteral("openid offline_access"));
     EXPECT_EQ(item(authorize, "code_challenge_method"), QStringLiteral("S256"));
     EXPECT_GE(item(authorize, "state").size(), 32);
-    EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44321/callback"));
+    // The first callback port that no other program holds: 44321 unless an outgoing connection
+    // of a test running beside this one has it.
+    quint16 const port = auth->session()->callbackServer()->serverPort();
+    ASSERT_GE(port, 44321);
+    ASSERT_LE(port, 44331);
+    for (quint16 below = 44321; below < port; ++below) {
+        QTcpServer other;
+        EXPECT_FALSE(other.listen(QHostAddress::LocalHost, below)) << below;
+    }
+    QString const callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(port);
+    EXPECT_EQ(item(authorize, "redirect_uri"), callback);
     EXPECT_TRUE(auth->session()->isWaitingForBrowser());
     EXPECT_TRUE(auth->session()->callbackServer()->serverAddress() == QHostAddress::LocalHost);
 
@@ -88,7 +98,7 @@ TEST_F(OAuthLogin, BrowserLoginExchangesTheCodeOnceWithItsVerifier)
     QMap<QString, QString> const fields = FakeQuorvaneService::formFields(tokenRequests().first().body);
     EXPECT_EQ(fields.value(QStringLiteral("grant_type")), QStringLiteral("authorization_code"));
     EXPECT_EQ(fields.value(QStringLiteral("code")), QStringLiteral("abc"));
-    EXPECT_EQ(fields.value(QStringLiteral("redirect_uri")), QStringLiteral("http://127.0.0.1:44321/callback"));
+    EXPECT_EQ(fields.value(QStringLiteral("redirect_uri")), callback);
 
     // The server closed after the accepted callback: the same callback again finds nobody.
     EXPECT_FALSE(auth->session()->isWaitingForBrowser());
@@ -150,6 +160,11 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
     };
     for (quint16 port = 44321; port <= 44330; ++port)
         ASSERT_TRUE(hold(port)) << port;
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 44331))
+            GTEST_SKIP() << "another program holds port 44331";
+    }
     QSignalSpy authenticated(auth.get(), &Auth::authenticated);
     QUrl const authorize = startBrowserLogin();
     EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
