@@ -37,6 +37,13 @@ protected:
         return browser.size() == 1 ? browser.first().first().toUrl() : QUrl();
     }
 
+    // Whether no other program holds the port: it can be listened on just now.
+    static bool isFree(quint16 port)
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, port);
+    }
+
     static QString item(QUrl const& url, char const* key)
     {
         return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
@@ -69,10 +76,8 @@ TEST_F(OAuthLogin, BrowserLoginExchangesTheCodeOnceWithItsVerifier)
     quint16 const port = auth->session()->callbackServer()->serverPort();
     ASSERT_GE(port, 44321);
     ASSERT_LE(port, 44331);
-    for (quint16 below = 44321; below < port; ++below) {
-        QTcpServer other;
-        EXPECT_FALSE(other.listen(QHostAddress::LocalHost, below)) << below;
-    }
+    for (quint16 below = 44321; below < port; ++below)
+        EXPECT_FALSE(isFree(below)) << below;
     QString const callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(port);
     EXPECT_EQ(item(authorize, "redirect_uri"), callback);
     EXPECT_TRUE(auth->session()->isWaitingForBrowser());
@@ -160,11 +165,8 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
     };
     for (quint16 port = 44321; port <= 44330; ++port)
         ASSERT_TRUE(hold(port)) << port;
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 44331))
-            GTEST_SKIP() << "another program holds port 44331";
-    }
+    if (!isFree(44331))
+        GTEST_SKIP() << "another program holds port 44331";
     QSignalSpy authenticated(auth.get(), &Auth::authenticated);
     QUrl const authorize = startBrowserLogin();
     EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
