@@ -24,7 +24,33 @@ if(PELLWICK_AUTOSYNC_MODEL)
     endif()
     configure_file("${PELLWICK_AUTOSYNC_MODEL}" "${CMAKE_BINARY_DIR}/share/pellwick/autosyncmodel.bin" COPYONLY)
     install(FILES "${PELLWICK_AUTOSYNC_MODEL}" DESTINATION share/pellwick RENAME autosyncmodel.bin)
+else()
+    # A model copied by an earlier configuration that named one: the program would still find it.
+    file(REMOVE "${CMAKE_BINARY_DIR}/share/pellwick/autosyncmodel.bin")
 endif()
+
+# What Debian asks of every package: the copyright file, the changelog and a manual page for each
+# program, compressed as Debian compresses them (gzip -9n: no name, no time, the same bytes at
+# every build).
+set(_pellwick_package_docs "${CMAKE_BINARY_DIR}/packaging")
+file(MAKE_DIRECTORY "${_pellwick_package_docs}")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in" "${_pellwick_package_docs}/changelog" @ONLY)
+function(_pellwick_gzip source target)
+    execute_process(COMMAND gzip -9nc INPUT_FILE "${source}" OUTPUT_FILE "${target}" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "gzip failed on ${source}")
+    endif()
+endfunction()
+_pellwick_gzip("${_pellwick_package_docs}/changelog" "${_pellwick_package_docs}/changelog.gz")
+foreach(page pellwick pellwick-autosync)
+    _pellwick_gzip("${PROJECT_SOURCE_DIR}/packaging/man/${page}.1" "${_pellwick_package_docs}/${page}.1.gz")
+    install(FILES "${_pellwick_package_docs}/${page}.1.gz" DESTINATION share/man/man1)
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/copyright" "${_pellwick_package_docs}/changelog.gz"
+        DESTINATION share/doc/pellwick)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in" "${PROJECT_SOURCE_DIR}/packaging/man/pellwick.1"
+             "${PROJECT_SOURCE_DIR}/packaging/man/pellwick-autosync.1")
 
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/pellwick.desktop" DESTINATION share/applications)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/packaging/icons/hicolor" DESTINATION share/icons
@@ -71,18 +97,22 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR Pellwick)
 set(CPACK_PACKAGE_CONTACT "Pellwick <support@pellwick.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Analysis of data-logger and lap-timer recordings of circuit sessions")
-set(CPACK_PACKAGE_DESCRIPTION "Imports logger files and lap-timer downloads, cuts each run into laps and \
-sectors, keeps them in a local store and shows laps side by side in graphs, plots, tables and a track map.")
+# Lines of at most 80 characters, as Debian's policy asks of a description.
+set(CPACK_PACKAGE_DESCRIPTION "Imports logger files and lap-timer downloads, cuts each run into laps
+and sectors, keeps them in a local store and shows laps side by side in
+graphs, plots, tables and a track map.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Started or loaded at run time, so not found by dpkg-shlibdeps: pkexec installs updates, dpkg-deb
-# reads a downloaded package, the SQLite driver opens the stores, the multimedia plug-ins play
-# the videos' sound.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, dpkg, libqt5sql5-sqlite, libqt5multimedia5-plugins")
+# Started or loaded at run time, so not found by dpkg-shlibdeps: pkexec installs updates, the SQLite
+# driver opens the stores, the multimedia plug-ins play the videos' sound. dpkg-deb, which reads a
+# downloaded package, comes with dpkg, an essential package that every system has.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, libqt5sql5-sqlite, libqt5multimedia5-plugins")
+# The lap timers' Bluetooth link talks to BlueZ's daemon.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez")
 # The generator's "cmake -E env" for every file of the package runs env directly (CPackProject.cmake).
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake")
 set(CPACK_PELLWICK_CMAKE_ENV "${PROJECT_SOURCE_DIR}/cmake/cmake-env.sh")

@@ -18,8 +18,8 @@ PACKAGES=(
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     # the Debian package (scripts/make-deb.sh): its dependencies from the binaries
-    # (dpkg-shlibdeps), the desktop entry's check
-    dpkg-dev desktop-file-utils
+    # (dpkg-shlibdeps), the desktop entry's check, Debian's checks of the package (lintian)
+    dpkg-dev desktop-file-utils lintian
     # icons: the driver icons' sources (scripts/make_driver_icons.py) and country flags by ISO code
     # (both public domain)
     tango-icon-theme famfamfam-flag-png

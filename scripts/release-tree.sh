@@ -14,10 +14,17 @@ PELLWICK_RELEASE_OPTIONS=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLWICK_TESTS=O
 # icons, agreement text), which the program target depends on.
 PELLWICK_RELEASE_TARGETS=(pellwick pellwick-autosync)
 
+# The video alignment's model follows PELLWICK_AUTOSYNC_MODEL at every configuration: when the
+# variable is unset or empty, a model named by an earlier one is dropped from the tree (and so from
+# the package and from what the program finds beside it).
 release_configure() {
     local folder=$1
     shift
-    cmake -S . -B "$folder" "${PELLWICK_RELEASE_OPTIONS[@]}" "$@"
+    local model=
+    if [ -n "${PELLWICK_AUTOSYNC_MODEL:-}" ]; then
+        model=$(realpath "$PELLWICK_AUTOSYNC_MODEL")
+    fi
+    cmake -S . -B "$folder" "${PELLWICK_RELEASE_OPTIONS[@]}" -DPELLWICK_AUTOSYNC_MODEL="$model" "$@"
 }
 
 release_build() {

@@ -68,6 +68,31 @@ class Package(unittest.TestCase):
         self.assertFalse([p for p in listed if re.search(r"test|bench|/build", p)])
         self.assertTrue(os.access(os.path.join(self.root, "usr/bin/pellwick"), os.X_OK))
 
+    def test_lintian_finds_no_error(self):
+        # What Debian's checks say of the package. The test's package is compressed with zstd for
+        # speed, which this lintian cannot open: it checks the same files packed again with gzip.
+        # No error, and no warning but the one the sanitizer build's shared libraries bring (the
+        # ldconfig calls of their install scripts), which a release package has not.
+        package = os.path.join(self.folder.name, "lintian", os.path.basename(PACKAGE))
+        tree = os.path.join(self.folder.name, "lintian", "tree")
+        os.makedirs(os.path.dirname(tree))
+        dpkg_deb("-R", PACKAGE, tree)
+        dpkg_deb("--root-owner-group", "-Zgzip", "-z1", "-b", tree, package)
+        result = subprocess.run(["lintian", "--no-tag-display-limit", package], capture_output=True, text=True)
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertFalse([t for t in tags if t.startswith("E: ")], result.stdout + result.stderr)
+        shared_libraries = os.path.isdir(os.path.join(self.root, "usr/lib/pellwick"))
+        explained = ["maintscript-calls-ldconfig"] if shared_libraries else []
+        unexplained = [t for t in tags if not any(" %s " % tag in t + " " for tag in explained)]
+        self.assertFalse(unexplained, result.stdout)
+
+    def test_documents_lie_where_debian_looks(self):
+        listed = {line.split()[-1] for line in dpkg_deb("-c", PACKAGE).splitlines()}
+        for path in ["./usr/share/doc/pellwick/copyright", "./usr/share/doc/pellwick/changelog.gz",
+                     "./usr/share/man/man1/pellwick.1.gz", "./usr/share/man/man1/pellwick-autosync.1.gz"]:
+            self.assertIn(path, listed)
+        self.assertEqual(dpkg_deb("-f", PACKAGE, "Recommends").strip(), "bluez")
+
     def test_desktop_entry_is_valid_and_starts_the_program(self):
         entry = os.path.join(self.root, "usr/share/applications/pellwick.desktop")
         result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
