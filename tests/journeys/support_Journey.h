@@ -32,6 +32,13 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// GoogleTest prints a sample as its time and value.
+inline void PrintTo(Measurement const& sample, std::ostream* out)
+{
+    *out << "(" << sample.time << " ns, " << sample.value << ")";
+}
 
 namespace pellwick::test {
 

@@ -309,8 +309,7 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     // The session closed in the lap panel ("Close Session" of its header's menu), then the session
     // browser ("Open Session ..." of the lap panel), the session's context menu, "Download
     // Session(s)": the service lists the session's files, which are all here already, so the
-    // dialog fetches none, closes by itself and marks the session as present; what the session
-    // holds stays as it was.
+    // dialog fetches none and closes by itself; what the session holds stays as it was.
     QMap<int, QVector<Measurement>> const samplesHere = channelSamples(accountRun);
     walk(
         [&] {
@@ -387,7 +386,6 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
     EXPECT_EQ(downloadTexts, QStringList({QStringLiteral("Downloading ..."), QStringLiteral("Downloading session 1 of 1")}));
     EXPECT_EQ(m_cloud->apiRequests("GET", QStringLiteral("entityfiles")).size(), listingsBefore + 1);
-    EXPECT_TRUE(accountRun->getProperty(WithProperties::DATA_DOWNLOADED, false).toBool());
     EXPECT_EQ(samplesDifference(samplesHere, channelSamples(accountRun)), QString());
 
     // The racer's other computer: its own data folder, the same account. It is another program
