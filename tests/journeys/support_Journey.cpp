@@ -7,6 +7,9 @@
 #include "windows/main/ProgramHost.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "model/channels/Channel.h"
+#include "model/entities/Run.h"
+#include "model/values/Data.h"
 #include "store/engine/SampleData.h"
 
 #include <QApplication>
@@ -99,6 +102,53 @@ qint64 millisecondsOf(QString const& text)
         return -1;
     qint64 const minutes = match.captured(1).isEmpty() ? 0 : match.captured(1).toLongLong();
     return (minutes * 60 + match.captured(2).toLongLong()) * 1000 + match.captured(3).toLongLong();
+}
+
+QMap<int, QVector<Measurement>> channelSamples(RunRef const& run)
+{
+    QMap<int, QVector<Measurement>> samples;
+    if (!run)
+        return samples;
+    for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+        int const type = int(channel->getType());
+        EXPECT_FALSE(samples.contains(type)) << "two channels of type " << type;
+        JyxReference<Data> const data = run->getData(channel, false);
+        samples.insert(type, data ? data->getRawValues() : QVector<Measurement>());
+    }
+    return samples;
+}
+
+QString samplesDifference(QMap<int, QVector<Measurement>> const& expected, QMap<int, QVector<Measurement>> const& actual)
+{
+    QStringList const expectedTypes = [&] {
+        QStringList types;
+        for (int type : expected.keys())
+            types.append(QString::number(type));
+        return types;
+    }();
+    QStringList actualTypes;
+    for (int type : actual.keys())
+        actualTypes.append(QString::number(type));
+    if (expectedTypes != actualTypes)
+        return QStringLiteral("channel types %1, expected %2").arg(actualTypes.join(QLatin1Char(',')), expectedTypes.join(QLatin1Char(',')));
+    if (expected.isEmpty())
+        return QStringLiteral("no channel holds data");
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        QVector<Measurement> const& want = it.value();
+        QVector<Measurement> const& have = actual.value(it.key());
+        if (want.isEmpty())
+            return QStringLiteral("type %1: no samples").arg(it.key());
+        for (int i = 0; i < qMin(want.size(), have.size()); ++i) {
+            if (want.at(i) != have.at(i)) {
+                return QStringLiteral("type %1, sample %2: (%3 ns, %4), expected (%5 ns, %6)")
+                    .arg(it.key()).arg(i).arg(have.at(i).time).arg(have.at(i).value, 0, 'g', 17)
+                    .arg(want.at(i).time).arg(want.at(i).value, 0, 'g', 17);
+            }
+        }
+        if (want.size() != have.size())
+            return QStringLiteral("type %1: %2 samples, expected %3").arg(it.key()).arg(have.size()).arg(want.size());
+    }
+    return QString();
 }
 
 void JourneyTest::SetUp()

@@ -14,6 +14,7 @@
 #include "windows/main/MainDockingWindow.h"
 
 #include "cloud/sync/QjStore.h"
+#include "model/values/Measurement.h"
 
 #include "TestSupport.h"
 
@@ -22,13 +23,22 @@
 #include <QApplication>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// GoogleTest prints a sample as its time and value.
+inline void PrintTo(Measurement const& sample, std::ostream* out)
+{
+    *out << "(" << sample.time << " ns, " << sample.value << ")";
+}
 
 namespace pellwick::test {
 
@@ -114,6 +124,14 @@ std::function<QWidget*()> JourneyTest::modal(QString const& title)
 
 // "1:23.456", "23.456": milliseconds; -1 for other texts.
 qint64 millisecondsOf(QString const& text);
+
+// The samples of every channel of the run that holds data, by channel type (a run has one
+// channel of each type; a second one fails the test).
+QMap<int, QVector<Measurement>> channelSamples(RunRef const& run);
+// Empty when both hold the same channel types with the same samples, each channel some;
+// otherwise where they first differ.
+QString samplesDifference(QMap<int, QVector<Measurement>> const& expected,
+                          QMap<int, QVector<Measurement>> const& actual);
 
 } // namespace pellwick::test
 

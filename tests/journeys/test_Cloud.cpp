@@ -2,8 +2,9 @@
 // "Log in to Cloud" from the account button, the provider's page (played by the fake service on
 // loopback HTTPS with its own CA), "Copy existing data?" answered Yes, the status bar's sync
 // button from syncing to synced; each cloud window a logged-in racer opens (the sync button and
-// its menu, the account menu, "Share", the download of a session's data) shows its texts whole;
-// then another computer of the same racer syncs and holds the session with the same laps.
+// its menu, the account menu, "Share", the session browser's "Download Session(s)") shows its
+// texts whole; then another computer of the same racer syncs and holds the session with the same
+// laps and the same samples in every channel.
 //
 // The log-in listens on the client's callback ports: this test holds the lock on them that the
 // log-in tests hold (tests/journeys/CMakeLists.txt).
@@ -23,7 +24,10 @@
 #include "settings/SecretStore.h"
 #include "state/GlobalState.h"
 #include "widgets/ListViews.h"
+#include "windows/browser/RunSelectionDialog.h"
 #include "windows/laps/LapModel.h"
+#include "windows/laps/LapSelectionWidget.h"
+#include "windows/laps/SessionHeader.h"
 #include "windows/laps/SessionWidget.h"
 #include "windows/main/MainWindowForm.h"
 
@@ -39,20 +43,48 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace pellwick::test;
 
 namespace {
 
 QString const USER_ID = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
+
+// Calls `look` on each window of class T when it is shown, before it has run an event of its own,
+// and again before each repaint it asks for: a window that closes by itself is still seen.
+template <typename T>
+class WhenShown : public QObject
+{
+public:
+    explicit WhenShown(std::function<void(T*)> look)
+        : m_look(std::move(look))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::UpdateRequest) {
+            if (auto* window = qobject_cast<T*>(watched))
+                m_look(window);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(T*)> m_look;
+};
 
 class Cloud : public SessionJourneyTest
 {
@@ -235,7 +267,9 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     };
     EXPECT_EQ(menuOf(accountButton, QStringLiteral("account-menu-logged-in")),
               QStringList({QStringLiteral("Sync"), QStringLiteral("Profile"), QStringLiteral("Logout")}));
-    EXPECT_FALSE(menuOf(syncButton, QStringLiteral("sync-menu")).isEmpty());
+    // Synced and idle, syncing on: pause it, or start a cycle now.
+    EXPECT_EQ(menuOf(syncButton, QStringLiteral("sync-menu")),
+              QStringList({QStringLiteral("Pause Syncing"), QStringLiteral("Start Syncing")}));
     RunRef const accountRun = account->getRuns().first();
     selectLapRows(accountRun, {1});
     SessionWidget* const accountSession = sessionOf(accountRun);
@@ -272,13 +306,87 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
                  dialog->reject();
              }}});
     EXPECT_FALSE(shareTitle.isEmpty());
+    // The session closed in the lap panel ("Close Session" of its header's menu), then the session
+    // browser ("Open Session ..." of the lap panel), the session's context menu, "Download
+    // Session(s)": the service lists the session's files, which are all here already, so the
+    // dialog fetches none and closes by itself; what the session holds stays as it was.
+    QMap<int, QVector<Measurement>> const samplesHere = channelSamples(accountRun);
+    walk(
+        [&] {
+            QWidget* const header = accountSession->form()->sessionHeader;
+            QPoint const onHeader = header->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, onHeader, header->mapToGlobal(onHeader));
+            QApplication::sendEvent(header, &event);
+        },
+        {{QStringLiteral("session-header-menu"), popupMenu, [](QWidget* shown) {
+              auto* menu = static_cast<QMenu*>(shown);
+              for (QAction* action : menu->actions()) {
+                  if (action->text() == QStringLiteral("Close Session")) {
+                      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                      return;
+                  }
+              }
+              ADD_FAILURE() << "no Close Session in the session's menu";
+              menu->close();
+          }}});
+    ASSERT_TRUE(waitUntil([&] { return !window->lapSelectionWidget()->sessionWidget(accountRun); }));
+    QStringList downloadTexts;
+    int const listingsBefore = m_cloud->apiRequests("GET", QStringLiteral("entityfiles")).size();
     {
-        SessionDataDownloadDialog download(account.dynamicCast<QjStore>(), RunSet{accountRun}, window);
-        download.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&download));
-        look(&download, QStringLiteral("session-data-download"));
-        download.reject();
+        WhenShown<SessionDataDownloadDialog> const downloadShown([&](SessionDataDownloadDialog* shown) {
+            QString const text = shown->form()->label->text();
+            if (downloadTexts.contains(text))
+                return;
+            downloadTexts.append(text);
+            passed(shown, QStringLiteral("session-data-download"));
+            shown->grab().save(cloudWindows.filePath(QStringLiteral("session-data-download-%1.png").arg(downloadTexts.size())));
+            EXPECT_EQ(cutTexts(shown), QStringList()) << text.toStdString();
+        });
+        QStringList sessionEntries;
+        walk([&] { QTest::mouseClick(window->lapSelectionWidget()->form()->buttonOpenRun, Qt::LeftButton); },
+            {{QStringLiteral("session-browser"),
+                 []() -> QWidget* {
+                     auto* browser = qobject_cast<RunSelectionDialog*>(QApplication::activeModalWidget());
+                     if (!browser || !browser->isVisible() || browser->table()->rowCount() != 1
+                         || !browser->table()->item(0, RunSelectionDialog::COLUMN_TRACK))
+                         return nullptr;
+                     return browser;
+                 },
+                 [](QWidget* shown) {
+                     QTableWidget* table = static_cast<RunSelectionDialog*>(shown)->table();
+                     QPoint const onRow = table->visualItemRect(table->item(0, RunSelectionDialog::COLUMN_TRACK)).center();
+                     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, onRow);
+                     QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, table->viewport()->mapToGlobal(onRow));
+                     QApplication::sendEvent(table->viewport(), &event);
+                 }},
+                {QStringLiteral("session-menu"), popupMenu,
+                    [&](QWidget* shown) {
+                        auto* menu = static_cast<QMenu*>(shown);
+                        QAction* download = nullptr;
+                        for (QAction* action : menu->actions()) {
+                            sessionEntries.append(action->text());
+                            if (action->text() == QStringLiteral("Download Session(s)"))
+                                download = action;
+                        }
+                        if (!download) {
+                            ADD_FAILURE() << "no Download Session(s) in " << sessionEntries.join(QStringLiteral(" | ")).toStdString();
+                            menu->close();
+                            return;
+                        }
+                        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(download).center());
+                    }},
+                {QStringLiteral("session-browser-after-download"),
+                    [&]() -> QWidget* {
+                        if (downloadTexts.isEmpty())
+                            return nullptr;
+                        return qobject_cast<RunSelectionDialog*>(QApplication::activeModalWidget());
+                    },
+                    [](QWidget* shown) { static_cast<QDialog*>(shown)->reject(); }}});
     }
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(downloadTexts, QStringList({QStringLiteral("Downloading ..."), QStringLiteral("Downloading session 1 of 1")}));
+    EXPECT_EQ(m_cloud->apiRequests("GET", QStringLiteral("entityfiles")).size(), listingsBefore + 1);
+    EXPECT_EQ(samplesDifference(samplesHere, channelSamples(accountRun)), QString());
 
     // The racer's other computer: its own data folder, the same account. It is another program
     // with a client of its own; here both stores share this program's client, whose replies and
@@ -293,10 +401,11 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     QObject::disconnect(&Quorvane::Auth::instance(), nullptr, thisComputer.data(), nullptr);
     QTemporaryDir otherFolder;
     ASSERT_TRUE(otherFolder.isValid());
+    // Its program runs in its data folder, as this one in its own.
     QString const here = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(otherFolder.path()));
+    auto const backHere = qScopeGuard([&here] { QDir::setCurrent(here); });
     m_otherComputer = QjStore::getStore(USER_ID, QStringLiteral("racer"), nullptr);
-    QDir::setCurrent(here);
     ASSERT_TRUE(m_otherComputer);
     EXPECT_TRUE(m_otherComputer->getRuns().isEmpty());
     QSignalSpy complete(m_otherComputer.data(), &QjStore::syncingComplete);
@@ -315,6 +424,8 @@ TEST_F(Cloud, ASessionImportedAsAGuestReachesTheRacersOtherComputer)
     QList<qint64> const fileLaps = session.lapTimesMs();
     for (int i = 0; i < laps && i + 1 < shownThere.size(); ++i)
         EXPECT_EQ(millisecondsOf(shownThere.at(i + 1)), fileLaps.at(i)) << shownThere.at(i + 1).toStdString();
+    // And every channel of the session with the same samples.
+    EXPECT_EQ(samplesDifference(samplesHere, channelSamples(there.first())), QString());
 }
 
 } // namespace

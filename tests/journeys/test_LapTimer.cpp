@@ -20,6 +20,7 @@
 
 #include "devices/torvix/TorvixDiscoverer.h"
 #include "devices/torvix/TorvixUSBConnection.h"
+#include "model/channels/Channel.h"
 #include "model/values/ValueFormatter.h"
 #include "settings/JyxSettings.h"
 
@@ -33,6 +34,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+
+#include <numeric>
 
 using namespace pellwick::test;
 
@@ -52,6 +55,23 @@ public:
     void disconnectDiscoverer() override {}
 };
 
+int constexpr PERIOD_MS = 100;
+
+// The samples of a lap of `milliseconds`: one every period from the lap's start, RPM and speed
+// (tenths of km/h) going three times up and down.
+int samplesIn(qint64 milliseconds)
+{
+    return int((milliseconds + PERIOD_MS - 1) / PERIOD_MS);
+}
+quint16 rpmAt(qint64 t, qint64 milliseconds)
+{
+    return quint16(6000 + 4000 * std::sin(double(t) / double(milliseconds) * 6 * M_PI));
+}
+quint16 speedAt(qint64 t, qint64 milliseconds)
+{
+    return quint16(900 + 500 * std::sin(double(t) / double(milliseconds) * 6 * M_PI));
+}
+
 // A run as the lap timer keeps it: who, where, when, and its lap times (ms) between the markers.
 struct TimerRun
 {
@@ -63,9 +83,11 @@ struct TimerRun
     qint64 inLapMs;
 
     qint64 bestMs() const { return *std::min_element(lapsMs.begin(), lapsMs.end()); }
+    // The last lap marker: the out lap and the laps.
+    qint64 inLapStartMs() const { return std::accumulate(lapsMs.begin(), lapsMs.end(), outLapMs); }
+    // The in lap ends with its last sample.
+    qint64 inLapTimeMs() const { return (samplesIn(inLapMs) - 1) * PERIOD_MS; }
 };
-
-int constexpr PERIOD_MS = 100;
 
 // Writes the run at `start` of the flash as run `index`, with its sector records at `sectorAt` of
 // the sectors block: the out lap's, then a record for each lap (one magnet, one sector a lap).
@@ -80,14 +102,9 @@ quint32 store(SimulatedTorvix& logger, int index, quint32 start, quint32 sectorA
     header.set(7, quint8(run.started.time().hour())).set(8, quint8(run.started.time().minute())).set(9, 0);
     header.layoutName(run.layout).driverName(run.driver);
     QByteArray record = header.bytes;
-    int sample = 0;
-    // RPM and speed (tenths of km/h) of a lap, as many samples as the lap lasts.
     auto const samples = [&](qint64 milliseconds) {
-        for (qint64 t = 0; t < milliseconds; t += PERIOD_MS, ++sample) {
-            double const phase = double(t) / double(milliseconds);
-            record += le16(quint16(6000 + 4000 * std::sin(phase * 6 * M_PI)))
-                + le16(quint16(900 + 500 * std::sin(phase * 6 * M_PI)));
-        }
+        for (int i = 0; i < samplesIn(milliseconds); ++i)
+            record += le16(rpmAt(i * PERIOD_MS, milliseconds)) + le16(speedAt(i * PERIOD_MS, milliseconds));
     };
     QList<qint64> sectors{run.outLapMs};
     sectors += run.lapsMs;
@@ -227,16 +244,23 @@ TEST_F(LapTimer, TheRunsOnTheLapTimerBecomeTheRunsAndLapsOfTheLapPanel)
                                QString::number(run.lapsMs.size()),
                                formatTimeDelta(run.bestMs() * TD_ONE_MSECOND, false)}));
     }
-    // Each review showed the run's laps at the lap timer's times: out lap, laps, in lap.
+    // Each review and the lap panel show the run's laps at the lap timer's times: the out lap,
+    // the laps, the in lap to the last sample.
+    auto const lapTimes = [](TimerRun const& run) {
+        QList<qint64> times{run.outLapMs};
+        times += run.lapsMs;
+        times.append(run.inLapTimeMs());
+        return times;
+    };
+    auto const shownTimes = [](QStringList const& texts) {
+        QList<qint64> times;
+        for (QString const& text : texts)
+            times.append(millisecondsOf(text));
+        return times;
+    };
     ASSERT_EQ(reviewed.size(), held.size());
-    for (int i = 0; i < held.size(); ++i) {
-        SCOPED_TRACE(reviewed.at(i).join(QStringLiteral(" | ")).toStdString());
-        QList<qint64> const& laps = held.at(i).lapsMs;
-        ASSERT_GE(reviewed.at(i).size(), laps.size() + 1);
-        EXPECT_EQ(millisecondsOf(reviewed.at(i).at(0)), held.at(i).outLapMs);
-        for (int lap = 0; lap < laps.size(); ++lap)
-            EXPECT_EQ(millisecondsOf(reviewed.at(i).at(lap + 1)), laps.at(lap));
-    }
+    for (int i = 0; i < held.size(); ++i)
+        EXPECT_EQ(shownTimes(reviewed.at(i)), lapTimes(held.at(i))) << reviewed.at(i).join(QStringLiteral(" | ")).toStdString();
 
     // The lap panel: a run for each, with the lap timer's laps.
     RunList runs = m_store->getRuns();
@@ -248,12 +272,15 @@ TEST_F(LapTimer, TheRunsOnTheLapTimerBecomeTheRunsAndLapsOfTheLapPanel)
         SCOPED_TRACE(i);
         EXPECT_EQ(run->getStartTime(), held.at(i).started);
         QStringList const panelTimes = lapPanelTimes(run);
-        SCOPED_TRACE(panelTimes.join(QStringLiteral(" | ")).toStdString());
-        QList<qint64> const& laps = held.at(i).lapsMs;
-        ASSERT_GE(panelTimes.size(), laps.size() + 1);
-        EXPECT_EQ(millisecondsOf(panelTimes.at(0)), held.at(i).outLapMs);
-        for (int lap = 0; lap < laps.size(); ++lap)
-            EXPECT_EQ(millisecondsOf(panelTimes.at(lap + 1)), laps.at(lap));
+        EXPECT_EQ(shownTimes(panelTimes), lapTimes(held.at(i))) << panelTimes.join(QStringLiteral(" | ")).toStdString();
+        // The RPM samples: the first at the run's start, the last the in lap's last, timed from
+        // the last marker.
+        QVector<Measurement> const rpm = channelSamples(run).value(Channel::TYPE_RPM);
+        ASSERT_FALSE(rpm.isEmpty());
+        TimerRun const& timer = held.at(i);
+        EXPECT_EQ(rpm.first(), Measurement(0, rpmAt(0, timer.outLapMs)));
+        qint64 const lastMs = timer.inLapStartMs() + timer.inLapTimeMs();
+        EXPECT_EQ(rpm.last(), Measurement(lastMs * TD_ONE_MSECOND, rpmAt(timer.inLapTimeMs(), timer.inLapMs)));
     }
     passed(window, QStringLiteral("imported"));
 }

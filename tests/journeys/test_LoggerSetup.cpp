@@ -1,9 +1,14 @@
-// A logger's setup from the main window: the logger's volume is mounted (a line of the mount table
-// the device notifier watches), the Devices menu appears with the logger, its setup window opens,
-// the store's track is copied to the logger and chosen, the driver's name typed, and OK writes the
-// setup files onto the volume; read back, they hold what was set.
+// A logger's setup from the main window: the logger's volume, holding the setup files of a logger
+// in use (written by hand from the file layouts, tests/data/dramo), is mounted (a line of the mount
+// table the device notifier watches), the Devices menu appears with the logger, its setup window
+// opens, the store's track is copied to the logger and chosen, the driver's name typed, and OK
+// writes the setup files onto the volume: the track record, the current track and the driver's
+// field hold the bytes the layouts give for what was set, and what the window only carries is
+// as it was.
 
 #include "support_Journey.h"
+
+#include "../core/devices/support_SetupFiles.h"
 
 #include "devices/DeviceNotifier.h"
 #include "setup/SetupWindow.h"
@@ -11,7 +16,6 @@
 #include "windows/main/MainWindowForm.h"
 
 #include "devices/dramo/DramoSetup.h"
-#include "devices/dramo/DramoTracks.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 
@@ -33,11 +37,18 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <cstring>
-
 using namespace pellwick::test;
+using namespace setupfiles;
 
 namespace {
+
+// A text field of a setup file: the Latin-1 bytes, zero-padded to the width.
+QByteArray latin1Field(QString const& text, int width)
+{
+    QByteArray field = text.toLatin1();
+    EXPECT_LE(field.size(), width);
+    return field.leftJustified(width, '\0', true);
+}
 
 class LoggerSetup : public JourneyTest
 {
@@ -83,17 +94,17 @@ protected:
 
 TEST_F(LoggerSetup, TheStoresTrackAndTheDriverReachTheLoggersSetupFiles)
 {
-    // The logger as it comes: its defaults, one track of its own.
+    // The logger as it comes: the local setup of version 14 (driver "Zoë Ær ø"), the current
+    // track "Circuit de l'Île" (global setup of version 16), two tracks of its own followed by
+    // bytes that make no whole record.
     QDir const setupFolder(m_volume + QStringLiteral("/Setup"));
-    QMap<QString, QVariant> onLogger = DramoSetup::getDefaultSetup();
-    {
-        DramoSetup::TrackInfo own;
-        std::strncpy(own.name.data(), "Lonato", DramoSetup::TRACK_NAME_SIZE);
-        own.magnetCount = 1;
-        onLogger = DramoSetup::parseTracksIntoProperties({own}, onLogger);
-    }
-    onLogger.insert(QStringLiteral("TrackName"), QStringLiteral("Lonato"));
-    DramoSetup::saveSetup(setupFolder, onLogger, DramoSetup::BIT_SETUP_ALL);
+    QByteArray const localBefore = dramoFixture(QStringLiteral("LocalSetup_v14.bin"));
+    QByteArray const tracksBefore = dramoFixture(QStringLiteral("Tracks.bin"));
+    ASSERT_EQ(localBefore.size(), 8 + 420);
+    ASSERT_EQ(tracksBefore.size(), 8 + 2 * 204 + 100);
+    ASSERT_TRUE(writeBytes(setupFolder.filePath(QStringLiteral("LocalSetup.bin")), localBefore));
+    ASSERT_TRUE(writeBytes(setupFolder.filePath(QStringLiteral("GlobalSetup.bin")), dramoFixture(QStringLiteral("GlobalSetup_v16.bin"))));
+    ASSERT_TRUE(writeBytes(setupFolder.filePath(QStringLiteral("Tracks.bin")), tracksBefore));
 
     // The store's track: two magnets a lap, timed by magnet.
     openMainWindow();
@@ -154,26 +165,35 @@ TEST_F(LoggerSetup, TheStoresTrackAndTheDriverReachTheLoggersSetupFiles)
             }}});
     // The window opens without a loop of its own: the last step acts once walk() has returned.
     ASSERT_TRUE(waitUntil([] { return !qobject_cast<SetupWindow*>(QApplication::activeModalWidget()); }));
-    EXPECT_EQ(shownTrack, QStringLiteral("Lonato"));
+    EXPECT_EQ(shownTrack, QString::fromUtf8("Circuit de l'Île"));
 
-    // Read back from the volume: the chosen track, the driver, the logger's track and the store's.
-    QMap<QString, QVariant> const saved = DramoSetup::parseSetupIntoProperties(setupFolder, DramoSetup::BIT_SETUP_ALL, {});
-    EXPECT_EQ(saved.value(QStringLiteral("TrackName")).toString(), QStringLiteral("Circuit de Test"));
-    EXPECT_EQ(saved.value(QStringLiteral("MagnetCount")).toInt(), 2);
-    EXPECT_EQ(saved.value(QStringLiteral("DriverName")).toString(), QStringLiteral("Mao"));
-    QVector<DramoSetup::TrackInfo> const onVolume = DramoSetup::buildTracksFromFile(setupFolder.path());
-    QStringList names;
-    for (DramoSetup::TrackInfo const& track : onVolume)
-        names.append(QString::fromLatin1(track.name.data(), int(qstrnlen(track.name.data(), DramoSetup::TRACK_NAME_SIZE))));
-    EXPECT_EQ(names, (QStringList{"Lonato", "Circuit de Test"}));
-    ASSERT_EQ(onVolume.size(), 2);
-    EXPECT_EQ(onVolume.at(1).magnetCount, 2);
-    EXPECT_EQ(onVolume.at(1).startFinishReceiver, DramoSetup::RECEIVER_MAGNET);
+    // Tracks.bin: the logger's two tracks as they were, then the store's: its name, two magnets,
+    // no magnet delay, split and start/finish receiver Magnet (0), no wheel splits, an IR/loop
+    // delay of 1 s, no GPS points. The bytes after the last whole record are gone.
+    QByteArray const storeTrack = latin1Field(QStringLiteral("Circuit de Test"), 33) + hexBytes("02 00 00 00 00 0000")
+        + QByteArray(8 * 4, '\0') + hexBytes("0001 0000") + QByteArray(8 * 16, '\0');
+    ASSERT_EQ(storeTrack.size(), 204);
+    EXPECT_EQ(readBytes(setupFolder.filePath(QStringLiteral("Tracks.bin"))).toHex(' '),
+              (hexBytes("5452434B 00000001") + tracksBefore.mid(8, 2 * 204) + storeTrack).toHex(' '));
+    // GlobalSetup.bin, still of version 16: the store's track as the current one, with the split
+    // count of the chosen track's splits (none) in place of the logger's 3.
+    EXPECT_EQ(readBytes(setupFolder.filePath(QStringLiteral("GlobalSetup.bin"))).toHex(' '),
+              (hexBytes("44477365 00000010 02 00 00 00 00") + latin1Field(QStringLiteral("Circuit de Test"), 32)
+               + QByteArray(3 + 8 * 4, '\0') + hexBytes("0001 0000") + QByteArray(8 * 16, '\0')).toHex(' '));
+    // LocalSetup.bin, still of version 14: the driver's field (body offset 207, 32 bytes) holds
+    // the name typed, zero-padded over the longer one it held. What the window only carries is
+    // as it was: the counters, versions and gear ratios (0 to 88), the language (171 to 174),
+    // the last lap file, warning LEDs and analysis settings (239 to 420).
+    QByteArray const local = readBytes(setupFolder.filePath(QStringLiteral("LocalSetup.bin")));
+    ASSERT_EQ(local.size(), 8 + 420);
+    EXPECT_EQ(local.left(8).toHex(' '), hexBytes("444C7365 0000000E").toHex(' '));
+    EXPECT_EQ(local.mid(8 + 207, 32).toHex(' '), latin1Field(QStringLiteral("Mao"), 32).toHex(' '));
+    for (auto const& carried : {qMakePair(0, 88), qMakePair(171, 174), qMakePair(239, 420)})
+        EXPECT_EQ(local.mid(8 + carried.first, carried.second - carried.first).toHex(' '),
+                  localBefore.mid(8 + carried.first, carried.second - carried.first).toHex(' '))
+            << "body bytes " << carried.first << " to " << carried.second;
     // What the logger holds is the store's track as it is.
     EXPECT_TRUE(m_notifier->devices().value(QStringLiteral("sdb1")).areTracksSyncedWith(m_store->getTrackLayouts()));
-    // The rest of the logger's setup is as it was.
-    for (QString const& key : {QStringLiteral("WheelSize"), QStringLiteral("LanguageInUse"), QStringLiteral("Gears")})
-        EXPECT_EQ(saved.value(key), onLogger.value(key)) << key.toStdString();
     passed(window, QStringLiteral("after-setup"));
 }
 

@@ -1,7 +1,7 @@
 // Laps taken to another computer: the session imported and split into sectors, three laps chosen
 // in the lap panel and exported as a package from its context menu ("Export Lap(s)"), the package
 // imported into a fresh store through the import window. The other computer shows the same laps
-// with the same times and the same sectors.
+// with the same times and the same sectors, and its session holds every channel's samples.
 
 #include "support_Journey.h"
 
@@ -79,6 +79,8 @@ TEST_F(PackageRoundTrip, ChosenLapsArriveInAFreshStoreWithTheirTimesAndSectors)
     QStringList const chosenSectors = splitRowsOfLaps(sectors, numbers);
     ASSERT_EQ(chosenSectors.size(), 3) << sectors.join(QLatin1Char('\n')).toStdString();
 
+    // The package carries the session's channel data whole.
+    QMap<int, QVector<Measurement>> const samplesHere = channelSamples(run);
     QDir(m_folder->path()).mkdir(QStringLiteral("other"));
     QString const package = QDir(m_folder->path()).absoluteFilePath(QStringLiteral("three laps.jyx"));
     QListView* const list = panel->form()->listLaps;
@@ -131,6 +133,7 @@ TEST_F(PackageRoundTrip, ChosenLapsArriveInAFreshStoreWithTheirTimesAndSectors)
     passed(m_window.get(), QStringLiteral("package-imported"));
     EXPECT_EQ(ungreyedLapRows(other), chosenLaps);
     EXPECT_EQ(splitRowsOfLaps(splitTimesRows(), numbers), chosenSectors);
+    EXPECT_EQ(samplesDifference(samplesHere, channelSamples(arrived.first())), QString());
 }
 
 } // namespace
