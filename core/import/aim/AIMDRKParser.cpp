@@ -16,6 +16,7 @@
 #include <QDataStream>
 #include <QFileInfo>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -278,6 +279,10 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
             JyxReference<Data> const data = run->newData(channel, false);
             if (JyxReference<SqliteData> const row = data.dynamicCast<SqliteData>()) {
                 int constexpr HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+                // The reader holds no channel longer than a logger records, which fits one buffer.
+                static_assert(HEADER + qint64(DRK_MAX_CHANNEL_SAMPLES) * qint64(sizeof(Measurement)) <= INT_MAX,
+                    "a channel's encoding fits a QByteArray");
+                Q_ASSERT(raw.size() <= DRK_MAX_CHANNEL_SAMPLES);
                 qint64 const size = HEADER + qint64(raw.size()) * qint64(sizeof(Measurement));
                 QByteArray local;
                 QByteArray& buffer = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;

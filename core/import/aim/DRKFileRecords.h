@@ -191,12 +191,25 @@ struct GPKFileRecords
     QString path;
 };
 
+// What a logger records, and so what a file may hold. A channel of 2^24 samples is 4.6 hours at
+// the fastest period (1 ms) and 19 days at the usual 10 ms, longer than any logger's memory
+// holds; the file's samples in all are two such channels. The import stores each sample in 16
+// bytes: one channel at the bound is 256 MiB, within what one buffer and one stored series can
+// hold (2 GiB), and the file's samples in all 512 MiB. A GPK companion of 2^19 solutions is
+// 14.5 hours at 10 Hz (72 MiB read, 32 MiB per decoded series).
+constexpr qint32 DRK_MAX_CHANNEL_SAMPLES = 16777216;
+constexpr qint64 DRK_MAX_FILE_SAMPLES = 33554432;
+constexpr qint32 GPK_MAX_SOLUTIONS = 524288;
+
 // Reads one DRK file from the stream's position into records (whose lists start empty). Throws
 // DataException "Unable to read complete XXX record." or "Malformed XXX record."; an MMX record
 // with a negative sample count is malformed. A sample array cut short by the end of the file is
-// no error: it keeps the samples present.
+// no error: it keeps the samples present. A channel that holds more than DRK_MAX_CHANNEL_SAMPLES
+// samples, or a file of more than DRK_MAX_FILE_SAMPLES, is refused with a DataException before
+// its samples are held.
 void readInDRKFileRecords(DRKFileRecords& records, QDataStream& stream);
-// The same for a GPK file; a solution count of 0 or less reads no solution.
+// The same for a GPK file; a solution count of 0 or less reads no solution, one above
+// GPK_MAX_SOLUTIONS is refused with a DataException before any solution is read.
 void readInGPKFileRecords(GPKFileRecords& records, QDataStream& stream);
 
 // The session start in local time from the header's date text ("dd-MM-yy HH:mm:ss", with the

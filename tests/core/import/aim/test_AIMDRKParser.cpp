@@ -21,12 +21,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
@@ -138,6 +140,21 @@ protected:
         RunList const runs = parsed.store->getRunsOfAllParsers();
         ASSERT_EQ(runs.size(), 1);
         parsed.run = runs.first();
+    }
+
+    // A compressed file of the bytes given, then `zeros` zero bytes streamed through zlib in
+    // blocks: a few hundred KiB on disk for hundreds of MiB inflated.
+    QString writeGzipZeros(QString const& name, QByteArray const& bytes, qint64 zeros)
+    {
+        QString const path = m_folder.filePath(name);
+        gzFile file = gzopen(QFile::encodeName(path).constData(), "wb9");
+        EXPECT_NE(file, nullptr);
+        gzwrite(file, bytes.constData(), unsigned(bytes.size()));
+        QByteArray const block(1 << 20, '\0');
+        for (qint64 left = zeros; left > 0; left -= block.size())
+            gzwrite(file, block.constData(), unsigned(std::min<qint64>(left, block.size())));
+        gzclose(file);
+        return path;
     }
 
     QTemporaryDir m_folder;
@@ -549,6 +566,61 @@ TEST_F(AIMDRKParserTest, CompanionExtensionInAnyLetterCaseAlsoBesideACompressedF
     // Only the extension's case is ignored, not the name's.
     write("run9.GPK", gpkBytes);
     EXPECT_TRUE(AIMDRKParser::findGPKFile(m_folder.filePath("RUN9.drk")).isNull());
+}
+
+TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeftOut)
+{
+    JyxReference<Store> const user(new MemoryStore);
+
+    // One channel of 2^27 zero samples (256 MiB inflated, 2 GiB as a stored series): the whole
+    // file is refused before its samples are held, and nothing reaches the user's store.
+    drk::Channel rpm = channel("RPM", {});
+    rpm.countGiven = true;
+    rpm.count = 1 << 27;
+    drk::Session session;
+    session.channels = {rpm};
+    QString const huge = writeGzipZeros("huge.drk.gz", drk::drkImage(session), qint64(rpm.count) * 2);
+    EXPECT_LT(QFileInfo(huge).size(), 1 << 20);
+    Parsed refused;
+    try {
+        ImportDriver().parseFile(huge, refused.sourceFiles, refused.warnings, refused.unmapped, user, nullptr, nullptr);
+        ADD_FAILURE() << "a channel of 2^27 samples was read";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), "The channel RPM has more than 16,777,216 samples, more than a logger records. "
+                                  "I cannot read that file.");
+        EXPECT_EQ(e.getCode(), 0);
+    }
+    EXPECT_TRUE(refused.unmapped.isEmpty());
+    EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    EXPECT_TRUE(user->getChannels().isEmpty());
+
+    // A companion of more positions than a logger records (524,289 solutions, 72 MiB inflated)
+    // is left out with the unreadable-companion warning: the session imports without GPS.
+    session.channels = {channel("RPM", {1, 2})};
+    QString const drkPath = writeGzip("manyfixes.drk.gz", drk::drkImage(session));
+    QList<drk::GpsPoint> const trace = gpsTrace();
+    QByteArray const fix = drk::psol(NURBURGRING, trace.first());
+    qint32 const fixes = 524289;
+    QByteArray const head = QByteArray(16, char(0xEE)) + drk::prov(NURBURGRING, fixes) + QByteArray(16, char(0xEE));
+    QString const gpkPath = m_folder.filePath("manyfixes.gpk.gz");
+    gzFile gpk = gzopen(QFile::encodeName(gpkPath).constData(), "wb9");
+    ASSERT_NE(gpk, nullptr);
+    gzwrite(gpk, head.constData(), unsigned(head.size()));
+    QByteArray const block = fix.repeated(4096);
+    for (qint32 written = 0; written < fixes; written += 4096) {
+        int const records = std::min(4096, fixes - written);
+        gzwrite(gpk, block.constData(), unsigned(records * fix.size()));
+    }
+    gzclose(gpk);
+    EXPECT_LT(QFileInfo(gpkPath).size(), 1 << 20);
+    Parsed parsed;
+    importFile(parsed, drkPath, user);
+    ASSERT_TRUE(parsed.run);
+    EXPECT_TRUE(parsed.samples(Channel::TYPE_LATITUDE).isEmpty());
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1.0, 2.0}));
+    EXPECT_EQ(parsed.warnings.value(gpkPath), QStringList{UNREADABLE_GPK});
+    EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    user->close();
 }
 
 TEST_F(AIMDRKParserTest, TypeExtensionsAndFileTypes)

@@ -244,6 +244,54 @@ TEST(DRKFileRecords, SampleCountsAreBoundedByTheBytesPresent)
     EXPECT_EQ(drkFailure(drk::drkImage(session)), "Malformed MMX record.");
 }
 
+TEST(DRKFileRecords, ChannelsLongerThanALoggerRecordsAreRefused)
+{
+    // Channels "C0", "C1", … of the stated counts, their samples zero and all present.
+    auto zeros = [](QList<qint32> const& counts) {
+        drk::Session session;
+        qint64 total = 0;
+        for (qint32 const count : counts) {
+            drk::Channel channel;
+            channel.name = "C" + QByteArray::number(session.channels.size());
+            channel.countGiven = true;
+            channel.count = count;
+            session.channels.append(channel);
+            total += count;
+        }
+        return drk::drkImage(session) + QByteArray(int(total * 2), '\0');
+    };
+    QString const channelRefused = "The channel C0 has more than 16,777,216 samples, more than a logger records. "
+                                   "I cannot read that file.";
+    QString const fileRefused = "The file has more than 33,554,432 samples in all, more than a logger records. "
+                                "I cannot read that file.";
+    struct Case
+    {
+        char const* what;
+        QList<qint32> counts;
+        QString message; // empty: read whole
+    };
+    QList<Case> const cases = {
+        {"a channel at the bound", {16777216}, QString()},
+        {"a channel one sample past it", {16777217}, channelRefused},
+        {"two channels at the bound, then one sample more", {16777216, 16777216, 1}, fileRefused},
+    };
+    for (Case const& c : cases) {
+        QByteArray const bytes = zeros(c.counts);
+        for (bool const sequential : {false, true}) {
+            try {
+                DRKFileRecords const records = readDrk(bytes, sequential);
+                EXPECT_TRUE(c.message.isEmpty()) << c.what << " " << sequential;
+                ASSERT_EQ(records.samples.size(), c.counts.size());
+                for (int i = 0; i < c.counts.size(); ++i)
+                    EXPECT_EQ(records.samples.at(i).size(), c.counts.at(i)) << c.what << " " << sequential;
+            } catch (DataException const& e) {
+                EXPECT_EQ(e.getMessage(), c.message) << c.what << " " << sequential;
+                EXPECT_EQ(e.getCode(), 0);
+            }
+        }
+    }
+}
+
 TEST(DRKFileRecords, FieldsAtTheirOffsets)
 {
     // A GGX record poked byte by byte: low part -2 (FE FF FF FF) at 48, high part 1 at the odd
@@ -296,7 +344,9 @@ TEST(DRKFileRecords, GPKReaderAndItsFailures)
         {"empty", QByteArray(), "Unable to read complete PROV record."},
         {"cut in PROV", good.left(79), "Unable to read complete PROV record."},
         {"cut in PSOL", good.left(96 + 144 + 143), "Unable to read complete PSOL record."},
-        {"count beyond the file", drk::gpkImage(reference, points, 1000000), "Unable to read complete PSOL record."},
+        {"count beyond the file", drk::gpkImage(reference, points, 524288), "Unable to read complete PSOL record."},
+        {"more positions than a logger records", drk::gpkImage(reference, points, 524289),
+            "The GPK file has more than 524,288 positions, more than a logger records."},
         {"PROV tag", changed(19, 'W'), "Malformed PROV record."},
         {"PROV tag case", changed(16, 'p'), "Malformed PROV record."},
         {"PSOL tag", changed(96 + 144 + 3, 'X'), "Malformed PSOL record."},
