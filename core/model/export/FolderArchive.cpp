@@ -21,7 +21,8 @@ constexpr qint32 ARCHIVE_VERSION = 1;
 // Blocks read from the archive and written to a file while inflating.
 constexpr int INFLATE_BLOCK = 64 * 1024;
 // What a file costs the budget at the least (a block on disk), so that a flood of empty records
-// cannot make files without end.
+// cannot make files without end; every folder made costs as much, so that long paths cannot make
+// folders without end either.
 constexpr qint64 LEAST_FILE_COST = 4096;
 
 // The record's path split into its folder names and file name; empty when the path is not a
@@ -132,10 +133,11 @@ public:
             discard();
     }
 
-    // The folder for a record's file, made when missing; empty when it cannot be made or
-    // would lie outside the target (a link inside the target folder must not carry the files
-    // elsewhere).
-    QString folderFor(QStringList const& parts)
+    // The folder for a record's file, made when missing, each folder made taking
+    // LEAST_FILE_COST from the budget; empty when it cannot be made, when the budget does not
+    // allow it (`overBudget` set) or when it would lie outside the target (a link inside the
+    // target folder must not carry the files elsewhere).
+    QString folderFor(QStringList const& parts, qint64& budget, bool& overBudget)
     {
         QString directory = m_root;
         for (int i = 0; i + 1 < parts.size(); ++i) {
@@ -143,8 +145,13 @@ public:
             if (QFileInfo(directory).isSymLink())
                 return {};
             if (!QFileInfo::exists(directory)) {
+                if (LEAST_FILE_COST > budget) {
+                    overBudget = true;
+                    return {};
+                }
                 if (!QDir().mkdir(directory))
                     return {};
+                budget -= LEAST_FILE_COST;
                 m_folders.append(directory);
             }
         }
@@ -200,9 +207,17 @@ private:
     bool m_finished = false;
 };
 
+void warnOverBudget(qint64 limit)
+{
+    qWarning().noquote() << QStringLiteral("Decompressing src file error: the files unpack to more than %1 "
+                                           "bytes, the limit of unpacked data.")
+                                .arg(limit);
+}
+
 // Unpacks every record under a temporary name; false, with the reason logged, at the first one
-// that is cut short, damaged, leaves the folder, cannot be written or goes beyond the budget.
-bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qint64 limit)
+// that is cut short, damaged, leaves the folder, names a refused subfolder, cannot be written or
+// goes beyond the budget.
+bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qint64 limit, ArchiveSubfolders subfolders)
 {
     qint64 budget = limit;
     while (!stream.atEnd()) {
@@ -220,7 +235,16 @@ bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qi
             qWarning() << "Decompressing src file error: refused path" << path;
             return false;
         }
-        QString const directory = unpacking.folderFor(parts);
+        if (parts.size() > 1 && subfolders == ArchiveSubfolders::Refused) {
+            qWarning() << "Decompressing src file error: refused path in a subfolder" << path;
+            return false;
+        }
+        bool overBudget = false;
+        QString const directory = unpacking.folderFor(parts, budget, overBudget);
+        if (overBudget) {
+            warnOverBudget(limit);
+            return false;
+        }
         QFile file;
         if (directory.isEmpty() || !unpacking.openPart(directory, parts.last(), file)) {
             qWarning() << "Decompressing src file error: cannot write" << path;
@@ -237,9 +261,7 @@ bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qi
             qWarning() << "Decompressing src file error: damaged data for" << path;
             return false;
         case Inflated::OverBudget:
-            qWarning().noquote() << QStringLiteral("Decompressing src file error: the files unpack to more than %1 "
-                                                   "bytes, the limit of unpacked data.")
-                                        .arg(limit);
+            warnOverBudget(limit);
             return false;
         case Inflated::NotWritten:
             qWarning() << "Decompressing src file error: cannot write" << path << file.errorString();
@@ -301,7 +323,7 @@ bool compress(QDir const& folder, QString const& prefix, QDataStream& stream)
     return true;
 }
 
-bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit)
+bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit, ArchiveSubfolders subfolders)
 {
     if (!archive.exists())
         return false;
@@ -326,7 +348,7 @@ bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit)
     }
 
     Unpacking unpacking(root);
-    bool const unpacked = unpackRecords(stream, archive, unpacking, limit);
+    bool const unpacked = unpackRecords(stream, archive, unpacking, limit, subfolders);
     archive.close();
     return unpacked && unpacking.finish();
 }

@@ -24,11 +24,18 @@ bool compressFolder(QDir const& folder, QFile& archive);
 // Writes the records of the folder's subfolders (first, recursively) and files, with paths
 // beginning with the prefix. False when the folder is missing or an entry cannot be read.
 bool compress(QDir const& folder, QString const& prefix, QDataStream& stream);
+// Whether an archive may make subfolders of the target folder.
+enum class ArchiveSubfolders { Allowed, Refused };
+
 // Unpacks an archive into the folder, creating it and the subfolders the paths name. Each record
-// is inflated once, block by block, straight into its file; the files together may take at most
-// `limit` bytes. False, with the reason logged and nothing left behind, for a missing or
+// is inflated once, block by block, straight into its file; the files, and the subfolders made
+// for them, may take at most `limit` bytes together: a file costs its size and a folder as much
+// as the least file (a block on disk), so that neither empty files nor the folders of long paths
+// come without end. False, with the reason logged and nothing left behind, for a missing or
 // unreadable archive, a wrong magic or version, a truncated or damaged record, a path that is
 // absolute beyond the leading slash, contains "." or ".." components or would leave the folder,
-// files beyond the limit, or a file that cannot be written. The files take their names only when
-// the whole archive has been unpacked.
-bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit);
+// a path with a subfolder when subfolders are refused, files and folders beyond the limit, or a
+// file that cannot be written. The files take their names only when the whole archive has been
+// unpacked. Runs on any thread; it takes the time the archive's records take.
+bool decompressFolder(
+    QFile& archive, QDir const& folder, qint64 limit, ArchiveSubfolders subfolders = ArchiveSubfolders::Allowed);

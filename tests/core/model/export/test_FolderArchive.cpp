@@ -223,10 +223,76 @@ TEST_F(FolderArchiveTest, RecordsShareOneBudget)
                                        "the limit of unpacked data.")});
         EXPECT_TRUE(outIsEmpty());
     }
+    // The twenty files and their folder.
     QFile file(path("zeros.archive"));
-    EXPECT_TRUE(decompressFolder(file, QDir(path("out")), 20 * mebibyte));
+    EXPECT_TRUE(decompressFolder(file, QDir(path("out")), 20 * mebibyte + 4096));
     EXPECT_EQ(QDir(path("out/sub")).entryList(QDir::Files | QDir::Hidden).size(), 20);
     EXPECT_EQ(QFileInfo(path("out/sub/zeros19.bin")).size(), mebibyte);
+}
+
+// Folders cost the budget as the least file does: a small archive of deeply nested records (here
+// 20 empty files, each 20 folders down) cannot make folders without end. Each folder is charged
+// once, when it is made.
+TEST_F(FolderArchiveTest, FoldersAreChargedAgainstTheBudget)
+{
+    qint64 const block = 4096;
+    QByteArray nested = HEADER;
+    for (int i = 0; i < 20; ++i)
+        nested += record(QStringLiteral("/f%1").arg(i) + QStringLiteral("/d").repeated(19) + QStringLiteral("/x"), qCompress(QByteArray()));
+    QByteArray const shared = HEADER + record("/a/b/one.txt", qCompress(QByteArray("one")))
+        + record("/a/b/two.txt", qCompress(QByteArray("two"))) + record("/a/three.txt", qCompress(QByteArray("three")));
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        qint64 limit;
+        bool unpacks;
+    };
+    Case const cases[] = {
+        // The files alone would take 20 blocks; their 400 folders four times the limit.
+        {"20 nested records, room for 100 blocks", nested, 100 * block, false},
+        {"20 nested records, room for their folders too", nested, 420 * block, true},
+        {"two folders and three files, a byte short", shared, 5 * block - 1, false},
+        {"two folders and three files, exactly", shared, 5 * block, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("out")).removeRecursively();
+        MessageCatcher catcher;
+        writeFile(path("in.archive"), c.bytes);
+        QFile archive(path("in.archive"));
+        EXPECT_EQ(decompressFolder(archive, QDir(path("out")), c.limit), c.unpacks);
+        if (c.unpacks) {
+            EXPECT_TRUE(catcher.problems().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(catcher.texts(QtWarningMsg),
+            QStringList{QStringLiteral("Decompressing src file error: the files unpack to more than %1 bytes, "
+                                       "the limit of unpacked data.")
+                            .arg(c.limit)});
+        EXPECT_TRUE(outIsEmpty());
+    }
+    EXPECT_EQ(readFile(path("out/a/b/two.txt")), QByteArray("two"));
+}
+
+// An archive whose files may only lie in the folder itself refuses any record in a subfolder,
+// and leaves nothing of the records before it.
+TEST_F(FolderArchiveTest, RefusedSubfoldersFailTheArchive)
+{
+    QByteArray const top = HEADER + record("/a.txt", qCompress(QByteArray("one"))) + record("/b.txt", qCompress(QByteArray("two")));
+    writeFile(path("top.archive"), top);
+    QFile plain(path("top.archive"));
+    ASSERT_TRUE(decompressFolder(plain, QDir(path("out")), NO_LIMIT, ArchiveSubfolders::Refused));
+    EXPECT_EQ(readFile(path("out/b.txt")), QByteArray("two"));
+    QDir(path("out")).removeRecursively();
+
+    MessageCatcher catcher;
+    writeFile(path("sub.archive"), top + record("/sub/c.txt", qCompress(QByteArray("three"))));
+    QFile nested(path("sub.archive"));
+    EXPECT_FALSE(decompressFolder(nested, QDir(path("out")), NO_LIMIT, ArchiveSubfolders::Refused));
+    EXPECT_EQ(catcher.texts(QtWarningMsg),
+        QStringList{QStringLiteral("Decompressing src file error: refused path in a subfolder \"/sub/c.txt\"")});
+    EXPECT_TRUE(outIsEmpty());
 }
 
 TEST_F(FolderArchiveTest, MissingInputsFail)
