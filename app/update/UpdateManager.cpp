@@ -44,7 +44,9 @@ QString const UpdateManager::INSTALLER_PROGRAM = QStringLiteral("/usr/bin/pkexec
 
 QStringList UpdateManager::installerArguments(QString const& packagePath)
 {
-    return {QStringLiteral("/usr/bin/apt-get"), QStringLiteral("install"), QStringLiteral("-y"), packagePath};
+    // --no-remove: an installation that would remove another package fails instead.
+    return {QStringLiteral("/usr/bin/apt-get"), QStringLiteral("install"), QStringLiteral("-y"),
+            QStringLiteral("--no-remove"), packagePath};
 }
 
 bool UpdateManager::runDetached(QString const& program, QStringList const& arguments)

@@ -22,7 +22,7 @@
 // link, owned by the user, mode 0600, the announced hash); only a package that passed is
 // recorded with the running version and its hash (the next start can then tell whether the
 // installation took) and handed to the runner, which starts
-// "/usr/bin/pkexec /usr/bin/apt-get install -y <path>" as an argument list (never through a
+// "/usr/bin/pkexec /usr/bin/apt-get install -y --no-remove <path>" as an argument list (never through a
 // shell). The runner is injectable; the default starts the command detached.
 //
 // Owned by the main window; GUI thread.
@@ -65,7 +65,8 @@ public:
     static QString const INSTALLER_PROGRAM; // "/usr/bin/pkexec"
     // No package of this program is larger.
     static qint64 constexpr PACKAGE_SIZE_CEILING = qint64(512) * 1024 * 1024;
-    // The installer's arguments for a package: "/usr/bin/apt-get", "install", "-y", path.
+    // The installer's arguments for a package: "/usr/bin/apt-get", "install", "-y", "--no-remove",
+    // path.
     static QStringList installerArguments(QString const& packagePath);
     // Starts the program detached.
     static bool runDetached(QString const& program, QStringList const& arguments);

@@ -327,7 +327,8 @@ TEST_F(UpdateManagerTest, QuitSavesTheVersionThenRunsTheInstallerOnce)
     ASSERT_EQ(m_calls.size(), 1);
     EXPECT_EQ(m_calls.first().program, QStringLiteral("/usr/bin/pkexec"));
     EXPECT_EQ(m_calls.first().arguments,
-              (QStringList{QStringLiteral("/usr/bin/apt-get"), QStringLiteral("install"), QStringLiteral("-y"), path}));
+              (QStringList{QStringLiteral("/usr/bin/apt-get"), QStringLiteral("install"), QStringLiteral("-y"),
+                           QStringLiteral("--no-remove"), path}));
 }
 
 TEST_F(UpdateManagerTest, ForgottenOrMissingUpdateInstallsNothing)
