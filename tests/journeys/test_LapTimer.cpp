@@ -117,7 +117,7 @@ quint32 store(SimulatedTorvix& logger, int index, quint32 start, quint32 sectorA
     }
     samples(run.inLapMs);
     logger.addRecord(index, start, record, quint8(run.lapsMs.size()));
-    SimulatedTorvix::putLe(logger.eeprom, (Torvix::SUMMARY_FIRST_PAGE + index) * Torvix::EEPROM_PAGE_SIZE + 7,
+    SimulatedTorvix::putLe(logger.eeprom, (SimulatedTorvix::FIRST_SUMMARY_PAGE + index) * SimulatedTorvix::PAGE_BYTES + 7,
                            quint32(run.bestMs()), 3);
     return sectorAt;
 }

@@ -282,8 +282,8 @@ TEST_F(TorvixSelector, RunFindingIsTriedFiveTimesBeforeTheErrorPage)
         int failed = 0;
         // Every read after the pass code goes unanswered until the wanted number of searches failed.
         memory.tamper = [&](int, QByteArray const& frame, QByteArray const& reply) {
-            bool const reading = quint8(frame[0]) != TorvixConnection::Authenticate
-                                 && quint8(frame[0]) != TorvixConnection::Test;
+            bool const reading = quint8(frame[0]) != SimulatedTorvix::Authenticate
+                                 && quint8(frame[0]) != SimulatedTorvix::Test;
             return reading && failed < test.failures ? QByteArray() : reply;
         };
         auto* connection = new FreshMemoryConnection(memory);

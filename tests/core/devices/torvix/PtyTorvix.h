@@ -60,12 +60,12 @@ private:
             if (n <= 0)
                 continue;
             input.append(bytes, int(n));
-            while (input.size() >= TorvixConnection::FRAME_SIZE) {
+            while (input.size() >= SimulatedTorvix::FRAME_BYTES) {
                 // The frame's bytes come in at the line's pace, then the reply goes out at it.
-                auto due = std::chrono::steady_clock::now() + lineTime(TorvixConnection::FRAME_SIZE);
+                auto due = std::chrono::steady_clock::now() + lineTime(SimulatedTorvix::FRAME_BYTES);
                 std::this_thread::sleep_until(due);
-                QByteArray const reply = m_logger.receive(input.left(TorvixConnection::FRAME_SIZE));
-                input.remove(0, TorvixConnection::FRAME_SIZE);
+                QByteArray const reply = m_logger.receive(input.left(SimulatedTorvix::FRAME_BYTES));
+                input.remove(0, SimulatedTorvix::FRAME_BYTES);
                 if (m_logger.frames.size() == cutAfter) {
                     ::close(m_master);
                     m_master = -1;

@@ -2,6 +2,10 @@
 // A simulated Torvix lap timer for the link's tests: a memory image (flash, EEPROM) that answers
 // command frames with the logger's reply bytes, with scripted faults, and a connection whose
 // transport hands frames to it in memory.
+//
+// The logger's memory map and command codes are written out here as the device has them, not
+// taken from the link's own constants: a wrong page, offset or code in the link then meets a
+// logger that does not answer it, instead of one that mirrors the mistake.
 
 #include "devices/log/TorvixConnectionLogger.h"
 #include "devices/torvix/SessionHeader.h"
@@ -25,9 +29,33 @@ namespace pellwick::test {
 class SimulatedTorvix
 {
 public:
+    // The logger's memory.
+    static constexpr quint32 FLASH_BYTES = 0xB20000;
+    static constexpr int EEPROM_PAGES = 512;
+    static constexpr int PAGE_BYTES = 128;
+    static constexpr int PARAMETERS_PAGE = 15; // the parameters block fills pages 15 and 16
+    static constexpr int RUN_COUNT_AT = 53; // in the parameters block, uint16
+    static constexpr int SECTORS_SIZE_AT = 81; // in the parameters block, 24-bit
+    static constexpr int FIRST_SUMMARY_PAGE = 180; // run i's summary is on page 180 + i
+    static constexpr quint32 RECORD_MAGIC = 0xFDFEFF80; // the first int32 of a run record
+    // The command frame and the logger's command codes.
+    static constexpr int FRAME_BYTES = 258;
+    enum Opcode : quint8 {
+        Test = 0x13,
+        ReadFlash = 0x14,
+        ReadFlashPackets = 0x17,
+        PowerOff = 0x1B,
+        ReadTime = 0x23,
+        ReadDate = 0x24,
+        ReadEEPROM = 0x2B,
+        Authenticate = 0x2D,
+        ReadDeviceInfo = 0x36,
+        ReadEEPROMPackets = 0x3D,
+    };
+
     // The low part of the flash the tests use; the rest reads as zeros.
     QByteArray flash = QByteArray(0x100000, '\0');
-    QByteArray eeprom = QByteArray(Torvix::EEPROM_PAGE_COUNT * Torvix::EEPROM_PAGE_SIZE, '\0');
+    QByteArray eeprom = QByteArray(EEPROM_PAGES * PAGE_BYTES, '\0');
     QByteArray passCode = "123456";
     quint8 otherAuthenticationReply = 0; // sent instead of 0xFF/0xF0 when set
     QList<QByteArray> frames; // every frame received
@@ -58,9 +86,9 @@ public:
 
     void setParameters(quint16 runCount, quint32 sectorsSize)
     {
-        int const base = Torvix::PARAMETERS_PAGE * Torvix::EEPROM_PAGE_SIZE;
-        putLe(eeprom, base + Torvix::PARAMETERS_RUN_COUNT, runCount, 2);
-        putLe(eeprom, base + Torvix::PARAMETERS_SECTORS_SIZE, sectorsSize, 3);
+        int const base = PARAMETERS_PAGE * PAGE_BYTES;
+        putLe(eeprom, base + RUN_COUNT_AT, runCount, 2);
+        putLe(eeprom, base + SECTORS_SIZE_AT, sectorsSize, 3);
         for (quint32 i = 0; i < sectorsSize; ++i)
             flash[int(i)] = char(i * 7 + 3);
     }
@@ -71,14 +99,14 @@ public:
         QByteArray record(int(size), '\0');
         for (quint32 i = 0; i < size; ++i)
             record[int(i)] = char((i * 13 + quint32(index)) & 0xFF);
-        putLe(record, 0, Torvix::SessionHeader::MAGIC, 4);
+        putLe(record, 0, RECORD_MAGIC, 4);
         addRecord(index, start, record, lapCount);
     }
     // Stores a run record as run i at start: its summary page, and the record with its end
     // address in header bytes 4-6 as the logger writes it.
     void addRecord(int index, quint32 start, QByteArray record, quint8 lapCount = 5)
     {
-        int const page = (Torvix::SUMMARY_FIRST_PAGE + index) * Torvix::EEPROM_PAGE_SIZE;
+        int const page = (FIRST_SUMMARY_PAGE + index) * PAGE_BYTES;
         putLe(eeprom, page, start, 3);
         eeprom[page + 6] = char(lapCount);
         putLe(eeprom, page + 7, 61234, 3);
@@ -108,7 +136,7 @@ public:
         header[304] = 7; // Brenlow
         header[305] = 19;
         flash.replace(int(start), header.size(), header);
-        putLe(eeprom, (Torvix::SUMMARY_FIRST_PAGE + index) * Torvix::EEPROM_PAGE_SIZE + 7, bestLapMs, 3);
+        putLe(eeprom, (FIRST_SUMMARY_PAGE + index) * PAGE_BYTES + 7, bestLapMs, 3);
     }
     QByteArray record(quint32 start) const
     {
@@ -116,7 +144,7 @@ public:
     }
     QByteArray sectors() const
     {
-        return flash.left(int(getLe(eeprom, Torvix::PARAMETERS_PAGE * 128 + Torvix::PARAMETERS_SECTORS_SIZE, 3)));
+        return flash.left(int(getLe(eeprom, PARAMETERS_PAGE * PAGE_BYTES + SECTORS_SIZE_AT, 3)));
     }
 
     QByteArray flashBytes(quint32 address, int length) const
@@ -128,42 +156,52 @@ public:
     // The reply to a frame as the logger sends it (before faults).
     QByteArray answer(QByteArray const& frame) const
     {
-        if (frame.size() != TorvixConnection::FRAME_SIZE || xorOf(frame.left(257)) != quint8(frame[257]))
+        if (frame.size() != FRAME_BYTES || xorOf(frame.left(FRAME_BYTES - 1)) != quint8(frame[FRAME_BYTES - 1]))
             return QByteArray();
         auto const withChecksum = [](QByteArray data) { return data + char(xorOf(data)); };
         quint32 const a3 = getLe(frame, 1, 3);
         quint8 const b4 = quint8(frame[4]);
         switch (quint8(frame[0])) {
-        case TorvixConnection::Test:
-        case TorvixConnection::PowerOff:
+        case Test:
+        case PowerOff:
             return QByteArray(1, '\0');
-        case TorvixConnection::Authenticate:
+        case Authenticate:
             if (otherAuthenticationReply)
                 return QByteArray(1, char(otherAuthenticationReply));
             return QByteArray(1, frame.mid(1, 6) == passCode ? char(0xFF) : char(0xF0));
-        case TorvixConnection::ReadTime:
-        case TorvixConnection::ReadDate:
+        case ReadTime:
+        case ReadDate:
             return withChecksum(QByteArray("\x0c\x22\x38", 3));
-        case TorvixConnection::ReadDeviceInfo:
+        case ReadDeviceInfo:
             return withChecksum(QByteArray("TORVIX-SIM-0001", 15));
-        case TorvixConnection::ReadFlash:
+        // A read past the end of a memory, or across an EEPROM page, gets no answer.
+        case ReadFlash:
+            if (a3 + b4 > FLASH_BYTES)
+                return QByteArray();
             return withChecksum(flashBytes(a3, b4));
-        case TorvixConnection::ReadFlashPackets: {
+        case ReadFlashPackets: {
+            if (a3 + quint32(b4) * 256 > FLASH_BYTES)
+                return QByteArray();
             QByteArray reply;
             for (int i = 0; i < b4; ++i)
                 reply += withChecksum(flashBytes(a3 + quint32(i) * 256, 256));
             return reply;
         }
-        case TorvixConnection::ReadEEPROM: {
+        case ReadEEPROM: {
             quint32 const page = getLe(frame, 1, 2);
-            return withChecksum(eeprom.mid(int(page) * 128 + quint8(frame[3]), b4));
+            quint8 const offset = quint8(frame[3]);
+            if (page >= quint32(EEPROM_PAGES) || offset + b4 > PAGE_BYTES)
+                return QByteArray();
+            return withChecksum(eeprom.mid(int(page) * PAGE_BYTES + offset, b4));
         }
-        case TorvixConnection::ReadEEPROMPackets: {
+        case ReadEEPROMPackets: {
             quint32 const page = getLe(frame, 1, 2);
             quint32 const pages = getLe(frame, 3, 2);
+            if (pages % 2 != 0 || page + pages > quint32(EEPROM_PAGES))
+                return QByteArray();
             QByteArray reply;
             for (quint32 i = 0; i < pages / 2; ++i)
-                reply += withChecksum(eeprom.mid(int(page + 2 * i) * 128, 256));
+                reply += withChecksum(eeprom.mid(int(page + 2 * i) * PAGE_BYTES, 2 * PAGE_BYTES));
             return reply;
         }
         default:

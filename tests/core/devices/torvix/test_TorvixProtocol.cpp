@@ -122,14 +122,14 @@ TEST(TorvixProtocol, RangesAreRefusedUnsent)
     SimulatedTorvix logger;
     MemoryTorvixConnection connection(logger);
     quint8 buffer[256];
-    EXPECT_TRUE(connection.readFlash(buffer, Torvix::FLASH_SIZE - 10, 10, 1000, 1));
+    EXPECT_TRUE(connection.readFlash(buffer, SimulatedTorvix::FLASH_BYTES - 10, 10, 1000, 1));
     EXPECT_EQ(logger.frames.size(), 1);
-    EXPECT_FALSE(connection.readFlash(buffer, Torvix::FLASH_SIZE - 9, 10, 1000, 1));
+    EXPECT_FALSE(connection.readFlash(buffer, SimulatedTorvix::FLASH_BYTES - 9, 10, 1000, 1));
     EXPECT_TRUE(connection.readEEPROM(buffer, 511, 120, 8, 1000, 1));
     EXPECT_EQ(logger.frames.size(), 2);
     EXPECT_FALSE(connection.readEEPROM(buffer, 511, 120, 9, 1000, 1));
     EXPECT_FALSE(connection.readEEPROM(buffer, 512, 0, 1, 1000, 1));
-    EXPECT_FALSE(connection.readFlashPackets(buffer, Torvix::FLASH_SIZE - 255, 1, 1000, 1));
+    EXPECT_FALSE(connection.readFlashPackets(buffer, SimulatedTorvix::FLASH_BYTES - 255, 1, 1000, 1));
     EXPECT_EQ(logger.frames.size(), 2);
 }
 
@@ -146,7 +146,7 @@ TEST(TorvixProtocol, BadPacketIsFetchedAloneOnce)
     std::vector<quint8> buffer(1024);
     ASSERT_TRUE(connection.readFlashPackets(buffer.data(), 0x100, 4, 3000, 10));
     ASSERT_EQ(logger.frames.size(), 2);
-    EXPECT_EQ(quint8(logger.frames[1][0]), TorvixConnection::ReadFlashPackets);
+    EXPECT_EQ(quint8(logger.frames[1][0]), SimulatedTorvix::ReadFlashPackets);
     EXPECT_EQ(SimulatedTorvix::getLe(logger.frames[1], 1, 3), 0x100u + 2 * 256);
     EXPECT_EQ(quint8(logger.frames[1][4]), 1);
     EXPECT_EQ(QByteArray(reinterpret_cast<char const*>(buffer.data()), 1024), logger.flash.mid(0x100, 1024));
@@ -218,7 +218,7 @@ TEST(TorvixProtocol, RunSearchSkipsBadSummaries)
     EXPECT_EQ(found[0][1].toInt(), 0x1000 + 5000 + 700);
 
     Torvix::RunSummary summary;
-    SimulatedTorvix::putLe(logger.eeprom, Torvix::SUMMARY_FIRST_PAGE * 128, 0x5FFFF, 3);
+    SimulatedTorvix::putLe(logger.eeprom, SimulatedTorvix::FIRST_SUMMARY_PAGE * 128, 0x5FFFF, 3);
     EXPECT_FALSE(connection.readRunSummary(&summary, 0));
     EXPECT_FALSE(summary.valid);
 
@@ -228,12 +228,90 @@ TEST(TorvixProtocol, RunSearchSkipsBadSummaries)
     EXPECT_EQ(failed.size(), 1);
 }
 
+// `size` zero bytes with the given bytes written at their offsets.
+QByteArray bytesAt(int size, QList<QPair<int, QByteArray>> const& written)
+{
+    QByteArray bytes(size, '\0');
+    for (auto const& part : written)
+        bytes.replace(part.first, part.second.size(), part.second);
+    return bytes;
+}
+
+// A run search as a logger with one stored run answers it, byte for byte: each command frame (its
+// first five bytes, zeros, and its checksum in byte 257) and the logger's reply with its checksum
+// byte. The checksums are worked out by hand.
+struct Exchange
+{
+    QByteArray frame;
+    QByteArray reply;
+};
+QList<Exchange> oneRunSearch()
+{
+    auto const frame = [](QByteArray const& head, char checksum) {
+        return bytesAt(258, {{0, head}, {257, QByteArray(1, checksum)}});
+    };
+    return {
+        // Parameters: pages 15 and 16 in one packet; one run, sectors of 0x000400 bytes.
+        {frame(QByteArray("\x3d\x0f\x00\x02\x00", 5), '\x30'),
+            bytesAt(256, {{53, QByteArray("\x01\x00", 2)}, {81, QByteArray("\x00\x04\x00", 3)}}) + '\x05'},
+        // Run 0's summary: page 180, offset 0, 128 bytes. The record at 0x060000, extra value
+        // 0x332211, 5 laps, best lap 61234 ms (0x00EF32), extra byte 7.
+        {frame(QByteArray("\x2b\xb4\x00\x00\x80", 5), '\x1f'),
+            bytesAt(128, {{0, QByteArray("\x00\x00\x06\x11\x22\x33\x05\x32\xef\x00\x07", 11)}}) + '\xd9'},
+        // Its run header from flash 0x060000 in blocks of 128, 128 and 50 bytes: the magic, the
+        // end 0x060400, 14:05:30 on 25.04.2026, 100 ms sampling, layout "Spa" (bytes 108 and
+        // 158), driver "Mao" (bytes 288 and 303), a Brenlow (304), module 19 (305).
+        {frame(QByteArray("\x14\x00\x00\x06\x80", 5), '\x92'),
+            bytesAt(128, {{0, QByteArray("\x80\xff\xfe\xfd\x00\x04\x06\x0e\x05\x1e\x19\x04\x1a\x0a", 14)},
+                             {108, QByteArray("Spa")}})
+                + '\x24'},
+        {frame(QByteArray("\x14\x80\x00\x06\x80", 5), '\x12'), bytesAt(128, {{30, QByteArray("\x03")}}) + '\x03'},
+        {frame(QByteArray("\x14\x00\x01\x06\x32", 5), '\x21'),
+            bytesAt(50, {{32, QByteArray("Mao")}, {47, QByteArray("\x03\x07\x13", 3)}}) + '\x54'},
+    };
+}
+
+TEST(TorvixProtocol, RunSearchSendsTheLoggersFramesAndReadsItsReplies)
+{
+    QList<Exchange> const exchanges = oneRunSearch();
+    SimulatedTorvix logger;
+    // The logger answers the frames of the exchange in order, and nothing else.
+    logger.tamper = [&](int number, QByteArray const& frame, QByteArray const&) {
+        return number < exchanges.size() && frame == exchanges.at(number).frame ? exchanges.at(number).reply
+                                                                                : QByteArray();
+    };
+    MemoryTorvixConnection connection(logger);
+    QSignalSpy found(&connection, &TorvixConnection::runsFound);
+    connection.findRuns();
+
+    QList<QByteArray> expectedFrames;
+    for (Exchange const& exchange : exchanges)
+        expectedFrames.append(exchange.frame);
+    EXPECT_EQ(logger.frames, expectedFrames);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0][1].toInt(), 0x400 + 0x400);
+    auto const runs = found[0][0].value<QList<Torvix::RunSummary>>();
+    ASSERT_EQ(runs.size(), 1);
+    Torvix::RunSummary const& run = runs.first();
+    EXPECT_TRUE(run.valid);
+    EXPECT_EQ(run.recordStart, 0x060000u);
+    EXPECT_EQ(run.recordEnd, 0x060400u);
+    EXPECT_EQ(run.extraValue, 0x332211u);
+    EXPECT_EQ(run.lapCount, 5);
+    EXPECT_EQ(run.bestLapTime, 61234u);
+    EXPECT_EQ(run.extraByte, 7);
+    EXPECT_EQ(run.extraBlock, QByteArray(56, '\0'));
+    EXPECT_EQ(run.startDateTime, QDateTime(QDate(2026, 4, 25), QTime(14, 5, 30)));
+    EXPECT_EQ(run.driverName, QStringLiteral("Mao"));
+    EXPECT_EQ(run.layoutName, QStringLiteral("Spa"));
+}
+
 // Flash read commands of a download: {opcode, count or length}.
 QList<QPair<int, int>> flashCommands(SimulatedTorvix const& logger)
 {
     QList<QPair<int, int>> result;
     for (QByteArray const& frame : logger.frames)
-        if (quint8(frame[0]) == TorvixConnection::ReadFlash || quint8(frame[0]) == TorvixConnection::ReadFlashPackets)
+        if (quint8(frame[0]) == SimulatedTorvix::ReadFlash || quint8(frame[0]) == SimulatedTorvix::ReadFlashPackets)
             result.append({quint8(frame[0]), quint8(frame[4])});
     return result;
 }
@@ -246,8 +324,8 @@ TEST(TorvixProtocol, FlashRangesAreSplitIntoPacketCommandsAndOneBlock)
         QList<QPair<int, int>> commands;
         QList<double> progress;
     };
-    int const P = TorvixConnection::ReadFlashPackets;
-    int const B = TorvixConnection::ReadFlash;
+    int const P = SimulatedTorvix::ReadFlashPackets;
+    int const B = SimulatedTorvix::ReadFlash;
     for (Case const& c : {Case{1000, {{P, 3}, {B, 232}}, {0.0, 1.0}}, Case{2048, {{P, 4}, {P, 4}}, {0.0, 0.5, 1.0}},
                           Case{200, {{B, 200}}, {1.0}}}) {
         SimulatedTorvix logger;

@@ -116,7 +116,7 @@ TEST(TorvixUSBConnection, DamagedRepliesAreReadAgain)
         logger.tamper = [&](int, QByteArray const& frame, QByteArray reply) {
             reply = heldBack + reply;
             heldBack.clear();
-            if (quint8(frame[0]) == TorvixConnection::ReadFlashPackets && ++packetCommands == 2)
+            if (quint8(frame[0]) == SimulatedTorvix::ReadFlashPackets && ++packetCommands == 2)
                 return c.fault(reply);
             return reply;
         };
