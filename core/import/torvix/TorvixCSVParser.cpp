@@ -1,5 +1,6 @@
 #include "import/torvix/TorvixCSVParser.h"
 
+#include "devices/torvix/TorvixTypes.h"
 #include "import/channels/TorvixChannels.h"
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportTexts.h"
@@ -53,7 +54,31 @@ int parseInt(QString const& field)
     return value;
 }
 
-// Reads whole lines (however long) of a text file.
+// What an export holds at most. Its values come from one run of the lap timer's memory, which
+// stores each in one byte or more: no export of a run has more values than the memory has
+// bytes. Its lines are rows of those values (a few hundred characters) and of laps.
+constexpr qint64 MAX_VALUES = Torvix::FLASH_SIZE;
+static_assert(MAX_VALUES == 11665408, "the refusal names the bound");
+constexpr int MAX_LINE_LENGTH = 1 << 20;
+
+// The values an export may still hold, counted over its files: the laps of the metadata file and
+// the values of the data files.
+class ValueBudget
+{
+public:
+    void take(int values)
+    {
+        m_used += values;
+        if (m_used > MAX_VALUES)
+            throw DataException(
+                tr("I'm sorry. This file holds more than 11,665,408 values, more than a lap timer records."), 0);
+    }
+
+private:
+    qint64 m_used = 0;
+};
+
+// Reads the lines of a text file, none longer than MAX_LINE_LENGTH characters.
 class LineReader
 {
 public:
@@ -64,7 +89,15 @@ public:
     }
     bool atEnd() const { return m_stream.atEnd(); }
     QStringList nextFields() { return TorvixCSVParser::parseQuotedCSV(nextLine()); }
-    QString nextLine() { return m_stream.readLine(); }
+    QString nextLine()
+    {
+        // One character past the bound shows that the line goes on.
+        QString line = m_stream.readLine(MAX_LINE_LENGTH + 1);
+        if (line.size() > MAX_LINE_LENGTH) {
+            throw DataException(tr("I'm sorry. A line of this file is longer than 1,048,576 characters."), 0);
+        }
+        return line;
+    }
 
 private:
     QTextStream m_stream;
@@ -88,7 +121,7 @@ void markLap(JyxReference<Lap> const& lap, Lap::Type type)
 
 // Reads the metadata file into the run; false when its first line is not one (the file is passed
 // over).
-bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Run> const& run)
+bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Run> const& run, ValueBudget& budget)
 {
     LineReader lines(file);
     QString const first = lines.nextLine();
@@ -112,6 +145,7 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
     if (lines.atEnd())
         return true;
     QStringList const firstLap = lines.nextFields();
+    budget.take(firstLap.size());
     if (firstLap.size() < 2)
         return true;
     JyxReference<Lap> lap = run->newFirstLap();
@@ -119,6 +153,7 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
     lap->appendSplitTime(qint64(parseInt(firstLap.at(1))) * TD_ONE_MSECOND);
     while (!lines.atEnd()) {
         QStringList const row = lines.nextFields();
+        budget.take(row.size());
         if (row.size() < 2)
             continue;
         lap = run->newOrFinalLap();
@@ -131,7 +166,8 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
 }
 
 // Reads one data file's columns; the first file makes them.
-void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store)
+void readDataFile(
+    QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store, ValueBudget& budget)
 {
     // Unpacked as it is opened.
     Parser::FileWithProgressReport file(path, nullptr, nullptr);
@@ -155,6 +191,7 @@ void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxRe
         QStringList const fields = lines.nextFields();
         if (fields.size() != columns.size())
             cannotRead();
+        budget.take(fields.size());
         for (int i = 0; i < fields.size(); ++i) {
             bool ok = false;
             double value = fields.at(i).toDouble(&ok);
@@ -263,6 +300,7 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     static QRegularExpression const metadataName(QRegularExpression::anchoredPattern(QStringLiteral("SN.*csv")));
     QStringList dataFiles;
     bool metadataRead = false;
+    ValueBudget budget;
     for (QString const& path : extracted) {
         QString const name = QFileInfo(path).fileName();
         if (name.startsWith(QLatin1String("LAP"))) {
@@ -270,7 +308,7 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
         } else if (!metadataRead && metadataName.match(name).hasMatch()) {
             FileWithProgressReport file(path, nullptr, nullptr);
             if (file.open(QIODevice::ReadOnly))
-                metadataRead = readMetadata(file, store, run);
+                metadataRead = readMetadata(file, store, run, budget);
         }
     }
     if (!metadataRead || dataFiles.isEmpty())
@@ -281,7 +319,7 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     std::sort(dataFiles.begin(), dataFiles.end(), compareNames);
     QList<Column> columns;
     for (int i = 0; i < dataFiles.size(); ++i)
-        readDataFile(dataFiles.at(i), i == 0, columns, store);
+        readDataFile(dataFiles.at(i), i == 0, columns, store, budget);
 
     for (Column const& column : columns) {
         QVector<Measurement> samples;

@@ -1,6 +1,7 @@
 #include "import/torvix/TorvixParser.h"
 
 #include "devices/torvix/SessionHeader.h"
+#include "devices/torvix/TorvixTypes.h"
 #include "import/channels/TorvixChannels.h"
 #include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
@@ -66,6 +67,14 @@ QString readBlockHead(QIODevice& file, JyxDataStream& stream, qint32& size)
     stream >> size;
     if (stream.status() != QDataStream::Ok || size < 0 || size > file.size() - file.pos())
         throw DataException(tr("Invalid formatting. A block of this file is longer than the file."), 0);
+    // A block is a copy of a part of the lap timer's memory: a larger one was not downloaded from
+    // a lap timer, and is not held to be read.
+    if (quint32(size) > Torvix::FLASH_SIZE) {
+        throw DataException(
+            tr("Invalid formatting. A block of this file is larger than the lap timer's memory (%1 bytes).")
+                .arg(Torvix::FLASH_SIZE),
+            0);
+    }
     return magic;
 }
 

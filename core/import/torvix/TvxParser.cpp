@@ -149,6 +149,8 @@ JyxReference<Store> TvxParser::parseFile(QString const& fileName, QList<QString>
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("I could not open that file. Error code: %1").arg(int(file.error())));
     sourceFiles.append(fileName);
+    if (file.size() > MAX_FILE_BYTES)
+        fail(QStringLiteral("This file is larger than a Tvx file can be (64 MiB)."));
     QByteArray const container = containerFromTvx(file.readAll());
     fileRecognised();
 

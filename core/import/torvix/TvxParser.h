@@ -15,6 +15,9 @@ public:
     static constexpr qint32 SECTORS_SIZE = 0x60000;
     // The sectors offset is stored this many bytes before the offset pattern.
     static constexpr int OFFSET_DISTANCE = 125;
+    // The largest file read: a Tvx file holds at most a copy of the lap timer's memory (11 MiB)
+    // with the analysis software's own records around it. A larger file is refused unread.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(64) << 20;
 
     TvxParser() = default;
     ~TvxParser() override;

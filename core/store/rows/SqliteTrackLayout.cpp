@@ -41,10 +41,12 @@ bool sameDoubles(QList<double> const& a, QList<double> const& b)
 }
 
 // A list of positions: the count, then the elements read one by one, so a damaged count can
-// never make the reader allocate more than the bytes present hold.
+// never make the reader allocate more than the bytes present hold; nor more than a layout has.
 LocationList readLocations(QDataStream& stream)
 {
     quint32 const count = readChecked<quint32>(stream, RECORD_NAME);
+    if (count > SqliteTrackLayout::MAX_RECORD_POSITIONS)
+        throw DataException(QStringLiteral("The track layout record lists more than 1,048,576 positions."));
     LocationList locations;
     for (quint32 i = 0; i < count; ++i)
         locations.append(readChecked<Location2D>(stream, RECORD_NAME));

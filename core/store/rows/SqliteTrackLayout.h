@@ -29,6 +29,9 @@ class SqliteTrackLayout : public SqliteStore::SyncableObject, public virtual Tra
 {
 public:
     static Store::ObjectType const s_objectType = Store::TRACK_LAYOUT;
+    // The most positions of a layout's shape or split points that a package or track file may
+    // give: 2^20, a shape traced at 10 Hz for over a day. A record with more is refused unread.
+    static constexpr quint32 MAX_RECORD_POSITIONS = 1048576;
 
     // A row object for an existing row; nothing is read.
     SqliteTrackLayout(JyxReference<SqliteStore> const& store, int id);

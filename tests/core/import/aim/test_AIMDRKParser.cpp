@@ -4,6 +4,7 @@
 
 #include "support_DrkImage.h"
 #include "support_FakeParser.h"
+#include "support_GzipFiles.h"
 #include "support_Parsed.h"
 
 #include "import/aim/AIMDRKParser.h"
@@ -28,7 +29,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cmath>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
@@ -140,21 +140,6 @@ protected:
         RunList const runs = parsed.store->getRunsOfAllParsers();
         ASSERT_EQ(runs.size(), 1);
         parsed.run = runs.first();
-    }
-
-    // A compressed file of the bytes given, then `zeros` zero bytes streamed through zlib in
-    // blocks: a few hundred KiB on disk for hundreds of MiB inflated.
-    QString writeGzipZeros(QString const& name, QByteArray const& bytes, qint64 zeros)
-    {
-        QString const path = m_folder.filePath(name);
-        gzFile file = gzopen(QFile::encodeName(path).constData(), "wb9");
-        EXPECT_NE(file, nullptr);
-        gzwrite(file, bytes.constData(), unsigned(bytes.size()));
-        QByteArray const block(1 << 20, '\0');
-        for (qint64 left = zeros; left > 0; left -= block.size())
-            gzwrite(file, block.constData(), unsigned(std::min<qint64>(left, block.size())));
-        gzclose(file);
-        return path;
     }
 
     QTemporaryDir m_folder;
@@ -579,7 +564,8 @@ TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeft
     rpm.count = 1 << 27;
     drk::Session session;
     session.channels = {rpm};
-    QString const huge = writeGzipZeros("huge.drk.gz", drk::drkImage(session), qint64(rpm.count) * 2);
+    QString const huge = m_folder.filePath("huge.drk.gz");
+    ASSERT_TRUE(pellwick::test::writeGzipZeros(huge, drk::drkImage(session), qint64(rpm.count) * 2));
     EXPECT_LT(QFileInfo(huge).size(), 1 << 20);
     Parsed refused;
     try {
@@ -599,19 +585,10 @@ TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeft
     session.channels = {channel("RPM", {1, 2})};
     QString const drkPath = writeGzip("manyfixes.drk.gz", drk::drkImage(session));
     QList<drk::GpsPoint> const trace = gpsTrace();
-    QByteArray const fix = drk::psol(NURBURGRING, trace.first());
     qint32 const fixes = 524289;
     QByteArray const head = QByteArray(16, char(0xEE)) + drk::prov(NURBURGRING, fixes) + QByteArray(16, char(0xEE));
     QString const gpkPath = m_folder.filePath("manyfixes.gpk.gz");
-    gzFile gpk = gzopen(QFile::encodeName(gpkPath).constData(), "wb9");
-    ASSERT_NE(gpk, nullptr);
-    gzwrite(gpk, head.constData(), unsigned(head.size()));
-    QByteArray const block = fix.repeated(4096);
-    for (qint32 written = 0; written < fixes; written += 4096) {
-        int const records = std::min(4096, fixes - written);
-        gzwrite(gpk, block.constData(), unsigned(records * fix.size()));
-    }
-    gzclose(gpk);
+    ASSERT_TRUE(pellwick::test::writeGzipRepeating(gpkPath, head, drk::psol(NURBURGRING, trace.first()), fixes));
     EXPECT_LT(QFileInfo(gpkPath).size(), 1 << 20);
     Parsed parsed;
     importFile(parsed, drkPath, user);

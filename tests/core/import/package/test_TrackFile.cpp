@@ -6,6 +6,7 @@
 #include "store/engine/SqliteStore.h"
 
 #include <QBuffer>
+#include <QtEndian>
 
 using namespace pellwick::test;
 
@@ -175,6 +176,45 @@ TEST_F(TrackFile, RefusesOtherFilesAndDamage)
     JyxDataStream stream(cut);
     EXPECT_THROW(JyxParser::parseOTrackFile(stream, source.store, QString()), DataException);
     EXPECT_EQ(source->getTracks().size(), before);
+}
+
+TEST_F(TrackFile, LayoutsOfMorePositionsThanALayoutHoldsAreRefused)
+{
+    // A layout whose shape is one position, its count then raised with no positions after it: a
+    // count of 2^20 is read (and found cut short), one more is refused before anything is read,
+    // and neither adds anything to the caller's store.
+    Session const session = buildSession(source.store);
+    session.layout->setShape(LocationList{Location2D(12.5, 7.25)});
+    QByteArray const bytes = exportLayout(session.layout);
+    // The count, then the position: a 16-bit magic and version, then two doubles, big-endian.
+    QByteArray const doubles = QByteArray::fromHex("4029000000000000" "401d000000000000");
+    int const at = bytes.indexOf(doubles) - 8;
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(bytes.indexOf(doubles, at + 9), -1);
+    ASSERT_EQ(bytes.mid(at, 4), QByteArray::fromHex("00000001"));
+    auto const withCount = [&](quint32 count) {
+        QByteArray raised = bytes.left(at);
+        char big[4];
+        qToBigEndian(count, big);
+        return raised + QByteArray(big, 4);
+    };
+    struct Case
+    {
+        quint32 count;
+        std::string message;
+    };
+    Case const cases[] = {
+        {1048576, "The track layout record is damaged or incomplete."},
+        {1048577, "The track layout record lists more than 1,048,576 positions."},
+    };
+    int const before = source->getTracks().size();
+    for (Case const& c : cases) {
+        JyxDataStream stream(withCount(c.count));
+        Thrown const refused
+            = expectThrows<DataException>([&] { JyxParser::parseOTrackFile(stream, source.store, QString()); });
+        EXPECT_EQ(refused.message.toStdString(), c.message) << c.count;
+        EXPECT_EQ(source->getTracks().size(), before);
+    }
 }
 
 } // namespace

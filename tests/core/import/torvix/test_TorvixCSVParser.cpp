@@ -253,6 +253,37 @@ TEST_F(TorvixCSVParserTest, LongLinesAreReadWhole)
     EXPECT_EQ(unmapped.channels.value("Sensor number 399").values, (QVector<Measurement>{{0, 399.125}}));
 }
 
+TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
+{
+    // Deflated entries of a few KiB each. The metadata's two lap rows are four values of the
+    // export's 11,665,408; the data rows of two values each then pass the bound by two.
+    QByteArray const longName(1048577, 'x');
+    QByteArray const longLap = "1," + QByteArray(1048575, '1');
+    QByteArray const manyValues = "RPM,Gas\n" + QByteArray("0,0\n").repeated((11665408 - 4) / 2 + 1);
+    QString const longLine = "I'm sorry. A line of this file is longer than 1,048,576 characters.";
+    struct Case
+    {
+        char const* name;
+        QList<ZipEntry> entries;
+        QString message;
+    };
+    Case const cases[] = {
+        {"a data line", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM," + longName + "\n1,2\n", true}}, longLine},
+        {"a lap line", {{"SN1.csv", metadata({longLap}), true}, {"LAP_1_A.csv", "RPM\n1\n"}}, longLine},
+        {"too many values", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", manyValues, true}},
+            "I'm sorry. This file holds more than 11,665,408 values, more than a lap timer records."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure(c.entries), c.message);
+        EXPECT_TRUE(m_temp.left().isEmpty());
+    }
+    // A line of the bound's length is read.
+    Parsed parsed;
+    parse(parsed, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM," + longName.left(1048572) + "\n1,2\n", true}});
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), QList<double>{1});
+}
+
 TEST_F(TorvixCSVParserTest, EntriesOutsideTheFolderAreSkipped)
 {
     // A link to a file of the system is unpacked as a plain file holding the link's text: a data

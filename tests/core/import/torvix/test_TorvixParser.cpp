@@ -3,6 +3,7 @@
 // run set-up, damaged files, and the driver name read from the header alone.
 
 #include "TestSupport.h"
+#include "support_GzipFiles.h"
 #include "support_TorvixFiles.h"
 #include "support_TorvixParse.h"
 
@@ -21,6 +22,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -473,6 +475,53 @@ TEST_F(TorvixParserTest, DamagedFilesFailClearly)
     Parsed markers;
     parse(markers, container(Header(Header::BRENLOW).bytes + lapMarker(0)));
     EXPECT_EQ(markers.splits(), (QList<QList<qint64>>{{0}, {}}));
+}
+
+TEST_F(TorvixParserTest, BlocksLargerThanTheLapTimersMemoryAreRefused)
+{
+    // Compressed containers through the import driver, their blocks' bytes zero: a block one byte
+    // larger than the lap timer's memory (11,665,408 bytes) is refused before it is held, and
+    // nothing reaches the user's store; a sectors block of the memory's size is read.
+    quint32 const memory = 11665408;
+    QByteArray const header = Header(Header::DASTIK).channel(1, 41).bytes;
+    QByteArray const smallData = block("TORVIXData", header + le16(1));
+    QString const refused
+        = "Invalid formatting. A block of this file is larger than the lap timer's memory (11665408 bytes).";
+    struct Case
+    {
+        char const* name;
+        QByteArray head;
+        qint64 zeros;
+        QByteArray tail;
+        QString message; // empty: read
+    };
+    Case const cases[] = {
+        {"data block", magic("TORVIXData") + le32(memory + 1) + header, memory + 1 - header.size(), {}, refused},
+        {"sectors block", magic("TORVIXSectors") + le32(memory + 1), memory + 1, smallData, refused},
+        {"sectors block of the memory's size", magic("TORVIXSectors") + le32(memory), memory, smallData, QString()},
+    };
+    JyxReference<Store> const user(new MemoryStore);
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const path = m_folder.filePath(QString("Large%1.jyxtvx.gz").arg(n++));
+        ASSERT_TRUE(pellwick::test::writeGzipRepeating(path, c.head, QByteArray(1, '\0'), c.zeros, c.tail));
+        EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            JyxReference<Store> const store
+                = ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr);
+            EXPECT_TRUE(c.message.isEmpty());
+            EXPECT_EQ(store->getRunsOfAllParsers().size(), 1);
+            store->close();
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), c.message);
+        }
+        EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    }
+    user->close();
 }
 
 TEST_F(TorvixParserTest, DriverNameFromTheHeaderAlone)

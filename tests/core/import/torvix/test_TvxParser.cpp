@@ -3,10 +3,12 @@
 // checksum and no temporary file left behind.
 
 #include "TestSupport.h"
+#include "support_GzipFiles.h"
 #include "support_TorvixFiles.h"
 #include "support_TorvixParse.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportDriver.h"
 #include "import/torvix/TvxParser.h"
 #include "model/foundation/Exception.h"
 #include "model/storage/MemoryStore.h"
@@ -242,6 +244,37 @@ TEST_F(TvxParserTest, WarningsOfTheRunAreFiledUnderTheTvxFile)
     EXPECT_EQ(warnings, (QMap<QString, QStringList>{{path,
                             {"This file was created on an unsupported device. It was created using device type: 3"}}}));
     store->close();
+}
+
+TEST_F(TvxParserTest, FilesOverSixtyFourMiBAreRefusedUnread)
+{
+    // A good Tvx file padded with zeros after its end marker, compressed, through the import
+    // driver: at 64 MiB it is read, one byte more and it is refused before it is held.
+    Tvx tvx;
+    tvx.record = RECORD;
+    QByteArray const bytes = tvx.bytes();
+    qint64 const limit = qint64(64) << 20;
+    JyxReference<Store> const user(new MemoryStore);
+    for (qint64 const size : {limit, limit + 1}) {
+        SCOPED_TRACE(size);
+        QString const path = m_folder.filePath(QString("Padded%1.tvx.gz").arg(size));
+        ASSERT_TRUE(pellwick::test::writeGzipZeros(path, bytes, size - bytes.size()));
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            JyxReference<Store> const store
+                = ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr);
+            EXPECT_EQ(size, limit);
+            EXPECT_EQ(store->getRunsOfAllParsers().size(), 1);
+            store->close();
+        } catch (DataException const& e) {
+            EXPECT_EQ(size, limit + 1);
+            EXPECT_EQ(e.getMessage(), "This file is larger than a Tvx file can be (64 MiB).");
+        }
+        EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    }
+    user->close();
 }
 
 TEST_F(TvxParserTest, TemporaryFolderIsGoneAfterAFailure)
