@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QTimer>
 
 namespace pellwick::test {
@@ -51,7 +52,7 @@ bool catchMessage(QtMsgType type, QString const& text)
     QMutexLocker lock(&s_catcherMutex);
     if (!s_catcher)
         return false;
-    s_catcher->m_messages.append({type, text});
+    s_catcher->m_messages.append({type, text, QThread::currentThread()});
     return true;
 }
 

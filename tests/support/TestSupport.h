@@ -13,6 +13,7 @@
 
 #include <ctime>
 
+class QThread;
 class QTimer;
 
 namespace pellwick::test {
@@ -21,6 +22,8 @@ struct CaughtMessage
 {
     QtMsgType type;
     QString text;
+    // The thread that logged it.
+    QThread* thread = nullptr;
 };
 
 bool catchMessage(QtMsgType type, QString const& text);

@@ -106,6 +106,8 @@ QjStore::QjStore(QString const& userId, QProgressDialog* progress, QString const
 QjStore::~QjStore()
 {
     stopDecoders();
+    // What the thread reports then finds no store: its event is dropped with it.
+    waitForSourceFiles();
     // An inner store's recently used objects hold the store: without this, a store that handed
     // out objects would never be released, nor its file closed.
     for (JyxReference<Store> const& store : qAsConst(m_innerStores)) {

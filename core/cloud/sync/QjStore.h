@@ -43,6 +43,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -420,10 +421,19 @@ public:
         Quorvane::EntityFileInfo const& info, QByteArray const& data, qint64 bytesReceived, qint64 bytesTotal);
     void handleDataDownloaded(Quorvane::EntityFileInfo const& info);
     void handleDataDownloadError(Quorvane::EntityFileInfo const& info, JyxOAuth::Error const& error);
-    // Unpacks a run's source-file archive into "ImportedFiles/<SHA-256 of its files>" and records
-    // the checksum and the file's row version on the run. False, with folder, checksum and
-    // properties as they were, when the run is unknown or the archive cannot be stored or unpacked.
-    bool handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data);
+    // Unpacks a run's source-file archive into "ImportedFiles/<SHA-256 of its files>" on a thread
+    // of its own (the archive's records may take long), then records the checksum and the file's
+    // row version on the run and tells `done` on this thread (at once when the run is unknown).
+    // Only the files of the archive's top folder are used: an archive with subfolders is refused.
+    // Unless STORED, folder, checksum and properties stay as they were. When the store goes first,
+    // `done` is not called.
+    enum class SourceFilesResult { STORED, NO_RUN, NOT_STORED };
+    void handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data,
+        std::function<void(SourceFilesResult)> const& done);
+    // Whether a downloaded file may replace the series of `data`, the local data with the file's
+    // id: DownloadedSeriesRow::replacing for the data's run against `run` (the file's session)
+    // and for the data's dirty flag. Every path that stores downloaded channel data asks it.
+    static DownloadedSeriesRow::Outcome mayReplaceSeries(JyxReference<Data> const& data, JyxReference<Run> const& run);
     // Fetches the run's original data files outside the cycle; the handle is a child of the store.
     OriginalDatafilesDownload* downloadOriginalDatafiles(JyxReference<Run> const& run);
     int getDownloadsInFlight() const { return m_downloadingEntityFiles.size(); }
@@ -593,9 +603,18 @@ private:
     void scheduleSeriesWrite();
     // The key under which a refused file is remembered: its id, size, row version and update time.
     static QString refusalKey(Quorvane::EntityFileInfo const& info);
+    // False when a channel-data file of that listed size may decode to a series longer than the
+    // store can write as one value: it would fail at the write after its transfer and decoding.
+    bool seriesFitsStore(qint64 listedBytes) const;
     // Drops the results of the decoder threads still running and waits for them, and for the
     // writer threads.
     void stopDecoders();
+    // The end of handleSourceFileDownloaded, on this thread: `checksum` is empty when the archive
+    // was not stored; `store` is the inner store the archive came for.
+    void sourceFilesStored(Quorvane::EntityFileInfo const& info, QString const& checksum,
+        JyxReference<Store> const& store, std::function<void(SourceFilesResult)> const& done);
+    // Waits for the archive being unpacked, if any.
+    void waitForSourceFiles();
     // Lets the chain's writer go without waiting for its thread: it is destroyed once the thread
     // has closed its connection and ended.
     void letDownloadWriterGo();
@@ -666,6 +685,8 @@ private:
         quint64 cycle;
     };
     QList<DecodedSeries> m_decodedSeries;
+    // The thread that unpacks source-file archives, one at a time.
+    QThreadPool* m_sourceFilesPool = nullptr;
     qint64 m_downloadBudgetBytes = DEFAULT_DOWNLOAD_BUDGET_BYTES;
     // Series bytes written since the store's log was last waited for, and whether the writes
     // wait for it now.

@@ -19,6 +19,7 @@
 
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/sync/DownloadWriter.h"
+#include "cloud/data/ChannelDataCodec.h"
 #include "cloud/data/ProtobufParser.h"
 #include "cloud/sync/OriginalDatafilesDownload.h"
 #include "cloud/sync/QjSyncLogger.h"
@@ -68,6 +69,75 @@ std::size_t const KEPT_DOWNLOAD_BYTES = std::size_t(8) << 20;
 QFileInfoList sourceFilesOf(QDir const& folder)
 {
     return folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+// Unpacks a source-file archive and puts its files into "ImportedFiles/<SHA-256 of the files>" of
+// the data folder; the checksum, or an empty text (the reason logged) when the archive could not
+// be stored or unpacked. Only the files of the archive's top folder are ever used, so an archive
+// with subfolders is refused. Any thread: it touches files only.
+QString storeSourceFiles(QByteArray const& data, QString const& dataFolder, qint64 limit)
+{
+    // Archive and unpacked files live in a private temporary folder (0700; the archive 0600) in
+    // the data folder's "Temp", removed with everything in it when this ends. Unpacking may
+    // write no more than an import may inflate.
+    QString const temp = QDir(dataFolder).filePath(QStringLiteral("Temp"));
+    QDir().mkpath(temp);
+    QTemporaryDir work(temp + QStringLiteral("/sources-XXXXXX"));
+    QDir const unpacked(work.isValid() ? work.filePath(QStringLiteral("files")) : QString());
+    if (!work.isValid() || !QDir().mkpath(unpacked.path())) {
+        qWarning() << "Failed to uncompress source file: unable to create temporary dir";
+        return {};
+    }
+    QFile archive(work.filePath(QStringLiteral("archive")));
+    if (!archive.open(QIODevice::WriteOnly) || !archive.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || archive.write(data) != data.size() || !archive.flush()) {
+        qWarning() << "Failed to download run sources: unable to save the data";
+        return {};
+    }
+    archive.close();
+    if (!decompressFolder(archive, unpacked, limit, ArchiveSubfolders::Refused)) {
+        qWarning() << "Failed to decompress source files";
+        return {};
+    }
+
+    QFileInfoList const files = sourceFilesOf(unpacked);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (QFileInfo const& file : files) {
+        QFile source(file.absoluteFilePath());
+        if (!source.open(QIODevice::ReadOnly)) {
+            qWarning() << "Cannot open source file when recalculating the checksum";
+            continue;
+        }
+        hash.addData(&source);
+    }
+    // The folder is named by this hash, never by what the service sent.
+    QString const checksum = QString::fromLatin1(hash.result().toHex());
+    if (!isValidSourceFileChecksum(checksum))
+        return {};
+
+    // The new folder is filled beside the old one and takes its place only when complete.
+    QDir imported(QStringLiteral("%1/%2").arg(dataFolder, QStringLiteral("ImportedFiles")));
+    QString const target = imported.filePath(checksum);
+    QString const staging = imported.filePath(QStringLiteral(".%1.part").arg(checksum));
+    QDir(staging).removeRecursively();
+    if (!imported.mkpath(QFileInfo(staging).fileName())) {
+        qWarning() << "Failed to store source files: unable to create" << staging;
+        return {};
+    }
+    for (QFileInfo const& file : files) {
+        if (!QFile::copy(file.absoluteFilePath(), QStringLiteral("%1/%2").arg(staging, file.fileName()))) {
+            qWarning() << "Failed to store source files: unable to copy" << file.fileName();
+            QDir(staging).removeRecursively();
+            return {};
+        }
+    }
+    QDir(target).removeRecursively();
+    if (!imported.rename(QFileInfo(staging).fileName(), checksum)) {
+        qWarning() << "Failed to store source files: unable to move them to" << target;
+        QDir(staging).removeRecursively();
+        return {};
+    }
+    return checksum;
 }
 
 } // namespace
@@ -131,6 +201,18 @@ void QjStore::downloadNextBatch()
             dropped.append(file.id);
             continue;
         }
+        if (file.typeCategoryId != SOURCE_FILES_CATEGORY && !seriesFitsStore(listed)) {
+            // Its series would fail at the write, every cycle: it waits until the service changes it.
+            QjSyncLogger::warning(QStringLiteral("Data %1 of run %2 is listed at %3 bytes: its series may take more than the "
+                                                 "%4 bytes the store holds in one value, not fetching it.")
+                                      .arg(file.id, file.entityId)
+                                      .arg(listed)
+                                      .arg(innerSqlite()->lengthLimit()));
+            m_refusedDownloads.insert(refusalKey(file));
+            recordObjectError(SYNC_FAIL_NONE_REASON);
+            dropped.append(file.id);
+            continue;
+        }
         Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
         if (newFiles && file.typeCategoryId != SOURCE_FILES_CATEGORY && !Channel::isValidType(int(type))) {
             QjSyncLogger::warning(QStringLiteral("Unknown channel type %1 for new entity file %2 with subCategory %3")
@@ -172,6 +254,18 @@ qint64 QjStore::getDownloadBytesInFlight() const
     for (DownloadingEntityFile const& file : m_downloadingEntityFiles)
         bytes += Quorvane::EntityFilesDownload::listedBytes(file.info);
     return bytes;
+}
+
+bool QjStore::seriesFitsStore(qint64 listedBytes) const
+{
+    // A message is never longer than listed (a longer body is refused), and its row holds each
+    // distinct time once, 16 bytes a sample after the header.
+    SqliteStore* const store = innerSqlite();
+    if (!store)
+        return true;
+    qint64 const most = SqliteData::MEASUREMENTS_HEADER_BYTES
+        + qint64(sizeof(Measurement)) * ChannelDataCodec::maxAscendingSamples(listedBytes);
+    return most <= store->lengthLimit();
 }
 
 qint64 QjStore::getDownloadBytesHeld() const
@@ -266,9 +360,19 @@ void QjStore::handleDataDownloaded(Quorvane::EntityFileInfo const& info)
     entry->arrived = true;
 
     if (info.typeCategoryId == SOURCE_FILES_CATEGORY) {
-        if (!handleSourceFileDownloaded(info, ProtobufParser::joined(parts)))
-            recordObjectError(SYNC_FAIL_NONE_REASON);
-        leaveDownloadQueues(info.id);
+        // The file stays in the queues while it is unpacked.
+        quint64 const cycle = m_cycle;
+        handleSourceFileDownloaded(info, ProtobufParser::joined(parts), [this, cycle, info](SourceFilesResult result) {
+            if (!m_syncing || cycle != m_cycle)
+                return; // the stop emptied the queues
+            // An archive that did not unpack here (damaged, too large, with subfolders, or
+            // with no room for it) would not unpack at the next cycle either.
+            if (result == SourceFilesResult::NOT_STORED)
+                m_refusedDownloads.insert(refusalKey(info));
+            if (result != SourceFilesResult::STORED)
+                recordObjectError(SYNC_FAIL_NONE_REASON);
+            leaveDownloadQueues(info.id);
+        });
         return;
     }
 
@@ -617,20 +721,18 @@ void QjStore::adoptWrittenSeries(SqliteStore& store, DownloadedSeriesRow::Result
     store.getObject<SqliteData>(result.dataId)->reloadAfterWriteElsewhere();
 }
 
+DownloadedSeriesRow::Outcome QjStore::mayReplaceSeries(JyxReference<Data> const& data, JyxReference<Run> const& run)
+{
+    return DownloadedSeriesRow::replacing(data->getRun() == run, int(data->getDirtyFlag()));
+}
+
 bool QjStore::canTakeDownload(JyxReference<Data> const& data, JyxReference<Run> const& run, Quorvane::EntityFileInfo const& info)
 {
-    // The series of another session is never touched, and one changed here since the cycle
-    // began keeps the change: it goes up with a later cycle.
-    if (data->getRun() != run) {
-        reportRefusedDownload(info, DownloadedSeriesRow::Outcome::OtherRun);
-        return false;
-    }
-    WithDirtyFlag::DirtyFlag const flag = data->getDirtyFlag();
-    if (flag != WithDirtyFlag::PROCESSING && flag != WithDirtyFlag::CLEAN) {
-        reportRefusedDownload(info, DownloadedSeriesRow::Outcome::ChangedHere, int(flag));
-        return false;
-    }
-    return true;
+    DownloadedSeriesRow::Outcome const outcome = mayReplaceSeries(data, run);
+    if (outcome == DownloadedSeriesRow::Outcome::Replaced)
+        return true;
+    reportRefusedDownload(info, outcome, int(data->getDirtyFlag()));
+    return false;
 }
 
 void QjStore::reportRefusedDownload(Quorvane::EntityFileInfo const& info, DownloadedSeriesRow::Outcome outcome, int dirtyFlag)
@@ -663,74 +765,45 @@ void QjStore::reportRefusedDownload(Quorvane::EntityFileInfo const& info, Downlo
     }
 }
 
-bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, QByteArray const& data)
+void QjStore::handleSourceFileDownloaded(
+    Quorvane::EntityFileInfo const& info, QByteArray const& data, std::function<void(SourceFilesResult)> const& done)
 {
-    JyxReference<Run> const run = getRunWithProperty(WithProperties::CLOUD_ID, info.entityId);
+    if (!getRunWithProperty(WithProperties::CLOUD_ID, info.entityId)) {
+        QjSyncLogger::warning(QStringLiteral("Run for source file we're trying to add doesn't exist"));
+        done(SourceFilesResult::NO_RUN);
+        return;
+    }
+    // Unpacking takes as long as the archive's records: never on this thread. One archive at a
+    // time; the store waits for the thread before it goes.
+    if (!m_sourceFilesPool) {
+        m_sourceFilesPool = new QThreadPool(this);
+        m_sourceFilesPool->setMaxThreadCount(1);
+    }
+    QString const dataFolder = QDir::currentPath();
+    qint64 const limit = ImportDriver::inflateLimit();
+    JyxReference<Store> const inner = m_innerStore;
+    m_sourceFilesPool->start([this, data, dataFolder, limit, info, inner, done] {
+        QString const checksum = storeSourceFiles(data, dataFolder, limit);
+        QMetaObject::invokeMethod(
+            this, [this, checksum, info, inner, done] { sourceFilesStored(info, checksum, inner, done); }, Qt::QueuedConnection);
+    });
+}
+
+void QjStore::sourceFilesStored(Quorvane::EntityFileInfo const& info, QString const& checksum,
+    JyxReference<Store> const& store, std::function<void(SourceFilesResult)> const& done)
+{
+    if (checksum.isEmpty()) {
+        done(SourceFilesResult::NOT_STORED);
+        return;
+    }
+    // The run is looked up again: it may have gone meanwhile, or the user with it.
+    JyxReference<Run> const run
+        = store == m_innerStore ? getRunWithProperty(WithProperties::CLOUD_ID, info.entityId) : JyxReference<Run>();
     if (!run) {
         QjSyncLogger::warning(QStringLiteral("Run for source file we're trying to add doesn't exist"));
-        return false;
+        done(SourceFilesResult::NO_RUN);
+        return;
     }
-    // Archive and unpacked files live in a private temporary folder (0700; the archive 0600) in
-    // the data folder's "Temp", removed with everything in it when this ends. Unpacking may
-    // write no more than an import may inflate.
-    QString const temp = QDir::current().filePath(QStringLiteral("Temp"));
-    QDir().mkpath(temp);
-    QTemporaryDir work(temp + QStringLiteral("/sources-XXXXXX"));
-    QDir const unpacked(work.isValid() ? work.filePath(QStringLiteral("files")) : QString());
-    if (!work.isValid() || !QDir().mkpath(unpacked.path())) {
-        qWarning() << "Failed to uncompress source file: unable to create temporary dir";
-        return false;
-    }
-    QFile archive(work.filePath(QStringLiteral("archive")));
-    if (!archive.open(QIODevice::WriteOnly) || !archive.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || archive.write(data) != data.size() || !archive.flush()) {
-        qWarning() << "Failed to download run sources: unable to save the data";
-        return false;
-    }
-    archive.close();
-    if (!decompressFolder(archive, unpacked, ImportDriver::inflateLimit())) {
-        qWarning() << "Failed to decompress source files";
-        return false;
-    }
-
-    QFileInfoList const files = sourceFilesOf(unpacked);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (QFileInfo const& file : files) {
-        QFile source(file.absoluteFilePath());
-        if (!source.open(QIODevice::ReadOnly)) {
-            qWarning() << "Cannot open source file when recalculating the checksum";
-            continue;
-        }
-        hash.addData(&source);
-    }
-    // The folder is named by this hash, never by what the service sent.
-    QString const checksum = QString::fromLatin1(hash.result().toHex());
-    if (!isValidSourceFileChecksum(checksum))
-        return false;
-
-    // The new folder is filled beside the old one and takes its place only when complete.
-    QDir imported(QStringLiteral("%1/%2").arg(QDir::currentPath(), QStringLiteral("ImportedFiles")));
-    QString const target = imported.filePath(checksum);
-    QString const staging = imported.filePath(QStringLiteral(".%1.part").arg(checksum));
-    QDir(staging).removeRecursively();
-    if (!imported.mkpath(QFileInfo(staging).fileName())) {
-        qWarning() << "Failed to store source files: unable to create" << staging;
-        return false;
-    }
-    for (QFileInfo const& file : files) {
-        if (!QFile::copy(file.absoluteFilePath(), QStringLiteral("%1/%2").arg(staging, file.fileName()))) {
-            qWarning() << "Failed to store source files: unable to copy" << file.fileName();
-            QDir(staging).removeRecursively();
-            return false;
-        }
-    }
-    QDir(target).removeRecursively();
-    if (!imported.rename(QFileInfo(staging).fileName(), checksum)) {
-        qWarning() << "Failed to store source files: unable to move them to" << target;
-        QDir(staging).removeRecursively();
-        return false;
-    }
-
     // The service's files are no local edit of the session: its update time and dirty flag are
     // put back, or the next cycle would upload the session and overwrite a change made meanwhile
     // on another computer.
@@ -741,7 +814,13 @@ bool QjStore::handleSourceFileDownloaded(Quorvane::EntityFileInfo const& info, Q
     run->setProperty(WithProperties::SOURCE_FILES_DIRTY_FLAG, int(WithDirtyFlag::CLEAN));
     run->setUpdatedOn(runUpdatedOn);
     run->setDirtyFlag(runFlag);
-    return true;
+    done(SourceFilesResult::STORED);
+}
+
+void QjStore::waitForSourceFiles()
+{
+    if (m_sourceFilesPool)
+        m_sourceFilesPool->waitForDone();
 }
 
 OriginalDatafilesDownload* QjStore::downloadOriginalDatafiles(JyxReference<Run> const& run)
@@ -771,10 +850,14 @@ OriginalDatafilesDownload* QjStore::downloadOriginalDatafiles(JyxReference<Run> 
         for (auto file = files->downloads.cbegin(); file != files->downloads.cend(); ++file) {
             if (!file->done)
                 continue;
-            if (handleSourceFileDownloaded(file.key(), file->data))
-                handle->setDownloadComplete();
-            else
-                handle->setDownloadError(tr("Error downloading original data files."));
+            handleSourceFileDownloaded(file.key(), file->data, [handle](SourceFilesResult result) {
+                if (!handle)
+                    return;
+                if (result == SourceFilesResult::STORED)
+                    handle->setDownloadComplete();
+                else
+                    handle->setDownloadError(tr("Error downloading original data files."));
+            });
             return;
         }
         handle->setDownloadError(tr("Error downloading original data files."));

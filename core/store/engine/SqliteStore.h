@@ -412,6 +412,13 @@ public:
     {
         return m_connection;
     }
+    // The SQLite handle (sqlite3*) of a connection of the SQLite driver; null for another one.
+    static void* sqliteHandle(QSqlDatabase const& connection);
+    // SQLite's limit on the bytes of one text or blob (SQLITE_LIMIT_LENGTH) on the store's
+    // connection: a longer value fails at its write. A `newLimit` of 0 or more sets it first
+    // (SQLite keeps it within what the library allows); the limit in force before the call is
+    // returned. SQLite's default, 1,000,000,000, when the library cannot be asked.
+    int lengthLimit(int newLimit = -1) const;
 
 protected:
     // The opening constructor, called only by getStore: runs the connection settings, the schema

@@ -14,6 +14,7 @@
 #include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QFile>
 #include <QProgressDialog>
 #include <QSqlError>
@@ -21,6 +22,8 @@
 #include <QThread>
 #include <QTemporaryFile>
 #include <QUuid>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -291,4 +294,28 @@ bool SqliteStore::removeTemporaryFile(QString const& fileName)
     // The persistent rollback journal stays beside the database once written.
     QFile::remove(fileName + QStringLiteral("-journal"));
     return true;
+}
+
+void* SqliteStore::sqliteHandle(QSqlDatabase const& connection)
+{
+    QSqlDriver const* const driver = connection.driver();
+    if (!driver)
+        return nullptr;
+    QVariant const handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<void* const*>(handle.constData());
+}
+
+int SqliteStore::lengthLimit(int newLimit) const
+{
+    // sqlite3_limit of the library the driver uses (loaded with it); SQLITE_LIMIT_LENGTH is 0.
+    using LimitFunction = int (*)(void*, int, int);
+    static LimitFunction const limit = []() -> LimitFunction {
+        void* const library = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return reinterpret_cast<LimitFunction>(library ? dlsym(library, "sqlite3_limit") : nullptr);
+    }();
+    int const SQLITE_DEFAULT_LENGTH = 1000000000;
+    void* const handle = sqliteHandle(m_connection);
+    return limit && handle ? limit(handle, 0, newLimit) : SQLITE_DEFAULT_LENGTH;
 }

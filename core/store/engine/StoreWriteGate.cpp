@@ -41,17 +41,6 @@ TxnStateFunction txnStateFunction()
     return function;
 }
 
-void* connectionHandle(QSqlDatabase const& connection)
-{
-    QSqlDriver const* const driver = connection.driver();
-    if (!driver)
-        return nullptr;
-    QVariant const handle = driver->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<void* const*>(handle.constData());
-}
-
 } // namespace
 
 class StoreWriteGate::Private
@@ -152,7 +141,7 @@ StoreWriteGate::Private* gateOf(QSqlDriver const* driver)
 std::shared_ptr<StoreWriteGate> StoreWriteGate::open(QSqlDatabase const& storeConnection)
 {
     QString const fileName = storeConnection.databaseName();
-    void* const handle = connectionHandle(storeConnection);
+    void* const handle = SqliteStore::sqliteHandle(storeConnection);
     if (!txnStateFunction() || !handle || fileName.isEmpty() || fileName == SqliteStore::MEMORY_STORE_FILENAME)
         return nullptr;
     auto d = std::make_unique<Private>(storeConnection.driver(), handle, fileName);

@@ -38,6 +38,15 @@ int objectWithCloudId(QSqlDatabase const& connection, QString const& table, QStr
 
 } // namespace
 
+Outcome replacing(bool ownRun, int dirtyFlag)
+{
+    if (!ownRun)
+        return Outcome::OtherRun;
+    if (dirtyFlag != WithDirtyFlag::PROCESSING && dirtyFlag != WithDirtyFlag::CLEAN)
+        return Outcome::ChangedHere;
+    return Outcome::Replaced;
+}
+
 Result write(QSqlDatabase const& connection, Series const& series)
 {
     Result result;
@@ -64,14 +73,8 @@ Result write(QSqlDatabase const& connection, Series const& series)
 
     result.dataId = objectWithCloudId(connection, QStringLiteral("dataProperties"), series.dataCloudId);
     if (result.dataId >= 0) {
-        // A series of another session is never touched, and one changed here since the cycle
-        // began keeps the change.
         int const owner = firstId(run(connection, QStringLiteral("SELECT runId FROM data WHERE id = :id"),
             {{QStringLiteral(":id"), result.dataId}}));
-        if (owner != result.runId) {
-            result.outcome = Outcome::OtherRun;
-            return result;
-        }
         SqliteStore::Query flagQuery = run(connection,
             QStringLiteral("SELECT property FROM dataProperties WHERE objectId = :objectId AND key = :key"),
             {{QStringLiteral(":objectId"), result.dataId}, {QStringLiteral(":key"), int(WithProperties::DIRTY_FLAG)}});
@@ -79,11 +82,9 @@ Result write(QSqlDatabase const& connection, Series const& series)
         int const flag = flagQuery.next() ? flagQuery.value(0).toInt(&isInt) : 0;
         flagQuery.finish();
         result.dirtyFlag = isInt ? flag : int(WithDirtyFlag::MODIFIED);
-        if (result.dirtyFlag != WithDirtyFlag::PROCESSING && result.dirtyFlag != WithDirtyFlag::CLEAN) {
-            result.outcome = Outcome::ChangedHere;
+        result.outcome = replacing(owner == result.runId, result.dirtyFlag);
+        if (result.outcome != Outcome::Replaced)
             return result;
-        }
-        result.outcome = Outcome::Replaced;
     } else {
         if (series.channelId < 0) {
             result.outcome = Outcome::NoChannel;

@@ -50,6 +50,13 @@ struct Result
     int dirtyFlag = -1;
 };
 
+// Whether a downloaded series may replace the row that holds the file's id: only a row of the
+// file's session (`ownRun`) that has not changed here since the service's copy was taken (its
+// dirty flag processing or clean); a series of another session is never touched, and one changed
+// here keeps the change (it goes up with a later cycle). Replaced when it may, else OtherRun or
+// ChangedHere. The one rule of every path that stores downloaded channel data.
+Outcome replacing(bool ownRun, int dirtyFlag);
+
 // Looks the run and the row up and writes, all inside the caller's transaction on `connection`,
 // so that the checks see what the file holds at the write. Throws StoreException.
 Result write(QSqlDatabase const& connection, Series const& series);

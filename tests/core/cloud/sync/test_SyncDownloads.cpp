@@ -29,12 +29,14 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
@@ -697,7 +699,10 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
         Quorvane::EntityFileInfo info = Quorvane::parseJsonEntityFileInfo(cloud->entityFiles().value(id));
         info.rowVersion = QStringLiteral("v9");
         pellwick::test::MessageCatcher messages;
-        EXPECT_FALSE(store->handleSourceFileDownloaded(info, bad));
+        std::optional<QjStore::SourceFilesResult> result;
+        store->handleSourceFileDownloaded(info, bad, [&result](QjStore::SourceFilesResult r) { result = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 20000));
+        EXPECT_EQ(*result, QjStore::SourceFilesResult::NOT_STORED);
         EXPECT_FALSE(messages.problems().isEmpty());
         EXPECT_EQ(run->getSourceFileChecksum(), checksum);
         EXPECT_EQ(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).toString(), QStringLiteral("v1"));
@@ -967,6 +972,122 @@ TEST_F(SyncDownloadsTest, TheWriterLetGoAtTheEndOfTheDownloadsLosesNothing)
         }
         takeSyncLog();
     }
+}
+
+// The big-endian bytes of an int32.
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xFF));
+    return bytes;
+}
+
+// A source-file archive written out by hand: magic, version, then per record the path's byte count
+// and UTF-16BE code units, and the data's byte count and bytes.
+QByteArray handWrittenArchive(QList<QPair<QString, QByteArray>> const& records)
+{
+    QByteArray bytes = QByteArray::fromHex("C3D46FD500000001");
+    for (auto const& record : records) {
+        bytes += bigEndian32(quint32(record.first.size() * 2));
+        for (QChar const c : record.first) {
+            bytes.append(char(c.unicode() >> 8));
+            bytes.append(char(c.unicode() & 0xFF));
+        }
+        bytes += bigEndian32(quint32(record.second.size())) + record.second;
+    }
+    return bytes;
+}
+
+// A session's source-file archive of deeply nested records (a few kilobytes that would make
+// thousands of folders) is refused, unpacked on a thread other than this one: the session keeps
+// what it had, and nothing is left behind. A plain archive of the same session then is stored.
+TEST_F(SyncDownloadsTest, ANestedSourceArchiveIsRefusedOffThisThread)
+{
+    Quorvane::Session const record = session();
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<::Run> const run = store->getRunWithProperty(WithProperties::CLOUD_ID, record.id);
+    ASSERT_TRUE(run);
+    QList<QPair<QString, QByteArray>> nested;
+    for (int i = 0; i < 100; ++i)
+        nested.append({QStringLiteral("/f%1").arg(i) + QStringLiteral("/d").repeated(50) + QStringLiteral("/x.csv"), qCompress(QByteArray())});
+    QString const id = cloud->storeSessionFile(record.id, SOURCE_FILES, 17, handWrittenArchive(nested));
+    {
+        pellwick::test::MessageCatcher messages;
+        OriginalDatafilesDownload* const download = store->downloadOriginalDatafiles(run);
+        QSignalSpy done(download, &OriginalDatafilesDownload::downloadComplete);
+        ASSERT_TRUE(done.wait(30000));
+        EXPECT_EQ(download->errorText, QStringLiteral("Error downloading original data files."));
+        ASSERT_FALSE(messages.problems().isEmpty());
+        EXPECT_TRUE(messages.problems().first().startsWith(QStringLiteral("Decompressing src file error: refused path")))
+            << messages.problems().first().toStdString();
+        for (pellwick::test::CaughtMessage const& message : messages.messages()) {
+            if (message.type != QtDebugMsg && message.type != QtInfoMsg) {
+                EXPECT_NE(message.thread, QThread::currentThread()) << message.text.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(run->getSourceFileChecksum().isEmpty());
+    EXPECT_FALSE(run->getProperty(WithProperties::SOURCE_FILES_ROW_VERSION).isValid());
+    QDir const imported(QDir::current().filePath(QStringLiteral("ImportedFiles")));
+    EXPECT_TRUE(!imported.exists() || imported.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(QDir(QDir::current().filePath(QStringLiteral("Temp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    cloud->replaceEntityFile(id, handWrittenArchive({{QStringLiteral("/run.csv"), qCompress(QByteArray("t,v\n"))}}));
+    OriginalDatafilesDownload* const download = store->downloadOriginalDatafiles(run);
+    QSignalSpy done(download, &OriginalDatafilesDownload::downloadComplete);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(download->errorText.isEmpty()) << download->errorText.toStdString();
+    QString const checksum = QString::fromLatin1(QCryptographicHash::hash("t,v\n", QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(run->getSourceFileChecksum(), checksum);
+    EXPECT_TRUE(QFile::exists(QDir::current().filePath(QStringLiteral("ImportedFiles/%1/run.csv").arg(checksum))));
+}
+
+// A series longer than the store can hold in one value would fail at its write after its
+// transfer and decoding, at every cycle: a file listed that large is refused before its transfer,
+// and not fetched again while the service lists it unchanged. The others of its session come.
+TEST_F(SyncDownloadsTest, AFileTooLargeToStoreIsRefusedBeforeItsTransfer)
+{
+    auto* const inner = dynamic_cast<SqliteStore*>(store->getInnerStore().data());
+    ASSERT_TRUE(inner);
+    int const limit = inner->lengthLimit(64 * 1024);
+    EXPECT_GE(limit, 1000 * 1000) << "the library's own limit is read";
+    Channel::Type const type = cloudChannelTypes().at(0);
+    int const subCategory = Channel::getQuorvaneIdByType(type);
+    Quorvane::Session const record = session();
+    QVector<Measurement> const small = series(100, 1.0);
+    QVector<Measurement> const large = series(20000, 2.0); // 320,000 bytes stored
+    QString const smallId = cloud->storeSessionFile(record.id, CHANNEL_DATA, subCategory, encode(small, type));
+    QString const largeId = cloud->storeSessionFile(record.id, CHANNEL_DATA, subCategory, encode(large, type));
+    QString const path = cloud->entityFiles().value(largeId).value(QStringLiteral("storageFilePath")).toString();
+    auto const fetches = [&] {
+        int count = 0;
+        for (auto const& request : cloud->server().log())
+            count += request.method == "GET" && request.url.path().endsWith(path) ? 1 : 0;
+        return count;
+    };
+
+    answer(QStringLiteral("add"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(fetches(), 0);
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("Data %1 of run %2 is listed at").arg(largeId, record.id)));
+    ASSERT_TRUE(data(smallId));
+    EXPECT_EQ(data(smallId)->getRawValues(), small);
+    EXPECT_FALSE(data(largeId));
+
+    answer(QStringLiteral("update"), {record});
+    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+    EXPECT_EQ(fetches(), 0);
+    EXPECT_TRUE(takeSyncLog().contains(QStringLiteral("was refused before and has not changed")));
+
+    // With room for it, the changed file comes.
+    inner->lengthLimit(limit);
+    cloud->replaceEntityFile(largeId, encode(large, type));
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(fetches(), 1);
+    ASSERT_TRUE(data(largeId));
+    EXPECT_EQ(data(largeId)->getRawValues(), large);
 }
 
 } // namespace
