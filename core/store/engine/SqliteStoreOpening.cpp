@@ -154,8 +154,10 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
         }
     }
 
-    if (fileName != MEMORY_STORE_FILENAME && !temporaryStoreNames().contains(fileName))
-        useWriteAheadLog(*store);
+    // A scratch store (every import makes one) starts empty: only a user's store file is worth the line.
+    if (fileName == MEMORY_STORE_FILENAME || temporaryStoreNames().contains(fileName))
+        return store;
+    useWriteAheadLog(*store);
     QSqlQuery count = store->m_connection.exec(QStringLiteral("SELECT COUNT(*) FROM runs WHERE removed = 0"));
     int const runs = count.next() ? count.value(0).toInt() : 0;
     count.finish();

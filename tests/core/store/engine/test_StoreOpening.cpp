@@ -190,7 +190,12 @@ TEST_F(StoreOpening, ScratchStores)
 {
     QString fileName;
     {
+        // Every import makes one: a scratch store's opening is no news (no "Loaded store with 0 runs").
+        MessageCatcher catcher;
         JyxReference<SqliteStore> store = SqliteStore::getStore(false);
+        EXPECT_EQ(catcher.texts(QtInfoMsg), QStringList());
+        EXPECT_TRUE(SqliteStore::getStore(true));
+        EXPECT_EQ(catcher.texts(QtInfoMsg), QStringList());
         fileName = store->getConnection().databaseName();
         EXPECT_NE(fileName, SqliteStore::MEMORY_STORE_FILENAME);
         EXPECT_TRUE(QFileInfo(fileName).isAbsolute());
