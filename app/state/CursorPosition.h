@@ -12,14 +12,29 @@
 // Equality: DataPositions are equal when both fields are; CursorPositions when the unit is the
 // same pointer, the maps hold the same laps with equal positions and the raw values are equal.
 // A NaN is never equal to anything.
+//
+// The map is keyed by handles, which order by address: what is shown per lap goes through
+// lapsInOrder(), the order of the lap selection, never through the map's own order.
+// inSelectionOrder() puts any list of laps in that order.
 
 #include "model/entities/Lap.h"
+#include "model/entities/SortPredicates.h"
 #include "model/values/Units.h"
 
+#include <QList>
 #include <QMap>
 #include <QMetaType>
 
+#include <algorithm>
 #include <limits>
+
+// The laps in the order of GlobalState::getSelectedLaps(): by track layout, run start and lap
+// number.
+inline QList<JyxReference<Lap>> inSelectionOrder(QList<JyxReference<Lap>> laps)
+{
+    std::sort(laps.begin(), laps.end(), lapsLessThanByTracksThenStartThenOrder);
+    return laps;
+}
 
 struct DataPosition
 {
@@ -42,6 +57,9 @@ struct CursorPosition
     Unit const* xUnit = nullptr;
     QMap<JyxReference<Lap>, DataPosition> lapPositions;
     double rawValue = 0.0;
+
+    // The laps of the map in selection order.
+    QList<JyxReference<Lap>> lapsInOrder() const { return inSelectionOrder(lapPositions.keys()); }
 
     bool operator==(CursorPosition const& other) const
     {

@@ -595,11 +595,12 @@ void CurrentValuesWidget::handleCursorPositionChanged(CursorPosition const& posi
     } else {
         QStringList entries;
         bool const distance = position.xUnit->unitType == Unit::TYPE_LENGTH;
-        for (auto it = position.lapPositions.cbegin(); it != position.lapPositions.cend(); ++it) {
-            QString entry = QStringLiteral("%1 %2").arg(QString::number(it->time, 'g', 6), tr("s", "seconds"));
+        for (JyxReference<Lap> const& lap : position.lapsInOrder()) {
+            DataPosition const at = position.lapPositions.value(lap);
+            QString entry = QStringLiteral("%1 %2").arg(QString::number(at.time, 'g', 6), tr("s", "seconds"));
             if (distance)
                 entry = QStringLiteral("%1 %2 (%3)")
-                            .arg(QString::number(it->distance, 'g', 6), position.xUnit->getShortName(), entry);
+                            .arg(QString::number(at.distance, 'g', 6), position.xUnit->getShortName(), entry);
             if (!entries.contains(entry))
                 entries.append(entry);
         }

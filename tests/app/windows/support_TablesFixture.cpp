@@ -1,5 +1,7 @@
 #include "support_TablesFixture.h"
 
+#include "AddressOrder.h"
+
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/values/Data.h"
@@ -61,6 +63,15 @@ RunRef TablesFixture::makeRun(QList<QList<qint64>> const& splitsMs, int startMin
         }
     }
     return run;
+}
+
+QList<LapRef> TablesFixture::lapsAgainstAddressOrder()
+{
+    LapRef const one = makeRun({{10000}})->getLapAt(0);
+    LapRef const other = makeRun({{10000}})->getLapAt(0);
+    auto const [first, second] = higherAddressFirst(one, other);
+    second->getRun()->setStartTime(first->getRun()->getStartTime().addSecs(60));
+    return {first, second};
 }
 
 JyxReference<TrackLayout> TablesFixture::makeLayout(QString const& name)

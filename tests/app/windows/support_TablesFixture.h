@@ -40,6 +40,9 @@ protected:
     RunRef makeRun(QList<QList<qint64>> const& splitsMs, int startMinute = 0,
                    JyxReference<TrackLayout> const& layout = {});
     JyxReference<TrackLayout> makeLayout(QString const& name);
+    // Two laps of 10 s, each the one lap of a run of its own, in their selection order (the runs'
+    // start), which is the reverse of their address order.
+    QList<LapRef> lapsAgainstAddressOrder();
     // Samples of f(t) every `step` seconds over [0, seconds] of the run's time.
     static void record(RunRef const& run, ChannelRef const& channel, std::function<double(double)> const& f,
                        double seconds, double step = 0.1);

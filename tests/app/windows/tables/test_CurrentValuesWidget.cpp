@@ -256,9 +256,13 @@ TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
 TEST_F(CurrentValues, TitleNamesTheCursorPosition)
 {
     open();
-    select({0, 1});
-    LapRef const a = run->getLapAt(0);
-    LapRef const b = run->getLapAt(1);
+    // The entries follow the selected laps, not the addresses the positions are keyed by.
+    QList<LapRef> const laps = lapsAgainstAddressOrder();
+    state->setSelectedLaps(LapSet(laps.begin(), laps.end()));
+    settle();
+    ASSERT_EQ(state->getSelectedLaps(), laps);
+    LapRef const a = laps.at(0);
+    LapRef const b = laps.at(1);
     struct Case
     {
         char const* name;
