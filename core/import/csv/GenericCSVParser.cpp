@@ -41,9 +41,19 @@ namespace {
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
 
-// The most values of mapped channels for which the parse takes room before it knows the rows
-// (1 GiB of values).
-constexpr size_t MAX_RESERVED_CELLS = size_t(1) << 27;
+// What a logger records, as an AiM DRK file holds it at most: 2^24 samples of a channel, 2^25
+// values in all. A file of more data rows, or of more rows times mapped channels (each row holds
+// a value of every mapped channel, present or not), is refused: a file of many short cells could
+// otherwise fill gigabytes with values, eight bytes each and sixteen as stored series.
+constexpr size_t MAX_DATA_ROWS = size_t(1) << 24;
+constexpr size_t MAX_CELLS = size_t(1) << 25;
+
+[[noreturn]] void throwTooManyValues()
+{
+    throw DataException(tr("I'm sorry. This file holds more than a logger records: more than 16,777,216 rows or "
+                           "33,554,432 values of its channels."),
+        0);
+}
 
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
@@ -798,8 +808,10 @@ bool readRowsInStretches(RowPass const& pass, StretchCount& counted, int count, 
         chunk.firstRow = lines;
         lines += chunk.lines;
     }
+    // More lines than a logger records may still be fewer rows (blank or keyless lines): the
+    // reading row by row counts them exactly.
     size_t const cells = lines * std::max<size_t>(1, pass.channels);
-    if (cells > MAX_RESERVED_CELLS || cells > size_t(size - pass.begin) / 2)
+    if (lines > MAX_DATA_ROWS || cells > MAX_CELLS || cells > size_t(size - pass.begin) / 2)
         return false;
 
     rows.keys.resize(lines);
@@ -1265,13 +1277,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 ++pending;
                 continue;
             }
+            if (keys.size() >= MAX_DATA_ROWS || (keys.size() + 1) * std::max<size_t>(1, channelCount) > MAX_CELLS)
+                throwTooManyValues();
             if (!reserved) {
                 // Room for the rows, from the size of the first.
                 reserved = true;
                 qint64 const rows = (file.size() - firstDataRow) / std::max(1, row.size + 1);
-                size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, 1 << 26));
+                size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, qint64(MAX_DATA_ROWS)));
                 // Beyond a bound the columns grow as rows come instead.
-                samples.reserve(std::min(room, MAX_RESERVED_CELLS / std::max<size_t>(1, channelCount)));
+                samples.reserve(std::min(room, MAX_CELLS / std::max<size_t>(1, channelCount)));
                 keys.reserve(room);
                 gaps.reserve(room);
                 nextHasKey.reserve(room);

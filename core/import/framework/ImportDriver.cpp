@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -139,8 +140,13 @@ JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QStri
     JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
 {
     GzipInflater::Budget budget{inflateLimit(), 0};
-    return parseWithin(
-        budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+    try {
+        return parseWithin(
+            budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
+    } catch (std::bad_alloc const&) {
+        // What the import held is given back as the exception leaves it: the program goes on.
+        throw DataException(tr("There is not enough memory to read that file."), 0);
+    }
 }
 
 JyxReference<Store> ImportDriver::parseWithin(GzipInflater::Budget& budget, QString const& fileName,

@@ -2,17 +2,20 @@
 // the registry building its run in the in-memory SQLite scratch store.
 
 #include "support_CSVFiles.h"
+#include "support_GzipFiles.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ParserRegistry.h"
 #include "model/foundation/Exception.h"
+#include "model/storage/MemoryStore.h"
 #include "store/engine/SqliteStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -90,6 +93,26 @@ TEST_F(AIMCSVImport, ThroughTheImportDriver)
     EXPECT_EQ(unmapped.first().channels.keys(), QStringList{"Oil Sensor X"});
     EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").sampleCount(), 9);
     scratch->close();
+}
+
+TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerRecordsIsRefused)
+{
+    // One mapped channel, RPM: 16,777,217 rows of zeros, one row more than a logger records, from
+    // 70 KiB compressed. The import is refused, and nothing reaches the user's store.
+    int const header = EXPORT.indexOf("Time,Distance");
+    QByteArray const head = EXPORT.left(header) + "Time,RPM\ns,rpm\n,\n";
+    QString const path = m_dir.filePath("many.csv.gz");
+    ASSERT_TRUE(writeGzipRepeating(path, head, "0,0\n", 16777217));
+    EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+    JyxReference<Store> const user(new MemoryStore);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    EXPECT_EQ(thrownMessage([&] { ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr); }),
+        "I'm sorry. This file holds more than a logger records: more than 16,777,216 rows or 33,554,432 values of "
+        "its channels.");
+    EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    user->close();
 }
 
 // The channel a column goes to follows from the logger's channel table (and the user's own

@@ -21,6 +21,8 @@
 
 #include <zlib.h>
 
+#include <new>
+
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
 namespace import_driver_test {
@@ -145,7 +147,8 @@ TEST_F(ImportDriverTest, ErrorsOfTheDriver)
     FakeParser lapless(PARSER_TYPE_AIM_DRK, {{".nolaps", "x"}}, returning([] { return storeWithRun({}, 5 * S); }));
     FakeParser torvix(PARSER_TYPE_TORVIX, {{".tvx", "x"}}, throwing(TorvixDataException("Broken block", 12)));
     FakeParser plain(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
-    QList<Parser const*> const parsers{&empty, &lapless, &torvix, &plain};
+    FakeParser hungry(PARSER_TYPE_AIM_DRK, {{".big", "x"}}, throwing(std::bad_alloc(), true));
+    QList<Parser const*> const parsers{&empty, &lapless, &torvix, &plain, &hungry};
 
     struct Case
     {
@@ -163,6 +166,8 @@ TEST_F(ImportDriverTest, ErrorsOfTheDriver)
         {write("session.empty"), "There are no runs in that file.", 0},
         {write("session.nolaps"), "There are no laps in that file.", 0},
         {write("session.tvx"), "Broken block", 12},
+        {write("session.big"), "There is not enough memory to read that file.", 0},
+        {write("session.big.gz", gzip("logger data")), "There is not enough memory to read that file.", 0},
     };
     for (Case const& c : cases) {
         DataException const e = failure(parsers, c.file);
