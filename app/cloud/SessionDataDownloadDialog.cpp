@@ -9,6 +9,7 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/codecs/SqliteBlobCodecs.h"
+#include "store/rows/DownloadedSeriesRow.h"
 #include "store/rows/SqliteData.h"
 
 #include <QDateTime>
@@ -314,6 +315,24 @@ bool SessionDataDownloadDialog::storeSessionFiles(QjStore& store, JyxReference<R
         }
         Channel::Type const type = Channel::getTypeByQuorvaneId(file.typeSubCategoryId);
         JyxReference<Data> data = store.getDataWithProperty(WithProperties::CLOUD_ID, file.id);
+        if (data) {
+            // The sync's rule: another session's series is never touched, and one changed here
+            // keeps the change (a later sync sends it up).
+            DownloadedSeriesRow::Outcome const outcome = QjStore::mayReplaceSeries(data, run);
+            if (outcome == DownloadedSeriesRow::Outcome::OtherRun) {
+                QjSyncLogger::warning(QStringLiteral("Data %1 does not belong to run %2, not storing its download")
+                                          .arg(file.id, QjStore::getQjId(run.data())));
+                failed = true;
+                continue;
+            }
+            if (outcome != DownloadedSeriesRow::Outcome::Replaced) {
+                QjSyncLogger::warning(QStringLiteral("Incorrect dirty flag value %1 on data %2, not storing its download")
+                                          .arg(int(data->getDirtyFlag()))
+                                          .arg(file.id));
+                failed = true;
+                continue;
+            }
+        }
         JyxReference<Channel> channel;
         auto const early = decodedFiles.constFind(file.id);
         if (!data) {

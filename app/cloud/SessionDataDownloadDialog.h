@@ -12,7 +12,8 @@
 // listing and every file succeeded; a session that cannot start, or with a failed listing, file,
 // unreadable message or unknown channel type, stays unmarked, so a later download fetches what is
 // missing (data written meanwhile is skipped then). An undecodable file never replaces stored
-// samples.
+// samples, and existing data is replaced only as the sync replaces it (QjStore::mayReplaceSeries):
+// a series of another session, or one changed here, stays as it is and its session unmarked.
 //
 // Cancel (or closing the window) rejects; the caller destroys the dialog, which stops the running
 // download: its session is left unwritten and unmarked. When the queue is empty the dialog

@@ -151,11 +151,12 @@ TEST_F(SessionDataDownloadTest, AnIncompleteSessionStaysUnmarked)
     QString const lost = cloudData(runId(1), Channel::TYPE_RPM, series(1));
     cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(11));
     cloud->setFault("GET", QStringLiteral("/api/storagesecurity/%1").arg(lost), Fault::ServerError);
-    // A damaged message for data held locally: the held samples stay.
+    // A damaged message for data held locally (as the cloud has it: clean): the held samples stay.
     QString const broken = cloudData(runId(2), Channel::TYPE_RPM, {}, QByteArray("\xff\xff\xff", 3));
     JyxReference<Data> held = damaged->newData(store->getChannelByType(Channel::TYPE_RPM), false);
     held->setRawValues(series(5));
     QjStore::setQjId(held.data(), broken);
+    held->setDirtyFlag(WithDirtyFlag::CLEAN);
     cloudData(runId(3), Channel::TYPE_RPM, series(33));
     // A small file that declares a million samples: refused before they are made.
     JyxReference<::Run> swollen = cloudRun(runId(4), USER_ID);
@@ -165,6 +166,7 @@ TEST_F(SessionDataDownloadTest, AnIncompleteSessionStaysUnmarked)
     JyxReference<Data> kept = swollen->newData(store->getChannelByType(Channel::TYPE_RPM), false);
     kept->setRawValues(series(6));
     QjStore::setQjId(kept.data(), bloated);
+    kept->setDirtyFlag(WithDirtyFlag::CLEAN);
 
     EXPECT_EQ(run(RunSet{partial, damaged, whole, swollen}), QDialog::Accepted);
     EXPECT_FALSE(marked(partial));
@@ -175,6 +177,38 @@ TEST_F(SessionDataDownloadTest, AnIncompleteSessionStaysUnmarked)
     EXPECT_TRUE(marked(whole));
     EXPECT_FALSE(marked(swollen));
     EXPECT_EQ(samples(swollen, Channel::TYPE_RPM), series(6));
+}
+
+// Existing data is replaced as the sync replaces it: a series edited here keeps the edit, and one
+// of another session is not touched; the session stays unmarked. An unchanged series of the
+// same session is replaced.
+TEST_F(SessionDataDownloadTest, LocalEditsAndOtherSessionsSeriesStay)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    JyxReference<::Run> other = cloudRun(runId(2), USER_ID);
+    // Series that came from the cloud (clean) and whose files are listed again (no row version).
+    auto const held = [this](JyxReference<::Run> const& owner, Channel::Type type, QString const& id, double base) {
+        JyxReference<Data> data = owner->newData(store->getChannelByType(type), false);
+        data->setRawValues(series(base));
+        QjStore::setQjId(data.data(), id);
+        data->setDirtyFlag(WithDirtyFlag::CLEAN);
+        return data;
+    };
+    JyxReference<Data> const edited = held(session, Channel::TYPE_RPM, cloudData(runId(1), Channel::TYPE_RPM, series(1000)), 1);
+    JyxReference<Data> const foreign = held(other, Channel::TYPE_SPEED, cloudData(runId(1), Channel::TYPE_SPEED, series(2000)), 2);
+    JyxReference<Data> const unchanged
+        = held(session, Channel::TYPE_GPS_SPEED, cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(3000)), 3);
+    // The user edits the session's series here.
+    edited->setRawValues(series(7));
+    ASSERT_EQ(edited->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+
+    EXPECT_EQ(run(RunSet{session}), QDialog::Accepted);
+    EXPECT_EQ(edited->getRawValues(), series(7));
+    EXPECT_EQ(edited->getDirtyFlag(), WithDirtyFlag::MODIFIED) << "the edit still goes up with the next sync";
+    EXPECT_EQ(foreign->getRawValues(), series(2));
+    EXPECT_EQ(foreign->getRun(), other);
+    EXPECT_EQ(unchanged->getRawValues(), series(3000));
+    EXPECT_FALSE(marked(session));
 }
 
 // A session of many files: only a few transfers run at once, and all of them are written.
