@@ -66,6 +66,7 @@ QuorvaneAction::QuorvaneAction(JyxReference<Store> const& store, QObject* parent
 {
     updateIconAndText();
     connect(&CloudAccount::instance(), &CloudAccount::loggedOut, this, &QuorvaneAction::setLoggedOut);
+    connect(&CloudAccount::instance(), &CloudAccount::authenticated, this, [this] { m_loginWindow.clear(); });
     Quorvane::Auth* client = &Quorvane::Auth::instance();
     connect(client, &Quorvane::Auth::profileReady, this, [this](Quorvane::User const& profile) {
         setText(entryText(profile.getUserName()));
@@ -107,7 +108,16 @@ QMenu* QuorvaneAction::createMenu()
     auto* menu = new QMenu();
     auto openHomePage = [] { QDesktopServices::openUrl(QUrl(homePage())); };
 
+    auto loginAs = [this](JyxSettings::User const& user) {
+        return [this, user] {
+            if (!tellWhenNoService())
+                logIn(user);
+        };
+    };
     if (JyxSettings::profileDownloaded()) {
+        QuorvaneSyncManager const* manager = CloudAccount::syncManager();
+        if (manager && manager->isLoginNeeded())
+            menu->addAction(tr("Log In Again"), menu, loginAs(saved));
         menu->addAction(tr("Sync"), menu, [] { withManager([](QuorvaneSyncManager& m) { m.syncLater(1000, false); }); });
         QString const handle = saved.handle;
         menu->addAction(tr("Profile"), menu, [handle] {
@@ -120,12 +130,6 @@ QMenu* QuorvaneAction::createMenu()
         return menu;
     }
 
-    auto loginAs = [](JyxSettings::User const& user) {
-        return [user] {
-            if (!tellWhenNoService())
-                withManager([&user](QuorvaneSyncManager& m) { m.login(user); });
-        };
-    };
     if (previousUsers.isEmpty()) {
         menu->addAction(tr("Log in to Cloud"), menu, loginAs(JyxSettings::User()));
         menu->addAction(tr("What's this?"), menu, openHomePage);
@@ -153,6 +157,37 @@ QMenu* QuorvaneAction::createMenu()
     }
     menu->addAction(tr("What's this?"), menu, openHomePage);
     return menu;
+}
+
+QWidget* QuorvaneAction::hostWindow() const
+{
+    if (auto* widget = qobject_cast<QWidget*>(parent()))
+        return widget->window();
+    return QApplication::activeWindow();
+}
+
+void QuorvaneAction::logIn(JyxSettings::User const& user)
+{
+    QuorvaneSyncManager* manager = CloudAccount::syncManager();
+    if (!manager)
+        return;
+    m_loginWindow = hostWindow();
+    connect(manager, &QuorvaneSyncManager::loginFailed, this, &QuorvaneAction::showLoginFailure, Qt::UniqueConnection);
+    manager->login(user);
+}
+
+void QuorvaneAction::showLoginFailure(QString const& message)
+{
+    QPointer<QWidget> const window = m_loginWindow;
+    m_loginWindow.clear();
+    if (!window)
+        return;
+    // Not run in a loop of its own: the failure can come from inside the menu's call.
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Log in to Cloud"), message, QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("LoginFailedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 void QuorvaneAction::handOverMenu()

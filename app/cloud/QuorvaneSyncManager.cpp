@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -34,6 +36,20 @@ void connectOnce(Sender* sender, Signal signal, QObject* context, Handler handle
         QObject::disconnect(*connection);
         handler(arguments...);
     }, type);
+}
+
+// What the user is told of a failed login: the provider's own words when it gave some.
+QString loginErrorText(JyxOAuth::Error const& error)
+{
+    if (error.httpStatus <= 0)
+        return error.errorString;
+    QJsonObject const answer = QJsonDocument::fromJson(error.body).object();
+    QString said = answer.value(QStringLiteral("error_description")).toString();
+    if (said.isEmpty())
+        said = answer.value(QStringLiteral("error")).toString();
+    if (said.isEmpty())
+        said = error.errorString;
+    return QuorvaneSyncManager::tr("the identity provider answered %1 (%2)").arg(error.httpStatus).arg(said);
 }
 
 } // namespace
@@ -62,7 +78,8 @@ QuorvaneSyncManager::QuorvaneSyncManager(JyxReference<QjStore> const& store, QOb
         if (networkError == 0)
             setConnectionState(CONNECTION_CONNECTED);
     });
-    checkNetwork();
+    if (hasService())
+        checkNetwork();
     connect(auth, &Quorvane::Auth::browserAuthRequired, this, &QuorvaneSyncManager::handleBrowserAuthRequired);
     connect(auth, &Quorvane::Auth::authenticationError, this,
             &QuorvaneSyncManager::handleAuthenticationErrorDuringLogin);
@@ -72,11 +89,16 @@ QuorvaneSyncManager::QuorvaneSyncManager(JyxReference<QjStore> const& store, QOb
         tryToSwitchUsers(JyxSettings::User(), true);
     }, Qt::DirectConnection);
     connect(GlobalState::instance(), &GlobalState::unitSchemeChanged, this, [this] {
+        if (!hasService())
+            return;
         QjSyncLogger::log(QStringLiteral("Unit scheme changed. Syncing..."));
         m_syncTimer.start(0);
     });
     connect(auth, &Quorvane::Auth::authenticated, this, [this](QString const&, QString const& refreshToken) {
         keepRotatedRefreshToken(refreshToken);
+        m_login = Login::None;
+        m_loginNeeded = false;
+        m_refreshBackoff.reset();
         QjSyncLogger::log(QStringLiteral("User authenticated, queuing a sync..."));
         m_syncTimer.start(0);
         emit authenticated();
@@ -106,7 +128,7 @@ QuorvaneSyncManager::QuorvaneSyncManager(JyxReference<QjStore> const& store, QOb
     for (auto changed : {&QjStore::storeChanged, &QjStore::syncingStarted, &QjStore::stoppingSyncing})
         connect(cloudStore, changed, this, [this] { m_unsyncableCount = -1; });
     connect(cloudStore, &QjStore::storeChanged, this, [this] {
-        if (m_store && !m_store->getUserId().isEmpty())
+        if (m_store && !m_store->getUserId().isEmpty() && hasService())
             m_syncTimer.start(LOCAL_CHANGE_DELAY_MS);
     });
     connect(cloudStore, &QjStore::syncStateChanged, this, &QuorvaneSyncManager::stateChanged);
@@ -126,6 +148,11 @@ Quorvane::Auth& QuorvaneSyncManager::client() const
     return Quorvane::Auth::instance();
 }
 
+bool QuorvaneSyncManager::hasService() const
+{
+    return !client().getAPIRoot().isEmpty();
+}
+
 void QuorvaneSyncManager::setConnectionState(ConnectionState state)
 {
     if (m_connectionState == state)
@@ -136,7 +163,7 @@ void QuorvaneSyncManager::setConnectionState(ConnectionState state)
 
 void QuorvaneSyncManager::start()
 {
-    if (!JyxSettings::profileDownloaded())
+    if (!hasService() || !JyxSettings::profileDownloaded())
         return;
     QjSyncLogger::log(QStringLiteral("Sync manager started, syncing in 1 second."));
     m_syncTimer.start(START_DELAY_MS);
@@ -144,8 +171,12 @@ void QuorvaneSyncManager::start()
 
 void QuorvaneSyncManager::login(JyxSettings::User const& user)
 {
+    if (!hasService())
+        return;
+    m_loginNeeded = false;
     m_tokenRetryTimer.stop();
     m_tokenBackoff.reset();
+    m_refreshBackoff.reset();
     emit loggingIn();
     if (!user.id.isEmpty())
         tryToSwitchUsers(user, true);
@@ -156,6 +187,8 @@ void QuorvaneSyncManager::login(JyxSettings::User const& user)
 void QuorvaneSyncManager::logout()
 {
     m_tokenRetryTimer.stop();
+    m_loginNeeded = false;
+    m_login = Login::None;
     emit loggingOut();
     client().logout();
     JyxSettings::logout();
@@ -190,6 +223,8 @@ int QuorvaneSyncManager::getUnsyncableSessionCount() const
 
 void QuorvaneSyncManager::syncLater(int delay, bool manualSync)
 {
+    if (!hasService())
+        return;
     if (manualSync)
         m_manualSync = true;
     m_syncTimer.start(delay);
@@ -207,6 +242,9 @@ void QuorvaneSyncManager::syncLater()
 
 void QuorvaneSyncManager::loginToCloud(QString refreshToken)
 {
+    if (!hasService())
+        return;
+    m_login = refreshToken.isEmpty() ? Login::Browser : Login::Refresh;
     m_loginRefreshToken = refreshToken;
     client().login(refreshToken);
 }
@@ -262,6 +300,10 @@ QjStore::SyncState QuorvaneSyncManager::getUploadingState() const
 
 void QuorvaneSyncManager::attemptSync()
 {
+    if (!hasService()) {
+        m_syncTimer.stop();
+        return;
+    }
     if (!m_syncEnabled) {
         setSyncFail(QjStore::SYNC_FAIL_SYNCING_OFF);
         QjSyncLogger::warning(QStringLiteral("Cannot sync while sync is disabled"));
@@ -297,6 +339,10 @@ void QuorvaneSyncManager::attemptSync()
         QjSyncLogger::log(QStringLiteral(
             "Trying to log in while we're already logging in. Skipping login process and queuing a sync for 5 seconds..."));
         m_syncTimer.start(LOCAL_CHANGE_DELAY_MS);
+        return;
+    }
+    if (m_loginNeeded) {
+        QjSyncLogger::log(QStringLiteral("A new login is needed; not logging in until asked."));
         return;
     }
     QjSyncLogger::log(QStringLiteral("Attemping to login and then sync after 1 second."));
@@ -513,7 +559,7 @@ void QuorvaneSyncManager::handleSyncingComplete(SyncResult result, QSet<QjStore:
     if (!rerun)
         m_rerunBackoff.reset();
     if (reasons.contains(QjStore::SYNC_FAIL_NOT_AUTHENTICATED)) {
-        if (!m_tokenRetryTimer.isActive())
+        if (!m_tokenRetryTimer.isActive() && !m_loginNeeded)
             loginToCloud(JyxSettings::getMostRecentUser().refreshToken);
         retryDelay = RETRY_DELAY_MS;
     } else if (reasons.contains(QjStore::SYNC_FAIL_NO_USER_ID)) {
@@ -547,7 +593,7 @@ void QuorvaneSyncManager::checkNetwork()
 
 void QuorvaneSyncManager::handleBrowserAuthRequired(QUrl const& url)
 {
-    if (!m_pendingLoginUrl.isEmpty())
+    if (!m_pendingLoginUrl.isEmpty() || !hasService())
         return;
     m_pendingLoginUrl = url;
     QNetworkReply* reply = client().test();
@@ -566,6 +612,8 @@ void QuorvaneSyncManager::handleBrowserAuthRequired(QUrl const& url)
 
 void QuorvaneSyncManager::loginAgainAfterHostNotFound()
 {
+    if (!hasService() || m_loginNeeded)
+        return;
     emit loggingIn();
     JyxSettings::User const saved = JyxSettings::getMostRecentUser();
     if (!saved.id.isEmpty())
@@ -598,7 +646,7 @@ void QuorvaneSyncManager::loginAgainAfterRefusedToken()
 {
     m_tokenRetryTimer.stop();
     QString const savedToken = JyxSettings::getMostRecentUser().refreshToken;
-    if (savedToken.isEmpty())
+    if (savedToken.isEmpty() || !hasService() || m_loginNeeded)
         return;
     client().logout(); // drops the refused tokens; the login below makes a new session
     loginToCloud(savedToken);
@@ -607,6 +655,66 @@ void QuorvaneSyncManager::loginAgainAfterRefusedToken()
 void QuorvaneSyncManager::handleAuthorizationErrorDuringLogin(JyxOAuth::Error error)
 {
     QjSyncLogger::error(QStringLiteral("Authorization error in sync manager: %1").arg(error.toString()));
+    // A token request cut off because a newer login replaced it: that one reports for itself.
+    if (error.networkError == QNetworkReply::OperationCanceledError)
+        return;
+    Login const login = m_login;
+    m_login = Login::None;
+    if (login == Login::Browser) {
+        // Never started again by the schedule: an abandoned login would open a page every time
+        // its wait ran out.
+        stopForLogin(tr("The log-in to the cloud did not complete: %1").arg(loginErrorText(error)));
+        return;
+    }
+    if (login != Login::Refresh)
+        return;
+    // The provider answered no with its OAuth error (400, 401), or the request could not even be
+    // made: the same request would get the same answer. Anything else may pass later.
+    bool const refused = error.httpStatus < 0 || error.httpStatus == 400 || error.httpStatus == 401;
+    if (!refused) {
+        if (m_tokenRetryTimer.isActive())
+            return;
+        int const delay = m_refreshBackoff.nextDelay();
+        QjSyncLogger::log(QStringLiteral("The refresh did not go through, trying again in %1 ms").arg(delay));
+        m_tokenRetryTimer.start(delay);
+        return;
+    }
+    // A token the provider calls invalid is of no use any more: the next login asked for goes to
+    // the browser.
+    QString const refusedToken = m_loginRefreshToken;
+    bool const invalidToken = QJsonDocument::fromJson(error.body).object().value(QStringLiteral("error")).toString()
+        == QLatin1String("invalid_grant");
+    if (invalidToken && !refusedToken.isEmpty()) {
+        JyxSettings::User saved = JyxSettings::getMostRecentUser();
+        if (!saved.id.isEmpty() && saved.refreshToken == refusedToken) {
+            saved.refreshToken.clear();
+            JyxSettings::setMostRecentUser(saved);
+        }
+        QList<JyxSettings::User> previous = JyxSettings::getPreviousUsers();
+        bool changed = false;
+        for (JyxSettings::User& user : previous) {
+            if (user.refreshToken == refusedToken) {
+                user.refreshToken.clear();
+                changed = true;
+            }
+        }
+        if (changed)
+            JyxSettings::setPreviousUsers(previous);
+    }
+    m_loginRefreshToken.clear();
+    stopForLogin(tr("The cloud service no longer accepts the saved log-in (%1). Log in again to sync.")
+                     .arg(loginErrorText(error)));
+}
+
+void QuorvaneSyncManager::stopForLogin(QString const& message)
+{
+    m_loginNeeded = true;
+    m_syncTimer.stop();
+    m_tokenRetryTimer.stop();
+    m_reloginTimer.stop();
+    QjSyncLogger::warning(QStringLiteral("Not logging in again until asked: %1").arg(message));
+    setSyncFail(QjStore::SYNC_FAIL_NOT_AUTHENTICATED);
+    emit loginFailed(message);
 }
 
 void QuorvaneSyncManager::tryToSwitchUsers(JyxSettings::User const& user, bool startSync)

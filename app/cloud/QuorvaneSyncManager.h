@@ -19,6 +19,17 @@
 // syncLater(delay, manualSync) restarts it with the caller's delay; a true manualSync makes the
 // next cycle retry the sessions set aside after repeated upload failures.
 //
+// A build or environment without a cloud service (no API root) gets none of this: no attempt,
+// no login and no request, whatever asks for one.
+//
+// Logins end in one of three ways. New tokens: syncing goes on. A refresh the identity provider
+// refuses (400 or 401, or one that cannot be sent): nothing is retried, the saved token is
+// dropped when the provider calls it invalid, and the manager waits for the user to log in again
+// (isLoginNeeded, loginFailed). A refresh that failed on the way (network, time-out, the
+// provider's own trouble): retried after growing delays. A browser
+// login that failed (no callback port, the provider's error, abandoned until its time-out) is
+// reported by loginFailed and never started again by the schedule: only login() does.
+//
 // Refresh tokens live in the secret store through JyxSettings::User; no token reaches a log line.
 // GUI thread only.
 
@@ -87,6 +98,9 @@ public:
     SyncResult getLastResult() const { return m_lastResult; }
     QSet<QjStore::SyncFailReason> getLastFailReasons() const { return m_lastFailReasons; }
     bool isSyncEnabled() const { return m_syncEnabled; }
+    // The identity provider refused the saved login, or a browser login failed: attempts wait
+    // for login().
+    bool isLoginNeeded() const { return m_loginNeeded; }
     JyxReference<QjStore> getSyncStore() const { return m_store; }
 
     // The timer of the next attempt (tests read its interval) and the attempt it runs.
@@ -114,6 +128,8 @@ signals:
     void uploadingStateChanged(QjStore::SyncState newState, int remaining);
     void started();
     void complete(SyncResult result, QSet<QjStore::SyncFailReason> failReasons);
+    // A login ended without tokens; the text says why, for the user.
+    void loginFailed(QString const& message);
 
 public slots:
     void syncLater(int delay, bool manualSync);
@@ -137,7 +153,13 @@ private slots:
     void handleAuthorizationErrorDuringLogin(JyxOAuth::Error error);
 
 private:
+    enum class Login { None, Refresh, Browser };
+
     Quorvane::Auth& client() const;
+    // Whether the client's environment has a service to talk to.
+    bool hasService() const;
+    // The login under way failed for good: no retry until login().
+    void stopForLogin(QString const& message);
     void setConnectionState(ConnectionState state);
     void checkNetwork();
     void handleBrowserAuthRequired(QUrl const& url);
@@ -164,6 +186,8 @@ private:
     bool m_syncEnabled = true;
     bool m_switchingUsers = false;
     bool m_manualSync = false;
+    bool m_loginNeeded = false;
+    Login m_login = Login::None;
     ConnectionState m_connectionState = CONNECTION_UNKNOWN;
     SyncResult m_lastResult = SYNC_RESULT_NONE;
     QSet<QjStore::SyncFailReason> m_lastFailReasons;
@@ -173,6 +197,8 @@ private:
     RetryBackoff m_tokenBackoff{0, START_DELAY_MS, MAX_RETRY_DELAY_MS};
     // Cycles that must run again at once (an object not processing, a row version changed).
     RetryBackoff m_rerunBackoff{START_DELAY_MS, 2 * START_DELAY_MS, MAX_RETRY_DELAY_MS};
+    // Refreshes that failed on the way (not refused by the provider), until tokens come.
+    RetryBackoff m_refreshBackoff{START_DELAY_MS, 2 * START_DELAY_MS, MAX_RETRY_DELAY_MS};
     // The refresh token of the login under way, for keepRotatedRefreshToken.
     QString m_loginRefreshToken;
     QMetaObject::Connection m_profileConnection;

@@ -109,6 +109,7 @@ void StoreSyncButton::updateUsingCurrentState()
         return;
     Inputs inputs;
     inputs.connectionState = manager->getConnectionState();
+    inputs.loginNeeded = manager->isLoginNeeded();
     if (inputs.connectionState != QuorvaneSyncManager::CONNECTION_NOT_CONNECTED) {
         inputs.loginState = CloudAccount::loginState();
         if (inputs.loginState == CloudAccount::AUTHENTICATED) {
@@ -142,6 +143,10 @@ StoreSyncButton::Look StoreSyncButton::lookFor(Inputs const& inputs)
 {
     if (inputs.connectionState == QuorvaneSyncManager::CONNECTION_NOT_CONNECTED)
         return {QStringLiteral("cross"), tr("Offline"), tr("Cannot connect to the cloud")};
+
+    if (inputs.loginNeeded)
+        return {QStringLiteral("cross"), tr("Log In Again"),
+                tr("The cloud login did not go through. Log in again from the account menu to sync.")};
 
     Look look{QStringLiteral("unlock"), tr("Log in to Cloud Sync"), QString()};
     QString downloadDetail;

@@ -41,6 +41,8 @@ public:
         // Asked only for a partial result.
         std::function<int()> unsyncableSessionCount;
         QDateTime lastSuccessfulSync;
+        // The service no longer takes the saved login: the user must log in again.
+        bool loginNeeded = false;
     };
     // What the button shows for them.
     struct Look

@@ -13,6 +13,8 @@
 #include "model/entities/Run.h"
 #include "store/engine/SqliteStore.h"
 
+#include "LoopbackHttpsServer.h"
+
 #include <QFile>
 
 namespace {
@@ -32,9 +34,22 @@ class StartupCloudTest : public StartupTest
 protected:
     void TearDown() override
     {
+        Quorvane::Auth::instance().setConfiguration(Quorvane::Auth::defaultConfiguration());
         Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
         JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
         StartupTest::TearDown();
+    }
+
+    // The cloud client's service: a loopback server that answers 404 to everything.
+    void useService()
+    {
+        ASSERT_TRUE(m_cloud.isListening());
+        Quorvane::Auth::Configuration configuration;
+        configuration.productionRoot = m_cloud.baseUrl();
+        configuration.login.authUrl = QUrl(m_cloud.baseUrl() + QStringLiteral("/authorize"));
+        configuration.login.tokenUrl = QUrl(m_cloud.baseUrl() + QStringLiteral("/oauth/token"));
+        configuration.login.trustedCas = pellwick::test::LoopbackHttpsServer::trustedCas();
+        Quorvane::Auth::instance().setConfiguration(configuration);
     }
 
     // One start; what the sync manager looked like in its event loop.
@@ -57,6 +72,9 @@ protected:
         EXPECT_EQ(JyxApplication::getSyncManager(), nullptr); // gone with the run
         return seen;
     }
+
+private:
+    pellwick::test::LoopbackHttpsServer m_cloud;
 };
 
 TEST_F(StartupCloudTest, EnvironmentNamesTheStoresAndASavedUserLogsInAtEveryStart)
@@ -73,7 +91,8 @@ TEST_F(StartupCloudTest, EnvironmentNamesTheStoresAndASavedUserLogsInAtEveryStar
     EXPECT_EQ(seen.loginState, JyxApplication::LOGGED_OUT);
     EXPECT_FALSE(seen.timerActive);
 
-    // Production with a saved user: that user's store, a login, and an attempt in 1 s.
+    // Production with a saved user: that user's store, a login, and an attempt in 1 s. The
+    // service answers nothing it is asked (404): the start only has to have one.
     JyxSettings::setQuorvaneEnvironment(Quorvane::Auth::ENVIRONMENT_PRODUCTION);
     JyxSettings::User user;
     user.id = QStringLiteral("0f2c6a51-93c4-4d1e-9a43-7b2b9c1d5e01");
@@ -81,6 +100,16 @@ TEST_F(StartupCloudTest, EnvironmentNamesTheStoresAndASavedUserLogsInAtEveryStar
     user.name = QStringLiteral("Ada Byrne");
     user.refreshToken = QStringLiteral("saved-refresh-token");
     JyxSettings::setMostRecentUser(user);
+
+    // A build without a service: the user's store, and no login nor attempt.
+    Quorvane::Auth::instance().setConfiguration(Quorvane::Auth::Configuration());
+    seen = startAndLook();
+    EXPECT_EQ(seen.storeUser, user.id);
+    EXPECT_EQ(seen.loginState, JyxApplication::LOGGED_OUT);
+    EXPECT_FALSE(seen.timerActive);
+    EXPECT_EQ(JyxSettings::getMostRecentUser().refreshToken, user.refreshToken);
+
+    useService();
     for (int restart = 0; restart < 2; ++restart) {
         seen = startAndLook();
         EXPECT_TRUE(QFile::exists(dataPath(QjStore::getStoreName(user.id, QjStore::ENVIRONMENT_PRODUCTION))));
@@ -114,6 +143,7 @@ TEST_F(StartupCloudTest, ASavedUserWithoutAStoreIsOfferedTheGuestStoreBeforeItOp
     JyxSettings::setMostRecentUser(user);
     int asked = 0;
     QString named;
+    useService();
     StatePrompts::setGuestStoreQuestion([&asked, &named](QString const& handle) {
         ++asked;
         named = handle;
