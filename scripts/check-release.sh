@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # CI's check of the release path: configures and generates the release tree exactly as ./run.sh
-# does (scripts/release-tree.sh) and builds what ./run.sh builds. Fails when either step fails.
+# does (scripts/release-tree.sh), builds what ./run.sh builds, then builds and runs the release
+# tree's own tests (tests/release: what only a build without the sanitizers does). Fails when any
+# step fails.
 #
 # Environment: PELLWICK_RELEASE_CHECK_DIR (the tree, default build: the folder of ./run.sh),
 # PELLWICK_JOBS (build jobs, default nproc).
@@ -28,5 +30,15 @@ if ! release_build "$BUILD_DIR" "$JOBS"; then
     exit 1
 fi
 read_cpu_time
+program_cpu=$((cpu_user + cpu_system))
+if ! cmake --build "$BUILD_DIR" -j "$JOBS" --target release_checks; then
+    echo "Release check: the release tree's tests do not build (tests/release)" >&2
+    exit 1
+fi
+if ! "$BUILD_DIR/tests/release/release_checks"; then
+    echo "Release check: the release tree's tests fail (tests/release)" >&2
+    exit 1
+fi
+read_cpu_time
 echo "Release check: $(($(date +%s) - start)) s, CPU time $((cpu_user + cpu_system)) s" \
-     "(user ${cpu_user} s, system ${cpu_system} s)"
+     "(user ${cpu_user} s, system ${cpu_system} s; the release tree's tests $((cpu_user + cpu_system - program_cpu)) s)"

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -803,8 +804,11 @@ TEST_F(SyncDownloadsTest, EditsHereDuringTheWritesSucceedAndSessionsShowTheNewSe
     }
 }
 
-// A stop while series are being written: every data row in the store holds its whole series and
-// the file's bookkeeping, and none of the cycle's series is written after the stop.
+// A stop while series are being written: after the first series the writes are held (this
+// thread keeps a transaction open, so the writer thread cannot begin one) while the other files
+// arrive, and the cycle is stopped. The cycle ends stopped; the store holds exactly the series
+// written before the stop, each whole with the file's bookkeeping, and no other once the stop
+// has settled.
 TEST_F(SyncDownloadsTest, AStopDuringTheWritesLeavesWholeRowsOnly)
 {
     QList<Channel::Type> const types = cloudChannelTypes();
@@ -817,38 +821,53 @@ TEST_F(SyncDownloadsTest, AStopDuringTheWritesLeavesWholeRowsOnly)
             values);
     }
     answer(QStringLiteral("add"), {record});
-    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
-    // The first series written here stops the cycle, with others decoded or being written.
+    auto* const inner = dynamic_cast<SqliteStore*>(store->getInnerStore().data());
+    ASSERT_TRUE(inner);
     auto const present = [&] {
-        int count = 0;
-        for (QString const& id : files.keys())
-            count += data(id) ? 1 : 0;
-        return count;
+        QStringList ids;
+        for (QString const& id : files.keys()) {
+            if (data(id))
+                ids.append(id);
+        }
+        return ids;
     };
-    QMetaObject::Connection const written = QObject::connect(store.data(), &QjStore::storeChanged, [&] {
-        if (complete.isEmpty() && store->isSyncing() && present() > 0 && present() < files.size())
-            store->stopSyncing();
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    QSignalSpy downloaded(&Quorvane::Auth::instance(), &Quorvane::Auth::entityFileDownloaded);
+    QString const hold = QStringLiteral("TestHoldWrites");
+    long long const holdId = 1;
+    bool holding = false;
+    auto const release = qScopeGuard([&] {
+        if (holding)
+            inner->commit(hold, holdId);
+    });
+    QObject guard; // the connection ends with the test
+    QObject::connect(store.data(), &QjStore::storeChanged, &guard, [&] {
+        if (!holding && complete.isEmpty() && !present().isEmpty()) {
+            inner->beginTransaction(hold, holdId);
+            holding = true;
+        }
     });
     ASSERT_TRUE(store->sync());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !complete.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding && downloaded.size() == files.size(); }, 20000))
+        << "held: " << holding << ", files downloaded: " << downloaded.size();
+    QStringList const written = present();
+    ASSERT_EQ(written.size(), 1) << "the writes are held after the first series";
+    ASSERT_TRUE(complete.isEmpty());
+    store->stopSyncing();
+    inner->commit(hold, holdId);
+    holding = false;
+
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_STOPPED);
+    // Nothing more arrives once the stop has settled.
     ASSERT_TRUE(pellwick::test::settled(store.data()));
-    QObject::disconnect(written);
-    int kept = 0;
-    for (auto file = files.cbegin(); file != files.cend(); ++file) {
-        JyxReference<Data> const local = data(file.key());
-        if (!local)
-            continue;
-        ++kept;
-        EXPECT_EQ(local->getRawValues(), file.value()) << file.key().toStdString();
+    EXPECT_EQ(present(), written);
+    for (QString const& id : written) {
+        JyxReference<Data> const local = data(id);
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->getRawValues(), files.value(id)) << id.toStdString();
         EXPECT_EQ(QjStore::getQjRowVersion(local.data()), QStringLiteral("v1"));
         EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
-    }
-    EXPECT_GE(kept, 1);
-    if (complete.first().at(0).value<SyncResult>() == SYNC_RESULT_STOPPED) {
-        EXPECT_LT(kept, files.size());
-        // Nothing more arrives once the stop has settled.
-        ASSERT_TRUE(pellwick::test::settled(store.data()));
-        EXPECT_EQ(present(), kept);
     }
     takeSyncLog();
 }
