@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QWidget>
 
@@ -53,6 +56,32 @@ QStringList cutTexts(QWidget* window)
                                .arg(list->viewport()->width())
                                .arg(list->sizeHintForIndex(index).width()));
         }
+    }
+    return cut;
+}
+
+QStringList cutLineEdits(QWidget* window)
+{
+    QStringList cut;
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(window) || edit->text().isEmpty())
+            continue;
+        // The text's room as the edit paints it: the style's contents rectangle less the text
+        // margins and the edit's own two pixels on either side.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->contentsRect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        QRect const contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        int const room = contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;
+        int const needed = edit->fontMetrics().horizontalAdvance(edit->displayText());
+        if (needed > room)
+            cut.append(QStringLiteral("%1 %2: %3 (room %4, needs %5)")
+                           .arg(QString::fromLatin1(edit->metaObject()->className()), edit->objectName(), edit->text())
+                           .arg(room)
+                           .arg(needed));
     }
     return cut;
 }

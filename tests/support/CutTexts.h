@@ -12,6 +12,9 @@ namespace pellwick::test {
 // holds its text), and the rows of its shown lists that are wider than the list's visible width:
 // "<class> <object name>: <text>" for each. Look once the layout has settled.
 QStringList cutTexts(QWidget* window);
+// The shown line edits of the window whose text is wider than the room they give it (the edit
+// then scrolls it, and the start or the end is cut): "<class> <object name>: <text>" for each.
+QStringList cutLineEdits(QWidget* window);
 // The window laid out after its last change, as a person sees it: the pending layout requests
 // handled and the events run.
 void settleLayout();

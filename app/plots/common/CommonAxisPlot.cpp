@@ -410,6 +410,8 @@ void CommonAxisPlot::setZeroOrigins(bool zeroOrigins)
 {
     for (ChannelPlot* row : getPlots(false))
         row->setZeroOrigins(zeroOrigins);
+    // The rows' value axes changed: the markers and value texts follow at once.
+    refreshCursors();
 }
 
 void CommonAxisPlot::setShowSplits(bool show)

@@ -29,11 +29,15 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTimeEdit>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -49,6 +53,25 @@ NMoreProxyModel const* top(QAbstractItemModel const* model)
 }
 
 Channel::Type const SAME_RUN_TYPES[] = {Channel::TYPE_RPM, Channel::TYPE_LATITUDE, Channel::TYPE_GPS_SPEED};
+
+// Asks for the width that shows the edit's whole text (a package's session is named after its
+// source file, often long), at most half the screen: the window widens to it.
+void askWidthForWholeText(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    QMargins const margins = edit->textMargins();
+    // The text, the edit's own two pixels on either side and the text margins, in the style's frame.
+    QSize const contents(edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + margins.left() + margins.right(),
+                         edit->sizeHint().height());
+    int width = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width();
+    if (QScreen const* screen = edit->screen())
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    edit->setMinimumWidth(width);
+}
 
 } // namespace
 
@@ -120,6 +143,7 @@ void ImportWidget::updateUIWithCurrentRun()
     setMinimumWidthForAllColumns(ui->tableLaps);
 
     ui->lineEditName->setText(run->getName());
+    askWidthForWholeText(ui->lineEditName);
 
     // Driver: the run's, else the logged-in user's.
     JyxReference<Driver> driver = run->getDriver();

@@ -21,8 +21,11 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void Ui_ChannelPriorityWindow::setupUi(QDialog* dialog)
 {
@@ -267,8 +270,24 @@ ChannelPriorityWindow::ChannelPriorityWindow(StoreRef const& store, ChannelList 
     ui->leftVerticalLayout->addWidget(toolBar);
     ui->listWidget->setAttribute(Qt::WA_MacShowFocusRect, false);
     ui->splitter->setSizes({13, 8});
+    fitListToNames();
     connect(m_showAllAction, &QAction::triggered, this, &ChannelPriorityWindow::showAllActionTriggered);
     connect(m_hideAllAction, &QAction::triggered, this, &ChannelPriorityWindow::hideAllActionTriggered);
+}
+
+void ChannelPriorityWindow::fitListToNames()
+{
+    // The longest row with its check box and swatch, the frames and room for a scroll bar.
+    QListWidget* const list = ui->listWidget;
+    int const needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() + 2 * ui->frameLeft->frameWidth()
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    if (needed <= list->minimumWidth())
+        return;
+    list->setMinimumWidth(needed);
+    // The dialog widens so that the list gets that width at the splitter's 13 : 8 share.
+    QMargins const margins = ui->mainLayout->contentsMargins();
+    int const around = margins.left() + margins.right() + ui->splitter->handleWidth();
+    resize(std::max(width(), around + (needed * 21 + 12) / 13), height());
 }
 
 ChannelPriorityWindow::~ChannelPriorityWindow()

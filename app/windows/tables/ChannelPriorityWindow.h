@@ -87,6 +87,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Widens the list (and the dialog) to its longest channel name, so no name is cut.
+    void fitListToNames();
+
     Ui_ChannelPriorityWindow* ui;
     QString priorityKey;
     QString hiddenKey;

@@ -65,6 +65,14 @@ qint64 toNanoseconds(double seconds)
     return static_cast<qint64>(ns);
 }
 
+// The crossing time to the nearest millisecond (halves away from zero).
+qint64 toWholeMilliseconds(qint64 time)
+{
+    qint64 const half = TD_ONE_MSECOND / 2;
+    return time >= 0 ? (time + half) / TD_ONE_MSECOND * TD_ONE_MSECOND
+                     : -((-time + half) / TD_ONE_MSECOND * TD_ONE_MSECOND);
+}
+
 // Bounding boxes of positions sampled on an even time grid, as a binary tree, for finding the
 // first sample at or after an index that lies outside (or inside) a circle around a point
 // without looking at every sample. NaN positions never match.
@@ -514,8 +522,18 @@ bool Run::recalculateSplitTimes()
     return rebuildLapsFromSplitTimes(n, times);
 }
 
-bool Run::rebuildLapsFromSplitTimes(int n, QList<qint64> const& times)
+bool Run::rebuildLapsFromSplitTimes(int n, QList<qint64> const& crossings)
 {
+    // Laps are cut at whole milliseconds, the resolution lap and sector times are shown in: a
+    // lap's time is then the difference of its two start/finish crossings however many split
+    // points lie between them, and its sectors add up to it exactly. Cut at the interpolated
+    // nanosecond, each sector would be rounded on its own and an added split point could move
+    // the lap time by a millisecond.
+    QList<qint64> times;
+    times.reserve(crossings.size());
+    for (qint64 crossing : crossings)
+        times.append(toWholeMilliseconds(crossing));
+
     // The new laps are made before the old ones go, and a failure on the way takes the new ones
     // away and brings the old ones back, so the run never ends up with part of its laps.
     LapList const oldLaps = getLaps();

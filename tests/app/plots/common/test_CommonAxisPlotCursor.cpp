@@ -4,6 +4,7 @@
 #include "common/support_CommonPlotFixture.h"
 
 #include "plots/base/JyxGraph.h"
+#include "plots/base/JyxItemText.h"
 
 #include <functional>
 
@@ -255,6 +256,41 @@ TEST_F(CommonAxisPlotCursor, MovesWithTextsAndLabelsMatchAFullRender)
                 diff |= QRect(px, py, 1, 1);
     EXPECT_TRUE(diff.isNull()) << diff.x() << "," << diff.y() << " " << diff.width() << "x" << diff.height()
                                << " differ";
+}
+
+// Zero Origins stretches each row's value axis down to 0: the marker and the value text at the
+// cursor move to the value's new height at once, not at the next move of the cursor.
+TEST_F(CommonAxisPlotCursor, ZeroOriginsMovesTheMarkersAndValueTextsAtOnce)
+{
+    plot->beginAddingViews();
+    plot->addView(newChannel(), JyxReference<SeriesView>(new SeriesView([](double x) { return 50 + x / 10; }, 0, 100)),
+                  1, false, -1, true);
+    plot->finishAddingViews(range(0, 100));
+    plot->toggleValues(true);
+    settle();
+    double const x = 40;
+    double const value = 54;
+    plot->setMainCursorAt(x, false, false);
+    ChannelPlot* const row = plot->getPlots(false).first();
+    ChannelPlot::DataViewPlottable const entry = row->getPlottables().first();
+    ASSERT_TRUE(entry.valueText->visible());
+    ASSERT_TRUE(entry.cursorLine->visible());
+    // Where the marker and the text stand for the value on the row's current axis.
+    auto const expectAtValue = [&] {
+        double const py = row->leftAxis()->coordToPixel(value);
+        EXPECT_EQ(entry.cursorLine->start->pixelPosition().y(), int(py + 2));
+        EXPECT_NEAR(entry.valueText->position->pixelPosition().y(), py, 1.0);
+    };
+    expectAtValue();
+    double const before = entry.valueText->position->pixelPosition().y();
+
+    for (bool zero : {true, false}) {
+        SCOPED_TRACE(zero);
+        plot->setZeroOrigins(zero);
+        EXPECT_EQ(row->leftAxis()->range().lower <= 0, zero);
+        expectAtValue();
+    }
+    EXPECT_EQ(entry.valueText->position->pixelPosition().y(), before);
 }
 
 } // namespace

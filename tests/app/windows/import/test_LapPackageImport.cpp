@@ -13,6 +13,8 @@
 #include "state/GlobalState.h"
 #include "widgets/ListViews.h"
 
+#include "CutTexts.h"
+
 #include "import/package/JyxPackageWriter.h"
 #include "import/package/JyxParser.h"
 
@@ -155,6 +157,33 @@ TEST_F(LapPackageImport, OneLapComesBackUnderItsNumberAndTheRestGrey)
     EXPECT_TRUE(state->getSelectedLaps().isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(state->getSelectedLaps(), QList<LapRef>{laps.at(12)});
+}
+
+// The import window at its first size after a package is read: the session's long name, its laps
+// and every other text show whole, as does every text of the window.
+TEST_F(LapPackageImport, ThePackagesReviewShowsItsTextsWhole)
+{
+    source = SqliteStore::getStore(true);
+    RunRef const original = buildKartSession(source);
+    original->setName(QStringLiteral("SessionDataUploader_aim_format_example"));
+    QString const package = files.filePath("session.jyx");
+    JyxPackageWriter::writeFile(package, {JyxReference<JyxExportableObject>(original)});
+
+    ReportWatcher watcher;
+    ImportWindow window(nullptr);
+    window.widget()->setParsers({&packageParser});
+    window.setStore(store);
+    window.setFileNames({package});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.loadFirstFile();
+    settle();
+    settleLayout();
+    ASSERT_TRUE(window.widget()->getCurrentRun()) << watcher.reports.value(0).join("\n").toStdString();
+    EXPECT_EQ(window.widget()->form()->lineEditName->text(), original->getName());
+    EXPECT_EQ(cutLineEdits(&window), QStringList());
+    EXPECT_EQ(cutTexts(&window), QStringList());
+    saveScreenshot(&window, QStringLiteral("import-package"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The channel order and hidden channels of the channel tables: stored defaults, merging of a
 // new order into the stored one, and the dialog's OK, Cancel and Apply.
 
+#include "support_OffscreenMessages.h"
 #include "support_TablesFixture.h"
 
 #include "windows/tables/ChannelPriorityWindow.h"
@@ -8,6 +9,8 @@
 #include "settings/JyxUserSettings.h"
 
 #include "model/foundation/TextUtilities.h"
+
+#include "CutTexts.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -237,4 +240,25 @@ TEST_F(ChannelPriorityDialog, ShowOrHideChannelWithoutCurrentItemChangesNothing)
     EXPECT_EQ(window.listWidget()->item(1)->checkState(), Qt::Unchecked);
     window.showChannel();
     EXPECT_EQ(window.listWidget()->item(1)->checkState(), Qt::Checked);
+}
+
+// Every name whole in the list, the longest names of the default visible types among them, also
+// at the dialog's first size; with PELLWICK_SCREENSHOTS naming a folder, a picture is kept.
+TEST_F(ChannelPriorityDialog, LongChannelNamesShowWhole)
+{
+    ChannelList offered{p, q, t, x};
+    for (Channel::Type type : {Channel::TYPE_GPS_LONGITUDINAL_ACCELERATION, Channel::TYPE_GPS_LATERAL_ACCELERATION,
+                               Channel::TYPE_ACCELEROMETER_X_AXIS, Channel::TYPE_EXHAUST_TEMPERATURE})
+        offered.append(channel(type));
+    ASSERT_EQ(offered.at(4)->getDisplayName(), QStringLiteral("GPS Longitudinal Acceleration"));
+    OffscreenMessages messages;
+    ChannelPriorityWindow window(store, offered, TEST_PRIORITY_KEY, TEST_HIDDEN_KEY);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settleLayout();
+    EXPECT_EQ(cutTexts(&window), QStringList());
+    EXPECT_LE(window.width(), 600);
+    QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window.grab().save(folder + QStringLiteral("/channel-priority.png"));
 }

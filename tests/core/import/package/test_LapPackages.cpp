@@ -4,6 +4,8 @@
 // laps made of the chosen laps only. The laps of such an import export to the same laps again.
 
 #include "support_PackageFixture.h"
+#include "support_ShownLapTimes.h"
+#include "support_SyntheticTrace.h"
 
 #include "import/framework/ImportDriver.h"
 #include "model/foundation/TimeConstants.h"
@@ -311,3 +313,35 @@ TEST_F(LapPackages, StandInRecordsAreLapRecordsOfTheCurrentVersion)
 }
 
 } // namespace
+
+// A session timed from GPS at its start/finish line goes through a package and back; the same
+// line with one split point added times it again: every lap keeps its time to the millisecond.
+TEST_F(LapPackages, TheSameLineTimesTheLapsAgainToTheMillisecondAfterARoundTrip)
+{
+    SyntheticTrace trace;
+    trace.laps = 8;
+    trace.lapTime = 58.8791234;
+    trace.leadIn = 12.3456789;
+    trace.noise = 0.4;
+    JyxReference<TrackLayout> const layout = source->newTrack()->newTrackLayout();
+    layout->setType(TrackLayout::KART);
+    layout->setStartFinishReceiver(TrackReceiver::GPS);
+    layout->setSplitReceiver(TrackReceiver::GPS);
+    layout->setSplitPoints({trace.pointAt(0.0)});
+    JyxReference<::Run> const original = trace.makeRun(source.store, true, layout);
+    original->setParserType(PARSER_TYPE_AIM_CSV);
+    ASSERT_TRUE(original->recalculateLapsWithGPSTiming());
+    QList<qint64> const timed = shownLapTimes(original);
+    ASSERT_EQ(timed.size(), trace.laps + 2);
+
+    ClosingStore const read = import(writePackage({JyxReference<JyxExportableObject>(original)}));
+    JyxReference<::Run> const run = read->getRunsOfAllParsers().first();
+    EXPECT_EQ(shownLapTimes(run), timed);
+    JyxReference<TrackLayout> const back = run->getTrackLayout();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->getSplitPoints(), layout->getSplitPoints());
+    back->setSplitPoints({back->getSplitPoints().first(), trace.pointAt(0.37)});
+    ASSERT_TRUE(run->recalculateLapsWithGPSTiming());
+    ASSERT_EQ(run->getLaps().at(1)->getSplitTimes().size(), 2);
+    EXPECT_EQ(shownLapTimes(run).mid(1, trace.laps), timed.mid(1, trace.laps));
+}

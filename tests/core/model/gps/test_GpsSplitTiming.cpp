@@ -11,6 +11,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
+#include "support_ShownLapTimes.h"
 #include "support_SyntheticTrace.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 // stay here when the test files are compiled together.
 namespace gps_split_timing_test {
 
+using pellwick::test::shownLapTimes;
 using pellwick::test::SyntheticTrace;
 
 namespace {
@@ -265,6 +267,34 @@ TEST(GpsLaps, SplitTimesBecomeAHiddenOutLapFullLapsAndAHiddenInLap)
     EXPECT_FALSE(laps.at(3)->isFullLap());
     expectTimesNear(laps.at(3)->getSplitTimes(), {5});
     EXPECT_EQ(run->getLapStartInRun(laps.at(3)) + laps.at(3)->getLapTime(), lastSampleTime(*run));
+}
+
+// The start/finish line alone, or with split points added anywhere on the lap, cuts the same laps
+// to the millisecond: the crossings are kept in whole milliseconds, so the shown lap time does
+// not depend on how many sectors it is the sum of.
+TEST(GpsLaps, AddedSplitPointsLeaveTheShownLapTimes)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    SyntheticTrace trace;
+    trace.laps = 8;
+    trace.lapTime = 58.8791234;
+    trace.leadIn = 12.3456789;
+    trace.noise = 0.4;
+    RunRef const run = trace.makeRun(store);
+    useGpsPoints(run, {trace.pointAt(0.0)});
+    ASSERT_TRUE(run->recalculateSplitTimes());
+    QList<qint64> const alone = shownLapTimes(run);
+    ASSERT_EQ(alone.size(), trace.laps + 2);
+
+    for (QList<double> const& splits : QList<QList<double>>{{0.23}, {0.37}, {0.5}, {0.81}, {0.2, 0.45, 0.7}}) {
+        LocationList points{trace.pointAt(0.0)};
+        for (double fraction : splits)
+            points.append(trace.pointAt(fraction));
+        SCOPED_TRACE(splits.first());
+        useGpsPoints(run, points);
+        ASSERT_TRUE(run->recalculateSplitTimes());
+        EXPECT_EQ(shownLapTimes(run).mid(1, trace.laps), alone.mid(1, trace.laps));
+    }
 }
 
 TEST(GpsLaps, OtherSourcesAndEmptyPointListsAreHandledWithoutTiming)
