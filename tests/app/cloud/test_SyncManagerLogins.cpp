@@ -129,13 +129,16 @@ TEST_F(SyncManagerLoginTest, ARefusedRefreshTokenStopsAndAsksForANewLogin)
     ASSERT_EQ(JyxSettings::getPreviousUsers().size(), 1);
     EXPECT_TRUE(JyxSettings::getPreviousUsers().first().refreshToken.isEmpty());
 
-    // What would have come every second: attempts, a cycle ended for want of tokens.
+    // What would have come every second: attempts, a cycle ended for want of tokens. Neither the
+    // token nor a browser login is tried by itself.
+    QString const logBefore = syncLogText();
     for (int i = 0; i < 3; ++i)
         manager.attemptSync();
     emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NOT_AUTHENTICATED});
     QCoreApplication::processEvents();
     EXPECT_EQ(tokenRequests(), 1);
     EXPECT_EQ(failed.size(), 1);
+    EXPECT_FALSE(syncLogText().mid(logBefore.size()).contains(QStringLiteral("Starting OAuth dance")));
 
     // The sync button says so.
     StoreSyncButton::Inputs inputs;
