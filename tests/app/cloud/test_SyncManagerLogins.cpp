@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include "application/JyxApplication.h"
+#include "cloud/CloudAccount.h"
 #include "cloud/QuorvaneAction.h"
 #include "cloud/QuorvaneSyncManager.h"
 #include "cloud/StoreSyncButton.h"
@@ -146,12 +147,18 @@ TEST_F(SyncManagerLoginTest, ARefusedRefreshTokenStopsAndAsksForANewLogin)
     inputs.loginNeeded = manager.isLoginNeeded();
     EXPECT_EQ(StoreSyncButton::lookFor(inputs).text, QStringLiteral("Log In Again"));
 
-    // The user logs in again: the browser login, not the refused token.
-    QSignalSpy browserLogins(&client(), &Quorvane::Auth::browserAuthRequired);
+    // The account menu offers a new login; it goes to the browser, not to the refused token.
+    CloudAccount::adopt(&manager);
+    QuorvaneAction action(store);
+    std::unique_ptr<QMenu> menu(action.createMenu());
+    QStringList entries;
+    for (QAction* entry : menu->actions())
+        entries.append(entry->text());
+    ASSERT_EQ(entries, (QStringList{"Log In Again", "Sync", "Profile", "Logout"}));
     Quorvane::Auth::Configuration noPage = cloud->configuration();
     noPage.login.authUrl = QUrl(); // refused at once: no callback port is opened here
     client().setConfiguration(noPage);
-    manager.login(JyxSettings::getMostRecentUser());
+    menu->actions().first()->trigger();
     EXPECT_FALSE(manager.isLoginNeeded());
     manager.attemptSync();
     EXPECT_EQ(tokenRequests(), 1);
