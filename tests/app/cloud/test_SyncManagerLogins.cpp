@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include "application/JyxApplication.h"
+#include "cloud/CloudAccount.h"
 #include "cloud/QuorvaneAction.h"
 #include "cloud/QuorvaneSyncManager.h"
 #include "cloud/StoreSyncButton.h"
@@ -129,13 +130,16 @@ TEST_F(SyncManagerLoginTest, ARefusedRefreshTokenStopsAndAsksForANewLogin)
     ASSERT_EQ(JyxSettings::getPreviousUsers().size(), 1);
     EXPECT_TRUE(JyxSettings::getPreviousUsers().first().refreshToken.isEmpty());
 
-    // What would have come every second: attempts, a cycle ended for want of tokens.
+    // What would have come every second: attempts, a cycle ended for want of tokens. Neither the
+    // token nor a browser login is tried by itself.
+    QString const logBefore = syncLogText();
     for (int i = 0; i < 3; ++i)
         manager.attemptSync();
     emit store->syncingComplete(SYNC_RESULT_FAILED, {QjStore::SYNC_FAIL_NOT_AUTHENTICATED});
     QCoreApplication::processEvents();
     EXPECT_EQ(tokenRequests(), 1);
     EXPECT_EQ(failed.size(), 1);
+    EXPECT_FALSE(syncLogText().mid(logBefore.size()).contains(QStringLiteral("Starting OAuth dance")));
 
     // The sync button says so.
     StoreSyncButton::Inputs inputs;
@@ -143,12 +147,18 @@ TEST_F(SyncManagerLoginTest, ARefusedRefreshTokenStopsAndAsksForANewLogin)
     inputs.loginNeeded = manager.isLoginNeeded();
     EXPECT_EQ(StoreSyncButton::lookFor(inputs).text, QStringLiteral("Log In Again"));
 
-    // The user logs in again: the browser login, not the refused token.
-    QSignalSpy browserLogins(&client(), &Quorvane::Auth::browserAuthRequired);
+    // The account menu offers a new login; it goes to the browser, not to the refused token.
+    CloudAccount::adopt(&manager);
+    QuorvaneAction action(store);
+    std::unique_ptr<QMenu> menu(action.createMenu());
+    QStringList entries;
+    for (QAction* entry : menu->actions())
+        entries.append(entry->text());
+    ASSERT_EQ(entries, (QStringList{"Log In Again", "Sync", "Profile", "Logout"}));
     Quorvane::Auth::Configuration noPage = cloud->configuration();
     noPage.login.authUrl = QUrl(); // refused at once: no callback port is opened here
     client().setConfiguration(noPage);
-    manager.login(JyxSettings::getMostRecentUser());
+    menu->actions().first()->trigger();
     EXPECT_FALSE(manager.isLoginNeeded());
     manager.attemptSync();
     EXPECT_EQ(tokenRequests(), 1);
