@@ -131,13 +131,13 @@ void readInDRKFileRecords(DRKFileRecords& records, QDataStream& stream)
         bool exceeded = false;
         records.samples.append(readSampleArray(stream, record.sampleCount(), limit, exceeded));
         if (exceeded && limit == DRK_MAX_CHANNEL_SAMPLES) {
-            throw DataException(QStringLiteral("The channel %1 has more than 16,777,216 samples, more than a "
+            throw DataException(QStringLiteral("The channel %1 has more than 8,388,608 samples, more than a "
                                                "logger records. I cannot read that file.")
                                     .arg(record.channelName()),
                 0);
         }
         if (exceeded) {
-            throw DataException(QStringLiteral("The file has more than 33,554,432 samples in all, more than a "
+            throw DataException(QStringLiteral("The file has more than 16,777,216 samples in all, more than a "
                                                "logger records. I cannot read that file."),
                 0);
         }

@@ -191,14 +191,14 @@ struct GPKFileRecords
     QString path;
 };
 
-// What a logger records, and so what a file may hold. A channel of 2^24 samples is 4.6 hours at
-// the fastest period (1 ms) and 19 days at the usual 10 ms, longer than any logger's memory
-// holds; the file's samples in all are two such channels. The import stores each sample in 16
-// bytes: one channel at the bound is 256 MiB, within what one buffer and one stored series can
-// hold (2 GiB), and the file's samples in all 512 MiB. A GPK companion of 2^19 solutions is
-// 14.5 hours at 10 Hz (72 MiB read, 32 MiB per decoded series).
-constexpr qint32 DRK_MAX_CHANNEL_SAMPLES = 16777216;
-constexpr qint64 DRK_MAX_FILE_SAMPLES = 33554432;
+// What a logger records, and so what a file may hold. A channel of 2^23 samples is 2.3 hours at
+// the fastest period (1 ms) and 23 hours at the usual 10 ms, longer than a logger's memory holds
+// at those rates; the file's samples in all are two such channels. The import stores each sample
+// in 16 bytes and derives further series (distance) from some: a channel at the bound is 128 MiB
+// stored, and an import at the bounds holds well under 1 GiB. A GPK companion of 2^19 solutions
+// is 14.5 hours at 10 Hz (72 MiB read, 8 MiB per decoded series).
+constexpr qint32 DRK_MAX_CHANNEL_SAMPLES = 8388608;
+constexpr qint64 DRK_MAX_FILE_SAMPLES = 16777216;
 constexpr qint32 GPK_MAX_SOLUTIONS = 524288;
 
 // Reads one DRK file from the stream's position into records (whose lists start empty). Throws

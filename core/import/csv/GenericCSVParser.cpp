@@ -41,17 +41,17 @@ namespace {
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
 
-// What a logger records, as an AiM DRK file holds it at most: 2^24 samples of a channel, 2^25
+// What a logger records, as an AiM DRK file holds it at most: 2^23 samples of a channel, 2^24
 // values in all. A file of more data rows, or of more rows times mapped channels (each row holds
 // a value of every mapped channel, present or not), is refused: a file of many short cells could
-// otherwise fill gigabytes with values, eight bytes each and sixteen as stored series.
-constexpr size_t MAX_DATA_ROWS = size_t(1) << 24;
-constexpr size_t MAX_CELLS = size_t(1) << 25;
+// otherwise fill gigabytes with values, eight bytes each as read and sixteen as stored series.
+constexpr size_t MAX_DATA_ROWS = size_t(1) << 23;
+constexpr size_t MAX_CELLS = size_t(1) << 24;
 
 [[noreturn]] void throwTooManyValues()
 {
-    throw DataException(tr("I'm sorry. This file holds more than a logger records: more than 16,777,216 rows or "
-                           "33,554,432 values of its channels."),
+    throw DataException(tr("I'm sorry. This file holds more than a logger records: more than 8,388,608 rows or "
+                           "16,777,216 values of its channels."),
         0);
 }
 

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr double STEP = 0.1; // s
+// The most steps a derived series takes: 2^23, 9.7 days of 0.1 s. A longer run is longer than any
+// logger records (two samples far apart in a damaged file) and gets none of these series: they
+// would hold several values per step, gigabytes for a file of a few bytes.
+constexpr double MAX_DERIVED_STEPS = 8388608;
 
 Unit const* unit(Unit::Specific specific)
 {
@@ -98,6 +102,8 @@ QVector<Measurement> unwrapHeadings(QVector<Measurement> const& samples)
 void ensureValidGPSAccelerationChannels(JyxReference<Store> const& store, JyxReference<Run> const& run)
 {
     double const runTime = double(run->getRunTime()) / double(TD_ONE_SECOND);
+    if (!(runTime / STEP <= MAX_DERIVED_STEPS))
+        return;
     ChannelSet const channels = run->getChannelsWithData();
     JyxReference<Channel> const speed = firstOfType(channels, Channel::TYPE_GPS_SPEED);
     Unit const* const metresPerSecond = unit(Unit::METERS_PER_SECOND);

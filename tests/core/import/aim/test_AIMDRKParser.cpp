@@ -572,7 +572,7 @@ TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeft
         ImportDriver().parseFile(huge, refused.sourceFiles, refused.warnings, refused.unmapped, user, nullptr, nullptr);
         ADD_FAILURE() << "a channel of 2^27 samples was read";
     } catch (DataException const& e) {
-        EXPECT_EQ(e.getMessage(), "The channel RPM has more than 16,777,216 samples, more than a logger records. "
+        EXPECT_EQ(e.getMessage(), "The channel RPM has more than 8,388,608 samples, more than a logger records. "
                                   "I cannot read that file.");
         EXPECT_EQ(e.getCode(), 0);
     }

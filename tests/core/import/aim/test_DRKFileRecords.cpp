@@ -260,9 +260,9 @@ TEST(DRKFileRecords, ChannelsLongerThanALoggerRecordsAreRefused)
         }
         return drk::drkImage(session) + QByteArray(int(total * 2), '\0');
     };
-    QString const channelRefused = "The channel C0 has more than 16,777,216 samples, more than a logger records. "
+    QString const channelRefused = "The channel C0 has more than 8,388,608 samples, more than a logger records. "
                                    "I cannot read that file.";
-    QString const fileRefused = "The file has more than 33,554,432 samples in all, more than a logger records. "
+    QString const fileRefused = "The file has more than 16,777,216 samples in all, more than a logger records. "
                                 "I cannot read that file.";
     struct Case
     {
@@ -271,9 +271,9 @@ TEST(DRKFileRecords, ChannelsLongerThanALoggerRecordsAreRefused)
         QString message; // empty: read whole
     };
     QList<Case> const cases = {
-        {"a channel at the bound", {16777216}, QString()},
-        {"a channel one sample past it", {16777217}, channelRefused},
-        {"two channels at the bound, then one sample more", {16777216, 16777216, 1}, fileRefused},
+        {"a channel at the bound", {8388608}, QString()},
+        {"a channel one sample past it", {8388609}, channelRefused},
+        {"two channels at the bound, then one sample more", {8388608, 8388608, 1}, fileRefused},
     };
     for (Case const& c : cases) {
         QByteArray const bytes = zeros(c.counts);

@@ -97,19 +97,19 @@ TEST_F(AIMCSVImport, ThroughTheImportDriver)
 
 TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerRecordsIsRefused)
 {
-    // One mapped channel, RPM: 16,777,217 rows of zeros, one row more than a logger records, from
-    // 70 KiB compressed. The import is refused, and nothing reaches the user's store.
+    // One mapped channel, RPM: 8,388,609 rows of zeros, one row more than a logger records, from
+    // 35 KiB compressed. The import is refused, and nothing reaches the user's store.
     int const header = EXPORT.indexOf("Time,Distance");
     QByteArray const head = EXPORT.left(header) + "Time,RPM\ns,rpm\n,\n";
     QString const path = m_dir.filePath("many.csv.gz");
-    ASSERT_TRUE(writeGzipRepeating(path, head, "0,0\n", 16777217));
+    ASSERT_TRUE(writeGzipRepeating(path, head, "0,0\n", 8388609));
     EXPECT_LT(QFileInfo(path).size(), 1 << 20);
     JyxReference<Store> const user(new MemoryStore);
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     EXPECT_EQ(thrownMessage([&] { ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr); }),
-        "I'm sorry. This file holds more than a logger records: more than 16,777,216 rows or 33,554,432 values of "
+        "I'm sorry. This file holds more than a logger records: more than 8,388,608 rows or 16,777,216 values of "
         "its channels.");
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
     user->close();

@@ -84,6 +84,15 @@ TEST_F(GpsAccelerationTest, LongitudinalFromGpsSpeedInItsOwnUnit)
     }
 }
 
+TEST_F(GpsAccelerationTest, RunsLongerThanALoggerRecordsGetNone)
+{
+    // Two speed samples 8,388,610 steps of 0.1 s apart (9.7 days): longer than any logger
+    // records, so no series of a value per step is made.
+    addSeries(run, Channel::TYPE_GPS_SPEED, {{0, 10.0}, {838861 * TD_ONE_SECOND, 10.0}});
+    ensureValidGPSAccelerationChannels(store, run);
+    EXPECT_TRUE(valuesOf(run, Channel::TYPE_GPS_LONGITUDINAL_ACCELERATION).isEmpty());
+}
+
 TEST_F(GpsAccelerationTest, LateralFromSpeedAndHeadingAcrossNorth)
 {
     // 10 m/s, turning right at 10 degrees a second through north: 340 ... 359, 0, ... 100.
