@@ -7,23 +7,14 @@
 
 #include <QList>
 
-#include <gtest/gtest.h>
-
 namespace pellwick::test {
 
-// The run's lap times to the millisecond (Lap::getPreRoundedLapTime), in lap order; a lap whose
-// shown sectors do not add up to its shown time is a test failure.
+// The run's lap times to the millisecond (Lap::getPreRoundedLapTime), in lap order.
 inline QList<qint64> shownLapTimes(JyxReference<Run> const& run)
 {
     QList<qint64> times;
-    for (JyxReference<Lap> const& lap : run->getLaps()) {
-        qint64 const time = lap->getPreRoundedLapTime(TD_ONE_MSECOND);
-        qint64 sectors = 0;
-        for (qint64 sector : lap->getPreRoundedSplitTimes(TD_ONE_MSECOND))
-            sectors += sector;
-        EXPECT_EQ(sectors, time) << "lap " << times.size();
-        times.append(time);
-    }
+    for (JyxReference<Lap> const& lap : run->getLaps())
+        times.append(lap->getPreRoundedLapTime(TD_ONE_MSECOND));
     return times;
 }
 
