@@ -470,15 +470,15 @@ void ChannelMinMaxWidget::updateColoring()
                 cell->setFont(font);
                 continue;
             }
-            // A column without spread (equal values, or a single one) has no extremes to mark.
             double const value = cell->data(TableRoles::MIN_MAX_VALUE).toDouble();
-            bool const spread = least < greatest;
-            bool const isLeast = spread && value == least;
-            bool const isGreatest = spread && value == greatest;
+            bool const isLeast = value == least;
+            bool const isGreatest = value == greatest;
             if (isLeast || isGreatest)
                 font.setWeight(BOLD);
             cell->setFont(font);
-            if (isLeast)
+            if (isLeast && isGreatest)
+                cell->setBackground(BOTH_BRUSH);
+            else if (isLeast)
                 cell->setBackground(LEAST_BRUSH);
             else if (isGreatest)
                 cell->setBackground(GREATEST_BRUSH);

@@ -217,47 +217,23 @@ TEST_F(MinMaxTable, ExtremesAreMarkedPerColumn)
 
     int const rpmMin = firstColumn(rpm);
     EXPECT_EQ(columnMarks(rpmMin + 1), (QStringList{"greatest*", "greatest*", "least*", ".g"}));
-    EXPECT_EQ(columnMarks(rpmMin), (QStringList{".", ".", ".", ".g"})); // all 0: nothing to mark
+    EXPECT_EQ(columnMarks(rpmMin), (QStringList{"both*", "both*", "both*", ".g"})); // all 0
     // Minima -3, -2, -4 (and the hidden lap's -1.5, left out).
     EXPECT_EQ(columnMarks(firstColumn(throttle)), (QStringList{".", "greatest*", "least*", ".g"}));
     EXPECT_TRUE(table()->item(3, 0)->foreground().color() == QColor(Qt::gray));
     EXPECT_EQ(table()->item(3, 0)->font().weight() == 75, false);
 }
 
-// Equal values in every shown lap (a battery at 3.9 V all session), or a single shown lap, give
-// a column nothing to compare: its cells keep the table's own look, while a column with spread
-// beside it is marked.
-TEST_F(MinMaxTable, AColumnWithoutSpreadIsNotMarked)
+TEST_F(MinMaxTable, OneShownLapIsBothExtremes)
 {
     ChannelRef const rpm = channel(Channel::TYPE_RPM);
-    ChannelRef const battery = channel(Channel::TYPE_BATTERY_VOLTAGE);
-    struct Case
-    {
-        int laps;
-        QStringList rpmMaxima;
-    };
-    JyxUserSettings::writeIdsTo({}, MIN_MAX_CHANNEL_HIDDEN); // the battery is shown
-    JyxUserSettings::setMinMaxAvgSelected(true);
-    for (Case const& c : {Case{4, {"greatest*", "least*", ".", "."}}, Case{1, {"."}}}) {
-        SCOPED_TRACE(c.laps);
-        RunRef const run = makeRun(laps(c.laps));
-        record(run, rpm, perLap({9000, 8000, 8500, 8500}), LAP_SECONDS * c.laps);
-        record(run, battery, [](double) { return 3.9; }, LAP_SECONDS * c.laps);
-        state->selectRun(run);
-        open();
-        ASSERT_EQ(table()->rowCount(), c.laps);
-        ASSERT_TRUE(widget->averageAction()->isChecked());
-        QStringList unmarked;
-        for (int row = 0; row < c.laps; ++row)
-            unmarked.append(QStringLiteral("."));
-        EXPECT_EQ(columnMarks(firstColumn(rpm) + 2), c.rpmMaxima);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(value(0, firstColumn(battery) + k), 3.9) << k;
-            EXPECT_EQ(columnMarks(firstColumn(battery) + k), unmarked) << k;
-        }
-        EXPECT_EQ(table()->item(0, 0)->font().weight(), 75); // the best lap
-        state->deselectRun(run);
-    }
+    RunRef const run = makeRun(laps(1));
+    record(run, rpm, perLap({9000}), 10);
+    state->selectRun(run);
+    open();
+    EXPECT_EQ(mark(0, firstColumn(rpm)), "both*");
+    EXPECT_EQ(mark(0, firstColumn(rpm) + 1), "both*");
+    EXPECT_EQ(table()->item(0, 0)->font().weight(), 75); // the best lap
 }
 
 TEST_F(MinMaxTable, RowsOfSeveralRunsCarryTheRunPositionAndStartTime)
