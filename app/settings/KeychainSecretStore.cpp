@@ -1,5 +1,7 @@
 #include "settings/KeychainSecretStore.h"
 
+#include "settings/JyxSettings.h"
+
 #include "model/platform/ProgramIdentity.h"
 
 #include <QDeadlineTimer>
@@ -195,7 +197,11 @@ bool installKeyringSecretStore(std::unique_ptr<KeychainBackend> backend, int tim
         backend = std::make_unique<QtKeychainBackend>(PROGRAM_NAME);
     std::unique_ptr<KeychainSecretStore> store = KeychainSecretStore::open(std::move(backend), timeoutMs);
     if (!store) {
-        qWarning("No desktop keyring could be reached: secrets are kept in memory for this run only");
+        // Each kind of secret where it stays: the settings file keeps no refresh token, but keeps a
+        // pass code, so that a remembered lap timer still connects after a restart.
+        qWarning().noquote() << "No desktop keyring could be reached: cloud logins are kept in memory for this run "
+                                "only; lap-timer pass codes are kept in the settings file"
+                             << JyxSettings::settingsFileName();
         return false;
     }
     SecretStore::install(std::move(store));

@@ -11,8 +11,8 @@
 //
 // open() waits (running the event loop) for the first read, for at most the given time. When
 // the keyring cannot be reached (no keyring service, access refused, no answer) it gives null:
-// the program then keeps secrets in memory, never in a plain file (installKeyringSecretStore
-// logs this once).
+// the program then keeps refresh tokens in memory, never in a plain file, while lap-timer pass
+// codes stay in the settings file (installKeyringSecretStore logs both once).
 //
 // The keyring is reached through a KeychainBackend: QtKeychainBackend in the program (the
 // desktop's Secret Service or KWallet over D-Bus, without the library's plain-text fallback),
@@ -98,7 +98,8 @@ private:
 };
 
 // Installs a KeychainSecretStore over the desktop keyring as the SecretStore, or, without a
-// reachable keyring, logs once that secrets stay in memory for this run. True when installed.
+// reachable keyring, logs once where the secrets stay: refresh tokens in memory for this run,
+// pass codes in the settings file. True when installed.
 bool installKeyringSecretStore(std::unique_ptr<KeychainBackend> backend = nullptr, int timeoutMs = 5000);
 // Waits, at most the given time, for the keyring store's writes (at the program's end).
 void flushKeyringSecretStore(int timeoutMs = 3000);

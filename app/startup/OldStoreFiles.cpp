@@ -41,17 +41,19 @@ void settle(QString const& path)
 
 // Renames a store file together with whatever SQLite left beside it. Leftovers of the new name
 // belong to no file (none has that name) and would be applied to the moved store: they go first.
-void moveStore(QDir& folder, QString const& from, QString const& to)
+// False when the store file itself could not be renamed.
+bool moveStore(QDir& folder, QString const& from, QString const& to)
 {
     settle(folder.filePath(from));
     for (QString const& suffix : sidecarSuffixes())
         folder.remove(to + suffix);
     if (!folder.rename(from, to))
-        return;
+        return false;
     for (QString const& suffix : sidecarSuffixes()) {
         if (QFileInfo::exists(folder.filePath(from + suffix)))
             folder.rename(from + suffix, to + suffix);
     }
+    return true;
 }
 
 } // namespace
@@ -70,21 +72,19 @@ void renameSqliteStoreToQjStore()
     if (QFileInfo::exists(folder.filePath(guestName)))
         return;
     bool taken = false;
-    bool found = false;
     for (QString const& name : oldStoreNames()) {
         if (!QFileInfo(folder.filePath(name)).isFile())
             continue;
-        found = true;
         qInfo().noquote() << "Found old store:" << name;
         if (!taken) {
             qInfo().noquote() << "Renaming old store to:" << guestName;
-            moveStore(folder, name, guestName);
+            // A fresh data folder has no old store: only one that is there and stays put is worth a word.
+            if (!moveStore(folder, name, guestName))
+                qWarning("Unable to create Qj store from old store.");
             taken = true;
         } else {
             qInfo().noquote() << "Adding '.old' to the end of old store";
             moveStore(folder, name, name + QStringLiteral(".old"));
         }
     }
-    if (!found)
-        qWarning("Unable to create Qj store from old store.");
 }

@@ -7,6 +7,9 @@
 // hot rollback journal is rolled back, a write-ahead log checkpointed), and whatever "-journal",
 // "-wal" or "-shm" file is still there is renamed with it, so no committed change is lost and no
 // half-written one kept.
+//
+// An old store that is there but cannot take the guest's name is logged as a warning ("Unable to
+// create Qj store from old store.") and left where it is; a data folder without one says nothing.
 
 #include <QStringList>
 

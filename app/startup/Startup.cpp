@@ -79,6 +79,15 @@ int Startup::run()
         return 1;
     }
 
+    // From here SIGTERM ends the program as closing its window does: exit code 0, the lock
+    // released. Before the window exists it closes whatever dialog is open (the agreement, a
+    // message) and the start goes no further.
+    m_termination = std::make_unique<TerminationSignal>();
+    connect(m_termination.get(), &TerminationSignal::terminationRequested, this, [this] {
+        m_terminated = true;
+        closeForTermination(m_window.get());
+    });
+
     // Scratch folder, emptied at every start; failures are not fatal.
     QDir(QDir::current().filePath(TEMP_FOLDER)).removeRecursively();
     QDir::current().mkdir(TEMP_FOLDER);
@@ -88,7 +97,7 @@ int Startup::run()
     if (checkFailedUpdate() == UpdateCheck::Quit)
         return 0;
     if (!obtainAgreement())
-        return 1;
+        return m_terminated ? 0 : 1;
 
     // Every store file name from here on carries the cloud environment.
     Quorvane::Auth::instance().environment
@@ -141,10 +150,10 @@ int Startup::run()
     updates->checkForUpdate();
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, updates, &UpdateManager::aboutToQuit);
 
-    m_termination = std::make_unique<TerminationSignal>();
-    QPointer<QWidget> const window = m_window.get();
-    connect(m_termination.get(), &TerminationSignal::terminationRequested, this,
-            [window] { closeForTermination(window); });
+    // SIGTERM came while the store was being opened: the window closes as soon as the loop runs,
+    // and the program ends as it always does.
+    if (m_terminated)
+        QTimer::singleShot(0, m_window.get(), [this] { closeForTermination(m_window.get()); });
 
     int const exitCode = m_host.runEventLoop();
 
@@ -235,7 +244,10 @@ bool Startup::obtainAgreement()
 {
     if (JyxSettings::getAgreedEULAVersion() >= 1)
         return true;
+    qInfo("Asking for the agreement");
     StartupHost::AgreementAnswer const answer = m_host.askForAgreement(JyxSettings::getAllowedToHarvestData());
+    if (m_terminated)
+        return false; // nothing recorded: asked again at the next start
     if (!answer.textLoaded)
         return true; // asked again at the next start
     if (!answer.accepted)

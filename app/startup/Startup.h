@@ -8,7 +8,8 @@
 // an upgrade progress dialog, the sample session for a new guest, the language, the first-start
 // flag, the shared state's store, the mode, the cloud sync manager, the main window, the saved
 // user's login and the start of syncing, the first-start lap selection, the update check and the
-// event loop. SIGTERM closes the open menus and modal windows, then the main window as the user would.
+// event loop. SIGTERM closes the open menus and modal windows, then the main window as the user would;
+// before the main window exists (the agreement open) it closes the dialog and ends the start with 0.
 //
 // run() returns the exit code: the loop's result; 0 after a failed update (the saved package is
 // offered again, when it is still the file that was downloaded: UpdatePackage::check; otherwise
@@ -101,4 +102,5 @@ private:
     JyxReference<QjStore> m_store;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TerminationSignal> m_termination;
+    bool m_terminated = false; // SIGTERM came
 };

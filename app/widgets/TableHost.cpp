@@ -181,11 +181,65 @@ void ResizeToFitTableWidget::resizeParentToFitTableLater(QTableView* view)
 
 // ---- PlainTextEditWithMessage ----------------------------------------------------------------
 
+// The band: the hint on the highlight colour, centred, cut with an ellipsis when too long.
+class PlainTextEditWithMessage::Band : public QWidget
+{
+public:
+    Band(PlainTextEditWithMessage const& edit, QWidget* parent)
+        : QWidget(parent)
+        , m_background(edit.m_messageBackground)
+        , m_textColor(edit.m_messageTextColor)
+    {
+        setFixedHeight(BAND_HEIGHT);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        hide();
+    }
+    void setText(QString const& text)
+    {
+        m_text = text;
+        setVisible(!text.isEmpty());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_background);
+        QFont font;
+        font.setPointSize(8);
+        painter.setFont(font);
+        painter.setPen(m_textColor);
+        QFontMetrics const metrics(font);
+        painter.drawText(rect(), Qt::AlignCenter, elideTextWithinWidth(m_text, metrics, width() - 20));
+    }
+
+private:
+    QString m_text;
+    QColor m_background;
+    QColor m_textColor;
+};
+
 PlainTextEditWithMessage::PlainTextEditWithMessage(QWidget* parent)
     : QPlainTextEdit(parent)
     , m_messageBackground(palette().color(QPalette::Current, QPalette::Highlight))
     , m_messageTextColor(palette().color(QPalette::Current, QPalette::HighlightedText))
 {
+}
+
+PlainTextEditWithMessage::~PlainTextEditWithMessage()
+{
+    // The band lives in the parent's layout: it goes with the field.
+    delete m_band.data();
+}
+
+QWidget* PlainTextEditWithMessage::band()
+{
+    if (!m_band) {
+        m_band = new Band(*this, parentWidget());
+        placeBand();
+    }
+    return m_band;
 }
 
 void PlainTextEditWithMessage::setMessage(QString const& message)
@@ -196,36 +250,15 @@ void PlainTextEditWithMessage::setMessage(QString const& message)
 
 QRect PlainTextEditWithMessage::bandRect() const
 {
-    if (m_message.isEmpty())
+    if (m_message.isEmpty() || !m_band)
         return QRect();
-    QRect const inner = contentsRect();
-    return QRect(inner.left(), inner.bottom() + 1 - BAND_HEIGHT, inner.width(), BAND_HEIGHT);
+    return m_band->geometry();
 }
 
 void PlainTextEditWithMessage::placeBand()
 {
-    setViewportMargins(0, 0, 0, m_message.isEmpty() ? 0 : BAND_HEIGHT);
-    update();
-    viewport()->update();
-}
-
-bool PlainTextEditWithMessage::event(QEvent* event)
-{
-    // The field's own paint event (the frame and the margins around the text area) draws the band.
-    bool const handled = QPlainTextEdit::event(event);
-    if (event->type() != QEvent::Paint || m_message.isEmpty())
-        return handled;
-    QRect const band = bandRect();
-    QPainter painter(this);
-    painter.fillRect(band, m_messageBackground);
-    QFont font;
-    font.setPointSize(8);
-    painter.setFont(font);
-    painter.setPen(m_messageTextColor);
-    QFontMetrics const metrics(font);
-    QString const shown = elideTextWithinWidth(m_message, metrics, band.width() - 20);
-    painter.drawText(band, Qt::AlignCenter, shown);
-    return handled;
+    if (m_band)
+        m_band->setText(m_message);
 }
 
 void PlainTextEditWithMessage::focusInEvent(QFocusEvent* event)

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 class QTableView;
 
@@ -59,8 +60,9 @@ private:
     int m_passes = 0;
 };
 
-// The hint band lies below the text area, in a bottom margin of the field kept free while the
-// hint shows: it never covers a line of the notes.
+// The hint band lies below the field, outside its frame, as a widget of its own that the form
+// puts in its layout right under the field (band()): it never covers a line of the notes nor the
+// field's border. It shows while a hint is set, until the field first takes the focus.
 class PlainTextEditWithMessage : public QPlainTextEdit
 {
     Q_OBJECT
@@ -68,23 +70,28 @@ public:
     static constexpr int BAND_HEIGHT = 20;
 
     explicit PlainTextEditWithMessage(QWidget* parent = nullptr);
+    ~PlainTextEditWithMessage() override;
 
     void setMessage(QString const& message);
     QString const& message() const { return m_message; }
     QColor const& messageBackground() const { return m_messageBackground; }
-    // Where the band is drawn, in the field's coordinates; empty while no hint shows.
+    // The band to lay out under the field; made on first use, owned by the field's parent (or
+    // by whatever layout takes it).
+    QWidget* band();
+    // Where the band is, in its parent's coordinates; empty while no hint shows.
     QRect bandRect() const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
+    class Band;
     void placeBand();
 
     QString m_message;
     QColor m_messageBackground;
     QColor m_messageTextColor;
+    QPointer<Band> m_band;
 };
 
 class KeyPressEventFilter : public QObject

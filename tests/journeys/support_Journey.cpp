@@ -397,9 +397,6 @@ int JourneyTest::startProgram(QList<Step> const& beforeMainWindow, std::function
     EXPECT_FALSE(QFileInfo::exists(JyxSettings::settingsFileName()));
     // The sample session the build writes (an installed program finds it beside itself).
     SampleData::setFolder(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER));
-    // A data folder without older store files, as at every first start.
-    m_expectedWarnings.append(QStringLiteral("Unable to create Qj store from old store."));
-
     JourneyHost host;
     host.made = [this](MainDockingWindow* window) {
         ++m_mainWindowsMade;

@@ -272,6 +272,7 @@ void RunPropertiesWindow::buildForm()
     btnFillNotes = new QToolButton(this);
     btnFillNotes->setText(tr("Fill from previous session"));
     notesColumn->addWidget(textEditNotes);
+    notesColumn->addWidget(textEditNotes->band());
     notesColumn->addWidget(btnFillNotes);
     form->addRow(tr("Notes"), notesColumn);
 
@@ -555,7 +556,6 @@ void RunPropertiesWindow::on_btnFillNotes_clicked()
     TrackLayoutRef const layout = getTrackLayout(comboTrack->currentIndex());
     if (!layout) {
         textEditNotes->setMessage(tr("Please select a track first."));
-        textEditNotes->viewport()->update();
         return;
     }
     DriverRef const driver = getDriver(comboDriver->currentIndex());
@@ -571,7 +571,6 @@ void RunPropertiesWindow::on_btnFillNotes_clicked()
         textEditNotes->setMessage(tr("from %0").replace(QStringLiteral("%0"), agoText(previous->getStartTime())));
         textEditNotes->setPlainText(previous->getNotes());
     }
-    textEditNotes->viewport()->update();
 }
 
 // ---- read-only and applying -------------------------------------------------------------------------

@@ -153,6 +153,7 @@ void Ui_ImportWidget::setupUi(QWidget* widget)
     btnFillFromPrevious->setObjectName("btnFillFromPrevious");
     btnFillFromPrevious->setText(tr("Fill from previous session"));
     notesLayout->addWidget(txtNotes);
+    notesLayout->addWidget(txtNotes->band());
     notesLayout->addWidget(btnFillFromPrevious);
     formLayout->addRow(tr("Notes"), notesLayout);
     labelShareWith = new QLabel(tr("Share With"), pageRunInfo);

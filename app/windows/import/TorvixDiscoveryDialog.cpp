@@ -1,5 +1,6 @@
 #include "windows/import/TorvixDiscoveryDialog.h"
 
+#include "windows/import/TorvixDialogParts.h"
 #include "windows/import/TorvixLinkFactory.h"
 
 #include "devices/torvix/TorvixConnection.h"
@@ -66,6 +67,7 @@ void Ui_TorvixDiscoveryDialog::setupUi(QDialog* dialog)
     labelSearching->setObjectName(QStringLiteral("labelSearching"));
     labelSearching->setFrameShape(QFrame::StyledPanel);
     labelSearching->setAlignment(Qt::AlignCenter);
+    labelSearching->setWordWrap(true); // why Bluetooth is not available takes several lines
     labelSearching->setText(QDialog::tr("Looking for TORVIX devices ..."));
     horizontalLayout_2->addWidget(labelSearching);
     stackedWidget->addWidget(pageLabel);
@@ -115,9 +117,20 @@ TorvixDiscoveryDialog::TorvixDiscoveryDialog(TorvixDiscoverer* ownDiscoverer, QW
     connect(discoverer, &TorvixDiscoverer::discoveryComplete, this,
             &TorvixDiscoveryDialog::handleDiscoveryComplete);
     connect(discoverer, &TorvixDiscoverer::discoveryStarted, this, [this] {
+        ui->labelSearching->setText(QDialog::tr("Looking for TORVIX devices ..."));
         movie->start();
         ui->labelAnimation->show();
     });
+    // Said at once; the passes go on, so that a service started meanwhile is found.
+    connect(discoverer, &TorvixDiscoverer::bluetoothUnavailable, this,
+            [this](TorvixDiscoverer::BluetoothProblem problem) {
+                ui->labelSearching->setText(torvixBluetoothProblemText(problem));
+                // The reason takes several lines: the dialog grows to show them whole.
+                layout()->activate();
+                int const needed = layout()->totalHeightForWidth(width());
+                if (needed > height())
+                    resize(width(), needed);
+            });
     discoverer->beginDiscovery();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TorvixDiscoveryDialog: searches for Torvix lap timers over Bluetooth, in passes 3 s apart for as
-// long as it lives, and lists each one found once by its device name. It creates an unconnected
+// long as it lives, and lists each one found once by its device name. A computer without usable
+// Bluetooth (no BlueZ, no adapter) is told so in place of the search text, at the first pass. It creates an unconnected
 // Bluetooth connection (no QObject parent) for every listed lap timer; when the dialog is
 // accepted the chosen one survives it, every other one is closed and deleted.
 

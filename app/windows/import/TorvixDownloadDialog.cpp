@@ -301,9 +301,10 @@ void TorvixDownloadDialog::handleConnectionStateChanged(TorvixConnection::Connec
 
 void TorvixDownloadDialog::handleBadConnection()
 {
+    QString const hint = torvixConnectionHint(address, connection);
     closeConnection();
     removeUnfinishedFolder();
-    showError(torvixConnectionHint(address));
+    showError(hint);
 }
 
 void TorvixDownloadDialog::closeConnection()

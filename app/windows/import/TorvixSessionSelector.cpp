@@ -124,6 +124,8 @@ TorvixSessionSelector::TorvixSessionSelector(TorvixAddress const& address_, QPoi
     else
         connect(discoverer, &TorvixDiscoverer::bluetoothServiceDiscovered, this,
                 &TorvixSessionSelector::handleBluetoothServiceDiscovered);
+    connect(discoverer, &TorvixDiscoverer::bluetoothUnavailable, this,
+            [this](TorvixDiscoverer::BluetoothProblem problem) { bluetoothProblem = torvixBluetoothProblemText(problem); });
     connect(discoverer, &TorvixDiscoverer::discoveryComplete, this, &TorvixSessionSelector::handleDiscoveryComplete);
 
     timer.setInterval(WATCHDOG_MS);
@@ -224,6 +226,7 @@ void TorvixSessionSelector::discoverConnection()
     closeConnection();
     discoverer->disconnectDiscoverer();
     timer.stop();
+    bluetoothProblem.clear();
     showProgress(tr("Connecting") + QStringLiteral("..."));
     discoverer->beginDiscovery();
 }
@@ -273,9 +276,10 @@ void TorvixSessionSelector::connectSignalsAndDataLink()
 
 void TorvixSessionSelector::handleBadConnection()
 {
+    QString const hint = bluetoothProblem.isEmpty() ? torvixConnectionHint(address, connection) : bluetoothProblem;
     closeConnection();
     timer.stop();
-    showError(torvixConnectionHint(address));
+    showError(hint);
 }
 
 void TorvixSessionSelector::rememberDevice()

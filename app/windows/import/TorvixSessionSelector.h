@@ -118,4 +118,6 @@ private:
     QPointer<TorvixConnection> connection;
     QTimer timer;
     int remainingAttempts = 0;
+    // Why this search cannot use Bluetooth; empty while nothing says so.
+    QString bluetoothProblem;
 };

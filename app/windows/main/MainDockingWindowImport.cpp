@@ -94,13 +94,25 @@ void MainDockingWindow::handleImportFromTorvixUSB()
 void MainDockingWindow::handleImportFromTorvixBluetooth(TorvixAddress const& address)
 {
     if (JyxSettings::torvixBluetoothOnMacWarningEnabled()) {
+        QString const cablePage = JyxSettings::getTorvixUsbCablePage().toHtmlEscaped();
+#ifdef Q_OS_MACOS
         QMessageBox box(QMessageBox::Warning, tr("Bluetooth problems on Mac"),
                         tr("Unfortunately, some Macs have problems connecting to the Brenlow via Bluetooth."),
                         QMessageBox::Ok, this);
         box.setTextFormat(Qt::RichText);
         box.setInformativeText(tr("We recommend downloading sessions one at a time, or purchasing "
                                   "<a href=\"%1\">the USB cable from Torvix</a>. ")
-                                   .arg(JyxSettings::getTorvixUsbCablePage().toHtmlEscaped()));
+                                   .arg(cablePage));
+#else
+        QMessageBox box(QMessageBox::Warning, tr("Bluetooth downloads"),
+                        tr("Downloading over Bluetooth needs BlueZ, the Linux Bluetooth service, running and the "
+                           "lap timer paired in your system's Bluetooth settings."),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::RichText);
+        box.setInformativeText(tr("Should the connection drop, download sessions one at a time, or use "
+                                  "<a href=\"%1\">the USB cable from Torvix</a>. ")
+                                   .arg(cablePage));
+#endif
         QPushButton* never = box.addButton(tr("Never show this again"), QMessageBox::DestructiveRole);
         box.exec();
         if (box.clickedButton() == never)

@@ -83,6 +83,9 @@ public:
     virtual int getError() const = 0;
     virtual QString getErrorString() const = 0;
     virtual QString getDeviceName() const = 0;
+    // The link failed because this user may not open the device (a serial port of a group the
+    // user is not in); false for any other failure.
+    virtual bool isAccessRefused() const { return false; }
 
     void findRuns();
     void setRunsToDownload(QList<Torvix::RunSummary> const& runs) { m_runsToDownload = runs; }

@@ -3,6 +3,11 @@
 #include "devices/log/TorvixConnectionLogger.h"
 
 #include <QBluetoothLocalDevice>
+#ifdef Q_OS_LINUX
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#endif
 
 namespace {
 void log(QString const& text)
@@ -18,6 +23,7 @@ TorvixDiscoverer::TorvixDiscoverer(QObject* parent)
 {
     qRegisterMetaType<QSerialPortInfo>("QSerialPortInfo");
     qRegisterMetaType<TorvixService>("TorvixService");
+    qRegisterMetaType<TorvixDiscoverer::BluetoothProblem>("TorvixDiscoverer::BluetoothProblem");
 }
 
 TorvixUSBDiscoverer::TorvixUSBDiscoverer(PortLister ports, QObject* parent)
@@ -66,10 +72,25 @@ void TorvixUSBDiscoverer::disconnectDiscoverer()
     log(QStringLiteral("Disconnecting USB discoverer"));
 }
 
-TorvixBluetoothDiscoverer::TorvixBluetoothDiscoverer(AdapterLister adapters, QObject* parent)
+TorvixBluetoothDiscoverer::TorvixBluetoothDiscoverer(AdapterLister adapters, QObject* parent, ServiceProbe serviceRuns)
     : TorvixDiscoverer(parent)
     , m_adapters(adapters ? std::move(adapters) : AdapterLister(&QBluetoothLocalDevice::allDevices))
+    , m_serviceRuns(serviceRuns ? std::move(serviceRuns) : ServiceProbe(&TorvixBluetoothDiscoverer::bluetoothServiceRuns))
 {
+}
+
+bool TorvixBluetoothDiscoverer::bluetoothServiceRuns()
+{
+#ifdef Q_OS_LINUX
+    // Asked before Qt's own look-up of the adapters, which only writes a warning to the terminal.
+    QDBusConnection const bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    QDBusReply<bool> const registered = bus.interface()->isServiceRegistered(QStringLiteral("org.bluez"));
+    return registered.isValid() && registered.value();
+#else
+    return true;
+#endif
 }
 
 TorvixBluetoothDiscoverer::~TorvixBluetoothDiscoverer()
@@ -84,9 +105,17 @@ bool TorvixBluetoothDiscoverer::beginDiscovery()
     else
         log(QStringLiteral("Beginning Bluetooth discovery for address %1").arg(m_targetAddress.toString()));
     m_adapterIndex = 0;
+    if (!m_serviceRuns()) {
+        log(QStringLiteral("The Bluetooth service (BlueZ) is not running, aborting discovery"));
+        m_localAdapters.clear();
+        emit bluetoothUnavailable(BluetoothProblem::NoBluetoothService);
+        emit discoveryComplete(false);
+        return false;
+    }
     m_localAdapters = m_adapters();
     if (m_localAdapters.isEmpty()) {
         log(QStringLiteral("No Bluetooth adapters found, aborting discovery"));
+        emit bluetoothUnavailable(BluetoothProblem::NoAdapter);
         emit discoveryComplete(false);
         return false;
     }

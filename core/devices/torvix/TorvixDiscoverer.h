@@ -1,7 +1,11 @@
 #pragma once
 // Discovery of Torvix lap timers: USB cables among the serial ports, Bluetooth services through a
-// service discovery on the first Bluetooth adapter. The port and adapter lists come from
-// functions that tests replace (the system's port list does not show pseudo-terminals).
+// service discovery on the first Bluetooth adapter. The port and adapter lists, and whether the
+// system's Bluetooth service runs, come from functions that tests replace (the system's port list
+// does not show pseudo-terminals).
+//
+// A Bluetooth pass that cannot start because the computer has no usable Bluetooth says why
+// (bluetoothUnavailable) before it reports its end (discoveryComplete(false)).
 
 #include "devices/bluetooth/TorvixService.h"
 
@@ -21,6 +25,11 @@ class TorvixDiscoverer : public QObject
     Q_OBJECT
 
 public:
+    // Why Bluetooth cannot be used: the system's Bluetooth service (BlueZ on Linux) does not run,
+    // or it knows no adapter.
+    enum class BluetoothProblem { NoBluetoothService, NoAdapter };
+    Q_ENUM(BluetoothProblem)
+
     explicit TorvixDiscoverer(QObject* parent = nullptr);
 
     void setTargetAddress(QBluetoothAddress const& address) { m_targetAddress = address; }
@@ -39,6 +48,7 @@ signals:
     void bluetoothServiceDiscovered(TorvixService service);
     void discoveryStarted();
     void discoveryComplete(bool finished);
+    void bluetoothUnavailable(TorvixDiscoverer::BluetoothProblem problem);
 
 protected:
     QBluetoothAddress m_targetAddress;
@@ -75,9 +85,15 @@ class TorvixBluetoothDiscoverer : public TorvixDiscoverer
 
 public:
     using AdapterLister = std::function<QList<QBluetoothHostInfo>()>;
+    using ServiceProbe = std::function<bool()>;
 
-    // Adapters from QBluetoothLocalDevice::allDevices unless another lister is given.
-    explicit TorvixBluetoothDiscoverer(AdapterLister adapters = AdapterLister(), QObject* parent = nullptr);
+    // Adapters from QBluetoothLocalDevice::allDevices unless another lister is given; whether the
+    // Bluetooth service runs from bluetoothServiceRuns unless another probe is given.
+    explicit TorvixBluetoothDiscoverer(AdapterLister adapters = AdapterLister(), QObject* parent = nullptr,
+                                       ServiceProbe serviceRuns = ServiceProbe());
+
+    // On Linux: BlueZ ("org.bluez") is on the system bus. Elsewhere always true.
+    static bool bluetoothServiceRuns();
     ~TorvixBluetoothDiscoverer() override;
 
     bool stopDiscovery() override;
@@ -95,6 +111,7 @@ private:
     void handleDiscoveryError(QBluetoothServiceDiscoveryAgent::Error error);
 
     AdapterLister m_adapters;
+    ServiceProbe m_serviceRuns;
     QList<QBluetoothHostInfo> m_localAdapters;
     int m_adapterIndex = 0;
     QPointer<QBluetoothServiceDiscoveryAgent> m_agent;

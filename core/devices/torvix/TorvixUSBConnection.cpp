@@ -6,12 +6,26 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 void log(QString const& text)
 {
     TorvixConnectionLogger::log(text);
+}
+
+// Whether this user's rights keep the port from being opened for reading and writing.
+bool accessDenied(QString const& location)
+{
+    if (location.isEmpty())
+        return false;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(location).constData(), R_OK | W_OK, AT_EACCESS) != 0
+        && errno == EACCES;
 }
 
 bool hungUp(int descriptor)
@@ -78,6 +92,14 @@ void TorvixUSBConnection::connect()
         return;
     }
     bool const opened = m_serialPort && m_serialPort->open(QIODevice::ReadWrite);
+    if (!opened && m_serialPort && m_serialPort->error() == QSerialPort::PermissionError) {
+        QString const name = m_serialPort->portName();
+        QString const location = !m_portInfo.isNull()          ? m_portInfo.systemLocation()
+                                 : name.startsWith(QLatin1Char('/')) ? name
+                                                                     : QStringLiteral("/dev/") + name;
+        m_accessRefused = accessDenied(location);
+        log(QStringLiteral("USB port %1 refused: %2").arg(location, m_serialPort->errorString()));
+    }
     QTimer::singleShot(0, this, [this, opened] {
         if (!opened || !m_serialPort) {
             setState(ConnectionError);

@@ -8,6 +8,10 @@
 //
 // A port that goes away (the cable pulled) is closed at once, so that a running read ends at its
 // next check instead of waiting out every attempt.
+//
+// A port that this user may not read and write (on Linux the serial ports belong to the group
+// "dialout") fails to open with isAccessRefused() true; a port refused for another reason (held
+// by another program) does not count.
 
 #include "devices/torvix/TorvixConnection.h"
 
@@ -30,6 +34,7 @@ public:
     int getError() const override;
     QString getErrorString() const override;
     QString getDeviceName() const override;
+    bool isAccessRefused() const override { return m_accessRefused; }
 
 protected:
     void internalClose() override;
@@ -44,4 +49,5 @@ private:
     QPointer<QSerialPort> m_serialPort;
     QSerialPortInfo m_portInfo;
     bool m_named = false;
+    bool m_accessRefused = false;
 };

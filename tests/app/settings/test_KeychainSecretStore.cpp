@@ -244,8 +244,16 @@ TEST_F(KeychainSecretStoreTest, WithoutAKeyringSecretsStayInMemoryAndThatIsLogge
     pellwick::test::MessageCatcher catcher;
     EXPECT_FALSE(installKeyringSecretStore(std::make_unique<FakeKeyring>(keyring), 2000));
     EXPECT_FALSE(SecretStore::instance().isPersistent());
+    // The log tells where each kind of secret stays, as it is: the refresh token in memory, a
+    // pass code in the settings file.
     ASSERT_EQ(catcher.problems().size(), 1);
-    EXPECT_TRUE(catcher.problems().first().contains(QStringLiteral("in memory")));
+    EXPECT_EQ(catcher.problems().first(),
+        QStringLiteral("No desktop keyring could be reached: cloud logins are kept in memory for this run only; "
+                       "lap-timer pass codes are kept in the settings file ")
+            + JyxSettings::settingsFileName());
+    JyxSettings::setLastUsedTorvixBluetoothAddress(TorvixAddress(quint64(0x11)), QStringLiteral("123456"));
+    EXPECT_EQ(QSettings().value("EDITION_5/BluetoothConnectionHistory").toList().value(0).toList().value(1).toString(),
+              QStringLiteral("123456"));
 
     // The desktop's keyring over D-Bus, with no session bus to reach: the same, without a plain
     // file of secrets.

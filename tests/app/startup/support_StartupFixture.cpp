@@ -125,10 +125,7 @@ int StartupTest::start(StartupOptions::StoreOpener opener, bool dataFolderReady)
         switch (message.type) {
         case QtDebugMsg: qDebug("%s", text.constData()); break;
         case QtInfoMsg: qInfo("%s", text.constData()); break;
-        case QtWarningMsg:
-            if (message.text != QLatin1String("Unable to create Qj store from old store."))
-                qWarning("%s", text.constData());
-            break;
+        case QtWarningMsg: qWarning("%s", text.constData()); break;
         default: qCritical("%s", text.constData()); break;
         }
     }

@@ -69,9 +69,8 @@ protected:
     void TearDown() override;
 
     // One start with the fixture's host and state; the store opener may be replaced. The store is
-    // closed afterwards, as the application object does at quit, and the state replaced. The warning of a data folder
-    // without any store file ("Unable to create Qj store from old store.") is taken out of the
-    // messages; every other message goes on to the test main or the test's catcher.
+    // closed afterwards, as the application object does at quit, and the state replaced. Every
+    // message goes on to the test main or the test's catcher.
     int start(StartupOptions::StoreOpener opener = {}, bool dataFolderReady = true);
 
     QString dataPath(QString const& name) const { return m_data->filePath(name); }

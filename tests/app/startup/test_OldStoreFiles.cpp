@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -37,7 +38,7 @@ TEST(OldStoreFiles, FirstOldFileBecomesTheGuestStore)
         {"only the plain one", {PLAIN_STORE}, {{GUEST, PLAIN_STORE}}, {}},
         {"guest store present", {GUEST, EDITION_STORE, PLAIN_STORE},
             {{GUEST, GUEST}, {EDITION_STORE, EDITION_STORE}, {PLAIN_STORE, PLAIN_STORE}}, {}},
-        {"nothing", {}, {}, {QStringLiteral("Unable to create Qj store from old store.")}},
+        {"nothing", {}, {}, {}},
     };
     QString const previous = QDir::currentPath();
     for (Case const& c : cases) {
@@ -63,6 +64,27 @@ TEST(OldStoreFiles, FirstOldFileBecomesTheGuestStore)
         }
         QDir::setCurrent(previous);
     }
+}
+
+// An old store that cannot take the guest's name stays, and says so: here the name is held by a
+// link into a folder that does not exist, which neither counts as a guest store nor lets a file
+// be made under it.
+TEST(OldStoreFiles, AnOldStoreThatCannotMoveIsReported)
+{
+    QString const previous = QDir::currentPath();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir::setCurrent(folder.path());
+    QFile old(EDITION_STORE);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("missing/guest")), GUEST));
+    MessageCatcher messages;
+    renameSqliteStoreToQjStore();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(messages.problems(), QStringList{QStringLiteral("Unable to create Qj store from old store.")});
+    EXPECT_TRUE(QFileInfo(folder.filePath(EDITION_STORE)).isFile());
 }
 
 // Runs statements on an SQLite file through a connection of its own; `during` runs while it is

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 
 namespace {
 
@@ -59,6 +60,40 @@ TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm)
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first()->getName(), QStringLiteral("sampledata1"));
     store->close();
+}
+
+// SIGTERM while the agreement waits for an answer ends the program as closing its window does:
+// exit code 0, the data folder's lock gone, nothing recorded, so the agreement comes again.
+TEST(Program, SigtermDuringTheAgreementEndsCleanly)
+{
+    ChildHome const home;
+    ASSERT_TRUE(home.isValid());
+    home.writeSetting(QStringLiteral("EDITION_5/UpdateService"), QStringLiteral("http://127.0.0.1:9"));
+    auto process = home.start(QStringLiteral(PELLWICK_PROGRAM), {},
+        {{QStringLiteral("LSAN_OPTIONS"),
+             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
+            {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0")}});
+    ASSERT_TRUE(process->waitForStarted(10000));
+    QString errors;
+    QElapsedTimer waited;
+    waited.start();
+    while (!errors.contains(QStringLiteral("Asking for the agreement")) && waited.elapsed() < 300000
+           && process->state() == QProcess::Running) {
+        process->waitForReadyRead(200);
+        errors += QString::fromUtf8(process->readAllStandardError());
+    }
+    ASSERT_TRUE(errors.contains(QStringLiteral("Asking for the agreement"))) << qPrintable(errors);
+    QString const lock = home.dataFolder() + QStringLiteral("/pellwick.lock");
+    EXPECT_TRUE(QFile::exists(lock));
+
+    process->terminate(); // SIGTERM
+    ChildResult result = finish(*process, 180000);
+    result.errors.prepend(errors);
+    EXPECT_FALSE(result.crashed) << qPrintable(result.errors);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("Main window shown"))) << qPrintable(result.errors);
+    EXPECT_FALSE(QSettings(home.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("EDITION_5/AgreedEulaVersion")));
 }
 
 } // namespace

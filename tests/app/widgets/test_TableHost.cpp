@@ -3,6 +3,8 @@
 
 #include "widgets/TableHost.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -123,48 +126,65 @@ TEST_F(Mdi, LanguageChangeRetranslates)
     EXPECT_EQ(window->retranslations, 1);
 }
 
-// Pixels of the hint band's colour along the bottom of the viewport.
-// Pixels of the band's colour along a line 3 pixels above the text field's inner bottom edge.
-int bandPixels(PlainTextEditWithMessage& edit)
+// Pixels of the band's colour in a row of the image.
+int bandPixels(QImage const& image, int y, QColor const& colour)
 {
-    QImage const image = edit.grab().toImage();
-    QRgb const band = edit.messageBackground().rgb();
-    int const y = edit.contentsRect().bottom() - 2;
     int count = 0;
     for (int x = 0; x < image.width(); ++x)
-        count += image.pixel(x, y) == band ? 1 : 0;
+        count += image.pixel(x, y) == colour.rgb() ? 1 : 0;
     return count;
 }
 
-TEST(PlainTextEditWithMessage, HintBandUntilTheFirstFocusOnly)
+// The hint shows under the field, outside its frame: the box keeps its lower border and every
+// line of its text area, and it goes for good at the first focus.
+TEST(PlainTextEditWithMessage, HintBandUnderTheFieldUntilTheFirstFocusOnly)
 {
+    // The offscreen platform's note on a window whose size hints change is no fault.
+    pellwick::test::MessageCatcher const offscreenNotes;
     QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setSpacing(0);
     auto* other = new QPlainTextEdit(&window);
     auto* edit = new PlainTextEditWithMessage(&window);
-    other->setGeometry(0, 0, 300, 100);
-    edit->setGeometry(0, 100, 300, 200);
+    layout->addWidget(other);
+    layout->addWidget(edit);
+    layout->addWidget(edit->band());
+    layout->addWidget(new QPushButton("Fill from previous session", &window));
     window.resize(300, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     other->setFocus();
+    QRect const boxBefore = edit->geometry();
+    EXPECT_TRUE(edit->bandRect().isEmpty()) << "no message, nothing extra";
+    EXPECT_FALSE(edit->band()->isVisible());
 
-    EXPECT_EQ(bandPixels(*edit), 0) << "no message, nothing extra";
     edit->setMessage("Notes about the session");
-    EXPECT_GT(bandPixels(*edit), edit->viewport()->width() / 2);
-
-    // The band lies below the text area: no line of the notes is under it.
-    EXPECT_FALSE(edit->bandRect().intersects(edit->viewport()->geometry()));
-    EXPECT_GE(edit->viewport()->height(), edit->fontMetrics().lineSpacing());
+    QApplication::processEvents();
+    QRect const band = edit->bandRect();
+    ASSERT_FALSE(band.isEmpty());
+    EXPECT_FALSE(band.intersects(edit->geometry())) << "the band lies outside the notes box";
+    EXPECT_EQ(band.top(), edit->geometry().bottom() + 1);
+    EXPECT_EQ(band.height(), PlainTextEditWithMessage::BAND_HEIGHT);
+    QImage const shown = window.grab().toImage();
+    EXPECT_GT(bandPixels(shown, band.center().y(), edit->messageBackground()), band.width() / 2);
+    // The box's own pixels: its lower border row is no band, nor is its last line of text.
+    QImage const box = edit->grab().toImage();
+    EXPECT_EQ(bandPixels(box, box.height() - 1, edit->messageBackground()), 0);
+    EXPECT_EQ(bandPixels(box, edit->contentsRect().bottom() - 2, edit->messageBackground()), 0);
+    EXPECT_EQ(edit->viewport()->geometry().bottom(), edit->contentsRect().bottom());
 
     edit->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(edit->hasFocus());
-    EXPECT_EQ(bandPixels(*edit), 0);
-    EXPECT_EQ(edit->viewport()->geometry().bottom(), edit->contentsRect().bottom()) << "the text area takes it back";
+    EXPECT_TRUE(edit->bandRect().isEmpty());
+    EXPECT_FALSE(edit->band()->isVisible());
+    EXPECT_EQ(edit->geometry(), boxBefore) << "the box takes its place back";
     other->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(bandPixels(*edit), 0) << "the hint does not come back";
+    EXPECT_FALSE(edit->band()->isVisible()) << "the hint does not come back";
+    for (QString const& problem : offscreenNotes.problems())
+        EXPECT_TRUE(problem.startsWith("This plugin does not support ")) << problem.toStdString();
 }
 
 TEST(KeyPressEventFilter, OnlyKeysWithAReceiverAreTaken)

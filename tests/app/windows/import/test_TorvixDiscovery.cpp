@@ -210,6 +210,34 @@ TEST_F(TorvixDiscovery, OkKeepsOnlyTheChosenConnectionUnconnectedAndCancelDelete
     }
 }
 
+// A computer without BlueZ, or without an adapter, is told so at once in place of the search
+// text, and why; the passes go on, so that the service started meanwhile is found.
+TEST_F(TorvixDiscovery, NoBluetoothIsSaidAtOnceAndWhy)
+{
+    bool serviceRuns = false;
+    auto* discoverer = new TorvixBluetoothDiscoverer([] { return QList<QBluetoothHostInfo>(); }, nullptr,
+                                                     [&serviceRuns] { return serviceRuns; });
+    TorvixDiscoveryDialog dialog(discoverer, nullptr);
+    dialog.show();
+    QLabel const* label = dialog.form().labelSearching;
+    EXPECT_EQ(dialog.form().stackedWidget->currentWidget(), dialog.form().pageLabel);
+    EXPECT_TRUE(label->text().startsWith("Bluetooth is not available: BlueZ, the Linux Bluetooth service, is not running."))
+        << label->text().toStdString();
+    EXPECT_FALSE(dialog.form().labelAnimation->isVisibleTo(&dialog));
+    // The whole text shows: the label wraps it and has the height for it.
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    saveScreenshot(&dialog, QStringLiteral("torvix-discovery-no-bluez"));
+
+    serviceRuns = true;
+    ASSERT_TRUE(dialog.restartTimer()->isActive());
+    fireNow(dialog.restartTimer());
+    EXPECT_TRUE(label->text().startsWith("Bluetooth is not available: this computer has no Bluetooth adapter."))
+        << label->text().toStdString();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_TRUE(dialog.restartTimer()->isActive());
+}
+
 TEST_F(TorvixDiscovery, SelectionDrivesTheDownloadButton)
 {
     int passes = 0;

@@ -23,11 +23,45 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace pellwick::test;
 
 namespace {
+
+// Takes from this thread the root user's right to open any file (CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH) while it lives, so that a file's mode refuses it as it refuses any other
+// user. Nothing changes for a user without that right.
+class WithoutFileAccessOverride
+{
+public:
+    WithoutFileAccessOverride()
+    {
+        m_saved = ::syscall(SYS_capget, &m_header, m_data) == 0;
+        if (!m_saved)
+            return;
+        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        __user_cap_header_struct header = m_header;
+        ::syscall(SYS_capset, &header, reduced);
+    }
+    ~WithoutFileAccessOverride()
+    {
+        if (m_saved)
+            ::syscall(SYS_capset, &m_header, m_data);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2]{};
+    bool m_saved = false;
+};
 
 // Reports the cable (USB), or the lap timer at 00:11:22:33:44:55 when it is in range
 // (Bluetooth), in each pass, before it returns.
@@ -163,9 +197,11 @@ TEST_F(TorvixRoad, NeverShowAgainSticksAndARememberedLapTimerNeedsNoDiscovery)
     EXPECT_EQ(JyxSettings::getTorvixUsbCablePage(), "https://www.pellwick.com/torvix-usb-cable");
     JyxSettings().setValue("TorvixUsbCablePage", "https://cables.example/torvix?a=1&b=2");
     QString informative;
-    answer = [&informative](QWidget* modal) {
+    QString title;
+    answer = [&informative, &title](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             informative = box->informativeText();
+            title = box->windowTitle();
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == "Never show this again")
                     button->click();
@@ -178,12 +214,67 @@ TEST_F(TorvixRoad, NeverShowAgainSticksAndARememberedLapTimerNeedsNoDiscovery)
     window->handleImportFromTorvixBluetooth(remembered);
     EXPECT_EQ(modalsSeen, (QStringList{"QMessageBox", "TorvixSessionSelector"}));
     EXPECT_FALSE(JyxSettings::torvixBluetoothOnMacWarningEnabled());
+    // This is no Mac: the warning says what Bluetooth needs here.
+    EXPECT_EQ(title, "Bluetooth downloads");
     EXPECT_TRUE(informative.contains("<a href=\"https://cables.example/torvix?a=1&amp;b=2\">the USB cable from Torvix</a>"))
         << informative.toStdString();
 
     modalsSeen.clear();
     window->handleImportFromTorvixBluetooth(remembered);
     EXPECT_EQ(modalsSeen, QStringList{"TorvixSessionSelector"});
+    EXPECT_TRUE(window->importedFiles.isEmpty());
+    settle();
+}
+
+// Why a link cannot be made, in the selector's own words: a USB port this user may not open
+// (the serial ports' group "dialout"), and a remembered lap timer on a computer without BlueZ.
+TEST_F(TorvixRoad, ARefusedPortOrMissingBlueZIsExplained)
+{
+    OffscreenMessages messages;
+    std::unique_ptr<TestWindow> window = makeWindow();
+    JyxSettings::setTorvixBluetoothOnMacWarningEnabled(false);
+    QString shown;
+    answer = [&shown](QWidget* modal) {
+        if (auto* selector = qobject_cast<TorvixSessionSelector*>(modal)) {
+            if (selector->form().stackedWidget->currentWidget() == selector->form().pageError && selector->cancelButton()) {
+                shown = selector->form().textError->toPlainText();
+                selector->cancelButton()->click();
+            }
+        }
+    };
+
+    // A port with no rights for anybody; the root user's right to open it anyway is set aside.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString const port = folder.filePath("ttyUSB0");
+    QFile file(port);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+    TorvixLinkFactory factory;
+    factory.makeUSBDiscoverer = [this] { return new RoadDiscoverer(true, &inRange); };
+    factory.makeUSBConnection = [port](QSerialPortInfo const&, QObject* parent) -> TorvixConnection* {
+        return new TorvixUSBConnection(port, parent);
+    };
+    factory.makeBluetoothDiscoverer = [] {
+        return new TorvixBluetoothDiscoverer([] { return QList<QBluetoothHostInfo>(); }, nullptr, [] { return false; });
+    };
+    TorvixLinkFactory::install(factory);
+    {
+        WithoutFileAccessOverride const asAUser;
+        window->importMenu()->actions().value(1)->trigger(); // "From USB ..."
+    }
+    EXPECT_TRUE(shown.contains("your user may not use serial ports")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("sudo adduser $USER dialout")) << shown.toStdString();
+    // The selector logs the failed link; the terminal's line is not what the user is told.
+    QStringList const logged = messages.catcher().problems();
+    EXPECT_TRUE(logged.filter("Connection error occured:").size() == 1) << logged.join('\n').toStdString();
+    messages.catcher().clear();
+
+    shown.clear();
+    window->handleImportFromTorvixBluetooth(TorvixAddress(QBluetoothAddress("00:11:22:33:44:55")));
+    EXPECT_TRUE(shown.startsWith("Bluetooth is not available: BlueZ, the Linux Bluetooth service, is not running."))
+        << shown.toStdString();
     EXPECT_TRUE(window->importedFiles.isEmpty());
     settle();
 }

@@ -1,5 +1,5 @@
 // Discovery of lap timers: which serial ports are cables, the one-report-per-device filter of
-// Bluetooth services, and a computer without an adapter.
+// Bluetooth services, and a computer without BlueZ or without an adapter.
 
 #include "devices/torvix/TorvixDiscoverer.h"
 
@@ -87,17 +87,33 @@ TEST(TorvixDiscoverer, OneReportPerDeviceUnlessAChannelFollows)
     }
 }
 
-TEST(TorvixDiscoverer, NoAdapterAndIdleStop)
+// Without BlueZ the adapters are not even asked for (Qt would only warn on the terminal); with it
+// but without an adapter, that is said. Either way the pass ends at once, unfinished.
+TEST(TorvixDiscoverer, NoBluetoothServiceOrNoAdapterIsSaidAndIdleStop)
 {
-    TorvixBluetoothDiscoverer discoverer([] { return QList<QBluetoothHostInfo>(); });
-    QSignalSpy complete(&discoverer, &TorvixDiscoverer::discoveryComplete);
-    QSignalSpy started(&discoverer, &TorvixDiscoverer::discoveryStarted);
-    EXPECT_FALSE(discoverer.beginDiscovery());
-    ASSERT_EQ(complete.size(), 1);
-    EXPECT_FALSE(complete[0][0].toBool());
-    EXPECT_EQ(started.size(), 0);
-    EXPECT_FALSE(discoverer.stopDiscovery());
-    EXPECT_EQ(complete.size(), 1);
+    using Problem = TorvixDiscoverer::BluetoothProblem;
+    for (bool const serviceRuns : {false, true}) {
+        SCOPED_TRACE(serviceRuns ? "no adapter" : "no BlueZ");
+        int adapterLookUps = 0;
+        TorvixBluetoothDiscoverer discoverer(
+            [&adapterLookUps] {
+                ++adapterLookUps;
+                return QList<QBluetoothHostInfo>();
+            },
+            nullptr, [serviceRuns] { return serviceRuns; });
+        QSignalSpy complete(&discoverer, &TorvixDiscoverer::discoveryComplete);
+        QSignalSpy started(&discoverer, &TorvixDiscoverer::discoveryStarted);
+        QSignalSpy unavailable(&discoverer, &TorvixDiscoverer::bluetoothUnavailable);
+        EXPECT_FALSE(discoverer.beginDiscovery());
+        ASSERT_EQ(unavailable.size(), 1);
+        EXPECT_EQ(unavailable[0][0].value<Problem>(), serviceRuns ? Problem::NoAdapter : Problem::NoBluetoothService);
+        EXPECT_EQ(adapterLookUps, serviceRuns ? 1 : 0);
+        ASSERT_EQ(complete.size(), 1);
+        EXPECT_FALSE(complete[0][0].toBool());
+        EXPECT_EQ(started.size(), 0);
+        EXPECT_FALSE(discoverer.stopDiscovery());
+        EXPECT_EQ(complete.size(), 1);
+    }
     EXPECT_EQ(TorvixAddress().getDeviceName(), QString());
 }
 
