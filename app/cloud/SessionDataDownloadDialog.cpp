@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString const SessionDataDownloadDialog::dataInsertionTName = QStringLiteral("DataInsertion");
 
 namespace {
@@ -122,7 +124,10 @@ SessionDataDownloadDialog::SessionDataDownloadDialog(
     , runs(runs)
 {
     ui->setupUi(this);
-    for (JyxReference<Run> const& run : runs)
+    // Oldest first: the set's own order changes from one run of the program to the next.
+    RunList ordered = runs.values();
+    std::sort(ordered.begin(), ordered.end(), Run::compareByStartTimeThenId);
+    for (JyxReference<Run> const& run : qAsConst(ordered))
         queue.enqueue(run);
     downloadNextSessionLater();
 }
@@ -169,6 +174,8 @@ void SessionDataDownloadDialog::downloadNextSession()
         if (!id.isEmpty())
             skip << id;
     }
+    // The request does not change with the order of the run's channel set.
+    skip.sort();
     download = Quorvane::Auth::instance().getEntityFiles(
         QjStore::getQjId(run.data()), CHANNEL_DATA_CATEGORY, skip, nullptr, 1, Quorvane::Auth::DEFAULT_PAGE_SIZE);
     if (download->error.networkError != 0) {

@@ -56,14 +56,24 @@ template <class Key, class Value> bool sameKeys(QMap<Key, Value> const& map, QSe
     return true;
 }
 
-QList<int> idsOf(QList<RunRef> const& runs)
+template <class T> QList<int> idsOf(QList<JyxReference<T>> const& objects)
 {
     QList<int> ids;
-    ids.reserve(runs.size());
-    for (RunRef const& run : runs)
-        ids.append(run->getId());
+    ids.reserve(objects.size());
+    for (JyxReference<T> const& object : objects)
+        ids.append(object->getId());
     return ids;
 }
+
+// Sets of handles iterate in address order; what the user sees (lap colours, the ids stored in
+// the settings, which runs a cancelled deletion removed) follows the order of the runs and laps.
+QList<RunRef> inRunOrder(RunSet const& runs)
+{
+    QList<RunRef> ordered = runs.values();
+    std::sort(ordered.begin(), ordered.end(), runsLessThanByTrackLayoutsThenStart);
+    return ordered;
+}
+
 
 } // namespace
 
@@ -82,8 +92,7 @@ void GlobalState::endSelectingRuns()
     if (m_runBatchDepth != 0 || m_selectedRuns == m_runSnapshot)
         return;
     // An open run always has a lap: one out lap as long as the run.
-    RunSet const selected = m_selectedRuns;
-    for (RunRef const& run : selected) {
+    for (RunRef const& run : inRunOrder(m_selectedRuns)) {
         if (run->getLapCount() == 0) {
             LapRef const lap = run->newFirstLap();
             lap->addSplitTime(run->getRunTime());
@@ -169,10 +178,8 @@ void GlobalState::deselectRun(RunRef const& run)
 
 QList<RunRef> GlobalState::getSelectedRuns()
 {
-    if (m_sortedRuns.isEmpty() && !m_selectedRuns.isEmpty()) {
-        m_sortedRuns = m_selectedRuns.values();
-        std::sort(m_sortedRuns.begin(), m_sortedRuns.end(), runsLessThanByTrackLayoutsThenStart);
-    }
+    if (m_sortedRuns.isEmpty() && !m_selectedRuns.isEmpty())
+        m_sortedRuns = inRunOrder(m_selectedRuns);
     return m_sortedRuns;
 }
 
@@ -193,7 +200,7 @@ void GlobalState::selectLap(LapRef const& lap)
 void GlobalState::selectLaps(LapSet const& laps)
 {
     LapBatch batch(this);
-    for (LapRef const& lap : laps)
+    for (LapRef const& lap : inSelectionOrder(laps.values()))
         selectLap(lap);
 }
 
@@ -232,10 +239,8 @@ void GlobalState::setSelectedLaps(LapSet const& laps)
 
 QList<LapRef> GlobalState::getSelectedLaps()
 {
-    if (m_sortedLaps.isEmpty() && !m_cursor.lapPositions.isEmpty()) {
-        m_sortedLaps = m_cursor.lapPositions.keys();
-        std::sort(m_sortedLaps.begin(), m_sortedLaps.end(), lapsLessThanByTracksThenStartThenOrder);
-    }
+    if (m_sortedLaps.isEmpty() && !m_cursor.lapPositions.isEmpty())
+        m_sortedLaps = m_cursor.lapsInOrder();
     return m_sortedLaps;
 }
 
@@ -265,20 +270,15 @@ void GlobalState::handleRunSelectionChanged()
     m_sortedRuns.clear();
     resetPlayMode();
     if (!m_resetting)
-        JyxUserSettings::setLastSelectedRunIds(idsOf(m_selectedRuns.values()));
+        JyxUserSettings::setLastSelectedRunIds(idsOf(getSelectedRuns()));
 }
 
 void GlobalState::handleLapSelectionChanged()
 {
     m_sortedLaps.clear();
     resetPlayMode();
-    if (!m_resetting) {
-        QList<int> ids;
-        ids.reserve(m_cursor.lapPositions.size());
-        for (auto entry = m_cursor.lapPositions.constBegin(); entry != m_cursor.lapPositions.constEnd(); ++entry)
-            ids.append(entry.key()->getId());
-        JyxUserSettings::setLastSelectedLapIds(ids);
-    }
+    if (!m_resetting)
+        JyxUserSettings::setLastSelectedLapIds(idsOf(getSelectedLaps()));
     m_extraCursor = CursorPosition();
     emit extraCursorPositionChanged(m_extraCursor);
 }
@@ -297,7 +297,7 @@ void GlobalState::deleteRuns(RunSet const& runs, QProgressDialog* progress)
         progress->setValue(0);
     }
     RunBatch batch(this);
-    for (RunRef const& run : runs) {
+    for (RunRef const& run : inRunOrder(runs)) {
         deselectRun(run);
         run->remove();
         if (progress) {

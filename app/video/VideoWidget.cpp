@@ -121,6 +121,7 @@ void VideoWidget::loadVideos()
         player->setSteeringRule([this, player] { return steeringPlayer() == player; });
         player->setMouseTracking(true);
         m_lapVideoWidgets.insert(lap, player);
+        m_players.append(player);
         player->loadVideo();
         connect(player, &LapVideoWidget::messagePageToggled, this, &VideoWidget::distributeVideosIntoGrid);
     }
@@ -141,6 +142,7 @@ void VideoWidget::unloadVideos()
         player->deleteLater();
     }
     m_lapVideoWidgets.clear();
+    m_players.clear();
     // The layout no longer holds these players: the next arrangement is built whatever its hash
     // (new players may take the addresses of players freed since).
     m_ui->pageVideoLayout->setProperty(CONFIGURATION_HASH, QVariant());
@@ -148,7 +150,7 @@ void VideoWidget::unloadVideos()
 
 LapVideoWidget* VideoWidget::steeringPlayer() const
 {
-    for (LapVideoWidget* player : m_lapVideoWidgets) {
+    for (LapVideoWidget* player : m_players) {
         if (player->hasLoadedChapter())
             return player;
     }
@@ -253,7 +255,7 @@ void VideoWidget::distributeVideosIntoGrid()
     quint64 hash = 14695981039346656037ULL;
     auto mix = [&hash](quint64 value) { hash = (hash * 1099511628211ULL) ^ value; };
     mix(quint64(columns));
-    for (LapVideoWidget* player : qAsConst(m_lapVideoWidgets))
+    for (LapVideoWidget* player : qAsConst(m_players))
         mix(quint64(reinterpret_cast<quintptr>(player)));
     QVBoxLayout* layout = m_ui->pageVideoLayout;
     if (layout->property(CONFIGURATION_HASH).toULongLong() == hash)
@@ -263,12 +265,12 @@ void VideoWidget::distributeVideosIntoGrid()
     while (QLayoutItem* item = layout->takeAt(0))
         delete item; // a row's layout goes with it; the players stay
     if (columns == 1) {
-        for (LapVideoWidget* player : qAsConst(m_lapVideoWidgets))
+        for (LapVideoWidget* player : qAsConst(m_players))
             layout->addWidget(player);
         return;
     }
     QHBoxLayout* row = nullptr;
-    for (LapVideoWidget* player : qAsConst(m_lapVideoWidgets)) {
+    for (LapVideoWidget* player : qAsConst(m_players)) {
         if (!row || row->count() >= columns) {
             row = new QHBoxLayout();
             layout->addLayout(row);

@@ -83,8 +83,8 @@ public:
     // height of the rule (0 without one).
     static int minimumPageHeight(int width, int n, int labelWidth, CellHeightRule const& cellHeight);
 
-    // The players in grid order (by lap).
-    QList<LapVideoWidget*> players() const { return m_lapVideoWidgets.values(); }
+    // The players in grid order: the order of the selected laps.
+    QList<LapVideoWidget*> players() const { return m_players; }
     Ui_VideoWidget* form() const { return m_ui; }
     // The clocks of new players read this source (tests move it by hand).
     void setTimeSource(TimeSource const& source) { m_timeSource = source; }
@@ -115,6 +115,9 @@ private:
     Ui_VideoWidget* m_ui;
     JyxReference<Store> m_store;
     QMap<JyxReference<Lap>, LapVideoWidget*> m_lapVideoWidgets;
+    // The same players in the order of the selected laps: the map's order is the laps' addresses,
+    // which change from one run of the program to the next.
+    QList<LapVideoWidget*> m_players;
     bool m_seekPending = false;
     TimeSource m_timeSource;
 };

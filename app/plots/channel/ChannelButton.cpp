@@ -85,9 +85,7 @@ ChannelSet ChannelButton::getSelectableChannels() const
 
 ChannelList ChannelButton::sortedByName(ChannelSet const& channels)
 {
-    ChannelList list = channels.values();
-    std::sort(list.begin(), list.end(), &Channel::compareByName);
-    return list;
+    return channels.getChannelListSortedByName();
 }
 
 JyxReference<Channel> ChannelButton::getSelectedChannel() const
@@ -171,8 +169,9 @@ void ChannelButton::loadChannelSelectionFromSettings(JyxReference<Store> const& 
 
 void ChannelButton::saveChannelSelectionToSettings(QString const& key)
 {
+    // In name order: the set's own order changes from one run of the program to the next.
     QList<int> ids;
-    for (JyxReference<Channel> const& channel : qAsConst(selectedChannels))
+    for (JyxReference<Channel> const& channel : selectedChannels.getChannelListSortedByName())
         if (channel)
             ids.append(channel->getId());
     JyxUserSettings::writeIdsTo(ids, key);

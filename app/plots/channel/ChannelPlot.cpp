@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -164,6 +165,7 @@ void ChannelPlot::addDataView(JyxReference<DataView> const& view)
         return;
     updateYRange(view);
     plottables.insert(view, DataViewPlottable());
+    addedViews.append(view);
 }
 
 void ChannelPlot::checkXAxisUnit(JyxReference<DataView> const&)
@@ -258,10 +260,11 @@ void ChannelPlot::createPlottables(JyxReference<DataView> const& view)
 QList<QCPGraph*> ChannelPlot::createGraphs()
 {
     QList<QCPGraph*> graphs;
-    for (auto it = plottables.begin(); it != plottables.end(); ++it) {
-        createPlottables(it.key());
-        if (it->graph)
-            graphs.append(it->graph);
+    // In the order the views came: the later curve is drawn over the earlier.
+    for (JyxReference<DataView> const& view : qAsConst(addedViews)) {
+        createPlottables(view);
+        if (JyxGraph* const graph = plottables.value(view).graph)
+            graphs.append(graph);
     }
     handleColorSchemeChanged(GlobalState::instance()->getColorScheme());
     emit plotDirty(false);
@@ -299,6 +302,7 @@ void ChannelPlot::clear()
     requestTimer.stop();
     clearPlottables();
     plottables.clear();
+    addedViews.clear();
     emit plotDirty(false);
 }
 
@@ -1011,9 +1015,11 @@ QRectF ChannelPlot::placeTexts(double x, bool show, CursorValue const* values)
     // The precision of the value axis' labels, read once for all texts.
     int axisPrecision = 0;
     bool precisionRead = false;
-    int index = -1;
-    for (auto it = plottables.cbegin(); it != plottables.cend(); ++it) {
-        ++index;
+    // In the order the views came, so that of two equal values the earlier view's text keeps the
+    // exact key; `values` is in the map's order.
+    for (JyxReference<DataView> const& added : qAsConst(addedViews)) {
+        auto const it = plottables.constFind(added);
+        int const index = int(std::distance(plottables.cbegin(), it));
         JyxItemText* text = it->valueText;
         if (!text)
             continue;

@@ -194,6 +194,10 @@ private:
     double yMin;
     double yMax;
     QMap<JyxReference<DataView>, DataViewPlottable> plottables;
+    // The same views in the order they were added (the laps' order): the map is ordered by
+    // address, and what the user sees of the order (which curve lies on top, which of two equal
+    // value texts stands above) follows this list.
+    QList<JyxReference<DataView>> addedViews;
     double minRange;
     double maxRange;
     double minVerticalRange;

@@ -1,5 +1,6 @@
 #include "plots/graphs/GraphsWidget.h"
 
+#include "model/channels/ChannelOrder.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/views/DeltaDataView.h"
@@ -306,15 +307,15 @@ void GraphsWidget::addDeltaViews(int row)
         view = JyxReference<DataView>(new MinMaxEstimateDataView(view, true, 250));
         deltaViews.insert(lap, JyxReference<Channel>(), view);
     }
-    QList<JyxReference<Lap>> const deltaLaps = deltaViews.getLaps();
-    if (deltaLaps.isEmpty()) {
+    if (deltaViews.getLaps().isEmpty()) {
         deltaAction->setChecked(false);
         return;
     }
     bool const values = valuesAction->isChecked();
-    for (JyxReference<Lap> const& lap : deltaLaps)
-        ui.plot->addView(JyxReference<Channel>(), deltaViews.getView(lap, JyxReference<Channel>()), 0.5, values,
-                         row, false);
+    // In selection order, as every other row: the map's order is the laps' addresses.
+    for (JyxReference<Lap> const& lap : usable)
+        if (JyxReference<DataView> const view = deltaViews.getView(lap, JyxReference<Channel>()))
+            ui.plot->addView(JyxReference<Channel>(), view, 0.5, values, row, false);
 }
 
 void GraphsWidget::configure()
@@ -505,7 +506,8 @@ void GraphsWidget::handleCursorAt(double x)
     if (std::isnan(x))
         return;
 
-    QList<JyxReference<Channel>> const chosen = channelButton->getSelectedChannels().values();
+    // In a fixed order: the first channel with a view of the lap places its cursor.
+    ChannelList const chosen = channelsInIdOrder(channelButton->getSelectedChannels());
     for (JyxReference<Lap> const& lap : getSelectedLaps()) {
         qint64 t = TD_INVALID;
         for (JyxReference<Channel> const& channel : chosen) {
@@ -543,7 +545,8 @@ void GraphsWidget::handleCursorPositionChanged(CursorPosition const& position)
 {
     if (!GlobalState::instance()->getPlayMode())
         return;
-    QList<JyxReference<Channel>> const chosen = channelButton->getSelectedChannels().values();
+    // In a fixed order: the first channel with a view of the lap places its cursor.
+    ChannelList const chosen = channelsInIdOrder(channelButton->getSelectedChannels());
     for (auto entry = position.lapPositions.cbegin(); entry != position.lapPositions.cend(); ++entry) {
         JyxReference<Lap> const& lap = entry.key();
         double x = NaN;
@@ -572,7 +575,8 @@ void GraphsWidget::handleExtraCursorPositionChanged(CursorPosition const& extra)
 {
     double offset = 0;
     if (isDeltaGraphOn() && extra.xUnit && !std::isnan(extra.rawValue) && extra.lapPositions.size() == 2) {
-        LapList const pair = extra.lapPositions.keys();
+        // In selection order, as the delta graphs pick their reference among equal lap times.
+        LapList const pair = extra.lapsInOrder();
         JyxReference<Lap> const reference = pair.getBestLap();
         JyxReference<Lap> const other = pair.at(0) == reference ? pair.at(1) : pair.at(0);
         if (reference && other && other->getLapTime() != TD_INVALID) {

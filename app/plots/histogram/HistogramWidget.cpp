@@ -280,8 +280,9 @@ void HistogramWidget::handleGridVisibilityChanged()
 
 HistogramBars* HistogramWidget::firstBars() const
 {
-    for (HistogramBars* bars : barsByView)
-        if (bars)
+    // The first view's bars, as the axes are built from it; the map is ordered by address.
+    for (JyxReference<HistogramView> const& view : views)
+        if (HistogramBars* bars = barsByView.value(view, nullptr))
             return bars;
     return nullptr;
 }

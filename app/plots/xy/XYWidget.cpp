@@ -284,8 +284,10 @@ void XYWidget::addLapView(JyxReference<Lap> const& lap)
         JyxReference<DataView> reference;
         JyxReference<Run> const run = lap->getRun();
         if (run) {
-            QList<JyxReference<Channel>> const rpm =
-                run->getChannelsWithDataView(JyxSettings::getMode()).getChannelsWithType(Channel::TYPE_RPM).values();
+            // By name when there are several: the set's own order changes from run to run.
+            ChannelList const rpm = run->getChannelsWithDataView(JyxSettings::getMode())
+                                        .getChannelsWithType(Channel::TYPE_RPM)
+                                        .getChannelListSortedByName();
             if (!rpm.isEmpty())
                 reference = lap->getDataView(rpm.first(), true, true, true);
         }
@@ -351,7 +353,10 @@ void XYWidget::refresh()
 {
     plot->clearGraphs();
     viewGraphs.clear();
-    for (JyxReference<XYView> const& view : qAsConst(lapViews)) {
+    // The graphs are drawn in lap order, the last on top; the map is ordered by the laps'
+    // addresses.
+    for (JyxReference<Lap> const& lap : inSelectionOrder(lapViews.keys())) {
+        JyxReference<XYView> const view = lapViews.value(lap);
         double min = 0;
         double max = 0;
         if (view->horizontalView && view->verticalView) {

@@ -102,7 +102,7 @@ ExportDialog::ExportDialog(bool textExport, bool withFrequency, ChannelSet const
                 disabled.insert(channel);
         }
     }
-    channelModel = new ChannelModel(offeredChannels.values(), disabled, this);
+    channelModel = new ChannelModel(offeredChannels.getChannelListSortedByName(), disabled, this);
     checkProxy = new SelectProxyModel(this);
     checkProxy->setSourceModel(channelModel);
     sortProxy = new QSortFilterProxyModel(this);

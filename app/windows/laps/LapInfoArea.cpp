@@ -338,7 +338,9 @@ void LapInfoArea::handleLapChanged(LapRef const&, Lap::Fields field)
 
 void LapInfoArea::handleCursorPositionChanged(CursorPosition const& position)
 {
-    LapList const laps = cards.keys();
+    // The best lap is taken as the cards were built, the first among equals in selection order:
+    // the cards' map is ordered by address.
+    LapList const laps = inSelectionOrder(cards.keys());
     LapRef const best = laps.getBestLap();
     if (!best)
         return;

@@ -5,6 +5,8 @@
 
 #include "widgets/Labels.h"
 
+#include "model/entities/SortPredicates.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -14,6 +16,8 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -301,11 +305,16 @@ void LapSelectionWidget::saveStoredExpanded()
 {
     if (restoringExpansion)
         return;
-    QList<int> ids;
+    // In the order of the runs, as they are listed: the map's order is their addresses.
+    QList<RunRef> expanded;
     for (auto it = sessionWidgets.cbegin(); it != sessionWidgets.cend(); ++it) {
         if (it.value() && it.value()->isExpanded())
-            ids.append(it.key()->getId());
+            expanded.append(it.key());
     }
+    std::sort(expanded.begin(), expanded.end(), runsLessThanByTrackLayoutsThenStart);
+    QList<int> ids;
+    for (RunRef const& run : qAsConst(expanded))
+        ids.append(run->getId());
     JyxUserSettings::setLastExpandedRunIds(ids);
 }
 

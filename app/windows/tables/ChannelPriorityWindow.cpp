@@ -196,7 +196,10 @@ void ChannelPriorityWindow::saveHiddenChannels(QHash<int, bool> const& hiddenByI
         else
             hidden.remove(it.key());
     }
-    JyxUserSettings::writeIdsTo(hidden.values(), key);
+    // Ascending, so that the stored list does not change with the set's order.
+    QList<int> ids = hidden.values();
+    std::sort(ids.begin(), ids.end());
+    JyxUserSettings::writeIdsTo(ids, key);
 }
 
 // The store's channel of a type with the smallest id; null when it has none. Unlike
@@ -235,6 +238,7 @@ ChannelSet ChannelPriorityWindow::createDefaultChannelVisibility(StoreRef const&
             ids.append(channel->getId());
         }
     }
+    std::sort(ids.begin(), ids.end());
     JyxUserSettings::writeIdsTo(ids, key);
     return hidden;
 }

@@ -8,6 +8,7 @@
 #include "windows/tracks/TrackNameValidator.h"
 #include "windows/tracks/TrackPrompts.h"
 
+#include "model/entities/SortPredicates.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/foundation/TimeConstants.h"
@@ -23,6 +24,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <algorithm>
 
 // ---- Editors -----------------------------------------------------------------------------------
 
@@ -303,10 +306,22 @@ void TrackManagementWindow::refreshChangedLayouts()
         if (copy.layout && changedLayouts.remove(copy.layout))
             copy = UiTrackLayout(copy.layout);
     }
+    // Layouts new to the window join the list by name, then id: the set's order is their addresses.
+    QList<QPair<QString, UiTrackLayout>> added;
     for (JyxReference<TrackLayout> const& layout : qAsConst(changedLayouts)) {
-        workingCopies.append(UiTrackLayout(layout));
+        UiTrackLayout const copy(layout);
+        added.append({normalize(copy.name), copy});
         watch(layout);
     }
+    std::sort(added.begin(), added.end(), [](auto const& a, auto const& b) {
+        if (stringsLessThanByCaseInsensitiveLocaleAware(a.first, b.first))
+            return true;
+        if (stringsLessThanByCaseInsensitiveLocaleAware(b.first, a.first))
+            return false;
+        return a.second.layout->getId() < b.second.layout->getId();
+    });
+    for (auto const& entry : qAsConst(added))
+        workingCopies.append(entry.second);
     changedLayouts.clear();
     refreshTrackList();
 }

@@ -282,6 +282,14 @@ ChannelList ChannelSet::getChannelListSortedByName() const
     list.reserve(size());
     for (JyxReference<Channel> const& channel : *this)
         list.append(channel);
-    std::sort(list.begin(), list.end(), &Channel::compareByName);
+    // Channels of one name by id: the set's own order changes from one run of the program to the
+    // next.
+    std::sort(list.begin(), list.end(), [](JyxReference<Channel> const& a, JyxReference<Channel> const& b) {
+        if (Channel::compareByName(a, b))
+            return true;
+        if (Channel::compareByName(b, a))
+            return false;
+        return a->getId() < b->getId();
+    });
     return list;
 }

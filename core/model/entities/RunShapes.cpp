@@ -1,6 +1,7 @@
 // The GPS trace of one lap of a run.
 
 #include "model/channels/Channel.h"
+#include "model/channels/ChannelOrder.h"
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
@@ -26,7 +27,7 @@ LocationList Run::getShapeFromGPS(JyxReference<Lap> const& lap)
         return shape;
     JyxReference<Channel> latitudeChannel;
     JyxReference<Channel> longitudeChannel;
-    for (JyxReference<Channel> const& channel : getChannelsWithDataView(Jyx::MODE_NONE)) {
+    for (JyxReference<Channel> const& channel : channelsInIdOrder(getChannelsWithDataView(Jyx::MODE_NONE))) {
         if (!latitudeChannel && channel->getType() == Channel::TYPE_LATITUDE)
             latitudeChannel = channel;
         else if (!longitudeChannel && channel->getType() == Channel::TYPE_LONGITUDE)

@@ -3,6 +3,8 @@
 
 #include "support_StateFixture.h"
 
+#include "AddressOrder.h"
+
 #include "state/SelectionBatch.h"
 #include "state/StatePrompts.h"
 
@@ -14,6 +16,7 @@
 #include "model/values/Data.h"
 #include "model/values/Measurement.h"
 
+#include <QDateTime>
 #include <QProgressDialog>
 #include <QSignalSpy>
 
@@ -242,6 +245,33 @@ TEST_F(Selection, ColoursAreLentAndGivenBack)
     EXPECT_EQ(lap(run, 2)->getColor(), fresh.checkoutColor());
 }
 
+// What the user sees of a selection made in one go follows the laps, not the order in which a set
+// or map keyed by the laps lists them.
+TEST_F(Selection, ABatchOfLapsIsColouredAndStoredInLapOrder)
+{
+    RunRef const one = makeRun({60});
+    RunRef const other = makeRun({60});
+    LapSet const laps{lap(one, 0), lap(other, 0)};
+    // The lap that the set lists last starts first.
+    QList<LapRef> const listed = laps.values();
+    listed.last()->getRun()->setStartTime(listed.first()->getRun()->getStartTime().addSecs(-60));
+    state->selectLaps(laps);
+    ColorManager expected;
+    EXPECT_EQ(listed.last()->getColor(), expected.checkoutColor());
+    EXPECT_EQ(listed.first()->getColor(), expected.checkoutColor());
+
+    // The stored selection lists the laps in their order too; here the first lies at the higher
+    // address, where the cursor's map puts it last.
+    state->clearLapSelection();
+    auto const [first, second] = pellwick::test::higherAddressFirst(lap(one, 0), lap(other, 0));
+    second->getRun()->setStartTime(first->getRun()->getStartTime().addSecs(60));
+    state->selectLaps({second, first});
+    EXPECT_EQ(JyxUserSettings::getLastSelectedLapIds(), (QList<int>{first->getId(), second->getId()}));
+    state->selectRuns({second->getRun(), first->getRun()});
+    EXPECT_EQ(JyxUserSettings::getLastSelectedRunIds(),
+              (QList<int>{first->getRun()->getId(), second->getRun()->getId()}));
+}
+
 TEST_F(Selection, QueriesAreSortedAndCached)
 {
     JyxReference<TrackLayout> const a = makeLayout("A");
@@ -401,12 +431,22 @@ TEST_F(Deletion, DecliningChangesNothing)
 
 TEST_F(Deletion, CancellingKeepsWhatWasRemovedAndSignalsOnce)
 {
+    // The runs start in the reverse of the order in which the set lists them.
+    RunSet const set(runs.begin(), runs.end());
+    QList<RunRef> const listed = set.values();
+    QDateTime const start = listed.first()->getStartTime();
+    for (int i = 0; i < listed.size(); ++i)
+        listed.at(i)->setStartTime(start.addSecs(60 * (listed.size() - i)));
+    log->clear();
     QProgressDialog progress;
     CancelAfter cancel(&progress, 2);
     for (RunRef const& run : runs)
         run->addMonitor(&cancel);
-    state->deleteRuns(RunSet(runs.begin(), runs.end()), &progress);
+    state->deleteRuns(set, &progress);
     EXPECT_EQ(removedCount(), 2);
+    // The runs go in their order: the two that start first.
+    EXPECT_TRUE(listed.at(4)->isRemoved());
+    EXPECT_TRUE(listed.at(3)->isRemoved());
     EXPECT_EQ(state->getSelectedRuns().size(), 3);
     EXPECT_EQ(log->count("runSelectionChanged"), 1);
     EXPECT_EQ(log->count("lapSelectionChanged"), 2);

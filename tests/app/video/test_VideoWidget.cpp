@@ -4,6 +4,8 @@
 
 #include "support_VideoLaps.h"
 
+#include "AddressOrder.h"
+
 #include "video/LapVideoWidget.h"
 #include "video/VideoManagement.h"
 #include "video/VideoWidget.h"
@@ -11,6 +13,7 @@
 #include "video/player/VideoFrameWidget.h"
 #include "video/player/VideoPlayer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -203,10 +206,7 @@ TEST_F(VideoWidgetTest, ThePlayersAreThoseOfTheFirstFourSelectedLaps)
     QList<LapRef> shown;
     for (LapVideoWidget* player : dock->players())
         shown.append(player->lap());
-    std::sort(shown.begin(), shown.end());
-    QList<LapRef> expected = selected.mid(0, 4);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown, selected.mid(0, 4));
     EXPECT_EQ(dock->form()->stackedWidget->currentWidget(), dock->form()->pageVideo);
 
     // Only a change of a run's set of videos rebuilds the players.
@@ -228,6 +228,28 @@ TEST_F(VideoWidgetTest, ThePlayersAreThoseOfTheFirstFourSelectedLaps)
     settle();
     EXPECT_TRUE(dock->players().isEmpty());
     EXPECT_EQ(dock->form()->stackedWidget->currentWidget(), dock->form()->pageNoVideo);
+}
+
+// The grid shows the players in selection order, whatever the laps' addresses.
+TEST_F(VideoWidgetTest, TheGridFollowsTheSelectionOrder)
+{
+    RunRef const one = makeRun({60});
+    RunRef const other = makeRun({60});
+    auto const [first, second] = pellwick::test::higherAddressFirst(lap(one, 0), lap(other, 0));
+    QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    first->getRun()->setStartTime(start);
+    second->getRun()->setStartTime(start.addSecs(3600));
+    auto dock = makeDock();
+    select({second, first});
+    ASSERT_EQ(state->getSelectedLaps(), (QList<LapRef>{first, second}));
+    QList<LapVideoWidget*> const players = dock->players();
+    ASSERT_EQ(players.size(), 2);
+    EXPECT_EQ(players.at(0)->lap(), first);
+    EXPECT_EQ(players.at(1)->lap(), second);
+    // The first lap's player comes first in reading order on the page.
+    QPoint const a = players.at(0)->mapTo(dock.get(), QPoint());
+    QPoint const b = players.at(1)->mapTo(dock.get(), QPoint());
+    EXPECT_TRUE(a.y() < b.y() || (a.y() == b.y() && a.x() < b.x())) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
 }
 
 // The chain covers the first lap's start only: one player shows a picture, two a page of text.

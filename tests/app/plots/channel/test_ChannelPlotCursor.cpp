@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QVector>
+
+#include <algorithm>
+
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
 namespace channel_plot_cursor_test {
@@ -25,22 +29,45 @@ QList<Plottable> entries(ChannelPlot* row)
     return row->getPlottables().values();
 }
 
-// A row of the given height with constant series at the given values, value texts on.
+QList<JyxReference<DataView>> constantViews(QList<double> const& values)
+{
+    QList<JyxReference<DataView>> views;
+    for (double value : values)
+        views.append(constantSeries(value, 0, 100, QColor(40, 160, 220)));
+    return views;
+}
+
+// `count` views of the same constant value, at descending addresses: the row's map lists them the
+// other way round.
+QList<JyxReference<DataView>> equalViewsAgainstAddressOrder(int count, double value)
+{
+    QList<JyxReference<DataView>> views = constantViews(QVector<double>(count, value).toList());
+    std::sort(views.begin(), views.end(),
+              [](JyxReference<DataView> const& a, JyxReference<DataView> const& b) { return b < a; });
+    return views;
+}
+
+// A row of the given height with the views (constant series at the given values), added in that
+// order, value texts on.
 struct CursorRow
 {
     CursorRow(QList<double> const& values, int height = 300)
-        : rows({height})
+        : CursorRow(constantViews(values), height)
+    {
+    }
+    CursorRow(QList<JyxReference<DataView>> const& added, int height = 300)
+        : views(added)
+        , rows({height})
     {
         row()->setMinVerticalRange(100);
-        QList<JyxReference<DataView>> views;
-        for (double value : values)
-            views.append(constantSeries(value, 0, 100, QColor(40, 160, 220)));
         rows.build(0, views);
         row()->toggleValues(true);
     }
     ChannelPlot* row() { return rows.row(); }
-    QRectF box(int index) { return entries(row())[index].valueText->boundingRect(); }
+    // The value text of the index-th view added.
+    QRectF box(int index) { return row()->getPlottables().value(views.at(index)).valueText->boundingRect(); }
 
+    QList<JyxReference<DataView>> views;
     ScopedPlotState state;
     RowsPlot rows;
 };
@@ -88,16 +115,17 @@ TEST(ChannelPlotCursor, SeriesWithoutADisplayXUnit)
     EXPECT_FALSE(entries(rows.row()).first().cursorLine->visible());
 }
 
-TEST(ChannelPlotCursor, EqualValuesStackInKeyOrder)
+TEST(ChannelPlotCursor, EqualValuesStackInTheOrderTheViewsCame)
 {
-    // The second text in the row's order gets its key times 1.0001: it sorts first, on top.
-    CursorRow equal({50, 50});
+    // The second text added gets its key times 1.0001: it sorts first, on top. The views lie at
+    // descending addresses, so that the row's map holds them in the other order.
+    CursorRow equal(equalViewsAgainstAddressOrder(2, 50));
     equal.row()->updateCursors(50);
     EXPECT_LT(equal.box(1).top(), equal.box(0).top());
     EXPECT_NEAR(equal.box(1).bottom(), equal.box(0).top(), 1.0);
 
-    // Zeros: -0.0001, -0.00010001, -0.000100020001: the last in the row's order is on top.
-    CursorRow zeros({0, 0, 0});
+    // Zeros: -0.0001, -0.00010001, -0.000100020001: the last added is on top.
+    CursorRow zeros(equalViewsAgainstAddressOrder(3, 0));
     zeros.row()->updateCursors(50);
     EXPECT_LT(zeros.box(2).top(), zeros.box(1).top());
     EXPECT_LT(zeros.box(1).top(), zeros.box(0).top());
@@ -109,10 +137,8 @@ TEST(ChannelPlotCursor, CloseValuesStackCentredOnTheirMean)
 {
     CursorRow r({50, 50.5});
     r.row()->updateCursors(50);
-    // The row's order follows the handles' addresses: the texts are told apart by their value.
-    bool const higherFirst = r.row()->getPlottables().firstKey()->getConvertedValue(50, 50) > 50.25;
-    QRectF const top = r.box(higherFirst ? 0 : 1);
-    QRectF const bottom = r.box(higherFirst ? 1 : 0);
+    QRectF const top = r.box(1);
+    QRectF const bottom = r.box(0);
     EXPECT_NEAR(top.bottom(), bottom.top(), 1.0);
     double const centre = r.row()->leftAxis()->coordToPixel(50.25);
     EXPECT_NEAR((top.top() + bottom.bottom()) / 2, centre, 2.0);
@@ -219,6 +245,25 @@ TEST(ChannelPlotCursor, SplitLinesAtTheEndsOfAllSegmentsButTheLast)
         rows.row()->setShowSplits(false);
         for (auto const& line : lines)
             EXPECT_FALSE(line->visible());
+    }
+}
+
+// The curves are drawn in the order the views came (the laps' order), the later over the earlier,
+// also across a rebuild; the views lie at descending addresses.
+TEST(ChannelPlotCursor, LaterViewsAreDrawnOverEarlierOnes)
+{
+    CursorRow r(equalViewsAgainstAddressOrder(3, 50));
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        QList<QCPAbstractPlottable*> drawn;
+        for (int i = 0; i < r.rows.plot->plottableCount(); ++i)
+            drawn.append(r.rows.plot->plottable(i));
+        QList<QCPAbstractPlottable*> added;
+        for (JyxReference<DataView> const& view : r.views)
+            added.append(r.row()->getPlottables().value(view).graph);
+        EXPECT_EQ(drawn, added);
+        r.row()->resetGraphs();
+        r.row()->createGraphs();
     }
 }
 

@@ -2,6 +2,7 @@
 // filter and its fallback, the sampled pairs, axis ranges, colours under both schemes (pixels),
 // the context menu and the graphs' lifetime across recolours.
 
+#include "AddressOrder.h"
 #include "support_LapsFixture.h"
 #include "support_PlotFixtures.h"
 
@@ -13,6 +14,7 @@
 #include "model/views/IncreasingFilterDataView.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -74,6 +76,24 @@ TEST_F(XYWidgetTest, FirstStartChoosesFirstRpmByNameAndFirstSpeedAndStoresBoth)
     EXPECT_EQ(JyxUserSettings::getXYPlotXChannelId(GROUP), speed->getId());
     EXPECT_TRUE(widget->isShowingPlot());
     EXPECT_EQ(widget->getLapViews().size(), 2);
+}
+
+// The laps are drawn in selection order, the last on top, whatever their addresses.
+TEST_F(XYWidgetTest, GraphsAreDrawnInSelectionOrder)
+{
+    ChannelRef const rpm = channel(Channel::TYPE_RPM);
+    ChannelRef const speed = channel(Channel::TYPE_SPEED);
+    RunRef const one = drivenRun(1, rpm, speed);
+    RunRef const other = drivenRun(1, rpm, speed);
+    auto const [first, second] = higherAddressFirst(one->getLaps().at(0), other->getLaps().at(0));
+    QDateTime const start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    first->getRun()->setStartTime(start);
+    second->getRun()->setStartTime(start.addSecs(3600));
+    open();
+    select({second, first});
+    ASSERT_EQ(widget->getPlot()->graphCount(), 2);
+    EXPECT_EQ(widget->getPlot()->graph(0), widget->getGraph(first));
+    EXPECT_EQ(widget->getPlot()->graph(1), widget->getGraph(second));
 }
 
 TEST_F(XYWidgetTest, StoredChannelsAreChosenAndADeletedOneGivesBothDefaults)

@@ -2,6 +2,7 @@
 
 #include "support_LapFixture.h"
 
+#include "AddressOrder.h"
 #include "CutTexts.h"
 
 #include "model/values/Units.h"
@@ -11,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+using pellwick::test::higherAddressFirst;
 using pellwick::test::LapFixture;
 using pellwick::test::settle;
 
@@ -36,6 +38,20 @@ protected:
                 return unit;
         }
         return nullptr;
+    }
+
+    // A distance series of 20 m/s over 70 s in each run.
+    void recordDistance(QList<RunRef> const& runs)
+    {
+        ChannelRef const distance = store->newChannel();
+        distance->setType(Channel::TYPE_DISTANCE);
+        for (RunRef const& run : runs) {
+            JyxReference<Data> const data = run->newData(distance, false);
+            data->beginAddingMeasurements();
+            for (int i = 0; i <= 70; ++i)
+                data->addMeasurement(i * TD_ONE_SECOND, i * 20.0);
+            data->finishAddingMeasurements();
+        }
     }
 
     std::unique_ptr<LapInfoArea> area{new LapInfoArea(nullptr)};
@@ -72,15 +88,7 @@ TEST_F(LapInfoAreaTest, ShowsDifferencesToTheBestLap)
     area->handleCursorPositionChanged(position);
     EXPECT_EQ(delta(slow), QStringLiteral("+1.345"));
 
-    ChannelRef const distance = store->newChannel();
-    distance->setType(Channel::TYPE_DISTANCE);
-    for (RunRef const& run : {slowRun, fastRun}) {
-        JyxReference<Data> const data = run->newData(distance, false);
-        data->beginAddingMeasurements();
-        for (int i = 0; i <= 70; ++i)
-            data->addMeasurement(i * TD_ONE_SECOND, i * 20.0);
-        data->finishAddingMeasurements();
-    }
+    recordDistance({slowRun, fastRun});
     area->handleCursorPositionChanged(position);
     EXPECT_EQ(delta(slow), QStringLiteral("-0.200"));
     EXPECT_EQ(deltaColor(slow), QColor(Qt::darkGreen));
@@ -98,12 +106,27 @@ TEST_F(LapInfoAreaTest, ShowsDifferencesToTheBestLap)
 
 TEST_F(LapInfoAreaTest, EqualTimesMakeTheFirstInSelectionOrderBold)
 {
-    RunRef const early = makeRun({70.0}, {}, 0);
-    RunRef const late = makeRun({70.0}, {}, 30);
-    state()->selectLaps({late->getLaps().at(0), early->getLaps().at(0)});
+    // The first lap in selection order lies at the higher address, so that the cards' own order
+    // would name the other one.
+    RunRef const one = makeRun({70.0});
+    RunRef const other = makeRun({70.0});
+    auto const [early, late] = higherAddressFirst(one->getLaps().at(0), other->getLaps().at(0));
+    late->getRun()->setStartTime(early->getRun()->getStartTime().addSecs(30 * 60));
+    state()->selectLaps({late, early});
     settle();
-    EXPECT_TRUE(bold(early->getLaps().at(0)));
-    EXPECT_FALSE(bold(late->getLaps().at(0)));
+    EXPECT_TRUE(bold(early));
+    EXPECT_FALSE(bold(late));
+
+    // The differences on a distance axis are taken to that same lap.
+    recordDistance({one, other});
+    CursorPosition position;
+    position.xUnit = unitOfType(Unit::TYPE_LENGTH);
+    position.rawValue = 500.0;
+    position.lapPositions.insert(early, DataPosition(30.0, 500.0));
+    position.lapPositions.insert(late, DataPosition(30.2, 500.0));
+    area->handleCursorPositionChanged(position);
+    EXPECT_EQ(delta(early), QStringLiteral("+0.000"));
+    EXPECT_EQ(delta(late), QStringLiteral("+0.200"));
 }
 
 TEST_F(LapInfoAreaTest, ABurstOfChangesCostsOneRebuild)
