@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellwick::test {
@@ -92,6 +93,39 @@ QList<qint64> CircuitSession::lapTimesMs() const
     for (int i = 1; i < beaconMarkers.size(); ++i)
         times.append(qint64(std::llround((beaconMarkers.at(i) - beaconMarkers.at(i - 1)) * 1000.0)));
     return times;
+}
+
+double CircuitSession::timeAt(double distance) const
+{
+    auto const after = std::lower_bound(motion.cbegin(), motion.cend(), distance,
+                                         [](QPointF const& sample, double d) { return sample.y() < d; });
+    if (after == motion.cbegin() || after == motion.cend())
+        return std::nan("");
+    QPointF const before = *(after - 1);
+    return before.x() + (after->x() - before.x()) * (distance - before.y()) / (after->y() - before.y());
+}
+
+double CircuitSession::circuitLength()
+{
+    return pellwick::test::circuitLength();
+}
+
+double CircuitSession::distanceOf(Location2D const& location)
+{
+    QPointF const p((location.longitude - LONGITUDE) * M_PI / 180.0 * EARTH * std::cos(LATITUDE * M_PI / 180.0),
+                    (location.latitude - LATITUDE) * M_PI / 180.0 * EARTH);
+    auto const gap = [&](double s) {
+        QPointF const d = positionAt(s) - p;
+        return d.x() * d.x() + d.y() * d.y();
+    };
+    // Metre by metre round the circuit, then to the millimetre about the nearest.
+    double best = 0.0;
+    for (double s = 0.0; s < pellwick::test::circuitLength(); s += 1.0)
+        best = gap(s) < gap(best) ? s : best;
+    double const coarse = best;
+    for (double s = coarse - 1.0; s <= coarse + 1.0; s += 0.001)
+        best = gap(s) < gap(best) ? s : best;
+    return std::fmod(best + pellwick::test::circuitLength(), pellwick::test::circuitLength());
 }
 
 qint64 millisecondsOf(QString const& text)
@@ -296,6 +330,7 @@ CircuitSession JourneyTest::writeCircuitExport(QString const& fileName, int laps
         QPointF const p = positionAt(s);
         double const latitude = LATITUDE + p.y() / EARTH * 180.0 / M_PI;
         double const longitude = LONGITUDE + p.x() / (EARTH * std::cos(LATITUDE * M_PI / 180.0)) * 180.0 / M_PI;
+        session.motion.append(QPointF(t, s));
         rows += quoted({QString::number(t, 'f', 3), QString::number(s + 400.0, 'f', 1), QString::number(v * 3.6, 'f', 2),
                         QString::number(latitude, 'f', 8), QString::number(longitude, 'f', 8),
                         QString::number(int(3000 + v * 180)), QString::number(88.0 + std::sin(t / 60.0), 'f', 1)});
@@ -446,6 +481,8 @@ int JourneyTest::startProgram(QList<Step> const& beforeMainWindow, std::function
 #include "widgets/ListViews.h"
 
 #include "model/entities/TrackReceiver.h"
+#include "model/values/Units.h"
+#include "model/views/DataView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -561,7 +598,7 @@ void SessionJourneyTest::selectLapRows(RunRef const& run, QList<int> const& rows
     passed(mainWindow(), QStringLiteral("laps-selected"));
 }
 
-QStringList SessionJourneyTest::splitTrack(QString const& layoutName)
+QStringList SessionJourneyTest::splitTrack(QString const& layoutName, QList<double>* clicked)
 {
     QStringList splitRows;
     walk([&] { mainWindow()->form()->actionTracks->trigger(); },
@@ -590,8 +627,14 @@ QStringList SessionJourneyTest::splitTrack(QString const& layoutName)
                     ASSERT_NE(axis, nullptr);
                     QCPRange const shownRange = axis->range();
                     int const y = (plot->getSelectionTop() + plot->getSelectionBottom()) / 2;
+                    ASSERT_TRUE(dialog->lapTrace()->getSpeedView());
+                    Unit const* const unit = dialog->lapTrace()->getSpeedView()->getDisplayXUnit();
+                    Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
                     for (double share : {0.33, 0.66}) {
-                        clickOnPlot(plot, QPoint(int(axis->coordToPixel(shownRange.lower + share * shownRange.size())), y));
+                        int const x = int(axis->coordToPixel(shownRange.lower + share * shownRange.size()));
+                        clickOnPlot(plot, QPoint(x, y));
+                        if (clicked)
+                            clicked->append(unit ? unit->convertTo(metres, axis->pixelToCoord(x)) : axis->pixelToCoord(x));
                         QCoreApplication::processEvents();
                     }
                     QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include "windows/main/MainDockingWindow.h"
 
 #include "cloud/sync/QjStore.h"
+#include "model/values/Location2D.h"
 #include "model/values/Measurement.h"
 
 #include "TestSupport.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,17 @@ struct CircuitSession
 {
     QString path;
     QList<double> beaconMarkers; // s, as written (three decimals)
+    // Every sample written: time (s) and metres past the line (negative before the first pass).
+    // Between two samples the export moves at the earlier sample's speed.
+    QVector<QPointF> motion;
     // Lap times (ms) of the complete laps between the first and the last marker.
     QList<qint64> lapTimesMs() const;
+    // The time (s) at which the export is `distance` metres past the line.
+    double timeAt(double distance) const;
+    // The circuit's length (m), and the metres past the line (0 to the length) of the point of
+    // the circuit nearest the location.
+    static double circuitLength();
+    static double distanceOf(Location2D const& location);
 };
 
 class JourneyTest : public ::testing::Test
@@ -178,7 +189,8 @@ protected:
     void selectLapRows(RunRef const& run, QList<int> const& rows);
     // Tracks: the layout's start/finish timed by the GPS receiver, two split points clicked on the
     // Set Splits dialog's speed plot, all sessions recalculated; the rows of the dialog's list.
-    QStringList splitTrack(QString const& layoutName);
+    // `clicked`: where the clicks fell on the plot's distance axis, in metres.
+    QStringList splitTrack(QString const& layoutName, QList<double>* clicked = nullptr);
     // The Split Times view: the rows of its first session, "lap | time | sector | ...", once it
     // has them all.
     QStringList splitTimesRows();

@@ -31,6 +31,7 @@
 #include "state/GlobalState.h"
 
 #include "model/entities/Run.h"
+#include "model/entities/TrackLayout.h"
 #include "model/entities/TrackReceiver.h"
 
 #include "QStringPrinter.h"
@@ -48,6 +49,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace pellwick::test;
 
@@ -90,7 +94,7 @@ TEST_F(FileToSectors, ARacerWhoRejectsTheAgreementGetsNoWindowAndIsAskedAgainNex
     EXPECT_TRUE(QDir::current().entryList({QStringLiteral("*.jyxdb")}).isEmpty()) << "no store was opened";
 }
 
-TEST_F(FileToSectors, AFirstStartThenAnExportBecomesLapsThenSectorsThatAddUpToEachLap)
+TEST_F(FileToSectors, AFirstStartThenAnExportBecomesLapsThenSectorsAsTheExportDroveThem)
 {
     int const laps = 8;
     CircuitSession const session = writeCircuitExport(QStringLiteral("RSV4_Circuit de Test_a_0042.csv"), laps);
@@ -141,11 +145,39 @@ void FileToSectors::fromSampleToSectors(CircuitSession const& session, int laps)
 
     // Tracks: the session's layout timed by GPS, a start/finish line and two splits clicked on the
     // speed plot, all sessions recalculated.
-    QStringList const splitRows = splitTrack(QStringLiteral("Circuit de Test"));
+    QList<double> clicked;
+    QStringList const splitRows = splitTrack(QStringLiteral("Circuit de Test"), &clicked);
     EXPECT_EQ(splitRows.size(), 4) << splitRows.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(clicked.size(), 2);
 
-    // Split Times: three sectors per lap, each lap's sectors add up to its time; the laps are the
-    // file's laps, timed now at the clicked line a few metres past the beacon.
+    // One sample: the export's longest travel between two samples, and its sampling period.
+    double sampleMetres = 0.0;
+    for (int i = 1; i < session.motion.size(); ++i)
+        sampleMetres = std::max(sampleMetres, session.motion.at(i).y() - session.motion.at(i - 1).y());
+    double const sampleMs = 100.0;
+    // The layout's lines, in metres past the beacon: the start/finish line at the beacon, and the
+    // split lines where the clicks fell on the shown lap (metres past its start/finish line).
+    LocationList const points = run->getTrackLayout()->getSplitPoints();
+    ASSERT_EQ(points.size(), 3);
+    double const length = CircuitSession::circuitLength();
+    QList<double> lines{std::remainder(CircuitSession::distanceOf(points.at(0)), length)};
+    EXPECT_NEAR(lines.first(), 0.0, sampleMetres);
+    for (int i = 1; i < points.size(); ++i) {
+        double const past = std::fmod(CircuitSession::distanceOf(points.at(i)) - lines.first() + length, length);
+        EXPECT_NEAR(past, clicked.at(i - 1), sampleMetres) << "split " << i;
+        lines.append(lines.first() + past);
+    }
+    lines.append(lines.first() + length);
+    // Lap n's sectors from the export's own motion: from its n-th pass of the start/finish line
+    // to the split lines and the next pass.
+    auto const expectedMs = [&](int lap, int sector) {
+        double const from = lines.at(sector == 0 ? 0 : sector - 1);
+        double const to = lines.at(sector == 0 ? 3 : sector);
+        return 1000.0 * (session.timeAt((lap - 1) * length + to) - session.timeAt((lap - 1) * length + from));
+    };
+
+    // Split Times: the file's laps, each with its time and three sectors as the export drove
+    // them; the theoretical best is the sum of the best sectors.
     window->form()->actionSplit_Times->trigger();
     // The view stacks the sessions that have selected laps: the sample's and the export's.
     RunSplitTimeAnalysisWidget* shownRun = nullptr;
@@ -169,34 +201,36 @@ void FileToSectors::fromSampleToSectors(CircuitSession const& session, int laps)
     }
     SCOPED_TRACE(shownRows.join(QLatin1Char('\n')).toStdString());
     ASSERT_EQ(table->columnCount(), 4) << "the lap time and three sectors";
+    auto const cellMs = [&](int row, int column) {
+        return table->item(row, column) ? millisecondsOf(table->item(row, column)->text()) : -1;
+    };
     QStringList rowNames;
-    int lapRows = 0;
+    QList<int> lapsShown;
+    QVector<qint64> bestSectors(4, -1);
+    int theoretical = -1;
     for (int row = 0; row < table->rowCount(); ++row) {
-        QString const name = table->verticalHeaderItem(row) ? table->verticalHeaderItem(row)->text() : QString();
+        QString const name = table->verticalHeaderItem(row) ? table->verticalHeaderItem(row)->text().trimmed() : QString();
         rowNames.append(name);
-        QTableWidgetItem* const lapItem = table->item(row, 0);
-        qint64 const lap = lapItem ? millisecondsOf(lapItem->text()) : -1;
-        if (lap < 0)
+        if (name.contains(QStringLiteral("Theoretical"), Qt::CaseInsensitive))
+            theoretical = row;
+        bool numbered = false;
+        int const lap = name.toInt(&numbered);
+        if (!numbered || lap < 1 || lap > laps)
             continue;
-        qint64 sum = 0;
-        bool complete = true;
-        for (int column = 1; column < 4; ++column) {
-            qint64 const sector = table->item(row, column) ? millisecondsOf(table->item(row, column)->text()) : -1;
-            complete = complete && sector > 0;
-            sum += sector;
-        }
-        if (!complete)
-            continue;
-        // Each cell is rounded to the millisecond on its own.
-        EXPECT_NEAR(double(sum), double(lap), 2.0) << name.toStdString();
-        if (name.trimmed().toInt() >= 1 && name.trimmed().toInt() <= laps) {
-            ++lapRows;
-            EXPECT_NEAR(double(lap), double(fileLaps.at(name.trimmed().toInt() - 1)), 100.0) << name.toStdString();
+        lapsShown.append(lap);
+        for (int column = 0; column < 4; ++column) {
+            qint64 const shown = cellMs(row, column);
+            EXPECT_NEAR(double(shown), expectedMs(lap, column), sampleMs) << "lap " << lap << ", column " << column;
+            if (column > 0 && shown > 0 && (bestSectors[column] < 0 || shown < bestSectors[column]))
+                bestSectors[column] = shown;
         }
     }
-    EXPECT_GE(lapRows, laps - 1) << rowNames.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(rowNames.join(QLatin1Char('|')).contains(QStringLiteral("Theoretical"), Qt::CaseInsensitive))
-        << rowNames.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lapsShown.size(), laps) << rowNames.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(theoretical, 0) << rowNames.join(QStringLiteral(" | ")).toStdString();
+    // Each cell is rounded to the millisecond on its own.
+    EXPECT_NEAR(double(cellMs(theoretical, 0)), double(bestSectors[1] + bestSectors[2] + bestSectors[3]), 2.0);
+    for (int column = 1; column < 4; ++column)
+        EXPECT_EQ(cellMs(theoretical, column), bestSectors[column]) << "column " << column;
     EXPECT_TRUE(rowNames.join(QLatin1Char('|')).contains(QStringLiteral("Rolling"), Qt::CaseInsensitive))
         << rowNames.join(QStringLiteral(" | ")).toStdString();
 }
