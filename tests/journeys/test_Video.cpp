@@ -2,8 +2,8 @@
 // dialog (a step, a click on the data plot, OK), the dock showing each selected lap's frame at its
 // start, and the same frames after the program was closed and started again.
 //
-// The clip shows its frame number: every picture is a flat grey of the frame number's level
-// (modulo 256), so the frame on screen is read from one pixel.
+// The clip shows its frame number in greys (its low byte in the middle, its high byte in a band
+// at the top), so the frame on screen is read from two pixels of the painted player.
 
 #include "support_Journey.h"
 
@@ -57,20 +57,19 @@ double readoutSeconds(QString const& text)
     return ok ? minutes * 60 + seconds : std::nan("");
 }
 
-// The frame level on screen at the middle of the player's picture; -1 without a picture.
-int levelShownBy(LapVideoWidget* player)
+// The number of the frame the player shows, read from what it paints; -1 without a picture.
+int frameShownBy(LapVideoWidget* player)
 {
-    QImage const picture = player->renderer()->picture();
-    if (picture.isNull())
+    VideoFrameWidget* const renderer = player->renderer();
+    if (!renderer || renderer->picture().isNull())
         return -1;
-    return qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
-}
-
-// Frame levels differ by at most `frames`, modulo 256.
-bool levelNearFrame(int shown, int frame, int frames)
-{
-    int const difference = ((shown - frame) % 256 + 256) % 256;
-    return difference <= frames || 256 - difference <= frames;
+    QImage const painted = renderer->grab().toImage();
+    QRect const video = renderer->videoRect();
+    qreal const ratio = painted.devicePixelRatio();
+    int const x = int((video.left() + video.width() / 2) * ratio);
+    int const high = qRed(painted.pixel(x, int((video.top() + video.height() / 16) * ratio)));
+    int const low = qRed(painted.pixel(x, int((video.top() + video.height() / 2) * ratio)));
+    return high * 256 + low;
 }
 
 TEST_F(VideoJourney, AClipAlignedInTheDialogShowsEachLapsStartAndKeepsItAfterARestart)
@@ -162,21 +161,21 @@ TEST_F(VideoJourney, AClipAlignedInTheDialogShowsEachLapsStartAndKeepsItAfterARe
     QList<int> frames;
     for (int i = 0; i < laps; ++i)
         frames.append(int(std::lround((session.beaconMarkers.at(i) + offset) * CLIP_FRAMES_PER_SECOND)));
-    // The levels shown by lap number (the number on each player's label).
+    // The frames shown by lap number (the number on each player's label).
     auto framesShown = [&](VideoWidget* dock, QString const& when) {
-        QMap<int, int> levels;
+        QMap<int, int> shownFrames;
         bool const ready = waitUntil([&] {
-            levels.clear();
+            shownFrames.clear();
             for (LapVideoWidget* player : dock->players()) {
                 if (player->form()->stackedWidget->currentWidget() != player->form()->pageVideo
                     || player->player()->isSeeking())
                     return false;
-                levels.insert(player->form()->labelLapNumber->text().toInt(), levelShownBy(player));
+                shownFrames.insert(player->form()->labelLapNumber->text().toInt(), frameShownBy(player));
             }
-            if (levels.keys() != QList<int>{1, 2, 3})
+            if (shownFrames.keys() != QList<int>{1, 2, 3})
                 return false;
             for (int i = 0; i < laps; ++i) {
-                if (!levelNearFrame(levels.value(i + 1), frames.at(i), 2))
+                if (std::abs(shownFrames.value(i + 1) - frames.at(i)) > 2)
                     return false;
             }
             return true;
@@ -184,13 +183,13 @@ TEST_F(VideoJourney, AClipAlignedInTheDialogShowsEachLapsStartAndKeepsItAfterARe
         passed(m_window.get(), when);
         QStringList expected;
         for (int frame : frames)
-            expected.append(QString::number(frame % 256));
+            expected.append(QString::number(frame));
         QStringList shown;
-        for (auto level = levels.constBegin(); level != levels.constEnd(); ++level)
-            shown.append(QStringLiteral("%1: %2").arg(level.key()).arg(level.value()));
-        EXPECT_TRUE(ready) << when.toStdString() << ": levels " << shown.join(QLatin1Char(' ')).toStdString()
+        for (auto shownFrame = shownFrames.constBegin(); shownFrame != shownFrames.constEnd(); ++shownFrame)
+            shown.append(QStringLiteral("%1: %2").arg(shownFrame.key()).arg(shownFrame.value()));
+        EXPECT_TRUE(ready) << when.toStdString() << ": frames " << shown.join(QLatin1Char(' ')).toStdString()
                            << ", the laps' starts " << expected.join(QLatin1Char(' ')).toStdString();
-        return levels;
+        return shownFrames;
     };
     QMap<int, int> const aligned = framesShown(dock, QStringLiteral("dock-aligned"));
     ASSERT_EQ(aligned.size(), laps);

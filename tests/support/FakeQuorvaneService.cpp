@@ -206,11 +206,26 @@ void FakeQuorvaneService::serveUploads()
     handleApi("PUT", QStringLiteral("layouts/*"), put(QStringLiteral("layout")));
     handleApi("POST", QStringLiteral("vehicles"), post(QStringLiteral("vehicle")));
     handleApi("PUT", QStringLiteral("vehicles/*"), put(QStringLiteral("vehicle")));
-    handleApi("POST", QStringLiteral("invitations"), [this](Request const& request) {
-        QMap<QString, QJsonObject>& invitations = m_records[QStringLiteral("invitation")];
-        invitations.insert(QString::number(invitations.size()), QJsonDocument::fromJson(request.body).object());
-        return Response{201, request.body, "Content-Type: application/json\r\n"};
-    });
+    handleApi("POST", QStringLiteral("invitations"), [this](Request const& request) { return postInvitation(request); });
+}
+
+LoopbackHttpsServer::Response FakeQuorvaneService::postInvitation(Request const& request)
+{
+    QJsonObject const invitation = QJsonDocument::fromJson(request.body).object();
+    auto text = [&invitation](char const* key) { return invitation.value(QLatin1String(key)).toString(); };
+    if (text("recipientSpec").trimmed().isEmpty())
+        return Response{400, "{\"message\":\"The invitation has no recipient.\"}"};
+    QString const recipientType = text("recipientType").toLower();
+    if (recipientType != QLatin1String("user") && recipientType != QLatin1String("team"))
+        return Response{400, "{\"message\":\"Unknown recipient type.\"}"};
+    if (text("targetType").toLower() != QLatin1String("session"))
+        return Response{400, "{\"message\":\"Only sessions can be shared.\"}"};
+    QJsonObject const session = m_records.value(QStringLiteral("session")).value(text("targetSpec"));
+    if (session.isEmpty() || session.value(QStringLiteral("deleted")).toBool())
+        return Response{404, "{\"message\":\"No such session.\"}"};
+    QMap<QString, QJsonObject>& invitations = m_records[QStringLiteral("invitation")];
+    invitations.insert(QString::number(invitations.size()), invitation);
+    return Response{201, request.body, "Content-Type: application/json\r\n"};
 }
 
 LoopbackHttpsServer::Response FakeQuorvaneService::putOrHoldRecord(QString const& kind, Request const& request)
@@ -259,12 +274,23 @@ LoopbackHttpsServer::Response FakeQuorvaneService::putRecord(QString const& kind
     auto const held = m_records.value(kind).constFind(id);
     if (held == m_records.value(kind).constEnd())
         return Response{404, "{\"message\":\"No such record.\"}"};
+    if (held->value(QStringLiteral("deleted")).toBool())
+        return Response{412, "{\"message\":\"The record was deleted in the meantime.\"}"};
     if (record.value(QStringLiteral("rowVersion")).toString() != held->value(QStringLiteral("rowVersion")).toString())
         return Response{412, "{\"message\":\"The record was changed in the meantime.\"}"};
     return keepRecord(kind, record);
 }
 
-QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState) const
+void FakeQuorvaneService::deleteRecord(QString const& kind, QString const& id)
+{
+    auto const held = m_records[kind].find(id);
+    if (held == m_records[kind].end() || held->value(QStringLiteral("deleted")).toBool())
+        return;
+    held->insert(QStringLiteral("deleted"), true);
+    held->insert(QStringLiteral("rowVersion"), QStringLiteral("row-%1").arg(held->value(QStringLiteral("rowVersion")).toString()));
+}
+
+QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState)
 {
     QJsonObject const state = QJsonDocument::fromJson(clientState).object();
     QJsonArray diffs;
@@ -274,8 +300,15 @@ QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState)
             QJsonObject const object = value.toObject();
             QString const id = object.value(QStringLiteral("id")).toString();
             QJsonObject diff{{QStringLiteral("type"), kind}, {QStringLiteral("id"), id}};
+            bool const deletedHere = object.value(QStringLiteral("state")).toString() == QLatin1String("deleted");
             if (!held.contains(id)) {
-                diff.insert(QStringLiteral("op"), QStringLiteral("post"));
+                if (!deletedHere)
+                    diff.insert(QStringLiteral("op"), QStringLiteral("post"));
+            } else if (held.value(id).value(QStringLiteral("deleted")).toBool()) {
+                if (!deletedHere)
+                    diff.insert(QStringLiteral("op"), QStringLiteral("delete"));
+            } else if (deletedHere) {
+                deleteRecord(kind, id);
             } else if (object.value(QStringLiteral("rowVersion")).toString()
                        != held.value(id).value(QStringLiteral("rowVersion")).toString()) {
                 // The service's record wins over a client that does not have it.
@@ -294,7 +327,7 @@ QByteArray FakeQuorvaneService::answerClientState(QByteArray const& clientState)
             named.insert(value.toObject().value(QStringLiteral("id")).toString());
         for (QJsonObject const& record : held) {
             QString const id = record.value(QStringLiteral("id")).toString();
-            if (named.contains(id))
+            if (named.contains(id) || record.value(QStringLiteral("deleted")).toBool())
                 continue;
             diffs.append(QJsonObject{{QStringLiteral("op"), QStringLiteral("add")}, {QStringLiteral("type"), kind},
                                      {QStringLiteral("id"), id}, {QStringLiteral("entity"), record}});
@@ -359,14 +392,25 @@ LoopbackHttpsServer::Response FakeQuorvaneService::withFault(Request const& requ
 QString FakeQuorvaneService::storeEntityFile(QString const& entityId, int category, QByteArray const& data)
 {
     QString const id = Quorvane::generateObjectId();
-    QString const path = entityId + QLatin1Char('/') + id;
-    m_files.insert(id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ownerId"), QStringLiteral("owner")},
-                           {QStringLiteral("entityId"), entityId}, {QStringLiteral("typeCategoryId"), category},
-                           {QStringLiteral("size"), data.size()}, {QStringLiteral("storageFilePath"), path},
-                           {QStringLiteral("storageContainerName"), CONTAINER}, {QStringLiteral("rowVersion"), QStringLiteral("v0")}});
+    QString const path = QStringLiteral("Sessions/%1/%2").arg(entityId, id);
+    seedFile(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ownerId"), QStringLiteral("owner")},
+                 {QStringLiteral("entityId"), entityId}, {QStringLiteral("typeCategoryId"), category},
+                 {QStringLiteral("size"), data.size()}, {QStringLiteral("storageFilePath"), path},
+                 {QStringLiteral("storageContainerName"), CONTAINER}, {QStringLiteral("rowVersion"), QStringLiteral("v0")}},
+        data);
+    return id;
+}
+
+void FakeQuorvaneService::seedFile(QJsonObject const& record, QByteArray const& data)
+{
+    QString const path = record.value(QStringLiteral("storageFilePath")).toString();
     m_blobs.insert(path, data);
     m_blobSizes.insert(path, data.size());
-    return id;
+    // Seeded only as an upload would leave it: a record its own POST would take.
+    QString const refusal = fileRefusal(record);
+    if (!refusal.isEmpty())
+        qWarning("The fake cloud was seeded with a file it would refuse: %s", qPrintable(refusal));
+    m_files.insert(record.value(QStringLiteral("id")).toString(), record);
 }
 
 QString FakeQuorvaneService::storeSessionFile(QString const& sessionId, int category, int subCategory, QByteArray const& data)
@@ -374,14 +418,13 @@ QString FakeQuorvaneService::storeSessionFile(QString const& sessionId, int cate
     QString const id = Quorvane::generateObjectId();
     QString const path = QStringLiteral("Sessions/%1/%2").arg(sessionId, id);
     QString const now = Quorvane::formatDateTime(QDateTime::currentDateTimeUtc(), 0);
-    m_files.insert(id, QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ownerId"), QStringLiteral("owner")},
-                           {QStringLiteral("entityId"), sessionId}, {QStringLiteral("typeCategoryId"), category},
-                           {QStringLiteral("typeSubCategoryId"), subCategory}, {QStringLiteral("size"), data.size()},
-                           {QStringLiteral("storageFilePath"), path}, {QStringLiteral("storageContainerName"), CONTAINER},
-                           {QStringLiteral("createdOn"), now}, {QStringLiteral("updatedOn"), now},
-                           {QStringLiteral("type"), QStringLiteral("entityFile")}, {QStringLiteral("rowVersion"), QStringLiteral("v1")}});
-    m_blobs.insert(path, data);
-    m_blobSizes.insert(path, data.size());
+    seedFile(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("ownerId"), QStringLiteral("owner")},
+                 {QStringLiteral("entityId"), sessionId}, {QStringLiteral("typeCategoryId"), category},
+                 {QStringLiteral("typeSubCategoryId"), subCategory}, {QStringLiteral("size"), data.size()},
+                 {QStringLiteral("storageFilePath"), path}, {QStringLiteral("storageContainerName"), CONTAINER},
+                 {QStringLiteral("createdOn"), now}, {QStringLiteral("updatedOn"), now},
+                 {QStringLiteral("type"), QStringLiteral("entityFile")}, {QStringLiteral("rowVersion"), QStringLiteral("v1")}},
+        data);
     return id;
 }
 
@@ -522,21 +565,29 @@ void FakeQuorvaneService::serveEntityFiles()
     });
 }
 
+QString FakeQuorvaneService::fileRefusal(QJsonObject const& record) const
+{
+    QString const path = record.value(QStringLiteral("storageFilePath")).toString();
+    if (record.value(QStringLiteral("id")).toString().isEmpty() || !m_blobs.contains(path))
+        return QStringLiteral("The file's blob has not been written.");
+    // The record must describe its blob: its size, and a path in the folder of its entity.
+    QString const entityId = record.value(QStringLiteral("entityId")).toString();
+    if (record.value(QStringLiteral("size")).toVariant().toLongLong() != m_blobSizes.value(path, m_blobs.value(path).size()))
+        return QStringLiteral("The size is not the size of the blob.");
+    if (entityId.isEmpty() || !path.startsWith(QStringLiteral("Sessions/%1/").arg(entityId)))
+        return QStringLiteral("The blob is not in the folder of the entity.");
+    return QString();
+}
+
 LoopbackHttpsServer::Response FakeQuorvaneService::postEntityFile(Request const& request)
 {
     QJsonObject record = QJsonDocument::fromJson(request.body).object();
     QString const id = record.value(QStringLiteral("id")).toString();
-    QString const path = record.value(QStringLiteral("storageFilePath")).toString();
-    if (id.isEmpty() || !m_blobs.contains(path))
-        return Response(400, "{\"message\":\"The file's blob has not been written.\"}");
+    QString const refusal = fileRefusal(record);
+    if (!refusal.isEmpty())
+        return Response(400, QJsonDocument(QJsonObject{{QStringLiteral("message"), refusal}}).toJson(QJsonDocument::Compact));
     if (m_files.contains(id))
         return Response(409, "{\"message\":\"A file with this id exists already.\"}");
-    // The record must describe its blob: its size, and a path in the folder of its entity.
-    QString const entityId = record.value(QStringLiteral("entityId")).toString();
-    if (record.value(QStringLiteral("size")).toVariant().toLongLong() != m_blobSizes.value(path, m_blobs.value(path).size()))
-        return Response(400, "{\"message\":\"The size is not the size of the blob.\"}");
-    if (entityId.isEmpty() || !path.startsWith(QStringLiteral("Sessions/%1/").arg(entityId)))
-        return Response(400, "{\"message\":\"The blob is not in the folder of the entity.\"}");
     record.insert(QStringLiteral("rowVersion"), QStringLiteral("v%1").arg(m_server.log().size()));
     m_files.insert(id, record);
     return Response(201, QJsonDocument(record).toJson(QJsonDocument::Compact), "Content-Type: application/json\r\n");
@@ -552,7 +603,8 @@ QList<LoopbackHttpsServer::Request> FakeQuorvaneService::apiRequests(QByteArray 
     return matching;
 }
 
-QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& packets)
+QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& packets,
+    std::function<bool()> const& nextPacketWhen)
 {
     // The browser runs on a thread of its own: the server it calls answers from this thread's
     // event loop, which runs meanwhile.
@@ -565,8 +617,16 @@ QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& p
             for (int i = 0; i < packets.size(); ++i) {
                 socket.write(packets.at(i));
                 socket.waitForBytesWritten(5000);
-                if (i + 1 < packets.size())
+                if (i + 1 >= packets.size())
+                    break;
+                if (!nextPacketWhen) {
                     QThread::msleep(50);
+                    continue;
+                }
+                QElapsedTimer gate;
+                gate.start();
+                while (!nextPacketWhen() && gate.elapsed() < 5000)
+                    QThread::msleep(2);
             }
             QElapsedTimer waited;
             waited.start();
@@ -584,13 +644,14 @@ QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& p
     return answer;
 }
 
-QByteArray FakeQuorvaneService::callLoopback(QUrl const& url, int splitAt, QByteArray const& method)
+QByteArray FakeQuorvaneService::callLoopback(QUrl const& url, int splitAt, QByteArray const& method,
+    std::function<bool()> const& nextPacketWhen)
 {
     QByteArray const line
         = method + ' ' + url.path(QUrl::FullyEncoded).toLatin1() + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toLatin1() : QByteArray())
         + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\n\r\n";
     if (splitAt > 0 && splitAt < line.size())
-        return sendRaw(quint16(url.port()), {line.left(splitAt), line.mid(splitAt)});
+        return sendRaw(quint16(url.port()), {line.left(splitAt), line.mid(splitAt)}, nextPacketWhen);
     return sendRaw(quint16(url.port()), {line});
 }
 

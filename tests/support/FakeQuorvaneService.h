@@ -59,6 +59,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace pellwick::test {
 
 class FakeQuorvaneService
@@ -83,9 +85,13 @@ public:
     QUrl authorize(QUrl const& authorizeUrl, QString const& code = QStringLiteral("abc"));
     // Sends "GET <path and query of url> HTTP/1.1" to the loopback address and port of the URL,
     // split after splitAt bytes into two packets when splitAt > 0; the answer, or empty.
-    static QByteArray callLoopback(QUrl const& url, int splitAt = 0, QByteArray const& method = "GET");
+    static QByteArray callLoopback(QUrl const& url, int splitAt = 0, QByteArray const& method = "GET",
+        std::function<bool()> const& nextPacketWhen = {});
     // Sends raw bytes to the port of 127.0.0.1 and returns what comes back before it closes.
-    static QByteArray sendRaw(quint16 port, QList<QByteArray> const& packets);
+    // Each packet after the first goes when nextPacketWhen (asked on the sending thread) holds,
+    // e.g. once the server has read the one before; without it, 50 ms after the one before.
+    static QByteArray sendRaw(quint16 port, QList<QByteArray> const& packets,
+        std::function<bool()> const& nextPacketWhen = {});
 
     void acceptRefreshToken(QString const& token) { m_refreshTokens.insert(token); }
     void acceptIdToken(QString const& token) { m_idTokens.insert(token); }
@@ -105,7 +111,9 @@ public:
     static QMap<QString, QString> formFields(QByteArray const& body);
 
     // A stored file of an entity: its record (with "id", "entityId", "typeCategoryId", "size",
-    // "storageFilePath" and "storageContainerName") and its blob. Returns the file's id.
+    // "storageFilePath" "Sessions/<entityId>/<file id>" and "storageContainerName") and its blob,
+    // with row version "v0". Returns the file's id. Files are seeded only as the POST of
+    // "entityFiles" would take them (a warning otherwise).
     QString storeEntityFile(QString const& entityId, int category, QByteArray const& data);
     // The bytes of a stored blob by its path in the container; empty when there is none.
     QByteArray blob(QString const& storageFilePath) const { return m_blobs.value(storageFilePath); }
@@ -133,8 +141,13 @@ public:
     // Refused as the service refuses them: a record without "id" (400); a POST of an id held
     // already (409); a layout POSTed below another track than its "trackId" (400), or a POST
     // below "tracks/<id>" other than "layouts" (404); a PUT whose path names another id than the
-    // record's (400), of an id not held (404), or whose "rowVersion" is not the held one (412).
+    // record's (400), of an id not held (404), of a deleted record or whose "rowVersion" is not
+    // the held one (412). An invitation needs a "recipientSpec", a "recipientType" "user" or
+    // "team" (400) and a "targetType" "session" (400) naming a session held and not deleted (404).
     QMap<QString, QJsonObject> records(QString const& kind) const { return m_records.value(kind); }
+    // Deletes a held record as the service does, keeping it as a tombstone: "deleted" true and a
+    // new row version. A client state that calls a held record "deleted" deletes it so too.
+    void deleteRecord(QString const& kind, QString const& id);
     // Puts a record of the kind in the service as it is (with its "rowVersion"), as one seeded
     // there or changed by another client; it replaces a record with the same "id".
     void holdRecord(QString const& kind, QJsonObject const& record)
@@ -147,13 +160,15 @@ public:
     int heldUpdates() const { return m_heldUpdate.isEmpty() ? 0 : 1; }
     void releaseUpdate();
     // When set, "synchro" answers from the client state sent instead of syncAnswer: a "post" diff
-    // for every session, track, layout and vehicle the service does not hold; for one it holds,
-    // an "update" diff with the held record when the state names another row version (or none),
+    // for every session, track, layout and vehicle the service does not hold (and the client has
+    // not deleted); a "delete" diff for one deleted here that the client still has; for one it
+    // holds, an "update" diff with the held record when the state names another row version (or none),
     // else a "patch" diff when the state calls it "modified".
     bool answerFromClientState = false;
     // With answerFromClientState, also what a client that has not got it yet is sent (another
     // computer of the user): an "add" diff with the held record for every session, track, layout
-    // and vehicle the state does not name, each session followed by its files.
+    // and vehicle the state does not name (tombstones left out), each session followed by its
+    // files.
     bool addWhatTheClientLacks = false;
     // Every answer of the server waits this long (a service far away).
     int answerDelayMs = 0;
@@ -201,9 +216,13 @@ private:
     Response putRecord(QString const& kind, Request const& request);
     Response keepRecord(QString const& kind, QJsonObject record);
     Response postEntityFile(Request const& request);
+    // Why the POST of "entityFiles" refuses the record; empty when it takes it.
+    QString fileRefusal(QJsonObject const& record) const;
+    void seedFile(QJsonObject const& record, QByteArray const& data);
+    Response postInvitation(Request const& request);
     // putRecord, or a held answer while holdNextUpdate is set.
     Response putOrHoldRecord(QString const& kind, Request const& request);
-    QByteArray answerClientState(QByteArray const& clientState) const;
+    QByteArray answerClientState(QByteArray const& clientState);
 
     LoopbackHttpsServer m_server;
     QHash<QString, Grant> m_grants;

@@ -280,11 +280,15 @@ private:
             }
         };
         switch (m_spec.picture) {
-        case ClipSpec::Picture::FrameNumber:
-            for (int y = 0; y < frame->height; ++y)
-                std::memset(frame->data[0] + y * frame->linesize[0], int(number & 0xFF), size_t(frame->width));
+        case ClipSpec::Picture::FrameNumber: {
+            int const highBand = frame->height / 8;
+            for (int y = 0; y < frame->height; ++y) {
+                int const level = int(y < highBand ? (number >> 8) & 0xFF : number & 0xFF);
+                std::memset(frame->data[0] + y * frame->linesize[0], level, size_t(frame->width));
+            }
             fillChroma(128, 128);
             return;
+        }
         case ClipSpec::Picture::Scene: {
             // Value noise on an 8-pixel grid, moving 6 pixels a frame, over a slow gradient, with
             // a fine grain that changes every frame (what a camera's sensor adds).

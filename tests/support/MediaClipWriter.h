@@ -5,8 +5,9 @@
 // cut short and files of random bytes.
 //
 // The player's clips show their frame number: every picture is a flat grey whose level (full
-// range, 0 to 255) is the frame's number modulo 256, encoded without loss, so a test reads which
-// frame is on screen from one pixel.
+// range, 0 to 255) is the frame's number modulo 256, but for its top eighth, whose level is the
+// number divided by 256, all encoded without loss; a test reads which frame is on screen from a
+// pixel in the middle (modulo 256) and one in the top band.
 
 #include <QSet>
 #include <QString>
@@ -45,7 +46,7 @@ struct ClipSpec
     enum class Picture {
         // Smooth moving gradients.
         Pattern,
-        // A flat grey of the frame number's level (see above); H.264 only, lossless.
+        // Greys of the frame number's levels (see above); H.264 only, lossless.
         FrameNumber,
         // A detailed scene panning sideways, for realistic decoding costs (benchmarks).
         Scene,

@@ -1,7 +1,7 @@
 // Two computers of one user against one fake cloud: each is a process of the headless driver
 // (the cloud client is a singleton) on a data folder of its own. The fake keeps the user's
-// sessions (those seeded here and those the clients upload) and answers a client state by row
-// version:
+// sessions (those seeded here and those the clients upload; a deleted one stays as a tombstone,
+// whose later updates it refuses) and answers a client state by row version:
 //   - a session the client does not describe: "add";
 //   - one the client describes and the service does not hold: "post" (the client uploads it);
 //   - one the client describes as deleted: the service deletes it too (no answer);
@@ -38,12 +38,6 @@ namespace {
 using pellwick::test::FakeQuorvaneService;
 using pellwick::test::LoopbackHttpsServer;
 
-struct ServedSession
-{
-    QJsonObject record; // with its "rowVersion"
-    bool deleted = false;
-};
-
 class SessionService
 {
 public:
@@ -68,20 +62,24 @@ public:
             record.laps.append(lap);
         }
         record.rowVersion = nextRowVersion();
-        m_sessions.insert(record.id, ServedSession{Quorvane::createJsonSession(record, false), false});
-        m_cloud.holdRecord(QStringLiteral("session"), m_sessions.value(record.id).record);
+        m_sessions.insert(record.id, Quorvane::createJsonSession(record, false));
+        m_cloud.holdRecord(QStringLiteral("session"), m_sessions.value(record.id));
         return record.id;
     }
 
     void rename(QString const& id, QString const& name)
     {
-        QJsonObject& record = m_sessions[id].record;
+        QJsonObject& record = m_sessions[id];
         record.insert(QStringLiteral("name"), name);
         record.insert(QStringLiteral("rowVersion"), nextRowVersion());
         m_cloud.holdRecord(QStringLiteral("session"), record);
     }
 
-    bool isDeleted(QString const& id) const { return m_sessions.value(id).deleted; }
+    // Deleted at the service: its tombstone is all that is left.
+    bool isDeleted(QString const& id) const
+    {
+        return m_cloud.records(QStringLiteral("session")).value(id).value(QStringLiteral("deleted")).toBool();
+    }
 
 private:
     QString nextRowVersion() { return QString::fromLatin1(QByteArray::number(++m_versions).toBase64()); }
@@ -89,7 +87,7 @@ private:
     static QString rowVersion(QJsonObject const& record) { return record.value(QStringLiteral("rowVersion")).toString(); }
 
     // The sessions the clients uploaded (the fake keeps them) join the served ones; an upload
-    // of a served session replaces its record.
+    // of a served session, or its deletion, replaces its record.
     void takeUploads()
     {
         QMap<QString, QJsonObject> const uploaded = m_cloud.records(QStringLiteral("session"));
@@ -97,7 +95,7 @@ private:
             QString& taken = m_takenUploads[it.key()];
             if (taken != rowVersion(it.value())) {
                 taken = rowVersion(it.value());
-                m_sessions[it.key()].record = it.value();
+                m_sessions[it.key()] = it.value();
             }
         }
     }
@@ -108,7 +106,7 @@ private:
         QJsonObject diff{{QStringLiteral("op"), op}, {QStringLiteral("type"), QStringLiteral("session")}, {QStringLiteral("id"), id}};
         bool const withEntity = op == QLatin1String("add") || op == QLatin1String("update");
         if (withEntity)
-            diff.insert(QStringLiteral("entity"), m_sessions.value(id).record);
+            diff.insert(QStringLiteral("entity"), m_sessions.value(id));
         diffs.append(diff);
         if (!withEntity)
             return;
@@ -134,26 +132,26 @@ private:
             if (served == m_sessions.end()) {
                 if (clientState != QLatin1String("deleted"))
                     appendDiffs(diffs, QStringLiteral("post"), id);
-            } else if (served->deleted) {
+            } else if (isDeleted(id)) {
                 if (clientState != QLatin1String("deleted"))
                     appendDiffs(diffs, QStringLiteral("delete"), id);
             } else if (clientState == QLatin1String("deleted")) {
-                served->deleted = true;
-            } else if (object.value(QStringLiteral("rowVersion")).toString() != rowVersion(served->record)) {
+                m_cloud.deleteRecord(QStringLiteral("session"), id);
+            } else if (object.value(QStringLiteral("rowVersion")).toString() != rowVersion(*served)) {
                 appendDiffs(diffs, QStringLiteral("update"), id);
             } else if (clientState == QLatin1String("modified")) {
                 appendDiffs(diffs, QStringLiteral("patch"), id);
             }
         }
         for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-            if (!it->deleted && !described.contains(it.key()))
+            if (!isDeleted(it.key()) && !described.contains(it.key()))
                 appendDiffs(diffs, QStringLiteral("add"), it.key());
         }
         return QJsonDocument(diffs).toJson(QJsonDocument::Compact);
     }
 
     FakeQuorvaneService& m_cloud;
-    QMap<QString, ServedSession> m_sessions;
+    QMap<QString, QJsonObject> m_sessions; // with their "rowVersion"
     QHash<QString, QString> m_takenUploads; // row version of the last upload taken, by id
     int m_versions = 0;
 };
@@ -408,47 +406,64 @@ TEST_F(TwoClientsTest, DeletionsRenamesAndAnEditDuringACycle)
     EXPECT_EQ(name(run(QStringLiteral("A"), {sync}), final), QStringLiteral("Final (official)"));
 }
 
-// Both computers change one session. B's update reaches the service after A's went through: the
-// service refuses it (412), B's user is told to sync again, and after B's next cycle both hold
-// the service's session.
+// Both computers change one session: B renames it, and B's update reaches the service after A's
+// rename, or A's deletion, went through. The service refuses it (412), B's user is told to sync
+// again, and after B's next cycle both hold the service's session, or neither holds it.
 TEST_F(TwoClientsTest, TheSecondOfTwoChangesToOneSessionIsRefusedAndThenTakesTheFirst)
 {
     SessionService service(m_cloud);
-    QString const heat = service.add(QStringLiteral("Heat 1"), 3);
     QString const sync = QStringLiteral("sync");
-    for (QString const& computer : {QStringLiteral("A"), QStringLiteral("B")})
-        EXPECT_EQ(steps(computer, {sync}).syncs, QStringList{QStringLiteral("sync 1")}) << computer.toStdString();
+    struct Case
+    {
+        char const* name;
+        QString change; // A's step, %1 the session
+        bool deleted;
+    };
+    for (Case const& c : {Case{"A renames", QStringLiteral("rename:%1:A's name"), false},
+             Case{"A deletes", QStringLiteral("remove:%1"), true}}) {
+        SCOPED_TRACE(c.name);
+        QString const heat = service.add(QStringLiteral("Heat 1"), 3);
+        for (QString const& computer : {QStringLiteral("A"), QStringLiteral("B")})
+            EXPECT_EQ(steps(computer, {sync}).syncs, QStringList{QStringLiteral("sync 1")}) << computer.toStdString();
 
-    // B's update waits at the service while A changes the session and syncs.
-    m_cloud.holdNextUpdate = true;
-    Pending const bChanges = begin(QStringLiteral("B"), {QStringLiteral("rename:%1:B's name").arg(heat), sync});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_cloud.heldUpdates() == 1; }, 120000));
-    Outcome const aChanges = steps(QStringLiteral("A"), {QStringLiteral("rename:%1:A's name").arg(heat), sync});
-    EXPECT_EQ(aChanges.syncs, QStringList{QStringLiteral("sync 1")});
-    EXPECT_EQ(name(aChanges, heat), QStringLiteral("A's name"));
+        // B's update waits at the service while A changes the session and syncs.
+        m_cloud.holdNextUpdate = true;
+        Pending const bChanges = begin(QStringLiteral("B"), {QStringLiteral("rename:%1:B's name").arg(heat), sync});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_cloud.heldUpdates() == 1; }, 120000));
+        Outcome const aChanges = steps(QStringLiteral("A"), {c.change.arg(heat), sync});
+        EXPECT_EQ(aChanges.syncs, QStringList{QStringLiteral("sync 1")});
+        EXPECT_EQ(removed(aChanges, heat), c.deleted);
+        EXPECT_EQ(service.isDeleted(heat), c.deleted);
 
-    m_cloud.releaseUpdate();
-    Outcome const refused = outcomeOf(bChanges);
-    EXPECT_EQ(refused.syncs, QStringList{QStringLiteral("sync 4 12")});
-    QJsonObject const kept = refused.runs.value(heat);
-    EXPECT_EQ(kept.value(QStringLiteral("name")).toString(), QStringLiteral("B's name"));
-    EXPECT_EQ(kept.value(QStringLiteral("dirtyFlag")).toInt(), 3);
-    EXPECT_EQ(kept.value(QStringLiteral("unsyncableReason")).toString(), QStringLiteral("Changed while syncing. Please sync again."));
-    EXPECT_EQ(kept.value(QStringLiteral("rowVersion")).toString(), QString());
-    EXPECT_EQ(m_cloud.records(QStringLiteral("session")).value(heat).value(QStringLiteral("name")).toString(),
-        QStringLiteral("A's name"));
+        m_cloud.releaseUpdate();
+        Outcome const refused = outcomeOf(bChanges);
+        EXPECT_EQ(refused.syncs, QStringList{QStringLiteral("sync 4 12")});
+        QJsonObject const kept = refused.runs.value(heat);
+        EXPECT_EQ(kept.value(QStringLiteral("name")).toString(), QStringLiteral("B's name"));
+        EXPECT_EQ(kept.value(QStringLiteral("dirtyFlag")).toInt(), 3);
+        EXPECT_EQ(kept.value(QStringLiteral("unsyncableReason")).toString(), QStringLiteral("Changed while syncing. Please sync again."));
+        EXPECT_EQ(kept.value(QStringLiteral("rowVersion")).toString(), QString());
+        EXPECT_EQ(m_cloud.records(QStringLiteral("session")).value(heat).value(QStringLiteral("name")).toString(),
+            c.deleted ? QStringLiteral("Heat 1") : QStringLiteral("A's name"));
 
-    // B's next cycle takes the service's session; both hold the same.
-    Outcome const b = run(QStringLiteral("B"), {sync});
-    Outcome const a = run(QStringLiteral("A"), {sync});
-    EXPECT_EQ(b.syncs, QStringList{QStringLiteral("sync 1")});
-    EXPECT_EQ(a.syncs, QStringList{QStringLiteral("sync 1")});
-    for (Outcome const* outcome : {&a, &b}) {
-        QJsonObject const session = outcome->runs.value(heat);
-        EXPECT_EQ(session.value(QStringLiteral("name")).toString(), QStringLiteral("A's name"));
-        EXPECT_EQ(session.value(QStringLiteral("dirtyFlag")).toInt(), 2);
-        EXPECT_EQ(session.value(QStringLiteral("laps")).toInt(), 3);
+        // B's next cycle takes the service's session; both hold the same.
+        Outcome const b = steps(QStringLiteral("B"), {sync});
+        Outcome const a = steps(QStringLiteral("A"), {sync});
+        EXPECT_EQ(b.syncs, QStringList{QStringLiteral("sync 1")});
+        EXPECT_EQ(a.syncs, QStringList{QStringLiteral("sync 1")});
+        EXPECT_EQ(service.isDeleted(heat), c.deleted);
+        for (Outcome const* outcome : {&a, &b}) {
+            QJsonObject const session = outcome->runs.value(heat);
+            EXPECT_EQ(session.value(QStringLiteral("removed")).toBool(), c.deleted);
+            if (c.deleted)
+                continue;
+            EXPECT_EQ(session.value(QStringLiteral("name")).toString(), QStringLiteral("A's name"));
+            EXPECT_EQ(session.value(QStringLiteral("dirtyFlag")).toInt(), 2);
+            EXPECT_EQ(session.value(QStringLiteral("laps")).toInt(), 3);
+        }
     }
+    finish(QStringLiteral("A"));
+    finish(QStringLiteral("B"));
 }
 
 TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)

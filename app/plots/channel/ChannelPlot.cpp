@@ -121,7 +121,8 @@ ChannelPlot::ChannelPlot(double minRange, double maxRange, bool keepVisibleWhenS
 
     requestTimer.setInterval(REQUEST_DELAY_MS);
     requestTimer.setSingleShot(true);
-    connect(&requestTimer, &QTimer::timeout, this, &ChannelPlot::requestData);
+    steadyClock.start();
+    connect(&requestTimer, &QTimer::timeout, this, &ChannelPlot::requestDataWhenDue);
 }
 
 ChannelPlot::~ChannelPlot() = default;
@@ -326,6 +327,16 @@ void ChannelPlot::addSamples(JyxGraph* graph, JyxReference<DataView> const& view
     graph->addData(xs, values, true);
 }
 
+void ChannelPlot::requestDataWhenDue()
+{
+    qint64 const waited = now() - lastRangeChange;
+    if (waited < REQUEST_DELAY_MS) {
+        requestTimer.start(int(REQUEST_DELAY_MS - waited));
+        return;
+    }
+    requestData();
+}
+
 void ChannelPlot::requestData()
 {
     if (cleared || !bottomAxis())
@@ -382,8 +393,8 @@ void ChannelPlot::setHorizontalRange(QCPRange const& range)
         bottom->setRange(range);
         refreshAxisLabels(bottom);
     }
-    requestTimer.stop();
-    requestTimer.start();
+    lastRangeChange = now();
+    requestTimer.start(REQUEST_DELAY_MS);
     updateCursors();
 }
 

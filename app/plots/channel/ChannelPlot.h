@@ -23,10 +23,13 @@
 
 #include <qcustomplot.h>
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 class JyxGraph;
 class JyxItemText;
@@ -57,8 +60,11 @@ public:
     ~ChannelPlot() override;
 
     QPointer<QCPAxisRect> getAxisRect() const { return axisRect; }
-    // Samples the series REQUEST_DELAY_MS after the last change of the horizontal range.
+    // Samples the series REQUEST_DELAY_MS after the last change of the horizontal range, as the
+    // clock tells (ms; the steady clock unless one is given): a timeout that comes sooner after
+    // the last change restarts the timer for the rest.
     QTimer* sampleRequestTimer() { return &requestTimer; }
+    void setClock(std::function<qint64()> clock) { this->clock = std::move(clock); }
     QCPAxis* bottomAxis() const;
     QCPAxis* leftAxis() const;
     QCPAxis* topAxis() const;
@@ -184,6 +190,8 @@ private:
     QString formatValue(double value, int axisPrecision) const;
     static QString seriesLabel(QString const& label, Unit const* unit);
     void setupLibraryAxes();
+    void requestDataWhenDue();
+    qint64 now() const { return clock ? clock() : steadyClock.elapsed(); }
 
     QPointer<QCPAxisRect> axisRect;
     // The laid-out box of the title, for hit tests, and the title and font it was laid out for.
@@ -213,4 +221,7 @@ private:
     bool movable;
     JyxReference<ValueFormatter> formatter;
     QTimer requestTimer;
+    std::function<qint64()> clock;
+    QElapsedTimer steadyClock;
+    qint64 lastRangeChange = 0;
 };

@@ -1065,6 +1065,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     QObject* progressReceiver, char const* progressMember) const
 {
     FileWithProgressReport file(fileName, progressReceiver, progressMember);
+    if (std::function<qint64()> clock = progressClock())
+        file.setProgressClock(std::move(clock));
     if (!file.open(QIODevice::ReadOnly))
         throw DataException(tr("I'm sorry. I could not open that file."));
     QTextCodec* const codec = getCodec();

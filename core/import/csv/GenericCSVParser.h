@@ -35,6 +35,7 @@
 #include <QTime>
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 class QIODevice;
@@ -210,5 +211,8 @@ protected:
     // made. The result is the same either way. The base: 1 under 4 MiB, else the processors up
     // to 8.
     virtual int dataChunks(qint64 dataBytes) const;
+    // The clock (ms, never going back) that times the progress reports of a parse; none: the
+    // steady clock. For tests, which move it themselves.
+    virtual std::function<qint64()> progressClock() const { return {}; }
 
 };

@@ -62,7 +62,7 @@ void AccountTest::SetUp()
         return LoopbackHttpsServer::Response{200, QJsonDocument(profile).toJson(QJsonDocument::Compact)};
     });
     cloud->handleApi("PUT", QStringLiteral("profile/*"),
-                     [](LoopbackHttpsServer::Request const& request) { return profileUpload(request); });
+                     [this](LoopbackHttpsServer::Request const& request) { return profileUpload(request); });
     cloud->acceptRefreshToken(REFRESH_TOKEN);
     client().setConfiguration(cloud->configuration());
     client().environment = Quorvane::Auth::ENVIRONMENT_PRODUCTION;
@@ -87,15 +87,21 @@ void AccountTest::TearDown()
 
 LoopbackHttpsServer::Response AccountTest::profileUpload(LoopbackHttpsServer::Request const& request)
 {
-    // The tokens the fake issues are the user's: only that user's profile may be written, and
-    // only under its own id.
+    // The tokens the fake issues are the user's: only that user's profile may be written, only
+    // under its own id, and only over the version the service holds (another computer may have
+    // written it since this one fetched it).
     QString const pathId = request.url.path().section(QLatin1Char('/'), -1);
     if (pathId != USER_ID)
         return LoopbackHttpsServer::Response{403, QByteArrayLiteral("{\"message\":\"Not your profile.\"}")};
     QJsonObject answer = QJsonDocument::fromJson(request.body).object();
     if (answer.value(QStringLiteral("id")).toString() != pathId)
         return LoopbackHttpsServer::Response{400, QByteArrayLiteral("{\"message\":\"The id is not the id of the path.\"}")};
+    if (answer.value(QStringLiteral("rowVersion")).toString() != profile.value(QStringLiteral("rowVersion")).toString())
+        return LoopbackHttpsServer::Response{412, QByteArrayLiteral("{\"message\":\"The profile was changed in the meantime.\"}")};
     answer.insert(QStringLiteral("rowVersion"), QStringLiteral("rv-uploaded"));
+    // What GET "profile" answers from now on: the fields written over the held ones.
+    for (auto field = answer.constBegin(); field != answer.constEnd(); ++field)
+        profile.insert(field.key(), field.value());
     return LoopbackHttpsServer::Response{200, QJsonDocument(answer).toJson(QJsonDocument::Compact)};
 }
 

@@ -71,9 +71,10 @@ protected:
     // The requests the fake answered since the mark.
     QList<QByteArray> requestsSince(int mark) const;
 
-    // The service's answer to a PUT of "profile/<id>": refused for another user (403) and for a
-    // body of another id (400); otherwise the profile with a new row version.
-    static LoopbackHttpsServer::Response profileUpload(LoopbackHttpsServer::Request const& request);
+    // The service's answer to a PUT of "profile/<id>": refused for another user (403), for a
+    // body of another id (400) and for a row version that is not the held profile's (412);
+    // otherwise the held profile takes the fields sent and a new row version, and is answered.
+    LoopbackHttpsServer::Response profileUpload(LoopbackHttpsServer::Request const& request);
 
     std::unique_ptr<FakeQuorvaneService> cloud;
     QJsonObject profile; // what GET "profile" answers

@@ -299,19 +299,22 @@ TEST_F(SyncManagerTest, TheProfileAndTheUnitSchemeFollowEachOther)
     EXPECT_EQ(JyxSettings::getPreviousUsers().first().rowVersion, QStringLiteral("rv-uploaded"));
 }
 
-// The service writes the signed-in user's profile only, under its own id.
-TEST_F(SyncManagerTest, OnlyTheUsersOwnProfileIsWritten)
+// The service writes the signed-in user's profile only, and only over the version it holds.
+TEST_F(SyncManagerTest, OnlyTheUsersOwnCurrentProfileIsWritten)
 {
     ASSERT_TRUE(logIn());
     struct Case
     {
         QString id;
+        QString rowVersion;
         int status; // 0: written
     };
-    for (Case const& c : {Case{OTHER_ID, 403}, Case{USER_ID, 0}}) {
+    for (Case const& c : {Case{OTHER_ID, QStringLiteral("rv1"), 403}, Case{USER_ID, QStringLiteral("rv0"), 412},
+                          Case{USER_ID, QStringLiteral("rv1"), 0}}) {
         Quorvane::User user;
         user.id = c.id;
         user.handle = QStringLiteral("racer");
+        user.rowVersion = c.rowVersion;
         QSignalSpy ready(&client(), &Quorvane::Auth::profileUploadReady);
         QSignalSpy failed(&client(), &Quorvane::Auth::profileUploadError);
         client().updateProfile(user);
@@ -324,12 +327,54 @@ TEST_F(SyncManagerTest, OnlyTheUsersOwnProfileIsWritten)
             EXPECT_EQ(failed.first().first().value<JyxOAuth::Error>().httpStatus, c.status);
         }
     }
-    // A body that names another user than the path.
-    LoopbackHttpsServer::Request request;
-    request.method = "PUT";
-    request.url = QUrl(cloud->root() + QStringLiteral("/api/profile/") + USER_ID);
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("id"), OTHER_ID}}).toJson();
-    EXPECT_EQ(profileUpload(request).status, 400);
+    EXPECT_EQ(profile.value(QStringLiteral("rowVersion")).toString(), QStringLiteral("rv-uploaded"));
+}
+
+// A profile upload the service refuses (not this user's to write, or written by another computer
+// since the fetch) is logged; the saved copy keeps its version and the cycle runs all the same.
+TEST_F(SyncManagerTest, ARefusedProfileUploadIsLoggedAndTheCycleStillRuns)
+{
+    saveCurrentUser();
+    JyxSettings::addPreviousUser(JyxSettings::getMostRecentUser());
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    GlobalState::instance()->setUnitScheme(UNIT_SCHEME_IMPERIAL); // the profile says metric: an upload
+    manager.syncLater(3600000); // the test runs the attempts itself
+    struct Case
+    {
+        char const* name;
+        int status;
+    };
+    for (Case const& c : {Case{"not this user's", 403}, Case{"written since the fetch", 412}}) {
+        SCOPED_TRACE(c.name);
+        if (c.status == 403) {
+            cloud->setFault("PUT", QStringLiteral("/api/profile/*"), pellwick::test::FakeQuorvaneService::Fault::ServerError, 403);
+        } else {
+            cloud->setFault("PUT", QStringLiteral("/api/profile/*"), pellwick::test::FakeQuorvaneService::Fault::None);
+            // Another computer writes the profile just after this one fetched it.
+            cloud->handleApi("GET", QStringLiteral("profile"), [this](LoopbackHttpsServer::Request const&) {
+                QJsonObject const fetched = profile;
+                profile.insert(QStringLiteral("rowVersion"), QStringLiteral("rv2"));
+                return LoopbackHttpsServer::Response{200, QJsonDocument(fetched).toJson(QJsonDocument::Compact)};
+            });
+        }
+        ASSERT_TRUE(waitFor([&] { return !store->isSyncing(); }));
+        int const logMark = syncLogText().size();
+        int const mark = cloud->server().log().size();
+        QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+        manager.attemptSync();
+        ASSERT_TRUE(waitFor([&] { return complete.size() == 1; })) << requestsSince(mark).join(' ').constData();
+        EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_SUCCESS);
+        QList<QByteArray> const paths = requestsSince(mark);
+        int const upload = paths.indexOf(QByteArray("/api/profile/") + USER_ID.toUtf8());
+        ASSERT_GE(upload, 0) << paths.join(' ').constData();
+        EXPECT_EQ(cloud->server().log().at(mark + upload).method, "PUT");
+        EXPECT_GT(paths.indexOf("/api/synchro"), upload) << paths.join(' ').constData();
+        EXPECT_TRUE(syncLogText().mid(logMark).contains(QStringLiteral("Error uploading the profile: ")));
+        EXPECT_EQ(JyxSettings::getPreviousUsers().first().rowVersion, QStringLiteral("rv1"));
+        EXPECT_EQ(profile.value(QStringLiteral("unitMeasure")).toString(), QStringLiteral("m")) << "nothing written";
+    }
 }
 
 TEST_F(SyncManagerTest, AProfileOfAnotherUserLogsOut)

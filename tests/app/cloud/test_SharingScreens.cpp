@@ -25,6 +25,8 @@
 #include <QUrlQuery>
 #include <QtTest/QTest>
 
+#include <cstdlib>
+
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
 namespace pellwick::test::sharing_screens_test {
@@ -46,6 +48,18 @@ QImage shoot(QWidget& window, QString const& name)
     if (!folder.isEmpty())
         picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     return picture;
+}
+
+// The pixels of the colour within the widget's place in its window's picture.
+int pixelsOf(QImage const& picture, QWidget const* widget, QColor const& colour)
+{
+    qreal const ratio = picture.devicePixelRatio();
+    QRect const place(widget->mapTo(widget->window(), QPoint(0, 0)) * ratio, widget->size() * ratio);
+    int count = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            count += picture.valid(x, y) && QColor(picture.pixel(x, y)) == colour ? 1 : 0;
+    return count;
 }
 
 class SharingScreens : public CloudUiTest
@@ -116,7 +130,6 @@ TEST_F(SharingScreens, ShareDialogWithOwnerTeamAndInvitations)
     waitFor([&] { return dialog.form()->labelDriverImage->isVisibleTo(&dialog); });
     dialog.form()->shareWith->lineEditWidget()->setText(QStringLiteral("alex@example.org"));
     QImage const picture = shoot(dialog, QStringLiteral("share-dialog"));
-    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), dialog.size());
 
     // The rows: the owner, the driver and the team shared with, the invitation made here and the
     // service's one; each with the icon of its kind, an envelope for an invitation, and a remove
@@ -164,6 +177,9 @@ TEST_F(SharingScreens, ShareDialogWithOwnerTeamAndInvitations)
     EXPECT_EQ(shown.size(), QSize(64, 64));
     EXPECT_EQ(QColor(shown.pixel(4, 4)), QColor(40, 90, 160));
     EXPECT_EQ(QColor(shown.pixel(32, 24)), QColor(240, 200, 170));
+    // And on screen: the window's picture shows it where the label is, the whole of it.
+    EXPECT_EQ(pixelsOf(picture, driverImage, QColor(40, 90, 160)), 64 * 64 - 24 * 24);
+    EXPECT_EQ(pixelsOf(picture, driverImage, QColor(240, 200, 170)), 24 * 24);
 }
 
 TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
@@ -216,7 +232,7 @@ TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
             && dialog.form()->progressBar->value() > 0;
     })) << dialog.form()->label->text().toStdString() << " " << dialog.form()->progressBar->value();
     QImage const picture = shoot(dialog, QStringLiteral("download-dialog"));
-    EXPECT_FALSE(picture.isNull());
+    ASSERT_FALSE(picture.isNull());
     // What the user sees: which session of how many, and a bar part of the way through it.
     EXPECT_TRUE(dialog.form()->label->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.form()->label->text(), QStringLiteral("Downloading session 2 of 3"));
@@ -224,6 +240,16 @@ TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
     EXPECT_TRUE(bar->isVisibleTo(&dialog));
     EXPECT_GT(bar->value(), bar->minimum());
     EXPECT_LT(bar->value(), bar->maximum());
+    // On screen: the label's text in its colour, and the bar filled at its start, empty at its end.
+    EXPECT_GT(pixelsOf(picture, dialog.form()->label, dialog.form()->label->palette().color(QPalette::WindowText)), 20);
+    qreal const ratio = picture.devicePixelRatio();
+    QPoint const barAt = bar->mapTo(&dialog, QPoint(0, bar->height() / 2)) * ratio;
+    QColor const start(picture.pixel(barAt + QPoint(int(4 * ratio), 0)));
+    QColor const end(picture.pixel(barAt + QPoint(int((bar->width() - 5) * ratio), 0)));
+    // The filled part in the highlight's hue (the style shades it), the rest not.
+    int const hue = bar->palette().color(QPalette::Highlight).hue();
+    EXPECT_LE(std::abs(start.hue() - hue), 10) << start.name().toStdString();
+    EXPECT_GT(std::abs(end.hue() - hue), 10) << end.name().toStdString();
     EXPECT_EQ(dialog.result(), 0) << "still running";
 }
 

@@ -9,10 +9,8 @@
 
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -262,27 +260,30 @@ TEST(ChannelPlot, ABurstOfRangeChangesSamplesOnceAfter500ms)
     QTimer* const timer = row->sampleRequestTimer();
     int const asked = view->valueRequests;
 
+    qint64 now = 1000;
+    row->setClock([&now] { return now; });
+
     // No event loop runs during the burst, so the timer cannot end within it.
     row->setHorizontalRange(QCPRange(10, 50));
     ASSERT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), ChannelPlot::REQUEST_DELAY_MS);
     EXPECT_TRUE(timer->isSingleShot());
-    // Every change starts the wait anew: after a pause, a change leaves the whole delay to run
-    // from that change. Without the restart at most the delay less the pause (plus the timer's
-    // slack) would be left, whatever the load; measured from just before the change, the restart
-    // leaves at least the delay less the time since then, whatever the load.
-    QThread::msleep(300);
+    // Every change starts the wait anew, the whole delay from that change.
     for (int i = 1; i < 5; ++i) {
-        QElapsedTimer sinceChange;
-        sinceChange.start();
+        now += 300;
         row->setHorizontalRange(QCPRange(10 + i, 50 + i));
-        int const left = timer->remainingTime();
-        qint64 const taken = sinceChange.elapsed();
         ASSERT_TRUE(timer->isActive()) << i;
-        EXPECT_GE(left + taken, ChannelPlot::REQUEST_DELAY_MS - 30) << i;
+        EXPECT_EQ(timer->interval(), ChannelPlot::REQUEST_DELAY_MS) << i;
     }
-    EXPECT_EQ(view->valueRequests, asked) << "nothing sampled before the timer ends";
+    // A timeout 200 ms after the last change (the timer late to restart) only restarts it for the
+    // rest of the delay.
+    now += 200;
+    fireNow(timer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), ChannelPlot::REQUEST_DELAY_MS - 200);
+    EXPECT_EQ(view->valueRequests, asked) << "nothing sampled before the delay has passed";
 
+    now += ChannelPlot::REQUEST_DELAY_MS - 200;
     fireNow(timer);
     EXPECT_EQ(view->valueRequests, asked + 3) << "one sampling: before, inside and after the range";
     EXPECT_FALSE(timer->isActive());

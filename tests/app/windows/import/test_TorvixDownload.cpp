@@ -151,22 +151,38 @@ TEST_F(TorvixDownload, RunsOfNoBytesNeedNoThread)
 
 TEST_F(TorvixDownload, CancelInTheMiddleStopsTheThreadAndLeavesNoFolder)
 {
-    PtyTorvix peer(logger, 1 << 20, 40000); // paced: about half a second of download
+    // The lap timer holds back its answer to the first read of a run's data, which comes after
+    // the sectors' reading moved the bar: Cancel then falls in the middle of the download however
+    // fast or loaded the machine. Released at the end, before the lap timer's thread is joined.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    PtyTorvix peer(logger);
     QList<Torvix::RunSummary> runs;
     QPointer<TorvixConnection> connection = authenticated(peer, &runs);
+    struct Release
+    {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } const release{released};
+    quint32 const runData = runs.first().recordStart;
+    logger.tamper = [&](int, QByteArray const& frame, QByteArray const& reply) {
+        quint8 const opcode = quint8(frame[0]);
+        bool const flashRead = opcode == TorvixConnection::ReadFlash || opcode == TorvixConnection::ReadFlashPackets;
+        if (flashRead && SimulatedTorvix::getLe(frame, 1, 3) >= runData && !holding.exchange(true)) {
+            while (!released)
+                QThread::msleep(2);
+        }
+        return reply;
+    };
     TorvixDownloadDialog dialog(TorvixAddress(), connection, runs, nullptr);
-    // Cancel right after the first move of the bar: waiting for it signal by signal, not by
-    // looks now and then between which the paced download could end.
-    QSignalSpy moved(dialog.form().progressBar, &QProgressBar::valueChanged);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !moved.isEmpty() && moved.last().first().toInt() > 0; }, 30000));
-    ASSERT_GT(dialog.form().progressBar->value(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding && dialog.form().progressBar->value() > 0; }, 30000));
     ASSERT_TRUE(dialog.getThread()->isRunning());
     saveScreenshot(&dialog, QStringLiteral("torvix-download"));
     MessageCatcher late; // a report already on its way when Cancel was clicked
     dialog.form().buttonBox->button(QDialogButtonBox::Cancel)->click();
     EXPECT_TRUE(dialog.getDownloadDirectory().isEmpty());
-    // Joined at once, or (a read already waiting for its time-out on a loaded machine) soon after.
+    // Joined at once, or (a read already waiting for its time-out) soon after.
     EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.getThread()->isRunning(); }, 30000));
     settle();
     EXPECT_TRUE(tempEntries().isEmpty());

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -142,9 +143,21 @@ TEST_F(OAuthLogin, CallbacksThatAreNotThisLoginsAreAnsweredAndIgnored)
     }
     EXPECT_TRUE(tokenRequests().isEmpty());
 
-    // The real callback, its request line split inside the path over two packets.
+    // The real callback, its request line split inside the path over two packets: the second
+    // goes once the callback server has read the first on its own.
+    std::atomic<int> reads{0};
+    QObject::connect(auth->session()->callbackServer(), &QTcpServer::newConnection, auth.get(), [&] {
+        for (QTcpSocket* socket : auth->session()->findChildren<QTcpSocket*>()) {
+            if (!socket->property("readsCounted").toBool()) {
+                socket->setProperty("readsCounted", true);
+                QObject::connect(socket, &QTcpSocket::readyRead, [&reads] { ++reads; });
+            }
+        }
+    });
     QSignalSpy authenticated(auth.get(), &Auth::authenticated);
-    QByteArray const answer = FakeQuorvaneService::callLoopback(redirect, 12);
+    QByteArray const answer
+        = FakeQuorvaneService::callLoopback(redirect, 12, "GET", [&reads] { return reads.load() >= 1; });
+    EXPECT_EQ(reads.load(), 2) << "the server read the request in two parts";
     EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.constData();
     ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
     EXPECT_EQ(cloud->codeExchanges(), 1);
@@ -165,16 +178,20 @@ TEST_F(OAuthLogin, TakesTheFirstFreePortAndReportsAnErrorWhenAllAreTaken)
     };
     for (quint16 port = 44321; port <= 44330; ++port)
         ASSERT_TRUE(hold(port)) << port;
-    if (!isFree(44331))
-        GTEST_SKIP() << "another program holds port 44331";
-    QSignalSpy authenticated(auth.get(), &Auth::authenticated);
-    QUrl const authorize = startBrowserLogin();
-    EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
-    FakeQuorvaneService::callLoopback(cloud->authorize(authorize));
-    ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
-    ASSERT_EQ(tokenRequests().size(), 1);
-    EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("redirect_uri")),
-        QStringLiteral("http://127.0.0.1:44331/callback"));
+    // The login on the last port needs it free; when another program holds it, only the second
+    // half runs.
+    if (isFree(44331)) {
+        QSignalSpy authenticated(auth.get(), &Auth::authenticated);
+        QUrl const authorize = startBrowserLogin();
+        EXPECT_EQ(item(authorize, "redirect_uri"), QStringLiteral("http://127.0.0.1:44331/callback"));
+        FakeQuorvaneService::callLoopback(cloud->authorize(authorize));
+        ASSERT_TRUE(authenticated.wait(ANSWER_WAIT_MS));
+        ASSERT_EQ(tokenRequests().size(), 1);
+        EXPECT_EQ(FakeQuorvaneService::formFields(tokenRequests().first().body).value(QStringLiteral("redirect_uri")),
+            QStringLiteral("http://127.0.0.1:44331/callback"));
+    } else {
+        RecordProperty("untried", "the login on port 44331, which another program holds");
+    }
 
     // 44331 taken too: the login fails with its reason, and no browser opens.
     ASSERT_TRUE(hold(44331));

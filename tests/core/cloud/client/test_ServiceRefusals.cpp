@@ -1,7 +1,8 @@
 // What the fake cloud refuses, as the service does, when a client sends a record that does not
 // fit what the service holds: a PUT whose path and body name different records, a POST of a
-// record held already, a PUT of an unknown record or with a stale row version, a layout below
-// another track, and entity-file records that do not describe their blob.
+// record held already, a PUT of an unknown or deleted record or with a stale row version, a
+// layout below another track, an invitation of nobody or to no session held, and entity-file
+// records that do not describe their blob (files seeded in the fake are ones it would take).
 
 #include "support_ClientFixture.h"
 
@@ -48,6 +49,14 @@ protected:
             object.insert(QStringLiteral("rowVersion"), rowVersion);
         return object;
     }
+
+    static QJsonObject invitation(QString const& recipient, QString const& recipientType, QString const& target,
+        QString const& targetType = QStringLiteral("session"))
+    {
+        return QJsonObject{{QStringLiteral("recipientSpec"), recipient}, {QStringLiteral("recipientType"), recipientType},
+            {QStringLiteral("targetSpec"), target}, {QStringLiteral("targetType"), targetType},
+            {QStringLiteral("message"), QString()}, {QStringLiteral("role"), QString()}};
+    }
 };
 
 TEST_F(ServiceRefusals, RecordUploadsThatDoNotFitTheHeldRecordsAreRefused)
@@ -59,6 +68,14 @@ TEST_F(ServiceRefusals, RecordUploadsThatDoNotFitTheHeldRecordsAreRefused)
     cloud->holdRecord(QStringLiteral("session"), record(held, QStringLiteral("v7"), QStringLiteral("held")));
     cloud->holdRecord(QStringLiteral("session"), record(other, QStringLiteral("v3"), QStringLiteral("other")));
     cloud->holdRecord(QStringLiteral("track"), record(track, QStringLiteral("t1"), QStringLiteral("Lonato")));
+    // Deleted by another client: a tombstone with a new row version.
+    QString const gone = Quorvane::generateObjectId();
+    cloud->holdRecord(QStringLiteral("session"), record(gone, QStringLiteral("v1"), QStringLiteral("gone")));
+    cloud->deleteRecord(QStringLiteral("session"), gone);
+    QJsonObject const tombstone = cloud->records(QStringLiteral("session")).value(gone);
+    EXPECT_TRUE(tombstone.value(QStringLiteral("deleted")).toBool());
+    QString const tombstoneVersion = tombstone.value(QStringLiteral("rowVersion")).toString();
+    EXPECT_NE(tombstoneVersion, QStringLiteral("v1"));
 
     struct Case
     {
@@ -80,6 +97,14 @@ TEST_F(ServiceRefusals, RecordUploadsThatDoNotFitTheHeldRecordsAreRefused)
              Case{"no row version", "PUT", "sessions/" + held, record(held, QString(), "changed"), 412},
              Case{"a layout of another track", "POST", "tracks/" + track + "/layouts", layout, 400},
              Case{"something else below a track", "POST", "tracks/" + track + "/corners", layoutOfTheTrack, 404},
+             Case{"an update of a deleted record", "PUT", "sessions/" + gone, record(gone, "v1", "back"), 412},
+             Case{"an update at the tombstone's version", "PUT", "sessions/" + gone, record(gone, tombstoneVersion, "back"), 412},
+             Case{"an invitation of nobody", "POST", "invitations", invitation(" ", "user", held), 400},
+             Case{"an invitation of an unknown kind", "POST", "invitations", invitation("@friend", "robot", held), 400},
+             Case{"an invitation to a track", "POST", "invitations", invitation("@friend", "user", track, "track"), 400},
+             Case{"an invitation to a session not held", "POST", "invitations",
+                 invitation("@friend", "user", Quorvane::generateObjectId()), 404},
+             Case{"an invitation to a deleted session", "POST", "invitations", invitation("@friend", "team", gone), 404},
          }) {
         EXPECT_EQ(send(c.method, c.path, c.body), c.status) << c.what;
     }
@@ -92,6 +117,8 @@ TEST_F(ServiceRefusals, RecordUploadsThatDoNotFitTheHeldRecordsAreRefused)
     EXPECT_EQ(cloud->records(QStringLiteral("session")).value(held), record(held, "v7", "held"));
     EXPECT_EQ(cloud->records(QStringLiteral("session")).value(other), record(other, "v3", "other"));
     EXPECT_TRUE(cloud->records(QStringLiteral("layout")).isEmpty());
+    EXPECT_EQ(cloud->records(QStringLiteral("session")).value(gone), tombstone);
+    EXPECT_TRUE(cloud->records(QStringLiteral("invitation")).isEmpty());
 
     // The held row version is taken, and moves on: the same PUT again is stale.
     EXPECT_EQ(send("PUT", "sessions/" + held, record(held, "v7", "changed")), 200);
@@ -101,6 +128,9 @@ TEST_F(ServiceRefusals, RecordUploadsThatDoNotFitTheHeldRecordsAreRefused)
     EXPECT_EQ(send("PUT", "sessions/" + held, record(held, "v7", "changed twice")), 412);
     EXPECT_EQ(send("POST", "tracks/" + track + "/layouts", layoutOfTheTrack), 200);
     EXPECT_EQ(cloud->records(QStringLiteral("layout")).size(), 1);
+    EXPECT_EQ(send("POST", "invitations", invitation("dad@example.org", "User", held)), 201);
+    ASSERT_EQ(cloud->records(QStringLiteral("invitation")).size(), 1);
+    EXPECT_EQ(cloud->records(QStringLiteral("invitation")).first().value(QStringLiteral("targetSpec")).toString(), held);
 }
 
 // An entity-file record must describe the blob written for it: its size, its entity, and a path
@@ -146,6 +176,11 @@ TEST_F(ServiceRefusals, EntityFileRecordsThatDoNotDescribeTheirBlobAreRefused)
             EXPECT_FALSE(cloud->entityFiles().contains(file.id)) << c.what;
         }
     }
+
+    // A file seeded in the fake is one it would take: its record, sent under a new id, is taken.
+    QJsonObject seeded = cloud->entityFiles().value(cloud->storeEntityFile(session, 2000, bytes));
+    seeded.insert(QStringLiteral("id"), Quorvane::generateObjectId());
+    EXPECT_EQ(send("POST", "entityFiles", seeded), 201);
 }
 
 } // namespace

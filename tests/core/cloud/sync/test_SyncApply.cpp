@@ -411,29 +411,49 @@ TEST_F(SyncApplyTest, RecordsTheClientLeavesOut)
         QStringLiteral("Refused three times"));
 }
 
-// An invitation goes once: sent, it is removed here; refused, it stays for a later cycle.
+// An invitation goes once: taken, it is removed here; refused, it stays for a later cycle. The
+// service takes an invitation of someone, of a kind of recipient it knows, to a session it holds.
 TEST_F(SyncApplyTest, AnInvitationIsSentOnceOrKept)
 {
     ASSERT_TRUE(logIn());
-    JyxReference<Invitation> const invitation = store->newInvitation();
-    invitation->setMessage(QStringLiteral("Join us"));
-    invitation->setDestinationIdentifier(QStringLiteral("@friend"));
-    cloud->setFault("POST", QStringLiteral("/api/invitations"), FakeQuorvaneService::Fault::ServerError);
-    EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
-    ASSERT_EQ(store->getInvitations().size(), 1);
-    EXPECT_EQ(store->getInvitations().first()->getMessage(), QStringLiteral("Join us"));
-    EXPECT_EQ(invitation->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+    JyxReference<::Run> const run = store->newRun();
+    QString const session = QjStore::getOrGenerateQjId(run.data());
+    struct Case
+    {
+        char const* name;
+        QString recipient, recipientType;
+        bool sessionHeld;
+    };
+    for (Case const& c : {Case{"nobody", QString(), QStringLiteral("user"), true},
+             Case{"an unknown kind of recipient", QStringLiteral("@friend"), QStringLiteral("crew"), true},
+             Case{"a session the service does not hold", QStringLiteral("@friend"), QStringLiteral("user"), false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.sessionHeld)
+            cloud->holdRecord(QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), session}});
+        JyxReference<Invitation> const invitation = run->inviteToShare(session, c.recipient, c.recipientType, QStringLiteral("Join us"));
+        EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+        ASSERT_EQ(store->getInvitations().size(), 1);
+        EXPECT_EQ(store->getInvitations().first()->getMessage(), QStringLiteral("Join us"));
+        EXPECT_EQ(invitation->getDirtyFlag(), WithDirtyFlag::MODIFIED);
+        EXPECT_TRUE(cloud->records(QStringLiteral("invitation")).isEmpty());
+        invitation->remove();
+        if (c.sessionHeld)
+            cloud->deleteRecord(QStringLiteral("session"), session); // the next case's service holds none
+    }
 
-    cloud->setFault("POST", QStringLiteral("/api/invitations"), FakeQuorvaneService::Fault::None);
+    // Refused while the service does not hold the session; taken once it does, and not sent again.
+    cloud->holdRecord(QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), session}});
+    run->inviteToShare(session, QStringLiteral("@friend"), QStringLiteral("user"), QStringLiteral("Join us"));
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
     EXPECT_TRUE(store->getInvitations().isEmpty());
-    // The last record the service took (the refused one reached it too).
     QMap<QString, QJsonObject> const sent = cloud->records(QStringLiteral("invitation"));
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_EQ(sent.last().value(QStringLiteral("message")).toString(), QStringLiteral("Join us"));
-    EXPECT_EQ(sent.last().value(QStringLiteral("recipientSpec")).toString(), QStringLiteral("@friend"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value(QStringLiteral("message")).toString(), QStringLiteral("Join us"));
+    EXPECT_EQ(sent.first().value(QStringLiteral("recipientSpec")).toString(), QStringLiteral("@friend"));
+    EXPECT_EQ(sent.first().value(QStringLiteral("targetSpec")).toString(), session);
+    int const posted = cloud->apiRequests("POST", QStringLiteral("invitations")).size();
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
-    EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("invitations")).size(), 2);
+    EXPECT_EQ(cloud->apiRequests("POST", QStringLiteral("invitations")).size(), posted);
 }
 
 // The upload step reports through the client's signals: each kind's finished upload takes the

@@ -330,7 +330,9 @@ TEST_F(SyncUploadsTest, UploadsGoOneByOneInTheOrderOfKinds)
         if (i == 2) // the service holds the track it asks to patch, at the version the client has
             cloud->holdRecord(QStringLiteral("track"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("rowVersion"), QString()}});
     }
-    store->newInvitation()->setMessage(QStringLiteral("Join us"));
+    // An invitation to a session the cycle uploads before it.
+    runs.first()->inviteToShare(QjStore::getQjId(runs.first().data()), QStringLiteral("@friend"), QStringLiteral("user"),
+        QStringLiteral("Join us"));
     runs.first()->newData(store->getChannelByType(Channel::TYPE_RPM), false)->setRawValues(series(10, 1));
     cloud->syncAnswer = QJsonDocument(answer).toJson();
 
@@ -565,14 +567,13 @@ TEST_F(SyncUploadsTest, UploadedDataTakesTheServiceUpdateTime)
 TEST_F(SyncUploadsTest, AnInvitationsAnswerEndsItsUpload)
 {
     ASSERT_TRUE(logIn());
-    for (int status : {200, 400}) {
-        SCOPED_TRACE(status);
-        if (status != 200) {
-            cloud->handleApi("POST", QStringLiteral("invitations"), [status](FakeQuorvaneService::Request const&) {
-                return FakeQuorvaneService::Response(status, "{\"Code\":1,\"Message\":\"refused\"}");
-            });
-        }
-        store->newInvitation()->setMessage(QStringLiteral("Join us"));
+    JyxReference<::Run> const run = store->newRun();
+    QString const session = QjStore::getOrGenerateQjId(run.data());
+    cloud->holdRecord(QStringLiteral("session"), QJsonObject{{QStringLiteral("id"), session}});
+    // To a session the service holds: taken; of nobody: refused (400).
+    for (QString const& recipient : {QStringLiteral("@friend"), QString()}) {
+        SCOPED_TRACE(recipient.toStdString());
+        run->inviteToShare(session, recipient, QStringLiteral("user"), QStringLiteral("Join us"));
         QStringList inFlight;
         auto const record = [&] { inFlight.append(store->getUploadInFlight()); };
         QMetaObject::Connection const done = QObject::connect(
@@ -584,7 +585,7 @@ TEST_F(SyncUploadsTest, AnInvitationsAnswerEndsItsUpload)
         QObject::disconnect(failed);
         EXPECT_EQ(inFlight, QStringList{QString()});
         EXPECT_EQ(requestsAfterSynchro().count(QStringLiteral("POST /api/invitations")), 1);
-        EXPECT_EQ(store->getInvitations().isEmpty(), status == 200);
+        EXPECT_EQ(store->getInvitations().isEmpty(), !recipient.isEmpty());
         takeSyncLog();
     }
 }

@@ -10,25 +10,28 @@
 #include "model/foundation/Exception.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace pellwick::test;
 
 namespace {
 
 // The AiM parser reading the data rows of every file in `chunks` stretches; `beforeRows` runs on
-// the parsing thread once the file is recognised, before the rows are counted and read.
+// the parsing thread once the file is recognised, before the rows are counted and read. Its
+// progress reports are timed by `now` (ms), which only the test moves.
 class StretchedParser : public InMemory<AIMCSVParser>
 {
 public:
     int chunks = 1;
     std::function<void()> beforeRows;
+    std::shared_ptr<std::atomic<qint64>> now = std::make_shared<std::atomic<qint64>>(0);
 
 protected:
     int dataChunks(qint64) const override
@@ -36,6 +39,10 @@ protected:
         if (beforeRows)
             beforeRows();
         return chunks;
+    }
+    std::function<qint64()> progressClock() const override
+    {
+        return [now = now] { return now->load(); };
     }
 };
 
@@ -280,10 +287,10 @@ TEST_F(CSVRowsOnThreads, ReportProgressAndCancel)
     for (bool cancel : {false, true}) {
         ProgressReceiver receiver;
         receiver.cancelDuringRows = cancel;
-        parser.beforeRows = [&receiver] {
+        parser.beforeRows = [this, &receiver] {
             receiver.rowsStarted = true;
-            // A report is due at the first look.
-            QThread::msleep(Parser::PROGRESS_INTERVAL_MS + 10);
+            // A report is due at the first look; the clock stands still after it.
+            *parser.now += Parser::PROGRESS_INTERVAL_MS;
         };
         parser.lastStore = JyxReference<Store>();
         QList<QString> sources;
@@ -302,6 +309,9 @@ TEST_F(CSVRowsOnThreads, ReportProgressAndCancel)
             JyxReference<Store> const store = run();
             ASSERT_TRUE(store);
             EXPECT_GE(receiver.reportsDuringRows, 1);
+            // Before the end, only the one due at the first look: the wait began anew with it,
+            // and the clock stood still after it.
+            EXPECT_EQ(std::count_if(receiver.reports.begin(), receiver.reports.end(), [](int p) { return p < 65536; }), 1);
             ASSERT_FALSE(receiver.reports.isEmpty());
             EXPECT_EQ(receiver.reports.last(), 65536);
             EXPECT_TRUE(std::is_sorted(receiver.reports.begin(), receiver.reports.end())) << receiver.reports.size();
