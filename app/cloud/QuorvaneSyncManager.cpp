@@ -376,6 +376,14 @@ void QuorvaneSyncManager::handleProfileReceived(Quorvane::User const& profile, Q
 
 void QuorvaneSyncManager::startCycle()
 {
+    // Syncing may have been paused while the attempt waited for the service (the reachability
+    // test, the profile, its upload): a paused manager starts no cycle. The attempt fails as one
+    // begun while paused does; the manual request waits for the next attempt.
+    if (!m_syncEnabled) {
+        setSyncFail(QjStore::SYNC_FAIL_SYNCING_OFF);
+        QjSyncLogger::warning(QStringLiteral("Cannot sync while sync is disabled"));
+        return;
+    }
     bool const manual = m_manualSync;
     m_manualSync = false;
     if (m_store)

@@ -414,6 +414,10 @@ public:
     }
     // The SQLite handle (sqlite3*) of a connection of the SQLite driver; null for another one.
     static void* sqliteHandle(QSqlDatabase const& connection);
+    // The file a connection has open, by its absolute name: a user's store is opened by a bare
+    // name in the data folder, which names another file once the current folder has changed.
+    // The connection's own name when SQLite does not tell.
+    static QString openedFileName(QSqlDatabase const& connection);
     // SQLite's limit on the bytes of one text or blob (SQLITE_LIMIT_LENGTH) on the store's
     // connection: a longer value fails at its write. A `newLimit` of 0 or more sets it first
     // (SQLite keeps it within what the library allows); the limit in force before the call is

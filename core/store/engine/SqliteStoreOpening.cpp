@@ -93,7 +93,8 @@ void useWriteAheadLog(SqliteStore& store)
         QStringLiteral("Couldn't set the log's size."));
     store.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(qint64(StoreCheckpointer::AUTO_CHECKPOINT_PAGES) * 4096),
         QStringLiteral("Couldn't set the log's size."));
-    StoreCheckpointer::attach(store.getConnection().driver(), store.getConnection().databaseName());
+    StoreCheckpointer::attach(store.getConnection().driver(), store.getConnection().databaseName(),
+        SqliteStore::openedFileName(store.getConnection()));
 }
 
 } // namespace
@@ -307,6 +308,18 @@ void* SqliteStore::sqliteHandle(QSqlDatabase const& connection)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<void* const*>(handle.constData());
+}
+
+QString SqliteStore::openedFileName(QSqlDatabase const& connection)
+{
+    using DbFilename = char const* (*)(void*, char const*);
+    static DbFilename const dbFilename = []() -> DbFilename {
+        void* const library = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<DbFilename>(dlsym(library, "sqlite3_db_filename")) : nullptr;
+    }();
+    void* const handle = sqliteHandle(connection);
+    char const* const opened = dbFilename && handle ? dbFilename(handle, "main") : nullptr;
+    return opened && *opened ? QString::fromUtf8(opened) : connection.databaseName();
 }
 
 int SqliteStore::lengthLimit(int newLimit) const

@@ -144,7 +144,9 @@ std::shared_ptr<StoreWriteGate> StoreWriteGate::open(QSqlDatabase const& storeCo
     void* const handle = SqliteStore::sqliteHandle(storeConnection);
     if (!txnStateFunction() || !handle || fileName.isEmpty() || fileName == SqliteStore::MEMORY_STORE_FILENAME)
         return nullptr;
-    auto d = std::make_unique<Private>(storeConnection.driver(), handle, fileName);
+    // The worker opens the file the store has open, not the one its name gives in the current
+    // folder of the worker's start.
+    auto d = std::make_unique<Private>(storeConnection.driver(), handle, SqliteStore::openedFileName(storeConnection));
     // A statement of the store may still be reading.
     if (d->storeBusy()) {
         d->storeHolds = true;

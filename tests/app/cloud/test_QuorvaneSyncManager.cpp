@@ -160,6 +160,38 @@ TEST_F(SyncManagerTest, DisabledSyncingFailsEveryAttemptWithoutSendingAnything)
     EXPECT_TRUE(manager.isSyncEnabled());
 }
 
+TEST_F(SyncManagerTest, SyncingPausedWhileAnAttemptWaitsForTheServiceStartsNoCycle)
+{
+    saveCurrentUser();
+    openStore(USER_ID, QStringLiteral("racer"));
+    ASSERT_TRUE(logIn());
+    AnsweringSyncManager manager(store);
+    ASSERT_TRUE(waitFor([&] { return manager.getConnectionState() == QuorvaneSyncManager::CONNECTION_CONNECTED; }));
+
+    // Paused while the reachability test is out, or as the profile arrives (this handler runs
+    // before the manager's, which the attempt connects later).
+    for (bool const whenProfileArrives : {false, true}) {
+        SCOPED_TRACE(whenProfileArrives ? "paused as the profile arrives" : "paused during the reachability test");
+        manager.enableSync();
+        QSignalSpy complete(&manager, &QuorvaneSyncManager::complete);
+        QSignalSpy started(store.data(), &QjStore::syncingStarted);
+        int const mark = cloud->server().log().size();
+        QObject pausing;
+        if (whenProfileArrives)
+            QObject::connect(&client(), &Quorvane::Auth::profileReady, &pausing, [&] { manager.disableSync(); });
+
+        manager.attemptSync();
+        if (!whenProfileArrives)
+            manager.disableSync();
+        ASSERT_TRUE(waitFor([&] { return !complete.isEmpty(); })) << requestsSince(mark).join(' ').constData();
+        EXPECT_EQ(resultAt(complete, 0), SYNC_RESULT_FAILED);
+        EXPECT_EQ(reasonsAt(complete, 0), Reasons{QjStore::SYNC_FAIL_SYNCING_OFF});
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_FALSE(store->isSyncing());
+        EXPECT_EQ(QString::fromLatin1(requestsSince(mark).join(' ')), QStringLiteral("/api/webappinfo/version /api/profile"));
+    }
+}
+
 TEST_F(SyncManagerTest, AnAttemptWithNothingToDoSendsAtMostFourRequests)
 {
     profile.insert(QStringLiteral("avatarUrl"), cloud->root() + QStringLiteral("/pictures/racer.png"));

@@ -34,8 +34,9 @@ class Copier : public QThread
 {
 public:
     // On the thread of the store, which also ends it.
-    explicit Copier(QString const& fileName)
+    Copier(QString const& fileName, QString const& path)
         : fileName(fileName)
+        , path(path)
         , m_relay(new QObject)
     {
     }
@@ -94,6 +95,8 @@ public:
     }
 
     QString const fileName;
+    // What the thread opens, when it starts: the current folder may have changed since.
+    QString const path;
 
 protected:
     void run() override
@@ -101,7 +104,7 @@ protected:
         QString const name = CONNECTION_PREFIX + QUuid::createUuid().toString();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(fileName);
+            db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
             bool const open = db.open();
             QMutexLocker locker(&m_mutex);
@@ -177,10 +180,10 @@ std::shared_ptr<Copier> copierOf(QSqlDriver const* driver)
 
 namespace StoreCheckpointer {
 
-void attach(QSqlDriver const* driver, QString const& fileName)
+void attach(QSqlDriver const* driver, QString const& fileName, QString const& path)
 {
     QMutexLocker locker(&registryMutex());
-    registry().insert(driver, std::make_shared<Copier>(fileName));
+    registry().insert(driver, std::make_shared<Copier>(fileName, path));
 }
 
 void changed(QSqlDriver const* driver)

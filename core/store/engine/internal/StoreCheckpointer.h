@@ -21,8 +21,9 @@ namespace StoreCheckpointer {
 // Pages of log (4 KiB each, 64 MiB) past which the writer copies the log itself.
 int const AUTO_CHECKPOINT_PAGES = 16384;
 
-// The store on `driver`, a file in write-ahead-log mode, gets a copier.
-void attach(QSqlDriver const* driver, QString const& fileName);
+// The store on `driver`, a file in write-ahead-log mode, gets a copier, which opens `path` (the
+// file the store has open, by its absolute name); `fileName` is the store's name for it.
+void attach(QSqlDriver const* driver, QString const& fileName, QString const& path);
 // A statement that may have changed the store ran on `driver`; nothing for other drivers.
 void changed(QSqlDriver const* driver);
 // Waits for the running copy, if any, and ends the copier of `driver` and closes its connection.

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -142,4 +144,30 @@ TEST_F(StoreWriteGateTest, OneWorkerPerStoreAndNoneForAMemoryStore)
     EXPECT_FALSE(StoreWriteGate::open(scratch->getConnection()));
     // The store's own closing leaves a worker's connection to its thread.
     EXPECT_TRUE(StoreWriteGate::isWriterConnection(StoreWriteGate::newWriterConnectionName()));
+}
+
+TEST_F(StoreWriteGateTest, TheWorkerWritesIntoTheStoresFileAfterTheCurrentFolderChanged)
+{
+    // A user's store is opened by a bare name in the data folder; the current folder may have
+    // changed by the time the worker opens its connection.
+    QString const before = QDir::currentPath();
+    auto const back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QDir const top(folder.path());
+    ASSERT_TRUE(top.mkpath(QStringLiteral("data")) && top.mkpath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QDir::setCurrent(top.filePath(QStringLiteral("data"))));
+    JyxReference<SqliteStore> const named = SqliteStore::getStore(QStringLiteral("user.jyxdb"), nullptr, true);
+    ASSERT_TRUE(QDir::setCurrent(top.filePath(QStringLiteral("elsewhere"))));
+    {
+        std::shared_ptr<StoreWriteGate> const namedGate = StoreWriteGate::open(named->getConnection());
+        ASSERT_TRUE(namedGate);
+        Writer writer(*namedGate);
+        ASSERT_TRUE(waitFor([&] { return writer.done.load(); }));
+        EXPECT_TRUE(writer.committed);
+    }
+    SqliteStore::Query query = named->exec(QStringLiteral("SELECT COUNT(*) FROM settings WHERE key = 'worker'"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1);
+    query.finish();
+    EXPECT_FALSE(QFileInfo::exists(top.filePath(QStringLiteral("elsewhere/user.jyxdb"))));
+    named->close();
 }
