@@ -210,10 +210,10 @@ TEST_F(SharingScreens, DownloadDialogAtTheSecondOfThree)
     // The sessions download oldest first, whatever the set's order: the one the set lists first
     // starts second, and its file arrives slowly (the first half, then nothing more for now).
     QList<JyxReference<::Run>> const listed = set.values();
-    QDateTime const start(QDate(2026, 6, 14), QTime(10, 10));
-    listed.at(0)->setStartTime(start.addSecs(600));
-    listed.at(1)->setStartTime(start);
-    listed.at(2)->setStartTime(start.addSecs(1200));
+    QDateTime const earliest(QDate(2026, 6, 14), QTime(10, 10));
+    listed.at(0)->setStartTime(earliest.addSecs(600));
+    listed.at(1)->setStartTime(earliest);
+    listed.at(2)->setStartTime(earliest.addSecs(1200));
     QString const second = QjStore::getQjId(listed.at(0).data());
     cloud->server().handle("GET", QStringLiteral("/blob/*"), [this, second](Request const& request) {
         QString const path = QUrl::fromPercentEncoding(request.url.path().toUtf8());
