@@ -608,15 +608,18 @@ QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& p
 {
     // The browser runs on a thread of its own: the server it calls answers from this thread's
     // event loop, which runs meanwhile.
+    // The limits only bound a browser that gets no answer: a loaded machine running the sanitizer
+    // build may take seconds to answer.
+    int const limitMs = 30000;
     QByteArray answer;
     std::atomic<bool> finished{false};
     std::thread browser([&] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(5000)) {
+        if (socket.waitForConnected(limitMs)) {
             for (int i = 0; i < packets.size(); ++i) {
                 socket.write(packets.at(i));
-                socket.waitForBytesWritten(5000);
+                socket.waitForBytesWritten(limitMs);
                 if (i + 1 >= packets.size())
                     break;
                 if (!nextPacketWhen) {
@@ -625,12 +628,12 @@ QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& p
                 }
                 QElapsedTimer gate;
                 gate.start();
-                while (!nextPacketWhen() && gate.elapsed() < 5000)
+                while (!nextPacketWhen() && gate.elapsed() < limitMs)
                     QThread::msleep(2);
             }
             QElapsedTimer waited;
             waited.start();
-            while (socket.state() == QAbstractSocket::ConnectedState && waited.elapsed() < 5000) {
+            while (socket.state() == QAbstractSocket::ConnectedState && waited.elapsed() < limitMs) {
                 if (socket.waitForReadyRead(100))
                     answer += socket.readAll();
             }
@@ -638,7 +641,7 @@ QByteArray FakeQuorvaneService::sendRaw(quint16 port, QList<QByteArray> const& p
         }
         finished = true;
     });
-    if (!QTest::qWaitFor([&finished] { return finished.load(); }, 10000))
+    if (!QTest::qWaitFor([&finished] { return finished.load(); }, 2 * limitMs))
         qWarning("The browser of the test did not finish");
     browser.join();
     return answer;
