@@ -414,6 +414,9 @@ public:
     }
     // The SQLite handle (sqlite3*) of a connection of the SQLite driver; null for another one.
     static void* sqliteHandle(QSqlDatabase const& connection);
+    // A function of the SQLite library the driver uses (loaded with it), by its name; null when
+    // the library is not loaded or lacks it.
+    static void* sqliteFunction(char const* name);
     // The file a connection has open, by its absolute name: a user's store is opened by a bare
     // name in the data folder, which names another file once the current folder has changed.
     // The connection's own name when SQLite does not tell.

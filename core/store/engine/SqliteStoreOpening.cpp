@@ -310,13 +310,16 @@ void* SqliteStore::sqliteHandle(QSqlDatabase const& connection)
     return *static_cast<void* const*>(handle.constData());
 }
 
+void* SqliteStore::sqliteFunction(char const* name)
+{
+    void* const library = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    return library ? dlsym(library, name) : nullptr;
+}
+
 QString SqliteStore::openedFileName(QSqlDatabase const& connection)
 {
     using DbFilename = char const* (*)(void*, char const*);
-    static DbFilename const dbFilename = []() -> DbFilename {
-        void* const library = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        return library ? reinterpret_cast<DbFilename>(dlsym(library, "sqlite3_db_filename")) : nullptr;
-    }();
+    static DbFilename const dbFilename = reinterpret_cast<DbFilename>(sqliteFunction("sqlite3_db_filename"));
     void* const handle = sqliteHandle(connection);
     char const* const opened = dbFilename && handle ? dbFilename(handle, "main") : nullptr;
     return opened && *opened ? QString::fromUtf8(opened) : connection.databaseName();
@@ -324,12 +327,9 @@ QString SqliteStore::openedFileName(QSqlDatabase const& connection)
 
 int SqliteStore::lengthLimit(int newLimit) const
 {
-    // sqlite3_limit of the library the driver uses (loaded with it); SQLITE_LIMIT_LENGTH is 0.
+    // sqlite3_limit of the library the driver uses; SQLITE_LIMIT_LENGTH is 0.
     using LimitFunction = int (*)(void*, int, int);
-    static LimitFunction const limit = []() -> LimitFunction {
-        void* const library = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        return reinterpret_cast<LimitFunction>(library ? dlsym(library, "sqlite3_limit") : nullptr);
-    }();
+    static LimitFunction const limit = reinterpret_cast<LimitFunction>(sqliteFunction("sqlite3_limit"));
     int const SQLITE_DEFAULT_LENGTH = 1000000000;
     void* const handle = sqliteHandle(m_connection);
     return limit && handle ? limit(handle, 0, newLimit) : SQLITE_DEFAULT_LENGTH;

@@ -19,8 +19,6 @@
 #include <QUuid>
 #include <QWaitCondition>
 
-#include <dlfcn.h>
-
 #include <atomic>
 
 namespace {
@@ -33,11 +31,8 @@ using TxnStateFunction = int (*)(void*, char const*);
 
 TxnStateFunction txnStateFunction()
 {
-    static TxnStateFunction const function = []() -> TxnStateFunction {
-        void* const library = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        void* const symbol = library ? dlsym(library, "sqlite3_txn_state") : nullptr;
-        return reinterpret_cast<TxnStateFunction>(symbol);
-    }();
+    static TxnStateFunction const function
+        = reinterpret_cast<TxnStateFunction>(SqliteStore::sqliteFunction("sqlite3_txn_state"));
     return function;
 }
 
