@@ -11,6 +11,7 @@
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/values/Data.h"
 
 #include <QCoreApplication>
@@ -145,7 +146,7 @@ JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QStri
             budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
     } catch (std::bad_alloc const&) {
         // What the import held is given back as the exception leaves it: the program goes on.
-        throw DataException(tr("There is not enough memory to read that file."), 0);
+        throw DataException(notEnoughMemoryMessage(), 0);
     }
 }
 

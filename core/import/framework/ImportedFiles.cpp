@@ -16,6 +16,13 @@ QString importedFilesFolder()
     return QDir(dataFolder).absoluteFilePath(QStringLiteral("ImportedFiles"));
 }
 
+QString importTemporaryFolder()
+{
+    QString const dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString const temp = QDir(dataFolder).absoluteFilePath(QStringLiteral("Temp"));
+    return QDir().mkpath(temp) ? temp : QDir::tempPath();
+}
+
 QString sourceFileFolder(QString const& checksum)
 {
     if (!isValidSourceFileChecksum(checksum))
