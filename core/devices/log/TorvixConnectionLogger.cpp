@@ -10,6 +10,9 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include <cstdio>
+#include <ctime>
+
 QString const TorvixConnectionLogger::LOG_FILE_NAME = QStringLiteral("TorvixConnectionLog.log");
 
 namespace {
@@ -101,9 +104,21 @@ void TorvixConnectionLogger::disable()
     m_file.close();
 }
 
-QString TorvixConnectionLogger::formatLine(QDateTime const& time, QString const& text)
+QString TorvixConnectionLogger::formatLine(qint64 msecsSinceEpoch, QString const& text)
 {
-    return QStringLiteral("%1: %2").arg(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz t")), text);
+    // What QDateTime's "yyyy-MM-dd HH:mm:ss.zzz t" gives for local time, without Qt's calendars
+    // and locales, which are gone when the last line is written at exit.
+    qint64 const milliseconds = ((msecsSinceEpoch % 1000) + 1000) % 1000;
+    time_t const seconds = time_t((msecsSinceEpoch - milliseconds) / 1000);
+    struct tm local = {};
+    char stamp[128] = {};
+    char zone[32] = {};
+    if (localtime_r(&seconds, &local)) {
+        std::strftime(zone, sizeof zone, "%Z", &local);
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d %s", local.tm_year + 1900,
+            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, int(milliseconds), zone);
+    }
+    return QString::fromLatin1(stamp) + QLatin1String(": ") + text;
 }
 
 void TorvixConnectionLogger::logWithTimestamp(QString const& text)
@@ -114,7 +129,7 @@ void TorvixConnectionLogger::logWithTimestamp(QString const& text)
     rotateIfFull();
     if (!m_file.isOpen())
         return;
-    m_stream << formatLine(QDateTime::currentDateTime(), text) << '\n';
+    m_stream << formatLine(QDateTime::currentMSecsSinceEpoch(), text) << '\n';
     m_stream.flush();
     if (m_stream.status() != QTextStream::Ok || !m_file.flush()) {
         qCritical("Unable to flush TORVIX connection log");

@@ -3,12 +3,13 @@
 // timers, the file "TorvixConnectionLog.log" in the data folder.
 //
 // One process-wide instance (getLogger), created on first use and destroyed at process exit
-// (its last line is then "Logging disabled"). Its file name is made absolute when the instance is
-// built, so the first use must come after the program moved into its data folder. enable() and
-// disable() count: the file is opened for appending when the count leaves 0 and closed when it
-// returns to 0. Each line is flushed to disk before the call returns. When the file passes
-// MAX_FILE_SIZE it is moved to the same name with ".1" (replacing an older one) and a new file
-// is started, so the log keeps at most two files.
+// (its last line is then "Logging disabled"). By then Qt may have torn down what its own date
+// formatting needs (it then gives an empty text): the time stamps come from the C library. Its
+// file name is made absolute when the instance is built, so the first use must come after the
+// program moved into its data folder. enable() and disable() count: the file is opened for
+// appending when the count leaves 0 and closed when it returns to 0. Each line is flushed to disk
+// before the call returns. When the file passes MAX_FILE_SIZE it is moved to the same name with
+// ".1" (replacing an older one) and a new file is started, so the log keeps at most two files.
 //
 // Any thread: every operation takes the recursive lock with a try-lock of one second and gives
 // up (with a critical message) when it cannot get it.
@@ -54,8 +55,9 @@ public:
     int enableCount() const { return m_enableCount; }
     bool isOpen() const { return m_file.isOpen(); }
 
-    // "yyyy-MM-dd HH:mm:ss.zzz t: text"
-    static QString formatLine(QDateTime const& time, QString const& text);
+    // "yyyy-MM-dd HH:mm:ss.zzz t: text", the local date and time of the instant (ms since 1970
+    // UTC) with the time zone's abbreviation.
+    static QString formatLine(qint64 msecsSinceEpoch, QString const& text);
 
 private:
     void rotateIfFull();

@@ -9,6 +9,10 @@
 // values spread over several cells, rows padded with empty cells, two header rows). A column
 // the export names "<name> dup <N>" (a channel it writes a second time) is read as <name> when
 // no other column of the file takes that channel, and offered for manual mapping otherwise.
+//
+// An export cut short (the recording stopped, the file was truncated) may still list beacon
+// markers past its last sample. A marker at or past the last sample ends no lap: the last lap
+// ends with the data, and the file gets a warning.
 
 #include "import/csv/GenericCSVParser.h"
 
@@ -22,6 +26,12 @@ public:
     // one id wins.
     QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const override;
     QString getFileTypeName() const override;
+    // The generic parse, then the last lap cut back to the last sample when the beacon markers
+    // reach past it (with a warning under the file's name).
+    JyxReference<Store> parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
+        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
+        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
+        QObject* progressReceiver, char const* progressMember) const override;
 
 protected:
     void doPostProcessing(

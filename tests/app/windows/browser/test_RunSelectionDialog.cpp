@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTranslator>
 
 using pellwick::test::BrowserFixture;
 using pellwick::test::settle;
@@ -384,4 +385,34 @@ TEST_F(RunSelectionDialogTest, OkOpensTheSelectionAndTheMenuFollowsIt)
     QTest::mouseClick(dialog.buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(state()->getSelectedRunSet(), RunSet{b2});
+}
+
+TEST_F(RunSelectionDialogTest, StatusBarCountsInTheEnglishPluralForms)
+{
+    // The program's English translation, compiled as the program loads it.
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral("pellwick_en_GB"), QStringLiteral(PELLWICK_TRANSLATIONS)));
+    QCoreApplication::installTranslator(&english);
+    {
+        RunSelectionDialog dialog(store, nullptr);
+        finishBuilding(dialog);
+        struct Case
+        {
+            RunSet selected;
+            QString shown;
+        };
+        for (Case const& c : {
+                 Case{{b1}, QStringLiteral("1 new session (1 new lap) selected")},
+                 Case{{a1, b1, b2}, QStringLiteral("3 new sessions (4 new laps) selected")},
+             }) {
+            dialog.table()->clearSelection();
+            for (RunRef const& run : c.selected)
+                dialog.table()->selectionModel()->select(
+                    dialog.table()->model()->index(dialog.listedRuns().indexOf(run), 1),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            ASSERT_EQ(dialog.getSelectedRuns(), c.selected);
+            EXPECT_EQ(dialog.statusBarWidget()->currentMessage().trimmed(), c.shown);
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
 }

@@ -8,12 +8,17 @@
 
 #include <QBluetoothServiceInfo>
 #include <QBluetoothUuid>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
 
 namespace {
 
@@ -90,6 +95,61 @@ TEST_F(TorvixConnectionLoggerTest, NothingBeforeEnableAndDisabledLastAtDestructi
     ASSERT_EQ(written.size(), 3);
     EXPECT_TRUE(written[1].endsWith(QStringLiteral(": last text")));
     EXPECT_TRUE(written[2].endsWith(QStringLiteral(": Logging disabled")));
+}
+
+TEST(TorvixConnectionLogger, TheLastLineAtExitIsStampedToo)
+{
+    // The shared logger is destroyed at exit, after Qt's own statics made since it was built:
+    // checked in a fresh run of this test alone, which enables the log, logs and exits (the
+    // destructors of statics run), writing into a folder the test hands it by the environment.
+    QByteArray const variable = "PELLWICK_TEST_TORVIX_LOG_FOLDER";
+    std::unique_ptr<QTemporaryDir> dir;
+    if (!qEnvironmentVariableIsSet(variable.constData())) {
+        dir = std::make_unique<QTemporaryDir>();
+        qputenv(variable.constData(), dir->path().toLocal8Bit());
+    }
+    QString const folder = QString::fromLocal8Bit(qgetenv(variable.constData()));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QDir::setCurrent(folder);
+            TorvixConnectionLogger::getLogger().enable();
+            TorvixConnectionLogger::log(QStringLiteral("last text"));
+            QDir::setCurrent(QDir::tempPath());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv(variable.constData());
+
+    QStringList const written = lines(QDir(folder).filePath(TorvixConnectionLogger::LOG_FILE_NAME));
+    ASSERT_EQ(written.size(), 3);
+    QRegularExpression const stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+: "));
+    for (QString const& line : written)
+        EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(written[1].endsWith(QStringLiteral(": last text")));
+    EXPECT_TRUE(written[2].endsWith(QStringLiteral(": Logging disabled")));
+}
+
+TEST(TorvixConnectionLogger, StampIsQtsOwnLocalForm)
+{
+    // In a zone with summer time, on either side of its changes: the form QDateTime gives the
+    // same instant while Qt is up.
+    QByteArray const previous = qgetenv("TZ");
+    bool const hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    for (qint64 const ms : {qint64(0), qint64(-1), qint64(1711846799999), qint64(1711846800000), qint64(1729990800123),
+             qint64(1797541946951)}) {
+        QString const expected
+            = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz t"));
+        EXPECT_EQ(TorvixConnectionLogger::formatLine(ms, QStringLiteral("text")), expected + QStringLiteral(": text"))
+            << ms;
+    }
+    if (hadZone)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_F(TorvixConnectionLoggerTest, FullFileMovesToOneBackup)

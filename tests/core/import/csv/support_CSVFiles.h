@@ -49,8 +49,18 @@ protected:
         return path;
     }
 
-    // Parses the file; the result owns (and closes) the scratch store.
+    // Parses the file, which gives no warning; the result owns (and closes) the scratch store.
     std::unique_ptr<Parsed> parse(GenericCSVParser const& parser, QString const& path,
+        QMap<int, JyxReference<Channel>> const& channelMap = {},
+        QList<JyxReference<TrackLayout>> const& layouts = {})
+    {
+        auto parsed = parseWarned(parser, path, channelMap, layouts);
+        EXPECT_TRUE(parsed->warnings.isEmpty());
+        return parsed;
+    }
+
+    // Parses the file, keeping its warnings for the test.
+    std::unique_ptr<Parsed> parseWarned(GenericCSVParser const& parser, QString const& path,
         QMap<int, JyxReference<Channel>> const& channelMap = {},
         QList<JyxReference<TrackLayout>> const& layouts = {})
     {
@@ -58,7 +68,6 @@ protected:
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
         parsed->store = parser.parseFileWithLayouts(
             path, parsed->sourceFiles, channelMap, parsed->warnings, unmapped, layouts, nullptr, nullptr);
-        EXPECT_TRUE(parsed->warnings.isEmpty());
         EXPECT_EQ(unmapped.size(), 1);
         parsed->takeUnmapped(unmapped);
         return parsed;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextStream>
 
 #include <cmath>
 #include <cstring>
@@ -92,6 +93,46 @@ TEST_F(AIMCSVImport, ThroughTheImportDriver)
     ASSERT_EQ(unmapped.size(), 1);
     EXPECT_EQ(unmapped.first().channels.keys(), QStringList{"Oil Sensor X"});
     EXPECT_EQ(unmapped.first().channels.value("Oil Sensor X").sampleCount(), 9);
+    scratch->close();
+}
+
+TEST_F(AIMCSVImport, AnExportCutShortEndsItsLastLapAndItsResampledRowsWithItsData)
+{
+    // The recording stopped 16.05 s into the third lap; the header still lists the marker that
+    // would have ended it 49.698 s in.
+    InMemory<AIMCSVParser> parser;
+    ImportDriver const driver({&parser});
+    QString const path = write("Format,AIM CSV File\nBeacon Markers,\"65.2, 130.9, 180.598\"\n\n"
+                               "Time,Speed\ns,km/h\n\n"
+                               "0,0\n65.2,120\n100,140\n130.9,110\n140,95\n146.95,102\n",
+        "cut.csv");
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const scratch
+        = driver.parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+    ASSERT_TRUE(scratch);
+    ASSERT_EQ(warnings.keys(), QStringList{path});
+    ASSERT_EQ(warnings.value(path).size(), 1);
+    EXPECT_TRUE(warnings.value(path).first().startsWith("This file ends 33.648 s before its beacon markers"));
+    JyxReference<::Run> const run = scratch->getRunsOfAllParsers().first();
+    JyxReference<Lap> const last = run->getLastLap();
+    EXPECT_EQ(run->getLapStartInRun(last), 130900 * MS);
+    EXPECT_EQ(last->getLapTime(), 16050 * MS);
+
+    // Resampled at 10 Hz: grid rows from 131.0 s up to the last sample, then the lap's end row
+    // there; no row repeats the last sample past the data.
+    QString text;
+    QTextStream stream(&text);
+    stream.setRealNumberNotation(QTextStream::FixedNotation);
+    stream.setLocale(QLocale::c());
+    last->exportRawDataToStream(stream, ChannelList(run->getChannelsWithData().values()), QStringLiteral(","), 10.0);
+    stream.flush();
+    QStringList const rows = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 160 + 1);
+    EXPECT_EQ(rows.at(1).section(',', 3, 3), "131000000000");
+    EXPECT_EQ(rows.at(160).section(',', 3, 3), "146900000000");
+    EXPECT_EQ(rows.last().section(',', 3, 4), "146950000000,16050000000");
     scratch->close();
 }
 

@@ -125,6 +125,48 @@ TEST_F(AIMCSV, TimeThatNeverFallsWithoutMarkersIsOneInLap)
     EXPECT_EQ(parsed->run->getLaps().first()->getLapType(), Lap::IN_LAP);
 }
 
+TEST_F(AIMCSV, MarkersAtOrPastTheLastSampleEndNoLap)
+{
+    // Exports cut short: their headers still list beacon markers past the last sample. The last
+    // lap ends with the data, and the file is warned of by how far it falls short.
+    struct Case
+    {
+        char const* name;
+        QByteArray markers;
+        QByteArray rows;
+        QList<QList<qint64>> splits;
+        char const* shortBy; // null: no warning
+    };
+    Case const cases[] = {
+        // Cut 16.05 s into the third lap, whose marker would come 49.698 s in; one more after it.
+        {"time running on", "65.2, 130.9, 180.598, 245.0",
+            "0,1000\n65.2,1100\n100,1200\n130.9,1300\n140,1400\n146.95,1500\n",
+            {{65200 * MS}, {65700 * MS}, {16050 * MS}}, "33.648"},
+        {"time restarting every lap", "65.2, 130.9, 197.0",
+            "0,1000\n65.2,1100\n0,1200\n65.7,1300\n0,1400\n30,1500\n",
+            {{65200 * MS}, {65700 * MS}, {30 * SEC}}, "36.100"},
+        {"every marker past the data", "65.2, 130.9", "0,1000\n10,1100\n20,1200\n", {{20 * SEC}}, "45.200"},
+        // The last marker on the last sample: nothing past the data.
+        {"marker on the last sample", "65.2, 130.9", "0,1000\n65.2,1100\n100,1200\n130.9,1300\n",
+            {{65200 * MS}, {65700 * MS}}, nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const path
+            = write("Format,AIM CSV File\nBeacon Markers,\"" + c.markers + "\"\n\nTime,RPM\ns,rpm\n\n" + c.rows);
+        auto const parsed = parseWarned(parser, path);
+        EXPECT_EQ(parsed->splits(), c.splits);
+        EXPECT_EQ(parsed->run->getLastLap()->getLapType(), Lap::IN_LAP);
+        if (!c.shortBy) {
+            EXPECT_TRUE(parsed->warnings.isEmpty());
+            continue;
+        }
+        QString const expected
+            = QStringLiteral("This file ends %1 s before its beacon markers.").arg(QLatin1String(c.shortBy));
+        EXPECT_EQ(parsed->warnings, (QMap<QString, QStringList>{{path, {expected}}}));
+    }
+}
+
 TEST_F(AIMCSV, DistanceKeyedFileStepsByTheSampleRate)
 {
     // No beacon markers: the laps that the distance's falls make have no listed duration.
