@@ -3,6 +3,9 @@
 #include "model/platform/Icons.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +13,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ImportErrorDialog::ImportErrorDialog(
     QMap<QString, QString> const& errors, QMap<QString, QStringList> const& warnings, QWidget* parent)
@@ -51,8 +56,12 @@ ImportErrorDialog::ImportErrorDialog(
     tableErrors->horizontalHeader()->show();
     int row = 0;
     auto addRow = [&](QString const& icon, QString const& text, QString const& file) {
-        tableErrors->setItem(row, 0, new QTableWidgetItem(getIcon(icon), text));
-        tableErrors->setItem(row, 1, new QTableWidgetItem(file));
+        auto* problem = new QTableWidgetItem(getIcon(icon), text);
+        problem->setToolTip(text);
+        auto* fileName = new QTableWidgetItem(file);
+        fileName->setToolTip(file);
+        tableErrors->setItem(row, 0, problem);
+        tableErrors->setItem(row, 1, fileName);
         ++row;
     };
     for (auto it = errors.cbegin(); it != errors.cend(); ++it)
@@ -62,6 +71,31 @@ ImportErrorDialog::ImportErrorDialog(
             addRow("warning", warning, it.key());
     }
     tableErrors->resizeColumnToContents(0);
+    fitToContents();
+}
+
+void ImportErrorDialog::fitToContents()
+{
+    // The report grows to show both columns whole, as far as the screen allows; a file name that
+    // still does not fit loses the middle of its path (its tool tip holds it whole), and the
+    // problem column keeps at least half of the table.
+    tableErrors->setTextElideMode(Qt::ElideMiddle);
+    QScreen const* const screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    int const most = screen ? screen->availableGeometry().width() * 9 / 10 : width();
+    QMargins const margins = layout()->contentsMargins();
+    int const chrome = margins.left() + margins.right() + 2 * tableErrors->frameWidth()
+                       + tableErrors->verticalScrollBar()->sizeHint().width();
+    QHeaderView* const header = tableErrors->horizontalHeader();
+    header->setStretchLastSection(false);
+    tableErrors->resizeColumnToContents(1);
+    int const fileColumn = tableErrors->columnWidth(1);
+    header->setStretchLastSection(true);
+    int const wanted = tableErrors->columnWidth(0) + fileColumn + chrome;
+    resize(qBound(width(), wanted, std::max(width(), most)), height());
+    int const table = width() - chrome;
+    if (tableErrors->columnWidth(0) > table - fileColumn)
+        tableErrors->setColumnWidth(0, std::max(table / 2, table - fileColumn));
+    tableErrors->resizeRowsToContents();
 }
 
 QString ImportErrorDialog::clipboardText() const

@@ -28,6 +28,8 @@ private slots:
     void on_btnCopyToClipboar_clicked();
 
 private:
+    void fitToContents();
+
     QMap<QString, QString> errors;
     QMap<QString, QStringList> warnings;
     QTableWidget* tableErrors;

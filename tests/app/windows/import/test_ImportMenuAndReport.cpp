@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +72,27 @@ TEST_F(ImportMenuAndReport, ReportRowsAndClipboardText)
                                                  "b.csv,Error: Broken, badly\n"
                                                  "b.csv,Warning: first\n"
                                                  "b.csv,Warning: second\n");
+}
+
+TEST(ImportErrorDialogTest, ALongMessageAndPathAreShownWhole)
+{
+    // Together wider than the report's first size, narrower than the test screen.
+    QString const file = QStringLiteral("/home/racer/Kestrel/cut-export.csv");
+    QString const warning = QStringLiteral("This file ends 33.648 s before its markers.");
+    ImportErrorDialog dialog({}, {{file, {warning}}}, nullptr);
+    QImage const drawn = dialog.grab().toImage();
+    ASSERT_EQ(drawn.width(), dialog.width());
+    QTableWidget const* const table = dialog.table();
+    QFontMetrics const metrics(table->font());
+    for (int column : {0, 1}) {
+        QTableWidgetItem const* const item = table->item(0, column);
+        QRect const cell = table->visualItemRect(item);
+        EXPECT_GE(cell.width(), metrics.horizontalAdvance(item->text()) + (column == 0 ? 16 : 0)) << column;
+        EXPECT_LE(cell.right(), table->viewport()->width()) << column << " lies outside the table";
+        EXPECT_EQ(item->toolTip(), item->text());
+    }
+    EXPECT_GE(dialog.width(), 494);
+    EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
 }
 
 } // namespace
