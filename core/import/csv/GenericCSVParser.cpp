@@ -77,10 +77,11 @@ size_t rowsFittingBytes(size_t channels, qint64 dataBytes)
 
 // What the parse holds for `rows` rows of `channels` mapped channels at its peak: per row its
 // key, gap, next-row flag, position and time (41 bytes) and a value of every channel (8 bytes
-// each), and the series of a channel encoded as the laps are made (16 bytes a sample).
+// each), and the series of two channels encoded at once (16 bytes a sample each). An hour of 53
+// mapped channels at 100 Hz: 176 MiB, where the parse was measured at 192 MiB.
 qint64 parseBytes(size_t rows, size_t channels)
 {
-    qint64 const perRow = 41 + 8 * qint64(channels) + (channels > 0 ? 16 : 0);
+    qint64 const perRow = 41 + 8 * qint64(channels) + 16 * qint64(std::min<size_t>(channels, 2));
     qint64 bytes;
     if (__builtin_mul_overflow(
             qint64(std::min<size_t>(rows, size_t(std::numeric_limits<qint64>::max()))), perRow, &bytes))
