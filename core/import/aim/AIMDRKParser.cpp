@@ -27,6 +27,11 @@ namespace {
 // The one split time of the hidden lap of a session without lap records.
 constexpr qint64 EMPTY_LAP_TIME = 100000;
 
+// Samples converted between two checks whether a progress report is due (a few ms): the file is
+// read by then, but a long session's conversion takes seconds, during which the window is served
+// and the import can be cancelled.
+constexpr int PROGRESS_CHECK_SAMPLES = 1 << 16;
+
 void buildLaps(JyxReference<Run> const& run, QList<GGXRecord> const& records)
 {
     // Ordered by key; a later record of the same key replaces the earlier one.
@@ -161,6 +166,8 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
     char const* progressMember) const
 {
     FileWithProgressReport drkFile(fileName, progressReceiver, progressMember);
+    if (std::function<qint64()> clock = progressClock())
+        drkFile.setProgressClock(std::move(clock));
     if (!drkFile.open(QIODevice::ReadOnly))
         throw DataException(tr("I'm sorry. I could not open that file."), 0);
     QDataStream drkStream(&drkFile);
@@ -267,6 +274,10 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
                 continue;
         }
 
+        // A channel is stored as one series, which holds no more than the store keeps in a value.
+        if (raw.size() > Parser::MAX_SERIES_SAMPLES)
+            throw DataException(drkChannelTooLongMessage(name), 0);
+
         DRKSampleScale const scale(record);
         UnitCorrection const correct(id, type);
         auto const sampleAt = [&](int k) {
@@ -279,16 +290,16 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
             JyxReference<Data> const data = run->newData(channel, false);
             if (JyxReference<SqliteData> const row = data.dynamicCast<SqliteData>()) {
                 int constexpr HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
-                // The reader holds no channel longer than a logger records, which fits one buffer.
-                static_assert(HEADER + qint64(DRK_MAX_CHANNEL_SAMPLES) * qint64(sizeof(Measurement)) <= INT_MAX,
-                    "a channel's encoding fits a QByteArray");
-                Q_ASSERT(raw.size() <= DRK_MAX_CHANNEL_SAMPLES);
+                static_assert(HEADER + Parser::MAX_SERIES_SAMPLES * qint64(sizeof(Measurement)) <= INT_MAX,
+                    "a series' encoding fits a QByteArray");
                 qint64 const size = HEADER + qint64(raw.size()) * qint64(sizeof(Measurement));
                 QByteArray local;
                 QByteArray& buffer = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
                 buffer.resize(int(size));
                 char* out = buffer.data() + HEADER;
                 for (int k = 0; k < raw.size(); ++k, out += sizeof(Measurement)) {
+                    if ((k & (PROGRESS_CHECK_SAMPLES - 1)) == PROGRESS_CHECK_SAMPLES - 1)
+                        drkFile.reportProgressIfDue();
                     Measurement const sample = sampleAt(k);
                     std::memcpy(out, &sample, sizeof sample);
                 }
@@ -298,8 +309,11 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
         }
         QVector<Measurement> samples(raw.size());
         Measurement* out = samples.data();
-        for (int k = 0; k < raw.size(); ++k)
+        for (int k = 0; k < raw.size(); ++k) {
+            if ((k & (PROGRESS_CHECK_SAMPLES - 1)) == PROGRESS_CHECK_SAMPLES - 1)
+                drkFile.reportProgressIfDue();
             out[k] = sampleAt(k);
+        }
 
         if (id == AIMChannels::AIM_UNKNOWN)
             unmapped.channels.insert(name, ParserSrcChannelInfo(name, name, samples));

@@ -6,12 +6,16 @@
 // four GPS series, and the channels that no AiM channel id matched.
 //
 // A missing, unopenable or damaged GPK file is a warning: the run comes back without GPS. A
-// sample array the DRK file cuts short keeps the samples present, with a warning. Stateless:
+// sample array the DRK file cuts short keeps the samples present, with a warning. Progress goes
+// to the receiver as the files are read and, when a report is due, while the samples are
+// converted (the file read to its end by then); each report can cancel the parse. Stateless:
 // one instance serves the whole process. A failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"
 
 #include <QDir>
+
+#include <functional>
 
 class AIMDRKParser : public Parser
 {
@@ -43,4 +47,7 @@ public:
 protected:
     // The scratch store the run is built in (tests may substitute their own).
     virtual JyxReference<Store> newScratchStore() const;
+    // The clock (ms, never going back) that times the progress reports of a parse; none: the
+    // steady clock. For tests, which move it themselves.
+    virtual std::function<qint64()> progressClock() const { return {}; }
 };

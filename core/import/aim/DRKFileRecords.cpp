@@ -2,6 +2,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -58,27 +59,20 @@ void readCounted(QDataStream& stream, QList<Record>& list, int count, char const
 
 // Up to count int16 values, no more than the device still holds. Where the size of the device
 // is known the array is allocated once and filled by one raw read (in steps of 1 GiB beyond
-// that); otherwise it grows in bounded steps as the bytes arrive. More than limit values are
-// never held: `exceeded` tells that the array would have been longer, and the array is empty.
-QVector<short> readSampleArray(QDataStream& stream, qint32 count, qint32 limit, bool& exceeded)
+// that); otherwise it grows in bounded steps as the bytes arrive.
+QVector<short> readSampleArray(QDataStream& stream, qint32 count)
 {
     QVector<short> samples;
-    exceeded = false;
     if (count <= 0)
         return samples;
     QIODevice* const device = stream.device();
     bool const sized = device && !device->isSequential();
     constexpr int WORD = int(sizeof(short));
     int const step = sized ? (1 << 29) : (1 << 16);
-    // One value past the limit shows that the array is longer than the limit.
-    int target = int(std::min<qint64>(count, qint64(limit) + 1));
+    int target = count;
     if (sized) {
         qint64 const left = std::max<qint64>(0, device->size() - device->pos());
         target = int(std::min<qint64>(target, left / WORD));
-        if (target > limit) {
-            exceeded = true;
-            return samples;
-        }
         samples.resize(target);
     }
     int total = 0;
@@ -92,13 +86,23 @@ QVector<short> readSampleArray(QDataStream& stream, qint32 count, qint32 limit, 
         if (whole < want)
             break;
     }
-    if (total > limit) {
-        exceeded = true;
-        return QVector<short>();
-    }
     samples.resize(total);
     qFromLittleEndian<qint16>(samples.constData(), samples.size(), samples.data());
     return samples;
+}
+
+// The samples the arrays of the records hold once read from a device of known size: each
+// record's count, as far as the bytes from the device's position on go.
+qint64 samplesPresent(QList<MMXRecord> const& records, QIODevice const& device)
+{
+    qint64 left = std::max<qint64>(0, device.size() - device.pos()) / qint64(sizeof(short));
+    qint64 total = 0;
+    for (MMXRecord const& record : records) {
+        qint64 const present = std::min<qint64>(std::max<qint32>(0, record.sampleCount()), left);
+        total += present;
+        left -= present;
+    }
+    return total;
 }
 
 } // namespace
@@ -124,25 +128,18 @@ void readInDRKFileRecords(DRKFileRecords& records, QDataStream& stream)
     readCounted(stream, records.ggx, records.rdx.lapRecordCount(), "GGX", GGXRECORD_MAGIC);
     readCounted(stream, records.rrx, records.rdx.rrxRecordCount(), "RRX", RRXRECORD_MAGIC);
 
-    qint64 total = 0;
-    for (MMXRecord const& record : qAsConst(records.mmx)) {
-        qint64 const room = DRK_MAX_FILE_SAMPLES - total;
-        qint32 const limit = qint32(std::min<qint64>(DRK_MAX_CHANNEL_SAMPLES, room));
-        bool exceeded = false;
-        records.samples.append(readSampleArray(stream, record.sampleCount(), limit, exceeded));
-        if (exceeded && limit == DRK_MAX_CHANNEL_SAMPLES) {
-            throw DataException(QStringLiteral("The channel %1 has more than 8,388,608 samples, more than a "
-                                               "logger records. I cannot read that file.")
-                                    .arg(record.channelName()),
-                0);
-        }
-        if (exceeded) {
-            throw DataException(QStringLiteral("The file has more than 16,777,216 samples in all, more than a "
-                                               "logger records. I cannot read that file."),
-                0);
-        }
-        total += records.samples.last().size();
-    }
+    QIODevice const* const device = stream.device();
+    if (device && !device->isSequential())
+        requireMemoryFor(samplesPresent(records.mmx, *device) * DRK_IMPORT_BYTES_PER_SAMPLE);
+    for (MMXRecord const& record : qAsConst(records.mmx))
+        records.samples.append(readSampleArray(stream, record.sampleCount()));
+}
+
+QString drkChannelTooLongMessage(QString const& channelName)
+{
+    return QStringLiteral("The channel %1 has more than 62,499,999 samples, more than a series holds. I cannot "
+                          "read that file.")
+        .arg(channelName);
 }
 
 void readInGPKFileRecords(GPKFileRecords& records, QDataStream& stream)
@@ -154,10 +151,6 @@ void readInGPKFileRecords(GPKFileRecords& records, QDataStream& stream)
         throwMalformed("PROV");
     stream.readRawData(skipped, int(sizeof skipped));
     qint32 const count = records.prov.solutionCount();
-    if (count > GPK_MAX_SOLUTIONS) {
-        throw DataException(
-            QStringLiteral("The GPK file has more than 524,288 positions, more than a logger records."), 0);
-    }
     for (qint32 i = 0; i < count; ++i) {
         PSOLRecord record;
         readRecord(stream, record, "PSOL");

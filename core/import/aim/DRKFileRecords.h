@@ -11,7 +11,7 @@
 // Records are kept as plain byte images of their full size, copied by value; the accessors
 // read fields out of them. The readers throw DataException (code 0) with fixed English texts at
 // the first failure. Counts read from a file never make a reader allocate more than the bytes
-// the file still holds.
+// the file still holds, nor more than the memory available.
 
 #include "model/values/Measurement.h"
 
@@ -191,26 +191,28 @@ struct GPKFileRecords
     QString path;
 };
 
-// What a logger records, and so what a file may hold. A channel of 2^23 samples is 2.3 hours at
-// the fastest period (1 ms) and 23 hours at the usual 10 ms, longer than a logger's memory holds
-// at those rates; the file's samples in all are two such channels. The import stores each sample
-// in 16 bytes and derives further series (distance) from some: a channel at the bound is 128 MiB
-// stored, and an import at the bounds holds well under 1 GiB. A GPK companion of 2^19 solutions
-// is 14.5 hours at 10 Hz (72 MiB read, 8 MiB per decoded series).
-constexpr qint32 DRK_MAX_CHANNEL_SAMPLES = 8388608;
-constexpr qint64 DRK_MAX_FILE_SAMPLES = 16777216;
-constexpr qint32 GPK_MAX_SOLUTIONS = 524288;
+// What the import of a DRK file holds for each of its samples at its peak: 16 bytes a sample in
+// the in-memory store, with the store's own overhead and the series the import derives, and the
+// 2 bytes of the raw samples still waiting to be converted. Measured through the import driver on
+// 60 channels at 100 Hz: 1.18 times the samples' 16 bytes for an hour, 1.15 for four hours.
+constexpr qint64 DRK_IMPORT_BYTES_PER_SAMPLE = 20;
 
 // Reads one DRK file from the stream's position into records (whose lists start empty). Throws
 // DataException "Unable to read complete XXX record." or "Malformed XXX record."; an MMX record
 // with a negative sample count is malformed. A sample array cut short by the end of the file is
-// no error: it keeps the samples present. A channel that holds more than DRK_MAX_CHANNEL_SAMPLES
-// samples, or a file of more than DRK_MAX_FILE_SAMPLES, is refused with a DataException before
-// its samples are held.
+// no error: it keeps the samples present. What a file holds is bounded by its bytes alone (2 a
+// sample), as the format sets no bound but its 32-bit counts; before any sample array is held,
+// a file whose samples the import could not hold (DRK_IMPORT_BYTES_PER_SAMPLE each) in the
+// memory available is refused with the not-enough-memory DataException. On a device of unknown
+// size (sequential) that check is left out: its arrays grow only as the bytes arrive.
 void readInDRKFileRecords(DRKFileRecords& records, QDataStream& stream);
-// The same for a GPK file; a solution count of 0 or less reads no solution, one above
-// GPK_MAX_SOLUTIONS is refused with a DataException before any solution is read.
+// The same for a GPK file; a solution count of 0 or less reads no solution, and solutions are
+// held only as their bytes arrive.
 void readInGPKFileRecords(GPKFileRecords& records, QDataStream& stream);
+
+// The message of a channel with more samples than a series of the store holds
+// (Parser::MAX_SERIES_SAMPLES): the import refuses the file.
+QString drkChannelTooLongMessage(QString const& channelName);
 
 // The session start in local time from the header's date text ("dd-MM-yy HH:mm:ss", with the
 // letters A, B and C standing for the digits 1, 2 and 3, and yy for the year 2000 + yy); an

@@ -6,6 +6,7 @@
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
@@ -41,18 +42,64 @@ namespace {
 // Data rows between two checks whether a progress report is due.
 constexpr unsigned PROGRESS_CHECK_ROWS = 256;
 
-// What a logger records, as an AiM DRK file holds it at most: 2^23 samples of a channel, 2^24
-// values in all. A file of more data rows, or of more rows times mapped channels (each row holds
-// a value of every mapped channel, present or not), is refused: a file of many short cells could
-// otherwise fill gigabytes with values, eight bytes each as read and sixteen as stored series.
-constexpr size_t MAX_DATA_ROWS = size_t(1) << 23;
-constexpr size_t MAX_CELLS = size_t(1) << 24;
+// What a file may hold is bounded by its bytes. Every row holds a value of every mapped channel,
+// present or not (eight bytes each as read, sixteen as stored series), and its own key, gap,
+// position and time; a real export writes every value with at least one character and its comma,
+// and every row with at least its key and its line end. So the data rows must bring two bytes
+// for each value they hold, the row counting as two values beside its channels': a file of many
+// short or missing cells cannot fill gigabytes. Any file may hold MIN_VALUES values, which no
+// small file can make much of. A channel holds no more rows than a series of the store holds
+// (Parser::MAX_SERIES_SAMPLES).
+constexpr size_t BYTES_PER_VALUE = 2;
+constexpr size_t ROW_VALUES = 2;
+constexpr size_t MIN_VALUES = size_t(1) << 20;
+
+// The values that `dataBytes` bytes of data rows may hold.
+size_t valuesAllowed(qint64 dataBytes)
+{
+    return std::max(size_t(std::max<qint64>(0, dataBytes)) / BYTES_PER_VALUE, MIN_VALUES);
+}
+
+// Whether `rows` rows of `channels` mapped channels fit in `dataBytes` bytes of data rows.
+bool valuesFitBytes(size_t rows, size_t channels, qint64 dataBytes)
+{
+    size_t values;
+    if (__builtin_mul_overflow(rows, channels + ROW_VALUES, &values))
+        return false;
+    return values <= valuesAllowed(dataBytes);
+}
+
+// The most rows of `channels` mapped channels that `dataBytes` bytes of data rows may hold.
+size_t rowsFittingBytes(size_t channels, qint64 dataBytes)
+{
+    return valuesAllowed(dataBytes) / (channels + ROW_VALUES);
+}
+
+// What the parse holds for `rows` rows of `channels` mapped channels at its peak: per row its
+// key, gap, next-row flag, position and time (41 bytes) and a value of every channel (8 bytes
+// each), and the series of two channels encoded at once (16 bytes a sample each). An hour of 53
+// mapped channels at 100 Hz: 176 MiB, where the parse was measured at 192 MiB.
+qint64 parseBytes(size_t rows, size_t channels)
+{
+    qint64 const perRow = 41 + 8 * qint64(channels) + 16 * qint64(std::min<size_t>(channels, 2));
+    qint64 bytes;
+    if (__builtin_mul_overflow(
+            qint64(std::min<size_t>(rows, size_t(std::numeric_limits<qint64>::max()))), perRow, &bytes))
+        return std::numeric_limits<qint64>::max();
+    return bytes;
+}
 
 [[noreturn]] void throwTooManyValues()
 {
-    throw DataException(tr("I'm sorry. This file holds more than a logger records: more than 8,388,608 rows or "
-                           "16,777,216 values of its channels."),
+    throw DataException(tr("I'm sorry. The rows of this file are too short for the values of its channels: every "
+                           "value takes at least two characters."),
         0);
+}
+
+[[noreturn]] void throwTooManyRows()
+{
+    throw DataException(
+        tr("I'm sorry. This file has more than 62,499,999 rows, more than a series of a channel holds."), 0);
 }
 
 // Step between rows without a time column and without a sample rate: 0.1 s.
@@ -358,6 +405,7 @@ private:
         size_t bytes;
         if (__builtin_mul_overflow(m_channels * sizeof(double), room, &bytes))
             throw std::bad_alloc();
+        requireMemoryFor(qint64(std::min<size_t>(bytes, size_t(std::numeric_limits<qint64>::max()))));
         LargeBlock block(bytes);
         auto* const values = static_cast<double*>(block.data());
         for (size_t c = 0; c < m_channels && m_rows > 0; ++c)
@@ -808,11 +856,11 @@ bool readRowsInStretches(RowPass const& pass, StretchCount& counted, int count, 
         chunk.firstRow = lines;
         lines += chunk.lines;
     }
-    // More lines than a logger records may still be fewer rows (blank or keyless lines): the
+    // More lines than the bytes allow may still be fewer rows (blank or keyless lines): the
     // reading row by row counts them exactly.
-    size_t const cells = lines * std::max<size_t>(1, pass.channels);
-    if (lines > MAX_DATA_ROWS || cells > MAX_CELLS || cells > size_t(size - pass.begin) / 2)
+    if (lines > size_t(Parser::MAX_SERIES_SAMPLES) || !valuesFitBytes(lines, pass.channels, size - pass.begin))
         return false;
+    requireMemoryFor(parseBytes(lines, pass.channels));
 
     rows.keys.resize(lines);
     rows.gaps.resize(lines + 1);
@@ -1253,6 +1301,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
     }
     if (!read) {
+        qint64 const dataBytes = file.size() - firstDataRow;
         SampleRowWriter writer(samples, true);
         Row row;
         int blanks = 0;
@@ -1279,15 +1328,19 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 ++pending;
                 continue;
             }
-            if (keys.size() >= MAX_DATA_ROWS || (keys.size() + 1) * std::max<size_t>(1, channelCount) > MAX_CELLS)
+            if (keys.size() >= size_t(MAX_SERIES_SAMPLES))
+                throwTooManyRows();
+            if (!valuesFitBytes(keys.size() + 1, channelCount, dataBytes))
                 throwTooManyValues();
             if (!reserved) {
-                // Room for the rows, from the size of the first.
+                // Room for the rows, from the size of the first, within what the bytes allow;
+                // beyond it the columns grow as rows come.
                 reserved = true;
-                qint64 const rows = (file.size() - firstDataRow) / std::max(1, row.size + 1);
-                size_t const room = size_t(std::min<qint64>(rows + rows / 8 + 16, qint64(MAX_DATA_ROWS)));
-                // Beyond a bound the columns grow as rows come instead.
-                samples.reserve(std::min(room, MAX_CELLS / std::max<size_t>(1, channelCount)));
+                qint64 const rows = dataBytes / std::max(1, row.size + 1);
+                size_t const room = std::min(size_t(std::min<qint64>(rows + rows / 8 + 16, MAX_SERIES_SAMPLES)),
+                    rowsFittingBytes(channelCount, dataBytes));
+                requireMemoryFor(parseBytes(room, channelCount));
+                samples.reserve(room);
                 keys.reserve(room);
                 gaps.reserve(room);
                 nextHasKey.reserve(room);

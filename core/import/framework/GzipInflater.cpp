@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -34,6 +36,18 @@ struct InflateStream
 
 } // namespace
 
+qint64 GzipInflater::allowanceFor(Budget const& budget, qint64 compressedBytes)
+{
+    qint64 allowance = std::max<qint64>(0, budget.limit - budget.used);
+    if (budget.ratio > 0) {
+        qint64 byRatio;
+        if (__builtin_mul_overflow(std::max<qint64>(0, compressedBytes), budget.ratio, &byRatio))
+            byRatio = std::numeric_limits<qint64>::max();
+        allowance = std::min(allowance, std::max(byRatio, SMALL_FILE_BYTES));
+    }
+    return allowance;
+}
+
 void GzipInflater::inflateFile(QString const& source, QString const& target, qint64 limit)
 {
     Budget budget{limit, 0};
@@ -58,15 +72,23 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
 
     std::unique_ptr<unsigned char[]> const in(new unsigned char[INPUT_BLOCK]);
     std::unique_ptr<unsigned char[]> const out(new unsigned char[BLOCK_SIZE]);
-    qint64& written = budget.used;
+    qint64& used = budget.used;
     qint64 const limit = budget.limit;
+    // What this file may still write: its ratio's bound, or what is left of the budget's limit.
+    qint64 const allowance = allowanceFor(budget, input.size());
+    bool const byRatio = allowance < limit - used;
+    qint64 written = 0;
     bool streamEnded = false; // the last member seen ended cleanly
     bool anyInput = false;
 
     auto flush = [&](qint64 count) {
         if (count <= 0)
             return;
-        if (written + count > limit) {
+        if (written + count > allowance) {
+            if (byRatio) {
+                throwReadError(source,
+                    tr("It inflates to more than %1 times its size, which no logger file does.").arg(budget.ratio));
+            }
             throwReadError(source,
                 tr("It inflates to more than %1 MB, the most this program imports.").arg(limit / (1024 * 1024)));
         }
@@ -74,6 +96,7 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
             throw DataException(tr("Could not write uncompressed file at '%1'. %2").arg(target, output.errorString()));
         }
         written += count;
+        used += count;
     };
 
     for (;;) {

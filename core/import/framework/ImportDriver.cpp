@@ -4,6 +4,7 @@
 #include "import/framework/ScratchStoreCloser.h"
 
 #include "import/framework/GzipInflater.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ParserRegistry.h"
 
 #include "model/entities/Lap.h"
@@ -140,7 +141,7 @@ JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QStri
     QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
     JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
 {
-    GzipInflater::Budget budget{inflateLimit(), 0};
+    GzipInflater::Budget budget{inflateLimit(), 0, GzipInflater::LOGGER_FILE_RATIO};
     try {
         return parseWithin(
             budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
@@ -175,9 +176,17 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
     // Nothing but an extension, or a name that stands for a folder: no parser takes it.
     if (innerName.isEmpty() || innerName == QLatin1String(".") || innerName == QLatin1String(".."))
         throw unrecognisedFile();
+    // No logger or lap timer compresses a compressed file again: each layer could multiply what
+    // the last one inflated to.
+    if (innerName.endsWith(QLatin1String(".gz"))) {
+        throw DataException(
+            tr("Could not read compressed file at '%1'. %2")
+                .arg(fileName, tr("It holds another compressed file, which no logger or lap timer writes.")));
+    }
 
-    // A private folder (0700), removed with everything in it whenever this call ends.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("pellwick-import-XXXXXX")));
+    // A private folder (0700) in the data folder's Temp, removed with everything in it whenever
+    // this call ends; what an import that was killed leaves there goes at the next start.
+    QTemporaryDir folder(QDir(importTemporaryFolder()).filePath(QStringLiteral("import-XXXXXX")));
     if (!folder.isValid())
         throw DataException(tr("Could not create temporary file for uncompressing '%1'.").arg(fileName));
     QDir const dir(folder.path());

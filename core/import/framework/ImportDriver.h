@@ -11,14 +11,17 @@
 // parser's result it cannot use, a failure, a cancel) it closes itself; after a failure no
 // temporary file is left and the user's store is untouched (it is only read).
 //
-// A ".gz" file is inflated into a private (0700) temporary folder under the file's own name
-// without ".gz", never a name from the gzip header; the companion files beside the original
-// (same base name) are linked into that folder, or, when they are compressed too, inflated there
-// once the parser opens them (Parser::CompanionScope), so that a parser finds them. Warnings and
-// source files come back under the original paths. The folder is deleted on every exit.
-// All data inflated for one import (the file, nested ".gz" layers and the companions read) share
-// one budget of inflateLimit() bytes (setting "EDITION_5/maximumInflatedImportSize", default
-// 4 GiB). GUI thread only; the progress receiver is called directly.
+// A ".gz" file is inflated into a private (0700) temporary folder in the data folder's "Temp"
+// (importTemporaryFolder(), emptied at every start) under the file's own name without ".gz",
+// never a name from the gzip header; the companion files beside the original (same base name)
+// are linked into that folder, or, when they are compressed too, inflated there once the parser
+// opens them (Parser::CompanionScope), so that a parser finds them. Warnings and source files
+// come back under the original paths. The folder is deleted on every exit. A ".gz" within a
+// ".gz" is refused before anything is inflated. All data inflated for one import (the file and
+// the companions read) share one budget of inflateLimit() bytes (setting
+// "EDITION_5/maximumInflatedImportSize", default 4 GiB), and each compressed file may inflate to
+// no more than GzipInflater::LOGGER_FILE_RATIO times its own size (at least 1 MiB). GUI thread
+// only; the progress receiver is called directly.
 //
 // The preparation of the parsed runs reports progress too (as the end of the file, 65536): once
 // when the parser hands its store back, then whenever a report is due between its steps; the

@@ -87,6 +87,10 @@ public:
     // serves the event loop at every report, so long work reports at least this often (plus the
     // stretch between two of its checks) to keep the window responsive.
     static constexpr qint64 PROGRESS_INTERVAL_MS = 50;
+    // The most samples one series of an SQLite store holds: a series is one value of its row,
+    // which SQLite keeps to 1,000,000,000 bytes, 16 bytes a sample after a 12-byte header. A
+    // channel of a file that has more cannot be stored (17 hours at 1 kHz, a week at 100 Hz).
+    static constexpr qint64 MAX_SERIES_SAMPLES = 62499999;
 
     // Progress reports to a receiver whose member is invoked by name with (int progress from 0
     // to 65536, bool* cancel); a receiver that sets the flag makes the report throw

@@ -38,4 +38,15 @@ inline bool writeGzipZeros(QString const& path, QByteArray const& head, qint64 z
     return writeGzipRepeating(path, head, QByteArray(1, '\0'), zeros);
 }
 
+// The same bytes uncompressed: the head, `zeros` zero bytes (a hole in the file, which takes no
+// room on disk), then the tail. For files that must reach a parser whole: an import inflates a
+// compressed file to no more than 64 times its size, and zeros compress a thousand times.
+inline bool writeWithZeros(
+    QString const& path, QByteArray const& head, qint64 zeros, QByteArray const& tail = QByteArray())
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(head) == head.size()
+        && file.resize(head.size() + zeros) && file.seek(head.size() + zeros) && file.write(tail) == tail.size();
+}
+
 } // namespace pellwick::test

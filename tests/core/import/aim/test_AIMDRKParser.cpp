@@ -8,15 +8,18 @@
 #include "support_Parsed.h"
 
 #include "import/aim/AIMDRKParser.h"
+#include "import/aim/DRKFileRecords.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/GzipInflater.h"
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ParserRegistry.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Vehicle.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
 
@@ -88,6 +91,33 @@ protected:
     {
         lastStore = JyxReference<Store>(new MemoryStore);
         return lastStore;
+    }
+};
+
+// The memory parser whose progress reports are timed by a clock that moves 100 ms at every look,
+// so that every check for a due report makes one.
+class HastyDRKParser : public MemoryDRKParser
+{
+protected:
+    std::function<qint64()> progressClock() const override
+    {
+        auto const now = std::make_shared<qint64>(0);
+        return [now] { return *now += 100; };
+    }
+};
+
+// Records the reports; cancels the `cancelAt`-th report made once the file is read (0: none).
+class ProgressReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    int reportsAtTheEnd = 0;
+    int cancelAt = 0;
+
+    Q_INVOKABLE void updateProgress(int progress, bool* cancel)
+    {
+        if (progress == 65536 && ++reportsAtTheEnd == cancelAt)
+            *cancel = true;
     }
 };
 
@@ -553,12 +583,33 @@ TEST_F(AIMDRKParserTest, CompanionExtensionInAnyLetterCaseAlsoBesideACompressedF
     EXPECT_TRUE(AIMDRKParser::findGPKFile(m_folder.filePath("RUN9.drk")).isNull());
 }
 
-TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeftOut)
+// Compressed files that inflate as no logger file does, made through zlib: refused (or, for a
+// companion, left out) with a message, nothing reaching the user's store and nothing left in the
+// temporary folders.
+TEST_F(AIMDRKParserTest, CraftedCompressedFilesAreRefusedOrLeftOut)
 {
     JyxReference<Store> const user(new MemoryStore);
+    auto const refusal = [&](QString const& path) {
+        Parsed refused;
+        try {
+            ImportDriver().parseFile(
+                path, refused.sourceFiles, refused.warnings, refused.unmapped, user, nullptr, nullptr);
+            ADD_FAILURE() << path.toStdString() << " was read";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getCode(), 0);
+            EXPECT_TRUE(refused.unmapped.isEmpty());
+            return e.getMessage();
+        }
+        return QString();
+    };
+    auto const temporaryFiles = [] {
+        return QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+            + QDir(QDir::tempPath()).entryList({"import-*", "pellwick-import-*"}, QDir::AllEntries);
+    };
+    QStringList const before = temporaryFiles();
 
-    // One channel of 2^27 zero samples (256 MiB inflated, 2 GiB as a stored series): the whole
-    // file is refused before its samples are held, and nothing reaches the user's store.
+    // One channel of 2^27 zero samples (256 MiB inflated, 2 GiB as a stored series) from less
+    // than 1 MiB: refused as it inflates past 64 times its size.
     drk::Channel rpm = channel("RPM", {});
     rpm.countGiven = true;
     rpm.count = 1 << 27;
@@ -567,22 +618,28 @@ TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeft
     QString const huge = m_folder.filePath("huge.drk.gz");
     ASSERT_TRUE(pellwick::test::writeGzipZeros(huge, drk::drkImage(session), qint64(rpm.count) * 2));
     EXPECT_LT(QFileInfo(huge).size(), 1 << 20);
-    Parsed refused;
-    try {
-        ImportDriver().parseFile(huge, refused.sourceFiles, refused.warnings, refused.unmapped, user, nullptr, nullptr);
-        ADD_FAILURE() << "a channel of 2^27 samples was read";
-    } catch (DataException const& e) {
-        EXPECT_EQ(e.getMessage(), "The channel RPM has more than 8,388,608 samples, more than a logger records. "
-                                  "I cannot read that file.");
-        EXPECT_EQ(e.getCode(), 0);
-    }
-    EXPECT_TRUE(refused.unmapped.isEmpty());
+    EXPECT_EQ(refusal(huge),
+        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no logger "
+                "file does.")
+            .arg(huge));
+
+    // A short session compressed twice: refused before anything is inflated.
+    session.channels = {channel("RPM", {1, 2})};
+    QString const twice = m_folder.filePath("twice.drk.gz.gz");
+    QString const once = m_folder.filePath("once.drk.gz");
+    writeGzip("once.drk.gz", drk::drkImage(session));
+    QFile onceFile(once);
+    ASSERT_TRUE(onceFile.open(QIODevice::ReadOnly));
+    writeGzip("twice.drk.gz.gz", onceFile.readAll());
+    EXPECT_EQ(refusal(twice),
+        QString("Could not read compressed file at '%1'. It holds another compressed file, which no logger or lap "
+                "timer writes.")
+            .arg(twice));
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
     EXPECT_TRUE(user->getChannels().isEmpty());
 
-    // A companion of more positions than a logger records (524,289 solutions, 72 MiB inflated)
-    // is left out with the unreadable-companion warning: the session imports without GPS.
-    session.channels = {channel("RPM", {1, 2})};
+    // A companion of 524,289 positions (72 MiB inflated) from less than 1 MiB is left out with
+    // the companion warning: the session imports without GPS.
     QString const drkPath = writeGzip("manyfixes.drk.gz", drk::drkImage(session));
     QList<drk::GpsPoint> const trace = gpsTrace();
     qint32 const fixes = 524289;
@@ -595,9 +652,71 @@ TEST_F(AIMDRKParserTest, CompressedFilesOfMoreThanALoggerRecordsAreRefusedOrLeft
     ASSERT_TRUE(parsed.run);
     EXPECT_TRUE(parsed.samples(Channel::TYPE_LATITUDE).isEmpty());
     EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1.0, 2.0}));
-    EXPECT_EQ(parsed.warnings.value(gpkPath), QStringList{UNREADABLE_GPK});
+    EXPECT_EQ(parsed.warnings.value(gpkPath), QStringList{UNOPENABLE_GPK});
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    parsed.store->close();
+    EXPECT_EQ(temporaryFiles(), before);
     user->close();
+}
+
+// A channel is stored as one series, which holds at most 62,499,999 samples: a plain file with a
+// longer channel (125 MB of samples) is refused with the reader's message before it is converted.
+TEST_F(AIMDRKParserTest, AChannelLongerThanASeriesHoldsIsRefused)
+{
+    drk::Channel rpm = channel("RPM", {});
+    rpm.countGiven = true;
+    rpm.count = 62500000;
+    drk::Session session;
+    session.channels = {channel("Speed", {1, 2}), rpm};
+    QString const path = write("long.drk", drk::drkImage(session));
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() + qint64(rpm.count) * 2));
+    // Whatever memory this machine has left, the reader is let through.
+    AvailableMemoryOverride const memory(-1);
+    Parser const* parser = registeredDrkParser();
+    ASSERT_NE(parser, nullptr);
+    Parsed refused;
+    try {
+        parser->parseFile(path, refused.sourceFiles, {}, refused.warnings, refused.unmapped, nullptr, nullptr);
+        ADD_FAILURE() << "a channel of 62,500,000 samples was read";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), drkChannelTooLongMessage("RPM"));
+        EXPECT_EQ(e.getMessage(), "The channel RPM has more than 62,499,999 samples, more than a series holds. I "
+                                  "cannot read that file.");
+        EXPECT_EQ(e.getCode(), 0);
+    }
+    EXPECT_TRUE(refused.unmapped.isEmpty());
+}
+
+// The samples of a long session take seconds to convert once the file is read: reports go on
+// meanwhile (here, at every check: every 65,536 samples), and each can cancel the parse.
+TEST_F(AIMDRKParserTest, ConvertingTheSamplesReportsProgressAndCanBeCancelled)
+{
+    QVector<qint16> samples(1 << 18);
+    for (int k = 0; k < samples.size(); ++k)
+        samples[k] = qint16(k % 3000);
+    drk::Session session;
+    session.channels = {channel("RPM", samples), channel("Sensor X", samples)};
+    QString const path = write("long.drk", drk::drkImage(session));
+
+    HastyDRKParser parser;
+    ProgressReceiver receiver;
+    Parsed parsed;
+    parsed.store = parser.parseFile(
+        path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, &receiver, "updateProgress");
+    ASSERT_TRUE(parsed.store);
+    EXPECT_GE(receiver.reportsAtTheEnd, 8);
+    int const reports = receiver.reportsAtTheEnd;
+
+    ProgressReceiver cancelling;
+    cancelling.cancelAt = reports - 2;
+    Parsed cancelled;
+    EXPECT_THROW(parser.parseFile(path, cancelled.sourceFiles, {}, cancelled.warnings, cancelled.unmapped,
+                     &cancelling, "updateProgress"),
+        ParsingCancelledException);
+    EXPECT_EQ(cancelling.reportsAtTheEnd, reports - 2);
+    EXPECT_TRUE(isClosed(parser.lastStore));
+    EXPECT_TRUE(cancelled.unmapped.isEmpty());
 }
 
 TEST_F(AIMDRKParserTest, TypeExtensionsAndFileTypes)
@@ -626,3 +745,5 @@ TEST(ChannelRatioTypes, PercentTypesAreFractions)
 } // namespace
 
 } // namespace aimdrk_parser_test
+
+#include "test_AIMDRKParser.moc"

@@ -6,6 +6,7 @@
 #include "import/aim/DRKFileRecords.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 
 #include <QBuffer>
 
@@ -244,51 +245,51 @@ TEST(DRKFileRecords, SampleCountsAreBoundedByTheBytesPresent)
     EXPECT_EQ(drkFailure(drk::drkImage(session)), "Malformed MMX record.");
 }
 
-TEST(DRKFileRecords, ChannelsLongerThanALoggerRecordsAreRefused)
+TEST(DRKFileRecords, NoCountBeyondTheBytesAndNoFileBeyondTheMemory)
 {
-    // Channels "C0", "C1", … of the stated counts, their samples zero and all present.
-    auto zeros = [](QList<qint32> const& counts) {
+    // Channels "C0", "C1", … of the stated counts, their samples zero and `present` of them in
+    // the file.
+    auto zeros = [](QList<qint32> const& counts, qint64 present) {
         drk::Session session;
-        qint64 total = 0;
         for (qint32 const count : counts) {
             drk::Channel channel;
             channel.name = "C" + QByteArray::number(session.channels.size());
             channel.countGiven = true;
             channel.count = count;
             session.channels.append(channel);
-            total += count;
         }
-        return drk::drkImage(session) + QByteArray(int(total * 2), '\0');
+        return drk::drkImage(session) + QByteArray(int(present * 2), '\0');
     };
-    QString const channelRefused = "The channel C0 has more than 8,388,608 samples, more than a logger records. "
-                                   "I cannot read that file.";
-    QString const fileRefused = "The file has more than 16,777,216 samples in all, more than a logger records. "
-                                "I cannot read that file.";
-    struct Case
+    auto sizes = [](DRKFileRecords const& records) {
+        QList<int> result;
+        for (QVector<short> const& samples : records.samples)
+            result.append(samples.size());
+        return result;
+    };
+
+    // No bound but the bytes: a channel of 2^23 + 1 samples, and more than 2^24 samples in all,
+    // as long sessions of fast channels have, are read whole.
+    QByteArray const longSession = zeros({8388609, 8388608}, 16777217);
+    for (bool const sequential : {false, true})
+        EXPECT_EQ(sizes(readDrk(longSession, sequential)), (QList<int>{8388609, 8388608})) << sequential;
+
+    // Before the arrays are held, the import of the samples present (20 bytes each) must fit the
+    // memory available; counts beyond the file are not charged.
+    qint64 const perSample = DRK_IMPORT_BYTES_PER_SAMPLE;
+    QByteArray const claimed = zeros({600, std::numeric_limits<qint32>::max()}, 1000);
     {
-        char const* what;
-        QList<qint32> counts;
-        QString message; // empty: read whole
-    };
-    QList<Case> const cases = {
-        {"a channel at the bound", {8388608}, QString()},
-        {"a channel one sample past it", {8388609}, channelRefused},
-        {"two channels at the bound, then one sample more", {8388608, 8388608, 1}, fileRefused},
-    };
-    for (Case const& c : cases) {
-        QByteArray const bytes = zeros(c.counts);
-        for (bool const sequential : {false, true}) {
-            try {
-                DRKFileRecords const records = readDrk(bytes, sequential);
-                EXPECT_TRUE(c.message.isEmpty()) << c.what << " " << sequential;
-                ASSERT_EQ(records.samples.size(), c.counts.size());
-                for (int i = 0; i < c.counts.size(); ++i)
-                    EXPECT_EQ(records.samples.at(i).size(), c.counts.at(i)) << c.what << " " << sequential;
-            } catch (DataException const& e) {
-                EXPECT_EQ(e.getMessage(), c.message) << c.what << " " << sequential;
-                EXPECT_EQ(e.getCode(), 0);
-            }
-        }
+        AvailableMemoryOverride const memory(1000 * perSample);
+        EXPECT_EQ(sizes(readDrk(claimed)), (QList<int>{600, 400}));
+    }
+    {
+        AvailableMemoryOverride const memory(1000 * perSample - 1);
+        EXPECT_EQ(drkFailure(claimed), "There is not enough memory to read that file.");
+        // A device of unknown size is not asked ahead: its arrays grow as the bytes arrive.
+        EXPECT_EQ(sizes(readDrk(claimed, true)), (QList<int>{600, 400}));
+    }
+    {
+        AvailableMemoryOverride const unknown(-1);
+        EXPECT_EQ(sizes(readDrk(claimed)), (QList<int>{600, 400}));
     }
 }
 
@@ -344,9 +345,7 @@ TEST(DRKFileRecords, GPKReaderAndItsFailures)
         {"empty", QByteArray(), "Unable to read complete PROV record."},
         {"cut in PROV", good.left(79), "Unable to read complete PROV record."},
         {"cut in PSOL", good.left(96 + 144 + 143), "Unable to read complete PSOL record."},
-        {"count beyond the file", drk::gpkImage(reference, points, 524288), "Unable to read complete PSOL record."},
-        {"more positions than a logger records", drk::gpkImage(reference, points, 524289),
-            "The GPK file has more than 524,288 positions, more than a logger records."},
+        {"count beyond the file", drk::gpkImage(reference, points, 524289), "Unable to read complete PSOL record."},
         {"PROV tag", changed(19, 'W'), "Malformed PROV record."},
         {"PROV tag case", changed(16, 'p'), "Malformed PROV record."},
         {"PSOL tag", changed(96 + 144 + 3, 'X'), "Malformed PSOL record."},

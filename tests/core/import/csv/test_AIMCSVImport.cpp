@@ -7,13 +7,16 @@
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/csv/AIMCSVParser.h"
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ParserRegistry.h"
 #include "model/foundation/Exception.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/storage/MemoryStore.h"
 #include "store/engine/SqliteStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -136,10 +139,11 @@ TEST_F(AIMCSVImport, AnExportCutShortEndsItsLastLapAndItsResampledRowsWithItsDat
     scratch->close();
 }
 
-TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerRecordsIsRefused)
+TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerWritesIsRefused)
 {
-    // One mapped channel, RPM: 8,388,609 rows of zeros, one row more than a logger records, from
-    // 35 KiB compressed. The import is refused, and nothing reaches the user's store.
+    // One mapped channel, RPM: 8,388,609 rows of zeros (33 MB) from 35 KiB compressed, refused as
+    // it inflates past 64 times its size. Nothing reaches the user's store, nothing is left in the
+    // temporary folders.
     int const header = EXPORT.indexOf("Time,Distance");
     QByteArray const head = EXPORT.left(header) + "Time,RPM\ns,rpm\n,\n";
     QString const path = m_dir.filePath("many.csv.gz");
@@ -150,10 +154,54 @@ TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerRecordsIsRefused)
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     EXPECT_EQ(thrownMessage([&] { ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr); }),
-        "I'm sorry. This file holds more than a logger records: more than 8,388,608 rows or 16,777,216 values of "
-        "its channels.");
+        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no logger "
+                "file does.")
+            .arg(path));
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    EXPECT_TRUE(QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     user->close();
+}
+
+// The parser reading the data rows in the stretches of a large file, whatever the file's size.
+class InStretches : public InMemory<AIMCSVParser>
+{
+protected:
+    int dataChunks(qint64) const override { return 4; }
+};
+
+// What an export may hold is bounded by its bytes: every row holds a value of each mapped
+// channel and two of its own, and beyond 1,048,576 values its data rows must bring two bytes for
+// each. Rows of four channels take 12 bytes at least ("1.0,1,2,3,4" and the line end): 174,763 of
+// them, 1,048,578 values, are read whole, one byte less in all is refused, read row by row or in
+// stretches. The memory the parse will hold is asked for before it is taken.
+TEST_F(AIMCSVImport, ValuesAreBoundedByTheBytesOfTheRowsAndTheMemory)
+{
+    QByteArray const head = "Format,AiM CSV File\nSample Rate,100\n\n"
+                            "Distance,RPM,Throttle,Water Temp,Oil Pressure\nm,rpm,%,C,bar\n,,,,\n";
+    int const count = 174763;
+    QByteArray const rows = QByteArray("1.0,1,2,3,4\n").repeated(count);
+    QByteArray shorter = rows;
+    shorter.remove(shorter.size() - 2, 1); // the last row's last value gone
+    QString const whole = write(head + rows, "whole.csv");
+    QString const refused = write(head + shorter, "short.csv");
+    InMemory<AIMCSVParser> const byRows;
+    InStretches const inStretches;
+    for (GenericCSVParser const* parser : QList<GenericCSVParser const*>{&byRows, &inStretches}) {
+        EXPECT_EQ(parse(*parser, whole)->samples(Channel::TYPE_RPM).size(), count);
+        EXPECT_EQ(thrownMessage([&] { parse(*parser, refused); }),
+            "I'm sorry. The rows of this file are too short for the values of its channels: every value takes at "
+            "least two characters.");
+    }
+
+    // A file of a few short rows is never refused for its values.
+    QString const small = write(head + "1,1,2,3,4\n1,1,2,3,\n", "small.csv");
+    EXPECT_EQ(parse(byRows, small)->samples(Channel::TYPE_RPM).size(), 2);
+    {
+        AvailableMemoryOverride const memory(1000);
+        EXPECT_EQ(thrownMessage([&] { parse(byRows, small); }), "There is not enough memory to read that file.");
+    }
+    AvailableMemoryOverride const unknown(-1);
+    EXPECT_EQ(parse(byRows, small)->samples(Channel::TYPE_RPM).size(), 2);
 }
 
 // The channel a column goes to follows from the logger's channel table (and the user's own

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,8 +61,13 @@ protected:
     // The message of the DataException the inflation throws; empty when it succeeds.
     QString failure(QString const& source, qint64 limit = qint64(1) << 40)
     {
+        GzipInflater::Budget budget{limit, 0};
+        return failure(source, budget);
+    }
+    QString failure(QString const& source, GzipInflater::Budget& budget)
+    {
         try {
-            GzipInflater::inflateFile(source, m_dir.filePath("out"), limit);
+            GzipInflater::inflateFile(source, m_dir.filePath("out"), budget);
         } catch (DataException const& e) {
             EXPECT_EQ(e.getCode(), 0);
             return e.getMessage();
@@ -131,6 +137,61 @@ TEST_F(GzipInflaterTest, StopsAtTheLimitBeforeWritingMore)
     QString const exact = write("exact.gz", gzip(QByteArray(1000, 'a')));
     EXPECT_EQ(failure(exact, 1000), QString());
     EXPECT_NE(failure(exact, 999), QString());
+}
+
+TEST_F(GzipInflaterTest, EachFileInflatesToNoMoreThanItsRatioAllows)
+{
+    // What a file may inflate to: the rest of the budget's limit, and no more than its ratio
+    // times its size, or 1 MiB for any file.
+    qint64 const MiB = qint64(1) << 20;
+    struct Case
+    {
+        qint64 limit, used, ratio, compressed, allowance;
+    };
+    Case const cases[] = {
+        {qint64(1) << 40, 0, 64, 100, MiB},
+        {qint64(1) << 40, 0, 64, MiB, 64 * MiB},
+        {qint64(1) << 40, 5, 64, MiB, 64 * MiB},
+        {10 * MiB, 4 * MiB, 64, MiB, 6 * MiB},
+        {qint64(1) << 40, 0, 0, 100, qint64(1) << 40},
+        {qint64(1) << 62, 0, 64, qint64(1) << 60, qint64(1) << 62},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(GzipInflater::allowanceFor({c.limit, c.used, c.ratio}, c.compressed), c.allowance)
+            << c.limit << " " << c.used << " " << c.ratio << " " << c.compressed;
+    }
+
+    // Zeros inflate about a thousand times: 4 MiB of them, 4 KiB compressed, stop at 1 MiB.
+    QString const zeros = write("zeros.gz", gzip(QByteArray(4 << 20, '\0')));
+    GzipInflater::Budget budget{qint64(1) << 40, 0, GzipInflater::LOGGER_FILE_RATIO};
+    EXPECT_EQ(failure(zeros, budget),
+        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no "
+                "logger file does.")
+            .arg(zeros));
+    EXPECT_LE(QFileInfo(m_dir.filePath("out")).size(), MiB);
+
+    // The most compressible export of a logger: 100 Hz channels that change ten times a second,
+    // written at 1 kHz (each row ten times, the time running on), inflates whole.
+    QByteArray text;
+    quint32 random = 99;
+    QVector<int> values(20, 0);
+    for (int row = 0; text.size() < 2 * MiB; ++row) {
+        if (row % 100 == 0) {
+            for (int& value : values) {
+                random = random * 1664525u + 1013904223u;
+                value += int(random >> 28) - 8;
+            }
+        }
+        text += QByteArray::number(row / 1000.0, 'f', 3);
+        for (int const value : qAsConst(values))
+            text += ',' + QByteArray::number(value / 10.0, 'f', 1);
+        text += '\n';
+    }
+    QByteArray const packed = gzip(text);
+    EXPECT_GT(text.size() / packed.size(), 30);
+    budget = GzipInflater::Budget{qint64(1) << 40, 0, GzipInflater::LOGGER_FILE_RATIO};
+    EXPECT_EQ(failure(write("export.csv.gz", packed), budget), QString());
+    EXPECT_EQ(budget.used, text.size());
 }
 
 TEST_F(GzipInflaterTest, AnUnwritableCopyIsReported)

@@ -1,4 +1,5 @@
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 
 #include "support_FakeParser.h"
 #include "support_SyntheticTrace.h"
@@ -90,15 +91,19 @@ class ImportDriverTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Inflated copies go to a temporary folder of this test, so that leftovers can be seen.
+        // The system's temporary folder and the data folder (whose Temp takes the inflated
+        // copies) are folders of this test, so that leftovers can be seen.
         m_oldTmp = qgetenv("TMPDIR");
+        m_oldData = qgetenv("XDG_DATA_HOME");
         ASSERT_TRUE(QDir(m_dir.path()).mkpath("tmp"));
         qputenv("TMPDIR", m_dir.filePath("tmp").toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
         QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY);
     }
     void TearDown() override
     {
         qputenv("TMPDIR", m_oldTmp);
+        qputenv("XDG_DATA_HOME", m_oldData);
         QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY);
     }
 
@@ -110,9 +115,11 @@ protected:
         file.write(content);
         return path;
     }
+    // What is left in the system's temporary folder and the data folder's Temp.
     QStringList leftovers() const
     {
-        return QDir(m_dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(m_dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+            + QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
     JyxReference<Store> parse(QList<Parser const*> const& parsers, QString const& fileName,
@@ -135,6 +142,7 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_oldTmp;
+    QByteArray m_oldData;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<RunRef, ParserUnmappedData> unmapped;
@@ -609,12 +617,16 @@ TEST_F(ImportDriverTest, ACompressedFileImportsAsThePlainFileDoes)
 
 TEST_F(ImportDriverTest, CompressedFailuresLeaveNoTemporaryFiles)
 {
-    FakeParser lapless(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, [](Call& call) {
+    FakeParser lapless(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, [this](Call& call) {
         QFileInfo const info(call.fileName);
         QFileDevice::Permissions const others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         EXPECT_EQ(QFile(info.absolutePath()).permissions() & others, QFileDevice::Permissions());
-        EXPECT_EQ(info.absolutePath().section('/', -1).left(16), "pellwick-import-");
+        // In a folder of its own in the data folder's Temp, which the program empties at its
+        // start: a copy that an import killed meanwhile left goes then.
+        EXPECT_EQ(QFileInfo(info.absolutePath()).absolutePath(), importTemporaryFolder());
+        EXPECT_EQ(importTemporaryFolder(), m_dir.filePath("data/Pellwick/Pellwick/Temp"));
+        EXPECT_EQ(info.absolutePath().section('/', -1).left(7), "import-");
         return storeWithRun({});
     });
     QString const file = write("session.fak.gz", gzip("logger data"));
@@ -630,6 +642,17 @@ TEST_F(ImportDriverTest, CompressedFailuresLeaveNoTemporaryFiles)
     EXPECT_EQ(e.getMessage(),
         QString("Could not read compressed file at '%1'. It inflates to more than 1 MB, the most this program imports.")
             .arg(bomb));
+    EXPECT_TRUE(parser.calls.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // Under the settings' limit, a file inflates to no more than 64 times its size (at least
+    // 1 MiB): 4 MiB of zeros are refused.
+    QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY);
+    QString const zeros = write("zeros.fak.gz", gzip(QByteArray(4 << 20, '\0')));
+    EXPECT_EQ(failure({&parser}, zeros).getMessage(),
+        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no "
+                "logger file does.")
+            .arg(zeros));
     EXPECT_TRUE(parser.calls.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
 
@@ -693,15 +716,21 @@ TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhe
     parse({&ignoring}, file)->close();
     EXPECT_TRUE(leftovers().isEmpty());
 
-    // Layers of gzip share the budget too: 8000 bytes compressed twice pass it.
-    QByteArray noise(8000, '\0');
-    quint32 state = 1;
-    for (char& byte : noise) {
-        state = state * 1103515245u + 12345u;
-        byte = char(state >> 16);
-    }
-    QString const twice = write("layers.fak.gz.gz", gzip(gzip(noise)));
-    EXPECT_TRUE(failure({&ignoring}, twice).getMessage().contains("the most this program imports"));
+}
+
+// No logger or lap timer compresses a compressed file: one inside another is refused before
+// anything is inflated, however little it holds.
+TEST_F(ImportDriverTest, ACompressedFileInsideACompressedFileIsRefused)
+{
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
+    QString const twice = write("layers.fak.gz.gz", gzip(gzip("logger data")));
+    DataException const e = failure({&parser}, twice);
+    EXPECT_EQ(e.getMessage(),
+        QString("Could not read compressed file at '%1'. It holds another compressed file, which no logger or lap "
+                "timer writes.")
+            .arg(twice));
+    EXPECT_EQ(e.getCode(), 0);
+    EXPECT_TRUE(parser.calls.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
 }
 

@@ -479,7 +479,7 @@ TEST_F(TorvixParserTest, DamagedFilesFailClearly)
 
 TEST_F(TorvixParserTest, BlocksLargerThanTheLapTimersMemoryAreRefused)
 {
-    // Compressed containers through the import driver, their blocks' bytes zero: a block one byte
+    // Containers through the import driver, their blocks' bytes zero: a block one byte
     // larger than the lap timer's memory (11,665,408 bytes) is refused before it is held, and
     // nothing reaches the user's store; a sectors block of the memory's size is read.
     quint32 const memory = 11665408;
@@ -504,9 +504,8 @@ TEST_F(TorvixParserTest, BlocksLargerThanTheLapTimersMemoryAreRefused)
     int n = 0;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        QString const path = m_folder.filePath(QString("Large%1.jyxtvx.gz").arg(n++));
-        ASSERT_TRUE(pellwick::test::writeGzipRepeating(path, c.head, QByteArray(1, '\0'), c.zeros, c.tail));
-        EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+        QString const path = m_folder.filePath(QString("Large%1.jyxtvx").arg(n++));
+        ASSERT_TRUE(pellwick::test::writeWithZeros(path, c.head, c.zeros, c.tail));
         QList<QString> sources;
         QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;

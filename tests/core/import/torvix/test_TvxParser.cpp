@@ -248,8 +248,8 @@ TEST_F(TvxParserTest, WarningsOfTheRunAreFiledUnderTheTvxFile)
 
 TEST_F(TvxParserTest, FilesOverSixtyFourMiBAreRefusedUnread)
 {
-    // A good Tvx file padded with zeros after its end marker, compressed, through the import
-    // driver: at 64 MiB it is read, one byte more and it is refused before it is held.
+    // A good Tvx file padded with zeros after its end marker, through the import driver: at
+    // 64 MiB it is read, one byte more and it is refused before it is held.
     Tvx tvx;
     tvx.record = RECORD;
     QByteArray const bytes = tvx.bytes();
@@ -257,8 +257,8 @@ TEST_F(TvxParserTest, FilesOverSixtyFourMiBAreRefusedUnread)
     JyxReference<Store> const user(new MemoryStore);
     for (qint64 const size : {limit, limit + 1}) {
         SCOPED_TRACE(size);
-        QString const path = m_folder.filePath(QString("Padded%1.tvx.gz").arg(size));
-        ASSERT_TRUE(pellwick::test::writeGzipZeros(path, bytes, size - bytes.size()));
+        QString const path = m_folder.filePath(QString("Padded%1.tvx").arg(size));
+        ASSERT_TRUE(pellwick::test::writeWithZeros(path, bytes, size - bytes.size()));
         QList<QString> sources;
         QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;

@@ -1,0 +1,354 @@
+// Long real-shaped sessions through the import driver: a car logger's hour of 60 channels at
+// 100 Hz and a four-hour session of that shape as AiM DRK files with their 10 Hz GPK companions,
+// and the hour as an AiM CSV export. The files are made here, streamed to disk (only a channel's
+// samples are ever held while writing), and imported as the import window imports them; the peak
+// of the resident memory during the import is set against the bytes of the series (16 a sample)
+// and printed.
+//
+// They run in the release check's program (tests/release, a build without the sanitizers and
+// with the compiler's optimisation): the sanitizers' allocator would hide the import's own memory,
+// and they and a build without optimisation would take minutes over files of hundreds of MB. In
+// every other build they are skipped. That program has no test main of ours: the environment
+// below gives it a temporary HOME and the application object, where no test main did.
+
+#include "support_DrkImage.h"
+
+#include "import/aim/DRKFileRecords.h"
+#include "import/channels/AIMChannels.h"
+#include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
+#include "model/entities/Run.h"
+#include "model/platform/LargeBuffers.h"
+#include "model/values/Data.h"
+#include "store/rows/SqliteData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+// The tests of this file live in a namespace of their own, so that the helpers they define
+// stay here when the test files are compiled together.
+namespace long_sessions_test {
+
+namespace drk = pellwick::test::drk;
+
+namespace {
+
+constexpr int CHANNELS = 60;
+constexpr int RATE = 100; // samples per second
+
+// A temporary HOME, data and temporary folder, and the application object, for a program whose
+// main made none.
+class Environment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
+        m_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pellwick-release-XXXXXX");
+        ASSERT_TRUE(m_home->isValid());
+        QByteArray const root = m_home->path().toUtf8();
+        for (char const* folder : {"/.local/share", "/.config", "/.cache", "/tmp"})
+            ASSERT_TRUE(QDir().mkpath(m_home->path() + folder));
+        qputenv("HOME", root);
+        qputenv("XDG_DATA_HOME", root + "/.local/share");
+        qputenv("XDG_CONFIG_HOME", root + "/.config");
+        qputenv("XDG_CACHE_HOME", root + "/.cache");
+        qputenv("TMPDIR", root + "/tmp");
+        static int argc = 1;
+        static char name[] = "release_checks";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+        QCoreApplication::setOrganizationName("Pellwick");
+        QCoreApplication::setApplicationName("Pellwick");
+        installLoggerChannelTables();
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        m_home.reset();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QCoreApplication> m_app;
+};
+
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// A figure of /proc/self/status in MiB ("VmRSS:", "VmHWM:").
+double statusMiB(char const* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray const& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Resets the kernel's peak resident size of this process to the present one.
+bool resetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The first name of every AiM channel that is stored as it is read (no time, distance or GPS),
+// then sensors that no channel table knows (offered for manual mapping): CHANNELS in all.
+QList<QByteArray> channelNames(int* known = nullptr)
+{
+    QList<QByteArray> names;
+    for (AIMChannels::ChannelRow const& row : AIMChannels::channelRows()) {
+        int const id = int(row.id);
+        if (names.size() == CHANNELS || row.names.isEmpty() || row.type == Channel::TYPE_NONE
+            || row.type == Channel::TYPE_TIME || row.type == Channel::TYPE_DISTANCE
+            || row.type == Channel::TYPE_GPS_DISTANCE || id == 8 || (id >= 15 && id <= 17))
+            continue;
+        names.append(row.names.first().toUtf8());
+    }
+    if (known)
+        *known = names.size();
+    while (names.size() < CHANNELS)
+        names.append("Sensor " + QByteArray::number(names.size()));
+    return names;
+}
+
+// The value of channel c at sample k: a lap of 92 s as a logger sees it, with noise.
+qint16 loggerValue(int c, qint64 k, quint32& noise)
+{
+    double const lap = double(k % (92 * RATE)) / (92.0 * RATE);
+    noise = noise * 1664525u + 1013904223u;
+    double const jitter = double(int(noise >> 27) - 16);
+    return qint16(std::lround(1000.0 + 800.0 * std::sin(2.0 * M_PI * (3 + c % 5) * lap + c) + jitter));
+}
+
+// Writes the DRK file (its records, then every channel's samples) and its GPK companion.
+void writeSession(QString const& drkPath, QList<QByteArray> const& names, int minutes)
+{
+    qint64 const samples = qint64(minutes) * 60 * RATE;
+    drk::Session session;
+    for (QByteArray const& name : names) {
+        drk::Channel channel;
+        channel.name = name;
+        channel.period = 5; // 10 ms
+        channel.conversion = 92;
+        channel.countGiven = true;
+        channel.count = qint32(samples);
+        session.channels.append(channel);
+    }
+    for (int lap = 0; lap < minutes * 60 / 92; ++lap)
+        session.laps.append(drk::Lap{92000, lap, 0, 0});
+    QFile file(drkPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(drk::drkImage(session)), drk::drkImage(session).size());
+    quint32 noise = 1;
+    QVector<qint16> values(static_cast<int>(samples));
+    for (int c = 0; c < names.size(); ++c) {
+        for (qint64 k = 0; k < samples; ++k)
+            values[int(k)] = loggerValue(c, k, noise);
+        QByteArray const bytes = drk::sampleArray(values);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    file.close();
+
+    drk::Reference const reference{50.3356, 6.9475, 600.0};
+    QList<drk::GpsPoint> points;
+    for (int i = 0; i < minutes * 60 * 10; ++i) {
+        double const angle = 2.0 * M_PI * double(i % 920) / 920.0;
+        points.append(drk::GpsPoint{50.3356 + 0.004 * std::sin(angle), 6.9475 + 0.006 * std::cos(angle), 600.0,
+            quint32(i * 100), 30.0 * std::cos(angle), 30.0 * std::sin(angle), 0.0});
+    }
+    QString gpkPath = drkPath;
+    gpkPath.replace(".drk", ".gpk");
+    QFile gpk(gpkPath);
+    ASSERT_TRUE(gpk.open(QIODevice::WriteOnly));
+    QByteArray const gpkBytes = drk::gpkImage(reference, points);
+    ASSERT_EQ(gpk.write(gpkBytes), gpkBytes.size());
+}
+
+// Writes the same hour as an AiM CSV export: the time running on, then every channel scaled as
+// the DRK file's conversion scales it (a tenth), one decimal.
+void writeExport(QString const& path, QList<QByteArray> const& names, int minutes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray head = "\"Format\",\"AiM CSV File\"\n\"Sample Rate\",\"100\"\n\n\"Time\"";
+    for (QByteArray const& name : names)
+        head += ",\"" + name + "\"";
+    head += "\n\"s\"" + QByteArray(",\"\"").repeated(names.size()) + "\n\n";
+    file.write(head);
+    qint64 const samples = qint64(minutes) * 60 * RATE;
+    quint32 noise = 1;
+    QByteArray block;
+    // A count of hundredths (2 decimals) or tenths (1) written as "-12.3".
+    auto const appendFixed = [&block](qint64 count, int decimals) {
+        if (count < 0) {
+            block += '-';
+            count = -count;
+        }
+        qint64 const unit = decimals == 2 ? 100 : 10;
+        block += QByteArray::number(count / unit);
+        block += '.';
+        QByteArray const fraction = QByteArray::number(count % unit);
+        block += QByteArray(decimals - fraction.size(), '0') + fraction;
+    };
+    for (qint64 k = 0; k < samples; ++k) {
+        appendFixed(k, 2);
+        for (int c = 0; c < names.size(); ++c) {
+            block += ',';
+            appendFixed(loggerValue(c, k, noise), 1);
+        }
+        block += '\n';
+        if (block.size() > (1 << 20)) {
+            ASSERT_EQ(file.write(block), block.size());
+            block.clear();
+        }
+    }
+    ASSERT_EQ(file.write(block), block.size());
+}
+
+struct Imported
+{
+    int channelsWithData = 0;
+    int samplesOfFirst = 0;
+    // The unmapped channels and their samples in all.
+    int unmapped = 0;
+    qint64 unmappedSamples = 0;
+    double seriesMiB = 0;
+    double peakGrowthMiB = 0;
+};
+
+// Imports the file as the import window does (no user store) and closes the scratch store.
+Imported import(QString const& path, QByteArray const& firstChannel)
+{
+    Imported result;
+    releaseFreedMemory();
+    double const before = statusMiB("VmRSS:");
+    bool const peakKnown = resetPeak();
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> store
+        = ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+    result.peakGrowthMiB = peakKnown ? statusMiB("VmHWM:") - before : -1;
+    RunList const runs = store->getRunsOfAllParsers();
+    EXPECT_EQ(runs.size(), 1);
+    if (runs.size() == 1) {
+        // Each series read once, and dropped again.
+        LoadedSeriesRelease const release;
+        JyxReference<Run> const run = runs.first();
+        qint64 samples = 0;
+        for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+            ++result.channelsWithData;
+            samples += run->getData(channel, false)->getRawValues().size();
+        }
+        QString const name = QString::fromUtf8(firstChannel);
+        JyxReference<Channel> const channel = store->getChannelByAIMId(AIMChannels::getIdFromName(name), name);
+        result.samplesOfFirst = run->getData(channel, false)->getRawValues().size();
+        result.seriesMiB = double(samples) * sizeof(Measurement) / (1024.0 * 1024.0);
+    }
+    EXPECT_EQ(unmapped.size(), 1);
+    for (ParserUnmappedData const& data : unmapped) {
+        for (ParserSrcChannelInfo const& channel : data.channels) {
+            ++result.unmapped;
+            result.unmappedSamples += channel.sampleCount();
+        }
+    }
+    unmapped.clear();
+    store->close();
+    store = JyxReference<Store>();
+    releaseFreedMemory();
+    return result;
+}
+
+// Whether this build is the release check's: optimised, without the sanitizers.
+bool releaseBuild()
+{
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The hour and the four hours of a car logger as DRK files: read whole, every channel stored,
+// at a peak of little more than the series themselves.
+TEST(LongSessions, DrkFilesOfAnHourAndFourHoursOfSixtyChannelsAt100Hz)
+{
+    if (!releaseBuild())
+        GTEST_SKIP() << "runs in the release check (tests/release)";
+    int known = 0;
+    QList<QByteArray> const names = channelNames(&known);
+    for (int const minutes : {60, 240}) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QString const path = folder.filePath(QString("session%1.drk").arg(minutes));
+        QElapsedTimer timer;
+        timer.start();
+        writeSession(path, names, minutes);
+        qint64 const written = timer.restart();
+        Imported const imported = import(path, names.first());
+        qint64 const importing = timer.elapsed();
+        qint64 const samples = qint64(minutes) * 60 * RATE;
+        EXPECT_EQ(imported.samplesOfFirst, samples) << minutes;
+        // The channels of the AiM table, the four GPS series and the series the import derives;
+        // the others with all their samples, for manual mapping.
+        EXPECT_GE(imported.channelsWithData, known + 4) << minutes;
+        EXPECT_EQ(imported.unmapped, CHANNELS - known) << minutes;
+        EXPECT_EQ(imported.unmappedSamples, (CHANNELS - known) * samples) << minutes;
+        double const channelMiB = double(CHANNELS) * samples * sizeof(Measurement) / (1024.0 * 1024.0);
+        std::printf("DRK %d min: %.1f MB file written in %lld ms, imported in %lld ms; %.0f MiB of the channels' "
+                    "series (%.0f MiB stored with GPS and derived); peak growth %.0f MiB = %.2f x the channels' "
+                    "series\n",
+            minutes, QFileInfo(path).size() / 1e6, written, importing, channelMiB, imported.seriesMiB,
+            imported.peakGrowthMiB, imported.peakGrowthMiB / channelMiB);
+        // Within what the reader asks of the system ahead (20 bytes a sample: 1.25 x the series).
+        if (imported.peakGrowthMiB >= 0) {
+            EXPECT_LT(imported.peakGrowthMiB, double(samples) * CHANNELS * DRK_IMPORT_BYTES_PER_SAMPLE / 1048576.0)
+                << minutes;
+        }
+        EXPECT_TRUE(QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
+// The hour as an AiM CSV export: 360,000 rows of 60 channels, 21.6 million values.
+TEST(LongSessions, CsvExportOfAnHourOfSixtyChannelsAt100Hz)
+{
+    if (!releaseBuild())
+        GTEST_SKIP() << "runs in the release check (tests/release)";
+    int known = 0;
+    QList<QByteArray> const names = channelNames(&known);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString const path = folder.filePath("session.csv");
+    QElapsedTimer timer;
+    timer.start();
+    writeExport(path, names, 60);
+    qint64 const written = timer.restart();
+    Imported const imported = import(path, names.first());
+    qint64 const importing = timer.elapsed();
+    EXPECT_EQ(imported.samplesOfFirst, 60 * 60 * RATE);
+    EXPECT_GE(imported.channelsWithData, known);
+    EXPECT_EQ(imported.unmapped, CHANNELS - known);
+    EXPECT_EQ(imported.unmappedSamples, (CHANNELS - known) * 60 * 60 * RATE);
+    std::printf("CSV 60 min: %.1f MB file written in %lld ms, imported in %lld ms; %.0f MiB of series stored; peak "
+                "growth %.0f MiB\n",
+        QFileInfo(path).size() / 1e6, written, importing, imported.seriesMiB, imported.peakGrowthMiB);
+}
+
+} // namespace
+
+} // namespace long_sessions_test
