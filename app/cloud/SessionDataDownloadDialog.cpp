@@ -163,6 +163,8 @@ void SessionDataDownloadDialog::downloadNextSession()
     downloadEnded = false;
     waitingForDecoder.clear();
     decoded.clear();
+    written.clear();
+    writtenFailed = false;
 
     // Data that carries a row version holds the cloud's copy already.
     QStringList skip;
@@ -220,6 +222,7 @@ void SessionDataDownloadDialog::startDecoders()
             decoded.insert(id, result);
             decoders.removeAll(self);
             startDecoders();
+            storeHeldSeriesOverLimit();
             storeSessionWhenReady();
         };
         connect(parser, &QThread::finished, parser, &QObject::deleteLater, Qt::QueuedConnection);
@@ -275,6 +278,33 @@ void SessionDataDownloadDialog::handleDownloadComplete()
     storeSessionWhenReady();
 }
 
+qint64 SessionDataDownloadDialog::heldSeriesBytes() const
+{
+    qint64 bytes = 0;
+    for (ProtobufParser::RowDecoding const& row : decoded)
+        bytes += row.encoded.size() + qint64(row.decoded.measurements.size()) * qint64(sizeof(Measurement));
+    return bytes;
+}
+
+void SessionDataDownloadDialog::storeHeldSeriesOverLimit()
+{
+    if (!download || queue.isEmpty() || decoded.isEmpty() || heldSeriesBytes() <= heldSeriesLimit)
+        return;
+    QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> files;
+    for (auto it = download->downloads.cbegin(); it != download->downloads.cend(); ++it) {
+        if (decoded.contains(it.key().id))
+            files.insert(it.key(), it.value());
+    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        written.insert(it.key().id);
+    // A write that throws (rolled back) leaves the session unmarked as well.
+    bool const failedBefore = writtenFailed;
+    writtenFailed = true;
+    bool const stored = storeSessionFiles(*store, queue.head(), files, nullptr, decoded);
+    decoded.clear();
+    writtenFailed = failedBefore || !stored;
+}
+
 void SessionDataDownloadDialog::storeSessionWhenReady()
 {
     if (!download || !downloadEnded || queue.isEmpty() || !waitingForDecoder.isEmpty() || !decoders.isEmpty())
@@ -282,10 +312,16 @@ void SessionDataDownloadDialog::storeSessionWhenReady()
     downloadEnded = false;
     JyxReference<Run> const run = queue.dequeue();
     int const half = ui->progressBar->maximum() / 2;
-    bool stored = storeSessionFiles(*store, run, download->downloads, [this, half](int i, int n) {
-        ui->progressBar->setValue(int(half * (double(i) / n + 1)));
-    }, decoded);
+    // What was written while the session came is not written again.
+    QMap<Quorvane::EntityFileInfo, Quorvane::EntityFilesDownload::DownloadInfo> files;
+    for (auto it = download->downloads.cbegin(); it != download->downloads.cend(); ++it) {
+        if (!written.contains(it.key().id))
+            files.insert(it.key(), it.value());
+    }
+    auto const progress = [this, half](int i, int n) { ui->progressBar->setValue(int(half * (double(i) / n + 1))); };
+    bool const stored = storeSessionFiles(*store, run, files, progress, decoded) && !writtenFailed;
     decoded.clear();
+    written.clear();
     bool const listed = download->error.networkError == 0;
     if (!listed)
         QjSyncLogger::warning(

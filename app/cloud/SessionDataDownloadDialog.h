@@ -5,7 +5,10 @@
 // For each session it lists the session's channel-data files (category 2000) on the cloud,
 // skipping the data it holds with a row version already, downloads them (progress 0 to 50; a few
 // transfers at once, each file decoded on a thread of its own as it arrives), then
-// writes every file in one "DataInsertion" transaction (50 to 100): existing data gets the new
+// writes every file in one "DataInsertion" transaction (50 to 100). The decoded series wait for
+// that write only up to heldSeriesLimit bytes: a file that takes them past it has them written
+// at once (in a "DataInsertion" transaction of their own), so that a session of any size holds
+// no more than that and the files on their way. Existing data gets the new
 // samples and metadata, missing data is created on the store's channel of the file's type;
 // neither counts as an edit of the session (its dirty flag and update time are put back), and the
 // data written is clean. A session is marked as present locally (property 35) only when its
@@ -16,8 +19,9 @@
 // a series of another session, or one changed here, stays as it is and its session unmarked.
 //
 // Cancel (or closing the window) rejects; the caller destroys the dialog, which stops the running
-// download: its session is left unwritten and unmarked. When the queue is empty the dialog
-// accepts. GUI thread only.
+// download: its session is left unmarked, and unwritten but for series written because the
+// decoded ones passed the limit (written as the cloud has them, so a later download skips them).
+// When the queue is empty the dialog accepts. GUI thread only.
 
 #include "cloud/client/QuorvaneEntityFiles.h"
 #include "cloud/data/ProtobufParser.h"
@@ -29,6 +33,7 @@
 #include <QList>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 #include <functional>
 
 class QDialogButtonBox;
@@ -56,12 +61,19 @@ class SessionDataDownloadDialog : public QDialog
 
 public:
     static QString const dataInsertionTName; // "DataInsertion"
+    // The bytes of decoded series that wait for their session's write by default (256 MiB).
+    static constexpr qint64 HELD_SERIES_BYTES = qint64(256) << 20;
+    // The bytes of decoded series that may wait for their session's write; set before the
+    // first session starts.
+    qint64 heldSeriesLimit = HELD_SERIES_BYTES;
 
     SessionDataDownloadDialog(JyxReference<QjStore> const& store, RunSet const& runs, QWidget* parent);
     ~SessionDataDownloadDialog() override;
 
     Ui_SessionDataDownloadDialog* form() const { return ui; }
     Quorvane::EntityFilesDownload* currentDownload() const { return download; }
+    // The bytes of the decoded series waiting to be written.
+    qint64 heldSeriesBytes() const;
 
     void downloadNextSessionLater();
 
@@ -84,6 +96,8 @@ private:
     // once), and its bytes are let go of here.
     void decodeArrivedFile(Quorvane::EntityFileInfo const& file);
     void startDecoders();
+    // Writes the decoded series of the running session when they hold more than the limit.
+    void storeHeldSeriesOverLimit();
     // Writes the running session once its listing has ended and its files are decoded.
     void storeSessionWhenReady();
 
@@ -96,4 +110,7 @@ private:
     QList<Quorvane::EntityFileInfo> waitingForDecoder;
     QList<QPointer<ProtobufParser>> decoders;
     QHash<QString, ProtobufParser::RowDecoding> decoded;
+    // The files of the running session written already, and whether one of them failed.
+    QSet<QString> written;
+    bool writtenFailed = false;
 };

@@ -1,6 +1,7 @@
 #include "cloud/data/ChannelDataCodec.h"
 
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -184,6 +185,14 @@ ChannelDataCodec::Decoded failure(QString const& error)
     return decoded;
 }
 
+ChannelDataCodec::Decoded outOfMemory()
+{
+    ChannelDataCodec::Decoded decoded = failure(
+        QCoreApplication::translate("QObject", "There is not enough memory to read the downloaded channel data."));
+    decoded.outOfMemory = true;
+    return decoded;
+}
+
 } // namespace
 
 QByteArray ChannelDataCodec::measurementsToProtobuf(
@@ -284,6 +293,11 @@ ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, 
                 .arg(message.subCategoryId)
                 .arg(expected));
 
+    // The series (or the row's encoding, which holds no more samples) is made only where the
+    // memory there is holds it: Linux promises memory it does not have and ends the process when
+    // the pages are first written, so no std::bad_alloc would come.
+    if (!memoryAvailableFor(kept * qint64(sizeof(Measurement))))
+        return outOfMemory();
     Decoded decoded;
     try {
         if (sink && kept > 0) {
@@ -307,7 +321,7 @@ ChannelDataCodec::Decoded ChannelDataCodec::decodeInto(QByteArray const& bytes, 
             });
         }
     } catch (std::bad_alloc const&) {
-        return failure(QCoreApplication::translate("QObject", "There is not enough memory to read the downloaded channel data."));
+        return outOfMemory();
     }
     decoded.ok = true;
     return decoded;

@@ -31,6 +31,8 @@ public:
         QString error;
         // The samples went to the sink given to decode() instead of `measurements`.
         bool handedToSink = false;
+        // Failed for want of memory, not for the bytes: the same message may decode later.
+        bool outOfMemory = false;
     };
 
     // Where decode() writes the samples it keeps, in a form of the receiver's own: begin() once
@@ -57,7 +59,8 @@ public:
 
     // The samples of a message for the type. The wire form is read directly; a message is
     // refused before anything is allocated for it when it declares more samples than its bytes
-    // can hold (maxSamples), and running out of memory is a failed decode.
+    // can hold (maxSamples), or when their series would not fit in the memory there is
+    // (model/platform/AvailableMemory.h); running out of memory is a failed decode.
     static Decoded decode(QByteArray const& bytes, Channel::Type const& type);
     // The same, but the samples kept (at least one) go to `sink` without a series being built
     // (handedToSink); a message without any comes back as decode() gives it.

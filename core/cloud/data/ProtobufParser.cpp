@@ -1,6 +1,7 @@
 #include "cloud/data/ProtobufParser.h"
 
 #include "cloud/data/ChannelDataCodec.h"
+#include "model/platform/AvailableMemory.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 
 #include <QCoreApplication>
@@ -101,11 +102,20 @@ QString ProtobufParser::outOfMemoryText()
 
 ProtobufParser::RowDecoding ProtobufParser::decodePartsForRow(QList<QByteArray> const& parts, Channel::Type const& type)
 {
+    RowDecoding failed;
+    failed.decoded.error = outOfMemoryText();
+    failed.decoded.outOfMemory = true;
     try {
+        // Parts are put together only where the memory there is holds them (see decode()).
+        if (parts.size() > 1) {
+            qint64 size = 0;
+            for (QByteArray const& part : parts)
+                size += part.size();
+            if (!memoryAvailableFor(size))
+                return failed;
+        }
         return decodeForRow(joined(parts), type);
     } catch (std::bad_alloc const&) {
-        RowDecoding failed;
-        failed.decoded.error = outOfMemoryText();
         return failed;
     }
 }

@@ -49,8 +49,9 @@ public:
         int count = 0;
     };
     static RowDecoding decodeForRow(QByteArray const& bytes, Channel::Type const& type);
-    // decodeForRow of a message that arrived in `parts`, put together on the calling thread;
-    // running out of memory on the way is a failed decode.
+    // decodeForRow of a message that arrived in `parts`, put together on the calling thread
+    // where the memory there is holds it; running out of memory on the way is a failed decode
+    // (decoded.outOfMemory).
     static RowDecoding decodePartsForRow(QList<QByteArray> const& parts, Channel::Type const& type);
     // The bytes of `parts` in one piece (the one part itself, not copied, when there is one).
     static QByteArray joined(QList<QByteArray> const& parts);

@@ -448,8 +448,10 @@ void QjStore::decoderDone(quint64 decoding, ProtobufParser::RowDecoding const& r
         return;
     Quorvane::EntityFileInfo const& info = done.info;
     if (!row.decoded.ok) {
-        // The bytes arrived whole: fetched again unchanged, they would be refused again.
-        m_refusedDownloads.insert(refusalKey(info));
+        // The bytes arrived whole: fetched again unchanged, they would be refused again; unless
+        // it was the memory that was short, which a later cycle may find.
+        if (!row.decoded.outOfMemory)
+            m_refusedDownloads.insert(refusalKey(info));
         failDownload(info.id, QStringLiteral("Data %1 of run %2 could not be read: %3").arg(info.id, info.entityId, row.decoded.error));
         return;
     }

@@ -309,6 +309,10 @@ QVector<Measurement> SqliteData::sortedWithoutEqualTimes(QVector<Measurement> va
     if (std::adjacent_find(values.cbegin(), values.cend(), later) == values.cend())
         return values;
     sortWithoutEqualTimes(values);
+    // The room of the times dropped goes back: the series is kept loaded, and the bound of loaded
+    // values counts its samples, not its room.
+    if (values.capacity() - values.size() > values.size() / 8)
+        values.squeeze();
     return values;
 }
 

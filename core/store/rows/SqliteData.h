@@ -154,7 +154,8 @@ private:
     // Stores waiting measurements from the destructor: one UPDATE, no notification, no throw.
     void storeAddedMeasurementsOnDestruction() noexcept;
     // Sorted by (time, value); of equal times the first stays. A series already in strictly
-    // ascending time comes back as it is, without a copy.
+    // ascending time comes back as it is, without a copy; a sorted one holds little more room
+    // than its samples.
     static QVector<Measurement> sortedWithoutEqualTimes(QVector<Measurement> values);
     // Stores the series with the time stamps in one UPDATE (createdOn only when given) and tells
     // the monitors; the caller has compared it with the loaded series.

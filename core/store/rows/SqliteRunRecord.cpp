@@ -2,9 +2,10 @@
 // videos. Drivers, vehicles, tracks, layouts, channels and laps are records of their own; the run
 // record refers to them by their ids in the package.
 //
-// The reader trusts no count from the file: nothing is reserved from one, and every loop stops at
-// the first read that fails, with a DataException. Video paths are stored as text; no file is
-// opened.
+// The reader trusts no count from the file: a series' room is reserved only once its count has
+// been checked against the bytes the file has left and the memory there is, nothing else is
+// reserved from a count, and every loop stops at the first read that fails, with a DataException.
+// Video paths are stored as text; no file is opened.
 
 #include "model/entities/Driver.h"
 #include "model/entities/Track.h"
@@ -13,7 +14,9 @@
 #include "model/entities/Video.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/platform/LargeBuffers.h"
+#include "model/values/MeasurementOrder.h"
 #include "store/rows/RowRecords.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -94,9 +97,10 @@ void failShortRecord(QDataStream& stream)
 
 // Reads a series written as a Qt vector of measurements (a 32-bit count, then time and value of
 // each, big-endian). The count is not trusted: a count the file's remaining bytes cannot hold
-// ends the record before anything is allocated; otherwise the samples are read straight into
-// the series and converted in place. On a device that cannot tell its size the samples are read
-// block by block and nothing is reserved beyond what was read; a short block ends the record.
+// ends the record before anything is allocated, and one that does not fit in the memory there is
+// refused with the readers' message; otherwise the samples are read straight into the series and
+// converted in place. On a device that cannot tell its size the samples are read block by block
+// and nothing is reserved beyond what was read; a short block ends the record.
 // Samples with a negative time are dropped.
 QVector<Measurement> readMeasurements(QDataStream& stream)
 {
@@ -108,6 +112,7 @@ QVector<Measurement> readMeasurements(QDataStream& stream)
     if (left >= 0) {
         if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
             failShortRecord(stream);
+        requireMemoryFor(qint64(count) * SAMPLE_SIZE);
         values.resize(int(count));
         char* const bytes = reinterpret_cast<char*>(values.data());
         // Read in pieces: a single read is limited to what an int can count.
@@ -136,47 +141,77 @@ QVector<Measurement> readMeasurements(QDataStream& stream)
 // Samples read and converted at a time by readEncodedMeasurements: small enough to stay in the
 // processor's cache between the read and the conversion.
 constexpr int DECODE_PIECE = 16384;
+// A series out of time order is put in order, and rid of its repeated times, in its own buffer
+// whenever the samples kept have doubled since it was last done, and not before this many: a
+// series that gives the same few times over and over never fills more of the buffer than that.
+constexpr int ORDER_EVERY_AT_LEAST = 1 << 16;
+
+// Puts the `count` samples at `samples` (which may lie off their alignment) in the order a
+// stored series keeps, without repeated times, using the room of `alignedRoom` (the first
+// aligned place at or after `samples`, room for the samples included): they are moved there,
+// ordered, and moved back. Returns how many are kept.
+int orderInPlace(char* samples, char* alignedRoom, int count)
+{
+    if (alignedRoom != samples)
+        std::memmove(alignedRoom, samples, std::size_t(count) * SAMPLE_SIZE);
+    auto* const begin = reinterpret_cast<Measurement*>(alignedRoom);
+    int const kept = int(sortWithoutEqualTimes(begin, begin + count) - begin);
+    if (alignedRoom != samples)
+        std::memmove(samples, alignedRoom, std::size_t(kept) * SAMPLE_SIZE);
+    return kept;
+}
 
 // Reads a series like readMeasurements, but straight into an encoded buffer in the store's
 // encoding (SqliteData::MEASUREMENTS_HEADER_BYTES of room for the header, then the samples as
-// they lie in memory): SqliteData's reused buffer when the series fits it, else `own`, whose room
-// is kept from one series to the next. `encoded` is set to the buffer used. Only for a device
-// that tells its size. Returns the samples kept, or -1 when the series cannot take this way: the
-// file gives no samples, or the samples kept are not in strictly ascending time. In the last
-// case `fallback` holds them for the sorting path.
-int readEncodedMeasurements(QDataStream& stream, QByteArray& own, QByteArray*& encoded, QVector<Measurement>& fallback)
+// they lie in memory, in strictly ascending time): SqliteData's reused buffer when the series
+// fits it, else `own`, whose room is kept from one series to the next. `encoded` is set to the
+// buffer used. Only for a device that tells its size. Returns the samples kept (0 when the file
+// gives none).
+//
+// The count is checked before anything is allocated: a count the rest of the file cannot hold
+// ends the record as damaged, one whose series (and the row the store builds of it) would not
+// fit in the memory there is refused with the readers' message. Samples out of order are put in
+// order in the buffer they were read into, repeated times dropped, the read going on right after
+// the samples kept: no copy of the series is made, and a series of few distinct times touches
+// little more of its buffer than those.
+int readEncodedMeasurements(QDataStream& stream, QByteArray& own, QByteArray*& encoded)
 {
     constexpr int HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+    // Room after the header for moving the samples onto their alignment to order them.
+    constexpr int ALIGNMENT = int(alignof(Measurement));
     quint32 const count = readValue<quint32>(stream);
-    fallback = QVector<Measurement>();
     encoded = &own;
     if (count == 0)
-        return -1;
+        return 0;
     qint64 const left = bytesLeft(stream);
     if (left < 0 || qint64(count) * SAMPLE_SIZE > left
-        || count > quint32((std::numeric_limits<int>::max() - HEADER) / SAMPLE_SIZE))
+        || count > quint32((std::numeric_limits<int>::max() - HEADER - ALIGNMENT) / SAMPLE_SIZE))
         failShortRecord(stream);
     int const size = HEADER + int(count) * SAMPLE_SIZE;
-    if (size <= SqliteData::REUSED_ENCODING_BYTES)
+    requireMemoryFor(2 * qint64(size));
+    int const room = size + ALIGNMENT;
+    if (room <= SqliteData::REUSED_ENCODING_BYTES)
         encoded = &SqliteData::reusedEncoding();
     QByteArray& buffer = *encoded;
-    if (buffer.capacity() < size) {
+    if (buffer.capacity() < room) {
         // Fresh room: huge pages are asked for before its first write.
         buffer = QByteArray();
-        buffer.reserve(size);
-        adviseHugePages(buffer.constData(), std::size_t(size));
+        buffer.reserve(room);
+        adviseHugePages(buffer.constData(), std::size_t(room));
     }
-    buffer.resize(size);
+    buffer.resize(room);
     char* const bytes = buffer.data() + HEADER;
-    // Piece by piece: read, then converted from big-endian to memory order while the piece is
-    // still in the cache, dropping negative times (the samples kept move towards the front, never
-    // past the piece being read).
+    char* const aligned = bytes + (ALIGNMENT - int(quintptr(bytes) % ALIGNMENT)) % ALIGNMENT;
+    // Piece by piece: read just after the samples kept so far, then converted from big-endian to
+    // memory order while the piece is still in the cache, dropping negative times (the samples
+    // kept move towards the front, never past the piece being read).
     int kept = 0;
     bool ascending = true;
     qint64 last = 0;
+    int orderAt = ORDER_EVERY_AT_LEAST;
     for (quint32 done = 0; done < count;) {
         int const n = int(std::min<quint32>(count - done, DECODE_PIECE));
-        char* const piece = bytes + qint64(done) * SAMPLE_SIZE;
+        char* const piece = bytes + qint64(kept) * SAMPLE_SIZE;
         if (stream.readRawData(piece, n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
             failShortRecord(stream);
         for (int i = 0; i < n; ++i) {
@@ -193,13 +228,13 @@ int readEncodedMeasurements(QDataStream& stream, QByteArray& own, QByteArray*& e
             qToUnaligned(bits, out + 8);
         }
         done += quint32(n);
+        if (!ascending && kept >= orderAt) {
+            kept = orderInPlace(bytes, aligned, kept);
+            orderAt = std::max(ORDER_EVERY_AT_LEAST, 2 * kept);
+        }
     }
-    if (kept == 0 || !ascending) {
-        fallback.resize(kept);
-        if (kept > 0)
-            std::memcpy(fallback.data(), bytes, std::size_t(kept) * SAMPLE_SIZE);
-        return -1;
-    }
+    if (!ascending)
+        kept = orderInPlace(bytes, aligned, kept);
     buffer.resize(HEADER + kept * SAMPLE_SIZE);
     return kept;
 }
@@ -354,14 +389,15 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
             if (!channel)
                 return false;
             // The block is read completely before its series is created or written. On a file
-            // the samples go straight into the store's encoding, in a buffer kept for every
-            // series (the store's reused one, as long as the series fits it); a series out of
-            // order or empty takes the sorting path.
+            // the samples go straight into the store's encoding, put in order there, in a buffer
+            // kept for every series (the store's reused one, as long as the series fits it); an
+            // empty series, or one from a device that cannot tell its size, takes the sorting
+            // path.
             QVector<Measurement> values;
-            int encodedCount = -1;
+            int encodedCount = 0;
             QByteArray* encodedIn = &ownEncoding;
             if (seekable)
-                encodedCount = readEncodedMeasurements(stream, ownEncoding, encodedIn, values);
+                encodedCount = readEncodedMeasurements(stream, ownEncoding, encodedIn);
             else
                 values = readMeasurements(stream);
             QDateTime createdOn;

@@ -245,6 +245,44 @@ TEST_F(SessionDataDownloadTest, ASessionOfManyFilesRunsAFewTransfersAtATime)
     EXPECT_TRUE(marked(session));
 }
 
+// Decoded series wait for their session's write only up to the dialog's limit: past it they are
+// written as they come, so that the dialog holds no more while the rest of the session is on its
+// way; the session is marked once the last file is written.
+TEST_F(SessionDataDownloadTest, DecodedSeriesPastTheLimitAreWrittenAsTheyCome)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(10));
+    cloudData(runId(1), Channel::TYPE_RPM, series(3000));
+    QString const last = cloudData(runId(1), Channel::TYPE_SPEED, series(50));
+    // The last file's blob is held back until the others are written.
+    QString const blob = QStringLiteral("/blob/%1/%2")
+                             .arg(FakeQuorvaneService::CONTAINER,
+                                 cloud->entityFiles().value(last).value(QStringLiteral("storageFilePath")).toString());
+    cloud->server().handle("GET", blob, [](Request const&) { return Response::faulty(Response::Fault::Hold); });
+    dialog = std::make_unique<SessionDataDownloadDialog>(store, RunSet{session}, nullptr);
+    dialog->heldSeriesLimit = 0;
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    ASSERT_TRUE(waitFor([this] { return cloud->server().heldCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] {
+        return samples(session, Channel::TYPE_GPS_SPEED) == series(10)
+            && samples(session, Channel::TYPE_RPM) == series(3000);
+    })) << "written while the last file is on its way";
+    EXPECT_EQ(dialog->heldSeriesBytes(), 0);
+    EXPECT_FALSE(marked(session));
+    EXPECT_TRUE(samples(session, Channel::TYPE_SPEED).isEmpty());
+
+    cloud->server().releaseHeld(Response(200,
+        ChannelDataCodec::measurementsToProtobuf(
+            series(50), Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().first().toInt(), int(QDialog::Accepted));
+    EXPECT_EQ(samples(session, Channel::TYPE_SPEED), series(50));
+    EXPECT_EQ(samples(session, Channel::TYPE_RPM), series(3000));
+    EXPECT_TRUE(marked(session));
+    JyxReference<Data> const written = session->getData(store->getChannelByType(Channel::TYPE_RPM), false);
+    EXPECT_EQ(written->getDirtyFlag(), WithDirtyFlag::CLEAN);
+}
+
 TEST_F(SessionDataDownloadTest, AFailedListingLeavesTheSessionUnmarked)
 {
     JyxReference<::Run> session = cloudRun(runId(1), USER_ID);

@@ -2,9 +2,10 @@
 // telling failures apart from empty series, the encoder's bytes and round trip, and the decoder
 // thread's one result signal.
 
+#include "QuorvaneData.pb.h"
 #include "cloud/data/ChannelDataCodec.h"
 #include "cloud/data/ProtobufParser.h"
-#include "QuorvaneData.pb.h"
+#include "model/platform/AvailableMemory.h"
 #include "store/codecs/SqliteBlobCodecs.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -403,6 +405,65 @@ TEST(ProtobufParser, HandsAnAscendingSeriesAsTheRowEncoding)
         SqliteBlobCodecs::formatMeasurements({{0, 0.0}, {1, -0.0}, {std::numeric_limits<qint64>::max(), 0.0}})
             .toByteArray()
             .toHex());
+}
+
+// A message whose samples its bytes hold, but whose series the memory there is would not, is a
+// failed decode for want of memory, in every form of the decoder, before the series is made; so
+// is a message in parts that the memory would not hold put together. With the memory there, the
+// same message decodes.
+TEST(ChannelDataDecode, ASeriesBeyondTheMemoryThereIsIsAFailedDecode)
+{
+    constexpr int COUNT = 1000;
+    QVector<Measurement> series;
+    for (int i = 0; i < COUNT; ++i)
+        series.append(Measurement(i * 1000, double(i)));
+    QByteArray const message = ChannelDataCodec::measurementsToProtobuf(
+        series, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    QList<QByteArray> const parts{message.left(100), message.mid(100)};
+    // Times of nine varint bytes: a message longer than its series, in two parts.
+    QVector<Measurement> wideSeries = series;
+    for (Measurement& sample : wideSeries)
+        sample.time += qint64(1) << 62;
+    QByteArray const wide = ChannelDataCodec::measurementsToProtobuf(
+        wideSeries, Channel::TYPE_SPEED, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    ASSERT_GT(wide.size(), 16 * COUNT + 100);
+    QList<QByteArray> const wideParts{wide.left(100), wide.mid(100)};
+    QString const outOfMemory = QStringLiteral("There is not enough memory to read the downloaded channel data.");
+    struct Case
+    {
+        char const* what;
+        qint64 memory;
+        std::function<ChannelDataCodec::Decoded()> decode;
+    };
+    Case const cases[] = {
+        {"samples", 16 * COUNT - 1, [&] { return ChannelDataCodec::decode(message, Channel::TYPE_SPEED); }},
+        {"row encoding", 16 * COUNT - 1,
+            [&] { return ProtobufParser::decodeForRow(message, Channel::TYPE_SPEED).decoded; }},
+        {"parts", 16 * COUNT - 1,
+            [&] { return ProtobufParser::decodePartsForRow(parts, Channel::TYPE_SPEED).decoded; }},
+        {"parts not put together", 16 * COUNT + 100,
+            [&] { return ProtobufParser::decodePartsForRow(wideParts, Channel::TYPE_SPEED).decoded; }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            AvailableMemoryOverride const little(c.memory);
+            ChannelDataCodec::Decoded const decoded = c.decode();
+            EXPECT_FALSE(decoded.ok);
+            EXPECT_TRUE(decoded.outOfMemory);
+            EXPECT_EQ(decoded.error.toStdString(), outOfMemory.toStdString());
+            EXPECT_TRUE(decoded.measurements.isEmpty());
+        }
+        AvailableMemoryOverride const enough(16 * COUNT + wide.size());
+        ChannelDataCodec::Decoded const decoded = c.decode();
+        EXPECT_TRUE(decoded.ok) << decoded.error.toStdString();
+        EXPECT_FALSE(decoded.outOfMemory);
+    }
+    // A message its bytes do not hold stays a failure of the message.
+    AvailableMemoryOverride const none(0);
+    ChannelDataCodec::Decoded const damaged = ChannelDataCodec::decode(hex("FFFFFF"), Channel::TYPE_SPEED);
+    EXPECT_FALSE(damaged.ok);
+    EXPECT_FALSE(damaged.outOfMemory);
 }
 
 // A message that came in parts, cut anywhere, decodes as the whole message does: the same row

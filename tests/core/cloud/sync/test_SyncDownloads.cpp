@@ -2,16 +2,18 @@
 // files, faulty transfers, source-file archives, the on-demand fetch of source files, and the
 // decoder threads at a stop, a user switch and the end of the store.
 
+#include "FakeQuorvaneService.h"
+#include "TestSupport.h"
 #include "cloud/client/QuorvaneAuth.h"
 #include "cloud/client/QuorvaneIds.h"
 #include "cloud/client/QuorvaneJson.h"
 #include "cloud/data/ChannelDataCodec.h"
 #include "cloud/sync/OriginalDatafilesDownload.h"
 #include "cloud/sync/QjStore.h"
-#include "FakeQuorvaneService.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
 #include "model/export/FolderArchive.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/engine/Savepoint.h"
@@ -19,7 +21,6 @@
 #include "store/engine/StoreWriteGate.h"
 #include "support_CloudFixture.h"
 #include "support_SyncFixture.h"
-#include "TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -361,6 +362,53 @@ TEST_F(SyncDownloadsTest, ARefusedFileIsNotFetchedAgainUntilItChanges)
     EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
     EXPECT_EQ(fetches(), 1);
     EXPECT_EQ(local->getRawValues(), good);
+}
+
+// A file whose series the memory there is would not hold fails without its series being made:
+// the local series stays, the cycle ends with object errors, and the file is not taken for
+// refused: the next cycle fetches it again, and once there is room it comes.
+TEST_F(SyncDownloadsTest, AFileBeyondTheMemoryThereIsComesOnceThereIsRoom)
+{
+    Channel::Type const type = cloudChannelTypes().at(0);
+    Quorvane::Session const record = session();
+    QVector<Measurement> const first = series(100, 1.0);
+    QString const id
+        = cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(type), encode(first, type));
+    answer(QStringLiteral("add"), {record});
+    ASSERT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    JyxReference<Data> const local = data(id);
+    ASSERT_TRUE(local);
+    answer(QStringLiteral("update"), {record});
+    QString const path = cloud->entityFiles().value(id).value(QStringLiteral("storageFilePath")).toString();
+    auto const fetches = [&] {
+        int count = 0;
+        for (auto const& request : cloud->server().log())
+            count += request.method == "GET" && request.url.path().endsWith(path) ? 1 : 0;
+        return count;
+    };
+    // Values of 0 are left out on the wire: a message of less than half the series' size.
+    QVector<Measurement> larger = series(20000, 0.0);
+    for (Measurement& sample : larger)
+        sample.value = 0.0;
+    cloud->replaceEntityFile(id, encode(larger, type));
+    cloud->server().clearLog();
+    takeSyncLog();
+    {
+        // Less than its series of 320,000 bytes takes.
+        AvailableMemoryOverride const little(319999);
+        for (int fetched = 1; fetched <= 2; ++fetched) {
+            EXPECT_EQ(cycle(), SYNC_RESULT_OBJECT_ERRORS);
+            EXPECT_EQ(fetches(), fetched);
+            EXPECT_TRUE(local->getRawValues() == first);
+        }
+    }
+    QString const log = takeSyncLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("There is not enough memory to read the downloaded channel data.")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("was refused before"))) << log.toStdString();
+    EXPECT_EQ(cycle(), SYNC_RESULT_SUCCESS);
+    EXPECT_EQ(fetches(), 3);
+    EXPECT_TRUE(local->getRawValues() == larger);
 }
 
 // What a new file brings: only samples at or after the start, nothing for an unknown channel

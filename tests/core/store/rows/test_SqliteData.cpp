@@ -378,6 +378,23 @@ TEST_F(SqliteDataTest, SetRawValuesSortsDropsEqualTimesAndSkipsAnEqualSeries)
     data->removeMonitor(&recorder);
 }
 
+// A series that loses most of its samples to repeated times stays loaded without the room they
+// took: the bound of loaded values counts samples, so that room would be held unseen.
+TEST_F(SqliteDataTest, ASortedSeriesKeepsNoRoomOfItsRepeatedTimes)
+{
+    JyxReference<SqliteData> const data = newData();
+    QVector<Measurement> repeated;
+    for (int i = 0; i < 100000; ++i)
+        repeated.append(Measurement(TD_ONE_SECOND * (i % 3), double(i)));
+    data->setRawValues(repeated);
+    QVector<Measurement> const loaded = data->getRawValues();
+    ASSERT_TRUE(data->areValuesLoaded());
+    EXPECT_EQ(loaded,
+        (QVector<Measurement>{
+            Measurement(0, 0.0), Measurement(TD_ONE_SECOND, 1.0), Measurement(2 * TD_ONE_SECOND, 2.0)}));
+    EXPECT_LE(loaded.capacity(), 4);
+}
+
 TEST_F(SqliteDataTest, BracketsStoreOnceAtTheOutermostFinish)
 {
     JyxReference<SqliteData> const data = newData();

@@ -9,6 +9,7 @@
 #include "model/entities/Video.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/platform/AvailableMemory.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 
 using namespace pellwick::test;
 
@@ -332,6 +335,89 @@ TEST_F(SqliteRunRecordTest, CountsBeyondTheStreamEndInDataException)
     }
     // The sample count's series was never written.
     EXPECT_EQ(dataRowCount(channel->getId()), 0);
+}
+
+// A series whose count the record's bytes hold, but whose samples (and the row the store builds
+// of them) the memory there is would not: refused with the readers' message before it is read,
+// and no series is written. With the memory there, the same record is read.
+TEST_F(SqliteRunRecordTest, ASeriesBeyondTheMemoryThereIsIsRefused)
+{
+    JyxReference<SqliteChannel> const channel = newChannel();
+    add(4, channel, ExportablePackage::CHANNEL);
+    constexpr int COUNT = 1000;
+    RunRecordBytes record;
+    record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x")).i32(0);
+    record.i32(1).i32(4).u32(COUNT);
+    for (int i = 0; i < COUNT; ++i)
+        record.sample(i, 1.0);
+    record.dateTime(CREATED).dateTime(UPDATED);
+    record.boolean(false).nullBytes().str(QString()).i32(0).str(QString()).unsignedValue(6);
+    record.dateTime(CREATED).dateTime(UPDATED).unsignedValue(1);
+    {
+        // Room for the series itself, not for the row beside it.
+        AvailableMemoryOverride const little(16 * COUNT + 100);
+        JyxDataStream stream(record.data);
+        try {
+            run->readFromStream(stream, package, 39);
+            ADD_FAILURE() << "read";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), QStringLiteral("There is not enough memory to read that file."));
+        }
+        EXPECT_EQ(dataRowCount(channel->getId()), 0);
+    }
+    AvailableMemoryOverride const enough(4 * 16 * COUNT);
+    ASSERT_TRUE(read(record, 39));
+    EXPECT_EQ(run->getData(channel, false)->getRawValues().size(), COUNT);
+}
+
+// A long series out of order with many repeated times, ordered piece by piece in the buffer it is
+// read into: it keeps every distinct time once, with its least value (NaN after every number),
+// as a map of the file's samples has them; an ascending stretch after the disorder stays.
+TEST_F(SqliteRunRecordTest, ALongSeriesOutOfOrderKeepsEachTimeOnceWithItsLeastValue)
+{
+    JyxReference<SqliteChannel> const channel = newChannel();
+    add(4, channel, ExportablePackage::CHANNEL);
+    // Ordered several times on the way (the read going on after the samples kept then), and
+    // once at the end.
+    constexpr int COUNT = 400000;
+    constexpr qint64 TIMES = 70001;
+    std::map<qint64, double> least;
+    RunRecordBytes record;
+    record.i32(-1).i32(-1).i32(-1).nullDateTime().str(QStringLiteral("x")).i32(0);
+    record.i32(1).i32(4).u32(COUNT);
+    record.data.reserve(record.data.size() + 16 * COUNT + 100);
+    auto const keep = [&least](qint64 time, double value) {
+        auto const found = least.find(time);
+        if (found == least.end() || std::isnan(found->second) || (!std::isnan(value) && value < found->second))
+            least[time] = value;
+    };
+    for (int i = 0; i < COUNT; ++i) {
+        // Times hop about (a step prime to their number), every 97th sample is negative and
+        // dropped, some values are NaN; the last 1000 samples ascend past every earlier time.
+        qint64 time = i < COUNT - 1000 ? (qint64(i) * 7919) % TIMES * 10 + 5 : TIMES * 10 + i;
+        if (i % 97 == 0)
+            time = -time - 1;
+        double const value = i % 11 == 0 ? std::nan("") : double((i * 31) % 1009) - 500.0;
+        record.sample(time, value);
+        if (time >= 0)
+            keep(time, value);
+    }
+    record.dateTime(CREATED).dateTime(UPDATED);
+    record.boolean(false).nullBytes().str(QString()).i32(0).str(QString()).unsignedValue(6);
+    record.dateTime(CREATED).dateTime(UPDATED).unsignedValue(1);
+
+    ASSERT_TRUE(read(record, 39));
+    QVector<Measurement> const values = run->getData(channel, false)->getRawValues();
+    ASSERT_EQ(values.size(), int(least.size()));
+    int i = 0;
+    for (auto const& sample : least) {
+        ASSERT_EQ(values[i].time, sample.first) << i;
+        if (std::isnan(sample.second))
+            ASSERT_TRUE(std::isnan(values[i].value)) << i;
+        else
+            ASSERT_EQ(values[i].value, sample.second) << i;
+        ++i;
+    }
 }
 
 TEST_F(SqliteRunRecordTest, CurrentVersionRoundTripKeepsEveryField)

@@ -1,0 +1,294 @@
+// Packages made to cost, written here around what the system's own writer writes: a series whose
+// count claims more samples than the package brings, or more than the memory there is, plain and
+// compressed, is refused through the import driver with a message, and the user's store and the
+// temporary folders are left as they were; a series of one time given over and over is put in
+// order in the buffer it is read into, not copied.
+
+#include "support_GzipFiles.h"
+#include "support_PackageFixture.h"
+
+#include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
+#include "model/platform/AvailableMemory.h"
+#include "store/engine/SqliteStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CRAFTED_COUNTS_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRAFTED_COUNTS_HEAP 1
+#endif
+#endif
+
+#ifdef CRAFTED_COUNTS_HEAP
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(
+    void (*onMalloc)(void const volatile*, size_t), void (*onFree)(void const volatile*));
+size_t __sanitizer_get_allocated_size(void const volatile* pointer);
+}
+#endif
+
+namespace crafted_packages_test {
+
+using namespace pellwick::test;
+
+#ifdef CRAFTED_COUNTS_HEAP
+// The bytes this process holds on the heap, as the sanitizer's allocator hooks count them, and
+// the most it held at once since the last reset.
+std::atomic<qint64> heapHeld{0};
+std::atomic<qint64> heapPeak{0};
+
+void countMalloc(void const volatile*, size_t size)
+{
+    qint64 const held = heapHeld += qint64(size);
+    qint64 peak = heapPeak.load();
+    while (held > peak && !heapPeak.compare_exchange_weak(peak, held)) {
+    }
+}
+
+void countFree(void const volatile* pointer)
+{
+    if (pointer)
+        heapHeld -= qint64(__sanitizer_get_allocated_size(pointer));
+}
+#endif
+
+constexpr int SAMPLE_BYTES = 16;
+// The sample that marks the series in the written package.
+constexpr qint64 MARK_TIME = 0x0123456789ABLL;
+constexpr double MARK_VALUE = 4242.125;
+
+QString const DAMAGED = QStringLiteral("The run record is damaged or incomplete.");
+QString const NO_MEMORY = QStringLiteral("There is not enough memory to read that file.");
+
+// `samples` samples of time 0 and value 0.
+QByteArray zeroSamples(int samples)
+{
+    return QByteArray(samples * SAMPLE_BYTES, '\0');
+}
+
+// Samples of random times and values: more than deflate's window of 32 KiB, so that a file of
+// them repeated does not shrink when compressed.
+QByteArray randomSamples()
+{
+    QByteArray bytes(3 * 1024 * SAMPLE_BYTES, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
+// What the user's store holds, to tell that an import left it alone. The channels come last:
+// reading a run's laps makes the store's time channel the first time.
+QStringList contents(JyxReference<Store> const& store)
+{
+    QStringList lines;
+    for (JyxReference<::Run> const& run : store->getRunsOfAllParsers()) {
+        lines << QStringLiteral("run %1, %2 laps").arg(run->getName()).arg(run->getLaps().size());
+        for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+            QVector<Measurement> const values = run->getData(channel, false)->getRawValues();
+            lines << QStringLiteral("  %1: %2 samples to %3")
+                         .arg(channel->getDisplayName())
+                         .arg(values.size())
+                         .arg(values.isEmpty() ? -1 : values.constLast().time);
+        }
+    }
+    // Asked of the file each time (the set of channels is cached).
+    for (JyxReference<Channel> const& channel : store->getChannelsSortedByName(Qt::AscendingOrder))
+        lines << QStringLiteral("channel %1").arg(channel->getDisplayName());
+    return lines;
+}
+
+QStringList entries(QString const& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class CraftedPackageTest : public PackageTest
+{
+protected:
+    void SetUp() override
+    {
+        PackageTest::SetUp();
+        ASSERT_TRUE(m_temp.isValid());
+        m_previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.path().toUtf8());
+
+        // The package of one run whose one series is the marked sample, as the system writes it.
+        ClosingStore source(SqliteStore::getStore(true));
+        JyxReference<::Run> const run = source->newRun();
+        run->setName(QStringLiteral("Crafted"));
+        run->setParserType(PARSER_TYPE_AIM_CSV);
+        JyxReference<Channel> const channel = source->newChannel();
+        channel->setType(Channel::TYPE_RPM);
+        run->newData(channel, false)->setRawValues({Measurement(MARK_TIME, MARK_VALUE)});
+        run->newLap()->setSplitTimes({10 * SECOND_NS});
+        QFile written(writePackage({run}, QStringLiteral("marked.jyx")));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        QByteArray const bytes = written.readAll();
+        QByteArray mark(SAMPLE_BYTES, '\0');
+        qToBigEndian<qint64>(MARK_TIME, mark.data());
+        qToBigEndian<double>(MARK_VALUE, mark.data() + 8);
+        int const at = bytes.indexOf(mark);
+        ASSERT_GT(at, 4);
+        ASSERT_EQ(qFromBigEndian<quint32>(bytes.constData() + at - 4), 1u);
+        m_head = bytes.left(at - 4);
+        m_tail = bytes.mid(at + SAMPLE_BYTES);
+
+        // The user's store, with a session of its own.
+        m_user.store = SqliteStore::getStore(true);
+        buildSession(m_user.store);
+        m_userContents = contents(m_user.store);
+        ASSERT_FALSE(m_userContents.isEmpty());
+    }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", m_previousTemp);
+        PackageTest::TearDown();
+    }
+
+    // The package with its series' count set to `count` and, after it, `unit` `repeats` times;
+    // written through zlib when the name ends in ".gz". Neither is ever held whole.
+    QString craft(QString const& name, quint32 count, QByteArray const& unit, qint64 repeats)
+    {
+        QByteArray head = m_head;
+        head.append(4, '\0');
+        qToBigEndian<quint32>(count, head.data() + head.size() - 4);
+        QString const fileName = path(name);
+        if (name.endsWith(QLatin1String(".gz"))) {
+            EXPECT_TRUE(writeGzipRepeating(fileName, head, unit, repeats, m_tail));
+            return fileName;
+        }
+        QFile file(fileName);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(head);
+        for (qint64 i = 0; i < repeats; ++i)
+            file.write(unit);
+        file.write(m_tail);
+        return fileName;
+    }
+
+    // Imports the file as the import window does, into a scratch store in memory or (from one
+    // byte on) in a file; the store, or the message of the DataException that refused the file.
+    JyxReference<Store> import(QString const& fileName, qint64 fileStoreThreshold, QString* refusal)
+    {
+        JyxParser const parser(fileStoreThreshold);
+        ImportDriver const driver({&parser});
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            return driver.parseFile(fileName, sources, warnings, unmapped, m_user.store, nullptr, nullptr);
+        } catch (DataException const& e) {
+            *refusal = e.getMessage();
+        }
+        return JyxReference<Store>();
+    }
+
+    QTemporaryDir m_temp;
+    QByteArray m_previousTemp;
+    QByteArray m_head;
+    QByteArray m_tail;
+    ClosingStore m_user;
+    QStringList m_userContents;
+};
+
+TEST_F(CraftedPackageTest, ASeriesBeyondTheBytesOrTheMemoryIsRefusedAndLeavesNothing)
+{
+    QByteArray const random = randomSamples();
+    int const randomCount = random.size() / SAMPLE_BYTES;
+    struct Case
+    {
+        char const* what;
+        QString name;
+        quint32 count;
+        QByteArray unit;
+        qint64 repeats;
+        // What availableMemoryBytes() reports during the import; -1 as the system says.
+        qint64 memory;
+        QString message;
+    };
+    Case const cases[] = {
+        // The shape of a 966 KB ".jyx.gz": 62,000,000 samples of time 0 claimed and brought.
+        // Whatever refuses it first (the inflation or the series), it is refused.
+        {"62,000,000 samples compressed, memory short", "crafted.jyx.gz", 62000000, zeroSamples(1000), 62000,
+            qint64(512) << 20, QString()},
+        {"claims more samples than the file brings", "over.jyx", 62000000, zeroSamples(1000), 1, -1, DAMAGED},
+        {"compressed, claims more than it brings", "over.jyx.gz", 62000000, random, 7, -1, DAMAGED},
+        {"brought, but more than the memory there is", "short.jyx", 62000, zeroSamples(1000), 62, 1 << 20, NO_MEMORY},
+        {"compressed, brought, but more than the memory there is", "short.jyx.gz", quint32(randomCount * 70), random,
+            70, 4 << 20, NO_MEMORY},
+    };
+    QString const dataTemp = importTemporaryFolder();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const fileName = craft(c.name, c.count, c.unit, c.repeats);
+        // A package past the default threshold is read into a scratch file anyway.
+        QList<qint64> thresholds{JyxParser::DEFAULT_FILE_STORE_THRESHOLD};
+        if (c.repeats * c.unit.size() < JyxParser::DEFAULT_FILE_STORE_THRESHOLD)
+            thresholds << 1;
+        for (qint64 const threshold : thresholds) {
+            SCOPED_TRACE(threshold);
+            QString refusal;
+            {
+                AvailableMemoryOverride const memory(c.memory);
+                JyxReference<Store> const parsed = import(fileName, threshold, &refusal);
+                if (parsed)
+                    parsed->close();
+                EXPECT_FALSE(parsed) << "imported";
+            }
+            if (c.message.isEmpty())
+                EXPECT_FALSE(refusal.isEmpty());
+            else
+                EXPECT_EQ(refusal.toStdString(), c.message.toStdString());
+            EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
+            EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
+            EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+        }
+        QFile::remove(fileName);
+    }
+}
+
+// 500,000 samples of one time, in a plain package: the series comes to one sample (the least
+// value of that time), put in order in the buffer the samples were read into. The import holds
+// that buffer and not a copy of the series beside it.
+TEST_F(CraftedPackageTest, OneTimeOverAndOverIsOrderedWhereItWasRead)
+{
+    constexpr int COUNT = 500000;
+    QByteArray unit(1000 * SAMPLE_BYTES, '\0');
+    for (int i = 0; i < 1000; ++i)
+        qToBigEndian<double>(double(1000 - i), unit.data() + i * SAMPLE_BYTES + 8);
+    QString const fileName = craft(QStringLiteral("repeated.jyx"), COUNT, unit, COUNT / 1000);
+#ifdef CRAFTED_COUNTS_HEAP
+    static bool const counting = __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree) != 0;
+    ASSERT_TRUE(counting);
+    qint64 const before = heapHeld.load();
+    heapPeak = before;
+#endif
+    QString refusal;
+    JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
+#ifdef CRAFTED_COUNTS_HEAP
+    qint64 const peak = heapPeak.load() - before;
+    qint64 const series = qint64(COUNT) * SAMPLE_BYTES;
+    EXPECT_LT(peak, series + series / 2) << "series " << series << " bytes, peak " << peak;
+#endif
+    ASSERT_TRUE(parsed) << refusal.toStdString();
+    RunList const runs = parsed->getRunsOfAllParsers();
+    ASSERT_EQ(runs.size(), 1);
+    ChannelSet const channels = runs.first()->getChannelsWithData();
+    ASSERT_EQ(channels.size(), 1);
+    EXPECT_EQ(
+        runs.first()->getData(*channels.cbegin(), false)->getRawValues(), (QVector<Measurement>{Measurement(0, 1.0)}));
+    parsed->close();
+}
+
+} // namespace crafted_packages_test
