@@ -3,6 +3,7 @@
 // the CSV dialect, damaged archives, the unpacking limits, the progress of the archive stage, and
 // an export of deep folders imported through the import driver.
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 #include "support_GzipFiles.h"
 #include "support_TorvixFiles.h"
@@ -412,24 +413,28 @@ TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportBudget)
 
 // Unpacking and reading the archive's files report progress as the checksum pass after them does,
 // each stage rising from 0; a cancel at any report ends the parse and leaves nothing behind. The
-// entries are unpacked into a private folder in the data folder's Temp, flat.
+// entries are unpacked into a private folder in the data folder's Temp, flat, and an entry that is
+// neither metadata nor data is not even given a name there.
 TEST_F(TorvixCSVParserTest, ArchiveStageReportsProgressAndCanBeCancelled)
 {
     QByteArray rows = "RPM,Gas\n";
     for (int i = 0; i < 3000; ++i)
         rows += QByteArray::number(8000 + i * 37 % 4000) + "," + QByteArray::number(i * 13 % 100) + "\n";
     QString const path = write(
-        {{"export/SN1.csv", metadata(), true}, {"export/LAP_1_A.csv", rows, true}, {"export/LAP_2_A.csv", rows, true}});
+        {{"export/SN1.csv", metadata(), true}, {"export/notes.txt", "not read"}, {"export/LAP_1_A.csv", rows, true},
+            {"export/LAP_2_A.csv", rows, true}});
     SteppingTorvixCSVParser parser;
     CsvProgressReceiver receiver;
+    // What the temporary folders held at the reports: the system's, and the data folder's Temp
+    // beyond "torvix-csv-XXXXXX" and the files in it; the files seen there.
+    QStringList elsewhere;
     QStringList seen;
     receiver.onReport = [&] {
-        EXPECT_TRUE(m_temp.left().isEmpty());
+        elsewhere += m_temp.left();
         for (QString const& below : everythingBelow(importTemporaryFolder())) {
-            // "torvix-csv-XXXXXX" and the files in it.
-            EXPECT_TRUE(below.startsWith("torvix-csv-")) << below.toStdString();
-            EXPECT_LE(below.count('/'), 1) << below.toStdString();
-            if (below.contains('/'))
+            if (!below.startsWith("torvix-csv-") || below.count('/') > 1)
+                elsewhere.append(below);
+            else if (below.contains('/'))
                 seen.append(below.section('/', 1));
         }
     };
@@ -442,6 +447,8 @@ TEST_F(TorvixCSVParserTest, ArchiveStageReportsProgressAndCanBeCancelled)
     };
     parse();
     EXPECT_TRUE(nothingLeft());
+    elsewhere.removeDuplicates();
+    EXPECT_EQ(elsewhere, QStringList());
     seen.removeDuplicates();
     seen.sort();
     EXPECT_EQ(seen, (QStringList{"LAP_1_A.csv", "LAP_2_A.csv", "SN1.csv"}));
