@@ -185,6 +185,8 @@ void QuorvaneAction::showLoginFailure(QString const& message)
     // Not run in a loop of its own: the failure can come from inside the menu's call.
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Log in to Cloud"), message, QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("LoginFailedBox"));
+    // The message quotes the identity provider's own words: never markup, never a link.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -4,6 +4,7 @@
 #include "import/channels/TorvixChannels.h"
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportTexts.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/torvix/TorvixParser.h"
 #include "import/torvix/ZipExtraction.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -78,12 +80,54 @@ private:
     qint64 m_used = 0;
 };
 
-// Reads the lines of a text file, none longer than MAX_LINE_LENGTH characters.
+// The progress of a parse while it unpacks and reads the archive's files: each file it opens takes
+// an equal share of the range, the first half of it while the entry is unpacked, the second while
+// its lines are read. Reports when due; a cancel throws ParsingCancelledException.
+class ArchiveProgress
+{
+public:
+    ArchiveProgress(QObject* receiver, char const* member, std::function<qint64()> clock)
+        : m_report(receiver, member)
+    {
+        if (clock)
+            m_report.setClock(std::move(clock));
+    }
+
+    // The files the parse may open.
+    void setFiles(int files) { m_files = qMax(files, 1); }
+    // The next of them is opened.
+    void nextFile() { m_file = qMin(m_file + 1, m_files - 1); }
+    void unpacking(double share) { at(0.5 * share); }
+    // Cheap unless a report is due: the file's size is asked only then.
+    void reading(QFile const& file)
+    {
+        if (!m_report.isDue())
+            return;
+        qint64 const size = file.size();
+        at(0.5 + 0.5 * (size > 0 ? double(qBound(qint64(0), file.pos(), size)) / double(size) : 1.0));
+    }
+
+private:
+    void at(double share)
+    {
+        if (m_report.isDue())
+            m_report.report(int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files));
+    }
+
+    Parser::ProgressReport m_report;
+    int m_files = 1;
+    int m_file = -1;
+};
+
+// Reads the lines of a text file, none longer than MAX_LINE_LENGTH characters, telling the
+// progress how far it is.
 class LineReader
 {
 public:
-    explicit LineReader(QFile& file)
-        : m_stream(&file)
+    LineReader(QFile& file, ArchiveProgress& progress)
+        : m_file(file)
+        , m_stream(&file)
+        , m_progress(progress)
     {
         m_stream.setCodec("UTF-8");
     }
@@ -91,6 +135,7 @@ public:
     QStringList nextFields() { return TorvixCSVParser::parseQuotedCSV(nextLine()); }
     QString nextLine()
     {
+        m_progress.reading(m_file);
         // One character past the bound shows that the line goes on.
         QString line = m_stream.readLine(MAX_LINE_LENGTH + 1);
         if (line.size() > MAX_LINE_LENGTH) {
@@ -100,7 +145,9 @@ public:
     }
 
 private:
+    QFile& m_file;
     QTextStream m_stream;
+    ArchiveProgress& m_progress;
 };
 
 // One column of the data files.
@@ -121,9 +168,10 @@ void markLap(JyxReference<Lap> const& lap, Lap::Type type)
 
 // Reads the metadata file into the run; false when its first line is not one (the file is passed
 // over).
-bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Run> const& run, ValueBudget& budget)
+bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Run> const& run, ValueBudget& budget,
+    ArchiveProgress& progress)
 {
-    LineReader lines(file);
+    LineReader lines(file, progress);
     QString const first = lines.nextLine();
     QStringList const fields = TorvixCSVParser::parseQuotedCSV(first);
     if (fields.size() < 5) {
@@ -166,14 +214,15 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
 }
 
 // Reads one data file's columns; the first file makes them.
-void readDataFile(
-    QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store, ValueBudget& budget)
+void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store,
+    ValueBudget& budget, ArchiveProgress& progress)
 {
     // Unpacked as it is opened.
     Parser::FileWithProgressReport file(path, nullptr, nullptr);
+    progress.nextFile();
     if (!file.open(QIODevice::ReadOnly))
         cannotRead();
-    LineReader lines(file);
+    LineReader lines(file, progress);
     QStringList const header = lines.nextFields();
     if (first) {
         for (QString const& name : header) {
@@ -287,28 +336,36 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     ParserUnmappedData unmapped;
     unmapped.parserType = getType();
 
-    // Removed with everything unpacked whenever this call ends. The entries are unpacked as they
-    // are opened, on the import's inflation budget.
-    QTemporaryDir folder;
+    // A private folder (0700) in the data folder's "Temp", which the program empties at start-up,
+    // removed with everything unpacked whenever this call ends. Only the metadata and data files
+    // are laid out, each unpacked as it is opened, on the import's inflation budget.
+    QTemporaryDir folder(QDir(importTemporaryFolder()).filePath(QStringLiteral("torvix-csv-XXXXXX")));
     if (!folder.isValid())
         cannotRead();
+    static QRegularExpression const metadataName(QRegularExpression::anchoredPattern(QStringLiteral("SN.*csv")));
+    auto const isDataFile = [](QString const& name) { return name.startsWith(QLatin1String("LAP")); };
+    ArchiveProgress progress(progressReceiver, progressMember, progressClock());
     CompanionScope entries(ImportDriver::inflateLimit());
-    QStringList const extracted = ZipExtraction::deferArchive(fileName, folder.path(), entries);
+    QStringList const extracted = ZipExtraction::deferArchive(
+        fileName, folder.path(), entries,
+        [&](QString const& name) { return isDataFile(name) || metadataName.match(name).hasMatch(); },
+        [&progress](double share) { progress.unpacking(share); });
     if (extracted.size() < 2)
         cannotRead();
+    progress.setFiles(extracted.size());
 
-    static QRegularExpression const metadataName(QRegularExpression::anchoredPattern(QStringLiteral("SN.*csv")));
     QStringList dataFiles;
     bool metadataRead = false;
     ValueBudget budget;
     for (QString const& path : extracted) {
         QString const name = QFileInfo(path).fileName();
-        if (name.startsWith(QLatin1String("LAP"))) {
+        if (isDataFile(name)) {
             dataFiles.append(path);
-        } else if (!metadataRead && metadataName.match(name).hasMatch()) {
+        } else if (!metadataRead) {
             FileWithProgressReport file(path, nullptr, nullptr);
+            progress.nextFile();
             if (file.open(QIODevice::ReadOnly))
-                metadataRead = readMetadata(file, store, run, budget);
+                metadataRead = readMetadata(file, store, run, budget, progress);
         }
     }
     if (!metadataRead || dataFiles.isEmpty())
@@ -319,7 +376,7 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     std::sort(dataFiles.begin(), dataFiles.end(), compareNames);
     QList<Column> columns;
     for (int i = 0; i < dataFiles.size(); ++i)
-        readDataFile(dataFiles.at(i), i == 0, columns, store, budget);
+        readDataFile(dataFiles.at(i), i == 0, columns, store, budget, progress);
 
     for (Column const& column : columns) {
         QVector<Measurement> samples;
@@ -339,6 +396,8 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     sourceFiles.append(fileName);
     // Read as bytes, as predictChecksum reads it: the same archive is then known again.
     FileWithProgressReport archive(fileName, progressReceiver, progressMember);
+    if (std::function<qint64()> clock = progressClock())
+        archive.setProgressClock(std::move(clock));
     if (!archive.open(QIODevice::ReadOnly))
         cannotOpen();
     setChecksum(&archive, store);

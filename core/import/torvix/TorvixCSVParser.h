@@ -7,14 +7,19 @@
 // lap times, one series per column recognised as a Torvix channel and unmapped source channels
 // for the others. The run's checksum is that of the archive, as predictChecksum gives it.
 //
-// The archive is laid out in a temporary folder that is removed whatever happens; each entry is
-// unpacked when it is opened, on the import's inflation budget (see ZipExtraction.h), so entries
-// that are neither metadata nor data cost nothing. Stateless: one instance serves the whole
-// process. A failed parse closes its scratch store.
+// The archive's metadata and data files are laid out flat (whatever folders they sit in inside the
+// archive) in a temporary folder under the data folder's "Temp" that is removed whatever happens;
+// each is unpacked when it is opened, on the import's inflation budget (see ZipExtraction.h), and
+// the other entries are never unpacked. Unpacking and reading the files report progress to the
+// parse's receiver (each file an equal share of the range, before the checksum pass reports its
+// own), and a cancel there ends the parse. Stateless: one instance serves the whole process. A
+// failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"
 
 #include <QStringList>
+
+#include <functional>
 
 class TorvixCSVParser : public Parser
 {
@@ -49,4 +54,7 @@ public:
 protected:
     // The scratch store the run is built in (tests may substitute their own).
     virtual JyxReference<Store> newScratchStore() const;
+    // The clock (ms, never going back) that times the progress reports of a parse; none: the
+    // steady clock. For tests, which move it themselves.
+    virtual std::function<qint64()> progressClock() const { return {}; }
 };

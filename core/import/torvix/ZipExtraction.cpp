@@ -18,20 +18,25 @@ namespace {
 
 constexpr qint64 CHUNK = 64 * 1024;
 
-// The entry's path below the folder, or empty when the name is absolute, climbs out of the
-// folder or names nothing.
-QString relativePath(QString const& name)
+// The file name of an entry: the last component of its name; empty for a folder entry and for a
+// name that is absolute, climbs with ".." or names nothing.
+QString fileNameOf(QString const& name)
 {
-    if (name.startsWith(QLatin1Char('/')))
+    if (name.startsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')))
         return QString();
-    QStringList parts;
+    QString last;
     for (QString const& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
             return QString();
         if (part != QLatin1String("."))
-            parts.append(part);
+            last = part;
     }
-    return parts.join(QLatin1Char('/'));
+    return last;
+}
+
+[[noreturn]] void tooManyEntries()
+{
+    throw DataException(tr("I'm sorry. I could not read that file. It holds more than %1 files.").arg(MAX_ENTRIES), 0);
 }
 
 [[noreturn]] void damaged(QString const& target)
@@ -40,12 +45,16 @@ QString relativePath(QString const& name)
 }
 
 // Writes the entry at `position` of the archive into `target`, adding the bytes written to the
-// budget.
-void unpackEntry(QString const& archive, unz64_file_pos position, QString const& target, GzipInflater::Budget& budget)
+// budget and telling `progress` how far into the entry's compressed data it is.
+void unpackEntry(QString const& archive, unz64_file_pos position, QString const& target, GzipInflater::Budget& budget,
+    Progress const& progress)
 {
     QuaZip zip(archive);
     // goToFirstFile marks the archive as having a current entry; the position then moves it.
     if (!zip.open(QuaZip::mdUnzip) || !zip.goToFirstFile() || unzGoToFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
+        damaged(target);
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info))
         damaged(target);
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
@@ -53,8 +62,18 @@ void unpackEntry(QString const& archive, unz64_file_pos position, QString const&
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         damaged(target);
+    // Where the entry's compressed data starts; the position moves on as they are read.
+    ZPOS64_T const start = unzGetCurrentFileZStreamPos64(zip.getUnzFile());
+    auto const share = [&] {
+        ZPOS64_T const at = unzGetCurrentFileZStreamPos64(zip.getUnzFile());
+        if (info.compressedSize == 0 || at <= start)
+            return 0.0;
+        return qMin(1.0, double(at - start) / double(info.compressedSize));
+    };
     QByteArray buffer(int(CHUNK), '\0');
     for (;;) {
+        if (progress)
+            progress(share());
         qint64 const got = entry.read(buffer.data(), CHUNK);
         if (got < 0)
             damaged(target);
@@ -78,36 +97,37 @@ void unpackEntry(QString const& archive, unz64_file_pos position, QString const&
 
 } // namespace
 
-QStringList deferArchive(QString const& archive, QString const& folder, Parser::CompanionScope& scope)
+QStringList deferArchive(QString const& archive, QString const& folder, Parser::CompanionScope& scope,
+    Filter const& wanted, Progress const& progress)
 {
     QuaZip zip(archive);
     if (!zip.open(QuaZip::mdUnzip))
         return QStringList();
+    // The count the directory claims, before a single entry is looked at.
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip.getUnzFile(), &global) != UNZ_OK)
+        return QStringList();
+    if (global.number_entry > ZPOS64_T(MAX_ENTRIES))
+        tooManyEntries();
     QDir const root(folder);
-    QString const rootPath = QDir::cleanPath(root.absolutePath()) + QLatin1Char('/');
     QStringList files;
     QHash<QString, unz64_file_pos> positions; // the last entry of each name
     int entries = 0;
+    // Nothing is made while the directory is walked: a claim that was too low is caught first.
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        if (++entries > MAX_ENTRIES) {
-            throw DataException(
-                tr("I'm sorry. I could not read that file. It holds more than %1 files.").arg(MAX_ENTRIES), 0);
-        }
-        QString const name = zip.getCurrentFileName();
-        QString const relative = relativePath(name);
-        if (relative.isEmpty())
-            continue;
-        QString const target = QDir::cleanPath(root.absoluteFilePath(relative));
-        if (!target.startsWith(rootPath))
-            continue;
-        if (name.endsWith(QLatin1Char('/'))) {
-            if (!QDir().mkpath(target))
-                return QStringList();
-            continue;
-        }
-        unz64_file_pos position;
-        if (!QDir().mkpath(QFileInfo(target).path()) || unzGetFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
+        if (++entries > MAX_ENTRIES)
+            tooManyEntries();
+        // The whole name (getCurrentFileName would cut a long one short).
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
             return QStringList();
+        QString const name = fileNameOf(info.name);
+        if (name.isEmpty() || (wanted && !wanted(name)))
+            continue;
+        unz64_file_pos position;
+        if (unzGetFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
+            return QStringList();
+        QString const target = root.absoluteFilePath(name);
         if (!positions.contains(target))
             files.append(target);
         positions.insert(target, position);
@@ -117,10 +137,11 @@ QStringList deferArchive(QString const& archive, QString const& folder, Parser::
     QStringList deferred;
     for (QString const& target : files) {
         unz64_file_pos const position = positions.value(target);
-        bool const made = scope.defer(target, [archive, position](QString const& path, GzipInflater::Budget& budget) {
-            unpackEntry(archive, position, path, budget);
-        });
-        // A name that is also a folder of the archive gets no file.
+        bool const made
+            = scope.defer(target, [archive, position, progress](QString const& path, GzipInflater::Budget& budget) {
+                  unpackEntry(archive, position, path, budget, progress);
+              });
+        // A name the system cannot take (too long) gets no file.
         if (made)
             deferred.append(target);
     }

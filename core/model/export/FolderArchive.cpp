@@ -26,15 +26,16 @@ constexpr int INFLATE_BLOCK = 64 * 1024;
 constexpr qint64 LEAST_FILE_COST = 4096;
 
 // The record's path split into its folder names and file name; empty when the path is not a
-// plain relative path ("/" first, no empty, "." or ".." component, no backslash, no control
-// character).
+// plain relative path ("/" first, no empty, "." or ".." component, no name longer than
+// MAX_ARCHIVE_NAME_LENGTH, no backslash, no control character).
 QStringList safeComponents(QString const& path)
 {
     if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
         return {};
     QStringList const parts = path.mid(1).split(QLatin1Char('/'));
     for (QString const& part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
+            || part.size() > MAX_ARCHIVE_NAME_LENGTH)
             return {};
         for (QChar const c : part) {
             if (c == QLatin1Char('\\') || c.unicode() < 0x20)
@@ -134,10 +135,11 @@ public:
     }
 
     // The folder for a record's file, made when missing, each folder made taking
-    // LEAST_FILE_COST from the budget; empty when it cannot be made, when the budget does not
-    // allow it (`overBudget` set) or when it would lie outside the target (a link inside the
-    // target folder must not carry the files elsewhere).
-    QString folderFor(QStringList const& parts, qint64& budget, bool& overBudget)
+    // LEAST_FILE_COST from the budget and one of the entries left; empty when it cannot be made,
+    // when the budget does not allow it (`overBudget` set), when no entry is left (`tooMany` set)
+    // or when it would lie outside the target (a link inside the target folder must not carry the
+    // files elsewhere).
+    QString folderFor(QStringList const& parts, qint64& budget, int& entriesLeft, bool& overBudget, bool& tooMany)
     {
         QString directory = m_root;
         for (int i = 0; i + 1 < parts.size(); ++i) {
@@ -145,6 +147,10 @@ public:
             if (QFileInfo(directory).isSymLink())
                 return {};
             if (!QFileInfo::exists(directory)) {
+                if (entriesLeft <= 0) {
+                    tooMany = true;
+                    return {};
+                }
                 if (LEAST_FILE_COST > budget) {
                     overBudget = true;
                     return {};
@@ -152,6 +158,7 @@ public:
                 if (!QDir().mkdir(directory))
                     return {};
                 budget -= LEAST_FILE_COST;
+                --entriesLeft;
                 m_folders.append(directory);
             }
         }
@@ -214,13 +221,26 @@ void warnOverBudget(qint64 limit)
                                 .arg(limit);
 }
 
+void warnTooMany()
+{
+    qWarning().noquote() << QStringLiteral("Decompressing src file error: the archive holds more than %1 files and "
+                                           "folders, the most a run's source files take.")
+                                .arg(MAX_ARCHIVE_ENTRIES);
+}
+
 // Unpacks every record under a temporary name; false, with the reason logged, at the first one
 // that is cut short, damaged, leaves the folder, names a refused subfolder, cannot be written or
-// goes beyond the budget.
+// goes beyond the budget or the count of entries.
 bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qint64 limit, ArchiveSubfolders subfolders)
 {
     qint64 budget = limit;
+    int entriesLeft = MAX_ARCHIVE_ENTRIES;
     while (!stream.atEnd()) {
+        if (entriesLeft <= 0) {
+            warnTooMany();
+            return false;
+        }
+        --entriesLeft;
         QString path;
         quint32 size = 0;
         // Lengths running past the archive's end fail before Qt allocates a block for them.
@@ -240,7 +260,12 @@ bool unpackRecords(QDataStream& stream, QFile& archive, Unpacking& unpacking, qi
             return false;
         }
         bool overBudget = false;
-        QString const directory = unpacking.folderFor(parts, budget, overBudget);
+        bool tooMany = false;
+        QString const directory = unpacking.folderFor(parts, budget, entriesLeft, overBudget, tooMany);
+        if (tooMany) {
+            warnTooMany();
+            return false;
+        }
         if (overBudget) {
             warnOverBudget(limit);
             return false;

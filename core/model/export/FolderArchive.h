@@ -26,6 +26,11 @@ bool compressFolder(QDir const& folder, QFile& archive);
 bool compress(QDir const& folder, QString const& prefix, QDataStream& stream);
 // Whether an archive may make subfolders of the target folder.
 enum class ArchiveSubfolders { Allowed, Refused };
+// A run's source files are a handful of logger files: an archive may make at most this many files
+// and folders together (each record counts as a file)...
+constexpr int MAX_ARCHIVE_ENTRIES = 64;
+// ...and name none of them with more characters than this (a name on disk takes at most 255 bytes).
+constexpr int MAX_ARCHIVE_NAME_LENGTH = 255;
 
 // Unpacks an archive into the folder, creating it and the subfolders the paths name. Each record
 // is inflated once, block by block, straight into its file; the files, and the subfolders made
@@ -33,9 +38,10 @@ enum class ArchiveSubfolders { Allowed, Refused };
 // as the least file (a block on disk), so that neither empty files nor the folders of long paths
 // come without end. False, with the reason logged and nothing left behind, for a missing or
 // unreadable archive, a wrong magic or version, a truncated or damaged record, a path that is
-// absolute beyond the leading slash, contains "." or ".." components or would leave the folder,
-// a path with a subfolder when subfolders are refused, files and folders beyond the limit, or a
-// file that cannot be written. The files take their names only when the whole archive has been
+// absolute beyond the leading slash, contains "." or ".." components, a name longer than
+// MAX_ARCHIVE_NAME_LENGTH, or would leave the folder, a path with a subfolder when subfolders are
+// refused, more than MAX_ARCHIVE_ENTRIES records and folders, files and folders beyond the limit,
+// or a file that cannot be written. The files take their names only when the whole archive has been
 // unpacked. Runs on any thread; it takes the time the archive's records take.
 bool decompressFolder(
     QFile& archive, QDir const& folder, qint64 limit, ArchiveSubfolders subfolders = ArchiveSubfolders::Allowed);

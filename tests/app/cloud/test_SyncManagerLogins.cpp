@@ -18,6 +18,9 @@
 
 #include "model/entities/Run.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -234,6 +237,44 @@ TEST_F(SyncManagerLoginTest, AFailedBrowserLoginIsShownInItsWindowAndNotStartedA
     box->close();
     QCoreApplication::processEvents();
     client().setConfiguration(cloud->configuration());
+}
+
+// The identity provider's own words about a refused login are shown as they came: markup in them
+// is plain text in the box, never a link or a picture.
+TEST_F(SyncManagerLoginTest, TheProvidersWordsAreShownAsPlainText)
+{
+    saveCurrentUser();
+    store = QjStore::getStore(USER_ID, QStringLiteral("racer"), nullptr);
+    QString const words = QStringLiteral(
+        "<a href=\"https://phish.invalid/\">Restore your account</a><img src=\"https://phish.invalid/p.png\">");
+    QJsonObject const answer{
+        {QStringLiteral("error"), QStringLiteral("invalid_request")}, {QStringLiteral("error_description"), words}};
+    cloud->server().setResponse(QStringLiteral("/oauth/token"), {400, QJsonDocument(answer).toJson()});
+    AnsweringSyncManager manager(store);
+    CloudAccount::adopt(&manager);
+    QSignalSpy failed(&manager, &QuorvaneSyncManager::loginFailed);
+    manager.login(JyxSettings::getMostRecentUser());
+    manager.attemptSync();
+    ASSERT_TRUE(waitFor([&] { return failed.size() == 1; }));
+    ASSERT_TRUE(manager.isLoginNeeded());
+
+    // Logging in again from the account menu is refused the same way, and its window says why.
+    QWidget window;
+    auto* action = new QuorvaneAction(store, &window);
+    pellwick::test::MessageCatcher messages; // the offscreen platform's notes on showing windows
+    std::unique_ptr<QMenu> menu(action->createMenu());
+    ASSERT_EQ(menu->actions().first()->text(), QStringLiteral("Log In Again"));
+    menu->actions().first()->trigger();
+    manager.attemptSync();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (box = window.findChild<QMessageBox*>(QStringLiteral("LoginFailedBox"))); }));
+    EXPECT_TRUE(box->text().contains(words)) << box->text().toStdString();
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    box->close();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -215,7 +215,9 @@ inline QByteArray rawDeflate(QByteArray const& data)
     return out;
 }
 
-inline QByteArray zipArchive(QList<ZipEntry> const& entries)
+// The archive of the entries; its directory's end record claims `claimed` entries (-1: as many as
+// there are).
+inline QByteArray zipArchive(QList<ZipEntry> const& entries, int claimed = -1)
 {
     QByteArray local;
     QByteArray central;
@@ -231,9 +233,23 @@ inline QByteArray zipArchive(QList<ZipEntry> const& entries)
         central += le32(0x02014b50) + le16(0x031E) + common + le16(0) + le16(0) + le16(0) + le32(entry.unixMode << 16)
             + le32(offset) + entry.name;
     }
-    quint16 const count = quint16(entries.size());
+    quint16 const count = quint16(claimed < 0 ? entries.size() : claimed);
     return local + central + le32(0x06054b50) + le16(0) + le16(0) + le16(count) + le16(count)
         + le32(quint32(central.size())) + le32(quint32(local.size())) + le16(0);
+}
+
+// A lap-timer "export" of `count` empty entries, each `depth` folders deep in a tree of its own
+// ("<i>/1/2/.../<depth - 1>/<name><i>.csv"): small as an archive, a forest of folders if unpacked
+// as it stands.
+inline QList<ZipEntry> deepEntries(int count, int depth, QByteArray const& name)
+{
+    QByteArray folders;
+    for (int level = 1; level < depth; ++level)
+        folders += QByteArray::number(level) + '/';
+    QList<ZipEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(ZipEntry{QByteArray::number(i) + '/' + folders + name + QByteArray::number(i) + ".csv", ""});
+    return entries;
 }
 
 // Points the system's temporary folder (TMPDIR) at a folder of the test's own while it lives, to

@@ -1,13 +1,17 @@
 // Zipped CSV exports of a Torvix lap timer, written as hand-built ZIP archives: metadata and laps,
 // data files in sequence order, channels by column name, unmapped columns, the archive's checksum,
-// the CSV dialect, damaged archives and the unpacking limits.
+// the CSV dialect, damaged archives, the unpacking limits, the progress of the archive stage, and
+// an export of deep folders imported through the import driver.
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
+#include "support_GzipFiles.h"
 #include "support_TorvixFiles.h"
 #include "support_TorvixParse.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/torvix/TorvixCSVParser.h"
 #include "model/entities/Lap.h"
 #include "model/entities/TrackLayout.h"
@@ -17,11 +21,20 @@
 #include "model/values/Data.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 using namespace pellwick::test::torvix;
 using pellwick::test::MessageCatcher;
@@ -31,6 +44,66 @@ namespace {
 constexpr qint64 TENTH = TD_ONE_SECOND / 10;
 
 using MemoryTorvixCSVParser = InMemory<TorvixCSVParser>;
+
+// A parser whose progress reports are due at every check: its clock moves on a second each time it
+// is read.
+class SteppingTorvixCSVParser : public MemoryTorvixCSVParser
+{
+protected:
+    std::function<qint64()> progressClock() const override
+    {
+        return [now = std::make_shared<qint64>(0)] { return *now += 1000; };
+    }
+};
+
+// Receives the reports of a parse as the import window does; runs `onReport` at each and cancels
+// the report numbered `cancelAt` (counting from 1).
+class CsvProgressReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> reports;
+    int cancelAt = 0;
+    std::function<void()> onReport;
+
+    Q_INVOKABLE void updateProgressBar(int progress, bool* cancel)
+    {
+        reports.append(progress);
+        if (onReport)
+            onReport();
+        if (reports.size() == cancelAt)
+            *cancel = true;
+    }
+};
+
+// The folders this process has made. Every folder the program makes goes through the system's
+// mkdir, and this program's definition of it comes before the C library's, for Qt's libraries too.
+std::atomic<int> s_foldersMade{0};
+
+} // namespace
+
+extern "C" int mkdir(char const* path, mode_t mode)
+{
+    using Mkdir = int (*)(char const*, mode_t);
+    static Mkdir const system = reinterpret_cast<Mkdir>(dlsym(RTLD_NEXT, "mkdir"));
+    int const result = system(path, mode);
+    if (result == 0)
+        ++s_foldersMade;
+    return result;
+}
+
+namespace {
+
+// Every path below the folder, relative to it.
+QStringList everythingBelow(QString const& folder)
+{
+    QStringList paths;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(QDir(folder).relativeFilePath(it.next()));
+    return paths;
+}
 
 // The metadata of a recording at Genk with the given lap rows (CRLF line ends, as exported).
 QByteArray metadata(QList<QByteArray> const& lapRows = {"1,65432", "2,61000"})
@@ -85,6 +158,9 @@ protected:
         }
         return QStringLiteral("no failure");
     }
+
+    // Nothing left in the system's temporary folder nor in the data folder's Temp.
+    bool nothingLeft() const { return m_temp.left().isEmpty() && everythingBelow(importTemporaryFolder()).isEmpty(); }
 
     MemoryTorvixCSVParser m_parser;
     QTemporaryDir m_folder;
@@ -141,7 +217,7 @@ TEST_F(TorvixCSVParserTest, ExportBecomesOneRun)
     EXPECT_EQ(parsed.run->getSourceFileChecksum(), checksum);
     EXPECT_EQ(m_parser.predictChecksum(path), checksum);
     EXPECT_EQ(parsed.sourceFiles, QList<QString>{path});
-    EXPECT_TRUE(m_temp.left().isEmpty());
+    EXPECT_TRUE(nothingLeft());
 }
 
 TEST_F(TorvixCSVParserTest, DataFilesFollowTheirSequenceNumbers)
@@ -232,7 +308,7 @@ TEST_F(TorvixCSVParserTest, DamagedArchivesAndRows)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failure(c.entries), c.message);
-        EXPECT_TRUE(m_temp.left().isEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
 }
 
@@ -276,7 +352,7 @@ TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failure(c.entries), c.message);
-        EXPECT_TRUE(m_temp.left().isEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
     // A line of the bound's length is read.
     Parsed parsed;
@@ -296,7 +372,7 @@ TEST_F(TorvixCSVParserTest, EntriesOutsideTheFolderAreSkipped)
     parse(parsed, entries);
     EXPECT_EQ(parsed.values(Channel::TYPE_RPM), QList<double>{1});
     EXPECT_EQ(parsed.run->getLapCount(), 2);
-    EXPECT_TRUE(m_temp.left().isEmpty());
+    EXPECT_TRUE(nothingLeft());
     EXPECT_FALSE(QFile::exists(m_folder.filePath("SN0.csv")));
     EXPECT_FALSE(QFile::exists(m_folder.filePath("LAP_0_up.csv")));
 }
@@ -309,7 +385,7 @@ TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportBudget)
         rows += "1000\n";
     // A data file past the limit is not unpacked, so it cannot be read.
     EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}}), COULD_NOT_READ);
-    EXPECT_TRUE(m_temp.left().isEmpty());
+    EXPECT_TRUE(nothingLeft());
 
     // Entries that the parser never opens cost nothing.
     Parsed parsed;
@@ -335,6 +411,128 @@ TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportBudget)
     EXPECT_EQ(budget.used, metadata().size() + half.size());
 }
 
+// Unpacking and reading the archive's files report progress as the checksum pass after them does,
+// each stage rising from 0; a cancel at any report ends the parse and leaves nothing behind. The
+// entries are unpacked into a private folder in the data folder's Temp, flat, and an entry that is
+// neither metadata nor data is not even given a name there.
+TEST_F(TorvixCSVParserTest, ArchiveStageReportsProgressAndCanBeCancelled)
+{
+    QByteArray rows = "RPM,Gas\n";
+    for (int i = 0; i < 3000; ++i)
+        rows += QByteArray::number(8000 + i * 37 % 4000) + "," + QByteArray::number(i * 13 % 100) + "\n";
+    QString const path = write(
+        {{"export/SN1.csv", metadata(), true}, {"export/notes.txt", "not read"}, {"export/LAP_1_A.csv", rows, true},
+            {"export/LAP_2_A.csv", rows, true}});
+    SteppingTorvixCSVParser parser;
+    CsvProgressReceiver receiver;
+    // What the temporary folders held at the reports: the system's, and the data folder's Temp
+    // beyond "torvix-csv-XXXXXX" and the files in it; the files seen there.
+    QStringList elsewhere;
+    QStringList seen;
+    receiver.onReport = [&] {
+        elsewhere += m_temp.left();
+        for (QString const& below : everythingBelow(importTemporaryFolder())) {
+            if (!below.startsWith("torvix-csv-") || below.count('/') > 1)
+                elsewhere.append(below);
+            else if (below.contains('/'))
+                seen.append(below.section('/', 1));
+        }
+    };
+    auto parse = [&] {
+        Parsed parsed;
+        parsed.store = parser.parseFile(
+            path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, &receiver, "updateProgressBar");
+        parsed.run = parsed.store->getRuns().first();
+        EXPECT_EQ(parsed.values(Channel::TYPE_RPM).size(), 6000);
+    };
+    parse();
+    EXPECT_TRUE(nothingLeft());
+    elsewhere.removeDuplicates();
+    EXPECT_EQ(elsewhere, QStringList());
+    seen.removeDuplicates();
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"LAP_1_A.csv", "LAP_2_A.csv", "SN1.csv"}));
+
+    // The archive stage, rising over many reports, then the checksum pass from 0 to the end.
+    QList<int> const reports = receiver.reports;
+    int const checksumPass = int(std::is_sorted_until(reports.begin(), reports.end()) - reports.begin());
+    ASSERT_GT(checksumPass, 100);
+    ASSERT_LT(checksumPass, reports.size());
+    QList<int> const archive = reports.mid(0, checksumPass);
+    EXPECT_EQ(archive.first(), 0);
+    EXPECT_GT(archive.last(), 65536 * 9 / 10);
+    EXPECT_EQ(reports.at(checksumPass), 0);
+    EXPECT_TRUE(reports.mid(checksumPass).contains(65536));
+
+    // A cancel while the metadata is unpacked, while a data file is unpacked, while one is read,
+    // and in the checksum pass.
+    int const cancels[] = {1,
+        int(std::find_if(archive.begin(), archive.end(), [](int value) { return value > 65536 / 3; }) - archive.begin())
+            + 1,
+        checksumPass / 2, checksumPass + 1};
+    for (int cancelAt : cancels) {
+        SCOPED_TRACE(cancelAt);
+        receiver.reports.clear();
+        receiver.cancelAt = cancelAt;
+        EXPECT_THROW(parse(), ParsingCancelledException);
+        EXPECT_EQ(receiver.reports.size(), cancelAt);
+        EXPECT_TRUE(nothingLeft());
+    }
+}
+
+// An export of a thousand empty entries, each 123 folders deep, zipped and then gzipped: a file of
+// a few KiB that would make 123,000 folders if unpacked as it stands. Imported as the import
+// window imports a file, it is refused with a message; no folder is made, nothing is left in the
+// temporary folders and the user's store is as it was. A flat export of the same road imports.
+TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesNothing)
+{
+    QByteArray const deep = zipArchive(deepEntries(1000, 123, "entry"));
+    QString const file = m_folder.filePath("deep.zip.gz");
+    ASSERT_TRUE(pellwick::test::writeGzipRepeating(file, deep, QByteArray(), 0));
+    EXPECT_GT(deep.size(), 500000);
+    EXPECT_LT(QFileInfo(file).size(), 20000);
+
+    JyxReference<Store> const user(new MemoryStore);
+    user->newTrack()->setName("Genk");
+    JyxReference<::Run> const stored = user->newRun();
+    stored->setName("stored");
+    int const channels = user->getChannels().size();
+    ImportDriver const driver;
+    CsvProgressReceiver receiver;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    int const foldersBefore = s_foldersMade;
+    try {
+        driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar")->close();
+        ADD_FAILURE() << "no failure";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(), COULD_NOT_READ);
+    }
+    // The driver's folder for the inflated copy and the parser's for the entries, no more.
+    EXPECT_LE(s_foldersMade - foldersBefore, 2);
+    EXPECT_TRUE(nothingLeft());
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(unmapped.isEmpty());
+    EXPECT_EQ(user->getRuns(), RunList{stored});
+    EXPECT_EQ(stored->getName(), "stored");
+    EXPECT_EQ(user->getTracks().size(), 1);
+    EXPECT_EQ(user->getChannels().size(), channels);
+
+    // The same road for a flat export.
+    QString const flat = m_folder.filePath("flat.zip.gz");
+    ASSERT_TRUE(pellwick::test::writeGzipRepeating(
+        flat, zipArchive({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1000\n1100\n"}}), QByteArray(), 0));
+    JyxReference<Store> const scratch
+        = driver.parseFile(flat, sources, warnings, unmapped, user, &receiver, "updateProgressBar");
+    ASSERT_EQ(scratch->getRuns().size(), 1);
+    EXPECT_EQ(scratch->getRuns().first()->getLapCount(), 2);
+    EXPECT_EQ(sources, QList<QString>{flat});
+    scratch->close();
+    EXPECT_TRUE(nothingLeft());
+    EXPECT_EQ(user->getRuns(), RunList{stored});
+}
+
 TEST(TorvixCSVDialect, QuotedAndPlainLines)
 {
     struct Case
@@ -357,3 +555,5 @@ TEST(TorvixCSVDialect, QuotedAndPlainLines)
 }
 
 } // namespace
+
+#include "test_TorvixCSVParser.moc"

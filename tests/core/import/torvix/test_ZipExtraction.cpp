@@ -1,6 +1,6 @@
-// Unpacking archives from outside: entries land below the target folder only, links become plain
-// files, entries are unpacked only when opened, and the bytes and entries an archive may unpack
-// are bounded.
+// Unpacking archives from outside: entries lie flat in the target folder (no folder of the archive
+// is ever made), links become plain files, entries are unpacked only when opened, and the bytes and
+// entries an archive may unpack are bounded.
 
 #include "support_TorvixFiles.h"
 
@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
     Parser::CompanionScope m_scope{m_budget};
 };
 
-TEST_F(ZipExtractionTest, EntriesStayInsideTheFolder)
+TEST_F(ZipExtractionTest, EntriesLieFlatInsideTheFolder)
 {
     ZipEntry link{"link.csv", "../../../etc/passwd"};
     link.unixMode = 0120777;
@@ -81,25 +83,52 @@ TEST_F(ZipExtractionTest, EntriesStayInsideTheFolder)
         {"data/LAP_1_A.csv", "1,2\r\n3,4\r\n"},
         {"./dot/./LAP_2_A.csv", "5"},
         link,
-        {"SN1.csv", "later meta"},
+        {"other/SN1.csv", "later meta"},
     };
     QStringList const files = defer(entries);
-    EXPECT_EQ(files, (QStringList{target() + "/SN1.csv", target() + "/data/LAP_1_A.csv", target() + "/dot/LAP_2_A.csv",
-                         target() + "/link.csv"}));
-    EXPECT_EQ(everythingWritten(), (QStringList{"target", "target/SN1.csv", "target/data", "target/data/LAP_1_A.csv",
-                                       "target/dot", "target/dot/LAP_2_A.csv", "target/link.csv"}));
+    EXPECT_EQ(files,
+        (QStringList{
+            target() + "/SN1.csv", target() + "/LAP_1_A.csv", target() + "/LAP_2_A.csv", target() + "/link.csv"}));
+    EXPECT_EQ(everythingWritten(),
+        (QStringList{"target", "target/LAP_1_A.csv", "target/LAP_2_A.csv", "target/SN1.csv", "target/link.csv"}));
     // Nothing is unpacked before it is opened.
     EXPECT_EQ(QFileInfo(target() + "/SN1.csv").size(), 0);
     EXPECT_EQ(m_budget.used, 0);
-    // A name met twice holds the later entry.
+    // A file name met twice, in whatever folders, holds the later entry.
     EXPECT_EQ(contents(target() + "/SN1.csv"), "later meta");
-    EXPECT_EQ(contents(target() + "/data/LAP_1_A.csv"), "1,2\r\n3,4\r\n");
+    EXPECT_EQ(contents(target() + "/LAP_1_A.csv"), "1,2\r\n3,4\r\n");
     EXPECT_EQ(m_budget.used, 20);
     // The link is a file holding the link's text.
     QFileInfo const info(target() + "/link.csv");
     EXPECT_FALSE(info.isSymLink());
     EXPECT_EQ(contents(info.filePath()), "../../../etc/passwd");
     EXPECT_TRUE(QFileInfo(info.filePath()).isFile());
+}
+
+// A thousand empty entries, each 123 folders deep, with names longer than QuaZIP's short name
+// buffer: no folder is made, only the entries the filter wants are laid out, under their whole
+// file names.
+TEST_F(ZipExtractionTest, DeepEntriesMakeNoFolders)
+{
+    QList<ZipEntry> const deep = deepEntries(ZipExtraction::MAX_ENTRIES, 123, "LAP_");
+    ASSERT_GT(deep.first().name.size(), 300);
+    QStringList const files = defer(deep);
+    ASSERT_EQ(files.size(), ZipExtraction::MAX_ENTRIES);
+    EXPECT_EQ(files.last(), target() + "/LAP_999.csv");
+    QStringList const written = everythingWritten();
+    EXPECT_EQ(written.size(), 1 + ZipExtraction::MAX_ENTRIES);
+    int folders = 0;
+    for (QString const& path : written)
+        folders += path != "target" && QFileInfo(m_folder.filePath("outer/" + path)).isDir() ? 1 : 0;
+    EXPECT_EQ(folders, 0);
+
+    QDir(target()).removeRecursively();
+    QDir().mkpath(target());
+    QStringList const wanted
+        = ZipExtraction::deferArchive(write(zipArchive(deep.mid(1) + QList<ZipEntry>{{"SN1.csv", "m"}})), target(),
+            m_scope, [](QString const& name) { return name.startsWith("SN"); });
+    EXPECT_EQ(wanted, QStringList{target() + "/SN1.csv"});
+    EXPECT_EQ(everythingWritten(), (QStringList{"target", "target/SN1.csv"}));
 }
 
 TEST_F(ZipExtractionTest, DamagedArchivesAndEntries)
@@ -139,21 +168,73 @@ TEST_F(ZipExtractionTest, BytesAreCountedAsWritten)
     EXPECT_EQ(contents(files.at(1)), "(unreadable)");
 }
 
+// Both the count the directory claims and the entries it holds are bounded, and an archive past
+// either is refused before anything is made.
 TEST_F(ZipExtractionTest, EntryCountIsBounded)
 {
-    // Skipped entries count too (and write nothing, which keeps this quick).
     QList<ZipEntry> entries;
     for (int i = 0; i < ZipExtraction::MAX_ENTRIES; ++i)
-        entries.append(ZipEntry{"../skipped", ""});
-    EXPECT_TRUE(defer(entries).isEmpty());
-    entries.append(ZipEntry{"one.csv", "1"});
-    try {
-        defer(entries);
-        ADD_FAILURE() << "no failure";
-    } catch (DataException const& e) {
-        EXPECT_EQ(e.getMessage(), "I'm sorry. I could not read that file. It holds more than 10000 files.");
+        entries.append(ZipEntry{"LAP_" + QByteArray::number(i) + "_A.csv", ""});
+    EXPECT_EQ(defer(entries).size(), ZipExtraction::MAX_ENTRIES);
+    QDir(target()).removeRecursively();
+    QDir().mkpath(target());
+
+    QList<ZipEntry> const more = entries + QList<ZipEntry>{{"one.csv", "1"}};
+    struct Case
+    {
+        char const* name;
+        QByteArray archive;
+    };
+    Case const cases[] = {
+        {"one entry too many", zipArchive(more)},
+        {"a directory that claims more",
+            zipArchive({{"SN1.csv", "m"}, {"LAP_1_A.csv", "1"}}, ZipExtraction::MAX_ENTRIES + 1)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            defer(c.archive);
+            ADD_FAILURE() << "no failure";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), "I'm sorry. I could not read that file. It holds more than 1000 files.");
+        }
+        EXPECT_EQ(everythingWritten(), QStringList{"target"});
     }
-    EXPECT_EQ(everythingWritten(), QStringList{"target"});
+}
+
+// Unpacking tells how far into the entry's compressed data it is, block by block; what it throws
+// leaves the open that unpacks the entry.
+TEST_F(ZipExtractionTest, UnpackingReportsItsShareAndCanBeStopped)
+{
+    // About 900 KB of varied text (within the budget), unpacked in blocks of 64 KiB.
+    QByteArray text;
+    for (int i = 0; text.size() < 900000; ++i)
+        text += QByteArray::number(i * 7919 % 100003) + ",";
+    QString const path = write(zipArchive({{"LAP_1_A.csv", text, true}}));
+    QList<double> shares;
+    QStringList files
+        = ZipExtraction::deferArchive(path, target(), m_scope, {}, [&](double share) { shares.append(share); });
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(contents(files.first()), text);
+    ASSERT_GT(shares.size(), 10);
+    EXPECT_EQ(shares.first(), 0.0);
+    EXPECT_EQ(shares.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_LT(shares.at(shares.size() / 2), 0.9);
+
+    QDir(target()).removeRecursively();
+    QDir().mkpath(target());
+    int calls = 0;
+    files = ZipExtraction::deferArchive(path, target(), m_scope, {}, [&](double) {
+        if (++calls == 3)
+            throw ParsingCancelledException();
+    });
+    ASSERT_EQ(files.size(), 1);
+    Parser::FileWithProgressReport file(files.first(), nullptr, nullptr);
+    EXPECT_THROW(file.open(QIODevice::ReadOnly), ParsingCancelledException);
+    // What was written before the stop stays for the caller's folder to take away.
+    EXPECT_GT(QFileInfo(files.first()).size(), 0);
+    EXPECT_LT(QFileInfo(files.first()).size(), text.size());
 }
 
 } // namespace

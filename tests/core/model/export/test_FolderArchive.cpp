@@ -231,14 +231,15 @@ TEST_F(FolderArchiveTest, RecordsShareOneBudget)
 }
 
 // Folders cost the budget as the least file does: a small archive of deeply nested records (here
-// 20 empty files, each 20 folders down) cannot make folders without end. Each folder is charged
+// 3 empty files, each 10 folders down) cannot make folders without end. Each folder is charged
 // once, when it is made.
 TEST_F(FolderArchiveTest, FoldersAreChargedAgainstTheBudget)
 {
     qint64 const block = 4096;
     QByteArray nested = HEADER;
-    for (int i = 0; i < 20; ++i)
-        nested += record(QStringLiteral("/f%1").arg(i) + QStringLiteral("/d").repeated(19) + QStringLiteral("/x"), qCompress(QByteArray()));
+    for (int i = 0; i < 3; ++i)
+        nested += record(QStringLiteral("/f%1").arg(i) + QStringLiteral("/d").repeated(9) + QStringLiteral("/x"),
+            qCompress(QByteArray()));
     QByteArray const shared = HEADER + record("/a/b/one.txt", qCompress(QByteArray("one")))
         + record("/a/b/two.txt", qCompress(QByteArray("two"))) + record("/a/three.txt", qCompress(QByteArray("three")));
     struct Case
@@ -249,9 +250,9 @@ TEST_F(FolderArchiveTest, FoldersAreChargedAgainstTheBudget)
         bool unpacks;
     };
     Case const cases[] = {
-        // The files alone would take 20 blocks; their 400 folders four times the limit.
-        {"20 nested records, room for 100 blocks", nested, 100 * block, false},
-        {"20 nested records, room for their folders too", nested, 420 * block, true},
+        // The files alone would take 3 blocks; their 30 folders ten times more.
+        {"3 nested records, room for 20 blocks", nested, 20 * block, false},
+        {"3 nested records, room for their folders too", nested, 33 * block, true},
         {"two folders and three files, a byte short", shared, 5 * block - 1, false},
         {"two folders and three files, exactly", shared, 5 * block, true},
     };
@@ -273,6 +274,59 @@ TEST_F(FolderArchiveTest, FoldersAreChargedAgainstTheBudget)
         EXPECT_TRUE(outIsEmpty());
     }
     EXPECT_EQ(readFile(path("out/a/b/two.txt")), QByteArray("two"));
+}
+
+// A run's source files are a handful of logger files: an archive may make 64 files and folders
+// together, under names of at most 255 characters, and whatever is past that is refused with
+// nothing left behind, however small the archive and however large the limit.
+TEST_F(FolderArchiveTest, FilesFoldersAndNamesAreBounded)
+{
+    QByteArray const empty = qCompress(QByteArray());
+    auto files = [&](int count) {
+        QByteArray bytes = HEADER;
+        for (int i = 0; i < count; ++i)
+            bytes += record(QStringLiteral("/f%1.bin").arg(i), empty);
+        return bytes;
+    };
+    // `folders` folders, one in the other, and a file in the deepest.
+    auto nested = [&](int folders) {
+        return HEADER + record(QStringLiteral("/d").repeated(folders) + QStringLiteral("/x.bin"), empty);
+    };
+    QString const tooMany = QStringLiteral(
+        "Decompressing src file error: the archive holds more than 64 files and folders, the most a run's source "
+        "files take.");
+    QString const longName(256, QLatin1Char('n'));
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        bool unpacks;
+        QString warning;
+    };
+    Case const cases[] = {
+        {"64 files", files(64), true, {}},
+        {"65 files", files(65), false, tooMany},
+        {"a file in 63 folders", nested(63), true, {}},
+        {"a file in 64 folders", nested(64), false, tooMany},
+        {"a name of 255 characters", HEADER + record("/" + longName.left(255), empty), true, {}},
+        {"a name of 256 characters", HEADER + record("/" + longName, empty), false,
+            "Decompressing src file error: refused path \"/" + longName + "\""},
+        {"a folder name of 256 characters", HEADER + record("/" + longName + "/x", empty), false,
+            "Decompressing src file error: refused path \"/" + longName + "/x\""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("out")).removeRecursively();
+        MessageCatcher catcher;
+        EXPECT_EQ(unpack(c.bytes), c.unpacks);
+        if (c.unpacks) {
+            EXPECT_TRUE(catcher.problems().isEmpty());
+            EXPECT_FALSE(outIsEmpty());
+            continue;
+        }
+        EXPECT_EQ(catcher.texts(QtWarningMsg), QStringList{c.warning});
+        EXPECT_TRUE(outIsEmpty());
+    }
 }
 
 // An archive whose files may only lie in the folder itself refuses any record in a subfolder,
