@@ -85,7 +85,9 @@ struct ThreePointCircuit
 
 } // namespace
 
-TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurnAndRefinedBetweenSamples)
+// The point lies 5 m outside the tightest bend (a radius of 43 m): the half-second chord the
+// crossing is placed on turns away from the path there, and places these passes 29 ms late.
+TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurn)
 {
     JyxReference<Store> const store(new MemoryStore);
     SyntheticTrace trace;
@@ -95,10 +97,10 @@ TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurnAndRefinedBetweenSamples
     QList<double> const truth = trace.passTimes(0.0);
     ASSERT_EQ(truth.size(), 3);
     for (int skip = 0; skip < 3; ++skip)
-        EXPECT_NEAR(run->getTimeAt(point, 0, skip) / NS, truth.at(skip), 0.05) << "skip " << skip;
+        EXPECT_NEAR(run->getTimeAt(point, 0, skip) / NS, truth.at(skip), 0.035) << "skip " << skip;
     EXPECT_EQ(run->getTimeAt(point, 0, 3), TD_INVALID);
     // From a later start only the later passes count.
-    EXPECT_NEAR(run->getTimeAt(point, qint64(30 * NS), 0) / NS, 50.0, 0.05);
+    EXPECT_NEAR(run->getTimeAt(point, qint64(30 * NS), 0) / NS, 50.0, 0.035);
 
     // A kart trace never within 10 m of the point, and starts that are no time or beyond the run.
     EXPECT_EQ(run->getTimeAt(trace.pointAt(0.0, 12.0), 0, 0), TD_INVALID);
