@@ -2,6 +2,7 @@
 
 #include "application/JyxApplication.h"
 #include "cloud/QuorvaneSyncManager.h"
+#include "devices/DeviceNotifier.h"
 #include "settings/JyxSettings.h"
 #include "startup/Startup.h"
 #include "state/GlobalState.h"
@@ -191,16 +192,21 @@ QString samplesDifference(QMap<int, QVector<Measurement>> const& expected, QMap<
 namespace {
 
 // What the program's singletons hold, back to what a new process finds: no sync manager, no
-// store, nothing selected and no cursor, the cloud client logged out and aimed at the program's
-// own addresses, the sample session beside the program. The journeys share one process: without
-// this, a journey met the runs and laps an earlier one had selected (in the lap panel, the Split
-// Times view and the video dock) and the store, log-in or addresses it had left.
+// device notifier, no store, nothing selected and no cursor, the cloud client logged out and
+// aimed at the program's own addresses, the sample session beside the program. The journeys
+// share one process: without this, a journey met the runs and laps an earlier one had selected
+// (in the lap panel, the Split Times view and the video dock) and the store, log-in or addresses
+// it had left, and a journey that installs a notifier of its own lost the one an earlier main
+// window had made (a leak).
 void resetProgramState()
 {
     if (QuorvaneSyncManager* const manager = JyxApplication::getSyncManager()) {
         manager->stopSyncing();
         delete manager;
     }
+    // The program's own notifier, made for the Devices menu (the application object deletes it
+    // at quit); a journey that installed one of its own has taken it back before.
+    delete DeviceNotifier::getNotifier();
     GlobalState* const state = GlobalState::instance();
     state->reset();
     state->setStore(JyxReference<Store>());
