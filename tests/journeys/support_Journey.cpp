@@ -1,11 +1,15 @@
 #include "support_Journey.h"
 
+#include "application/JyxApplication.h"
+#include "cloud/QuorvaneSyncManager.h"
+#include "devices/DeviceNotifier.h"
 #include "settings/JyxSettings.h"
 #include "startup/Startup.h"
 #include "state/GlobalState.h"
 #include "update/UpdateManager.h"
 #include "windows/main/ProgramHost.h"
 
+#include "cloud/client/QuorvaneAuth.h"
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Run.h"
@@ -185,6 +189,35 @@ QString samplesDifference(QMap<int, QVector<Measurement>> const& expected, QMap<
     return QString();
 }
 
+namespace {
+
+// What the program's singletons hold, back to what a new process finds: no sync manager, no
+// device notifier, no store, nothing selected and no cursor, the cloud client logged out and
+// aimed at the program's own addresses, the sample session beside the program. The journeys
+// share one process: without this, a journey met the runs and laps an earlier one had selected
+// (in the lap panel, the Split Times view and the video dock) and the store, log-in or addresses
+// it had left, and a journey that installs a notifier of its own lost the one an earlier main
+// window had made (a leak).
+void resetProgramState()
+{
+    if (QuorvaneSyncManager* const manager = JyxApplication::getSyncManager()) {
+        manager->stopSyncing();
+        delete manager;
+    }
+    // The program's own notifier, made for the Devices menu (the application object deletes it
+    // at quit); a journey that installed one of its own has taken it back before.
+    delete DeviceNotifier::getNotifier();
+    GlobalState* const state = GlobalState::instance();
+    state->reset();
+    state->setStore(JyxReference<Store>());
+    JyxApplication::setLoginState(JyxApplication::LOGGED_OUT);
+    Quorvane::Auth::instance().setConfiguration(Quorvane::Auth::defaultConfiguration());
+    Quorvane::Auth::instance().environment = Quorvane::Auth::ENVIRONMENT_NONE;
+    SampleData::setFolder(QString());
+}
+
+} // namespace
+
 void JourneyTest::SetUp()
 {
     m_shotFolder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
@@ -195,6 +228,20 @@ void JourneyTest::SetUp()
     ASSERT_TRUE(m_folder->isValid());
     m_previousFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_folder->path()));
+    // Before the home changes: reading the settings makes their file.
+    resetProgramState();
+    // A home of the journey's own, without a settings file: no mode, window layout, agreement or
+    // user of an earlier journey is found there.
+    QDir const home(m_folder->filePath(QStringLiteral("home")));
+    for (char const* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        m_homeBefore.append({QByteArray(variable), qgetenv(variable)});
+        QByteArray const path = QByteArray(variable) == "HOME" ? home.path().toUtf8()
+            : QByteArray(variable) == "XDG_CONFIG_HOME"        ? home.filePath(QStringLiteral(".config")).toUtf8()
+            : QByteArray(variable) == "XDG_DATA_HOME"          ? home.filePath(QStringLiteral(".local/share")).toUtf8()
+                                                               : home.filePath(QStringLiteral(".cache")).toUtf8();
+        ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(path)));
+        qputenv(variable, path);
+    }
     installLoggerChannelTables();
 }
 
@@ -215,14 +262,16 @@ void JourneyTest::TearDown()
         std::fprintf(stderr, "Pictures of the windows passed: %s\n", qPrintable(folder.absolutePath()));
     }
     m_window.reset();
-    GlobalState::instance()->setStore(JyxReference<Store>());
+    // What the windows left to be deleted goes now, not in the next journey.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetProgramState();
     if (m_store)
         m_store->close();
     m_store = JyxReference<Store>();
     QDir::setCurrent(m_previousFolder);
     for (auto const& variable : m_homeBefore)
         qputenv(variable.first.constData(), variable.second);
-    SampleData::setFolder(QString());
+    m_homeBefore.clear();
     for (QString const& problem : m_messages->problems())
         EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support ")) || m_expectedWarnings.contains(problem))
             << problem.toStdString();
@@ -418,17 +467,7 @@ public:
 
 int JourneyTest::startProgram(QList<Step> const& beforeMainWindow, std::function<void()> const& journey)
 {
-    // A home of the start's own: no settings file, so nothing was agreed to yet.
-    QDir const home(m_folder->filePath(QStringLiteral("home")));
-    for (char const* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        m_homeBefore.append({QByteArray(variable), qgetenv(variable)});
-        QByteArray const path = QByteArray(variable) == "HOME" ? home.path().toUtf8()
-            : QByteArray(variable) == "XDG_CONFIG_HOME"        ? home.filePath(QStringLiteral(".config")).toUtf8()
-            : QByteArray(variable) == "XDG_DATA_HOME"          ? home.filePath(QStringLiteral(".local/share")).toUtf8()
-                                                               : home.filePath(QStringLiteral(".cache")).toUtf8();
-        QDir().mkpath(QString::fromUtf8(path));
-        qputenv(variable, path);
-    }
+    // The journey's home has no settings file yet, so nothing was agreed to.
     EXPECT_FALSE(QFileInfo::exists(JyxSettings::settingsFileName()));
     // The sample session the build writes (an installed program finds it beside itself).
     SampleData::setFolder(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER));

@@ -62,6 +62,9 @@ struct CircuitSession
     static double distanceOf(Location2D const& location);
 };
 
+// Every journey starts clean, whatever ran before it in the process: a data folder and a home of
+// its own, and the program's singletons (the shared state's store, selection and cursors, the
+// cloud client, the sync manager) as a new process has them; TearDown leaves them so again.
 class JourneyTest : public ::testing::Test
 {
 protected:
@@ -115,7 +118,7 @@ protected:
     JyxReference<Store> m_store;
     std::unique_ptr<MainDockingWindow> m_window;
     QPointer<MainDockingWindow> m_startedWindow; // owned by the start-up
-    QList<QPair<QByteArray, QByteArray>> m_homeBefore; // the variables the start's home replaced
+    QList<QPair<QByteArray, QByteArray>> m_homeBefore; // the variables the journey's home replaced
     int m_mainWindowsMade = 0;
     // Warnings the way is known to give (in the program's log as at any such start).
     QStringList m_expectedWarnings;

@@ -150,11 +150,18 @@ void FileToSectors::fromSampleToSectors(CircuitSession const& session, int laps)
     EXPECT_EQ(splitRows.size(), 4) << splitRows.join(QStringLiteral(" | ")).toStdString();
     ASSERT_EQ(clicked.size(), 2);
 
-    // One sample: the export's longest travel between two samples, and its sampling period.
+    // One sample: the export's longest travel between two samples.
     double sampleMetres = 0.0;
     for (int i = 1; i < session.motion.size(); ++i)
         sampleMetres = std::max(sampleMetres, session.motion.at(i).y() - session.motion.at(i - 1).y());
-    double const sampleMs = 100.0;
+    // What a shown time may differ from the export's motion. A crossing between two samples is
+    // placed as if the vehicle kept the speed of the half second before the closest sample; the
+    // export changes its speed by up to 8 % a second, and the scan reads a position within 1 ms
+    // of a sample as that sample's. The method's steps run on this export's samples put every
+    // crossing, for a line every 7 m of the lap, within 1.5 ms of the export's own; a cell is the
+    // difference of two crossings, each cut at a whole millisecond: 2 x 1.5 + 1 = 4 ms. (The
+    // cells here are off by up to 1.2 ms; crossings snapped to the 100 ms scan step, by 86 ms.)
+    double const toleranceMs = 4.0;
     // The layout's lines, in metres past the beacon: the start/finish line at the beacon, and the
     // split lines where the clicks fell on the shown lap (metres past its start/finish line).
     LocationList const points = run->getTrackLayout()->getSplitPoints();
@@ -220,7 +227,7 @@ void FileToSectors::fromSampleToSectors(CircuitSession const& session, int laps)
         lapsShown.append(lap);
         for (int column = 0; column < 4; ++column) {
             qint64 const shown = cellMs(row, column);
-            EXPECT_NEAR(double(shown), expectedMs(lap, column), sampleMs) << "lap " << lap << ", column " << column;
+            EXPECT_NEAR(double(shown), expectedMs(lap, column), toleranceMs) << "lap " << lap << ", column " << column;
             if (column > 0 && shown > 0 && (bestSectors[column] < 0 || shown < bestSectors[column]))
                 bestSectors[column] = shown;
         }

@@ -69,6 +69,8 @@ protected:
     }
     void TearDown() override
     {
+        // The fixture deletes the program's own notifier; this one is the test's.
+        DeviceNotifier::setNotifier(nullptr);
         JourneyTest::TearDown();
         m_notifier.reset();
     }

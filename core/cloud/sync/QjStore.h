@@ -361,8 +361,8 @@ public:
     // A cycle is running and has work outstanding.
     Q_SLOT bool isSyncing() const;
     // Whether something of a cycle, a stopped one too, may still run here: the gathering, a batch
-    // chain armed, decoders, or decoded series waiting to be written. (Requests in flight are the
-    // client's: JyxOAuth::requestsInFlight.)
+    // chain armed, decoders, decoded series waiting to be written, or a writer thread let go that
+    // has not ended yet. (Requests in flight are the client's: JyxOAuth::requestsInFlight.)
     bool hasWorkInFlight() const;
     // Stops a busy cycle: syncingComplete(2, {14}) once; nothing when idle.
     Q_SLOT void stopSyncing();

@@ -47,7 +47,8 @@ bool QjStore::hasOutstandingWork() const
 bool QjStore::hasWorkInFlight() const
 {
     return m_builder || m_firstSetter || m_downloadPending || m_uploadPending || !m_decoders.isEmpty()
-        || !m_waitingForDecoder.isEmpty() || !m_decodedSeries.isEmpty() || m_seriesWriteInFlight != 0;
+        || !m_waitingForDecoder.isEmpty() || !m_decodedSeries.isEmpty() || m_seriesWriteInFlight != 0
+        || !m_endingWriters.empty();
 }
 
 bool QjStore::isSyncing() const

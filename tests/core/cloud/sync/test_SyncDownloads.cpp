@@ -67,6 +67,16 @@ QList<Channel::Type> cloudChannelTypes()
     return types;
 }
 
+// The connections of writer threads still open, by name.
+QStringList writerConnections()
+{
+    QStringList names = QSqlDatabase::connectionNames();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                    [](QString const& name) { return !StoreWriteGate::isWriterConnection(name); }),
+        names.end());
+    return names;
+}
+
 QVector<Measurement> series(int count, double offset)
 {
     QVector<Measurement> values;
@@ -856,7 +866,9 @@ TEST_F(SyncDownloadsTest, EditsHereDuringTheWritesSucceedAndSessionsShowTheNewSe
 // thread keeps a transaction open, so the writer thread cannot begin one) while the other files
 // arrive, and the cycle is stopped. The cycle ends stopped; the store holds exactly the series
 // written before the stop, each whole with the file's bookkeeping, and no other once the stop
-// has settled.
+// has settled: settled() also waits for writer threads let go (a writer freed by the stop
+// would write the series it holds once this thread's transaction ends), so none can write
+// after the check.
 TEST_F(SyncDownloadsTest, AStopDuringTheWritesLeavesWholeRowsOnly)
 {
     QList<Channel::Type> const types = cloudChannelTypes();
@@ -907,8 +919,9 @@ TEST_F(SyncDownloadsTest, AStopDuringTheWritesLeavesWholeRowsOnly)
 
     ASSERT_EQ(complete.size(), 1);
     EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_STOPPED);
-    // Nothing more arrives once the stop has settled.
+    // Nothing more arrives once the stop has settled, and no writer is left to write.
     ASSERT_TRUE(pellwick::test::settled(store.data()));
+    EXPECT_TRUE(writerConnections().isEmpty()) << writerConnections().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(present(), written);
     for (QString const& id : written) {
         JyxReference<Data> const local = data(id);
@@ -973,12 +986,6 @@ TEST_F(SyncDownloadsTest, TheWriterLetGoAtTheEndOfTheDownloadsLosesNothing)
 {
     QList<Channel::Type> const types = cloudChannelTypes();
     ASSERT_GE(types.size(), 4);
-    auto const writerConnections = [] {
-        QStringList names = QSqlDatabase::connectionNames();
-        names.erase(std::remove_if(names.begin(), names.end(), [](QString const& name) { return !StoreWriteGate::isWriterConnection(name); }),
-            names.end());
-        return names;
-    };
     enum class Then { NextCycle, SwitchUser, Close, Drop };
     for (Then const then : {Then::NextCycle, Then::SwitchUser, Then::Close, Then::Drop}) {
         SCOPED_TRACE(int(then));

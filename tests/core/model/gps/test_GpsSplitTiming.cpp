@@ -85,7 +85,9 @@ struct ThreePointCircuit
 
 } // namespace
 
-TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurnAndRefinedBetweenSamples)
+// The point lies 5 m outside the tightest bend (a radius of 43 m): the half-second chord the
+// crossing is placed on turns away from the path there, and places these passes 29 ms late.
+TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurn)
 {
     JyxReference<Store> const store(new MemoryStore);
     SyntheticTrace trace;
@@ -95,10 +97,10 @@ TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurnAndRefinedBetweenSamples
     QList<double> const truth = trace.passTimes(0.0);
     ASSERT_EQ(truth.size(), 3);
     for (int skip = 0; skip < 3; ++skip)
-        EXPECT_NEAR(run->getTimeAt(point, 0, skip) / NS, truth.at(skip), 0.05) << "skip " << skip;
+        EXPECT_NEAR(run->getTimeAt(point, 0, skip) / NS, truth.at(skip), 0.035) << "skip " << skip;
     EXPECT_EQ(run->getTimeAt(point, 0, 3), TD_INVALID);
     // From a later start only the later passes count.
-    EXPECT_NEAR(run->getTimeAt(point, qint64(30 * NS), 0) / NS, 50.0, 0.05);
+    EXPECT_NEAR(run->getTimeAt(point, qint64(30 * NS), 0) / NS, 50.0, 0.035);
 
     // A kart trace never within 10 m of the point, and starts that are no time or beyond the run.
     EXPECT_EQ(run->getTimeAt(trace.pointAt(0.0, 12.0), 0, 0), TD_INVALID);
@@ -108,6 +110,76 @@ TEST(GpsPasses, PassesOfAPointNearTheTraceAreFoundInTurnAndRefinedBetweenSamples
     // The location cache is let go after every search.
     Location2D const at = run->getLocationAt(qint64(10 * NS), TD_ONE_MSECOND);
     EXPECT_LT(at.distanceTo(trace.pointAt(0.0)), 0.5);
+}
+
+// The true crossings lie between the samples and between the steps of the scan (every 100 ms):
+// the crossing is placed on the line through the closest sample and the one half a second
+// before it. On a straight driven at a steady speed that line is the path, and the crossing is
+// placed to a few microseconds whatever the point's distance from the road (the flat
+// projection's cosine of the mean latitude differs a little from fix to fix): 0.1 ms. On the
+// ellipse the speed changes along the lap and the path bends: the half-second
+// chord places the crossing within 1.5 ms (at 5 to 25 fixes a second, in the bends and on the
+// sides alike): 2 ms.
+TEST(GpsPasses, CrossingsBetweenSamplesArePlacedToAMillisecondOrTwo)
+{
+    JyxReference<Store> const store(new MemoryStore);
+
+    // A straight road at 30 m/s, 10 fixes a second: the points lie square to the road, 0 to 9 m
+    // off it, where the vehicle is at 12.3 s and 13, 50 and 87 ms more.
+    Location2D const origin(46.5, 7.5);
+    double const metresEast = Location2D::METRES_PER_DEGREE * std::cos(origin.latitude * M_PI / 180.0);
+    auto const onRoad = [&](double along, double across) {
+        // Heading 30 degrees north of east; `across` to the left of it.
+        double const east = along * std::cos(M_PI / 6) - across * std::sin(M_PI / 6);
+        double const north = along * std::sin(M_PI / 6) + across * std::cos(M_PI / 6);
+        return Location2D(origin.latitude + north / Location2D::METRES_PER_DEGREE, origin.longitude + east / metresEast);
+    };
+    QVector<Measurement> latitude;
+    QVector<Measurement> longitude;
+    for (int i = 0; i <= 300; ++i) {
+        Location2D const at = onRoad(30.0 * i / 10.0, 0.0);
+        latitude.append(Measurement(qint64(i) * TD_ONE_SECOND / 10, at.latitude));
+        longitude.append(Measurement(qint64(i) * TD_ONE_SECOND / 10, at.longitude));
+    }
+    RunRef const road = store->newRun();
+    road->setTrackLayout(makeLayout(store, TrackLayout::KART));
+    pellwick::test::addSeries(road, Channel::TYPE_LATITUDE, latitude);
+    pellwick::test::addSeries(road, Channel::TYPE_LONGITUDE, longitude);
+    for (double const past : {0.013, 0.05, 0.087}) {
+        for (double const across : {0.0, 4.0, -9.0}) {
+            SCOPED_TRACE(testing::Message() << "road, 12.3 s + " << past << " s, " << across << " m across");
+            double const truth = 12.3 + past;
+            Location2D const point = onRoad(30.0 * truth, across);
+            EXPECT_NEAR(road->getTimeAt(point, 0, 0) / NS, truth, 0.0001);
+            expectTimesNear(road->getLocationHitTimes(point), {0.0, truth}, 0.0001);
+        }
+    }
+
+    // The ellipse: passes at 10.0437 s and every 40.0291 s after, so that every pass falls
+    // elsewhere between two fixes; points on the path, from the tightest bend (0) to the sides.
+    struct Case
+    {
+        double rate;
+        double fraction;
+    };
+    for (Case const c : {Case{10, 0.0}, Case{10, 0.1}, Case{10, 0.4}, Case{10, 0.62}, Case{10, 0.95}, Case{25, 0.1},
+             Case{25, 0.55}, Case{5, 0.4}}) {
+        SCOPED_TRACE(testing::Message() << "ellipse, " << c.rate << " fixes/s, fraction " << c.fraction);
+        SyntheticTrace trace;
+        trace.rate = c.rate;
+        trace.lapTime = 40.0291;
+        trace.leadIn = 10.0437;
+        trace.laps = 2;
+        RunRef const run = trace.makeRun(store, false, makeLayout(store, TrackLayout::KART));
+        Location2D const point = trace.pointAt(c.fraction);
+        QList<double> const truth = trace.passTimes(c.fraction);
+        ASSERT_GE(truth.size(), 2);
+        // Each pass searched from the start of the run, and all of them in turn, each search
+        // starting at the pass before.
+        for (int skip = 0; skip < truth.size(); ++skip)
+            EXPECT_NEAR(run->getTimeAt(point, 0, skip) / NS, truth.at(skip), 0.002) << "pass " << skip;
+        expectTimesNear(run->getLocationHitTimes(point), QList<double>{0.0} + truth, 0.002);
+    }
 }
 
 TEST(GpsPasses, HitTimesOfAPointAreTheRunStartFollowedByEveryPass)
@@ -294,6 +366,37 @@ TEST(GpsLaps, AddedSplitPointsLeaveTheShownLapTimes)
         useGpsPoints(run, points);
         ASSERT_TRUE(run->recalculateSplitTimes());
         EXPECT_EQ(shownLapTimes(run).mid(1, trace.laps), alone.mid(1, trace.laps));
+    }
+}
+
+// What the racer reads: with every crossing between two fixes, the lap and sector times are the
+// driven ones. The crossings of these points are placed within 0.3 ms and cut at whole
+// milliseconds, so a time is off by at most 0.3 + 0.3 + 1 ms: 2 ms.
+TEST(GpsLaps, ShownLapAndSectorTimesAreTheDrivenOnesWhenCrossingsFallBetweenFixes)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    SyntheticTrace trace;
+    trace.laps = 4;
+    trace.lapTime = 40.0291;
+    trace.leadIn = 10.0437;
+    RunRef const run = trace.makeRun(store);
+    QList<double> const fractions{0.0, 0.25, 0.5};
+    useGpsPoints(run, {trace.pointAt(fractions.at(0)), trace.pointAt(fractions.at(1)), trace.pointAt(fractions.at(2))});
+    ASSERT_TRUE(run->recalculateSplitTimes());
+
+    LapList const laps = run->getLaps();
+    ASSERT_EQ(laps.size(), trace.laps + 2) << "out lap, full laps, in lap";
+    QList<qint64> const shown = shownLapTimes(run);
+    for (int i = 1; i <= trace.laps; ++i) {
+        SCOPED_TRACE(testing::Message() << "lap " << i);
+        EXPECT_NEAR(shown.at(i) / double(TD_ONE_MSECOND), trace.lapTime * 1000.0, 2.0);
+        QList<qint64> const sectors = laps.at(i)->getSplitTimes();
+        ASSERT_EQ(sectors.size(), 3);
+        for (int s = 0; s < 3; ++s) {
+            double const to = s + 1 < 3 ? fractions.at(s + 1) : 1.0;
+            EXPECT_NEAR(sectors.at(s) / double(TD_ONE_MSECOND), (to - fractions.at(s)) * trace.lapTime * 1000.0, 2.0)
+                << "sector " << s;
+        }
     }
 }
 
