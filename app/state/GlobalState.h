@@ -144,6 +144,12 @@ public:
     void setCursorPositionXUnit(Unit const* unit);
     CursorPosition getExtraCursorPosition() const { return m_extraCursor; }
     void setExtraCursorPosition(CursorPosition const& position);
+    // The graphs' x axis now shows `unit`: every position placed on an axis of the same kind in
+    // another unit (a distance in metres when `unit` is yards) is re-expressed in it, the same
+    // place in other numbers: the cursor, the last valid cursor, the extra cursor and both ends of
+    // the selection range. Positions on another kind of axis (time) or without a unit stay; the
+    // per-lap positions are times and stay too. Emits the signals of the positions that changed.
+    void convertCursorsToXUnit(Unit const* unit);
 
     // Selection range (both ends empty when there is none).
     CursorPosition getSelectionStart() const { return m_selectionStart; }
