@@ -167,32 +167,38 @@ int Startup::run()
 
 void Startup::closeForTermination(QWidget* window)
 {
-    qInfo("Terminated: closing the main window");
-    // Menus and modal windows first, innermost first: each runs a loop of its own inside the
-    // main loop, and one without a parent counts as a window of the program, so the program
-    // would not quit while it is open. A dialog is rejected as by Escape; its loop ends once this
-    // call returns to it.
+    // The log names what is closed, in the order it goes. Menus and modal windows first,
+    // innermost first: each runs a loop of its own inside the main loop, and one without a parent
+    // counts as a window of the program, so the program would not quit while it is open. A
+    // dialog is rejected as by Escape; its loop ends once this call returns to it.
     while (QWidget* const popup = QApplication::activePopupWidget()) {
+        qInfo("Terminated: closing a menu");
         popup->close();
         if (QApplication::activePopupWidget() == popup)
             break;
     }
     while (QWidget* const modal = QApplication::activeModalWidget()) {
+        QString const title = modal->windowTitle().isEmpty() ? QString::fromLatin1(modal->metaObject()->className())
+                                                             : modal->windowTitle();
+        qInfo().noquote() << QStringLiteral("Terminated: closing \"%1\"").arg(title);
         if (auto* const dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
         if (QApplication::activeModalWidget() == modal) {
-            qWarning().noquote() << "Terminated: a window that refuses to close stays open:" << modal->windowTitle();
+            qWarning().noquote() << "Terminated: a window that refuses to close stays open:" << title;
             break;
         }
     }
     // The main window closes as the user would close it: its settings saved, the store closed at
-    // quit.
-    if (window)
+    // quit. Before it exists the start ends where it stands.
+    if (window) {
+        qInfo("Terminated: closing the main window");
         window->close();
-    else
+    } else {
+        qInfo("Terminated: there is no main window yet; the start ends");
         QCoreApplication::quit();
+    }
 }
 
 Startup::UpdateCheck Startup::checkFailedUpdate()

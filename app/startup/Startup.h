@@ -76,7 +76,9 @@ public:
     static void selectFirstStartLaps(GlobalState& state, Store& store);
 
     // SIGTERM: the open menus and modal windows are closed (dialogs rejected), then the main
-    // window as the user would close it; without a window the loop quits.
+    // window as the user would close it; without a window the loop quits. One info line per
+    // thing closed ("Terminated: closing \"<title>\"", "... the main window"), or that there is
+    // no main window yet.
     static void closeForTermination(QWidget* window);
 
     // During the loop: the store and the main window.

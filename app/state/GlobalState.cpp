@@ -266,6 +266,38 @@ void GlobalState::setExtraCursorPosition(CursorPosition const& position)
     emit extraCursorPositionChanged(position);
 }
 
+namespace {
+
+// The position re-expressed in `unit` when it was placed on an axis of the same kind in another
+// unit (metres and yards); true when it changed.
+bool convertToXUnit(CursorPosition& position, Unit const* unit)
+{
+    if (!position.xUnit || position.xUnit == unit || position.xUnit->unitType != unit->unitType)
+        return false;
+    position.rawValue = position.xUnit->convertTo(unit, position.rawValue);
+    position.xUnit = unit;
+    return true;
+}
+
+} // namespace
+
+void GlobalState::convertCursorsToXUnit(Unit const* unit)
+{
+    if (!unit)
+        return;
+    convertToXUnit(m_lastValidCursor, unit);
+    bool const cursor = convertToXUnit(m_cursor, unit);
+    bool const extra = convertToXUnit(m_extraCursor, unit);
+    bool const start = convertToXUnit(m_selectionStart, unit);
+    bool const end = convertToXUnit(m_selectionEnd, unit);
+    if (cursor)
+        emit cursorPositionChanged(m_cursor);
+    if (extra)
+        emit extraCursorPositionChanged(m_extraCursor);
+    if (start || end)
+        emit selectionRangeChanged();
+}
+
 // ---- selection range ----
 
 void GlobalState::beginSelection()

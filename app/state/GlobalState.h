@@ -8,9 +8,11 @@
 //
 // Selection changes come in batches: begin/endSelectingRuns and begin/endSelectingLaps nest,
 // and the selection signals fire once, when the outermost batch closes, and only when the
-// selected set really changed. Every selection operation opens its own batch, so a lone call is
-// a batch of one. Batches are closed by scope guards, so an exception that passes through an
-// operation leaves no batch open behind it.
+// selected set really changed. A batch that ends with the same laps in other colours (the saved
+// selection restored over itself) reports each recoloured lap as a colour change instead. Every
+// selection operation opens its own batch, so a lone call is a batch of one. Batches are closed
+// by scope guards, so an exception that passes through an operation leaves no batch open behind
+// it.
 //
 // Its own handlers of runSelectionChanged and lapSelectionChanged are connected first (in the
 // constructor), so a view's slot always finds the sorted caches dropped, the selection saved,
@@ -36,6 +38,8 @@
 #include "model/storage/Store.h"
 #include "model/values/Units.h"
 
+#include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -144,6 +148,12 @@ public:
     void setCursorPositionXUnit(Unit const* unit);
     CursorPosition getExtraCursorPosition() const { return m_extraCursor; }
     void setExtraCursorPosition(CursorPosition const& position);
+    // The graphs' x axis now shows `unit`: every position placed on an axis of the same kind in
+    // another unit (a distance in metres when `unit` is yards) is re-expressed in it, the same
+    // place in other numbers: the cursor, the last valid cursor, the extra cursor and both ends of
+    // the selection range. Positions on another kind of axis (time) or without a unit stay; the
+    // per-lap positions are times and stay too. Emits the signals of the positions that changed.
+    void convertCursorsToXUnit(Unit const* unit);
 
     // Selection range (both ends empty when there is none).
     CursorPosition getSelectionStart() const { return m_selectionStart; }
@@ -220,6 +230,8 @@ private:
     QList<LapRef> m_sortedLaps;
     ColorManager m_colorManager;
     LapSet m_lapSnapshot;
+    // The colours of the laps of m_lapSnapshot as the outermost lap batch opened.
+    QHash<LapRef, QColor> m_lapColorSnapshot;
     RunSet m_runSnapshot;
     qint32 m_runBatchDepth = 0;
     qint32 m_lapBatchDepth = 0;

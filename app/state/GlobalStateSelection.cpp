@@ -107,8 +107,12 @@ void GlobalState::endSelectingRuns()
 
 void GlobalState::beginSelectingLaps()
 {
-    if (m_lapBatchDepth == 0)
+    if (m_lapBatchDepth == 0) {
         m_lapSnapshot = getUnsortedSelectedLaps();
+        m_lapColorSnapshot.clear();
+        for (LapRef const& lap : qAsConst(m_lapSnapshot))
+            m_lapColorSnapshot.insert(lap, lap->getColor());
+    }
     ++m_lapBatchDepth;
 }
 
@@ -123,7 +127,18 @@ void GlobalState::endSelectingLaps()
         emit lapSelectionChanged();
         if (layoutsOfLaps(m_cursor.lapPositions.keys()) != before)
             emit trackSelectionChanged();
+    } else {
+        // The same laps, but one may come out of the batch in another colour (the selection
+        // cleared and made again, as restoring the saved one does): it was recoloured while
+        // nobody listened to it, and no selection change tells the views. They hear of it as a
+        // colour change.
+        for (auto entry = m_cursor.lapPositions.constBegin(); entry != m_cursor.lapPositions.constEnd(); ++entry) {
+            auto const before = m_lapColorSnapshot.constFind(entry.key());
+            if (before != m_lapColorSnapshot.constEnd() && before.value() != entry.key()->getColor())
+                queueUpLapChanged(entry.key(), Lap::COLOR);
+        }
     }
+    m_lapColorSnapshot.clear();
     emitLapsChanged();
 }
 
@@ -445,6 +460,7 @@ void GlobalState::reset()
         m_sortedRuns.clear();
         m_colorManager.clear();
         m_lapSnapshot.clear();
+        m_lapColorSnapshot.clear();
         m_runSnapshot.clear();
 
         m_colorScheme = JyxUserSettings::getColorScheme();

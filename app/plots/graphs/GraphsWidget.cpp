@@ -189,22 +189,58 @@ ChannelList GraphsWidget::orderedChannels() const
     return ordered;
 }
 
+Unit const* GraphsWidget::xUnitOfLaps(bool timeMode)
+{
+    if (timeMode)
+        return Unit::getSpecificUnit(Unit::SECONDS);
+    QList<JyxReference<Lap>> const selected = GlobalState::instance()->getSelectedLaps();
+    if (selected.isEmpty())
+        return nullptr;
+    JyxReference<Run> const run = selected.first()->getRun();
+    JyxReference<Channel> const distance = run ? run->getDistanceChannel() : JyxReference<Channel>();
+    return distance ? distance->getDisplayUnit() : nullptr;
+}
+
 void GraphsWidget::addViews()
 {
     CommonAxisPlot* plot = ui.plot;
-    lapCursorIds.clear();
-    lapCursorXs.clear();
-    lapDistanceViews.clear();
-    cursorUnitKnown = false;
-    plot->clearAlternateCursorLines();
-    plot->setMainCursorAt(NaN, true, false);
-
     CommonAxisPlot::Range range;
     range.range = QCPRange(0, 0);
     if (!plot->isEmpty())
         range = plot->getRange();
     double const width = range.range.size();
     bool const whole = width == 0 || (plot->getMaxRange() - plot->getMinRange()) / width == 1.0;
+    double mainX = plot->getCursor(CommonAxisPlot::MAIN_CURSOR).x;
+
+    // The distance channel may show another unit than at the last rebuild (a change of unit
+    // scheme, or of the channel's display unit): the range, a pending saved range and the cursor
+    // move into it, the same stretch of track in other numbers. The shared cursors follow, also
+    // those that another layout placed before this one existed.
+    Unit const* const unit = xUnitOfLaps(timeModeAction->isChecked());
+    Unit const* const before = plotXUnit;
+    plotXUnit = unit;
+    bool const converted = before && unit && before != unit && before->unitType == unit->unitType;
+    if (converted) {
+        auto convert = [before, unit](QCPRange const& r) {
+            return QCPRange(before->convertTo(unit, r.lower), before->convertTo(unit, r.upper));
+        };
+        range.range = convert(range.range);
+        if (savedRange.mode == range.mode && std::isfinite(savedRange.range.lower)
+            && std::isfinite(savedRange.range.upper))
+            savedRange.range = convert(savedRange.range);
+        mainX = before->convertTo(unit, mainX);
+    }
+    if (unit)
+        GlobalState::instance()->convertCursorsToXUnit(unit);
+
+    // Only then are the cursors taken away: clearing the main one labels the shared cursor with
+    // the new unit.
+    lapCursorIds.clear();
+    lapCursorXs.clear();
+    lapDistanceViews.clear();
+    cursorUnitKnown = false;
+    plot->clearAlternateCursorLines();
+    plot->setMainCursorAt(NaN, true, false);
 
     plot->beginAddingViews();
     ChannelList ordered = orderedChannels();
@@ -261,6 +297,9 @@ void GraphsWidget::addViews()
         // Placed without notification: the plot reports every notified placement as the main
         // cursor's, which would move the shared cursor onto the extra one.
         plot->setExtraCursorAt(extra.rawValue, false, false);
+    // A change of unit leaves the cursor where it stood, its values shown.
+    if (converted && !empty && !std::isnan(mainX))
+        plot->setMainCursorAt(mainX, true, false);
 }
 
 void GraphsWidget::addDeltaViews(int row)
@@ -372,11 +411,18 @@ void GraphsWidget::setTimeMode(bool timeMode)
     if (!laps.isEmpty() && savedRange.mode != mode) {
         JyxReference<Lap> const first = laps.first();
         if (first->timeDistanceConversionPossible()) {
+            // The lap converts in metres; the distance axis shows its distance channel's unit.
+            Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
+            Unit const* shown = xUnitOfLaps(false);
+            if (!shown || shown->unitType != metres->unitType)
+                shown = metres;
             QCPRange& r = savedRange.range;
             if (timeMode)
-                r = QCPRange(first->distanceToTime(r.lower), first->distanceToTime(r.upper));
+                r = QCPRange(first->distanceToTime(shown->convertTo(metres, r.lower)),
+                             first->distanceToTime(shown->convertTo(metres, r.upper)));
             else
-                r = QCPRange(first->timeToDistance(r.lower), first->timeToDistance(r.upper));
+                r = QCPRange(metres->convertTo(shown, first->timeToDistance(r.lower)),
+                             metres->convertTo(shown, first->timeToDistance(r.upper)));
         }
         savedRange.mode = mode;
     }

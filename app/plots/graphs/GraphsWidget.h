@@ -178,6 +178,9 @@ private:
     void setDockAction(QPointer<QAction>& kept, QAction* action);
     void retranslateActions();
     bool canConfigure() const;
+    // The unit of the plot's x for the selected laps: seconds against time; against distance the
+    // display unit of the first lap's run's distance channel (null without one).
+    static Unit const* xUnitOfLaps(bool timeMode);
     ChannelList orderedChannels() const;
 
     Ui_GraphsWidget ui;
@@ -192,6 +195,8 @@ private:
     bool configurePending = false;
     QString name;
     CommonAxisPlot::Range savedRange;
+    // The unit the plot's x range and cursors were in at the last rebuild (null before the first).
+    Unit const* plotXUnit = nullptr;
     QMap<JyxReference<Lap>, unsigned int> lapCursorIds;
     double deltaOffset = 0;
     DataViewMap shownViews;

@@ -300,6 +300,32 @@ void CurrentValuesWidget::refresh()
     if (differenceColumn >= 0)
         table->setItem(0, differenceColumn, valueItem());
 
+    // The widest text each column may show at any cursor, the change since an extra cursor
+    // included: the columns are sized for it here, once per rebuild of the rows, and never as the
+    // cursors move, so a click on a graph moves neither the columns nor the docks.
+    QVector<int> widest(table->columnCount(), 0);
+    QFont const font = QTableWidgetItem().font(); // the cells' font, as the elision measures it
+    auto widen = [&widest](int column, int width) {
+        if (column >= 0 && column < widest.size())
+            widest[column] = std::max(widest.at(column), width);
+    };
+    auto withChange = [this, &font](QStringList const& values, QStringList const& changes) {
+        int value = 0;
+        for (QString const& text : values)
+            value = std::max(value, textWidth(font, text));
+        int change = 0;
+        for (QString const& text : changes)
+            change = std::max(change, textWidth(font, text));
+        return value + textWidth(font, QStringLiteral(" ()")) + change;
+    };
+    qint64 longest = 0;
+    for (JyxReference<Lap> const& lap : laps)
+        longest = std::max(longest, lap->getLapTime());
+    for (int c = 0; c < laps.size(); ++c)
+        widen(c, withChange({formatTimeDelta(longest, false)}, {formatTimeDeltaWithNegative(-longest, false)}));
+    widen(differenceColumn, withChange({formatTimeDeltaWithNegative(-longest, false)},
+                                       {formatTimeDeltaWithNegative(-2 * longest, false)}));
+
     ChannelSet const hidden = ChannelPriorityWindow::getHiddenChannels(store, CURRENT_VALUES_CHANNEL_HIDDEN);
     for (int r = 1; r <= shownChannels.size(); ++r) {
         ChannelRef const& channel = shownChannels.at(r - 1);
@@ -316,6 +342,7 @@ void CurrentValuesWidget::refresh()
             continue;
         double least = std::numeric_limits<double>::max();
         double greatest = std::numeric_limits<double>::lowest();
+        JyxReference<ValueFormatter> formatter;
         for (JyxReference<Lap> const& lap : laps) {
             JyxReference<DataView> const view = lap->getDataView(channel, false, true, true);
             if (!view)
@@ -324,6 +351,18 @@ void CurrentValuesWidget::refresh()
             lapViews.insert(qMakePair(lap, channel), estimate);
             least = nanSafeMin(least, estimate->getConvertedMinY());
             greatest = nanSafeMax(greatest, estimate->getConvertedMaxY());
+            if (!formatter)
+                formatter = estimate->getFormatter();
+        }
+        if (formatter && least <= greatest) {
+            // The estimate's range has a margin beyond the values; its ends are the widest.
+            double const span = greatest - least;
+            int const lapWidth = withChange({formatter->format(least), formatter->format(greatest)},
+                                            {formatter->format(-span), formatter->format(span)});
+            for (int c = 0; c < laps.size(); ++c)
+                widen(c, lapWidth);
+            widen(differenceColumn,
+                  withChange({signedText(-span, formatter)}, {signedText(-2 * span, formatter)}));
         }
         for (int c = 0; c < laps.size() && c < table->columnCount(); ++c) {
             QTableWidgetItem* cell = valueItem();
@@ -337,6 +376,7 @@ void CurrentValuesWidget::refresh()
         if (differenceColumn >= 0)
             table->setItem(r, differenceColumn, valueItem());
     }
+    widenColumnsForTexts(widest);
     repaint();
     configureValuesLater();
 }
@@ -351,42 +391,36 @@ int CurrentValuesWidget::textWidth(QFont const& font, QString const& text)
     return m_metrics->horizontalAdvance(text);
 }
 
-int CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& text, QString const& display)
+void CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& text, QString const& display)
 {
     QTableWidget* const table = ui->tableWidget;
     QTableWidgetItem* cell = table->item(row, column);
     if (!cell)
-        return 0;
-    QFont const font = cell->font();
+        return;
     QString shown = display;
-    int width = textWidth(font, display);
-    // A column that grows with its texts shows them whole (it widens once they are written); a
-    // column the user sized cuts what does not fit.
-    bool const grows = column < m_sizedByContents.size() && m_sizedByContents.at(column);
-    if (!grows && width >= 0.9 * table->columnWidth(column)) {
+    if (textWidth(cell->font(), display) >= 0.9 * table->columnWidth(column))
         shown = QStringLiteral("%1 ...").arg(text);
-        width = textWidth(font, shown);
-    }
     if (cell->text() != shown)
         cell->setText(shown);
-    return width;
 }
 
 void CurrentValuesWidget::widenColumnsForTexts(QVector<int> const& widest)
 {
     QTableWidget* const table = ui->tableWidget;
     // The delegate asks for the text and a margin of 10; beyond that a little room for the grid
-    // and the style. A column that may be too narrow is measured exactly by the view.
+    // and the style. A text is cut from 90 % of the column on.
     int const margin = 16;
-    QList<int> columns;
-    for (int c = 0; c < widest.size() && c < m_sizedByContents.size(); ++c) {
-        if (m_sizedByContents.at(c) && widest.at(c) + margin > table->columnWidth(c))
-            columns.append(c);
-    }
-    if (columns.isEmpty())
-        return;
+    bool widened = false;
     m_settingWidths = true;
-    bool const widened = widenColumnsToContents(table, columns);
+    for (int c = 0; c < widest.size() && c < m_sizedByContents.size() && c < table->columnCount(); ++c) {
+        if (!m_sizedByContents.at(c) || widest.at(c) <= 0)
+            continue;
+        int const wanted = std::max(widest.at(c) + margin, int(std::ceil(widest.at(c) / 0.9)) + 1);
+        if (wanted > table->columnWidth(c)) {
+            table->setColumnWidth(c, wanted);
+            widened = true;
+        }
+    }
     m_settingWidths = false;
     if (widened) {
         updateGeometry();
@@ -434,8 +468,6 @@ void CurrentValuesWidget::configureValues()
     // changed value.
     QSignalBlocker const quiet(table->model());
 
-    // The widest text shown in each column.
-    QVector<int> widest(table->columnCount(), 0);
     for (int c = 0; c < columns; ++c) {
         QTableWidgetItem* cell = table->item(0, c);
         if (!cell)
@@ -457,7 +489,7 @@ void CurrentValuesWidget::configureValues()
         }
         cell->setData(TableRoles::DRAW_BAR, true);
         cell->setData(TableRoles::BAR_VALUE, barValue);
-        widest[c] = qMax(widest.at(c), setElidedDisplay(0, c, text, display));
+        setElidedDisplay(0, c, text, display);
     }
 
     bool const twoLaps = differenceColumn >= 0 && laps.size() == 2;
@@ -476,7 +508,6 @@ void CurrentValuesWidget::configureValues()
                 }
             }
             cell->setText(text);
-            widest[differenceColumn] = qMax(widest.at(differenceColumn), textWidth(cell->font(), text));
         }
     }
 
@@ -513,7 +544,7 @@ void CurrentValuesWidget::configureValues()
                                                : views.at(c)->getFormatter()->format(value - extra);
                     display = QStringLiteral("%1 (%2)").arg(text, change);
                 }
-                widest[c] = qMax(widest.at(c), setElidedDisplay(r, c, text, display));
+                setElidedDisplay(r, c, text, display);
             }
             if (!twoLaps)
                 continue;
@@ -535,10 +566,8 @@ void CurrentValuesWidget::configureValues()
                 }
             }
             cell->setText(text);
-            widest[differenceColumn] = qMax(widest.at(differenceColumn), textWidth(cell->font(), text));
         }
     }
-    widenColumnsForTexts(widest);
     table->viewport()->update();
 }
 
@@ -595,12 +624,15 @@ void CurrentValuesWidget::handleCursorPositionChanged(CursorPosition const& posi
     } else {
         QStringList entries;
         bool const distance = position.xUnit->unitType == Unit::TYPE_LENGTH;
+        // A lap's distance is in metres, as its distance series; the title shows the axis' unit.
+        Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
         for (JyxReference<Lap> const& lap : position.lapsInOrder()) {
             DataPosition const at = position.lapPositions.value(lap);
             QString entry = QStringLiteral("%1 %2").arg(QString::number(at.time, 'g', 6), tr("s", "seconds"));
             if (distance)
                 entry = QStringLiteral("%1 %2 (%3)")
-                            .arg(QString::number(at.distance, 'g', 6), position.xUnit->getShortName(), entry);
+                            .arg(QString::number(metres->convertTo(position.xUnit, at.distance), 'g', 6),
+                                 position.xUnit->getShortName(), entry);
             if (!entries.contains(entry))
                 entries.append(entry);
         }

@@ -9,6 +9,10 @@
 // Work is chained and deferred: a lap selection sets the columns (refreshSelectedLaps), which
 // queues the rows and views (refresh), which queues the texts and bar values (configureValues).
 // A cursor move runs only configureValues, which reads the views kept by the last refresh.
+// Column widths are the user's stored ones; a column without one fits its header and the widest
+// text it may show (refresh: the value and its change since an extra cursor at the ends of the
+// channel's range). Cursor moves and clicks never change a width; what does not fit is cut to
+// "<value> ...".
 // While the dock is hidden refresh builds nothing; showing it queues one.
 //
 // A lap that has no cursor position shows "-" and no bar rather than its values at time 0.
@@ -101,12 +105,11 @@ protected:
 
 private:
     // Sets the display of a cell, shortened to "<text> ..." when it takes 90 % of the column.
-    // Returns the width of what it shows.
-    int setElidedDisplay(int row, int column, QString const& text, QString const& display);
+    void setElidedDisplay(int row, int column, QString const& text, QString const& display);
     // The width of a text in the cells' font.
     int textWidth(QFont const& font, QString const& text);
-    // Widens the columns without a width of the user's whose widest text (by column) may not fit
-    // to their contents; never narrows a column.
+    // Widens the columns without a width of the user's to the widest text (by column) they may
+    // show; never narrows a column.
     void widenColumnsForTexts(QVector<int> const& widest);
     // Emits widthWanted when the size hint's width passed the last one asked for.
     void askForWidth();

@@ -93,6 +93,12 @@ TEST(Program, SigtermDuringTheAgreementEndsCleanly)
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
     EXPECT_FALSE(QFile::exists(lock));
     EXPECT_FALSE(result.errors.contains(QStringLiteral("Main window shown"))) << qPrintable(result.errors);
+    // The log says what was closed: the agreement, and no main window.
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("Terminated: closing \"End User License Agreement\"")))
+        << qPrintable(result.errors);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("Terminated: there is no main window yet")))
+        << qPrintable(result.errors);
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("closing the main window"))) << qPrintable(result.errors);
     EXPECT_FALSE(QSettings(home.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("EDITION_5/AgreedEulaVersion")));
 }
 

@@ -4,6 +4,7 @@
 #include "startup/Startup.h"
 #include "startup/TerminationSignal.h"
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,23 +43,45 @@ TEST(TerminationSignal, SigtermIsDeliveredOnTheEventLoopOnce)
 
 // "Log in to Cloud" in a build without a service shows a box over the window (or over nothing,
 // when no window of the program was active): SIGTERM while it waits for its OK ends the program.
+// Before the main window exists the agreement is the one window. The log names what is closed.
 TEST(TerminationSignal, AModalBoxDoesNotKeepTheProgramFromQuitting)
 {
-    for (bool const overTheWindow : {false, true}) {
-        SCOPED_TRACE(overTheWindow ? "box over the window" : "box without a parent");
+    enum class Place { WithoutParent, OverTheWindow, NoWindowYet };
+    struct Case
+    {
+        char const* name;
+        Place place;
+        char const* title;
+        QStringList logged;
+    };
+    QList<Case> const cases = {
+        {"box without a parent", Place::WithoutParent, "Log in to Cloud",
+            {QStringLiteral("Terminated: closing \"Log in to Cloud\""),
+                QStringLiteral("Terminated: closing the main window")}},
+        {"box over the window", Place::OverTheWindow, "Log in to Cloud",
+            {QStringLiteral("Terminated: closing \"Log in to Cloud\""),
+                QStringLiteral("Terminated: closing the main window")}},
+        {"the agreement, no main window yet", Place::NoWindowYet, "End User License Agreement",
+            {QStringLiteral("Terminated: closing \"End User License Agreement\""),
+                QStringLiteral("Terminated: there is no main window yet; the start ends")}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
         pellwick::test::MessageCatcher messages;
         QWidget window;
         window.resize(400, 300);
-        window.show();
+        bool const withWindow = c.place != Place::NoWindowYet;
+        if (withWindow)
+            window.show();
         TerminationSignal termination;
         ASSERT_TRUE(termination.isInstalled());
         QObject::connect(&termination, &TerminationSignal::terminationRequested, &window,
-                         [&window] { Startup::closeForTermination(&window); });
+                         [&window, withWindow] { Startup::closeForTermination(withWindow ? &window : nullptr); });
         bool boxEnded = false;
         QTimer::singleShot(0, &window, [&] {
-            QMessageBox box(QMessageBox::Information, QStringLiteral("Log in to Cloud"),
+            QMessageBox box(QMessageBox::Information, QString::fromLatin1(c.title),
                             QStringLiteral("This build has no cloud service configured."), QMessageBox::Ok,
-                            overTheWindow ? &window : nullptr);
+                            c.place == Place::OverTheWindow ? &window : nullptr);
             // Raised once the box's own loop runs.
             QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
             box.exec();
@@ -85,7 +108,7 @@ TEST(TerminationSignal, AModalBoxDoesNotKeepTheProgramFromQuitting)
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(boxEnded);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{QStringLiteral("Terminated: closing the main window")});
+        EXPECT_EQ(messages.texts(QtInfoMsg), c.logged);
         // The offscreen platform's notes on what it cannot do for a window are no fault.
         for (QString const& problem : messages.problems())
             EXPECT_TRUE(problem.startsWith(QStringLiteral("This plugin does not support "))) << problem.toStdString();

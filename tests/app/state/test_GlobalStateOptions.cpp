@@ -226,6 +226,52 @@ TEST_F(Options, SelectionRangeFollowsTheLastValidCursorAndClearsAtItsStart)
     EXPECT_EQ(state->getSelectionEnd().lapPositions.value(lap).time, 20.0);
 }
 
+// The graphs show distances in yards from now on: every position placed in metres becomes the
+// same place in yards, each signal once; positions in seconds or without a unit stay, and a second
+// call changes nothing.
+TEST_F(Options, CursorsPlacedInMetresMoveIntoYards)
+{
+    Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
+    Unit const* const yards = Unit::getSpecificUnit(Unit::YARDS);
+    Unit const* const seconds = Unit::getSpecificUnit(Unit::SECONDS);
+    RunRef const run = makeRun({60});
+    LapRef const lap = StateFixture::lap(run, 0);
+    state->selectLap(lap);
+    state->setCursorPositionXUnit(metres);
+    state->setCursorPositionRawValue(914.4);
+    state->setLapCursorPosition(lap, {30.0, 914.4});
+    state->beginSelection();
+    state->setCursorPositionRawValue(NaN); // the mouse left the plot: the last valid one stays
+    CursorPosition extra;
+    extra.xUnit = metres;
+    extra.rawValue = 91.44;
+    extra.lapPositions.insert(lap, {3.0, 91.44});
+    state->setExtraCursorPosition(extra);
+    log->clear();
+
+    state->convertCursorsToXUnit(yards);
+    EXPECT_EQ(log->names, (QStringList{"cursorPositionChanged", "extraCursorPositionChanged", "selectionRangeChanged"}));
+    for (CursorPosition const& position : {state->getCursorPosition(), state->getLastValidCursorPosition(),
+                                           state->getExtraCursorPosition(), state->getSelectionStart(),
+                                           state->getSelectionEnd()})
+        EXPECT_EQ(position.xUnit, yards);
+    EXPECT_TRUE(std::isnan(state->getCursorPosition().rawValue));
+    EXPECT_NEAR(state->getLastValidCursorPosition().rawValue, 1000, 1e-9);
+    EXPECT_NEAR(state->getSelectionStart().rawValue, 1000, 1e-9);
+    EXPECT_NEAR(state->getExtraCursorPosition().rawValue, 100, 1e-9);
+    // The laps' own positions are times and metres and stay.
+    EXPECT_EQ(state->getExtraCursorPosition().lapPositions.value(lap), DataPosition(3.0, 91.44));
+
+    log->clear();
+    state->convertCursorsToXUnit(yards);
+    state->convertCursorsToXUnit(seconds);
+    EXPECT_TRUE(log->names.isEmpty());
+    EXPECT_EQ(state->getExtraCursorPosition().xUnit, yards);
+    state->setExtraCursorPosition(CursorPosition());
+    state->convertCursorsToXUnit(metres);
+    EXPECT_EQ(state->getExtraCursorPosition(), CursorPosition());
+}
+
 TEST_F(Options, DisplaySettersDoNothingDuringReset)
 {
     state->selectRun(makeRun({60}));

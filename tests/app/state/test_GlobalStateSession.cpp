@@ -122,6 +122,41 @@ TEST_F(SessionSelection, RestoresSavedRunsAndTheRunsOfSavedLaps)
     EXPECT_EQ(log->selection(), (QStringList{"runSelectionChanged", "lapSelectionChanged", "runSelectionChanged"}));
 }
 
+// The first start selects the best lap, then the second best; the restore that follows selects
+// the same laps again in lap order, which colours them the other way round. The selection has
+// not changed, but each recoloured lap is reported as a colour change, once, after the batch, so
+// that no view keeps the colours it read before. A restore that gives every lap its colour back
+// reports nothing.
+TEST_F(SessionSelection, RestoringTheSameLapsInOtherColoursReportsTheColours)
+{
+    RunRef const run = makeRun({70, 66, 65});
+    state->selectRun(run);
+    state->beginSelectingLaps();
+    state->selectLap(lap(run, 2));
+    state->selectLap(lap(run, 1));
+    state->endSelectingLaps();
+    QColor const bestColour = lap(run, 2)->getColor();
+    QList<QPair<LapRef, Lap::Fields>> changes;
+    QObject::connect(state.get(), &GlobalState::lapChanged,
+                     [&changes](LapRef const& changed, Lap::Fields field) { changes.append({changed, field}); });
+    log->clear();
+
+    state->loadSessionSelection();
+    EXPECT_EQ(lap(run, 1)->getColor(), bestColour);
+    EXPECT_NE(lap(run, 2)->getColor(), bestColour);
+    EXPECT_EQ(log->selection(), (QStringList{"lapChanged", "lapChanged"}));
+    QSet<LapRef> const reported{changes.value(0).first, changes.value(1).first};
+    EXPECT_EQ(reported, (QSet<LapRef>{lap(run, 1), lap(run, 2)}));
+    for (auto const& change : changes)
+        EXPECT_EQ(change.second, Lap::COLOR);
+
+    changes.clear();
+    log->clear();
+    state->loadSessionSelection();
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_TRUE(log->selection().isEmpty());
+}
+
 TEST_F(SessionSelection, NothingSavedRestoresNothing)
 {
     state->loadSessionSelection();

@@ -4,6 +4,8 @@
 
 #include "graphs/support_GraphsFixture.h"
 
+#include "plots/base/JyxItemText.h"
+
 #include "model/values/Units.h"
 
 using namespace pellwick::test;
@@ -149,30 +151,134 @@ TEST_F(GraphsCursor, TheLapLinesFollowTheSharedCursorOnlyInPlayMode)
 
 TEST_F(GraphsCursor, SwitchingTheAxisKeepsTheVisibleStretchThroughTheFirstLap)
 {
+    // The lap converts in metres; the axis shows the distance channel's unit.
+    Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
+    for (Unit const* shown : {metres, Unit::getSpecificUnit(Unit::YARDS)}) {
+        SCOPED_TRACE(shown->getShortName().toStdString());
+        distance->setDisplayUnit(shown);
+        RunRef const one = makeRun({30});
+        open();
+        choose({speed});
+        select({one->getLapAt(0)});
+        LapRef const lap = one->getLapAt(0);
+        CommonAxisPlot* plot = widget->getPlot();
+        CommonAxisPlot::Range zoomed;
+        zoomed.range = QCPRange(200, 400);
+        zoomed.mode = 0;
+        plot->setRange(zoomed);
+        ASSERT_NEAR(plot->getRange().range.lower, 200, 1e-9);
+
+        widget->timeModeAction->setChecked(true);
+        settle();
+        EXPECT_EQ(plot->getRangeMode(), 1);
+        EXPECT_NEAR(plot->getRange().range.lower, lap->distanceToTime(shown->convertTo(metres, 200)), 1e-6);
+        EXPECT_NEAR(plot->getRange().range.upper, lap->distanceToTime(shown->convertTo(metres, 400)), 1e-6);
+
+        double const lower = plot->getRange().range.lower;
+        double const upper = plot->getRange().range.upper;
+        widget->timeModeAction->setChecked(false);
+        settle();
+        EXPECT_NEAR(plot->getRange().range.lower, metres->convertTo(shown, lap->timeToDistance(lower)), 1e-3);
+        EXPECT_NEAR(plot->getRange().range.upper, metres->convertTo(shown, lap->timeToDistance(upper)), 1e-3);
+        widget.reset();
+        state->clearLapSelection();
+    }
+    distance->setDisplayUnit(metres);
+}
+
+// Against distance, a click on the plot sets the extra cursor; then the distance is shown in
+// yards, as Imperial in the settings does it (the channels first, then the scheme's signal). The
+// plot keeps the same stretch of track in view, the extra cursor and the cursor stay where they
+// were with the same value shown, and the next time the mouse leaves, the cursor goes back to the
+// click. And back to metres.
+TEST_F(GraphsCursor, AChangeOfDistanceUnitKeepsTheViewAndTheCursorsOnTheSameStretchOfTrack)
+{
+    Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
+    Unit const* const yards = Unit::getSpecificUnit(Unit::YARDS);
     RunRef const one = makeRun({30});
-    open();
-    choose({speed});
-    select({one->getLapAt(0)});
     LapRef const lap = one->getLapAt(0);
+    open(600, 420);
+    choose({speed});
+    select({lap});
     CommonAxisPlot* plot = widget->getPlot();
+    auto changeUnit = [&](Unit const* unit, UnitScheme scheme) {
+        distance->setDisplayUnit(unit);
+        state->setUnitScheme(scheme);
+        settle();
+    };
+    auto leave = [&] {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(plot, &event);
+        settle();
+    };
+    auto speedText = [&]() -> JyxItemText* {
+        ChannelPlot* const row = plot->getPlot(speed);
+        return row ? row->getPlottables().value(widget->getShownViews().getView(lap, speed)).valueText.data()
+                   : nullptr;
+    };
+
+    // The whole lap in view stays the whole lap, its end included.
+    double const wholeMetres = plot->getRange().range.upper;
+    ASSERT_NEAR(wholeMetres, plot->getMaxRange(), 1e-9);
+    changeUnit(yards, UNIT_SCHEME_IMPERIAL);
+    EXPECT_NEAR(plot->getRange().range.upper, metres->convertTo(yards, wholeMetres), 1e-6);
+    EXPECT_TRUE(plot->getLastAxis()->label().contains(QStringLiteral("[yd]")))
+        << plot->getLastAxis()->label().toStdString();
+    changeUnit(metres, UNIT_SCHEME_METRIC);
+
     CommonAxisPlot::Range zoomed;
     zoomed.range = QCPRange(200, 400);
     zoomed.mode = 0;
     plot->setRange(zoomed);
-    ASSERT_NEAR(plot->getRange().range.lower, 200, 1e-9);
-
-    widget->timeModeAction->setChecked(true);
     settle();
-    EXPECT_EQ(plot->getRangeMode(), 1);
-    EXPECT_NEAR(plot->getRange().range.lower, lap->distanceToTime(200), 1e-6);
-    EXPECT_NEAR(plot->getRange().range.upper, lap->distanceToTime(400), 1e-6);
-
-    double const lower = plot->getRange().range.lower;
-    double const upper = plot->getRange().range.upper;
-    widget->timeModeAction->setChecked(false);
+    QPoint const at(int(plot->getLastAxis()->coordToPixel(300)), plot->height() / 3);
+    QTest::mouseMove(plot, at);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
     settle();
-    EXPECT_NEAR(plot->getRange().range.lower, lap->timeToDistance(lower), 1e-3);
-    EXPECT_NEAR(plot->getRange().range.upper, lap->timeToDistance(upper), 1e-3);
+    leave();
+    CursorPosition const clicked = state->getExtraCursorPosition();
+    ASSERT_EQ(clicked.xUnit, metres);
+    ASSERT_NEAR(clicked.rawValue, 300, 1);
+    double const clickedTime = clicked.lapPositions.value(lap).time;
+    ASSERT_TRUE(speedText() && speedText()->visible());
+    QString const shownValue = speedText()->text();
+    int const column = int(plot->getCursor(CommonAxisPlot::EXTRA_CURSOR).line->start->coords().x());
+
+    for (bool const toYards : {true, false}) {
+        SCOPED_TRACE(toYards ? "to yards" : "back to metres");
+        Unit const* const unit = toYards ? yards : metres;
+        changeUnit(unit, toYards ? UNIT_SCHEME_IMPERIAL : UNIT_SCHEME_METRIC);
+        EXPECT_NEAR(plot->getRange().range.lower, metres->convertTo(unit, 200), 1e-6);
+        EXPECT_NEAR(plot->getRange().range.upper, metres->convertTo(unit, 400), 1e-6);
+
+        // The extra cursor, shared and drawn, at the click: same place, same pixel.
+        CursorPosition const extra = state->getExtraCursorPosition();
+        EXPECT_EQ(extra.xUnit, unit);
+        EXPECT_NEAR(extra.rawValue, metres->convertTo(unit, clicked.rawValue), 1e-6);
+        CommonAxisPlot::PlotCursor const drawnExtra = plot->getCursor(CommonAxisPlot::EXTRA_CURSOR);
+        EXPECT_TRUE(drawnExtra.line->visible());
+        EXPECT_NEAR(drawnExtra.x, extra.rawValue, 1e-9);
+        EXPECT_NEAR(drawnExtra.line->start->coords().x(), column, 1);
+
+        // The cursor stays on it, its value shown as before.
+        CommonAxisPlot::PlotCursor const main = plot->getCursor(CommonAxisPlot::MAIN_CURSOR);
+        EXPECT_TRUE(main.line->visible());
+        EXPECT_NEAR(main.x, extra.rawValue, 1e-6);
+        ASSERT_TRUE(speedText());
+        EXPECT_TRUE(speedText()->visible());
+        EXPECT_EQ(speedText()->text(), shownValue);
+        EXPECT_EQ(state->getCursorPosition().xUnit, unit);
+        EXPECT_NEAR(state->getCursorPosition().lapPositions.value(lap).time, clickedTime, 1e-6);
+
+        // The mouse moves over the plot and leaves it: the cursor goes back to the click.
+        QTest::mouseMove(plot, QPoint(plot->width() / 4, plot->height() / 3));
+        settle();
+        leave();
+        EXPECT_EQ(state->getCursorPosition().xUnit, unit);
+        EXPECT_NEAR(state->getCursorPosition().rawValue, extra.rawValue, 1e-9);
+        EXPECT_NEAR(state->getCursorPosition().lapPositions.value(lap).time, clickedTime, 1e-6);
+        EXPECT_NEAR(state->getLastValidCursorPosition().rawValue, extra.rawValue, 1e-9);
+    }
 }
 
 TEST_F(GraphsCursor, ARebuildKeepsTheWholeExtentOrTheZoomedRange)

@@ -253,6 +253,44 @@ TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
     EXPECT_EQ(JyxUserSettings::getCurrentValuesDifferenceColumnWidth(-1), -1);
 }
 
+// The widths are set when the rows are built, with room for a value and its change since an
+// extra cursor: moving the cursor, setting the extra cursor with a click and removing it again
+// move no column and ask the dock for no room, and every text still shows whole.
+TEST_F(CurrentValues, CursorMovesAndClicksMoveNoColumn)
+{
+    ChannelRef const speed = channel(Channel::TYPE_GPS_SPEED);
+    record(run, speed, [](double t) { return 123456.789 * (1 + t); }, 30);
+    open();
+    select({0, 1});
+    cursorAt({0.5, 0.5});
+    auto widths = [this] {
+        QList<int> list;
+        for (int column = 0; column < table()->columnCount(); ++column)
+            list.append(table()->columnWidth(column));
+        return list;
+    };
+    QList<int> const before = widths();
+    int const wanted = widget->sizeHint().width();
+    QSignalSpy asked(widget.get(), &CurrentValuesWidget::widthWanted);
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        if (step % 2 == 0)
+            extraCursorAtOneAndTwoSeconds(); // a click on a graph
+        else
+            state->setExtraCursorPosition(CursorPosition()); // the next click
+        cursorAt({3.0 + step, 7.0 + step});
+        EXPECT_EQ(widths(), before);
+        EXPECT_EQ(widget->sizeHint().width(), wanted);
+        if (step % 2 == 0) {
+            for (int column : {0, 1}) {
+                for (int row : {0, rowOf(speed), rowOf(rpm)})
+                    EXPECT_TRUE(text(row, column).endsWith(QLatin1Char(')'))) << text(row, column).toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(asked.count(), 0);
+}
+
 TEST_F(CurrentValues, TitleNamesTheCursorPosition)
 {
     open();
@@ -273,6 +311,9 @@ TEST_F(CurrentValues, TitleNamesTheCursorPosition)
     QList<Case> const cases = {
         {"distance", Unit::METERS, {{45.6789, 1234.5678}, {45.6789, 1234.5678}},
          "Current Values @ 1234.57 m (45.6789 s)"},
+        // The laps' distances are metres; the title gives them in the axis' unit.
+        {"distance in yards", Unit::YARDS, {{45.6789, 1234.5678}, {45.6789, 1234.5678}},
+         "Current Values @ 1350.14 yd (45.6789 s)"},
         {"time", Unit::SECONDS, {{45.6789, 1.0}, {45.6789, 2.0}}, "Current Values @ 45.6789 s"},
         {"two times", Unit::SECONDS, {{1.5, 0}, {2.25, 0}}, "Current Values @ 1.5 s, 2.25 s"},
         {"no positions", Unit::SECONDS, {}, "Current Values"},
