@@ -385,9 +385,35 @@ double MethodlessReading::getValue(
 void MethodlessReading::getCellValues(
     QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, SearchHints& hints) const
 {
+    int const n = samples.size();
+    if (cells <= 0)
+        return;
+    if (n == 0) {
+        std::fill(values, values + cells, std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    // Two indices walk along the row: the first sample after the window's start and the first at
+    // or after its end; each window's start is the previous one's end, so they move a step or two.
     bool const held = between == BETWEEN_HELD;
-    cellValues(samples, bounds, cells, values, hints,
-        [held](QVector<Measurement> const& samples, qint64 from, qint64 to, HintedSearch search) {
-            return methodlessValue(samples, from, to, held, search);
-        });
+    Measurement const* const data = samples.constData();
+    int afterFrom = searchNear(samples, bounds[0], true, hints.first);
+    int atOrAfterTo = searchNear(samples, bounds[1], false, hints.second);
+    for (int i = 0;;) {
+        values[i] = methodlessFromIndices(data, n, bounds[i], bounds[i + 1], afterFrom, atOrAfterTo, held);
+        if (++i == cells)
+            break;
+        qint64 const from = bounds[i];
+        qint64 const to = bounds[i + 1];
+        while (afterFrom < n && data[afterFrom].time <= from)
+            ++afterFrom;
+        while (afterFrom > 0 && data[afterFrom - 1].time > from)
+            --afterFrom;
+        while (atOrAfterTo < n && data[atOrAfterTo].time < to)
+            ++atOrAfterTo;
+        while (atOrAfterTo > 0 && data[atOrAfterTo - 1].time >= to)
+            --atOrAfterTo;
+    }
+    // A next part starts where this one ended.
+    hints.first = atOrAfterTo;
+    hints.second = atOrAfterTo;
 }
