@@ -24,8 +24,8 @@ namespace {
 
 qint64 const S = TD_ONE_SECOND;
 
-Channel::Type const TYPES[] = {Channel::TYPE_RPM, Channel::TYPE_GEAR, Channel::TYPE_NUMBER_OF_SATELLITES,
-    Channel::TYPE_LATITUDE};
+Channel::Type const TYPES[]
+    = {Channel::TYPE_RPM, Channel::TYPE_GEAR, Channel::TYPE_NUMBER_OF_SATELLITES, Channel::TYPE_LATITUDE};
 
 // Points between the 10 Hz samples (and one on a sample), in nanoseconds.
 QVector<qint64> const POINTS{94 * S / 1000, 1234 * S / 1000, 2 * S, 2050 * S / 1000, 3550 * S / 1000};
@@ -98,8 +98,8 @@ TEST(SqliteSeriesValues, PointsBetweenSamplesReadTheSameAfterTheStoreIsOpenedAga
     JyxReference<MemoryStore> const scratch(new MemoryStore);
 
     JyxReference<SqliteStore> store = SqliteStore::getStore(fileName, nullptr, true);
-    ASSERT_TRUE(store->importRun(parsedRun(scratch), JyxReference<TrackLayout>::null, JyxReference<Vehicle>::null,
-        JyxReference<Driver>::null));
+    ASSERT_TRUE(store->importRun(
+        parsedRun(scratch), JyxReference<TrackLayout>::null, JyxReference<Vehicle>::null, JyxReference<Driver>::null));
     QMap<int, QVector<double>> const shown = readings(JyxReference<Store>(store));
     ASSERT_EQ(shown.size(), 4);
     // 0.94 of the way from 10,289 to 10,328 rpm; a gear and a satellite count hold their sample.
@@ -121,7 +121,8 @@ TEST(SqliteSeriesValues, PointsBetweenSamplesReadTheSameAfterTheStoreIsOpenedAga
     store = SqliteStore::getStore(fileName, nullptr, true);
     QMap<int, QVector<double>> const older = readings(JyxReference<Store>(store));
     EXPECT_EQ(store->getChannelByType(Channel::TYPE_RPM)->getInterpolationMethod(), InterpolationMethod::s_marksMethod);
-    EXPECT_EQ(older.value(Channel::TYPE_RPM).mid(0, POINTS.size()), shown.value(Channel::TYPE_RPM).mid(0, POINTS.size()));
+    EXPECT_EQ(
+        older.value(Channel::TYPE_RPM).mid(0, POINTS.size()), shown.value(Channel::TYPE_RPM).mid(0, POINTS.size()));
     store->close();
     store.clear();
 }
