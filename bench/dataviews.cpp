@@ -5,7 +5,8 @@
 //
 // Lap/Smoothed: LapDataView(SmoothingDataView(50 ms, DataDataView)); Lap/Raw: the same without
 // smoothing; CopySourceRange: a plain copy of the lap's 60000 samples, the baseline the two are
-// compared with. The series' channel uses the marks method (the store's default) or averaging.
+// compared with. The series' channel uses the marks method (how a store reads a channel stored
+// with no method name), averaging, or no method at all (a new channel of most types).
 // GraphsRebuild: 200 smoothed lap views, the data part of one graphs-view rebuild.
 
 #include "BenchSupport.h"
@@ -69,7 +70,8 @@ Setup& setup(int method)
 {
     static Setup marks(InterpolationMethod::s_marksMethod);
     static Setup averaging(InterpolationMethod::s_averagingMethod);
-    return method == 0 ? marks : averaging;
+    static Setup none(nullptr);
+    return method == 0 ? marks : method == 1 ? averaging : none;
 }
 
 void redraw(benchmark::State& state, JyxReference<DataView> const& view)
@@ -140,8 +142,8 @@ void CopySourceRange(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(LapSmoothed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LapRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LapSmoothed)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LapRaw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopySourceRange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GraphsRebuild)->Unit(benchmark::kMillisecond);
 

@@ -225,6 +225,10 @@ public:
     // A new formatter on every call; null for a type without one.
     static JyxReference<ValueFormatter> getNewFormatterByType(Type type);
     static InterpolationMethod const* getInterpolationMethodByType(Type type);
+    // Types whose values are counts, states or settings (gear, number of satellites, race position,
+    // lap number, flags, switches, setting levels): a series of such a type holds each value up to
+    // its next sample and never reads a value between two of its own (Data::getReading).
+    static bool isSteppedType(Type type);
     // Cloud category ids. The published table, plus one row each for the four valid types it has
     // none for (203, 221, 225, 226), so that their data survive a round trip through the cloud;
     // a type without a row gives 2000, an id without a row gives type 0.

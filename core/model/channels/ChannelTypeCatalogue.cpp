@@ -173,6 +173,31 @@ InterpolationMethod const* Channel::getInterpolationMethodByType(Type type)
     }
 }
 
+bool Channel::isSteppedType(Type type)
+{
+    switch (type) {
+    case TYPE_GEAR:
+    case TYPE_NUMBER_OF_SATELLITES:
+    case TYPE_LAMBDA_STATUS:
+    case TYPE_POSITION:
+    case TYPE_YELLOW_FLAG:
+    case TYPE_ABS_ACTIVE:
+    case TYPE_IS_DRIVER_ON_TRACK:
+    case TYPE_IS_CAR_ON_TRACK:
+    case TYPE_ON_PIT_ROAD:
+    case TYPE_PUSH_TO_PASS_PRESSED:
+    case TYPE_ABS_SETTING:
+    case TYPE_FUEL_MIXTURE_SETTING:
+    case TYPE_HEADLIGHTS_FLASHING:
+    case TYPE_TRACTION_CONTROL_SETTING:
+    case TYPE_LAP_NUMBER:
+    case TYPE_ESC_ACTIVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Quorvane::SubCategoryId Channel::getQuorvaneIdByType(Type type)
 {
     return quorvaneMaps().typeToId.value(type, NO_QUORVANE_ID);

@@ -82,16 +82,19 @@ void Data::addMeasurements(QVector<Measurement> const& measurements)
     setRawValues(merged);
 }
 
+InterpolationMethod const* Data::getReading(JyxReference<Channel> const& channel)
+{
+    if (!channel)
+        return MethodlessReading::get(MethodlessReading::BETWEEN_LINEAR);
+    if (InterpolationMethod const* method = channel->getInterpolationMethod())
+        return method;
+    return MethodlessReading::get(Channel::isSteppedType(channel->getType()) ? MethodlessReading::BETWEEN_HELD
+                                                                             : MethodlessReading::BETWEEN_LINEAR);
+}
+
 double Data::getValue(qint64 from, qint64 to) const
 {
-    QVector<Measurement> const samples = getRawValues();
-    JyxReference<Channel> const channel = getChannel();
-    if (InterpolationMethod const* method = channel ? channel->getInterpolationMethod() : nullptr)
-        return method->getValue(samples, from, to);
-    if (samples.isEmpty())
-        return std::numeric_limits<double>::quiet_NaN();
-    QPair<int, int> const range = getMeasurementRange(samples, from, to);
-    return (samples.at(range.first).value + samples.at(range.second).value) * 0.5;
+    return getReading(getChannel())->getValue(getRawValues(), from, to);
 }
 
 QVector<double> Data::getValues(qint64 from, qint64 to, int n) const

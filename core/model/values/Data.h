@@ -49,8 +49,11 @@ public:
     // Merges many samples: everything sorted by (time, value); of several samples with one time
     // only the one with the smallest value survives, whether it was stored before or is new.
     virtual void addMeasurements(QVector<Measurement> const& measurements);
-    // The value over a time range: the channel's interpolation method's value; without a method
-    // the mean of the samples at both ends of the measurement range; NaN for an empty series.
+    // The value over a time range, as getReading(getChannel()) reads it: the channel's
+    // interpolation method's value; without a method, a point or a window within one gap between
+    // samples reads the value there (interpolated linearly, or held for a stepped type) and a
+    // window holding samples the mean of the samples at both ends of its measurement range
+    // (MethodlessReading); NaN for an empty series without a method.
     virtual double getValue(qint64 from, qint64 to) const;
     // n values over n equal sub-ranges (qint64 arithmetic); empty for n < 1.
     virtual QVector<double> getValues(qint64 from, qint64 to, int n) const;
@@ -108,6 +111,11 @@ public:
     // sample when every sample is before from); stop is the first sample at or after to, or the
     // last sample when every sample is before to, so the last sample never falls inside a range.
     static QPair<int, int> getMeasurementRange(QVector<Measurement> const& samples, qint64 from, qint64 to);
+
+    // How the series of a channel are read: the channel's interpolation method; without one, the
+    // reading of MethodlessReading, held between samples for a stepped type
+    // (Channel::isSteppedType) and linear for every other type and without a channel. Never null.
+    static InterpolationMethod const* getReading(JyxReference<Channel> const& channel);
 
 protected:
     // A number that no samples had before (for getSamplesRevision); thread-safe.

@@ -161,6 +161,47 @@ double marksValue(QVector<Measurement> const& samples, qint64 from, qint64 to, S
     return marksFromIndices(samples.constData(), n, from, to, afterFrom, atOrAfterTo);
 }
 
+// The reading of a channel without a method (MethodlessReading) once the two searches are done:
+// afterFrom is the first sample after `from`, atOrAfterTo the first at or after `to`.
+inline double methodlessFromIndices(
+    Measurement const* data, int n, qint64 from, qint64 to, int afterFrom, int atOrAfterTo, bool held)
+{
+    // The measurement range: the sample in force at `from` and the first at or after `to`.
+    int const first = afterFrom > 0 ? afterFrom - 1 : 0;
+    int const stop = atOrAfterTo < n ? atOrAfterTo : n - 1;
+    if (stop - first >= 2)
+        return (data[first].value + data[stop].value) * 0.5;
+    // A point, or a window within one gap: the value at its middle. The first sample after the
+    // middle lies next to the range's first sample.
+    qint64 const mid = midTime(from, to);
+    int after = first;
+    while (after < n && data[after].time <= mid)
+        ++after;
+    while (after > 0 && data[after - 1].time > mid)
+        --after;
+    if (after == 0)
+        return data[0].value;
+    if (after == n)
+        return data[n - 1].value;
+    Measurement const& a = data[after - 1];
+    if (held)
+        return a.value;
+    Measurement const& b = data[after];
+    // In doubles: the differences of extreme times do not fit in 64 bits.
+    return a.value + (double(mid) - double(a.time)) * (b.value - a.value) / (double(b.time) - double(a.time));
+}
+
+template <class Search>
+double methodlessValue(QVector<Measurement> const& samples, qint64 from, qint64 to, bool held, Search search)
+{
+    int const n = samples.size();
+    if (n == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    int const afterFrom = search.upperFirst(from);
+    int const atOrAfterTo = search.lowerSecond(to);
+    return methodlessFromIndices(samples.constData(), n, from, to, afterFrom, atOrAfterTo, held);
+}
+
 // Every window of a row through one of the templates above, the searches walking on from the
 // previous window's.
 template <class Value>
@@ -311,6 +352,66 @@ void MarksInterpolationMethod::getCellValues(
             --atOrAfterTo;
         while (atOrAfterTo < n && data[atOrAfterTo].time < next)
             ++atOrAfterTo;
+    }
+    // A next part starts where this one ended.
+    hints.first = atOrAfterTo;
+    hints.second = atOrAfterTo;
+}
+
+MethodlessReading const MethodlessReading::s_linear{BETWEEN_LINEAR};
+MethodlessReading const MethodlessReading::s_held{BETWEEN_HELD};
+
+InterpolationMethod const* MethodlessReading::get(Between between)
+{
+    return between == BETWEEN_HELD ? &s_held : &s_linear;
+}
+
+QString MethodlessReading::getName() const
+{
+    return QString();
+}
+
+double MethodlessReading::getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const
+{
+    return methodlessValue(samples, from, to, between == BETWEEN_HELD, FullSearch{samples});
+}
+
+double MethodlessReading::getValue(
+    QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const
+{
+    return methodlessValue(samples, from, to, between == BETWEEN_HELD, HintedSearch{samples, hints});
+}
+
+void MethodlessReading::getCellValues(
+    QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values, SearchHints& hints) const
+{
+    int const n = samples.size();
+    if (cells <= 0)
+        return;
+    if (n == 0) {
+        std::fill(values, values + cells, std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    // Two indices walk along the row: the first sample after the window's start and the first at
+    // or after its end; each window's start is the previous one's end, so they move a step or two.
+    bool const held = between == BETWEEN_HELD;
+    Measurement const* const data = samples.constData();
+    int afterFrom = searchNear(samples, bounds[0], true, hints.first);
+    int atOrAfterTo = searchNear(samples, bounds[1], false, hints.second);
+    for (int i = 0;;) {
+        values[i] = methodlessFromIndices(data, n, bounds[i], bounds[i + 1], afterFrom, atOrAfterTo, held);
+        if (++i == cells)
+            break;
+        qint64 const from = bounds[i];
+        qint64 const to = bounds[i + 1];
+        while (afterFrom < n && data[afterFrom].time <= from)
+            ++afterFrom;
+        while (afterFrom > 0 && data[afterFrom - 1].time > from)
+            --afterFrom;
+        while (atOrAfterTo < n && data[atOrAfterTo].time < to)
+            ++atOrAfterTo;
+        while (atOrAfterTo > 0 && data[atOrAfterTo - 1].time >= to)
+            --atOrAfterTo;
     }
     // A next part starts where this one ended.
     hints.first = atOrAfterTo;

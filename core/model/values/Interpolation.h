@@ -3,7 +3,7 @@
 // window [from, to]. There are exactly three methods, each a shared object that exists from
 // start-up to exit ("no", "averaging", "marks"); channels and the store hold plain pointers to
 // them and compare them by pointer. A channel may also have no method (null): its data series
-// then uses its own fallback.
+// is then read as MethodlessReading tells.
 //
 // The methods hold no state and may be called from any thread.
 
@@ -15,6 +15,7 @@
 
 class AveragingInterpolationMethod;
 class MarksInterpolationMethod;
+class MethodlessReading;
 class NoInterpolationMethod;
 
 class InterpolationMethod
@@ -127,4 +128,41 @@ public:
 private:
     friend class InterpolationMethod;
     constexpr MarksInterpolationMethod() = default;
+};
+
+// How the series of a channel without an interpolation method is read (Data::getValue). Not a
+// method: no channel holds one, no name stores one and getByName never gives one; a series whose
+// channel has no method is read through one of the two instances, by its channel's type.
+//  - A window holding samples (one at least strictly between the sample in force at `from` and
+//    the first at or after `to`): the mean of those two samples, the value plots draw for a cell
+//    of many samples.
+//  - A point (from = to), or a window within one gap between samples: the value at the window's
+//    middle. BETWEEN_LINEAR interpolates linearly between the samples around it, as the marks
+//    method does at a point; BETWEEN_HELD takes the sample in force there (the latest at or
+//    before it), for counts, states and settings (Channel::isSteppedType), which never take a
+//    value between two of their own. Before the first sample, the first sample's value; after
+//    the last, the last's.
+//  - NaN for an empty series.
+class MethodlessReading : public InterpolationMethod
+{
+public:
+    enum Between { BETWEEN_LINEAR, BETWEEN_HELD };
+    static InterpolationMethod const* get(Between between);
+
+    // Empty: there is no name to store.
+    QString getName() const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to) const override;
+    double getValue(QVector<Measurement> const& samples, qint64 from, qint64 to, SearchHints& hints) const override;
+    using InterpolationMethod::getCellValues;
+    void getCellValues(QVector<Measurement> const& samples, qint64 const* bounds, int cells, double* values,
+        SearchHints& hints) const override;
+
+private:
+    constexpr explicit MethodlessReading(Between between)
+        : between(between)
+    {
+    }
+    Between const between;
+    static MethodlessReading const s_linear;
+    static MethodlessReading const s_held;
 };

@@ -55,37 +55,6 @@ bool cellRowValues(QVector<Measurement> const& samples, InterpolationMethod cons
     return true;
 }
 
-// Data::getValue without a method, for cells that follow each other (bounds ascending): the mean of
-// the samples at both ends of each cell's measurement range, the sample in force at its start and
-// the first at or after its end (the last sample when there is none). The searches carry on from
-// where the previous cell's ended: hints.first is the first sample after the start, hints.second
-// the first at or after the end.
-void cellValuesWithoutMethod(QVector<Measurement> const& samples, qint64 const* bounds, int count, double* out,
-    InterpolationMethod::SearchHints& hints)
-{
-    int const n = samples.size();
-    if (n == 0) {
-        std::fill(out, out + count, NaN);
-        return;
-    }
-    if (hints.first < 0) {
-        hints.first = upperBoundIndex(samples, bounds[0]);
-        hints.second = lowerBoundIndex(samples, bounds[0]);
-    }
-    Measurement const* const s = samples.constData();
-    int after = hints.first;
-    int stop = hints.second;
-    for (int k = 0; k < count; ++k) {
-        while (after < n && s[after].time <= bounds[k])
-            ++after;
-        while (stop < n && s[stop].time < bounds[k + 1])
-            ++stop;
-        out[k] = (s[after > 0 ? after - 1 : 0].value + s[stop < n ? stop : n - 1].value) * 0.5;
-    }
-    hints.first = after;
-    hints.second = stop;
-}
-
 } // namespace
 
 DataDataView::DataDataView(JyxReference<Data> const& data)
@@ -301,8 +270,7 @@ bool DataDataView::readWalkSource(QVector<Measurement>& samples, InterpolationMe
 {
     if (!data)
         return false;
-    JyxReference<Channel> const channel = data->getChannel();
-    method = channel ? channel->getInterpolationMethod() : nullptr;
+    method = Data::getReading(data->getChannel());
     samples = data->getRawValues();
     return true;
 }
@@ -327,7 +295,7 @@ DataDataView::GridWalk::GridWalk(QVector<Measurement> const& samples, Interpolat
     , low(low)
     , high(high)
 {
-    valid = high > low && std::isfinite(x(low)) && std::isfinite(x(high));
+    valid = method && high > low && std::isfinite(x(low)) && std::isfinite(x(high));
 }
 
 qint64 DataDataView::GridWalk::bound(qint64 i) const
@@ -356,10 +324,7 @@ void DataDataView::GridWalk::values(qint64 first, qint64 last, double* out)
         }
         for (; i <= first + count; ++i)
             bounds[i - first] = bound(i);
-        if (method)
-            method->getCellValues(samples, bounds, count, out, hints);
-        else
-            cellValuesWithoutMethod(samples, bounds, count, out, hints);
+        method->getCellValues(samples, bounds, count, out, hints);
         out += count;
         first += count;
     }
@@ -373,8 +338,8 @@ quint64 DataDataView::getContentRevision()
     // No samples are all alike; samples without a revision are never taken for the same.
     quint64 const samplesRevision = empty ? 0 : data->getSamplesRevision();
     bool const sameSamples = empty ? seenEmpty : (samplesRevision != 0 && samplesRevision == seenSamplesRevision);
-    JyxReference<Channel> const channel = data->getChannel();
-    InterpolationMethod const* const method = channel ? channel->getInterpolationMethod() : nullptr;
+    // How the series is read changes with the channel's method, and without one with its type.
+    InterpolationMethod const* const method = Data::getReading(data->getChannel());
     if (revision == 0 || !sameSamples || method != seenMethod) {
         seenSamplesRevision = samplesRevision;
         seenEmpty = empty;

@@ -47,8 +47,8 @@ public:
     bool answersEachXLocally() override;
     void prefetchValue(double x) override;
     // A new number whenever the series hands out other samples than last time (told by the
-    // series' samples revision, so the view holds no samples a store has dropped) or its channel
-    // another interpolation method.
+    // series' samples revision, so the view holds no samples a store has dropped) or is read
+    // another way (Data::getReading: its channel's method, or without one its type).
     quint64 getContentRevision() override;
 
     JyxReference<Data> getData() const { return data; }
@@ -58,7 +58,8 @@ public:
     // whole row is asked at once. The samples and the method are fetched once for the whole walk,
     // and a part costs no allocation. Not valid (ask getValues instead) when an end of the row is
     // not a number.
-    // The samples and the channel's method that a GridWalk of this view walks; false without a series.
+    // The samples and how they are read (Data::getReading, never null) that a GridWalk of this
+    // view walks; false without a series.
     bool readWalkSource(QVector<Measurement>& samples, InterpolationMethod const*& method) const;
 
     class GridWalk
@@ -85,7 +86,7 @@ public:
 
         static constexpr int PART = 512;
         QVector<Measurement> samples;
-        // None: each cell as Data::getValue gives it without a method.
+        // How the series is read (Data::getReading); a walk without one is not valid.
         InterpolationMethod const* method = nullptr;
         bool valid = false;
         InterpolationMethod::SearchHints hints;

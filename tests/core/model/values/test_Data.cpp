@@ -159,6 +159,86 @@ TEST(Data, ValuesWithoutAnInterpolationMethod)
     EXPECT_TRUE(std::isnan(JyxReference<TestData>(new TestData())->getValue(0, S)));
 }
 
+// A channel without a method reads at a point between two samples the value a straight line
+// through them gives there, as the marks method does at a point. A smooth engine speed sampled at
+// 10 Hz is read at times off the sample grid: each value may miss the true one only by what linear
+// interpolation misses, h^2 / 8 x max |f''| (the mean of the two samples around would miss it by up
+// to h / 2 x max |f'|, some fifteen times more).
+TEST(Data, PointsBetweenSamplesWithoutAMethodAreInterpolatedLinearly)
+{
+    auto const rpm = [](double t) { return 10000 + 800 * std::sin(1.3 * t) + 150 * std::cos(4.1 * t); };
+    double const maxSecondDerivative = 800 * 1.3 * 1.3 + 150 * 4.1 * 4.1;
+    double const h = 0.1; // s
+    double const tolerance = h * h / 8 * maxSecondDerivative;
+    for (InterpolationMethod const* method : {static_cast<InterpolationMethod const*>(nullptr),
+             InterpolationMethod::s_marksMethod}) {
+        JyxReference<TestChannel> channel(new TestChannel(QStringLiteral("RPM"), Channel::TYPE_RPM));
+        channel->setInterpolationMethod(method);
+        JyxReference<TestData> const data(new TestData(channel));
+        QVector<Measurement> samples;
+        for (int i = 0; i <= 200; ++i)
+            samples.append(Measurement(qint64(i) * S / 10, rpm(i * h)));
+        data->setRawValues(samples);
+        double worst = 0;
+        double worstAt = 0;
+        for (int k = 0; k < 997; ++k) {
+            double const t = 0.013 + k * 0.02; // never on a sample, every phase of a gap
+            qint64 const ns = qint64(std::llround(t * double(S)));
+            double const error = std::abs(data->getValue(ns, ns) - rpm(double(ns) / double(S)));
+            if (!(error <= worst)) {
+                worst = error;
+                worstAt = t;
+            }
+        }
+        EXPECT_LE(worst, tolerance) << "at " << worstAt << " s";
+        // 0.94 of the way from 10,289 to 10,328 rpm.
+        data->setRawValues({{0, 10289}, {S / 10, 10328}});
+        EXPECT_NEAR(data->getValue(94 * S / 1000, 94 * S / 1000), 10289 + 0.94 * 39, 1e-9);
+    }
+}
+
+// Counts, states and settings without a method hold each sample up to the next; every other channel
+// interpolates at a point. A window holding samples still reads as the mean of the samples in force
+// at both its ends (a plot's cell), and before the first or after the last sample the end sample
+// holds.
+TEST(Data, WithoutAMethodSteppedTypesHoldAndWindowsOfSamplesAverageTheirEnds)
+{
+    struct Case
+    {
+        Channel::Type type;
+        qint64 from, to;
+        double expected;
+    };
+    // Samples at 0, 1, 2, 3 s: 11, 12, 12, 9.
+    Case const cases[] = {
+        {Channel::TYPE_NUMBER_OF_SATELLITES, S / 2, S / 2, 11},
+        {Channel::TYPE_NUMBER_OF_SATELLITES, S, S, 12},
+        {Channel::TYPE_GEAR, 29 * S / 10, 29 * S / 10, 12},
+        {Channel::TYPE_LAP_NUMBER, 21 * S / 10, 24 * S / 10, 12}, // a window within one gap
+        {Channel::TYPE_GEAR, -S, -S, 11},
+        {Channel::TYPE_GEAR, 4 * S, 4 * S, 9},
+        {Channel::TYPE_GEAR, S / 2, 5 * S / 2, 10}, // samples inside: (11 + 9) / 2
+        {Channel::TYPE_SPEED, S / 2, S / 2, 11.5},
+        {Channel::TYPE_SPEED, 21 * S / 10, 24 * S / 10, 12 - 0.25 * 3},
+        {Channel::TYPE_SPEED, 29 * S / 10, 29 * S / 10, 12 - 0.9 * 3},
+        {Channel::TYPE_SPEED, S / 2, 5 * S / 2, 10},
+        {Channel::TYPE_SPEED, -S, -S, 11},
+        {Channel::TYPE_SPEED, 4 * S, 4 * S, 9},
+    };
+    for (Case const& c : cases) {
+        JyxReference<TestData> const data(
+            new TestData(JyxReference<Channel>(new TestChannel(QStringLiteral("c"), c.type))));
+        data->setRawValues({{0, 11}, {S, 12}, {2 * S, 12}, {3 * S, 9}});
+        EXPECT_DOUBLE_EQ(data->getValue(c.from, c.to), c.expected) << c.type << " " << c.from << " " << c.to;
+    }
+    // A method of the channel is followed, also for a stepped type.
+    JyxReference<TestChannel> gear(new TestChannel(QStringLiteral("Gear"), Channel::TYPE_GEAR));
+    gear->setInterpolationMethod(InterpolationMethod::s_marksMethod);
+    JyxReference<TestData> const data(new TestData(gear));
+    data->setRawValues({{0, 2}, {S, 3}});
+    EXPECT_DOUBLE_EQ(data->getValue(S / 4, S / 4), 2.25);
+}
+
 TEST(Data, ValuesThroughTheChannelsInterpolationMethod)
 {
     JyxReference<TestChannel> channel(new TestChannel(QStringLiteral("c")));

@@ -112,6 +112,52 @@ TEST(Interpolation, NamesAndLookupByName)
     EXPECT_EQ(InterpolationMethod::getByName(QStringLiteral("")), nullptr);
 }
 
+// The reading of a channel without a method on the reference series: a point, or a window within
+// one gap, reads the value at its middle, on the line between the samples around (linear) or the
+// sample in force there (held); a window holding samples the mean of the samples in force at its
+// ends; the end samples beyond the series.
+TEST(Interpolation, MethodlessReadingTable)
+{
+    auto const linear = MethodlessReading::get(MethodlessReading::BETWEEN_LINEAR);
+    auto const held = MethodlessReading::get(MethodlessReading::BETWEEN_HELD);
+    Case const cases[] = {
+        {linear, 10, 10, 5},
+        {linear, 14, 14, 3.8},
+        {linear, 25, 25, 3},
+        {linear, 12, 18, 3.5},
+        {linear, 10, 20, 3.5},
+        {linear, 5, 25, 2.5},
+        {linear, 0, 20, 1.5},
+        {linear, -5, -5, 1},
+        {linear, 35, 35, 4},
+        {linear, 25, 35, 4}, // the middle, 30, is the last sample
+        {held, 10, 10, 5},
+        {held, 9, 9, 1},
+        {held, 14, 14, 5},
+        {held, 12, 18, 5},
+        {held, 25, 25, 2},
+        {held, 5, 25, 2.5},
+        {held, -5, -5, 1},
+        {held, 35, 35, 4},
+    };
+    for (auto const& c : cases)
+        EXPECT_DOUBLE_EQ(c.method->getValue(kSeries, c.from, c.to), c.expected)
+            << (c.method == held ? "held " : "linear ") << c.from << " " << c.to;
+    EXPECT_TRUE(std::isnan(linear->getValue(QVector<Measurement>(), 0, 10)));
+    EXPECT_TRUE(std::isnan(held->getValue(QVector<Measurement>(), 5, 5)));
+    // Repeated times: the last sample of the time is the one in force there.
+    QVector<Measurement> const repeated{{0, 1}, {10, 5}, {10, 7}, {20, 2}};
+    EXPECT_DOUBLE_EQ(held->getValue(repeated, 10, 10), 7);
+    EXPECT_DOUBLE_EQ(linear->getValue(repeated, 15, 15), 4.5);
+    // Times far apart, at the ends of the time range, interpolate without overflow.
+    qint64 const noTime = std::numeric_limits<qint64>::max();
+    QVector<Measurement> const wide{{-noTime, 0}, {noTime, 10}};
+    EXPECT_NEAR(linear->getValue(wide, 0, 0), 5, 1e-9);
+    // Not a method: no name, and no name finds it.
+    EXPECT_TRUE(linear->getName().isEmpty());
+    EXPECT_NE(InterpolationMethod::getByName(linear->getName()), linear);
+}
+
 // The store's column form round-trips every choice, including "no method"; what stores written
 // before this rule hold (NULL) and names that match no method read as marks, as they always did.
 TEST(Interpolation, StoredNamesRoundTripAndLegacyValuesReadAsBefore)
@@ -161,7 +207,9 @@ TEST(Interpolation, HintedWindowsAnswerAsSingleOnes)
 
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (InterpolationMethod const* method :
-        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod}) {
+        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod,
+            MethodlessReading::get(MethodlessReading::BETWEEN_LINEAR),
+            MethodlessReading::get(MethodlessReading::BETWEEN_HELD)}) {
         for (QVector<Measurement> const& series : {samples, QVector<Measurement>()}) {
             InterpolationMethod::SearchHints hints;
             for (auto const& window : windows) {
@@ -202,7 +250,9 @@ TEST(Interpolation, CellRowsAnswerAsSingleWindows)
 
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (InterpolationMethod const* method :
-        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod}) {
+        {InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod, InterpolationMethod::s_noMethod,
+            MethodlessReading::get(MethodlessReading::BETWEEN_LINEAR),
+            MethodlessReading::get(MethodlessReading::BETWEEN_HELD)}) {
         for (QVector<Measurement> const& series : {samples, QVector<Measurement>()}) {
             for (std::vector<qint64> const& bounds : rows) {
                 int const cells = int(bounds.size()) - 1;

@@ -9,9 +9,12 @@
 #include "model/storage/memory/MemoryRun.h"
 
 #include "support_DataViewFixtures.h"
+#include "support_RunDataFixture.h"
 #include "support_TestChannel.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pellwick::test;
 
@@ -154,4 +157,102 @@ TEST(DeltaDataView, LapWithoutTimeSeriesIsAGap)
     ASSERT_TRUE(delta);
     for (double v : delta->getValues(QVector<double>{0, 500, 1010}))
         EXPECT_TRUE(std::isnan(v));
+}
+
+namespace {
+
+// Two laps of one run over the same track, recorded by a wheel distance sampled at 10 Hz: the
+// first in 49.456 s, the second in 49.465 s, driven alike but 9 ms slower, evenly over the lap.
+// The speed of the first lap is V + A sin(2 pi K tau / T1) at tau seconds into it.
+struct RecordedLaps
+{
+    static constexpr double T1 = 49.456;
+    static constexpr double T2 = 49.465;
+    static constexpr double V = 25.0; // m/s
+    static constexpr double A = 8.0; // m/s
+    static constexpr int K = 3;
+    static constexpr double H = 0.1; // s between samples
+    static constexpr double PI = 3.14159265358979323846;
+    static constexpr double LENGTH = V * T1; // m
+
+    // Distance into the first lap after tau seconds.
+    static double lapDistance(double tau)
+    {
+        return V * tau + A * T1 / (2 * PI * K) * (1 - std::cos(2 * PI * K * tau / T1));
+    }
+    // Seconds into the first lap at a distance into it (the inverse of lapDistance, by bisection).
+    static double lapTimeAt(double distance)
+    {
+        double lo = 0.0;
+        double hi = T1;
+        for (int i = 0; i < 200; ++i) {
+            double const mid = (lo + hi) / 2;
+            (lapDistance(mid) < distance ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2;
+    }
+    // The run's distance at t seconds: the first lap, then the second one slowed by T2 / T1, then
+    // a third like the first.
+    static double runDistance(double t)
+    {
+        if (t <= T1)
+            return lapDistance(t);
+        if (t <= T1 + T2)
+            return LENGTH + lapDistance((t - T1) * T1 / T2);
+        return 2 * LENGTH + lapDistance(t - T1 - T2);
+    }
+    // The time lost on the second lap at a distance into the laps.
+    static double trueDelta(double distance) { return lapTimeAt(distance) * (T2 / T1 - 1); }
+
+    JyxReference<rundata::TestStore> store{new rundata::TestStore};
+    JyxReference<Run> run = store->newRun();
+    LapList laps;
+
+    RecordedLaps()
+    {
+        QVector<double> distances;
+        for (int i = 0; i * H <= T1 + T2 + 2.0; ++i)
+            distances.append(runDistance(i * H));
+        rundata::record(run, *store, Channel::TYPE_DISTANCE, distances, H);
+        laps = rundata::addLaps(run, {{qint64(std::llround(T1 * 1e9))}, {qint64(std::llround(T2 * 1e9))}});
+    }
+};
+
+} // namespace
+
+// Time Lost between two recorded laps 9 ms apart, read at distances between the samples: each
+// value may miss the true one only by what reading the distance between samples misses (a
+// straight line between them, h^2 / 8 x the largest acceleration, at the point and at the lap
+// start, for both laps) and the tolerance of the search for a distance's time, both turned into
+// time at the lowest speed. So the curve climbs smoothly to the lap-time difference at the line,
+// instead of jumping between values a sample apart.
+TEST(DeltaDataView, TimeLostBetweenRecordedLapsIsSmoothAndEndsAtTheLapTimeDifference)
+{
+    using L = RecordedLaps;
+    RecordedLaps recorded;
+    JyxReference<DataView> const delta = DeltaDataView::getDeltaDataView(recorded.laps.at(0), recorded.laps.at(1),
+        StretchDataView::StretchPointMap(), Unit::getSpecificUnit(Unit::METERS), false);
+    ASSERT_TRUE(delta);
+    EXPECT_EQ(delta->getYLabel(), QStringLiteral("Time Lost"));
+
+    double const largestAcceleration = L::A * 2 * L::PI * L::K / L::T1;
+    double const lowestSpeed = L::V - L::A;
+    double const betweenSamples = L::H * L::H / 8 * largestAcceleration;
+    // The search stops within a millionth of the run's last distance.
+    double const search = L::runDistance(L::T1 + L::T2 + 2.0) / 1e6;
+    double const tolerance = 2 * (2 * betweenSamples + search) / lowestSpeed;
+    ASSERT_LT(tolerance, 0.002);
+
+    QVector<double> xs;
+    for (double x = 0.05; x < L::LENGTH; x += 0.25)
+        xs.append(x);
+    xs.append(L::LENGTH - 3);
+    xs.append(L::LENGTH);
+    QVector<double> const values = delta->getValues(xs);
+    ASSERT_EQ(values.size(), xs.size());
+    for (int i = 0; i < xs.size(); ++i)
+        ASSERT_NEAR(values[i], L::trueDelta(xs[i]), tolerance) << "at " << xs[i] << " m";
+    // Read one by one, as at a cursor.
+    EXPECT_NEAR(delta->getValue(L::LENGTH - 3, L::LENGTH - 3), L::trueDelta(L::LENGTH - 3), tolerance);
+    EXPECT_NEAR(delta->getValue(L::LENGTH, L::LENGTH), L::T2 - L::T1, tolerance);
 }
