@@ -115,8 +115,11 @@ QString makeExport(QString const& name, qint64 size, int rows, int columns)
         std::abort();
     QByteArray head = "Format,AiM CSV File,,,,\nSession,Bench,,,,\nRacer,Driver,,,,\n"
                       "Date,\"Saturday, April 25, 2026\",,,\nTime,2:58 PM,,,,\nSample Rate,20,,,,\n";
+    // A marker a minute, all of them inside the recording (its length estimated from a row's).
+    qint64 const rowBytes = 2 * columns + 4 * (columns - 2) + 12;
+    qint64 const estimatedRows = rows > 0 ? rows : size / rowBytes;
     head += "\"Beacon Markers\"";
-    for (int lap = 1; lap <= 2000; ++lap)
+    for (int lap = 1; lap * 60 < estimatedRows / 20; ++lap)
         head += ",\"" + QByteArray::number(lap * 60) + "\"";
     head += "\n,,,,,\nTime,Distance";
     QByteArray units = "s,m";

@@ -47,9 +47,12 @@ QString const& exportFile()
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly))
             std::abort();
+        int const rows = bySize(360000, 1000);
+        // Sixty laps, the last marker inside the recording at every size.
+        double const lapSeconds = rows / 100.0 / 60;
         QByteArray head = "Format,AiM CSV File\nSession,Bench\nRacer,Driver\nSample Rate,100\n\"Beacon Markers\"";
         for (int lap = 1; lap < 60; ++lap)
-            head += ",\"" + QByteArray::number(lap * 60) + "\"";
+            head += ",\"" + QByteArray::number(lap * lapSeconds, 'f', 3) + "\"";
         head += "\n\nTime,Distance";
         QByteArray units = "s,m";
         for (int c = 0; c < 48; ++c) {
@@ -59,7 +62,6 @@ QString const& exportFile()
         }
         file.write(head + '\n' + units + "\n\n");
         QByteArray row;
-        int const rows = bySize(360000, 1000);
         for (int i = 0; i < rows; ++i) {
             row = QByteArray::number(i / 100.0, 'f', 2) + ',' + QByteArray::number(i * 0.3, 'f', 1);
             for (int c = 0; c < 48; ++c) {

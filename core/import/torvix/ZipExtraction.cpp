@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <limits>
+
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 #include <quazip5/unzip.h>
@@ -70,6 +72,11 @@ void unpackEntry(QString const& archive, unz64_file_pos position, QString const&
             return 0.0;
         return qMin(1.0, double(at - start) / double(info.compressedSize));
     };
+    // An entry is charged by what it unpacks to against its own compressed size, as a compressed
+    // import file is (GzipInflater).
+    GzipInflater::Budget const byRatio{std::numeric_limits<qint64>::max(), 0, GzipInflater::LOGGER_FILE_RATIO};
+    qint64 const allowance = GzipInflater::allowanceFor(byRatio, qint64(info.compressedSize));
+    qint64 written = 0;
     QByteArray buffer(int(CHUNK), '\0');
     for (;;) {
         if (progress)
@@ -80,6 +87,13 @@ void unpackEntry(QString const& archive, unz64_file_pos position, QString const&
         if (got == 0)
             break;
         budget.used += got;
+        written += got;
+        if (written > allowance) {
+            throw DataException(tr("I'm sorry. I could not read that file. An entry of it unpacks to more than %1 times "
+                                   "its size, which no lap timer's export does.")
+                                    .arg(GzipInflater::LOGGER_FILE_RATIO),
+                0);
+        }
         if (budget.used > budget.limit) {
             throw DataException(
                 tr("I'm sorry. I could not read that file. It unpacks to more than %1 MB, the most this program imports.")

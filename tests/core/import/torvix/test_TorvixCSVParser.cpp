@@ -331,8 +331,9 @@ TEST_F(TorvixCSVParserTest, LongLinesAreReadWhole)
 
 TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
 {
-    // Deflated entries of a few KiB each. The metadata's two lap rows are four values of the
-    // export's 11,665,408; the data rows of two values each then pass the bound by two.
+    // Stored entries (deflated, such runs of one character unpack to more than an export's entry
+    // may). The metadata's two lap rows are four values of the export's 11,665,408; the data rows
+    // of two values each then pass the bound by two.
     QByteArray const longName(1048577, 'x');
     QByteArray const longLap = "1," + QByteArray(1048575, '1');
     QByteArray const manyValues = "RPM,Gas\n" + QByteArray("0,0\n").repeated((11665408 - 4) / 2 + 1);
@@ -344,9 +345,9 @@ TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
         QString message;
     };
     Case const cases[] = {
-        {"a data line", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM," + longName + "\n1,2\n", true}}, longLine},
-        {"a lap line", {{"SN1.csv", metadata({longLap}), true}, {"LAP_1_A.csv", "RPM\n1\n"}}, longLine},
-        {"too many values", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", manyValues, true}},
+        {"a data line", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM," + longName + "\n1,2\n"}}, longLine},
+        {"a lap line", {{"SN1.csv", metadata({longLap})}, {"LAP_1_A.csv", "RPM\n1\n"}}, longLine},
+        {"too many values", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", manyValues}},
             "I'm sorry. This file holds more than 11,665,408 values, more than a lap timer records."},
     };
     for (Case const& c : cases) {
@@ -356,7 +357,7 @@ TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
     }
     // A line of the bound's length is read.
     Parsed parsed;
-    parse(parsed, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM," + longName.left(1048572) + "\n1,2\n", true}});
+    parse(parsed, {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM," + longName.left(1048572) + "\n1,2\n"}});
     EXPECT_EQ(parsed.values(Channel::TYPE_RPM), QList<double>{1});
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,24 @@ TEST_F(ZipExtractionTest, BytesAreCountedAsWritten)
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(contents(files.at(0)).size(), 600000);
     EXPECT_EQ(contents(files.at(1)), "(unreadable)");
+}
+
+TEST_F(ZipExtractionTest, AnEntryUnpacksToNoMoreThanItsRatioAllows)
+{
+    // A budget that would take either entry; the ratio refuses the one of zeros only.
+    m_budget = GzipInflater::Budget{qint64(64) << 20, 0};
+    QByteArray samples;
+    for (int row = 0; samples.size() < (3 << 20); ++row) {
+        samples += QByteArray::number(row * 0.05, 'f', 2) + ',' + QByteArray::number((row * 7919) % 14000) + ','
+                   + QByteArray::number(20.0 + std::sin(row * 0.01) * 15.0, 'f', 3) + '\n';
+    }
+    QByteArray const zeros(3 << 20, '\0');
+    QStringList const files = defer(QList<ZipEntry>{{"LAP_1_A.csv", samples, true}, {"LAP_2_A.csv", zeros, true}});
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(contents(files.at(0)), samples);
+    EXPECT_EQ(contents(files.at(1)), "(unreadable)");
+    EXPECT_FALSE(QFile::exists(files.at(1)));
+    EXPECT_LE(m_budget.used, samples.size() + (1 << 20) + (64 << 10));
 }
 
 // Both the count the directory claims and the entries it holds are bounded, and an archive past
