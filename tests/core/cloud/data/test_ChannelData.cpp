@@ -2,6 +2,7 @@
 // telling failures apart from empty series, the encoder's bytes and round trip, and the decoder
 // thread's one result signal.
 
+#include "HeapCount.h"
 #include "QuorvaneData.pb.h"
 #include "cloud/data/ChannelDataCodec.h"
 #include "cloud/data/ProtobufParser.h"
@@ -19,21 +20,6 @@
 #include <functional>
 #include <limits>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define COUNTS_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COUNTS_HEAP 1
-#endif
-#endif
-
-#ifdef COUNTS_HEAP
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(
-    void (*onMalloc)(void const volatile*, size_t), void (*onFree)(void const volatile*));
-size_t __sanitizer_get_allocated_size(void const volatile* pointer);
-}
-#endif
 
 namespace {
 
@@ -497,27 +483,6 @@ TEST(ProtobufParser, AMessageInPartsDecodesAsTheWholeOne)
     }
 }
 
-#ifdef COUNTS_HEAP
-// The bytes this process holds on the heap, as the sanitizer's allocator hooks count them, and
-// the most it held at once since the last reset.
-std::atomic<qint64> heapHeld{0};
-std::atomic<qint64> heapPeak{0};
-
-void countMalloc(void const volatile*, size_t size)
-{
-    qint64 const held = heapHeld += qint64(size);
-    qint64 peak = heapPeak.load();
-    while (held > peak && !heapPeak.compare_exchange_weak(peak, held)) {
-    }
-}
-
-void countFree(void const volatile* pointer)
-{
-    if (pointer)
-        heapHeld -= qint64(__sanitizer_get_allocated_size(pointer));
-}
-#endif
-
 // The cheapest messages in ascending time (every time from 0 up, value 0) reach the bound
 // exactly, across the lengths of the times' varints; one byte less does not hold them.
 TEST(ChannelDataDecode, AscendingSamplesPerByteBound)
@@ -552,11 +517,10 @@ TEST(ChannelDataDecode, AscendingSamplesPerByteBound)
 // the receiver.
 TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
 {
-#ifndef COUNTS_HEAP
+#ifndef PELLWICK_COUNTS_HEAP
     GTEST_SKIP() << "the heap is counted by the sanitizer's allocator";
 #else
-    static bool const counting = __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree) != 0;
-    ASSERT_TRUE(counting);
+    ASSERT_TRUE(pellwick::test::heap::start());
     qRegisterMetaType<QVector<Measurement>>("QVector<Measurement>");
     int const samples = 400000;
     QByteArray ascending;
@@ -593,11 +557,11 @@ TEST(ProtobufParser, HoldsOnlyTheRowEncodingWhileDecoding)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        qint64 const before = heapHeld.load();
-        heapPeak = before;
+        pellwick::test::heap::start();
+        qint64 const before = pellwick::test::heap::held();
         Outcome const outcome = runParser(c.bytes, Channel::TYPE_SPEED, ProtobufParser::STORED_ENCODING);
-        qint64 const peak = heapPeak.load() - before;
-        qint64 const held = heapHeld.load() - before;
+        qint64 const peak = pellwick::test::heap::peak() - before;
+        qint64 const held = pellwick::test::heap::held() - before;
         qint64 const encoding = 12 + 16 * c.kept;
         EXPECT_LT(peak, encoding + 16 * c.series + c.bytes.size() / 8)
             << "message " << c.bytes.size() << " bytes, encoding " << encoding << ", peak " << peak << ", held after " << held;

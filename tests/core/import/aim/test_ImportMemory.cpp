@@ -10,6 +10,7 @@
 // beside their stored copies (the end of its data once loaded every series of the run).
 
 #include "support_DrkImage.h"
+#include "support_ProcessMemory.h"
 
 #include "import/channels/AIMChannels.h"
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -27,25 +28,8 @@ namespace drk = pellwick::test::drk;
 
 namespace {
 
-// A figure of /proc/self/status in MiB ("VmRSS:", "VmHWM:").
-double statusMiB(char const* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Resets the kernel's peak resident size of this process to the present one.
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
+using pellwick::test::memory::resetPeak;
+using pellwick::test::memory::statusMiB;
 
 // Names of AiM channels that are stored as they are read (no time, distance or GPS channels).
 QList<QByteArray> storedChannelNames(int count)

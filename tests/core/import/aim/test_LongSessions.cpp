@@ -12,6 +12,7 @@
 // below gives it a temporary HOME and the application object, where no test main did.
 
 #include "support_DrkImage.h"
+#include "support_ProcessMemory.h"
 
 #include "import/aim/DRKFileRecords.h"
 #include "import/channels/AIMChannels.h"
@@ -42,6 +43,9 @@ namespace long_sessions_test {
 namespace drk = pellwick::test::drk;
 
 namespace {
+
+using pellwick::test::memory::resetPeak;
+using pellwick::test::memory::statusMiB;
 
 constexpr int CHANNELS = 60;
 constexpr int RATE = 100; // samples per second
@@ -85,26 +89,6 @@ private:
 };
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
-
-// A figure of /proc/self/status in MiB ("VmRSS:", "VmHWM:").
-double statusMiB(char const* field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray const& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Resets the kernel's peak resident size of this process to the present one.
-bool resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
 
 // The first name of every AiM channel that is stored as it is read (no time, distance or GPS),
 // then sensors that no channel table knows (offered for manual mapping): CHANNELS in all.

@@ -4,6 +4,7 @@
 // temporary folders are left as they were; a series of one time given over and over is put in
 // order in the buffer it is read into, not copied.
 
+#include "HeapCount.h"
 #include "support_GzipFiles.h"
 #include "support_PackageFixture.h"
 
@@ -22,46 +23,10 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CRAFTED_COUNTS_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CRAFTED_COUNTS_HEAP 1
-#endif
-#endif
-
-#ifdef CRAFTED_COUNTS_HEAP
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(
-    void (*onMalloc)(void const volatile*, size_t), void (*onFree)(void const volatile*));
-size_t __sanitizer_get_allocated_size(void const volatile* pointer);
-}
-#endif
 
 namespace crafted_packages_test {
 
 using namespace pellwick::test;
-
-#ifdef CRAFTED_COUNTS_HEAP
-// The bytes this process holds on the heap, as the sanitizer's allocator hooks count them, and
-// the most it held at once since the last reset.
-std::atomic<qint64> heapHeld{0};
-std::atomic<qint64> heapPeak{0};
-
-void countMalloc(void const volatile*, size_t size)
-{
-    qint64 const held = heapHeld += qint64(size);
-    qint64 peak = heapPeak.load();
-    while (held > peak && !heapPeak.compare_exchange_weak(peak, held)) {
-    }
-}
-
-void countFree(void const volatile* pointer)
-{
-    if (pointer)
-        heapHeld -= qint64(__sanitizer_get_allocated_size(pointer));
-}
-#endif
 
 constexpr int SAMPLE_BYTES = 16;
 // The sample that marks the series in the written package.
@@ -268,16 +233,14 @@ TEST_F(CraftedPackageTest, OneTimeOverAndOverIsOrderedWhereItWasRead)
     for (int i = 0; i < 1000; ++i)
         qToBigEndian<double>(double(1000 - i), unit.data() + i * SAMPLE_BYTES + 8);
     QString const fileName = craft(QStringLiteral("repeated.jyx"), COUNT, unit, COUNT / 1000);
-#ifdef CRAFTED_COUNTS_HEAP
-    static bool const counting = __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree) != 0;
-    ASSERT_TRUE(counting);
-    qint64 const before = heapHeld.load();
-    heapPeak = before;
+#ifdef PELLWICK_COUNTS_HEAP
+    ASSERT_TRUE(heap::start());
+    qint64 const before = heap::held();
 #endif
     QString refusal;
     JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
-#ifdef CRAFTED_COUNTS_HEAP
-    qint64 const peak = heapPeak.load() - before;
+#ifdef PELLWICK_COUNTS_HEAP
+    qint64 const peak = heap::peak() - before;
     qint64 const series = qint64(COUNT) * SAMPLE_BYTES;
     EXPECT_LT(peak, series + series / 2) << "series " << series << " bytes, peak " << peak;
 #endif
