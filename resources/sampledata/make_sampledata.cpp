@@ -1,6 +1,8 @@
 // Builds the sample session that a new store receives: three laps of a made-up circuit with GPS
-// and the usual channels, written with the program's own package writer. Run at build time;
-// the output is deterministic (fixed clock values, no randomness).
+// and the usual channels, then half an in lap at falling speed, written with the program's own
+// package writer. The samples run on past the last line crossing, as a logger's do, so that the
+// third lap ends between two samples like the others. Run at build time; the output is
+// deterministic (fixed clock values, no randomness).
 //
 //   pellwick_make_sampledata <output.jyx>
 
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -64,10 +67,13 @@ Location2D locationAt(double theta)
     return toLocation(east, north);
 }
 
-// Speed along the loop in m/s: slow in the four corners, each lap a little quicker.
+// Speed along the loop in m/s: slow in the four corners, each lap a little quicker; over the in
+// lap after the last one it falls off to 60 %, beginning at the line without a jump.
 double speedAt(double theta, int lap)
 {
-    return (19.0 + 8.0 * std::cos(4.0 * theta + 0.4)) * (1.0 + 0.015 * lap);
+    double const racing = (19.0 + 8.0 * std::cos(4.0 * theta + 0.4)) * (1.0 + 0.015 * std::min(lap, LAPS - 1));
+    double const intoInLap = theta - 2.0 * PI * LAPS;
+    return intoInLap > 0.0 ? racing * (1.0 - 0.4 * std::min(1.0, intoInLap / PI)) : racing;
 }
 
 struct Sample
@@ -89,13 +95,14 @@ int run(QString const& output)
         ~Closer() { store->close(); }
     } const closer{store};
 
-    // Drive the loop: integrate the position angle at the sample rate.
+    // Drive the loop: integrate the position angle at the sample rate, the laps and then the in
+    // lap up to the split, where the recording stops.
     QList<Sample> samples;
-    QList<qint64> crossings; // times of the start/finish and split lines, in order
+    QList<qint64> crossings; // times of the start/finish and split lines of the laps, in order
     double theta = 0.0;
     for (qint64 index = 0;; ++index) {
         int const lap = int(theta / (2.0 * PI));
-        if (lap >= LAPS)
+        if (theta >= 2.0 * PI * LAPS + PI)
             break;
         Sample s;
         s.theta = theta;
@@ -118,7 +125,7 @@ int run(QString const& output)
         double const next = theta + s.speed / RATE / (ds / (2.0 * d));
         // Crossings of the split (half a lap) and of the line, placed by interpolation.
         for (double mark : {PI * (2 * lap + 1), 2.0 * PI * (lap + 1)}) {
-            if (theta < mark && next >= mark)
+            if (lap < LAPS && theta < mark && next >= mark)
                 crossings.append(index * STEP + qint64((mark - theta) / (next - theta) * STEP));
         }
         theta = next;
@@ -185,15 +192,23 @@ int run(QString const& output)
         return inStorageUnit(Channel::TYPE_WATER_TEMPERATURE, celsius, std::round(std::min(warm, 68.0) * 10.0) / 10.0);
     });
 
-    LapList const laps = session->newLaps(LAPS);
+    if (crossings.size() != 2 * LAPS)
+        throw Exception(QStringLiteral("The laps cross %1 lines instead of %2.").arg(crossings.size()).arg(2 * LAPS));
+    LapList const laps = session->newLaps(LAPS + 1);
     qint64 previous = 0;
-    for (int lap = 0; lap < LAPS && 2 * lap + 1 < crossings.size(); ++lap) {
+    for (int lap = 0; lap < LAPS; ++lap) {
         qint64 const split = crossings[2 * lap];
         qint64 const line = crossings[2 * lap + 1];
         laps[lap]->setSplitTimes({split - previous, line - split});
         laps[lap]->setIsFullLap(true);
         previous = line;
     }
+    // The in lap runs from the line to the last sample.
+    JyxReference<Lap> const inLap = laps[LAPS];
+    inLap->setSplitTimes({(samples.size() - 1) * STEP - previous});
+    inLap->setLapType(Lap::IN_LAP);
+    inLap->setHidden(true);
+    inLap->setIsFullLap(false);
 
     // Clock values last: every setter stamps the time of its change.
     auto stamp = [](auto const& object) {

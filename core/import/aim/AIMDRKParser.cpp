@@ -1,4 +1,5 @@
 #include "import/aim/AIMDRKParser.h"
+#include "import/framework/ImportDriver.h"
 #include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 
@@ -47,6 +48,12 @@ void buildLaps(JyxReference<Run> const& run, QList<GGXRecord> const& records)
         lap->setHidden(true);
         lap->setIsFullLap(false);
     }
+}
+
+// The first lap is the out lap; of two laps or more the first and the last are hidden, the last
+// the in lap.
+void markLaps(JyxReference<Run> const& run)
+{
     JyxReference<Lap> const first = run->getFirstLap();
     first->setLapType(Lap::OUT_LAP);
     first->setIsFullLap(false);
@@ -328,6 +335,13 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
         storeSeries(run, store->getChannelByAIMId(17, QStringLiteral("Altitude")), series.altitude);
         storeSeries(run, store->getChannelByAIMId(8, QStringLiteral("GPS Speed")), series.speed);
     }
+
+    // Lap records past the last sample (a file cut short) end no lap.
+    if (qint64 const beyond = endLapsWithData(*run)) {
+        drkWarnings.append(tr("This file ends %1 s before its lap records.")
+                               .arg(QString::number(double(beyond) / double(TD_ONE_SECOND), 'f', 3)));
+    }
+    markLaps(run);
 
     QList<QFile*> files{&drkFile};
     if (gpkFile)

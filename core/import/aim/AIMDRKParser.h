@@ -6,10 +6,11 @@
 // four GPS series, and the channels that no AiM channel id matched.
 //
 // A missing, unopenable or damaged GPK file is a warning: the run comes back without GPS. A
-// sample array the DRK file cuts short keeps the samples present, with a warning. Progress goes
-// to the receiver as the files are read and, when a report is due, while the samples are
-// converted (the file read to its end by then); each report can cancel the parse. Stateless:
-// one instance serves the whole process. A failed parse closes its scratch store.
+// sample array the DRK file cuts short keeps the samples present, with a warning; lap records
+// past the last sample end no lap (the last lap ends with the data), with a warning too.
+// Progress goes to the receiver as the files are read and, when a report is due, while the
+// samples are converted (the file read to its end by then); each report can cancel the parse.
+// Stateless: one instance serves the whole process. A failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"
 

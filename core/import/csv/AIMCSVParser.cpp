@@ -1,8 +1,7 @@
 #include "import/csv/AIMCSVParser.h"
 
 #include "import/channels/AIMChannels.h"
-#include "import/framework/ScratchStoreCloser.h"
-#include "model/entities/Lap.h"
+#include "import/framework/ImportDriver.h"
 #include "model/entities/LastSample.h"
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
@@ -56,41 +55,6 @@ double finiteNumber(QString const& text)
     return value;
 }
 
-// How far a lap may end past the last sample and still be taken to end on it: the lap times are
-// differences of markers, each rounded to the nanosecond.
-constexpr qint64 MARKER_TOLERANCE = 100000; // 0.1 ms
-
-// Ends the run's last lap at its last sample when the lap reaches past it; returns by how much the
-// lap was cut back (0: not at all). A run without stored samples after the lap's start is left
-// alone.
-qint64 endLastLapWithData(Run& run)
-{
-    JyxReference<Lap> const last = run.getLastLap();
-    if (!last)
-        return 0;
-    qint64 const start = run.getLapStartInRun(last);
-    qint64 const dataEnd = lastSampleTime(run);
-    if (start == TD_INVALID || dataEnd <= start)
-        return 0;
-    qint64 const beyond = start + last->getLapTime() - dataEnd;
-    if (beyond <= MARKER_TOLERANCE)
-        return 0;
-    // The sectors up to the data's end, the one it falls in shortened.
-    qint64 const kept = dataEnd - start;
-    QList<qint64> splits;
-    qint64 sum = 0;
-    for (qint64 const split : last->getSplitTimes()) {
-        if (sum + split >= kept) {
-            splits.append(kept - sum);
-            break;
-        }
-        splits.append(split);
-        sum += split;
-    }
-    last->setSplitTimes(splits);
-    return beyond;
-}
-
 } // namespace
 
 ParserType AIMCSVParser::getType() const
@@ -116,23 +80,21 @@ QString AIMCSVParser::getFileTypeName() const
     return QCoreApplication::translate("QObject", "AIM CSV file");
 }
 
-JyxReference<Store> AIMCSVParser::parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
-    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
-    QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
-    QObject* progressReceiver, char const* progressMember) const
+void AIMCSVParser::finishRun(
+    QString const& fileName, Metadata const& metadata, Run& run, QMap<QString, QStringList>& warnings) const
 {
-    JyxReference<Store> const store = GenericCSVParser::parseFileWithLayouts(
-        fileName, sourceFiles, channelMap, warnings, unmappedData, layouts, progressReceiver, progressMember);
-    ScratchStoreCloser closer(store);
-    for (JyxReference<Run> const& run : store->getRunsOfAllParsers()) {
-        qint64 const beyond = endLastLapWithData(*run);
-        if (beyond > 0)
-            warnings[fileName].append(
-                QCoreApplication::translate("QObject", "This file ends %1 s before its beacon markers.")
-                    .arg(QString::number(double(beyond) / double(TD_ONE_SECOND), 'f', 3)));
-    }
-    closer.release();
-    return store;
+    endLapsWithData(run);
+    if (metadata.lapEnds.isEmpty())
+        return;
+    // The run time of the last marker: the sum of the lap durations, as the laps are timed.
+    qint64 lastMarker = 0;
+    for (double const seconds : metadata.lapTimes)
+        lastMarker += std::llround(seconds * double(TD_ONE_SECOND));
+    qint64 const dataEnd = lastSampleTime(run);
+    if (dataEnd <= 0 || lastMarker - dataEnd <= LAP_END_TOLERANCE)
+        return;
+    warnings[fileName].append(QCoreApplication::translate("QObject", "This file ends %1 s before its beacon markers.")
+                                  .arg(QString::number(double(lastMarker - dataEnd) / double(TD_ONE_SECOND), 'f', 3)));
 }
 
 void AIMCSVParser::doPostProcessing(JyxReference<Store> const&, QList<JyxReference<TrackLayout>> const&) const

@@ -12,7 +12,7 @@
 //
 // An export cut short (the recording stopped, the file was truncated) may still list beacon
 // markers past its last sample. A marker at or past the last sample ends no lap: the last lap
-// ends with the data, and the file gets a warning.
+// ends with the data, and the file gets a warning of how far its last marker lies past the data.
 
 #include "import/csv/GenericCSVParser.h"
 
@@ -26,14 +26,12 @@ public:
     // one id wins.
     QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const override;
     QString getFileTypeName() const override;
-    // The generic parse, then the last lap cut back to the last sample when the beacon markers
-    // reach past it (with a warning under the file's name).
-    JyxReference<Store> parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
-        QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
-        QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
-        QObject* progressReceiver, char const* progressMember) const override;
 
 protected:
+    // The last lap cut back to the last sample when the beacon markers reach past it, with a
+    // warning of how far the last marker lies past the data.
+    void finishRun(QString const& fileName, Metadata const& metadata, Run& run,
+        QMap<QString, QStringList>& warnings) const override;
     void doPostProcessing(
         JyxReference<Store> const& store, QList<JyxReference<TrackLayout>> const& layouts) const override;
     void readColumnHeaders(LineReader& stream, QMap<int, ParserChannel>& channels,

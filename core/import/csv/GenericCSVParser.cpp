@@ -1098,6 +1098,10 @@ void GenericCSVParser::convertValues(ParserChannel const& parserChannel, double*
         values[i] = convertValue(parserChannel, values[i]);
 }
 
+void GenericCSVParser::finishRun(QString const&, Metadata const&, Run&, QMap<QString, QStringList>&) const
+{
+}
+
 JyxReference<Store> GenericCSVParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
     QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
@@ -1108,7 +1112,7 @@ JyxReference<Store> GenericCSVParser::parseFile(QString const& fileName, QList<Q
 }
 
 JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileName, QList<QString>& sourceFiles,
-    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>&,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
     QObject* progressReceiver, char const* progressMember) const
 {
@@ -1639,6 +1643,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // The store holds this one run: the file's checksum goes straight onto it.
     run->setSourceFileChecksum(checksum.result());
     unmappedData.insert(run, unmapped);
+    finishRun(fileName, metadata, *run, warnings);
     doPostProcessing(store, layouts);
     transaction.commit();
     closer.release();

@@ -169,6 +169,10 @@ public:
 protected:
     GenericCSVParser() = default;
 
+    // A last look at the parsed run, with the metadata it was read with, before the final pass;
+    // warnings go under the file's name. The base does nothing.
+    virtual void finishRun(QString const& fileName, Metadata const& metadata, Run& run,
+        QMap<QString, QStringList>& warnings) const;
     // The final pass over the parsed store, with the layouts the caller passed.
     virtual void doPostProcessing(
         JyxReference<Store> const& store, QList<JyxReference<TrackLayout>> const& layouts) const = 0;

@@ -385,6 +385,55 @@ bool ImportDriver::isFileNew(QString const& fileName, JyxReference<Store> const&
     return true;
 }
 
+qint64 endLapsWithData(Run& run)
+{
+    // The last sample, and the one before it in the same series.
+    JyxReference<Data> series;
+    for (JyxReference<Channel> const& channel : run.getChannelsWithData()) {
+        JyxReference<Data> const data = run.getData(channel, false);
+        if (data && (!series || data->getEnd() > series->getEnd()))
+            series = data;
+    }
+    qint64 const dataEnd = series ? series->getEnd() : 0;
+    if (dataEnd <= 0)
+        return 0;
+    QVector<Measurement> const samples = series->getRawValues();
+    qint64 const step = samples.size() >= 2 ? samples.last().time - samples.at(samples.size() - 2).time : 0;
+    LapList const laps = run.getLaps();
+    qint64 lapsEnd = 0;
+    for (JyxReference<Lap> const& lap : laps)
+        lapsEnd += lap->getLapTime();
+    // The first lap that reaches the last sample, and where it starts.
+    int ending = 0;
+    qint64 start = 0;
+    while (ending < laps.size() && start + laps.at(ending)->getLapTime() < dataEnd - LAP_END_TOLERANCE) {
+        start += laps.at(ending)->getLapTime();
+        ++ending;
+    }
+    if (ending >= laps.size())
+        return 0;
+    JyxReference<Lap> const last = laps.at(ending);
+    if (start + last->getLapTime() > dataEnd + LAP_END_TOLERANCE) {
+        // The sectors up to the data's end, the one it falls in shortened.
+        qint64 const kept = dataEnd - start;
+        QList<qint64> splits;
+        qint64 sum = 0;
+        for (qint64 const split : last->getSplitTimes()) {
+            if (sum + split >= kept) {
+                splits.append(kept - sum);
+                break;
+            }
+            splits.append(split);
+            sum += split;
+        }
+        last->setSplitTimes(splits);
+    }
+    for (int i = ending + 1; i < laps.size(); ++i)
+        laps.at(i)->remove();
+    run.clearLapStartTimeCache();
+    return lapsEnd - dataEnd > step + LAP_END_TOLERANCE ? lapsEnd - dataEnd : 0;
+}
+
 JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
     QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
     JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember)

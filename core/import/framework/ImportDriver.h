@@ -91,6 +91,22 @@ JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFil
 // ImportDriver().isFileNew(...).
 bool isFileNew(QString const& fileName, JyxReference<Store> const& store);
 
+// How far laps may reach past the last sample and still be taken to end on it: lap times are
+// sums of rounded times (milliseconds of a logger, seconds of a text file read to the
+// nanosecond).
+constexpr qint64 LAP_END_TOLERANCE = 100000; // 0.1 ms
+
+// For the readers whose lap times (beacon markers, lap records, lap markers) may reach past the
+// data of a recording cut short: a lap time at or past the last sample ends no lap. The lap the
+// last sample falls in (or ends on, within LAP_END_TOLERANCE) becomes the run's last lap and ends
+// there, the sector the data end in shortened and the later ones dropped; the laps after it are
+// removed. The lap types are the caller's. Returns by how much the laps reached past the last
+// sample when that is more than the step from the sample before it (of the same series): a
+// recording may stop between two samples, and only more shows a file cut short. 0 otherwise,
+// also when the laps end before the last sample (the last lap then runs on to the data's end as
+// the driver stretches it). A run without samples after time 0 is left alone.
+qint64 endLapsWithData(Run& run);
+
 // Adds the GPS longitudinal, vertical and GPS lateral acceleration series that the run of the
 // store lacks, derived from GPS speed, altitude and heading (or copied from the logger's
 // longitudinal and lateral acceleration), one value every 0.1 s over the run. Each source is

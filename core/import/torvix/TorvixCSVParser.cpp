@@ -322,7 +322,7 @@ QStringList TorvixCSVParser::parseQuotedCSV(QString line)
 }
 
 JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,
-    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>&,
+    QMap<int, JyxReference<Channel>> const& channelMap, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
     char const* progressMember) const
 {
@@ -391,6 +391,14 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
         } else {
             unmapped.channels.insert(column.name, ParserSrcChannelInfo(column.name, QString(), samples));
         }
+    }
+
+    // Lap times past the last row (an export cut short) end no lap.
+    if (qint64 const beyond = endLapsWithData(*run)) {
+        warnings[fileName].append(tr("This file ends %1 s before its lap times.")
+                                      .arg(QString::number(double(beyond) / double(TD_ONE_SECOND), 'f', 3)));
+        if (run->getLapCount() > 1)
+            markLap(run->getLastLap(), Lap::IN_LAP);
     }
 
     sourceFiles.append(fileName);

@@ -5,7 +5,9 @@
 // channel, one row every 0.1 s), ordered by the number after the first "_" of their names. It
 // builds one run: start time, a track and layout named after the metadata's track, laps from the
 // lap times, one series per column recognised as a Torvix channel and unmapped source channels
-// for the others. The run's checksum is that of the archive, as predictChecksum gives it.
+// for the others. The run's checksum is that of the archive, as predictChecksum gives it. Lap
+// times past the last row (an export cut short) end no lap: the last lap ends with the data, with
+// a warning.
 //
 // The archive's metadata and data files are laid out flat (whatever folders they sit in inside the
 // archive) in a temporary folder under the data folder's "Temp" that is removed whatever happens;

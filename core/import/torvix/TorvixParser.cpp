@@ -3,6 +3,7 @@
 #include "devices/torvix/SessionHeader.h"
 #include "devices/torvix/TorvixTypes.h"
 #include "import/channels/TorvixChannels.h"
+#include "import/framework/ImportDriver.h"
 #include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/torvix/TorvixRunHeader.h"
@@ -543,6 +544,11 @@ JyxReference<Store> TorvixParser::parseContainer(QString const& fileName, QStrin
         run->setStartTime(info.startDateTime);
     } else {
         run->setStartTime(QDateTime::currentDateTime().addMSecs(-(run->getRunTime() / TD_ONE_MSECOND)));
+    }
+    // Lap markers past the last sample (a recording that stopped at a marker) end no lap.
+    if (qint64 const beyond = endLapsWithData(*run)) {
+        warnings[warningsKey].append(tr("This run ends %1 s before its lap markers.")
+                                         .arg(QString::number(double(beyond) / double(TD_ONE_SECOND), 'f', 3)));
     }
     JyxReference<Lap> const last = run->getLastLap();
     last->setLapType(Lap::IN_LAP);

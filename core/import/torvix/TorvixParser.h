@@ -13,8 +13,9 @@
 //
 // The file is read whole (progress reports and cancel while it is read and decoded); block sizes
 // are checked against the bytes present before anything is allocated. A file that ends inside a
-// record keeps everything read before. Stateless: one instance serves the whole process. A failed
-// parse closes its scratch store.
+// record keeps everything read before. Lap markers past the last sample (a recording that stopped
+// at a marker) end no lap: the last lap ends with the data, with a warning. Stateless: one
+// instance serves the whole process. A failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"
 

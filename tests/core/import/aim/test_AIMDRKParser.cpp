@@ -193,7 +193,8 @@ TEST_F(AIMDRKParserTest, GeneratedPairThroughTheImportDriver)
     session.channels = {latAcc, channel("VerticalAcc", {0, 98}, 2), channel("LF T", {250, -40}, 2),
         channel("RF T", {250}, 2), channel("Throttle", {0, 50, 100}, 2), channel("Lambda", {98, 102}, 2), rpm,
         channel("Oil Sensor X", {7, 8, 9}), channel("Time", {1, 2, 3}), channel("Distance", {4, 5, 6})};
-    session.laps = {{62000, 2, 0}, {61000, 1, 0}, {63000, 3, 0}};
+    // Laps of 0.2, 0.3 and 0.4 s: the last ends with the last GPS solution.
+    session.laps = {{300, 2, 0}, {200, 1, 0}, {400, 3, 0}};
     QString const path = write("Heat2.drk", drk::drkImage(session));
     write("Heat2.gpk", drk::gpkImage(NURBURGRING, gpsTrace()));
 
@@ -258,7 +259,7 @@ TEST_F(AIMDRKParserTest, GeneratedPairThroughTheImportDriver)
     QList<qint64> lapTimes;
     for (JyxReference<Lap> const& lap : run->getLaps())
         lapTimes.append(lap->getLapTime());
-    EXPECT_EQ(lapTimes, (QList<qint64>{61 * TD_ONE_SECOND, 62 * TD_ONE_SECOND, 63 * TD_ONE_SECOND}));
+    EXPECT_EQ(lapTimes, (QList<qint64>{200 * TD_ONE_MSECOND, 300 * TD_ONE_MSECOND, 400 * TD_ONE_MSECOND}));
     EXPECT_EQ(parsed.samples(Channel::TYPE_LATITUDE).size(), 10);
     EXPECT_EQ(parsed.samples(Channel::TYPE_GPS_SPEED).size(), 10);
 
@@ -478,6 +479,64 @@ TEST_F(AIMDRKParserTest, ASampleArrayCutShortKeepsWhatIsThereWithAWarning)
     EXPECT_EQ(parsed.values(Channel::TYPE_SPEED), (QList<double>{10.0, 20.0}));
     EXPECT_EQ(parsed.warnings.value(path),
         QStringList{"The channel RPM ends early: the file holds 2 of its 4 samples."});
+}
+
+TEST_F(AIMDRKParserTest, LapRecordsPastTheLastSampleEndNoLap)
+{
+    // RPM every 50 ms for 3 s (0 to 2.95 s); the file cut after `samples` of them. The lap
+    // records list what the logger timed, up to 3 s.
+    struct LapShape
+    {
+        qint64 ms;
+        Lap::Type type;
+        bool hidden;
+    };
+    struct Case
+    {
+        char const* what;
+        QList<drk::Lap> records;
+        int samples;
+        QList<LapShape> laps;
+        char const* shortBy; // null: no warning of it
+    };
+    QList<Case> const cases = {
+        {"cut inside the second lap", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 30,
+            {{1000, Lap::OUT_LAP, true}, {450, Lap::IN_LAP, true}}, "1.550"},
+        {"cut on a lap's end", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 41,
+            {{1000, Lap::OUT_LAP, true}, {1000, Lap::IN_LAP, true}}, "1.000"},
+        {"one lap record", {{3000, 1, 0}}, 30, {{1450, Lap::OUT_LAP, false}}, "1.550"},
+        // The recording stopped between two samples: the in lap ends with the last.
+        {"whole", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 60,
+            {{1000, Lap::OUT_LAP, true}, {1000, Lap::NORMAL_LAP, false}, {950, Lap::IN_LAP, true}}, nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        drk::Session session;
+        QVector<qint16> rpm;
+        for (int i = 0; i < 60; ++i)
+            rpm.append(qint16(1000 + i));
+        session.channels = {channel("RPM", rpm, 3)};
+        session.laps = c.records;
+        QByteArray const bytes = drk::drkImage(session);
+        QString const name = QString("cut %1").arg(c.what);
+        QString const path = write(name + ".drk", bytes.left(bytes.size() - 2 * (60 - c.samples)));
+        write(name + ".gpk", drk::gpkImage(NURBURGRING, gpsTrace()));
+        Parsed parsed;
+        importFile(parsed, path);
+        LapList const laps = parsed.run->getLaps();
+        ASSERT_EQ(laps.size(), c.laps.size());
+        for (int i = 0; i < laps.size(); ++i) {
+            EXPECT_EQ(laps.at(i)->getSplitTimes(), QList<qint64>{c.laps.at(i).ms * TD_ONE_MSECOND}) << "lap " << i;
+            EXPECT_EQ(laps.at(i)->getLapType(), c.laps.at(i).type) << "lap " << i;
+            EXPECT_EQ(laps.at(i)->isHidden(), c.laps.at(i).hidden) << "lap " << i;
+        }
+        QStringList expected;
+        if (c.samples < 60)
+            expected.append(QString("The channel RPM ends early: the file holds %1 of its 60 samples.").arg(c.samples));
+        if (c.shortBy)
+            expected.append(QString("This file ends %1 s before its lap records.").arg(c.shortBy));
+        EXPECT_EQ(parsed.warnings.value(path), expected);
+    }
 }
 
 TEST_F(AIMDRKParserTest, CompanionProblemsAreWarningsOnly)

@@ -128,7 +128,8 @@ TEST_F(AIMCSV, TimeThatNeverFallsWithoutMarkersIsOneInLap)
 TEST_F(AIMCSV, MarkersAtOrPastTheLastSampleEndNoLap)
 {
     // Exports cut short: their headers still list beacon markers past the last sample. The last
-    // lap ends with the data, and the file is warned of by how far it falls short.
+    // lap ends with the data, and the file is warned of by how far it falls short of its last
+    // marker.
     struct Case
     {
         char const* name;
@@ -138,14 +139,21 @@ TEST_F(AIMCSV, MarkersAtOrPastTheLastSampleEndNoLap)
         char const* shortBy; // null: no warning
     };
     Case const cases[] = {
-        // Cut 16.05 s into the third lap, whose marker would come 49.698 s in; one more after it.
+        // Cut 16.05 s into the third lap, whose marker would come 49.698 s in; one more after it,
+        // 98.05 s past the data.
         {"time running on", "65.2, 130.9, 180.598, 245.0",
             "0,1000\n65.2,1100\n100,1200\n130.9,1300\n140,1400\n146.95,1500\n",
-            {{65200 * MS}, {65700 * MS}, {16050 * MS}}, "33.648"},
+            {{65200 * MS}, {65700 * MS}, {16050 * MS}}, "98.050"},
         {"time restarting every lap", "65.2, 130.9, 197.0",
             "0,1000\n65.2,1100\n0,1200\n65.7,1300\n0,1400\n30,1500\n",
             {{65200 * MS}, {65700 * MS}, {30 * SEC}}, "36.100"},
-        {"every marker past the data", "65.2, 130.9", "0,1000\n10,1100\n20,1200\n", {{20 * SEC}}, "45.200"},
+        {"every marker past the data", "65.2, 130.9", "0,1000\n10,1100\n20,1200\n", {{20 * SEC}}, "110.900"},
+        // A marker on the last sample ends the last lap there; the markers after it still lie past
+        // the data.
+        {"markers after the one on the last sample", "65.2, 130.9, 180.598, 245.0",
+            "0,1000\n65.2,1100\n100,1200\n130.9,1300\n", {{65200 * MS}, {65700 * MS}}, "114.100"},
+        {"time restarting, a marker after the one on the last sample", "65.2, 130.9, 197.0",
+            "0,1000\n65.2,1100\n0,1200\n65.7,1300\n", {{65200 * MS}, {65700 * MS}}, "66.100"},
         // The last marker on the last sample: nothing past the data.
         {"marker on the last sample", "65.2, 130.9", "0,1000\n65.2,1100\n100,1200\n130.9,1300\n",
             {{65200 * MS}, {65700 * MS}}, nullptr},

@@ -307,6 +307,43 @@ TEST_F(ImportDriverTest, TheLastLapRunsToTheEndOfTheData)
     }
 }
 
+TEST(EndLapsWithData, LapTimesPastTheLastSampleEndNoLap)
+{
+    // Laps of 10 s, 4 + 6 s and 5 + 5 s (ending at 10, 20 and 30 s); a sample every second up to
+    // the data's end.
+    struct Case
+    {
+        qint64 dataEnd; // 0: no samples
+        QList<QList<qint64>> laps;
+        qint64 reported;
+    };
+    Case const cases[] = {
+        {17 * S, {{10 * S}, {4 * S, 3 * S}}, 13 * S},
+        {20 * S, {{10 * S}, {4 * S, 6 * S}}, 10 * S},
+        // The last lap ends a step after the last sample: cut back, nothing reported.
+        {29 * S, {{10 * S}, {4 * S, 6 * S}, {5 * S, 4 * S}}, 0},
+        {35 * S, {{10 * S}, {4 * S, 6 * S}, {5 * S, 5 * S}}, 0},
+        {0, {{10 * S}, {4 * S, 6 * S}, {5 * S, 5 * S}}, 0},
+    };
+    for (Case const& c : cases) {
+        JyxReference<Store> const store = storeWithRun({{10 * S}, {4 * S, 6 * S}, {5 * S, 5 * S}});
+        RunRef const run = store->getRunsOfAllParsers().first();
+        if (c.dataEnd > 0) {
+            QVector<Measurement> samples;
+            for (qint64 t = 0; t <= c.dataEnd; t += S)
+                samples.append(Measurement(t, 1000.0));
+            run->newData(store->getChannelByType(Channel::TYPE_RPM), false)->setRawValues(samples);
+        }
+        EXPECT_EQ(endLapsWithData(*run), c.reported) << c.dataEnd;
+        QList<QList<qint64>> laps;
+        for (JyxReference<Lap> const& lap : run->getLaps())
+            laps.append(lap->getSplitTimes());
+        EXPECT_EQ(laps, c.laps) << c.dataEnd;
+        EXPECT_EQ(run->getLapEndInRun(run->getLastLap()), std::min(c.dataEnd > 0 ? c.dataEnd : 30 * S, 30 * S));
+        store->close();
+    }
+}
+
 TEST_F(ImportDriverTest, OutLapsGetZeroSplitsInFront)
 {
     FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] {

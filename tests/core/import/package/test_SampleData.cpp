@@ -4,8 +4,11 @@
 #include "support_PackageFixture.h"
 
 #include "model/entities/Driver.h"
+#include "model/entities/Lap.h"
 #include "model/entities/Vehicle.h"
 #include "model/entities/Video.h"
+#include "model/values/Units.h"
+#include "model/views/DeltaDataView.h"
 #include "store/engine/SampleData.h"
 #include "store/engine/SqliteStore.h"
 
@@ -122,7 +125,8 @@ TEST_F(SampleDataTest, OnlyFileNamesReachTheSampleFolder)
 
 namespace {
 
-// The session the build writes: three full laps of the made-up circuit with its GPS trace.
+// The session the build writes: three full laps of the made-up circuit and an in lap, with its
+// GPS trace.
 TEST_F(SampleDataTest, BuiltSampleSessionImports)
 {
     SampleData::setFolder(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER));
@@ -141,4 +145,30 @@ TEST_F(SampleDataTest, BuiltSampleSessionImports)
     EXPECT_TRUE(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_RPM));
 }
 
+TEST_F(SampleDataTest, TimeLostAtTheEndOfTheSampleLapsIsTheirLapTimeDifference)
+{
+    // Every lap of the built session ends between two samples, where the import's distance (GPS
+    // speed integrated in steps of 1/60 s) reaches the same length of the loop to a few
+    // centimetres: at the end of two laps the time lost is their lap-time difference within the
+    // 2 ms those centimetres take at the line.
+    SampleData::setFolder(QStringLiteral(PELLWICK_BUILT_SAMPLE_FOLDER));
+    target->addSampleData(1);
+    JyxReference<::Run> const run = target->getRunsOfAllParsers().last();
+    LapList const laps = run->getNonHiddenLaps();
+    ASSERT_EQ(laps.size(), 3);
+    Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
+    for (int a = 0; a < laps.size(); ++a) {
+        for (int b = a + 1; b < laps.size(); ++b) {
+            JyxReference<DataView> const delta = DeltaDataView::getDeltaDataView(laps[a], laps[b], {}, metres, false);
+            ASSERT_TRUE(delta);
+            double const end = delta->getMaxX();
+            EXPECT_NEAR(end, 1652.0, 0.5) << "laps " << a << ", " << b;
+            double const lost = delta->getValues(QVector<double>{end}).value(0);
+            double const difference = double(std::abs(laps[a]->getLapTime() - laps[b]->getLapTime())) / 1e9;
+            EXPECT_NEAR(lost, difference, 0.002) << "laps " << a << ", " << b;
+        }
+    }
+}
+
 } // namespace
+

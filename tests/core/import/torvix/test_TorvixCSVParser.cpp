@@ -105,8 +105,9 @@ QStringList everythingBelow(QString const& folder)
     return paths;
 }
 
-// The metadata of a recording at Genk with the given lap rows (CRLF line ends, as exported).
-QByteArray metadata(QList<QByteArray> const& lapRows = {"1,65432", "2,61000"})
+// The metadata of a recording at Genk with the given lap rows (CRLF line ends, as exported): by
+// default two laps of 0.1 s together, as long as two rows of data.
+QByteArray metadata(QList<QByteArray> const& lapRows = {"1,64", "2,36"})
 {
     QByteArray text = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n";
     for (QByteArray const& row : lapRows)
@@ -186,11 +187,11 @@ TEST_F(TorvixCSVParserTest, ExportBecomesOneRun)
     EXPECT_EQ(parsed.run->getTrackLayout()->getName(), "Genk");
     LapList const laps = parsed.run->getLaps();
     ASSERT_EQ(laps.size(), 2);
-    EXPECT_EQ(laps.at(0)->getSplitTimes(), QList<qint64>{65432 * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.at(0)->getSplitTimes(), QList<qint64>{64 * TD_ONE_MSECOND});
     EXPECT_EQ(laps.at(0)->getLapType(), Lap::OUT_LAP);
     EXPECT_TRUE(laps.at(0)->isHidden());
     EXPECT_FALSE(laps.at(0)->isFullLap());
-    EXPECT_EQ(laps.at(1)->getSplitTimes(), QList<qint64>{61000 * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.at(1)->getSplitTimes(), QList<qint64>{36 * TD_ONE_MSECOND});
     EXPECT_EQ(laps.at(1)->getLapType(), Lap::IN_LAP);
     EXPECT_TRUE(laps.at(1)->isHidden());
 
@@ -236,6 +237,49 @@ TEST_F(TorvixCSVParserTest, DataFilesFollowTheirSequenceNumbers)
         "I'm sorry. I could not open that file.");
     EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n1,2\n"}, {"LAP_2_A.csv", "RPM\n2\n"}}),
         COULD_NOT_READ);
+}
+
+TEST_F(TorvixCSVParserTest, LapTimesPastTheLastRowEndNoLap)
+{
+    // Three laps of 1 s listed; rows every 0.1 s up to the last row's time.
+    struct Case
+    {
+        char const* what;
+        int rows;
+        QList<qint64> splits; // ms, one per lap
+        QList<int> types;
+        char const* shortBy; // null: no warning
+    };
+    Case const cases[] = {
+        {"cut inside the second lap", 15, {1000, 400}, {Lap::OUT_LAP, Lap::IN_LAP}, "1.600"},
+        {"cut inside the first lap", 5, {400}, {Lap::OUT_LAP}, "2.600"},
+        // The export stopped between two rows: the in lap ends with the last.
+        {"whole", 30, {1000, 1000, 900}, {Lap::OUT_LAP, Lap::NORMAL_LAP, Lap::IN_LAP}, nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray data = "RPM\r\n";
+        for (int i = 0; i < c.rows; ++i)
+            data += QByteArray::number(1000 + i) + "\r\n";
+        QString const path = write({{"SN1.csv", metadata({"1,1000", "2,1000", "3,1000"})}, {"LAP_1_A.csv", data}});
+        Parsed parsed;
+        parsed.store
+            = m_parser.parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+        ASSERT_TRUE(parsed.store);
+        parsed.run = parsed.store->getRuns().first();
+        LapList const laps = parsed.run->getLaps();
+        ASSERT_EQ(laps.size(), c.splits.size());
+        for (int i = 0; i < laps.size(); ++i) {
+            EXPECT_EQ(laps.at(i)->getSplitTimes(), QList<qint64>{c.splits.at(i) * TD_ONE_MSECOND}) << "lap " << i;
+            EXPECT_EQ(laps.at(i)->getLapType(), c.types.at(i)) << "lap " << i;
+        }
+        if (c.shortBy) {
+            QString const expected = QString("This file ends %1 s before its lap times.").arg(c.shortBy);
+            EXPECT_EQ(parsed.warnings, (QMap<QString, QStringList>{{path, {expected}}}));
+        } else {
+            EXPECT_TRUE(parsed.warnings.isEmpty());
+        }
+    }
 }
 
 TEST_F(TorvixCSVParserTest, LapRows)

@@ -209,6 +209,7 @@ TEST_F(TorvixParserTest, SectorRecordsTimeTheMarkers)
     run.marker(200);
     run.samples(1);
     run.marker(300);
+    run.samples(1);
     Parsed parsed;
     parse(parsed, container(run.record, &run.sectors));
 
@@ -218,8 +219,9 @@ TEST_F(TorvixParserTest, SectorRecordsTimeTheMarkers)
     EXPECT_EQ(parsed.splits(), (QList<QList<qint64>>{{first, 20000 * TD_ONE_MSECOND, 30500 * TD_ONE_MSECOND},
                                    {15000 * TD_ONE_MSECOND}}));
     // Samples after a marker are timed from the sum of the sector times.
+    qint64 const lap = first + 20000 * TD_ONE_MSECOND + 30500 * TD_ONE_MSECOND;
     EXPECT_EQ(parsed.times(Channel::TYPE_RPM),
-        (QList<qint64>{0, PERIOD, 2 * PERIOD, first, first + PERIOD, first + 20000 * TD_ONE_MSECOND + 30500 * TD_ONE_MSECOND}));
+        (QList<qint64>{0, PERIOD, 2 * PERIOD, first, first + PERIOD, lap, lap + 15000 * TD_ONE_MSECOND}));
     EXPECT_EQ(parsed.run->getSplitSource().info.magnetCount, 3);
     EXPECT_EQ(parsed.run->getSplitSource().type, 1);
     JyxReference<TrackLayout> const layout = parsed.run->getTrackLayout();
@@ -240,6 +242,7 @@ TEST_F(TorvixParserTest, GpsSplitPointsDecideTheSectorsPerLap)
     QByteArray record = header.bytes;
     for (int i = 0; i < 5; ++i)
         record += le16(9000) + lapMarker(0);
+    record += le16(9000);
     Parsed parsed;
     parse(parsed, container(record));
     QList<QList<qint64>> const splits = parsed.splits();
@@ -264,6 +267,7 @@ TEST_F(TorvixParserTest, UnusableSectorRecordSwitchesToTheSampleClockForGood)
     run.marker(100);
     run.samples(4);
     run.marker(200);
+    run.samples(2);
     Parsed parsed;
     parse(parsed, container(run.record, &run.sectors));
     EXPECT_EQ(parsed.splits(), (QList<QList<qint64>>{{61234 * TD_ONE_MSECOND, 3 * PERIOD, 4 * PERIOD}, {}}));
@@ -289,9 +293,57 @@ TEST_F(TorvixParserTest, SectorRecordPastTheBlockEndUsesTheSampleClock)
     whole.sector(0, sectorRecord(1, 1, 61234, 0x2, 0, QByteArray(4, '\0')));
     whole.samples(2);
     whole.marker(0);
+    whole.samples(1);
     Parsed parsed;
     parse(parsed, container(whole.record, &whole.sectors));
     EXPECT_EQ(parsed.splits().first(), QList<qint64>{61234 * TD_ONE_MSECOND});
+}
+
+TEST_F(TorvixParserTest, MarkersPastTheLastSampleEndNoLap)
+{
+    // Recordings that stopped right after a lap marker, one sector a lap: the lap the marker would
+    // close ends with the last sample instead, as the in lap, and no lap follows it.
+    struct Case
+    {
+        char const* what;
+        bool sectors; // timed by sector records (the last 61.234 s), else by the sample clock
+        QList<QList<qint64>> splits;
+        char const* shortBy; // null: no warning
+    };
+    Case const cases[] = {
+        // The sample clock puts the marker one period after the last sample: the recording may
+        // have stopped there, no sign of a file cut short.
+        {"sample clock", false, {{3 * PERIOD}, {PERIOD}}, nullptr},
+        {"sector record", true, {{3 * PERIOD}, {PERIOD}}, "61.184"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray record = Header(Header::BRENLOW).channel(1, 41).trigger(1, 1).bytes;
+        for (int i = 0; i < 3; ++i)
+            record += le16(quint16(4000 + i));
+        record += lapMarker(0);
+        record += le16(4100) + le16(4101);
+        record += lapMarker(100);
+        QByteArray sectors = sectorRecord(1, 1, 150);
+        sectors.resize(100);
+        sectors += sectorRecord(2, 1, 61234);
+        Parsed parsed;
+        QString const path = write(container(record, c.sectors ? &sectors : nullptr));
+        parsed.store
+            = m_parser.parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+        ASSERT_TRUE(parsed.store);
+        parsed.run = parsed.store->getRuns().first();
+        EXPECT_EQ(parsed.times(Channel::TYPE_RPM), (QList<qint64>{0, PERIOD, 2 * PERIOD, 3 * PERIOD, 4 * PERIOD}));
+        EXPECT_EQ(parsed.splits(), c.splits);
+        EXPECT_EQ(parsed.run->getLastLap()->getLapType(), Lap::IN_LAP);
+        EXPECT_TRUE(parsed.run->getLastLap()->isHidden());
+        if (c.shortBy) {
+            QString const expected = QString("This run ends %1 s before its lap markers.").arg(c.shortBy);
+            EXPECT_EQ(parsed.warnings, (QMap<QString, QStringList>{{path, {expected}}}));
+        } else {
+            EXPECT_TRUE(parsed.warnings.isEmpty());
+        }
+    }
 }
 
 TEST_F(TorvixParserTest, TruncatedRecordKeepsWhatWasRead)
