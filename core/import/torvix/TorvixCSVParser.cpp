@@ -15,6 +15,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,6 +27,10 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 qint64 const TorvixCSVParser::DATA_TIME_INTERVAL = qint64(TD_ONE_SECOND * 0.1);
 
@@ -62,6 +67,11 @@ int parseInt(QString const& field)
 constexpr qint64 MAX_VALUES = Torvix::FLASH_SIZE;
 static_assert(MAX_VALUES == 11665408, "the refusal names the bound");
 constexpr int MAX_LINE_LENGTH = 1 << 20;
+// A run of the lap timer holds no more laps than its one-byte lap count tells.
+constexpr int MAX_LAPS = std::numeric_limits<decltype(Torvix::RunSummary::lapCount)>::max();
+static_assert(MAX_LAPS == 255, "the refusal names the bound");
+// The samples stored between two looks at the clock of the progress reports.
+constexpr int PROGRESS_CHECK_SAMPLES = 1 << 12;
 
 // The values an export may still hold, counted over its files: the laps of the metadata file and
 // the values of the data files.
@@ -80,9 +90,10 @@ private:
     qint64 m_used = 0;
 };
 
-// The progress of a parse while it unpacks and reads the archive's files: each file it opens takes
-// an equal share of the range, the first half of it while the entry is unpacked, the second while
-// its lines are read. Reports when due; a cancel throws ParsingCancelledException.
+// The progress of a parse while it unpacks and reads the archive's files and stores their values:
+// each file it opens takes an equal share of the range, the first half of it while the entry is
+// unpacked, the second while its lines are read, and the storing of the values one more share
+// after them. Reports when due; a cancel throws ParsingCancelledException.
 class ArchiveProgress
 {
 public:
@@ -94,10 +105,22 @@ public:
     }
 
     // The files the parse may open.
-    void setFiles(int files) { m_files = qMax(files, 1); }
+    void setFiles(int files) { m_files = qMax(files, 1) + 1; }
     // The next of them is opened.
-    void nextFile() { m_file = qMin(m_file + 1, m_files - 1); }
+    void nextFile() { m_file = qMin(m_file + 1, m_files - 2); }
     void unpacking(double share) { at(0.5 * share); }
+    // The values read are being stored, this share of them so far.
+    void storing(double share)
+    {
+        m_file = m_files - 1;
+        at(share);
+    }
+    // Work between the files (removing those no longer wanted): the report stays where it was.
+    void stillAt()
+    {
+        if (m_report.isDue())
+            m_report.report(m_value);
+    }
     // Cheap unless a report is due: the file's size is asked only then.
     void reading(QFile const& file)
     {
@@ -110,13 +133,16 @@ public:
 private:
     void at(double share)
     {
-        if (m_report.isDue())
-            m_report.report(int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files));
+        if (m_report.isDue()) {
+            m_value = int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files);
+            m_report.report(m_value);
+        }
     }
 
     Parser::ProgressReport m_report;
-    int m_files = 1;
+    int m_files = 2;
     int m_file = -1;
+    int m_value = 0; // the last report's
 };
 
 // Reads the lines of a text file, none longer than MAX_LINE_LENGTH characters, telling the
@@ -159,6 +185,92 @@ struct Column
     QList<double> values;
 };
 
+// Of two values of one time the series keeps the least (a number before NaN), as a stored series
+// keeps of equal times: the values of a later column of the same channel are folded into the
+// first column's, which then holds the series alone.
+void foldInto(QList<double>& into, QList<double> const& values)
+{
+    for (int k = 0; k < into.size() && k < values.size(); ++k) {
+        double const value = values.at(k);
+        if (std::isnan(into.at(k)) || value < into.at(k))
+            into[k] = value;
+    }
+}
+
+// Stores the columns' values as the run's series and the unmapped source channels, one sample
+// every DATA_TIME_INTERVAL from 0; each column's values are let go as soon as they are stored. A
+// series of the store is written in the store's own encoding, built in place from the values, so
+// no decoded copy of it is held beside them.
+void storeColumns(
+    QList<Column>& columns, JyxReference<Run> const& run, ParserUnmappedData& unmapped, ArchiveProgress& progress)
+{
+    qint64 total = 0;
+    for (Column const& column : qAsConst(columns))
+        total += column.values.size();
+    qint64 stored = 0;
+    // Each sample in turn, telling the progress now and then how far the storing is.
+    auto const forEachSample = [&](QList<double> const& values, auto&& take) {
+        for (int k = 0; k < values.size(); ++k) {
+            if ((k & (PROGRESS_CHECK_SAMPLES - 1)) == 0)
+                progress.storing(double(stored + k) / double(qMax<qint64>(total, 1)));
+            take(k, Measurement(qint64(k) * TorvixCSVParser::DATA_TIME_INTERVAL, values.at(k)));
+        }
+        stored += values.size();
+    };
+    auto const toSamples = [&](QList<double> const& values) {
+        QVector<Measurement> samples(values.size());
+        Measurement* const out = samples.data();
+        forEachSample(values, [out](int k, Measurement const& sample) { out[k] = sample; });
+        return samples;
+    };
+
+    for (int i = 0; i < columns.size(); ++i) {
+        Column& column = columns[i];
+        QList<double> values;
+        values.swap(column.values);
+        if (!column.channel) {
+            unmapped.channels.insert(column.name, ParserSrcChannelInfo(column.name, QString(), toSamples(values)));
+            continue;
+        }
+        bool folded = false;
+        for (int j = 0; j < i && !folded; ++j) {
+            if (columns.at(j).channel == column.channel) {
+                folded = true;
+                stored += values.size();
+            }
+        }
+        if (folded)
+            continue;
+        for (int j = i + 1; j < columns.size(); ++j) {
+            if (columns.at(j).channel == column.channel)
+                foldInto(values, columns.at(j).values);
+        }
+        JyxReference<Data> const data = run->newData(column.channel, false);
+        if (values.isEmpty())
+            continue;
+        JyxReference<SqliteData> const row = data.dynamicCast<SqliteData>();
+        if (!row) {
+            data->setRawValues(toSamples(values));
+            continue;
+        }
+        int constexpr HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
+        static_assert(
+            HEADER + MAX_VALUES * qint64(sizeof(Measurement)) <= INT_MAX, "a series' encoding fits a QByteArray");
+        qint64 const size = HEADER + qint64(values.size()) * qint64(sizeof(Measurement));
+        QByteArray local;
+        QByteArray& buffer = size <= SqliteData::REUSED_ENCODING_BYTES ? SqliteData::reusedEncoding() : local;
+        buffer.resize(int(size));
+        char* const out = buffer.data() + HEADER;
+        forEachSample(values, [out](int k, Measurement const& sample) {
+            std::memcpy(out + qint64(k) * qint64(sizeof sample), &sample, sizeof sample);
+        });
+        int const count = values.size();
+        values = QList<double>();
+        row->setEncodedValues(buffer, count, nullptr, QDateTime::currentDateTime());
+    }
+    progress.storing(1.0);
+}
+
 void markLap(JyxReference<Lap> const& lap, Lap::Type type)
 {
     lap->setLapType(type);
@@ -190,26 +302,33 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
     run->setTrackLayout(layout);
 
     lines.nextLine(); // the header of the lap rows
+    // The lap times are collected and the laps made at once: the run then takes them in one go.
+    QList<QList<qint64>> lapTimes;
+    auto const takeLap = [&](QStringList const& row) {
+        if (lapTimes.size() == MAX_LAPS)
+            throw DataException(tr("I'm sorry. This file holds more than 255 laps, more than a lap timer records."), 0);
+        lapTimes.append(QList<qint64>{qint64(parseInt(row.at(1))) * TD_ONE_MSECOND});
+    };
     if (lines.atEnd())
         return true;
     QStringList const firstLap = lines.nextFields();
     budget.take(firstLap.size());
     if (firstLap.size() < 2)
         return true;
-    JyxReference<Lap> lap = run->newFirstLap();
-    markLap(lap, Lap::OUT_LAP);
-    lap->appendSplitTime(qint64(parseInt(firstLap.at(1))) * TD_ONE_MSECOND);
+    takeLap(firstLap);
     while (!lines.atEnd()) {
         QStringList const row = lines.nextFields();
         budget.take(row.size());
-        if (row.size() < 2)
-            continue;
-        lap = run->newOrFinalLap();
-        lap->appendSplitTime(qint64(parseInt(row.at(1))) * TD_ONE_MSECOND);
+        if (row.size() >= 2)
+            takeLap(row);
     }
+    LapList const laps = run->newLapsWithSplitTimes(lapTimes);
+    if (laps.size() != lapTimes.size())
+        throw StoreException(QStringLiteral("Unable to create the laps of the run"));
+    markLap(laps.first(), Lap::OUT_LAP);
     // A single lap stays the out lap.
-    if (lap->getLapType() == Lap::NORMAL_LAP)
-        markLap(lap, Lap::IN_LAP);
+    if (laps.size() > 1)
+        markLap(laps.last(), Lap::IN_LAP);
     return true;
 }
 
@@ -255,6 +374,8 @@ void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxRe
             column.values.append(value);
         }
     }
+    // Read: it goes at once.
+    file.remove();
 }
 
 } // namespace
@@ -366,6 +487,16 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
             progress.nextFile();
             if (file.open(QIODevice::ReadOnly))
                 metadataRead = readMetadata(file, store, run, budget, progress);
+            file.remove();
+        }
+    }
+    // Each file goes as soon as it is read or passed over, and so do the metadata files not
+    // opened, one at a time between progress reports: the folder holds only what is still to be
+    // read, and the removal of a thousand files does not keep the window waiting at the end.
+    for (QString const& path : extracted) {
+        if (!isDataFile(QFileInfo(path).fileName())) {
+            progress.stillAt();
+            QFile::remove(path);
         }
     }
     if (!metadataRead || dataFiles.isEmpty())
@@ -378,20 +509,7 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     for (int i = 0; i < dataFiles.size(); ++i)
         readDataFile(dataFiles.at(i), i == 0, columns, store, budget, progress);
 
-    for (Column const& column : columns) {
-        QVector<Measurement> samples;
-        samples.reserve(column.values.size());
-        for (int k = 0; k < column.values.size(); ++k)
-            samples.append(Measurement(qint64(k) * DATA_TIME_INTERVAL, column.values.at(k)));
-        if (column.channel) {
-            JyxReference<Data> data = run->getData(column.channel, false);
-            if (!data)
-                data = run->newData(column.channel, false);
-            data->addMeasurements(samples);
-        } else {
-            unmapped.channels.insert(column.name, ParserSrcChannelInfo(column.name, QString(), samples));
-        }
-    }
+    storeColumns(columns, run, unmapped, progress);
 
     // Lap times past the last row (an export cut short) end no lap.
     if (qint64 const beyond = endLapsWithData(*run)) {

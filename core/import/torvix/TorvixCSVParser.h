@@ -12,10 +12,15 @@
 // The archive's metadata and data files are laid out flat (whatever folders they sit in inside the
 // archive) in a temporary folder under the data folder's "Temp" that is removed whatever happens;
 // each is unpacked when it is opened, on the import's inflation budget (see ZipExtraction.h), and
-// the other entries are never unpacked. Unpacking and reading the files report progress to the
-// parse's receiver (each file an equal share of the range, before the checksum pass reports its
-// own), and a cancel there ends the parse. Stateless: one instance serves the whole process. A
-// failed parse closes its scratch store.
+// removed as soon as it is read or passed over; the other entries are never unpacked. Unpacking
+// and reading the files and storing their values report progress to the parse's receiver (each
+// file an equal share of the range and the storing one more, before the checksum pass reports its
+// own), and a cancel there ends the parse.
+//
+// What an export may hold is bounded by what a lap timer records: 11,665,408 values (its memory's
+// bytes) and 255 laps (its lap count is one byte). The values are held as numbers until the files
+// are read; then each column goes into the store in the store's own encoding and is let go.
+// Stateless: one instance serves the whole process. A failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"
 

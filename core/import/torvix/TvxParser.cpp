@@ -1,6 +1,7 @@
 #include "import/torvix/TvxParser.h"
 
 #include "import/framework/ImportTexts.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
@@ -154,8 +155,9 @@ JyxReference<Store> TvxParser::parseFile(QString const& fileName, QList<QString>
     QByteArray const container = containerFromTvx(file.readAll());
     fileRecognised();
 
-    // Removed with the container file whenever this call ends.
-    QTemporaryDir folder;
+    // A private folder in the data folder's "Temp" (which the program empties at start-up), removed
+    // with the container file whenever this call ends.
+    QTemporaryDir folder(QDir(importTemporaryFolder()).filePath(QStringLiteral("tvx-XXXXXX")));
     if (!folder.isValid())
         fail(QStringLiteral("I could not create the sectors file. Error code: %1").arg(int(QFileDevice::OpenError)));
     QFile containerFile(QDir(folder.path()).filePath(QStringLiteral("Data.jyxtvx")));

@@ -2,8 +2,8 @@
 // The reader of the run files of Torvix's PC analysis software (".tvx", parser type 10). Such a
 // file holds, inside a serialised-object structure of its own that is never decoded here, a copy
 // of part of the lap timer's sector area and the raw run record. Both byte ranges are found by
-// fixed byte patterns, written into a temporary container file ("Data.jyxtvx" in a fresh
-// temporary folder, removed whatever happens) and read by the container reader. The runs get the
+// fixed byte patterns, written into a temporary container file ("Data.jyxtvx" in a fresh folder
+// of the data folder's "Temp", removed whatever happens) and read by the container reader. The runs get the
 // checksum of the ".tvx" file, the one predictChecksum gives for it.
 
 #include "import/torvix/TorvixParser.h"

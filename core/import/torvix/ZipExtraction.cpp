@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
@@ -46,14 +48,35 @@ QString fileNameOf(QString const& name)
     throw DataException(tr("Could not unpack '%1'.").arg(QFileInfo(target).fileName()), 0);
 }
 
+// The archive the entries of one deferArchive call are unpacked from: opened once and shared by
+// their unpack functions (closed with the last of them), with the bytes they have written together.
+struct OpenArchive
+{
+    explicit OpenArchive(QString const& path)
+        : file(path)
+        , zip(&file)
+    {
+    }
+
+    QFile file; // opened by the QuaZip, which is closed first
+    QuaZip zip;
+    qint64 size = 0;
+    qint64 unpacked = 0;
+};
+
+[[noreturn]] void pastRatio(QString const& message)
+{
+    throw DataException(message.arg(GzipInflater::LOGGER_FILE_RATIO), 0);
+}
+
 // Writes the entry at `position` of the archive into `target`, adding the bytes written to the
 // budget and telling `progress` how far into the entry's compressed data it is.
-void unpackEntry(QString const& archive, unz64_file_pos position, QString const& target, GzipInflater::Budget& budget,
+void unpackEntry(OpenArchive& archive, unz64_file_pos position, QString const& target, GzipInflater::Budget& budget,
     Progress const& progress)
 {
-    QuaZip zip(archive);
+    QuaZip& zip = archive.zip;
     // goToFirstFile marks the archive as having a current entry; the position then moves it.
-    if (!zip.open(QuaZip::mdUnzip) || !zip.goToFirstFile() || unzGoToFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
+    if (!zip.goToFirstFile() || unzGoToFilePos64(zip.getUnzFile(), &position) != UNZ_OK)
         damaged(target);
     QuaZipFileInfo64 info;
     if (!zip.getCurrentFileInfo(&info))
@@ -61,38 +84,50 @@ void unpackEntry(QString const& archive, unz64_file_pos position, QString const&
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly))
         damaged(target);
+    // Where the entry's compressed data starts; the position moves on as they are read. The
+    // compressed size the directory claims must lie within the archive's bytes from there.
+    ZPOS64_T const start = unzGetCurrentFileZStreamPos64(zip.getUnzFile());
+    if (start > ZPOS64_T(archive.size) || info.compressedSize > ZPOS64_T(archive.size) - start)
+        damaged(target);
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         damaged(target);
-    // Where the entry's compressed data starts; the position moves on as they are read.
-    ZPOS64_T const start = unzGetCurrentFileZStreamPos64(zip.getUnzFile());
     auto const share = [&] {
         ZPOS64_T const at = unzGetCurrentFileZStreamPos64(zip.getUnzFile());
         if (info.compressedSize == 0 || at <= start)
             return 0.0;
         return qMin(1.0, double(at - start) / double(info.compressedSize));
     };
-    // An entry is charged by what it unpacks to against its own compressed size, as a compressed
-    // import file is (GzipInflater).
+    // An entry is charged by what it unpacks to against its own compressed size, and the entries
+    // together against the archive's size, as a compressed import file is (GzipInflater): entries
+    // whose data overlap cannot multiply the archive.
     GzipInflater::Budget const byRatio{std::numeric_limits<qint64>::max(), 0, GzipInflater::LOGGER_FILE_RATIO};
     qint64 const allowance = GzipInflater::allowanceFor(byRatio, qint64(info.compressedSize));
+    qint64 const archiveAllowance = GzipInflater::allowanceFor(byRatio, archive.size);
     qint64 written = 0;
     QByteArray buffer(int(CHUNK), '\0');
     for (;;) {
         if (progress)
             progress(share());
-        qint64 const got = entry.read(buffer.data(), CHUNK);
+        // Never more than a byte past the nearest bound, so an entry refused there costs no more.
+        qint64 const room
+            = std::min({allowance - written, archiveAllowance - archive.unpacked, budget.limit - budget.used});
+        qint64 const got = entry.read(buffer.data(), qBound<qint64>(1, room + 1, CHUNK));
         if (got < 0)
             damaged(target);
         if (got == 0)
             break;
         budget.used += got;
+        archive.unpacked += got;
         written += got;
         if (written > allowance) {
-            throw DataException(tr("I'm sorry. I could not read that file. An entry of it unpacks to more than %1 times "
-                                   "its size, which no lap timer's export does.")
-                                    .arg(GzipInflater::LOGGER_FILE_RATIO),
-                0);
+            pastRatio(
+                tr("I'm sorry. I could not read that file. An entry of it unpacks to more than %1 times its size, "
+                   "which no lap timer's export does."));
+        }
+        if (archive.unpacked > archiveAllowance) {
+            pastRatio(tr("I'm sorry. I could not read that file. Its entries unpack to more than %1 times its size, "
+                         "which no lap timer's export does."));
         }
         if (budget.used > budget.limit) {
             throw DataException(
@@ -114,9 +149,12 @@ void unpackEntry(QString const& archive, unz64_file_pos position, QString const&
 QStringList deferArchive(QString const& archive, QString const& folder, Parser::CompanionScope& scope,
     Filter const& wanted, Progress const& progress)
 {
-    QuaZip zip(archive);
+    // Kept open for the entries: each is unpacked from the archive that was walked here.
+    auto const open = std::make_shared<OpenArchive>(archive);
+    QuaZip& zip = open->zip;
     if (!zip.open(QuaZip::mdUnzip))
         return QStringList();
+    open->size = open->file.size();
     // The count the directory claims, before a single entry is looked at.
     unz_global_info64 global;
     if (unzGetGlobalInfo64(zip.getUnzFile(), &global) != UNZ_OK)
@@ -152,8 +190,8 @@ QStringList deferArchive(QString const& archive, QString const& folder, Parser::
     for (QString const& target : files) {
         unz64_file_pos const position = positions.value(target);
         bool const made
-            = scope.defer(target, [archive, position, progress](QString const& path, GzipInflater::Budget& budget) {
-                  unpackEntry(archive, position, path, budget, progress);
+            = scope.defer(target, [open, position, progress](QString const& path, GzipInflater::Budget& budget) {
+                  unpackEntry(*open, position, path, budget, progress);
               });
         // A name the system cannot take (too long) gets no file.
         if (made)

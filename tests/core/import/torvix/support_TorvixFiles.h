@@ -1,7 +1,8 @@
 #pragma once
 // Torvix files written byte by byte from the layouts the lap timer, its PC software and its CSV
 // export use, independently of the readers: run headers, container files, sector records, Tvx
-// files, and ZIP archives (stored or deflated entries, with Unix modes for symbolic links).
+// files, and ZIP archives (stored or deflated entries, with Unix modes for symbolic links; entries
+// sharing their data; directory records claiming other sizes).
 
 #include <QByteArray>
 #include <QDir>
@@ -236,6 +237,48 @@ inline QByteArray zipArchive(QList<ZipEntry> const& entries, int claimed = -1)
     quint16 const count = quint16(claimed < 0 ? entries.size() : claimed);
     return local + central + le32(0x06054b50) + le16(0) + le16(0) + le16(count) + le16(count)
         + le32(quint32(central.size())) + le32(quint32(local.size())) + le16(0);
+}
+
+// An archive of one entry whose data the directory lists under each of the names: every entry of it
+// points at the same local header and data.
+inline QByteArray sharedDataArchive(QByteArray const& data, QList<QByteArray> const& names)
+{
+    quint32 const crc = quint32(crc32(0, reinterpret_cast<Bytef const*>(data.constData()), uInt(data.size())));
+    auto const common = [&](QByteArray const& name) {
+        return le16(20) + le16(0) + le16(0) + le16(0x6000) + le16(0x58A1) + le32(crc) + le32(quint32(data.size()))
+            + le32(quint32(data.size())) + le16(quint16(name.size())) + le16(0);
+    };
+    QByteArray const local = le32(0x04034b50) + common(names.first()) + names.first() + data;
+    QByteArray central;
+    for (QByteArray const& name : names)
+        central += le32(0x02014b50) + le16(0x031E) + common(name) + le16(0) + le16(0) + le16(0) + le32(0100644u << 16)
+            + le32(0) + name;
+    quint16 const count = quint16(names.size());
+    return local + central + le32(0x06054b50) + le16(0) + le16(0) + le16(count) + le16(count)
+        + le32(quint32(central.size())) + le32(quint32(local.size())) + le16(0);
+}
+
+// Makes entry `index` claim `size` bytes of compressed data, in its directory record and its local
+// header alike.
+inline void claimCompressedSize(QByteArray& archive, int index, quint32 size)
+{
+    int const end = archive.size() - 22;
+    int record = int(qFromLittleEndian<quint32>(archive.constData() + end + 16));
+    for (int i = 0; i < index; ++i) {
+        int const nameLength = qFromLittleEndian<quint16>(archive.constData() + record + 28);
+        int const extraLength = qFromLittleEndian<quint16>(archive.constData() + record + 30);
+        int const commentLength = qFromLittleEndian<quint16>(archive.constData() + record + 32);
+        record += 46 + nameLength + extraLength + commentLength;
+    }
+    archive.replace(record + 20, 4, le32(size));
+    archive.replace(int(qFromLittleEndian<quint32>(archive.constData() + record + 42)) + 18, 4, le32(size));
+}
+
+// Where the data of the entry whose local header starts at `localHeader` begin.
+inline int dataOffset(QByteArray const& archive, int localHeader)
+{
+    return localHeader + 30 + qFromLittleEndian<quint16>(archive.constData() + localHeader + 26)
+        + qFromLittleEndian<quint16>(archive.constData() + localHeader + 28);
 }
 
 // A lap-timer "export" of `count` empty entries, each `depth` folders deep in a tree of its own

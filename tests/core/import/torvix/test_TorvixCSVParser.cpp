@@ -1,9 +1,11 @@
 // Zipped CSV exports of a Torvix lap timer, written as hand-built ZIP archives: metadata and laps,
-// data files in sequence order, channels by column name, unmapped columns, the archive's checksum,
-// the CSV dialect, damaged archives, the unpacking limits, the progress of the archive stage, and
-// an export of deep folders imported through the import driver.
+// data files in sequence order, channels by column name, unmapped columns, series in the store's
+// encoding, the archive's checksum, the CSV dialect, damaged archives, the unpacking limits, the
+// progress of the archive stage and of the storing, the memory a long column takes, and exports
+// of deep folders and of many entries imported through the import driver.
 
 #include "QStringPrinter.h"
+#include "HeapCount.h"
 #include "TestSupport.h"
 #include "support_GzipFiles.h"
 #include "support_TorvixFiles.h"
@@ -13,6 +15,7 @@
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
 #include "import/torvix/TorvixCSVParser.h"
+#include "import/torvix/ZipExtraction.h"
 #include "model/entities/Lap.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -46,18 +50,22 @@ constexpr qint64 TENTH = TD_ONE_SECOND / 10;
 using MemoryTorvixCSVParser = InMemory<TorvixCSVParser>;
 
 // A parser whose progress reports are due at every check: its clock moves on a second each time it
-// is read.
+// is read. It keeps the last scratch store it made, to be looked at while it parses.
 class SteppingTorvixCSVParser : public MemoryTorvixCSVParser
 {
+public:
+    mutable JyxReference<Store> made;
+
 protected:
     std::function<qint64()> progressClock() const override
     {
         return [now = std::make_shared<qint64>(0)] { return *now += 1000; };
     }
+    JyxReference<Store> newScratchStore() const override { return made = MemoryTorvixCSVParser::newScratchStore(); }
 };
 
 // Receives the reports of a parse as the import window does; runs `onReport` at each and cancels
-// the report numbered `cancelAt` (counting from 1).
+// the report numbered `cancelAt` (counting from 1) and any at which `cancelWhen` holds.
 class CsvProgressReceiver : public QObject
 {
     Q_OBJECT
@@ -65,13 +73,14 @@ public:
     QList<int> reports;
     int cancelAt = 0;
     std::function<void()> onReport;
+    std::function<bool()> cancelWhen;
 
     Q_INVOKABLE void updateProgressBar(int progress, bool* cancel)
     {
         reports.append(progress);
         if (onReport)
             onReport();
-        if (reports.size() == cancelAt)
+        if (reports.size() == cancelAt || (cancelWhen && cancelWhen()))
             *cancel = true;
     }
 };
@@ -313,6 +322,21 @@ TEST_F(TorvixCSVParserTest, LapRows)
         EXPECT_TRUE(laps.first()->isHidden());
     }
     EXPECT_EQ(failure({{"SN1.csv", metadata({"1,12.5"})}, {"LAP_1_A.csv", "RPM\n1\n"}}), FORMATTING);
+
+    // As many laps as a run of the lap timer holds, made at once.
+    QList<QByteArray> rows;
+    for (int i = 1; i <= 255; ++i)
+        rows.append(QByteArray::number(i) + "," + QByteArray::number(60000 + i));
+    Parsed most;
+    parse(most, {{"SN1.csv", metadata(rows)}, {"LAP_1_A.csv", "RPM\n1\n"}});
+    LapList const laps = most.run->getLaps();
+    ASSERT_EQ(laps.size(), 255);
+    EXPECT_EQ(laps.at(1)->getSplitTimes(), QList<qint64>{60002 * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.last()->getSplitTimes(), QList<qint64>{60255 * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.first()->getLapType(), Lap::OUT_LAP);
+    EXPECT_EQ(laps.at(1)->getLapType(), Lap::NORMAL_LAP);
+    EXPECT_FALSE(laps.at(1)->isHidden());
+    EXPECT_EQ(laps.last()->getLapType(), Lap::IN_LAP);
 }
 
 TEST_F(TorvixCSVParserTest, MetadataCandidates)
@@ -382,6 +406,11 @@ TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
     QByteArray const longLap = "1," + QByteArray(1048575, '1');
     QByteArray const manyValues = "RPM,Gas\n" + QByteArray("0,0\n").repeated((11665408 - 4) / 2 + 1);
     QString const longLine = "I'm sorry. A line of this file is longer than 1,048,576 characters.";
+    // 256 lap rows, an empty line among them.
+    QList<QByteArray> laps;
+    for (int i = 1; i <= 256; ++i)
+        laps.append(QByteArray::number(i) + ",60000");
+    laps.insert(100, "");
     struct Case
     {
         char const* name;
@@ -393,6 +422,8 @@ TEST_F(TorvixCSVParserTest, ExportsOfMoreThanALapTimerRecordsAreRefused)
         {"a lap line", {{"SN1.csv", metadata({longLap})}, {"LAP_1_A.csv", "RPM\n1\n"}}, longLine},
         {"too many values", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", manyValues}},
             "I'm sorry. This file holds more than 11,665,408 values, more than a lap timer records."},
+        {"too many laps", {{"SN1.csv", metadata(laps)}, {"LAP_1_A.csv", "RPM\n1\n"}},
+            "I'm sorry. This file holds more than 255 laps, more than a lap timer records."},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,13 +556,45 @@ TEST_F(TorvixCSVParserTest, ArchiveStageReportsProgressAndCanBeCancelled)
     }
 }
 
-// An export of a thousand empty entries, each 123 folders deep, zipped and then gzipped: a file of
-// a few KiB that would make 123,000 folders if unpacked as it stands. Imported as the import
+// Each file goes as soon as it is read, and the metadata files that are not read go once the
+// metadata is: while the last data file is unpacked and read, the parse's folder holds it alone.
+TEST_F(TorvixCSVParserTest, FilesGoOnceRead)
+{
+    QByteArray rows = "RPM\n";
+    for (int i = 0; i < 10; ++i)
+        rows += QByteArray::number(8000 + i) + "\n";
+    QString const path = write({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows}, {"SN2.csv", metadata()},
+        {"LAP_2_A.csv", rows, true}, {"notes.txt", "never laid out"}});
+    SteppingTorvixCSVParser parser;
+    CsvProgressReceiver receiver;
+    QStringList heldWithTheLast;
+    receiver.onReport = [&] {
+        QStringList const held = everythingBelow(importTemporaryFolder()).filter("/");
+        for (QString const& file : held) {
+            if (file.endsWith("/LAP_2_A.csv") && QFileInfo(QDir(importTemporaryFolder()).filePath(file)).size() > 0) {
+                for (QString const& other : held)
+                    heldWithTheLast.append(other.section('/', 1));
+            }
+        }
+    };
+    Parsed parsed;
+    parsed.store = parser.parseFile(
+        path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, &receiver, "updateProgressBar");
+    parsed.run = parsed.store->getRuns().first();
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM).size(), 20);
+    ASSERT_FALSE(heldWithTheLast.isEmpty());
+    heldWithTheLast.removeDuplicates();
+    EXPECT_EQ(heldWithTheLast, QStringList{"LAP_2_A.csv"});
+    EXPECT_TRUE(nothingLeft());
+}
+
+// An export of as many empty entries as an archive may hold, each 123 folders deep, zipped and then
+// gzipped: a file of a few KiB that would make over 100,000 folders if unpacked as it stands. Imported as the import
 // window imports a file, it is refused with a message; no folder is made, nothing is left in the
 // temporary folders and the user's store is as it was. A flat export of the same road imports.
 TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesNothing)
 {
-    QByteArray const deep = zipArchive(deepEntries(1000, 123, "entry"));
+    QByteArray const deep = zipArchive(deepEntries(ZipExtraction::MAX_ENTRIES, 123, "entry"));
     QString const file = m_folder.filePath("deep.zip.gz");
     ASSERT_TRUE(pellwick::test::writeGzipRepeating(file, deep, QByteArray(), 0));
     EXPECT_GT(deep.size(), 500000);
@@ -576,6 +639,146 @@ TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesN
     scratch->close();
     EXPECT_TRUE(nothingLeft());
     EXPECT_EQ(user->getRuns(), RunList{stored});
+}
+
+// Each column's values become a series of the run, one sample every 0.1 s over the data files in
+// order, in the store's own encoding as in a memory store; columns of one channel make one series
+// that keeps the least value of each time (a number before NaN), as a stored series keeps values of
+// one time.
+TEST_F(TorvixCSVParserTest, SeriesHoldTheValuesOfTheirColumns)
+{
+    QList<ZipEntry> const entries = {{"SN1.csv", metadata()},
+        {"LAP_2_A.csv", "RPM,Gas,RPM,Lat.,Probe 7\nnan,7,nan,50335800,0.125\n"},
+        {"LAP_1_A.csv", "RPM,Gas,RPM,Lat.,Probe 7\n1000,5,900,50335600,0.5\n1100,6,nan,50335700,0.25\n"}};
+    TorvixCSVParser const stored;
+    for (TorvixCSVParser const* parser : {&stored, static_cast<TorvixCSVParser const*>(&m_parser)}) {
+        SCOPED_TRACE(parser == &stored ? "the store" : "a memory store");
+        Parsed parsed;
+        parsed.store = parser->parseFile(
+            write(entries), parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+        parsed.run = parsed.store->getRuns().first();
+        QList<double> const rpm = parsed.values(Channel::TYPE_RPM);
+        ASSERT_EQ(rpm.size(), 3);
+        EXPECT_EQ(rpm.mid(0, 2), (QList<double>{900, 1100}));
+        EXPECT_TRUE(std::isnan(rpm.at(2)));
+        EXPECT_EQ(parsed.times(Channel::TYPE_RPM), (QList<qint64>{0, TENTH, 2 * TENTH}));
+        EXPECT_EQ(parsed.values(Channel::TYPE_THROTTLE_POSITION), (QList<double>{5, 6, 7}));
+        EXPECT_EQ(parsed.values(Channel::TYPE_LATITUDE), (QList<double>{50.3356, 50.3357, 50.3358}));
+        EXPECT_EQ(parsed.run->getChannelsWithData().size(), 3);
+        EXPECT_EQ(parsed.runUnmapped().channels.value("Probe 7").values,
+            (QVector<Measurement>{{0, 0.5}, {TENTH, 0.25}, {2 * TENTH, 0.125}}));
+    }
+    EXPECT_TRUE(nothingLeft());
+}
+
+// A column of a million rows, in the store: the parse holds the numbers read (8 bytes each), then
+// instead of them the series' encoding (16 bytes a sample), which the store writes as it lies
+// (SQLite assembles the row and then its pages from it); no decoded series is held beside them.
+TEST_F(TorvixCSVParserTest, ALongColumnIsHeldAsNumbersAndEncodedOnly)
+{
+    constexpr int ROWS = 1000000;
+    QByteArray rows = "RPM\n";
+    for (int i = 0; i < ROWS; ++i)
+        rows += QByteArray::number(i % 15000) + '\n';
+    QString const path = write({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}});
+    rows = QByteArray();
+    TorvixCSVParser const parser;
+#ifdef PELLWICK_COUNTS_HEAP
+    ASSERT_TRUE(pellwick::test::heap::start());
+    qint64 const before = pellwick::test::heap::held();
+#endif
+    Parsed parsed;
+    parsed.store = parser.parseFile(path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, nullptr, nullptr);
+#ifdef PELLWICK_COUNTS_HEAP
+    qint64 const peak = pellwick::test::heap::peak() - before;
+    qint64 const series = qint64(ROWS) * qint64(sizeof(Measurement));
+    EXPECT_LT(peak, series * 7 / 2) << "series " << series << " bytes, peak " << peak;
+#endif
+    parsed.run = parsed.store->getRuns().first();
+    QVector<Measurement> const samples = parsed.samples(Channel::TYPE_RPM);
+    ASSERT_EQ(samples.size(), ROWS);
+    EXPECT_EQ(samples.last(), Measurement((ROWS - 1) * TENTH, (ROWS - 1) % 15000));
+}
+
+// Storing the values read reports progress within the range of the archive stage, and a cancel
+// there ends the parse and leaves nothing behind: reports come while one column is stored and the
+// next is not.
+TEST_F(TorvixCSVParserTest, StoringTheValuesReportsProgressAndCanBeCancelled)
+{
+    QByteArray rows = "RPM,Gas\n";
+    for (int i = 0; i < 20000; ++i)
+        rows += QByteArray::number(8000 + i % 4000) + "," + QByteArray::number(i % 100) + "\n";
+    QString const path = write({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}});
+    SteppingTorvixCSVParser parser;
+    CsvProgressReceiver receiver;
+    auto const samples = [&](Channel::Type type) {
+        RunList const runs = parser.made ? parser.made->getRuns() : RunList();
+        if (runs.isEmpty())
+            return 0;
+        JyxReference<Channel> const channel = runs.first()->getChannelsWithData().getFirstChannelWithType(type);
+        return channel ? runs.first()->getData(channel, false)->getRawValues().size() : 0;
+    };
+    // Reports made while the run holds the revolutions and not yet the throttle.
+    QList<int> between;
+    receiver.onReport = [&] {
+        if (samples(Channel::TYPE_RPM) == 20000 && samples(Channel::TYPE_THROTTLE_POSITION) == 0)
+            between.append(receiver.reports.last());
+    };
+    auto parse = [&] {
+        Parsed parsed;
+        parsed.store = parser.parseFile(
+            path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, &receiver, "updateProgressBar");
+        parsed.run = parsed.store->getRuns().first();
+        EXPECT_EQ(parsed.values(Channel::TYPE_THROTTLE_POSITION).size(), 20000);
+    };
+    parse();
+    ASSERT_GE(between.size(), 3);
+    EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
+    EXPECT_GT(between.first(), 65536 / 2);
+    EXPECT_LT(between.last(), 65536);
+
+    receiver.reports.clear();
+    between.clear();
+    receiver.cancelWhen = [&] { return !between.isEmpty(); };
+    EXPECT_THROW(parse(), ParsingCancelledException);
+    EXPECT_EQ(between.size(), 1);
+    EXPECT_TRUE(nothingLeft());
+}
+
+// An export of as many entries as an archive may hold, gzipped and imported through the import
+// driver: with the driver's folder and inflated copy and the parser's folder for the entries, no
+// more than 1,000 files and folders are in the temporary folders at any time.
+TEST_F(TorvixCSVParserTest, AFullExportMakesNoMoreThanAThousandFilesAndFolders)
+{
+    QList<ZipEntry> entries{{"SN1.csv", metadata()}};
+    for (int i = 1; i < ZipExtraction::MAX_ENTRIES; ++i)
+        entries.append(ZipEntry{"LAP_" + QByteArray::number(i) + "_A.csv", "RPM\n" + QByteArray::number(i) + "\n"});
+    QString const file = m_folder.filePath("full.zip.gz");
+    ASSERT_TRUE(pellwick::test::writeGzipRepeating(file, zipArchive(entries), QByteArray(), 0));
+    SteppingTorvixCSVParser parser;
+    ImportDriver const driver({&parser});
+    CsvProgressReceiver receiver;
+    // The entries' files are all made before the first is opened and stay to the end: looks at
+    // reports spread over the parse see the most there are.
+    int most = 0;
+    receiver.onReport = [&] {
+        int const report = int(receiver.reports.size());
+        if ((report & (report - 1)) == 0)
+            most = qMax(most, int(everythingBelow(importTemporaryFolder()).size() + m_temp.left().size()));
+    };
+    JyxReference<Store> const user(new MemoryStore);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const scratch
+        = driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar");
+    Parsed parsed;
+    parsed.store = scratch;
+    parsed.run = scratch->getRuns().first();
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM).size(), ZipExtraction::MAX_ENTRIES - 1);
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM).last(), ZipExtraction::MAX_ENTRIES - 1);
+    EXPECT_GT(most, ZipExtraction::MAX_ENTRIES);
+    EXPECT_LE(most, 1000);
 }
 
 TEST(TorvixCSVDialect, QuotedAndPlainLines)

@@ -1,6 +1,7 @@
 // Tvx files of the lap timer's PC software, written byte by byte: the container made from their
 // two byte ranges, the patterns that find them, and the run read from it with the Tvx file's
-// checksum and no temporary file left behind.
+// checksum, the container in the data folder's Temp while it is read, and no temporary file left
+// behind.
 
 #include "TestSupport.h"
 #include "support_GzipFiles.h"
@@ -9,6 +10,7 @@
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/torvix/TvxParser.h"
 #include "model/foundation/Exception.h"
 #include "model/storage/MemoryStore.h"
@@ -16,6 +18,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -70,6 +73,28 @@ QString failureOf(QByteArray const& tvx)
     }
     return QStringLiteral("no failure");
 }
+
+// A reader that notes, as it opens its scratch store (the container is written by then), what the
+// data folder's Temp and the system's temporary folder hold.
+class FolderWatchingTvxParser : public MemoryTvxParser
+{
+public:
+    mutable QStringList inDataTemp; // paths below the data folder's Temp, relative to it
+    mutable QStringList inSystemTemp;
+
+protected:
+    JyxReference<Store> newScratchStore() const override
+    {
+        QDir const temp(importTemporaryFolder());
+        QDirIterator it(
+            temp.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            inDataTemp.append(temp.relativeFilePath(it.next()));
+        inDataTemp.sort();
+        inSystemTemp = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return MemoryTvxParser::newScratchStore();
+    }
+};
 
 QByteArray const RECORD = Header(Header::DASTIK).channel(1, 41).bytes + le16(4321) + le16(4322);
 
@@ -181,7 +206,12 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
     }
 
-    QStringList leftInTemp() const { return m_temp.left(); }
+    // Nothing left in the system's temporary folder nor in the data folder's Temp.
+    bool nothingLeft() const
+    {
+        return m_temp.left().isEmpty()
+            && QDir(importTemporaryFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     QString write(QByteArray const& bytes)
     {
@@ -227,7 +257,7 @@ TEST_F(TvxParserTest, RunCarriesTheChecksumOfTheTvxFile)
     EXPECT_EQ(sources, QList<QString>{path});
     // Other files' warnings stay; a file without any gets no entry.
     EXPECT_EQ(warnings, (QMap<QString, QStringList>{{"other.tvx", {"kept"}}}));
-    EXPECT_TRUE(leftInTemp().isEmpty());
+    EXPECT_TRUE(nothingLeft());
     store->close();
 }
 
@@ -277,6 +307,27 @@ TEST_F(TvxParserTest, FilesOverSixtyFourMiBAreRefusedUnread)
     user->close();
 }
 
+// The container lies in a folder of its own in the data folder's Temp (which the program empties
+// at start-up), never in the system's temporary folder, and goes with the parse.
+TEST_F(TvxParserTest, ContainerIsWrittenInTheDataFoldersTemp)
+{
+    Tvx tvx;
+    tvx.record = RECORD;
+    QString const path = write(tvx.bytes());
+    FolderWatchingTvxParser parser;
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    JyxReference<Store> const store = parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+    ASSERT_EQ(parser.inDataTemp.size(), 2);
+    EXPECT_TRUE(parser.inDataTemp.at(0).startsWith("tvx-")) << parser.inDataTemp.at(0).toStdString();
+    EXPECT_EQ(parser.inDataTemp.at(1), parser.inDataTemp.at(0) + "/Data.jyxtvx");
+    EXPECT_EQ(parser.inSystemTemp, QStringList());
+    EXPECT_EQ(store->getRuns().size(), 1);
+    store->close();
+    EXPECT_TRUE(nothingLeft());
+}
+
 TEST_F(TvxParserTest, TemporaryFolderIsGoneAfterAFailure)
 {
     // A data record too short for a run header fails in the container reader.
@@ -292,7 +343,7 @@ TEST_F(TvxParserTest, TemporaryFolderIsGoneAfterAFailure)
     } catch (DataException const& e) {
         EXPECT_EQ(e.getMessage(), "Unable to read session header");
     }
-    EXPECT_TRUE(leftInTemp().isEmpty());
+    EXPECT_TRUE(nothingLeft());
     EXPECT_EQ(sources, QList<QString>{path});
     EXPECT_TRUE(warnings.isEmpty());
 }

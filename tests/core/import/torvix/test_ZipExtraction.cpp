@@ -106,7 +106,7 @@ TEST_F(ZipExtractionTest, EntriesLieFlatInsideTheFolder)
     EXPECT_TRUE(QFileInfo(info.filePath()).isFile());
 }
 
-// A thousand empty entries, each 123 folders deep, with names longer than QuaZIP's short name
+// As many empty entries as an archive may hold, each 123 folders deep, with names longer than QuaZIP's short name
 // buffer: no folder is made, only the entries the filter wants are laid out, under their whole
 // file names.
 TEST_F(ZipExtractionTest, DeepEntriesMakeNoFolders)
@@ -115,7 +115,7 @@ TEST_F(ZipExtractionTest, DeepEntriesMakeNoFolders)
     ASSERT_GT(deep.first().name.size(), 300);
     QStringList const files = defer(deep);
     ASSERT_EQ(files.size(), ZipExtraction::MAX_ENTRIES);
-    EXPECT_EQ(files.last(), target() + "/LAP_999.csv");
+    EXPECT_EQ(files.last(), target() + QString("/LAP_%1.csv").arg(ZipExtraction::MAX_ENTRIES - 1));
     QStringList const written = everythingWritten();
     EXPECT_EQ(written.size(), 1 + ZipExtraction::MAX_ENTRIES);
     int folders = 0;
@@ -215,10 +215,95 @@ TEST_F(ZipExtractionTest, EntryCountIsBounded)
             defer(c.archive);
             ADD_FAILURE() << "no failure";
         } catch (DataException const& e) {
-            EXPECT_EQ(e.getMessage(), "I'm sorry. I could not read that file. It holds more than 1000 files.");
+            EXPECT_EQ(e.getMessage(),
+                QString("I'm sorry. I could not read that file. It holds more than %1 files.")
+                    .arg(ZipExtraction::MAX_ENTRIES));
         }
         EXPECT_EQ(everythingWritten(), QStringList{"target"});
     }
+}
+
+// A directory record that claims more compressed data than the archive holds after the entry's data
+// start marks a damaged entry, refused before a byte is written: its ratio would otherwise allow
+// 64 times the claim. 2 MiB of zeros deflate to about 2 KiB and are followed by 64 KiB of another
+// entry and the directory, so every claim below allows the zeros by the ratio.
+TEST_F(ZipExtractionTest, ClaimsPastTheArchiveMarkDamagedEntries)
+{
+    m_budget = GzipInflater::Budget{qint64(64) << 20, 0};
+    QByteArray const zeros(2 << 20, '\0');
+    QByteArray other(64 << 10, '\0');
+    for (int i = 0; i < other.size(); ++i)
+        other[i] = char(i * 7919 % 251);
+    QByteArray const honest = zipArchive({{"LAP_1_A.csv", zeros, true}, {"LAP_2_A.csv", other}});
+    int const present = honest.size() - dataOffset(honest, 0);
+    struct Case
+    {
+        char const* name;
+        quint32 claim;
+        bool readable;
+    };
+    Case const cases[] = {
+        {"to the archive's last byte", quint32(present), true},
+        {"one byte past it", quint32(present + 1), false},
+        {"16 MiB", 16u << 20, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(target()).removeRecursively();
+        QDir().mkpath(target());
+        m_budget.used = 0;
+        QByteArray archive = honest;
+        claimCompressedSize(archive, 0, c.claim);
+        QStringList const files = defer(archive);
+        ASSERT_EQ(files.size(), 2);
+        EXPECT_EQ(contents(files.at(0)) == zeros, c.readable);
+        EXPECT_EQ(m_budget.used, c.readable ? zeros.size() : 0);
+        EXPECT_EQ(contents(files.at(1)), other);
+    }
+}
+
+// Entries that all point at the same data unpack, together, to no more than 64 times the
+// archive's size, as one compressed file does: 100 entries of one 64 KiB stored entry in an archive
+// of about 70 KiB.
+TEST_F(ZipExtractionTest, EntriesSharingTheirDataUnpackToNoMoreThanTheArchiveAllows)
+{
+    m_budget = GzipInflater::Budget{qint64(64) << 20, 0};
+    QByteArray data(64 << 10, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7919 % 251);
+    // Names of one length, as the header before the data has.
+    QList<QByteArray> names;
+    for (int i = 0; i < 100; ++i)
+        names.append("LAP_" + QByteArray::number(i).rightJustified(3, '0') + "_A.csv");
+    QByteArray const archive = sharedDataArchive(data, names);
+    QStringList const files = defer(archive);
+    ASSERT_EQ(files.size(), 100);
+    int readable = 0;
+    for (QString const& file : files) {
+        QByteArray const read = contents(file);
+        if (read == data)
+            ++readable;
+        else
+            EXPECT_EQ(read, "(unreadable)");
+    }
+    qint64 const allowance = GzipInflater::LOGGER_FILE_RATIO * archive.size();
+    EXPECT_LE(readable * qint64(data.size()), allowance);
+    EXPECT_GT((readable + 1) * qint64(data.size()), allowance);
+    // Each refused entry is stopped at its first byte past the bound.
+    EXPECT_LE(m_budget.used, allowance + 100);
+}
+
+// The archive is read once for all its entries, which come from the archive that was walked even
+// when its file is replaced before they are opened.
+TEST_F(ZipExtractionTest, EntriesComeFromTheArchiveThatWasWalked)
+{
+    QStringList const files = defer(QList<ZipEntry>{{"SN1.csv", "metadata", true}, {"LAP_1_A.csv", "1,2\n3,4\n"}});
+    ASSERT_EQ(files.size(), 2);
+    QString const path = m_folder.filePath("archive.zip");
+    ASSERT_TRUE(QFile::remove(path));
+    write(zipArchive({{"README.txt", "another archive altogether"}, {"LAP_1_A.csv", "9", true}, {"SN1.csv", "other"}}));
+    EXPECT_EQ(contents(files.at(1)), "1,2\n3,4\n");
+    EXPECT_EQ(contents(files.at(0)), "metadata");
 }
 
 // Unpacking tells how far into the entry's compressed data it is, block by block; what it throws
