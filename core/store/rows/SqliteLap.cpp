@@ -3,6 +3,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/values/Data.h"
 #include "model/values/Measurement.h"
 #include "store/engine/Savepoint.h"
@@ -12,6 +13,11 @@
 
 #include <QDateTime>
 #include <QVariantList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -60,12 +66,98 @@ template <class T, class Read> QList<T> readCounted(QDataStream& stream, Read&& 
     throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
 }
 
-qint64 checkedSum(qint64 a, qint64 b)
+// A sample of a version-1 lap series: time (ns from the lap's start) and value, 8 bytes each,
+// big-endian.
+constexpr int SAMPLE_SIZE = 16;
+// Samples read at a time from a device that cannot tell its size.
+constexpr int SAMPLE_BLOCK = 65536;
+
+// The bytes of the stream's device not read yet; -1 when the device cannot tell.
+qint64 bytesLeft(QDataStream const& stream)
 {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        throwDamaged();
-    return sum;
+    QIODevice const* const device = stream.device();
+    if (!device || device->isSequential())
+        return -1;
+    return device->size() - device->pos();
+}
+
+[[noreturn]] void failShortRecord(QDataStream& stream)
+{
+    stream.setStatus(QDataStream::ReadPastEnd);
+    SqliteRows::checkRecord(stream, RECORD_NAME);
+    throwDamaged();
+}
+
+// Below this many bytes the memory is not asked about: asking reads the system's figures, and a
+// file of thousands of laps of a few samples each would read them for every lap.
+constexpr qint64 MEMORY_CHECK_BYTES = 1 << 20;
+
+// Refuses the file unless the memory there fits taking `count` samples into a run's series of
+// `held` samples: the samples read, those waiting in the series while they are added (room for up
+// to twice their number as it grows), and the merged series with its stored encoding.
+void requireMemoryForSeries(qint64 count, qint64 held)
+{
+    qint64 const bytes = (3 * count + 2 * (held + count)) * SAMPLE_SIZE;
+    if (bytes >= MEMORY_CHECK_BYTES)
+        requireMemoryFor(bytes);
+}
+
+// Turns `count` samples read as raw big-endian bytes into measurements in place.
+void decodeSamplesInPlace(Measurement* samples, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        char const* const at = reinterpret_cast<char const*>(samples + i);
+        qint64 const time = qFromBigEndian<qint64>(at);
+        quint64 const bits = qFromBigEndian<quint64>(at + 8);
+        samples[i].time = time;
+        std::memcpy(&samples[i].value, &bits, sizeof bits);
+    }
+}
+
+// Reads the measurements of a version-1 lap series (a 32-bit count, then the samples) that will
+// join a run's series of `held` samples. The count is not trusted: one the rest of the file
+// cannot hold ends the record as damaged before anything is allocated, and one whose series (with
+// what the run's series makes of it) would not fit in the memory there is refused with the
+// readers' message. On a device that cannot tell its size the samples are read block by block,
+// nothing reserved beyond the block being read, and the memory is checked once they are all
+// there. A short series ends the record; nothing of it is handed out.
+QVector<Measurement> readSeries(QDataStream& stream, qint64 held)
+{
+    quint32 const count = SqliteRows::readChecked<quint32>(stream, RECORD_NAME);
+    QVector<Measurement> values;
+    if (count == 0)
+        return values;
+    qint64 const left = bytesLeft(stream);
+    if (left >= 0) {
+        if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
+            failShortRecord(stream);
+        requireMemoryForSeries(count, held);
+        values.resize(int(count));
+        char* const bytes = reinterpret_cast<char*>(values.data());
+        // Read in pieces: a single read is limited to what an int can count.
+        for (qint64 done = 0, total = qint64(count) * SAMPLE_SIZE; done < total;) {
+            int const piece = int(std::min<qint64>(total - done, qint64(SAMPLE_BLOCK) * SAMPLE_SIZE));
+            if (stream.readRawData(bytes + done, piece) != piece)
+                failShortRecord(stream);
+            done += piece;
+        }
+        decodeSamplesInPlace(values.data(), values.size());
+        return values;
+    }
+    for (quint32 done = 0; done < count;) {
+        int const n = int(std::min<quint32>(count - done, SAMPLE_BLOCK));
+        if (values.size() > std::numeric_limits<int>::max() / SAMPLE_SIZE - n)
+            failShortRecord(stream);
+        int const at = values.size();
+        values.resize(at + n);
+        char* const bytes = reinterpret_cast<char*>(values.data() + at);
+        if (stream.readRawData(bytes, n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
+            failShortRecord(stream);
+        decodeSamplesInPlace(values.data() + at, n);
+        done += quint32(n);
+    }
+    requireMemoryForSeries(values.size(), held);
+    return values;
 }
 
 } // namespace
@@ -408,15 +500,13 @@ bool SqliteLap::readChannelSeries(QDataStream& stream, ExportablePackage& packag
         JyxReference<Data> data = run->getData(channel, false);
         if (!data)
             data = run->newData(channel, false);
-        QList<Measurement> const series = readCounted<Measurement>(stream, [&] {
-            Measurement m;
-            stream >> m.time >> m.value;
-            return m;
-        });
+        // Where the lap's samples go, from the run's series as it is before them.
         qint64 base = lapStart;
         double offset = 0.0;
+        int held = 0;
         if (!data->isEmpty()) {
             QVector<Measurement> const values = data->getRawValues();
+            held = values.size();
             if (!values.isEmpty()) {
                 base = values.constLast().time;
                 offset = values.constLast().value;
@@ -425,9 +515,30 @@ bool SqliteLap::readChannelSeries(QDataStream& stream, ExportablePackage& packag
             if (base < lapStart - TD_ONE_SECOND)
                 base = lapStart;
         }
+        QVector<Measurement> series = readSeries(stream, held);
+        // Moved into the run's time (and, for a channel that starts again each lap, onto the
+        // series' last value) in place; a time past the range ends the record after the samples
+        // before it.
         bool const resets = channel->isResetEachLap();
-        for (Measurement const& m : series)
-            data->addMeasurement(Measurement(checkedSum(base, m.time), resets ? m.value + offset : m.value));
+        int moved = 0;
+        bool overflow = false;
+        for (Measurement& m : series) {
+            if (__builtin_add_overflow(base, m.time, &m.time)) {
+                overflow = true;
+                break;
+            }
+            if (resets)
+                m.value += offset;
+            ++moved;
+        }
+        // Added as one batch: the run's series is merged and written once, not once per sample.
+        data->beginAddingMeasurements();
+        for (int i = 0; i < moved; ++i)
+            data->addMeasurement(series.at(i));
+        series = QVector<Measurement>();
+        data->finishAddingMeasurements();
+        if (overflow)
+            throwDamaged();
     }
     return true;
 }

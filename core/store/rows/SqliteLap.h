@@ -78,9 +78,11 @@ public:
     void setColor(QColor const& color) override;
 
     void writeToStream(JyxDataStream& stream) override;
-    // Reads a record into this new lap. Counts in the record never size an allocation; a short
-    // or damaged record throws DataException after applying what was read completely. False
-    // when a version-1 record names a channel the package does not hold.
+    // Reads a record into this new lap. Counts in the record never size an allocation, except
+    // that of a version-1 channel series once the bytes left hold it and the memory there fits
+    // it (else the readers' message); a series joins the run's series as one batch of added
+    // measurements. A short or damaged record throws DataException after applying what was read
+    // completely. False when a version-1 record names a channel the package does not hold.
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
     // Reacts to the removal of the watched run.

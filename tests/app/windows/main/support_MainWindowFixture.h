@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -108,6 +109,22 @@ protected:
 class MainWindowFixture : public TablesFixture
 {
 protected:
+    // The program works in its data folder; so does each test, in its own fresh one: what the
+    // windows keep beside the store (an import's copies of the source files in "ImportedFiles")
+    // goes there, never into the folder the tests were started from.
+    void SetUp() override
+    {
+        TablesFixture::SetUp();
+        previousFolder = QDir::currentPath();
+        QString const dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        ASSERT_TRUE(QDir().mkpath(dataFolder) && QDir::setCurrent(dataFolder)) << dataFolder.toStdString();
+    }
+    void TearDown() override
+    {
+        TablesFixture::TearDown();
+        QDir::setCurrent(previousFolder);
+    }
+
     // Every kind: the real split-time and min/max views, stand-ins for the others.
     static MainWindowViews allViews()
     {
@@ -130,6 +147,8 @@ protected:
         settle();
         return window;
     }
+
+    QString previousFolder;
 };
 
 } // namespace pellwick::test

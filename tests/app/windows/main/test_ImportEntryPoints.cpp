@@ -12,6 +12,7 @@
 #include "windows/tracks/TrackPrompts.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportedFiles.h"
 
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
@@ -122,6 +123,7 @@ TEST_F(ImportEntryPointsTest, OneRunGetsItsThreeFastestLapsThatAreNotHidden)
 
 // An export of one segment (a test run): its only lap is hidden as the in lap, and is selected
 // at once after the import through the import window, and again when the session is reopened.
+// The import's copy of the file lands in the data folder.
 TEST_F(ImportEntryPointsTest, AOneSegmentSessionShowsItsLapAtOnce)
 {
     OffscreenMessages messages;
@@ -155,6 +157,9 @@ TEST_F(ImportEntryPointsTest, AOneSegmentSessionShowsItsLapAtOnce)
     settle();
     ASSERT_EQ(imported.size(), 1);
     RunRef const run = *imported.begin();
+    // The import keeps its copy of the file in the data folder, where the session's properties
+    // look for it.
+    EXPECT_TRUE(QFileInfo::exists(QDir(sourceFileFolder(run->getSourceFileChecksum())).filePath("test.csv")));
     ASSERT_EQ(run->getLapCount(), 1);
     LapRef const segment = run->getFirstLap();
     EXPECT_TRUE(segment->isHidden());

@@ -2,11 +2,13 @@
 // kept in their stored form, tags, comments, colour, the run's removal, and the lap's package
 // record (written and read from hand-made bytes, damaged and crafted records included).
 
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteChannel.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace pellwick::test;
 
@@ -92,6 +96,41 @@ struct LapBytes
     }
 };
 
+// Bytes handed out as a pipe does: in order, without a size or a position.
+class Pipe : public QIODevice
+{
+public:
+    explicit Pipe(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 const n = std::min<qint64>(maxSize, m_bytes.size() - m_at);
+        memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += int(n);
+        return n;
+    }
+    qint64 writeData(char const*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    int m_at = 0;
+};
+
+// A version-1 record without split times' trouble: one 10 s lap, no tags, then the series.
+LapBytes versionOneLap()
+{
+    LapBytes record;
+    record.body({10 * TD_ONE_SECOND}, 0, true, false, {});
+    return record;
+}
+
 class SqliteLapTest : public ::testing::Test
 {
 protected:
@@ -127,6 +166,19 @@ protected:
         bool const result = lap->readFromStream(stream, package, version);
         EXPECT_TRUE(stream.atEnd()) << "bytes left after the record";
         return result;
+    }
+    // A channel of the type, in the package under the id.
+    JyxReference<SqliteChannel> packageChannel(ExportablePackage& package, int id, Channel::Type type)
+    {
+        JyxReference<SqliteChannel> const channel(store->newChannel());
+        channel->setType(type);
+        package.addExportable(id, JyxReference<JyxExportableObject>(channel), ExportablePackage::CHANNEL);
+        return channel;
+    }
+    QVector<Measurement> series(JyxReference<SqliteChannel> const& channel)
+    {
+        JyxReference<Data> const data = run->getData(JyxReference<Channel>(channel), false);
+        return data ? data->getRawValues() : QVector<Measurement>();
     }
 
     JyxReference<SqliteStore> store;
@@ -467,4 +519,128 @@ TEST_F(SqliteLapTest, VersionOneRecordsCarryChannelSeries)
     EXPECT_FALSE(lap3->readFromStream(stream, package, 1));
 }
 
+// The samples of a lap join the run's series as if added one by one: in time order, of equal
+// times the least value (a NaN after every number), the first sample of a lap on the series'
+// last time merged with it, a channel that starts again each lap moved onto its last value.
+TEST_F(SqliteLapTest, VersionOneSeriesOutOfOrderAndAtEqualTimes)
+{
+    ExportablePackage package;
+    JyxReference<SqliteChannel> const distance = packageChannel(package, 70, Channel::TYPE_DISTANCE);
+    JyxReference<SqliteChannel> const other = packageChannel(package, 71, Channel::TYPE_OTHER);
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    qint64 const s = TD_ONE_SECOND;
+
+    LapBytes first = versionOneLap();
+    first.i32(2);
+    first.i32(70).i32(3).i64(0).f64(0.0).i64(s * 19 / 2).f64(100.0).i64(9 * s).f64(95.0);
+    first.i32(71).i32(6).i64(2 * s).f64(5.0).i64(s).f64(7.0).i64(2 * s).f64(3.0).i64(3 * s).f64(nan).i64(3 * s).f64(4.0)
+        .i64(0).f64(1.0);
+    ASSERT_TRUE(read(newLap(), first.data, 1, package));
+    EXPECT_EQ(series(distance), (QVector<Measurement>{{0, 0.0}, {9 * s, 95.0}, {s * 19 / 2, 100.0}}));
+    EXPECT_EQ(series(other), (QVector<Measurement>{{0, 1.0}, {s, 7.0}, {2 * s, 3.0}, {3 * s, 4.0}}));
+
+    // The distance goes on from 9.5 s with 100 added; the other channel, 7 s behind the lap's
+    // start, starts again at 10 s.
+    LapBytes second = versionOneLap();
+    second.i32(2);
+    second.i32(70).i32(3).i64(0).f64(0.0).i64(s / 2).f64(10.0).i64(s / 4).f64(5.0);
+    second.i32(71).i32(3).i64(0).f64(9.0).i64(0).f64(8.0).i64(s * 19 / 2).f64(2.0);
+    ASSERT_TRUE(read(newLap(), second.data, 1, package));
+    EXPECT_EQ(series(distance), (QVector<Measurement>{{0, 0.0}, {9 * s, 95.0}, {s * 19 / 2, 100.0},
+                                    {s * 39 / 4, 105.0}, {10 * s, 110.0}}));
+
+    // The other channel ended 0.5 s before the lap: its first samples land on 19.5 s, where the
+    // least of the stored 2 and the new -1 and 6 stays.
+    LapBytes third = versionOneLap();
+    third.i32(1).i32(71).i32(3).i64(0).f64(6.0).i64(0).f64(-1.0).i64(s).f64(0.5);
+    ASSERT_TRUE(read(newLap(), third.data, 1, package));
+    EXPECT_EQ(series(other), (QVector<Measurement>{{0, 1.0}, {s, 7.0}, {2 * s, 3.0}, {3 * s, 4.0}, {10 * s, 8.0},
+                                 {s * 39 / 2, -1.0}, {s * 41 / 2, 0.5}}));
+}
+
+// A lap's series goes into the run's series with one write, however many samples it brings: one
+// write per sample made the import of a long series take time growing with its square.
+TEST_F(SqliteLapTest, VersionOneSeriesIsStoredWithOneWrite)
+{
+    ExportablePackage package;
+    JyxReference<SqliteChannel> const channel = packageChannel(package, 70, Channel::TYPE_OTHER);
+    // The rows a lap of a new run writes while it reads a record whose series has that many
+    // samples: the lap's columns, the series' row, and what the schema's triggers write with them.
+    auto writesFor = [&](int samples) {
+        LapBytes record = versionOneLap();
+        record.i32(1).i32(70).i32(samples);
+        for (int i = 0; i < samples; ++i)
+            record.i64(qint64(i) * TD_ONE_SECOND / 100).f64(i);
+        run = JyxReference<SqliteRun>(store->newRun());
+        JyxReference<SqliteLap> const lap = newLap();
+        qlonglong const start = changes();
+        EXPECT_TRUE(read(lap, record.data, 1, package));
+        qlonglong const written = changes() - start;
+        EXPECT_EQ(series(channel).size(), samples);
+        return written;
+    };
+    // The first read also makes the store's Time channel.
+    writesFor(1);
+    EXPECT_EQ(writesFor(2000), writesFor(1));
+}
+
+// The count of a lap's series is checked against the bytes left and the memory there before
+// anything is allocated; a short series ends the record without adding any of its samples. A
+// device that cannot tell its size is read block by block and gets the same checks and series.
+TEST_F(SqliteLapTest, VersionOneSeriesCountsAreChecked)
+{
+    ExportablePackage package;
+    JyxReference<SqliteChannel> const channel = packageChannel(package, 70, Channel::TYPE_OTHER);
+    QString const damaged = QStringLiteral("The lap record is damaged or incomplete.");
+    auto withSeries = [](quint32 count, int present) {
+        LapBytes record = versionOneLap();
+        record.i32(1).i32(70).i32(count);
+        for (int i = 0; i < present; ++i)
+            record.i64(i * TD_ONE_SECOND).f64(i);
+        return record.data;
+    };
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        qint64 memory; // available; -1: as the system says
+        QString message; // empty: read
+    };
+    Case const cases[] = {
+        {"count of 2^32 - 1", withSeries(0xffffffffu, 2), -1, damaged},
+        {"count of 2^31 - 1", withSeries(0x7fffffff, 2), -1, damaged},
+        {"one sample short", withSeries(3, 2), -1, damaged},
+        {"half a sample", withSeries(1, 0) + QByteArray(8, '\0'), -1, damaged},
+        // 16384 samples: 256 KiB read, 1.25 MiB with the waiting samples and the merged series.
+        {"more than the memory", withSeries(16384, 16384), 1 << 20, notEnoughMemoryMessage()},
+        {"fits the memory", withSeries(16384, 16384), 2 << 20, QString()},
+    };
+    for (bool sequential : {false, true}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(c.what, sequential ? " (sequential)" : "").toStdString());
+            run = JyxReference<SqliteRun>(store->newRun());
+            JyxReference<SqliteLap> const lap = newLap();
+            QBuffer buffer;
+            buffer.setData(c.bytes);
+            buffer.open(QIODevice::ReadOnly);
+            Pipe pipe(c.bytes);
+            JyxDataStream stream(sequential ? static_cast<QIODevice*>(&pipe) : &buffer);
+            AvailableMemoryOverride const memory(c.memory);
+            if (c.message.isEmpty()) {
+                EXPECT_TRUE(lap->readFromStream(stream, package, 1));
+                EXPECT_EQ(series(channel).size(), 16384);
+                continue;
+            }
+            try {
+                lap->readFromStream(stream, package, 1);
+                ADD_FAILURE() << "read";
+            } catch (DataException const& e) {
+                EXPECT_EQ(e.getMessage(), c.message);
+            }
+            EXPECT_TRUE(series(channel).isEmpty());
+        }
+    }
+}
+
 } // namespace
+
