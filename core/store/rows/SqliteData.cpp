@@ -299,6 +299,7 @@ qint64 SqliteData::getEnd() const
         }
     }
     if (!read) {
+        // No blob to open (NULL, a missing row) or no incremental blob I/O: the same by SQL.
         QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
         SqliteStore::Query query = getStore().execCachedWithId(
             QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -16, 8) FROM data WHERE id=?"),
