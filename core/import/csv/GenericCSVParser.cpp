@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextCodec>
 #include <QThread>
 
@@ -100,6 +101,40 @@ qint64 parseBytes(size_t rows, size_t channels)
 {
     throw DataException(
         tr("I'm sorry. This file has more than 62,499,999 rows, more than a series of a channel holds."), 0);
+}
+
+// The most columns a file may name. A logger exports hundreds of channels at most (its own
+// sensors, an engine controller's, the GPS and computed channels): four thousand leave a wide
+// margin, while every column beyond the channel tables' is offered for manual mapping one by one.
+constexpr int MAX_COLUMNS = 4096;
+
+[[noreturn]] void throwTooManyColumns()
+{
+    throw DataException(tr("I'm sorry. This file has more than 4,096 columns, more than a logger exports."), 0);
+}
+
+// Whether the column-name row at the reader's position names more than MAX_COLUMNS columns, the
+// blank cells that may pad its end aside; the reader is put back where it was. The row is split
+// up to MAX_COLUMNS cells; only a longer one is split whole, for its padding.
+bool namesTooManyColumns(GenericCSVParser::LineReader& reader)
+{
+    qint64 const start = reader.pos();
+    char const* line = nullptr;
+    int length = 0;
+    bool tooMany = false;
+    if (reader.readLine(line, length)) {
+        CSVCells cells;
+        cells.split(line, length, MAX_COLUMNS);
+        if (cells.size() > size_t(MAX_COLUMNS)) {
+            cells.split(line, length);
+            size_t named = cells.size();
+            while (named > size_t(MAX_COLUMNS) && CSVCells::trimmed(cells[named - 1]).isEmpty())
+                --named;
+            tooMany = named > size_t(MAX_COLUMNS);
+        }
+    }
+    reader.seek(start);
+    return tooMany;
 }
 
 // Step between rows without a time column and without a sample rate: 0.1 s.
@@ -1170,6 +1205,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     QMap<int, QString> unmappedColumns;
     int keyColumn = -1;
     int timeColumn = -1;
+    if (namesTooManyColumns(reader))
+        throwTooManyColumns();
     readColumnHeaders(reader, columns, unmappedColumns, unmapped, keyColumn, timeColumn, store, metadata.sampleRate);
     if (keyColumn < 0)
         throw DataException(tr("This file needs a key column (either time or distance)."));
@@ -1197,6 +1234,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     };
     std::vector<ChannelSlot> channelSlots;
     QStringList unmappedHeaders;
+    // Each unmapped name's index in unmappedHeaders.
+    QHash<QString, int> unmappedIndex;
     // Per unmapped name, its file columns in ascending order.
     std::vector<std::vector<int>> unmappedFileColumns;
     int columnCount = 0;
@@ -1238,11 +1277,15 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         ColumnSlot& slot = columnSlots[size_t(it.key())];
         if (slot.parserChannel)
             continue;
-        int index = unmappedHeaders.indexOf(it.value());
-        if (index < 0) {
+        auto const known = unmappedIndex.constFind(it.value());
+        int index;
+        if (known != unmappedIndex.constEnd()) {
+            index = known.value();
+        } else {
+            index = unmappedHeaders.size();
+            unmappedIndex.insert(it.value(), index);
             unmappedHeaders.append(it.value());
             unmappedFileColumns.emplace_back();
-            index = unmappedHeaders.size() - 1;
         }
         unmappedFileColumns[size_t(index)].push_back(it.key());
     }

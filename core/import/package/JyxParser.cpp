@@ -4,6 +4,7 @@
 #include "import/framework/BackgroundChecksum.h"
 
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ParserRegistry.h"
 
 #include "model/entities/Driver.h"
@@ -139,7 +140,7 @@ JyxReference<Store> JyxParser::newScratchStore() const
 
 JyxReference<Store> JyxParser::newFileScratchStore() const
 {
-    return SqliteStore::getStore(false);
+    return SqliteStore::getStore(false, importTemporaryFolder());
 }
 
 JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,

@@ -122,8 +122,11 @@ Inflated inflateRecord(QIODevice& archive, qint64 size, QFile& file, qint64& bud
 class Unpacking
 {
 public:
-    explicit Unpacking(QString root)
+    // `madeFolders`: the target folder and those above it that the unpacking made, outer first;
+    // they go again with what is discarded.
+    Unpacking(QString root, QStringList madeFolders)
         : m_root(std::move(root))
+        , m_folders(std::move(madeFolders))
     {
     }
     Unpacking(Unpacking const&) = delete;
@@ -366,13 +369,23 @@ bool decompressFolder(QFile& archive, QDir const& folder, qint64 limit, ArchiveS
         return false;
     }
     QString const target = folder.absolutePath();
+    // The folders that making the target makes, outer first: a failed unpacking leaves none of
+    // them behind.
+    QStringList made;
+    for (QString missing = target; !QFileInfo::exists(missing);) {
+        made.prepend(missing);
+        QString const parent = QFileInfo(missing).absolutePath();
+        if (parent == missing)
+            break;
+        missing = parent;
+    }
     QString const root = QDir().mkpath(target) ? QFileInfo(target).canonicalFilePath() : QString();
+    Unpacking unpacking(root, made);
     if (root.isEmpty()) {
         archive.close();
         return false;
     }
 
-    Unpacking unpacking(root);
     bool const unpacked = unpackRecords(stream, archive, unpacking, limit, subfolders);
     archive.close();
     return unpacked && unpacking.finish();

@@ -36,12 +36,12 @@ constexpr int MAX_ARCHIVE_NAME_LENGTH = 255;
 // is inflated once, block by block, straight into its file; the files, and the subfolders made
 // for them, may take at most `limit` bytes together: a file costs its size and a folder as much
 // as the least file (a block on disk), so that neither empty files nor the folders of long paths
-// come without end. False, with the reason logged and nothing left behind, for a missing or
-// unreadable archive, a wrong magic or version, a truncated or damaged record, a path that is
-// absolute beyond the leading slash, contains "." or ".." components, a name longer than
-// MAX_ARCHIVE_NAME_LENGTH, or would leave the folder, a path with a subfolder when subfolders are
-// refused, more than MAX_ARCHIVE_ENTRIES records and folders, files and folders beyond the limit,
-// or a file that cannot be written. The files take their names only when the whole archive has been
+// come without end. False, with the reason logged and nothing left behind (not the folder either,
+// nor any above it, when this call made them), for a missing or unreadable archive, a wrong magic
+// or version, a truncated or damaged record, a path that is absolute beyond the leading slash,
+// contains "." or ".." components, a name longer than MAX_ARCHIVE_NAME_LENGTH, or would leave the
+// folder, a path with a subfolder when subfolders are refused, more than MAX_ARCHIVE_ENTRIES
+// records and folders, files and folders beyond the limit, or a file that cannot be written. The files take their names only when the whole archive has been
 // unpacked. Runs on any thread; it takes the time the archive's records take.
 bool decompressFolder(
     QFile& archive, QDir const& folder, qint64 limit, ArchiveSubfolders subfolders = ArchiveSubfolders::Allowed);

@@ -334,8 +334,11 @@ public:
     // maintenance and the purge of removed rows (signedIn: keep removed syncable rows until the
     // cloud knows of the removal). Throws StoreException; a failed open leaves no connection open.
     static JyxReference<SqliteStore> getStore(QString const& fileName, QProgressDialog* dialog, bool signedIn);
-    // A scratch store: in memory (true) or in a temporary file that the store deletes (false).
-    static JyxReference<SqliteStore> getStore(bool inMemory);
+    // A scratch store: in memory (true) or in a temporary file that the store deletes (false),
+    // made in `folder` (the system's temporary folder when empty; an import's files go to the
+    // data folder's Temp, which the program empties at start, so that the file of an import that
+    // was killed goes too).
+    static JyxReference<SqliteStore> getStore(bool inMemory, QString const& folder = QString());
     // Closes every registered connection whose database name is the file name.
     static void closeStore(QString const& fileName);
     // True when both stores have the same tables with the same columns; false for a null handle.

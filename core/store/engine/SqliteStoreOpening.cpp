@@ -14,6 +14,7 @@
 #include "store/engine/internal/StoreCheckpointer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlDriver>
 #include <QFile>
 #include <QProgressDialog>
@@ -166,7 +167,7 @@ JyxReference<SqliteStore> SqliteStore::getStore(QString const& fileName, QProgre
     return store;
 }
 
-JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
+JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory, QString const& folder)
 {
     // A scratch store takes a whole run and frees much of it while its import runs (long series
     // encoded, read back and dropped): that memory is reused within the import instead of being
@@ -177,6 +178,8 @@ JyxReference<SqliteStore> SqliteStore::getStore(bool inMemory)
         // Its page cache of 64 KB pages, first written while the schema is built.
         adviseHugePagesForNextBlocks(SCRATCH_PAGE_CACHE_BYTES);
         QTemporaryFile file;
+        if (!folder.isEmpty())
+            file.setFileTemplate(QDir(folder).filePath(QStringLiteral("scratch-XXXXXX.store")));
         file.setAutoRemove(false);
         if (file.open()) {
             fileName = file.fileName();

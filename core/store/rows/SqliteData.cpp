@@ -4,6 +4,7 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/MeasurementOrder.h"
 #include "store/engine/Savepoint.h"
+#include "store/engine/StoredBlob.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteRun.h"
 
@@ -277,17 +278,42 @@ qint64 SqliteData::getEnd() const
 {
     if (!m_values.isEmpty() || !m_addedMeasurements.isEmpty())
         return Data::getEnd();
-    QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
-    SqliteStore::Query query = getStore().execCachedWithId(
-        QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -16, 8) FROM data WHERE id=?"), getId(),
-        errorText);
-    if (!query.next()) {
-        query.finish();
-        getStore().throwError(errorText);
+    // The blob's header, its length and its last sample's time; the header empty when the blob
+    // holds none (NULL).
+    QByteArray head;
+    qint64 length = 0;
+    QByteArray last;
+    bool read = false;
+    {
+        // Where they lie in the store: an SQL expression over the blob would load all of it.
+        StoredBlob const blob(getStore(), "data", "data", getId());
+        if (blob.isOpen()) {
+            length = blob.size();
+            head.resize(MEASUREMENTS_HEADER_BYTES);
+            if (!blob.read(0, head.data(), head.size()))
+                head.clear();
+            last.resize(int(sizeof(qint64)));
+            if (!blob.read(int(length) - int(sizeof(Measurement)), last.data(), last.size()))
+                last.clear();
+            read = true;
+        }
     }
-    int const count = SqliteStore::measurementsCount(query.value(0).toByteArray(), query.value(1).toLongLong());
-    QByteArray const last = query.value(2).toByteArray();
-    query.finish();
+    if (!read) {
+        // No blob to open (NULL, a missing row) or no incremental blob I/O: the same by SQL.
+        QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
+        SqliteStore::Query query = getStore().execCachedWithId(
+            QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -16, 8) FROM data WHERE id=?"),
+            getId(), errorText);
+        if (!query.next()) {
+            query.finish();
+            getStore().throwError(errorText);
+        }
+        head = query.value(0).toByteArray();
+        length = query.value(1).toLongLong();
+        last = query.value(2).toByteArray();
+        query.finish();
+    }
+    int const count = SqliteStore::measurementsCount(head, length);
     if (count == 0)
         return 0;
     qint64 time = 0;

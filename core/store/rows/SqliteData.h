@@ -80,8 +80,9 @@ public:
     using Data::addMeasurement;
     void addMeasurement(Measurement const& measurement) override;
     QVector<Measurement> getRawValues() const override;
-    // From the stored blob's header and last sample while the values are not loaded: a pass
-    // over all the series of a long run (the end of its data) loads none of them.
+    // From the stored blob's header and last sample while the values are not loaded, read where
+    // they lie in the store (StoredBlob): a pass over all the series of a long run (the end of
+    // its data) loads none of them, nor does the end of one series of hundreds of MB.
     qint64 getEnd() const override;
     // A new number at each load and each write of the values; 0 while none are loaded.
     quint64 getSamplesRevision() const override;

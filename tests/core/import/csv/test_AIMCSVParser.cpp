@@ -367,6 +367,60 @@ TEST_F(AIMCSV, Refusals)
     }
 }
 
+// A logger exports hundreds of channels at most: a file may name 4,096 columns (blank cells that
+// pad the row aside), every unknown one offered for manual mapping with the values of its own
+// column; a file that names more is refused before its columns are looked up.
+TEST_F(AIMCSV, ColumnsUpToTheBound)
+{
+    // Time, then sensors no table knows; the data row holds each sensor's number as its value.
+    auto const file = [](int columns, int padding, bool quoted) {
+        QByteArray names = quoted ? "\"Time\"" : "Time";
+        QByteArray row = "0";
+        for (int i = 1; i < columns; ++i) {
+            QByteArray const name = "Sensor " + QByteArray::number(i);
+            names += "," + (quoted ? "\"" + name + "\"" : name);
+            row += "," + QByteArray::number(i);
+        }
+        names += QByteArray(padding, ',');
+        return "Format,AIM CSV File\nSample Rate,10\n\n" + names + "\n\n" + row + "\n";
+    };
+    QString const tooMany = QStringLiteral("I'm sorry. This file has more than 4,096 columns, more than a logger exports.");
+    struct Case
+    {
+        char const* name;
+        QByteArray file;
+        int sensors; // read, or 0 for a refusal
+    };
+    Case const cases[] = {
+        {"4,096 columns", file(4096, 0, false), 4095},
+        {"4,096 quoted columns", file(4096, 0, true), 4095},
+        {"4,096 columns and 500 blank cells", file(4096, 500, false), 4095},
+        {"4,097 columns", file(4097, 0, false), 0},
+        {"4,097 quoted columns", file(4097, 0, true), 0},
+        {"120,000 columns", file(120000, 0, false), 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        parser.lastStore = JyxReference<Store>();
+        QString const path = write(c.file);
+        if (c.sensors == 0) {
+            EXPECT_EQ(thrownMessage([&] { parse(parser, path); }), tooMany);
+            if (parser.lastStore) {
+                EXPECT_TRUE(isClosed(parser.lastStore));
+            }
+            continue;
+        }
+        auto const parsed = parse(parser, path);
+        QMap<QString, ParserSrcChannelInfo> const unmapped = parsed->runUnmapped().channels;
+        EXPECT_EQ(unmapped.size(), c.sensors);
+        for (int sensor : {1, 2048, c.sensors}) {
+            EXPECT_EQ(unmapped.value(QStringLiteral("Sensor %1").arg(sensor)).samples(),
+                QVector<Measurement>{Measurement(0, sensor)})
+                << sensor;
+        }
+    }
+}
+
 TEST_F(AIMCSV, MetadataLinesOfSeveralCells)
 {
     // A value over several cells is read as its non-empty cells joined; one cell stays as it is.

@@ -4,6 +4,7 @@
 #include "support_PackageFixture.h"
 
 #include "import/framework/ImportDriver.h"
+#include "import/framework/ImportedFiles.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Vehicle.h"
@@ -205,14 +206,16 @@ TEST_F(JyxParserTest, LayoutWithoutTrackIsLeftOut)
     memory->close();
 }
 
-// From the threshold on a package is read into a scratch file, which goes with its store; the
-// series come back as from a read into memory.
-TEST_F(JyxParserTest, LargePackageIsReadIntoAScratchFile)
+// From the threshold on a package is read into a scratch file in the data folder's Temp (which
+// the program empties at start, should the import be killed), never in the system's temporary
+// folder; the file goes with its store, and the series come back as from a read into memory.
+TEST_F(JyxParserTest, LargePackageIsReadIntoAScratchFileOfTheDataFolder)
 {
     QTemporaryDir temp;
     QByteArray const previous = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
-    QDir const tempDir(temp.path());
+    QDir const systemTemp(temp.path());
+    QDir const importTemp(importTemporaryFolder());
     Session const session = buildSession(source.store);
     QString const fileName = writePackage({session.run});
     auto const series = [](Parsed const& parsed) {
@@ -227,14 +230,15 @@ TEST_F(JyxParserTest, LargePackageIsReadIntoAScratchFile)
     };
     {
         Parsed const inMemory = parse(fileName);
-        EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(importTemp.entryList(QDir::Files).isEmpty());
         Parsed const onDisk = parse(fileName, 1);
-        EXPECT_FALSE(tempDir.entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(importTemp.entryList(QDir::Files).size(), 1);
+        EXPECT_TRUE(systemTemp.entryList(QDir::Files).isEmpty());
         QMap<QString, QVector<Measurement>> const expected = series(inMemory);
         EXPECT_FALSE(expected.isEmpty());
         EXPECT_EQ(series(onDisk), expected);
     }
-    EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty()) << tempDir.entryList(QDir::Files).join(" ").toStdString();
+    EXPECT_TRUE(importTemp.entryList(QDir::Files).isEmpty()) << importTemp.entryList(QDir::Files).join(" ").toStdString();
     qputenv("TMPDIR", previous);
 }
 

@@ -77,11 +77,8 @@ protected:
         QFile archive(path("in.archive"));
         return decompressFolder(archive, QDir(path("out")), NO_LIMIT);
     }
-    bool outIsEmpty() const
-    {
-        QDir const out(path("out"));
-        return !out.exists() || out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
-    }
+    // After a failure: "out", which the unpacking made, is gone again with all it held.
+    bool nothingLeft() const { return !QFileInfo::exists(path("out")); }
 };
 
 } // namespace
@@ -142,7 +139,7 @@ TEST_F(FolderArchiveTest, BadHeaderIsRefusedAndNothingWritten)
         MessageCatcher catcher;
         EXPECT_FALSE(unpack(c.header + record("/a.txt", qCompress(QByteArray("one")))));
         EXPECT_EQ(catcher.texts(QtWarningMsg), QStringList{QString::fromLatin1(c.warning)});
-        EXPECT_TRUE(outIsEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
 }
 
@@ -167,7 +164,7 @@ TEST_F(FolderArchiveTest, PathsLeavingTheFolderAreRefusedAndNothingWritten)
         // The valid record comes first: nothing may be written before the bad one is found.
         EXPECT_FALSE(unpack(HEADER + good + record(QString::fromLatin1(bad), qCompress(QByteArray("evil")))));
         EXPECT_FALSE(catcher.problems().isEmpty());
-        EXPECT_TRUE(outIsEmpty());
+        EXPECT_TRUE(nothingLeft());
         EXPECT_FALSE(QFile::exists(path("x")));
     }
 }
@@ -200,7 +197,7 @@ TEST_F(FolderArchiveTest, DamagedOrTruncatedDataFailsAndNothingWritten)
         MessageCatcher catcher;
         EXPECT_FALSE(unpack(c.bytes));
         EXPECT_FALSE(catcher.problems().isEmpty());
-        EXPECT_TRUE(outIsEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
 }
 
@@ -221,7 +218,7 @@ TEST_F(FolderArchiveTest, RecordsShareOneBudget)
         EXPECT_EQ(catcher.texts(QtWarningMsg),
             QStringList{QStringLiteral("Decompressing src file error: the files unpack to more than 8388608 bytes, "
                                        "the limit of unpacked data.")});
-        EXPECT_TRUE(outIsEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
     // The twenty files and their folder.
     QFile file(path("zeros.archive"));
@@ -271,7 +268,7 @@ TEST_F(FolderArchiveTest, FoldersAreChargedAgainstTheBudget)
             QStringList{QStringLiteral("Decompressing src file error: the files unpack to more than %1 bytes, "
                                        "the limit of unpacked data.")
                             .arg(c.limit)});
-        EXPECT_TRUE(outIsEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
     EXPECT_EQ(readFile(path("out/a/b/two.txt")), QByteArray("two"));
 }
@@ -321,11 +318,11 @@ TEST_F(FolderArchiveTest, FilesFoldersAndNamesAreBounded)
         EXPECT_EQ(unpack(c.bytes), c.unpacks);
         if (c.unpacks) {
             EXPECT_TRUE(catcher.problems().isEmpty());
-            EXPECT_FALSE(outIsEmpty());
+            EXPECT_FALSE(QDir(path("out")).isEmpty());
             continue;
         }
         EXPECT_EQ(catcher.texts(QtWarningMsg), QStringList{c.warning});
-        EXPECT_TRUE(outIsEmpty());
+        EXPECT_TRUE(nothingLeft());
     }
 }
 
@@ -346,7 +343,37 @@ TEST_F(FolderArchiveTest, RefusedSubfoldersFailTheArchive)
     EXPECT_FALSE(decompressFolder(nested, QDir(path("out")), NO_LIMIT, ArchiveSubfolders::Refused));
     EXPECT_EQ(catcher.texts(QtWarningMsg),
         QStringList{QStringLiteral("Decompressing src file error: refused path in a subfolder \"/sub/c.txt\"")});
-    EXPECT_TRUE(outIsEmpty());
+    EXPECT_TRUE(nothingLeft());
+}
+
+// A failed unpacking takes away the folders it made for the target, and only those: a folder that
+// was there before stays, empty as it was.
+TEST_F(FolderArchiveTest, FailureRemovesOnlyTheFoldersItMade)
+{
+    QByteArray const damaged = HEADER + record("/a.txt", qCompress(QByteArray("one"))) + record("/../x", QByteArray());
+    writeFile(path("in.archive"), damaged);
+    ASSERT_TRUE(QDir().mkpath(path("kept")));
+    struct Case
+    {
+        char const* target;
+        char const* gone; // the outermost folder the call made
+    };
+    Case const cases[] = {
+        {"kept", nullptr},
+        {"kept/one", "kept/one"},
+        {"kept/one/two/three", "kept/one"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.target);
+        MessageCatcher catcher;
+        QFile archive(path("in.archive"));
+        EXPECT_FALSE(decompressFolder(archive, QDir(path(c.target)), NO_LIMIT));
+        EXPECT_FALSE(catcher.problems().isEmpty());
+        EXPECT_TRUE(QDir(path("kept")).exists());
+        EXPECT_TRUE(QDir(path("kept")).isEmpty());
+        if (c.gone)
+            EXPECT_FALSE(QFileInfo::exists(path(c.gone)));
+    }
 }
 
 TEST_F(FolderArchiveTest, MissingInputsFail)

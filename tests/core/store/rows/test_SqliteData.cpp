@@ -300,6 +300,34 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
     data->forgetValues();
 }
 
+// The end of a long stored series is read where it lies: SQLite fetches the pages of the header
+// and of the last sample, and never holds the series (here 4 MiB) in its memory, as it does for
+// an SQL expression over the blob. SQLite counts the memory it takes itself.
+TEST_F(SqliteDataTest, EndOfALongSeriesIsReadWithoutSQLiteHoldingTheSeries)
+{
+    using Status = int (*)(int, qint64*, qint64*, int);
+    auto const status = reinterpret_cast<Status>(SqliteStore::sqliteFunction("sqlite3_status64"));
+    ASSERT_TRUE(status);
+    int const memoryUsed = 0; // SQLITE_STATUS_MEMORY_USED
+    QVector<Measurement> series(1 << 18);
+    for (int i = 0; i < series.size(); ++i)
+        series[i] = Measurement(qint64(i) * 10 * TD_ONE_MSECOND + 7, double(i));
+    JyxReference<SqliteData> const data = newData();
+    data->setRawValues(series);
+    data->forgetValues();
+    JyxReference<SqliteData> const fresh = freshObject(data->getId());
+
+    qint64 before = 0;
+    qint64 peak = 0;
+    ASSERT_EQ(status(memoryUsed, &before, &peak, 1), 0); // the peak starts again from here
+    ASSERT_GT(before, 0) << "SQLite keeps no count of its memory";
+    EXPECT_EQ(fresh->getEnd(), series.last().time);
+    qint64 after = 0;
+    ASSERT_EQ(status(memoryUsed, &after, &peak, 0), 0);
+    EXPECT_LT(peak - before, qint64(256) * 1024) << "SQLite held " << (peak - before) << " bytes more";
+    EXPECT_FALSE(fresh->areValuesLoaded());
+}
+
 TEST_F(SqliteDataTest, WorkThatReadsSeriesOnceLeavesOnlyWhatWasLoadedBefore)
 {
     JyxReference<SqliteData> const before = newData();
