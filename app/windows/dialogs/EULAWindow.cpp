@@ -18,10 +18,6 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-namespace {
-QString const PRIVACY_POLICY_URL = QStringLiteral("https://www.pellwick.com/privacy");
-}
-
 void Ui_EULAWindow::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("EULAWindow"));

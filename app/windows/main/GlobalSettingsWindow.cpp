@@ -29,8 +29,6 @@
 namespace {
 
 char const MODE_PROPERTY[] = "JyxMode";
-// The maker's privacy page behind the consent text.
-QString const PRIVACY_URL = QStringLiteral("https://www.pellwick.example/privacy");
 
 QRadioButton* radio(QWidget* parent, char const* name)
 {
@@ -181,7 +179,7 @@ void Ui_GlobalSettingsWindow::retranslateUi(QDialog* dialog)
     checkboxImproveJyx->setText(tr("Help improve this software"));
     label->setText(tr("You can help improve this software by allowing us to collect data. For more information, "
                       "please read our ")
-                   + QStringLiteral("<a href=\"%1\">%2</a>.").arg(PRIVACY_URL, tr("privacy policy")));
+                   + QStringLiteral("<a href=\"%1\">%2</a>.").arg(PRIVACY_POLICY_URL, tr("privacy policy")));
     groupBoxLanguage->setTitle(tr("Language"));
     verticalGroupBox->setTitle(tr("Satellite Image Cache"));
     pushButtonDeleteCache->setText(tr("Clear Image Cache"));

@@ -17,12 +17,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QProgressDialog>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -34,6 +37,8 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// The trace's width, four fifths of the designed one, kept when the left side grows.
+constexpr int TRACE_WIDTH = 4 * Ui_SetSplitsDialog::DESIGNED_WIDTH / 5;
 
 // The progress dialogs: window-modal over the dialog, shown once the work lasts a second.
 void setUpProgress(QProgressDialog& progress)
@@ -89,9 +94,56 @@ LapTraceWidget* SetSplitsDialog::lapTrace() const
 
 void SetSplitsDialog::setTrackName(QString const& name)
 {
-    ui->labelTrackName->setElidedText(name);
-    ui->labelTrackName->setToolTip(name);
-    ui->labelTrackName->setVisible(!name.isEmpty());
+    // The whole name in the large type, wrapped between its words, the left side as wide as its
+    // longest word. Only a word wider than the widest left side is cut; the tool tip has it whole.
+    ElidedLabel* const label = ui->labelTrackName;
+    QFontMetrics const metrics(label->font());
+    int const widest = widestLeftSide();
+    QString shown = name;
+    QList<QRegularExpressionMatch> words;
+    for (QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\S+")).globalMatch(name);
+         it.hasNext();)
+        words.prepend(it.next()); // last first: replacing one keeps the places of those before it
+    int longest = 0;
+    for (QRegularExpressionMatch const& word : qAsConst(words)) {
+        int const width = metrics.horizontalAdvance(word.captured());
+        if (width > widest)
+            shown.replace(word.capturedStart(), word.capturedLength(),
+                          metrics.elidedText(word.captured(), Qt::ElideRight, widest));
+        longest = std::max(longest, std::min(width, widest));
+    }
+    label->setText(shown);
+    label->setMinimumWidth(longest);
+    label->setToolTip(name);
+    label->setVisible(!name.isEmpty());
+    widenLeftSide();
+}
+
+int SetSplitsDialog::dialogWidthFor(int leftSide) const
+{
+    QMargins const margins = ui->verticalLayout->contentsMargins();
+    return leftSide + TRACE_WIDTH + margins.left() + margins.right() + ui->splitter->handleWidth();
+}
+
+int SetSplitsDialog::widestLeftSide() const
+{
+    // As wide as the trace at most, and within the screen beside it, but always half the trace's
+    // width (a dialog of some 860 pixels, which every screen takes) and the width the runs on offer
+    // need.
+    QScreen const* const screen = this->screen();
+    int const room = screen ? screen->availableGeometry().width() - dialogWidthFor(0) : TRACE_WIDTH;
+    int const widest = std::min(TRACE_WIDTH, std::max(TRACE_WIDTH / 2, room));
+    return std::max(ui->comboSelectedRun->minimumWidth(), widest);
+}
+
+void SetSplitsDialog::widenLeftSide()
+{
+    // Before the dialog shows: once shown, its size is the user's.
+    if (isVisible())
+        return;
+    int const nameWidth = ui->labelTrackName->isHidden() ? 0 : ui->labelTrackName->minimumWidth();
+    int const leftSide = std::max(ui->comboSelectedRun->minimumWidth(), nameWidth);
+    resize(std::max(int(Ui_SetSplitsDialog::DESIGNED_WIDTH), dialogWidthFor(leftSide)), height());
 }
 
 bool SetSplitsDialog::setTrackLayout(JyxReference<TrackLayout> const& layout)
@@ -133,13 +185,7 @@ bool SetSplitsDialog::setTrackLayout(JyxReference<TrackLayout> const& layout)
         combo->setMinimumWidth(std::min(comboBoxWidthForItems(combo),
                                         comboBoxWidthFor(combo, QString(MAXIMUM_RUN_TEXT, QLatin1Char('x')))));
         // The dialog grows with it, so that the trace keeps its share of the designed width.
-        if (!isVisible()) {
-            int const traceWidth = 4 * width() / 5;
-            QMargins const margins = ui->verticalLayout->contentsMargins();
-            resize(std::max(width(), combo->minimumWidth() + traceWidth + margins.left() + margins.right()
-                                         + ui->splitter->handleWidth()),
-                   height());
-        }
+        widenLeftSide();
     }
     if (runs.isEmpty()) {
         ui->comboSelectedRun->setEnabled(false);

@@ -45,7 +45,7 @@ public:
     // Loads the layout: the runs on offer and the best run's trace. False only when the user
     // cancelled a progress dialog.
     bool setTrackLayout(JyxReference<TrackLayout> const& layout);
-    // Shows the name above the runs; an empty name hides the label.
+    // Shows the name above the runs, on as many lines as it needs; an empty name hides the label.
     void setTrackName(QString const& name);
 
     // For the openers and the tests.
@@ -72,6 +72,12 @@ private:
     void refreshRemoveButton();
     // The display unit of the store's distance channel with the lowest id; metres without one.
     Unit const* distanceUnit() const;
+    // The dialog's width with a left side of that width beside the trace.
+    int dialogWidthFor(int leftSide) const;
+    // The widest the left side grows for the track name.
+    int widestLeftSide() const;
+    // Before the dialog shows, widens it to the runs on offer and the track name's longest word.
+    void widenLeftSide();
 
     Ui_SetSplitsDialog* ui;
     JyxReference<TrackLayout> trackLayout;

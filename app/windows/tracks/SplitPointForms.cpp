@@ -98,7 +98,7 @@ void Ui_LapTraceWidget::setupUi(QWidget* widget)
 void Ui_SetSplitsDialog::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("SetSplitsDialog"));
-    dialog->resize(695, 600);
+    dialog->resize(DESIGNED_WIDTH, DESIGNED_HEIGHT);
     verticalLayout = named(new QVBoxLayout(dialog), "verticalLayout");
 
     splitter = named(new QSplitter(Qt::Horizontal, dialog), "splitter");
@@ -113,8 +113,12 @@ void Ui_SetSplitsDialog::setupUi(QDialog* dialog)
     titleFont.setWeight(75);
     labelTrackName->setFont(titleFont);
     labelTrackName->setAlignment(Qt::AlignCenter);
-    // The label paints its own elided text: it has no text of its own to take its height from.
-    labelTrackName->setMinimumHeight(QFontMetrics(titleFont).height() + 4);
+    // A long name goes on as many lines as it needs: the left side gives the width (at least the
+    // name's longest word, SetSplitsDialog::setTrackName), the lines the height.
+    labelTrackName->setWordWrap(true);
+    QSizePolicy titlePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    labelTrackName->setSizePolicy(titlePolicy);
     verticalLayouLeft->addWidget(labelTrackName);
     comboSelectedRun = named(new QComboBox(frameLeft), "comboSelectedRun");
     // Sized to its runs: SetSplitsDialog widens the left side to the longest one.

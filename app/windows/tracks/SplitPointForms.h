@@ -44,6 +44,10 @@ public:
 class Ui_SetSplitsDialog
 {
 public:
+    // The designed size; the trace keeps four fifths of the width when the left side grows.
+    static constexpr int DESIGNED_WIDTH = 695;
+    static constexpr int DESIGNED_HEIGHT = 600;
+
     QVBoxLayout* verticalLayout = nullptr;
     QSplitter* splitter = nullptr;
     QFrame* frameLeft = nullptr;

@@ -307,8 +307,7 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
         reportIfDue();
 
         // An out lap lines its sectors up with the full laps: missing splits go in front.
-        // The count is taken once: the file store keeps no empty splits, so padding until the
-        // lap had the count never ended there (an out lap read from a package of other laps).
+        // The count is taken once, before any lap is lined up.
         LapList const laps = run->getLaps();
         int const splitCount = run->getSplitCount(false);
         for (JyxReference<Lap> const& lap : laps) {

@@ -9,6 +9,8 @@ extern QString const ORGANIZATION_NAME;
 extern QString const PROGRAM_NAME;
 extern QString const ORGANIZATION_DOMAIN;
 extern QString const SUPPORT_EMAIL;
+// The maker's privacy policy, linked from the consent texts of the agreement and the settings.
+extern QString const PRIVACY_POLICY_URL;
 extern QString const EDITION_NAME;
 
 // The program's version ("125") and its edition number: settings live in the group "EDITION_5",

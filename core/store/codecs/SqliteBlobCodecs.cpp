@@ -477,9 +477,12 @@ LocationList SqliteBlobCodecs::parseLocationList(QVariant const& value)
 
 QVariant SqliteBlobCodecs::formatSplitTimes(QList<qint64> const& splitTimes)
 {
+    // Empty sectors stay: an out lap that passed no split before its first start/finish
+    // crossing keeps its time under the last sector, and a magnet split moved back by one opens
+    // an empty first sector. Version 2 is read as stored.
     QList<qint64> kept;
     for (qint64 time : splitTimes) {
-        if (time > 0)
+        if (time >= 0)
             kept.append(time);
     }
     BlobWriter writer(12 + 8 * kept.size());

@@ -106,7 +106,7 @@ public:
     // magic or version: a warning and an empty list.
     static LocationList parseLocationList(QVariant const& value);
 
-    // Version 2: only the times greater than 0, in list order.
+    // Version 2: the times of 0 or more (empty sectors included), in list order.
     static QVariant formatSplitTimes(QList<qint64> const& splitTimes);
     // Version 2 as stored, version 1 without its values of 0 or less; anything damaged: empty,
     // silently.

@@ -28,12 +28,12 @@ QVariant fieldValue(Lap::Fields field)
     return QVariant::fromValue(field);
 }
 
-// The split times as the split-times blob keeps them: only times above 0.
+// The split times as the split-times blob keeps them: no negative times.
 QList<qint64> storedSplitTimes(QList<qint64> const& splitTimes)
 {
     QList<qint64> kept;
     for (qint64 time : splitTimes) {
-        if (time > 0)
+        if (time >= 0)
             kept.append(time);
     }
     return kept;

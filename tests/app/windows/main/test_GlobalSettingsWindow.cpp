@@ -3,12 +3,15 @@
 
 #include "support_MainWindowFixture.h"
 
+#include "windows/dialogs/EULAWindow.h"
 #include "windows/main/GlobalSettingsWindow.h"
 
 #include "plots/map/MapPlot.h"
 
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
+
+#include "model/platform/ProgramIdentity.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +21,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 
 using namespace pellwick::test;
 
@@ -82,6 +88,36 @@ TEST_F(GlobalSettingsWindowTest, ShowsTheCurrentChoicesWithLanguagesSortedByName
     EXPECT_EQ(ui->comboLanguage->currentData(Qt::UserRole).toLocale().name(),
               JyxUserSettings::getLanguageLocale().name());
     EXPECT_TRUE(ui->labelLanguage->text().contains(QStringLiteral("subject=Missing%20language")));
+}
+
+// The consent text of the settings and that of the agreement lead to one page: the maker's.
+TEST_F(GlobalSettingsWindowTest, TheConsentLinksThePrivacyPageTheAgreementLinks)
+{
+    OffscreenMessages messages;
+    auto linkIn = [](QLabel const* label) {
+        QRegularExpression const href(QStringLiteral("href=\"([^\"]*)\""));
+        QRegularExpressionMatch const found = href.match(label->text());
+        EXPECT_TRUE(found.hasMatch()) << qPrintable(label->text());
+        EXPECT_TRUE(label->openExternalLinks());
+        return found.captured(1);
+    };
+    QTemporaryDir resources;
+    ASSERT_TRUE(resources.isValid());
+    QFile license(resources.filePath(QStringLiteral("LICENSE.txt")));
+    ASSERT_TRUE(license.open(QIODevice::WriteOnly));
+    license.write("Terms of use\n");
+    license.close();
+
+    ScriptedSettingsWindow settings(false);
+    EULAWindow agreement(true, nullptr, resources.path());
+    QString const settingsLink = linkIn(settings.form()->label);
+    QString const agreementLink = linkIn(agreement.form()->labelSharingInfo);
+    EXPECT_EQ(settingsLink, agreementLink);
+    EXPECT_EQ(settingsLink, PRIVACY_POLICY_URL);
+    QUrl const page(settingsLink);
+    EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+    QString const makersHost = QLatin1String("www.") + ORGANIZATION_DOMAIN;
+    EXPECT_EQ(page.host(), makersHost);
 }
 
 TEST_F(GlobalSettingsWindowTest, OkSignalsOnlyTheValuesThatChanged)

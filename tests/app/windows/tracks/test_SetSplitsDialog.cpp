@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -175,7 +176,7 @@ TEST_F(SetSplitsDialogTest, RunsWithGoodEnoughGpsAreOfferedByDriverAndStart)
     EXPECT_EQ(combo->itemData(combo->currentIndex(), SetSplitsDialog::RUN_ROLE).value<RunRef>(),
               dialog->lapTrace()->getRun());
     EXPECT_EQ(dialog->form()->stackedTraceWidget->currentWidget(), dialog->form()->pageLapTrace);
-    EXPECT_EQ(dialog->form()->labelTrackName->elidedText(), "Oval");
+    EXPECT_EQ(dialog->form()->labelTrackName->text(), "Oval");
     // The distances of the oval's points along a lap, within one GPS step, in metres with two decimals.
     QStringList const texts = rows(*dialog);
     ASSERT_EQ(texts.size(), 4);
@@ -347,6 +348,78 @@ TEST_F(SetSplitsDialogTest, TheOvalRunWithThreePointsAsShown)
         dialog->grab().save(folder + QStringLiteral("/set-splits.png"));
         if (QScreen* const screen = QGuiApplication::primaryScreen())
             screen->grabWindow(0).save(folder + QStringLiteral("/set-splits-screen.png"));
+    }
+}
+
+// The bands of rows of the image that hold ink (text drawn dark on the light window): one per
+// line of text.
+int inkLines(QImage const& image)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 96;
+        if (ink && !inLine)
+            ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// A long track name in the large type, on the drawn dialog: shown whole on lines of its own,
+// broken between its words, the left side as wide as its longest word and never wider than the
+// trace. Only a word too long for any left side is cut; the tool tip holds the name.
+TEST_F(SetSplitsDialogTest, ALongTrackNameIsShownWholeOnLinesOfItsOwn)
+{
+    struct Case
+    {
+        QString name;
+        bool whole;
+    };
+    Case const cases[] = {
+        {QStringLiteral("Pellwick Kartódromo Internacional de Portimão"), true},
+        {QStringLiteral("Circuit Motorsportarenaoscherslebenhockenheimringnordschleife"), false},
+    };
+    JyxReference<TrackLayout> const layout = gpsLayout("Oval", along({0, 450, 800}));
+    oval.makeRun(store, layout);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto dialog = open(layout);
+        // As the track window hands the name of its working copy.
+        dialog->setTrackName(c.name);
+        dialog->show();
+        settleTracks();
+        settleLayout();
+
+        Ui_SetSplitsDialog* const ui = dialog->form();
+        QLabel* const label = ui->labelTrackName;
+        EXPECT_EQ(label->toolTip(), c.name);
+        if (c.whole) {
+            EXPECT_EQ(label->text(), c.name);
+        } else {
+            EXPECT_TRUE(label->text().startsWith(QLatin1String("Circuit Motorsport"))) << label->text().toStdString();
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+        }
+        QFontMetrics const metrics(label->font());
+        QStringList const words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString const& word : words)
+            EXPECT_LE(metrics.horizontalAdvance(word), label->contentsRect().width()) << word.toStdString();
+        EXPECT_EQ(cutTexts(dialog.get()), QStringList());
+        EXPECT_LE(ui->frameLeft->width(), ui->stackedTraceWidget->width());
+
+        // Drawn: one band of ink per line of the wrapped name, more than one.
+        int const lines = metrics.boundingRect(label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap,
+                                               label->text()).height()
+            / metrics.lineSpacing();
+        int const drawn = inkLines(label->grab().toImage());
+        EXPECT_GE(drawn, 2);
+        EXPECT_EQ(drawn, lines);
+
+        QString const folder = qEnvironmentVariable("PELLWICK_SCREENSHOTS");
+        if (!folder.isEmpty() && c.whole)
+            dialog->grab().save(folder + QStringLiteral("/set-splits-long-name.png"));
     }
 }
 

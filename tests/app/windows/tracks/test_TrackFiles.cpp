@@ -3,10 +3,12 @@
 
 #include "support_SplitPointsFixture.h"
 
+#include "windows/tables/RunSplitTimeAnalysisTable.h"
 #include "windows/tracks/SetSplitsDialog.h"
 
 #include "import/package/JyxParser.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/values/ValueFormatter.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -393,6 +395,62 @@ TEST_F(SplitEditTest, TheSelectedLapsAreSelectedAgainAfterTheRecalculation)
     for (LapRef const& lap : state->getSelectedLaps())
         EXPECT_FALSE(lap->isRemoved());
     EXPECT_EQ(changes.count(), 1) << "one change: the views never show no lap";
+}
+
+// The split times table's row of a lap: its header, lap time and sector cells, joined by "|".
+QString splitTableRow(RunRef const& run, int row)
+{
+    RunSplitTimeAnalysisTable table;
+    table.setSplitCount(run->getSplitCount(true));
+    table.setRun(run);
+    table.refreshData();
+    QStringList cells{table.verticalHeaderItem(row)->text()};
+    for (int column = 0; column < table.columnCount(); ++column)
+        cells.append(table.item(row, column)->text());
+    return cells.join(QLatin1Char('|'));
+}
+
+TEST_F(SplitEditTest, TheOutLapShowsItsTimeUnderTheLastSectorAlsoAfterTheStoreIsReopened)
+{
+    // The user's store in a file: what it keeps is what the next start shows.
+    QString const file = folder.filePath(QStringLiteral("user.jyxdb"));
+    store->close();
+    store = SqliteStore::getStore(file, nullptr, false);
+    JyxReference<TrackLayout> const layout = gpsLayout(QStringLiteral("Oval"), along({0}));
+    qint64 const runId = oval.makeRun(store, layout)->getId();
+
+    recalculateAnswer = TrackPrompts::Recalculation::AllSessions;
+    editSplits(false, layout, along({0, 298.77, 647.51}));
+    ASSERT_EQ(progressDialogs, 1);
+
+    // The out lap runs from the start of the run to the first start/finish crossing: it passed
+    // neither split, so its first two sectors are empty and the whole time is the last one's.
+    qint64 const firstPass = qint64(oval.firstPass() * double(TD_ONE_SECOND));
+    auto check = [&](RunRef const& run) {
+        ASSERT_TRUE(run);
+        LapList const laps = run->getLaps();
+        ASSERT_EQ(laps.size(), oval.laps + 2);
+        QList<qint64> const out = laps.first()->getSplitTimes();
+        ASSERT_EQ(out.size(), 3);
+        EXPECT_EQ(out.at(0), 0);
+        EXPECT_EQ(out.at(1), 0);
+        EXPECT_NEAR(double(out.at(2) - firstPass) / double(TD_ONE_MSECOND), 0.0, 50.0);
+        EXPECT_EQ(laps.at(1)->getSplitTimes().size(), 3);
+        QString const outTime = formatTimeDelta(out.at(2), false);
+        EXPECT_EQ(splitTableRow(run, 0), QStringLiteral("Out|%1|0.000|0.000|%1").arg(outTime));
+    };
+    {
+        SCOPED_TRACE("as recalculated");
+        check(store->getRunById(int(runId)));
+    }
+    store->close();
+    store.clear();
+    SqliteStore::closeStore(file);
+    store = SqliteStore::getStore(file, nullptr, false);
+    {
+        SCOPED_TRACE("after reopening the store");
+        check(store->getRunById(int(runId)));
+    }
 }
 
 } // namespace

@@ -552,12 +552,12 @@ TEST_F(AIMCSVImport, LapRowsAsStored)
         return result;
     };
     // Removed, run, full lap, start, lap time, split times (a count and nanoseconds, big-endian,
-    // after the blob's header), hidden, type: the out lap of 1.5 s, the lap of 0 s (no times
-    // above 0 kept), the lap past the listed ones (no split times at all), the in lap to the end.
+    // after the blob's header), hidden, type: the out lap of 1.5 s, the lap of 0 s (one empty
+    // sector), the lap past the listed ones (no split times at all), the in lap to the end.
     EXPECT_EQ(rows("SELECT removed, runId, isFullLap, startTime, lapTime, quote(splitTimes), isHidden, lapType "
                    "FROM laps ORDER BY id"),
         QStringList({"0|1|0|NULL|NULL|X'5A75811700000002000000010000000059682F00'|1|2",
-            "0|1|1|NULL|NULL|X'5A7581170000000200000000'|0|NULL", "0|1|1|NULL|NULL|NULL|0|NULL",
+            "0|1|1|NULL|NULL|X'5A75811700000002000000010000000000000000'|0|NULL", "0|1|1|NULL|NULL|NULL|0|NULL",
             "0|1|0|NULL|NULL|X'5A7581170000000200000001000000009502F900'|1|1"}));
     // The laps' triggers only reset a run property the new run does not have.
     EXPECT_EQ(rows("SELECT objectId, key, quote(property) FROM runProperties"), QStringList());

@@ -1,4 +1,5 @@
 #include "import/framework/ImportDriver.h"
+#include "import/channels/LoggerChannelTableSetup.h"
 #include "import/framework/ImportedFiles.h"
 
 #include "support_FakeParser.h"
@@ -11,6 +12,7 @@
 #include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -40,9 +42,11 @@ using RunRef = JyxReference<::Run>;
 constexpr qint64 S = TD_ONE_SECOND;
 
 // A scratch store with one run: laps of the given split times, an RPM series up to dataEnd.
-JyxReference<Store> storeWithRun(QList<QList<qint64>> const& laps, qint64 dataEnd = 0)
+// A run with these laps in a scratch store: in memory, or in SQLite as the parsers make theirs.
+JyxReference<Store> storeWithRun(QList<QList<qint64>> const& laps, qint64 dataEnd = 0, bool sqlite = false)
 {
-    JyxReference<Store> const store(new MemoryStore);
+    JyxReference<Store> const store = sqlite ? JyxReference<Store>(SqliteStore::getStore(true))
+                                             : JyxReference<Store>(new MemoryStore);
     RunRef const run = store->newRun();
     LapList const newLaps = run->newLaps(laps.size());
     for (int i = 0; i < laps.size(); ++i)
@@ -346,21 +350,26 @@ TEST(EndLapsWithData, LapTimesPastTheLastSampleEndNoLap)
 
 TEST_F(ImportDriverTest, OutLapsGetZeroSplitsInFront)
 {
-    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] {
-        JyxReference<Store> const store
-            = storeWithRun({{5 * S}, {3 * S, 3 * S, 4 * S}, {S, S, S, S, S}, {0, 0, 0, 0, 0, 0}, {2 * S, 2 * S}});
+    // The parsers' scratch stores are SQLite stores: the splits of 0 must stay there too.
+    installLoggerChannelTables();
+    for (bool const sqlite : {false, true}) {
+        SCOPED_TRACE(sqlite ? "SQLite scratch store" : "memory store");
+        FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([sqlite] {
+            JyxReference<Store> const store = storeWithRun(
+                {{5 * S}, {3 * S, 3 * S, 4 * S}, {S, S, S, S, S}, {0, 0, 0, 0, 0, 0}, {2 * S, 2 * S}}, 0, sqlite);
+            LapList const laps = store->getRunsOfAllParsers().first()->getLaps();
+            laps.at(0)->setLapType(Lap::OUT_LAP);
+            laps.at(2)->setHidden(true); // hidden laps and laps of no time do not count
+            laps.at(4)->setLapType(Lap::OUT_LAP);
+            return store;
+        }));
+        JyxReference<Store> const store = parse({&parser}, write("session.fak"));
         LapList const laps = store->getRunsOfAllParsers().first()->getLaps();
-        laps.at(0)->setLapType(Lap::OUT_LAP);
-        laps.at(2)->setHidden(true); // hidden laps and laps of no time do not count
-        laps.at(4)->setLapType(Lap::OUT_LAP);
-        return store;
-    }));
-    JyxReference<Store> const store = parse({&parser}, write("session.fak"));
-    LapList const laps = store->getRunsOfAllParsers().first()->getLaps();
-    EXPECT_EQ(laps.at(0)->getSplitTimes(), (QList<qint64>{0, 0, 5 * S}));
-    EXPECT_EQ(laps.at(1)->getSplitTimes(), (QList<qint64>{3 * S, 3 * S, 4 * S}));
-    EXPECT_EQ(laps.at(4)->getSplitTimes(), (QList<qint64>{0, 2 * S, 2 * S}));
-    store->close();
+        EXPECT_EQ(laps.at(0)->getSplitTimes(), (QList<qint64>{0, 0, 5 * S}));
+        EXPECT_EQ(laps.at(1)->getSplitTimes(), (QList<qint64>{3 * S, 3 * S, 4 * S}));
+        EXPECT_EQ(laps.at(4)->getSplitTimes(), (QList<qint64>{0, 2 * S, 2 * S}));
+        store->close();
+    }
 }
 
 TEST_F(ImportDriverTest, StoredChannelMappingsOfTheParserTypeAreCopied)

@@ -229,9 +229,9 @@ TEST_F(LapPackages, ChosenLapsComeBackAsTheyWereAndTheOthersHidden)
 // Two laps of 10 s in data of 30 s (laps cut again after the import): a package of either lap,
 // or of both, ends the last lap where it ended; a hidden lap holds the rest of the data.
 // Split points placed on the track after a session was recorded leave its out lap with fewer
-// sectors than the timed laps (it starts past the first split). The store keeps no empty sectors
-// in front of a lap, so the import's lining up of the out lap's sectors has nothing to add: it
-// ends (it used to pad for ever), the out lap as it was written.
+// sectors than the timed laps (it starts past the first split). The import lines the out lap's
+// sectors up with the timed laps' once (it used to pad for ever): empty sectors in front, its
+// time unchanged.
 TEST_F(LapPackages, AnOutLapWithFewerSectorsIsLinedUpInFront)
 {
     JyxReference<::Run> const original = buildMotorcycleSession(source.store);
@@ -247,7 +247,7 @@ TEST_F(LapPackages, AnOutLapWithFewerSectorsIsLinedUpInFront)
         ASSERT_EQ(runs.size(), 1);
         LapList const back = runs.first()->getLaps();
         ASSERT_EQ(back.size(), laps.size());
-        EXPECT_EQ(back.first()->getSplitTimes(), QList<qint64>{95551 * MS});
+        EXPECT_EQ(back.first()->getSplitTimes(), (QList<qint64>{0, 0, 95551 * MS}));
         EXPECT_EQ(back.first()->getLapTime(), 95551 * MS);
         EXPECT_EQ(back.at(3)->getSplitTimes(), laps.at(3)->getSplitTimes());
     }

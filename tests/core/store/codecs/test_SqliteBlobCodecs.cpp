@@ -194,10 +194,12 @@ TEST(MeasurementBlob, SeriesOfSeveralMegabytesKeepEveryByte)
 
 // Split times ---------------------------------------------------------------------------------
 
-TEST(SplitTimesBlob, WritesOnlyPositiveTimes)
+TEST(SplitTimesBlob, WritesEmptySectorsButNoNegativeTimes)
 {
     EXPECT_EQ(SqliteStore::formatSplitTimes({-1, 0, 5, 7}).toByteArray(),
-        hex("5A758117 00000002 00000002 0000000000000005 0000000000000007"));
+        hex("5A758117 00000002 00000003 0000000000000000 0000000000000005 0000000000000007"));
+    EXPECT_EQ(SqliteStore::formatSplitTimes({0, 0, 9}).toByteArray(),
+        hex("5A758117 00000002 00000003 0000000000000000 0000000000000000 0000000000000009"));
     EXPECT_EQ(SqliteStore::formatSplitTimes({}).toByteArray(), hex("5A758117 00000002 00000000"));
 }
 

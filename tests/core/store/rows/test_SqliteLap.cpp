@@ -275,15 +275,16 @@ TEST_F(SqliteLapTest, SplitTimesAreKeptAsStored)
 {
     JyxReference<SqliteLap> const lap = newLap();
     lap->getSplitTimes();
-    // The stored form holds times above 0 only; the cache must read as a reload would.
-    lap->setSplitTimes({0, 5, -3, 7});
-    EXPECT_EQ(lap->getSplitTimes(), (QList<qint64>{5, 7}));
-    EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), (QList<qint64>{5, 7}));
+    // The stored form holds no negative times, but keeps empty sectors (an out lap's in front
+    // of its time); the cache must read as a reload would.
+    lap->setSplitTimes({0, 0, 5, -3, 7});
+    EXPECT_EQ(lap->getSplitTimes(), (QList<qint64>{0, 0, 5, 7}));
+    EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), (QList<qint64>{0, 0, 5, 7}));
     LapRecorder recorder;
     lap->addMonitor(&recorder);
     qlonglong const before = changes();
-    lap->setSplitTimes({5, 7});
-    lap->setSplitTimes({5, 0, 7});
+    lap->setSplitTimes({0, 0, 5, 7});
+    lap->setSplitTimes({0, 0, 5, -1, 7});
     EXPECT_EQ(changes(), before);
     EXPECT_TRUE(recorder.values.isEmpty());
     lap->removeMonitor(&recorder);
@@ -417,9 +418,9 @@ TEST_F(SqliteLapTest, RecordSplitTimesOutsideOneDayAreDropped)
     LapBytes record;
     record.body({-1, 0, DAY, DAY + 1}, 2, false, true, {QStringLiteral("t1"), QStringLiteral("t2")});
     EXPECT_TRUE(read(lap, record.data, 22));
-    // 0 passes the record's filter, but the store keeps times above 0 only.
-    EXPECT_EQ(lap->getSplitTimes(), QList<qint64>{DAY});
-    EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), QList<qint64>{DAY});
+    // 0 passes the record's filter, and the store keeps it: an empty sector.
+    EXPECT_EQ(lap->getSplitTimes(), (QList<qint64>{0, DAY}));
+    EXPECT_EQ(fresh(lap->getId())->getSplitTimes(), (QList<qint64>{0, DAY}));
     EXPECT_EQ(lap->getLapType(), Lap::OUT_LAP);
     EXPECT_FALSE(lap->isFullLap());
     EXPECT_TRUE(lap->isHidden());

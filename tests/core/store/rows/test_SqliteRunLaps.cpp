@@ -200,7 +200,7 @@ TEST_F(SqliteRunLapsTest, NewLapsWithSplitTimesAreLapsGivenThemAfterwards)
     QList<QList<qint64>> read;
     for (JyxReference<Lap> const& lap : other->getLaps())
         read.append(lap->getSplitTimes());
-    EXPECT_EQ(read, (QList<QList<qint64>>{{TD_ONE_SECOND}, {}, {}, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}}));
+    EXPECT_EQ(read, (QList<QList<qint64>>{{TD_ONE_SECOND}, {0}, {}, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}}));
     EXPECT_EQ(value(QStringLiteral("SELECT group_concat(property) FROM runProperties WHERE key = 16")), "0,0");
 }
 
@@ -401,6 +401,36 @@ TEST_F(SqliteRunLapsTest, TheBestLapIsFollowedThroughSplitTimeChanges)
         }
     }
     run->removeMonitor(&recorder);
+}
+
+// Moving magnet splits shifts every sector by whole places, across laps, through empty sectors
+// in front: the file keeps them, and the run reads as the memory store's does.
+TEST_F(SqliteRunLapsTest, MagnetSplitsMovedForwardAndBackKeepTheirEmptySectors)
+{
+    auto seconds = [](QList<qint64> values) {
+        for (qint64& value : values)
+            value *= TD_ONE_SECOND;
+        return values;
+    };
+    LapList const laps = run->newLaps(2);
+    laps.at(0)->setSplitTimes(seconds({10, 20, 30}));
+    laps.at(1)->setSplitTimes(seconds({11, 21, 31}));
+    SplitSource source;
+    source.info.magnetCount = 3;
+    source.info.magnetDelay = 2;
+    run->setSplitSource(source);
+
+    // (2 + 1) mod 3 = 0: two splits of 0 ns go into the first sector.
+    run->moveSplitsForward();
+    EXPECT_EQ(run->getSplitTimes(), seconds({0, 0, 10, 20, 30, 11, 21, 31}));
+    QList<qint64> reloaded;
+    for (JyxReference<Lap> const& lap : run->getLaps())
+        reloaded += JyxReference<SqliteLap>(new SqliteLap(store, int(lap->getId())))->getSplitTimes();
+    EXPECT_EQ(reloaded, seconds({0, 0, 10, 20, 30, 11, 21, 31}));
+
+    // And back: the first sector is merged with the next one twice.
+    run->moveSplitsBackward();
+    EXPECT_EQ(run->getSplitTimes(), seconds({10, 20, 30, 11, 21, 31}));
 }
 
 TEST_F(SqliteRunLapsTest, Videos)
