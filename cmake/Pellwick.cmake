@@ -166,6 +166,16 @@ function(_pellwick_pch_target target whose)
     add_library(${target} STATIC "${source}")
     target_link_libraries(${target} PRIVATE Qt5::Core)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    pellwick_pch_uncached(${target})
+endfunction()
+
+# pellwick_pch_uncached(<target>): the target's precompiled header is always compiled, never taken
+# from the compiler cache. A precompiled header records the absolute paths of the headers it read;
+# the cache shares results between checkouts in other folders (it hashes paths relative to the
+# checkout), so a cached one would name another checkout's headers, and a source including one of
+# them again would define its classes twice.
+function(pellwick_pch_uncached target)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 # The precompiled header of every library: the same Qt and standard headers for all, so it is
