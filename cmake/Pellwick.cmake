@@ -166,14 +166,14 @@ function(_pellwick_pch_target target whose)
     add_library(${target} STATIC "${source}")
     target_link_libraries(${target} PRIVATE Qt5::Core)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-    pellwick_pch_uncached(${target})
 endfunction()
 
 # pellwick_pch_uncached(<target>): the target's precompiled header is always compiled, never taken
-# from the compiler cache. A precompiled header records the absolute paths of the headers it read;
-# the cache shares results between checkouts in other folders (it hashes paths relative to the
-# checkout), so a cached one would name another checkout's headers, and a source including one of
-# them again would define its classes twice.
+# from the compiler cache. For a header that includes the checkout's own headers: it records their
+# absolute paths, and the cache shares results between checkouts in other folders (it hashes paths
+# relative to the checkout), so a cached one would name another checkout's headers and a source
+# including one of them again would define its classes twice. (The libraries' header holds only
+# Qt and standard headers, the same for every checkout.)
 function(pellwick_pch_uncached target)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
@@ -463,6 +463,7 @@ function(_pellwick_bench_pch)
         return()
     endif()
     _pellwick_pch_target(pellwick_bench_pch benchmarks)
+    pellwick_pch_uncached(pellwick_bench_pch)
     target_include_directories(pellwick_bench_pch PRIVATE "${PROJECT_SOURCE_DIR}/core"
         "$<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>"
         "$<TARGET_PROPERTY:Qt5::Sql,INTERFACE_INCLUDE_DIRECTORIES>"

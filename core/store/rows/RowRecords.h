@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the library rows (tracks, drivers, vehicles, track layouts, videos):
-// the name cut applied on every write and load, and the checks of their package records.
+// the name cut applied on every write and load, and the checks of their package records (also
+// used by the run and lap records' series).
 //
 // A record reader checks the stream after every read and before it applies the value, so a
 // damaged or short record ends in a DataException with a readable text and applies nothing it
@@ -16,6 +17,8 @@
 #include <QVariantMap>
 #include <QString>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace SqliteRows {
 
@@ -136,6 +139,29 @@ inline QVariant readVariant(QDataStream& stream, QString const& recordName, int 
         break;
     }
     throw DataException(QStringLiteral("The %1 record holds a value of an unexpected kind (%2).").arg(recordName).arg(type));
+}
+
+// The bytes of the stream's device not read yet; -1 when the device cannot tell (a sequential one).
+inline qint64 bytesLeft(QDataStream const& stream)
+{
+    QIODevice const* const device = stream.device();
+    if (!device || device->isSequential())
+        return -1;
+    return device->size() - device->pos();
+}
+
+// Reads `total` bytes into `bytes` in pieces (a single read is limited to what an int can count,
+// and one of 1 MiB at a time is enough); false when the stream ends before them.
+inline bool readRawInPieces(QDataStream& stream, char* bytes, qint64 total)
+{
+    constexpr qint64 PIECE = qint64(1) << 20;
+    for (qint64 done = 0; done < total;) {
+        int const piece = int(std::min(total - done, PIECE));
+        if (stream.readRawData(bytes + done, piece) != piece)
+            return false;
+        done += piece;
+    }
+    return true;
 }
 
 template <> inline QVariant readChecked<QVariant>(QDataStream& stream, QString const& recordName)

@@ -72,15 +72,6 @@ constexpr int SAMPLE_SIZE = 16;
 // Samples read at a time from a device that cannot tell its size.
 constexpr int SAMPLE_BLOCK = 65536;
 
-// The bytes of the stream's device not read yet; -1 when the device cannot tell.
-qint64 bytesLeft(QDataStream const& stream)
-{
-    QIODevice const* const device = stream.device();
-    if (!device || device->isSequential())
-        return -1;
-    return device->size() - device->pos();
-}
-
 [[noreturn]] void failShortRecord(QDataStream& stream)
 {
     stream.setStatus(QDataStream::ReadPastEnd);
@@ -127,20 +118,14 @@ QVector<Measurement> readSeries(QDataStream& stream, qint64 held)
     QVector<Measurement> values;
     if (count == 0)
         return values;
-    qint64 const left = bytesLeft(stream);
+    qint64 const left = SqliteRows::bytesLeft(stream);
     if (left >= 0) {
         if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
             failShortRecord(stream);
         requireMemoryForSeries(count, held);
         values.resize(int(count));
-        char* const bytes = reinterpret_cast<char*>(values.data());
-        // Read in pieces: a single read is limited to what an int can count.
-        for (qint64 done = 0, total = qint64(count) * SAMPLE_SIZE; done < total;) {
-            int const piece = int(std::min<qint64>(total - done, qint64(SAMPLE_BLOCK) * SAMPLE_SIZE));
-            if (stream.readRawData(bytes + done, piece) != piece)
-                failShortRecord(stream);
-            done += piece;
-        }
+        if (!SqliteRows::readRawInPieces(stream, reinterpret_cast<char*>(values.data()), qint64(count) * SAMPLE_SIZE))
+            failShortRecord(stream);
         decodeSamplesInPlace(values.data(), values.size());
         return values;
     }

@@ -62,15 +62,6 @@ template <class T> JyxReference<T> resolve(ExportablePackage const& package, int
 constexpr quint32 SAMPLE_BLOCK = 65536;
 constexpr int SAMPLE_SIZE = 16;
 
-// The bytes of the stream's device not read yet; -1 when the device cannot tell.
-qint64 bytesLeft(QDataStream const& stream)
-{
-    QIODevice const* const device = stream.device();
-    if (!device || device->isSequential())
-        return -1;
-    return device->size() - device->pos();
-}
-
 // Turns samples read as raw big-endian bytes into measurements in place, dropping those with a
 // negative time; returns how many were kept (at the front).
 int decodeSamplesInPlace(Measurement* samples, int count)
@@ -108,20 +99,14 @@ QVector<Measurement> readMeasurements(QDataStream& stream)
     QVector<Measurement> values;
     if (count == 0)
         return values;
-    qint64 const left = bytesLeft(stream);
+    qint64 const left = SqliteRows::bytesLeft(stream);
     if (left >= 0) {
         if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
             failShortRecord(stream);
         requireMemoryFor(qint64(count) * SAMPLE_SIZE);
         values.resize(int(count));
-        char* const bytes = reinterpret_cast<char*>(values.data());
-        // Read in pieces: a single read is limited to what an int can count.
-        for (qint64 done = 0, total = qint64(count) * SAMPLE_SIZE; done < total;) {
-            int const piece = int(std::min<qint64>(total - done, qint64(SAMPLE_BLOCK) * SAMPLE_SIZE));
-            if (stream.readRawData(bytes + done, piece) != piece)
-                failShortRecord(stream);
-            done += piece;
-        }
+        if (!SqliteRows::readRawInPieces(stream, reinterpret_cast<char*>(values.data()), qint64(count) * SAMPLE_SIZE))
+            failShortRecord(stream);
         values.resize(decodeSamplesInPlace(values.data(), values.size()));
         return values;
     }
@@ -183,7 +168,7 @@ int readEncodedMeasurements(QDataStream& stream, QByteArray& own, QByteArray*& e
     encoded = &own;
     if (count == 0)
         return 0;
-    qint64 const left = bytesLeft(stream);
+    qint64 const left = SqliteRows::bytesLeft(stream);
     if (left < 0 || qint64(count) * SAMPLE_SIZE > left
         || count > quint32((std::numeric_limits<int>::max() - HEADER - ALIGNMENT) / SAMPLE_SIZE))
         failShortRecord(stream);
@@ -377,7 +362,7 @@ bool SqliteRun::readFromStream(QDataStream& stream, ExportablePackage& package, 
     bool full = false;
     if (version > 1) {
         int const channelCount = readValue<qint32>(stream);
-        bool const seekable = bytesLeft(stream) >= 0;
+        bool const seekable = SqliteRows::bytesLeft(stream) >= 0;
         QByteArray ownEncoding;
         // The series of the run before this record and those the record has made so far: asking
         // the run after each new series would read its list of series again every time.
