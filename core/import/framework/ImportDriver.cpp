@@ -396,8 +396,9 @@ qint64 endLapsWithData(Run& run)
     qint64 const dataEnd = series ? series->getEnd() : 0;
     if (dataEnd <= 0)
         return 0;
-    QVector<Measurement> const samples = series->getRawValues();
-    qint64 const step = samples.size() >= 2 ? samples.last().time - samples.at(samples.size() - 2).time : 0;
+    // Only the last two times: the series itself may be hundreds of MB.
+    QVector<qint64> const lastTimes = series->getLastTimes(2);
+    qint64 const step = lastTimes.size() == 2 ? lastTimes.at(1) - lastTimes.at(0) : 0;
     LapList const laps = run.getLaps();
     qint64 lapsEnd = 0;
     for (JyxReference<Lap> const& lap : laps)

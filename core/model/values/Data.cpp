@@ -52,6 +52,15 @@ qint64 Data::getEnd() const
     return samples.isEmpty() ? 0 : samples.constLast().time;
 }
 
+QVector<qint64> Data::getLastTimes(int n) const
+{
+    QVector<Measurement> const samples = getRawValues();
+    QVector<qint64> times;
+    for (int i = std::max(0, samples.size() - std::max(0, n)); i < samples.size(); ++i)
+        times.append(samples.at(i).time);
+    return times;
+}
+
 void Data::prefetchSamples([[maybe_unused]] qint64 t) const
 {
 }

@@ -37,6 +37,8 @@ public:
     virtual JyxReference<Run> getRun() const = 0;
     // Time of the last sample; 0 when there is none.
     virtual qint64 getEnd() const;
+    // Times of the last n samples, in order; fewer when the series holds fewer.
+    virtual QVector<qint64> getLastTimes(int n) const;
     // True for the series of a computed channel.
     virtual bool isComputed() const = 0;
     // A batch of addMeasurement calls.

@@ -276,13 +276,22 @@ QVector<Measurement> SqliteData::getRawValues() const
 
 qint64 SqliteData::getEnd() const
 {
+    QVector<qint64> const last = getLastTimes(1);
+    return last.isEmpty() ? 0 : last.constLast();
+}
+
+QVector<qint64> SqliteData::getLastTimes(int n) const
+{
+    if (n < 1)
+        return {};
     if (!m_values.isEmpty() || !m_addedMeasurements.isEmpty())
-        return Data::getEnd();
-    // The blob's header, its length and its last sample's time; the header empty when the blob
-    // holds none (NULL).
+        return Data::getLastTimes(n);
+    // The blob's header, its length and its last samples; the header empty when the blob holds
+    // none (NULL).
+    qint64 const tailBytes = qint64(n) * qint64(sizeof(Measurement));
     QByteArray head;
     qint64 length = 0;
-    QByteArray last;
+    QByteArray tail;
     bool read = false;
     {
         // Where they lie in the store: an SQL expression over the blob would load all of it.
@@ -292,9 +301,12 @@ qint64 SqliteData::getEnd() const
             head.resize(MEASUREMENTS_HEADER_BYTES);
             if (!blob.read(0, head.data(), head.size()))
                 head.clear();
-            last.resize(int(sizeof(qint64)));
-            if (!blob.read(int(length) - int(sizeof(Measurement)), last.data(), last.size()))
-                last.clear();
+            qint64 const from = std::max<qint64>(MEASUREMENTS_HEADER_BYTES, length - tailBytes);
+            if (length > from) {
+                tail.resize(int(length - from));
+                if (!blob.read(int(from), tail.data(), tail.size()))
+                    tail.clear();
+            }
             read = true;
         }
     }
@@ -302,7 +314,8 @@ qint64 SqliteData::getEnd() const
         // No blob to open (NULL, a missing row) or no incremental blob I/O: the same by SQL.
         QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
         SqliteStore::Query query = getStore().execCachedWithId(
-            QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -16, 8) FROM data WHERE id=?"),
+            QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -%1, %1) FROM data WHERE id=?")
+                .arg(tailBytes),
             getId(), errorText);
         if (!query.next()) {
             query.finish();
@@ -310,17 +323,25 @@ qint64 SqliteData::getEnd() const
         }
         head = query.value(0).toByteArray();
         length = query.value(1).toLongLong();
-        last = query.value(2).toByteArray();
+        tail = query.value(2).toByteArray();
         query.finish();
     }
     int const count = SqliteStore::measurementsCount(head, length);
     if (count == 0)
-        return 0;
-    qint64 time = 0;
-    if (count < 0 || last.size() != int(sizeof time))
-        return Data::getEnd();
-    std::memcpy(&time, last.constData(), sizeof time);
-    return time;
+        return {};
+    int const wanted = std::min(n, count);
+    if (count < 0 || tail.size() < wanted * int(sizeof(Measurement)))
+        return Data::getLastTimes(n);
+    // Each sample is its time and its value; the wanted ones end the tail.
+    QVector<qint64> times;
+    times.reserve(wanted);
+    char const* const first = tail.constData() + tail.size() - wanted * int(sizeof(Measurement));
+    for (int i = 0; i < wanted; ++i) {
+        qint64 time = 0;
+        std::memcpy(&time, first + i * int(sizeof(Measurement)), sizeof time);
+        times.append(time);
+    }
+    return times;
 }
 
 void SqliteData::prefetchSamples(qint64 t) const

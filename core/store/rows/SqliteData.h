@@ -84,6 +84,7 @@ public:
     // they lie in the store (StoredBlob): a pass over all the series of a long run (the end of
     // its data) loads none of them, nor does the end of one series of hundreds of MB.
     qint64 getEnd() const override;
+    QVector<qint64> getLastTimes(int n) const override;
     // A new number at each load and each write of the values; 0 while none are loaded.
     quint64 getSamplesRevision() const override;
     // Only samples already loaded, with no added ones waiting to be merged in.

@@ -173,7 +173,8 @@ quint64 bitsChecksum(QVector<float> const& weights)
 // The batches split over threads (33 samples: a batch of 32 spread one sample at a time, then 1
 // alone) sum their gradients and update the weights as one thread does: the same weights, bit for
 // bit. And they are those of the library's own optimiser: the checksum was recorded from a
-// training that handed each summed gradient, whole, to it.
+// training that handed each summed gradient, whole, to it, with the network's source compiled as
+// the test build compiles it (-Og: its rounding differs from -O2's in the last bits).
 TEST_F(ModelTraining, ThreadsDoNotChangeTheTrainedWeights)
 {
     QVector<float> const one
@@ -184,7 +185,7 @@ TEST_F(ModelTraining, ThreadsDoNotChangeTheTrainedWeights)
         = static_cast<AutosyncModelInternal&>(*train(examples(), QString(), QString(), 0, 1)).parameters();
     EXPECT_NE(one, untrained);
     EXPECT_EQ(one, three);
-    EXPECT_EQ(bitsChecksum(one), 0xd1e22a71eeca8e8dull) << std::hex << bitsChecksum(one);
+    EXPECT_EQ(bitsChecksum(one), 0xace5895e706d2c7eull) << std::hex << bitsChecksum(one);
 }
 
 } // namespace

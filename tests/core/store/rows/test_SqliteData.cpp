@@ -260,15 +260,18 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
         QVariant blob;
         qint64 end;
         bool readWhole;
+        QVector<qint64> lastTwo;
     };
     Case const cases[] = {
-        {"written version", seriesBlob(4, 3, three), 3 * TD_ONE_SECOND, false},
-        {"empty series", seriesBlob(4, 0, {}), 0, false},
-        {"no series yet", QVariant(QVariant::ByteArray), 0, true},
+        {"written version", seriesBlob(4, 3, three), 3 * TD_ONE_SECOND, false, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}},
+        {"one sample", seriesBlob(4, 1, three.mid(0, 1)), TD_ONE_SECOND, false, {TD_ONE_SECOND}},
+        {"empty series", seriesBlob(4, 0, {}), 0, false, {}},
+        {"no series yet", QVariant(QVariant::ByteArray), 0, true, {}},
         // The count holds: the bytes past it are not samples.
-        {"bytes past the count", seriesBlob(4, 2, three), 2 * TD_ONE_SECOND, true},
+        {"bytes past the count", seriesBlob(4, 2, three), 2 * TD_ONE_SECOND, true, {TD_ONE_SECOND, 2 * TD_ONE_SECOND}},
         // An older version drops a sample whose time equals the one before.
-        {"version 3", seriesBlob(3, 4, three + dataSeries({{3.0, 9.0}})), 3 * TD_ONE_SECOND, true},
+        {"version 3", seriesBlob(3, 4, three + dataSeries({{3.0, 9.0}})), 3 * TD_ONE_SECOND, true,
+            {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +282,7 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
         ASSERT_TRUE(query.exec());
         JyxReference<SqliteData> const fresh = freshObject(data->getId());
         EXPECT_EQ(fresh->getEnd(), c.end);
+        EXPECT_EQ(fresh->getLastTimes(2), c.lastTwo);
         if (!c.readWhole) {
             EXPECT_FALSE(fresh->areValuesLoaded());
         }
@@ -296,12 +300,13 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
     data->beginAddingMeasurements();
     data->addMeasurement(Measurement(5 * TD_ONE_SECOND, 5.0));
     EXPECT_EQ(data->getEnd(), 5 * TD_ONE_SECOND);
+    EXPECT_EQ(data->getLastTimes(2), (QVector<qint64>{3 * TD_ONE_SECOND, 5 * TD_ONE_SECOND}));
     data->finishAddingMeasurements();
     data->forgetValues();
 }
 
 // The end of a long stored series is read where it lies: SQLite fetches the pages of the header
-// and of the last sample, and never holds the series (here 4 MiB) in its memory, as it does for
+// and of the last samples, and never holds the series (here 4 MiB) in its memory, as it does for
 // an SQL expression over the blob. SQLite counts the memory it takes itself.
 TEST_F(SqliteDataTest, EndOfALongSeriesIsReadWithoutSQLiteHoldingTheSeries)
 {
@@ -322,6 +327,7 @@ TEST_F(SqliteDataTest, EndOfALongSeriesIsReadWithoutSQLiteHoldingTheSeries)
     ASSERT_EQ(status(memoryUsed, &before, &peak, 1), 0); // the peak starts again from here
     ASSERT_GT(before, 0) << "SQLite keeps no count of its memory";
     EXPECT_EQ(fresh->getEnd(), series.last().time);
+    EXPECT_EQ(fresh->getLastTimes(2), (QVector<qint64>{series.at(series.size() - 2).time, series.last().time}));
     qint64 after = 0;
     ASSERT_EQ(status(memoryUsed, &after, &peak, 0), 0);
     EXPECT_LT(peak - before, qint64(256) * 1024) << "SQLite held " << (peak - before) << " bytes more";
