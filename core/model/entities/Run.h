@@ -325,9 +325,12 @@ public:
     // (new circumference / old one) and notifies the monitors once with an empty value. A factor
     // that is not a positive number (an old circumference of 0) changes nothing.
     void updateCircumference(double factor);
-    // The time (seconds) at which an increasing distance view reaches the distance, found by a
-    // false-position search that stops after a bounded number of steps; the view's first or
-    // last x outside its range; NaN for a null view or where the view gives no number.
+    // The time (seconds) at which an increasing distance view reaches the distance: on a recorded
+    // series (DataDataView) by a binary search over its samples and the straight line between the
+    // two that bracket the distance, so the time is the exact inverse of the series read between
+    // samples; on any other view by a false-position search to a fraction of a nanosecond that
+    // stops after a bounded number of steps. The view's first or last x outside its range; NaN for
+    // a null view or where the view gives no number.
     static double distanceToTime(double distance, JyxReference<DataView> const& distanceView);
     // The lap's GPS trace, sampled every 0.1 s; empty without latitude and longitude.
     LocationList getShapeFromGPS(JyxReference<Lap> const& lap);

@@ -5,6 +5,7 @@
 #include "model/values/CachedData.h"
 #include "model/channels/Channel.h"
 #include "model/values/Data.h"
+#include "model/views/DataDataView.h"
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
@@ -28,6 +29,9 @@ constexpr double KMH_SECONDS_TO_METRES = 0.2777777777777778;
 // Bound of the distance-to-time search: far more than an increasing curve needs, and an end to
 // curves on which the search cannot converge.
 constexpr int MAXIMUM_SEARCH_STEPS = 1000;
+// Seconds: a search for a distance's time on a curve other than a recorded series stops when its
+// bracket is this narrow (series are read at whole nanoseconds).
+constexpr double BRACKET_PRECISION = 1e-10;
 
 // The computed types offered for the recorded types, in the order in which they are added.
 QList<Channel::Type> offeredComputedTypes(QSet<int> const& recorded, Jyx::Mode mode)
@@ -272,6 +276,49 @@ double Run::distanceToTime(double distance)
     return distanceToTime(distance, view);
 }
 
+namespace {
+
+// The time (the view's x) at which a recorded distance series reaches `distance`, lying strictly
+// above the first sample's value: a binary search over the samples for two neighbours, the first
+// below the distance and the second at or above it (the first such pair of a series that never
+// decreases: where the distance was first reached, not somewhere along a standstill at it), and
+// the point where the straight line between them reaches it. This is the exact inverse of the
+// series read at a point between samples, so two laps of the same motion map each distance to the
+// same time wherever their starts fall between samples. False, with x untouched, when the series
+// does not reach the distance at its last sample (another search then finds it); x is NaN where
+// the search meets a sample without a number.
+bool timeOfDistanceBetweenSamples(DataDataView const& series, double distance, double& x)
+{
+    QVector<Measurement> samples; // shares the series' samples, copies none
+    InterpolationMethod const* method = nullptr;
+    if (!series.readWalkSource(samples, method))
+        return false;
+    int const n = samples.size();
+    Measurement const* const data = samples.constData();
+    if (n < 2 || !(data[0].value < distance) || !(data[n - 1].value >= distance))
+        return false;
+    int below = 0;
+    int reached = n - 1;
+    while (reached - below > 1) {
+        int const middle = below + (reached - below) / 2;
+        double const value = data[middle].value;
+        if (std::isnan(value)) {
+            x = NaN;
+            return true;
+        }
+        (value < distance ? below : reached) = middle;
+    }
+    Measurement const& a = data[below];
+    Measurement const& b = data[reached];
+    double const xA = series.getXForTime(a.time);
+    double const xB = series.getXForTime(b.time);
+    // b.value >= distance > a.value: the fraction lies in (0, 1].
+    x = xA + (distance - a.value) / (b.value - a.value) * (xB - xA);
+    return true;
+}
+
+} // namespace
+
 double Run::distanceToTime(double distance, JyxReference<DataView> const& view)
 {
     if (!view || std::isnan(distance))
@@ -287,8 +334,16 @@ double Run::distanceToTime(double distance, JyxReference<DataView> const& view)
     // A curve without a number at an end gives no bracket to search in.
     if (std::isnan(dLo) || std::isnan(dHi) || std::isnan(xLo) || std::isnan(xHi))
         return NaN;
-    double const tolerance = dHi / 1000000.0;
+    if (auto const series = dynamic_cast<DataDataView const*>(view.data())) {
+        double x = NaN;
+        if (timeOfDistanceBetweenSamples(*series, distance, x))
+            return x;
+    }
+    // Any other curve: false position, the end that stays put twice running having its distance
+    // halved towards the one sought (so that the search closes in from both sides), until the
+    // distance is met or the bracket is narrower than a nanosecond's tenth.
     double x = xLo;
+    int lastMoved = 0; // -1: the low end, 1: the high end
     for (int i = 0; i < MAXIMUM_SEARCH_STEPS; ++i) {
         double const f = dHi == dLo ? 0.0 : (distance - dLo) / (dHi - dLo);
         x = xLo + (xHi - xLo) * f;
@@ -296,19 +351,27 @@ double Run::distanceToTime(double distance, JyxReference<DataView> const& view)
         // A gap in the curve: which side the distance lies on cannot be told.
         if (std::isnan(v) || std::isnan(x))
             return NaN;
-        if (std::abs(v - distance) <= tolerance)
+        if (v == distance)
             return x;
         if (v > distance) {
             if (x == xHi && v == dHi)
                 return x;
             xHi = x;
             dHi = v;
+            if (lastMoved == 1)
+                dLo = distance + (dLo - distance) / 2;
+            lastMoved = 1;
         } else {
             if (x == xLo && v == dLo)
                 return x;
             xLo = x;
             dLo = v;
+            if (lastMoved == -1)
+                dHi = distance + (dHi - distance) / 2;
+            lastMoved = -1;
         }
+        if (xHi - xLo <= BRACKET_PRECISION)
+            return x;
     }
     return x;
 }

@@ -54,8 +54,9 @@ public:
     // The value over a time range, as getReading(getChannel()) reads it: the channel's
     // interpolation method's value; without a method, a point or a window within one gap between
     // samples reads the value there (interpolated linearly, or held for a stepped type) and a
-    // window holding samples the mean of the samples at both ends of its measurement range
-    // (MethodlessReading); NaN for an empty series without a method.
+    // window holding samples the mean of the samples at both ends of its measurement range, or
+    // for a stepped type the sample in force at its middle (MethodlessReading); NaN for an empty
+    // series without a method.
     virtual double getValue(qint64 from, qint64 to) const;
     // n values over n equal sub-ranges (qint64 arithmetic); empty for n < 1.
     virtual QVector<double> getValues(qint64 from, qint64 to, int n) const;

@@ -169,16 +169,26 @@ inline double methodlessFromIndices(
     // The measurement range: the sample in force at `from` and the first at or after `to`.
     int const first = afterFrom > 0 ? afterFrom - 1 : 0;
     int const stop = atOrAfterTo < n ? atOrAfterTo : n - 1;
-    if (stop - first >= 2)
-        return (data[first].value + data[stop].value) * 0.5;
-    // A point, or a window within one gap: the value at its middle. The first sample after the
-    // middle lies next to the range's first sample.
     qint64 const mid = midTime(from, to);
     int after = first;
-    while (after < n && data[after].time <= mid)
-        ++after;
-    while (after > 0 && data[after - 1].time > mid)
-        --after;
+    if (stop - first >= 2) {
+        if (!held)
+            return (data[first].value + data[stop].value) * 0.5;
+        // A held series over a window of samples: the one in force at the window's middle, a value
+        // the series took (the mean of the ends may be none, as 3.5 between gears 3 and 4). Here
+        // from < to, so every sample before `first` lies at or before the middle and `stop` after
+        // it (or is the last sample): the first sample after the middle is searched between them.
+        after = int(std::upper_bound(data + first, data + stop + 1, mid,
+                        [](qint64 t, Measurement const& m) { return t < m.time; })
+            - data);
+    } else {
+        // A point, or a window within one gap: the value at its middle. The first sample after
+        // the middle lies next to the range's first sample.
+        while (after < n && data[after].time <= mid)
+            ++after;
+        while (after > 0 && data[after - 1].time > mid)
+            --after;
+    }
     if (after == 0)
         return data[0].value;
     if (after == n)

@@ -134,8 +134,10 @@ private:
 // method: no channel holds one, no name stores one and getByName never gives one; a series whose
 // channel has no method is read through one of the two instances, by its channel's type.
 //  - A window holding samples (one at least strictly between the sample in force at `from` and
-//    the first at or after `to`): the mean of those two samples, the value plots draw for a cell
-//    of many samples.
+//    the first at or after `to`): BETWEEN_LINEAR reads the mean of those two samples, the value
+//    plots draw for a cell of many samples; BETWEEN_HELD reads the sample in force at the
+//    window's middle, so that a count, state or setting reads a value it took (gear 3 or 4 for a
+//    window over both, never 3.5).
 //  - A point (from = to), or a window within one gap between samples: the value at the window's
 //    middle. BETWEEN_LINEAR interpolates linearly between the samples around it, as the marks
 //    method does at a point; BETWEEN_HELD takes the sample in force there (the latest at or

@@ -6,6 +6,7 @@
 #include "support_RunDataFixture.h"
 
 #include "model/foundation/ChangeMonitor.h"
+#include "model/values/Interpolation.h"
 #include "model/views/DataView.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,39 @@ TEST_F(RunChannels, TimeDistanceConversions)
     EXPECT_DOUBLE_EQ(run->distanceToTime(-5.0), 0.0);
     EXPECT_DOUBLE_EQ(run->distanceToTime(200.0), 20.0);
     EXPECT_DOUBLE_EQ(run->distanceToTime(5000.0), 20.0);
+}
+
+// The time of a distance is where the straight line between the two samples around it reaches it,
+// whatever the distance channel's interpolation method (the "no" method included, whose steps
+// would otherwise leave the search anywhere on a step); on a standstill, the time it was reached.
+TEST_F(RunChannels, DistanceToTimeInvertsTheSeriesBetweenSamples)
+{
+    // 1 Hz: standing at 10 m from 2 s to 4 s.
+    JyxReference<Channel> const distance = add(Channel::TYPE_DISTANCE, {0, 3, 10, 10, 10, 18, 40});
+    struct Case
+    {
+        double distance;
+        double seconds;
+    };
+    Case const cases[] = {{6.5, 1.5}, {10.0, 2.0}, {3.0, 1.0}, {3.7, 1.1}, {12.0, 4.25}, {0.1, 1.0 / 30}};
+    for (InterpolationMethod const* method : {static_cast<InterpolationMethod const*>(nullptr),
+             InterpolationMethod::s_marksMethod, InterpolationMethod::s_averagingMethod,
+             InterpolationMethod::s_noMethod}) {
+        distance->setInterpolationMethod(method);
+        for (Case const& c : cases)
+            EXPECT_NEAR(run->distanceToTime(c.distance), c.seconds, 1e-9)
+                << (method ? qPrintable(method->getName()) : "none") << " " << c.distance << " m";
+    }
+}
+
+// On a curve that is not a recorded series the search closes in on the time to a fraction of a
+// nanosecond, not to a millionth of the curve's last distance.
+TEST(DistanceToTime, FindsTheTimeOnSmoothCurvesToTheNanosecond)
+{
+    auto const curve = [](double x) { return 25.0 * x + 3.0 * std::sin(x) + 0.02 * x * x; };
+    JyxReference<DataView> const view(new FunctionView(curve, 0.0, 100.0));
+    for (double x : {0.37, 13.1, 50.0, 77.77, 99.9})
+        EXPECT_NEAR(Run::distanceToTime(curve(x), view), x, 1e-9) << x << " s";
 }
 
 TEST(DistanceToTime, StopsOnGapsAndOnCurvesItCannotSolve)

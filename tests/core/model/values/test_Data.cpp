@@ -198,10 +198,10 @@ TEST(Data, PointsBetweenSamplesWithoutAMethodAreInterpolatedLinearly)
 }
 
 // Counts, states and settings without a method hold each sample up to the next; every other channel
-// interpolates at a point. A window holding samples still reads as the mean of the samples in force
-// at both its ends (a plot's cell), and before the first or after the last sample the end sample
-// holds.
-TEST(Data, WithoutAMethodSteppedTypesHoldAndWindowsOfSamplesAverageTheirEnds)
+// interpolates at a point. A window holding samples reads as the mean of the samples in force at
+// both its ends (a plot's cell), except for a stepped type, which reads the sample in force at the
+// window's middle; before the first or after the last sample the end sample holds.
+TEST(Data, WithoutAMethodSteppedTypesHoldAndOtherWindowsOfSamplesAverageTheirEnds)
 {
     struct Case
     {
@@ -217,7 +217,9 @@ TEST(Data, WithoutAMethodSteppedTypesHoldAndWindowsOfSamplesAverageTheirEnds)
         {Channel::TYPE_LAP_NUMBER, 21 * S / 10, 24 * S / 10, 12}, // a window within one gap
         {Channel::TYPE_GEAR, -S, -S, 11},
         {Channel::TYPE_GEAR, 4 * S, 4 * S, 9},
-        {Channel::TYPE_GEAR, S / 2, 5 * S / 2, 10}, // samples inside: (11 + 9) / 2
+        {Channel::TYPE_GEAR, S / 2, 5 * S / 2, 12}, // samples inside: the one in force at 1.5 s
+        {Channel::TYPE_GEAR, -S, 3 * S / 2, 11}, // the middle, 0.25 s
+        {Channel::TYPE_LAP_NUMBER, 2 * S, 5 * S, 9}, // the middle, 3.5 s, after the last sample
         {Channel::TYPE_SPEED, S / 2, S / 2, 11.5},
         {Channel::TYPE_SPEED, 21 * S / 10, 24 * S / 10, 12 - 0.25 * 3},
         {Channel::TYPE_SPEED, 29 * S / 10, 29 * S / 10, 12 - 0.9 * 3},
@@ -237,6 +239,36 @@ TEST(Data, WithoutAMethodSteppedTypesHoldAndWindowsOfSamplesAverageTheirEnds)
     JyxReference<TestData> const data(new TestData(gear));
     data->setRawValues({{0, 2}, {S, 3}});
     EXPECT_DOUBLE_EQ(data->getValue(S / 4, S / 4), 2.25);
+}
+
+// A gear read in cells, as a graph or a table reads it, gives in every cell a gear it was in: the
+// gear in force at the cell's middle, whether a cell holds one change or many. (The mean of the
+// samples at a cell's ends would read 3.5 in a cell over the change from 3 to 4.)
+TEST(Data, SteppedChannelsReadInCellsGiveValuesTheyTook)
+{
+    JyxReference<TestData> const data(
+        new TestData(JyxReference<Channel>(new TestChannel(QStringLiteral("Gear"), Channel::TYPE_GEAR))));
+    data->setRawValues({{0, 3}, {S, 4}});
+    EXPECT_EQ(data->getValue(S / 4, 3 * S / 2), 3); // the middle, 0.875 s
+    EXPECT_EQ(data->getValue(S / 2, 2 * S), 4); // the middle, 1.25 s
+
+    // 10 Hz over 60 s, changing gear every 0.3 to 2.5 s between 1 and 6.
+    auto const gearAt = [](qint64 tenth) { return 1 + int((tenth * 7 + (tenth / 13) * (tenth / 13)) / 23 % 6); };
+    QVector<Measurement> samples;
+    for (qint64 i = 0; i <= 600; ++i)
+        samples.append(Measurement(i * S / 10, gearAt(i)));
+    data->setRawValues(samples);
+    for (int cells : {7, 41, 299, 600, 1213}) {
+        qint64 const end = 60 * S;
+        QVector<double> const values = data->getValues(0, end, cells);
+        ASSERT_EQ(values.size(), cells);
+        for (int i = 0; i < cells; ++i) {
+            qint64 const from = qint64(i) * end / cells;
+            qint64 const to = qint64(i + 1) * end / cells;
+            qint64 const middle = from + (to - from) / 2;
+            EXPECT_EQ(values[i], gearAt(middle / (S / 10))) << cells << " cells, cell " << i;
+        }
+    }
 }
 
 TEST(Data, ValuesThroughTheChannelsInterpolationMethod)

@@ -115,7 +115,8 @@ TEST(Interpolation, NamesAndLookupByName)
 // The reading of a channel without a method on the reference series: a point, or a window within
 // one gap, reads the value at its middle, on the line between the samples around (linear) or the
 // sample in force there (held); a window holding samples the mean of the samples in force at its
-// ends; the end samples beyond the series.
+// ends (linear) or, held, the sample in force at its middle, a value the series took; the end
+// samples beyond the series.
 TEST(Interpolation, MethodlessReadingTable)
 {
     auto const linear = MethodlessReading::get(MethodlessReading::BETWEEN_LINEAR);
@@ -136,7 +137,14 @@ TEST(Interpolation, MethodlessReadingTable)
         {held, 14, 14, 5},
         {held, 12, 18, 5},
         {held, 25, 25, 2},
-        {held, 5, 25, 2.5},
+        {held, 5, 25, 5}, // the middle, 15, lies in the sample at 10's time
+        {held, 0, 30, 5},
+        {held, 2, 18, 5}, // the middle, 10, on a sample
+        {held, 0, 22, 5}, // the middle, 11
+        {held, 0, 18, 1}, // the middle, 9
+        {held, 12, 31, 2}, // the middle, 21
+        {held, 9, 51, 4}, // the middle, 30, is the last sample
+        {held, -30, 20, 1}, // the middle before the first sample
         {held, -5, -5, 1},
         {held, 35, 35, 4},
     };

@@ -3,6 +3,7 @@
 #include "model/channels/Channel.h"
 #include "model/storage/MemoryStore.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/values/Interpolation.h"
 #include "model/values/Units.h"
 #include "model/values/ValueFormatter.h"
 #include "model/storage/memory/MemoryLap.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace pellwick::test;
@@ -255,4 +257,150 @@ TEST(DeltaDataView, TimeLostBetweenRecordedLapsIsSmoothAndEndsAtTheLapTimeDiffer
     // Read one by one, as at a cursor.
     EXPECT_NEAR(delta->getValue(L::LENGTH - 3, L::LENGTH - 3), L::trueDelta(L::LENGTH - 3), tolerance);
     EXPECT_NEAR(delta->getValue(L::LENGTH, L::LENGTH), L::T2 - L::T1, tolerance);
+}
+
+namespace {
+
+// One run with a wheel distance sampled at 10 Hz: a start from standstill, then an out lap and
+// three laps at a steady 25 m/s, except that the second lap slows down smoothly between 12 s and
+// 22 s into it and loses 1.234 s there. The laps start 0.37, 0.74 and 0.45 of a sample period after
+// a sample: the first and third laps are the same motion with their starts at different places
+// between samples, and the second is the first one 1.234 s late from the slowing down on.
+struct SteadyLaps
+{
+    static constexpr double H = 0.1; // s between samples
+    static constexpr double V = 25.0; // m/s
+    static constexpr double ACCELERATING = 2.0; // s from standstill to V
+    static constexpr double OUT_LAP = 2.537; // s
+    static constexpr double T = 40.037; // s, the first and third laps
+    static constexpr double LOST = 1.234; // s, the second lap's loss
+    static constexpr double SLOW_FROM = 12.0; // s into the second lap
+    static constexpr double SLOW_TO = 22.0;
+    static constexpr double LENGTH = V * T;
+
+    static double smoothStep(double s)
+    {
+        s = std::min(1.0, std::max(0.0, s));
+        return s * s * (3 - 2 * s);
+    }
+    // Where the first lap was when the second had driven tau seconds: tau less what it lost so far.
+    static double warp(double tau) { return tau - LOST * smoothStep((tau - SLOW_FROM) / (SLOW_TO - SLOW_FROM)); }
+
+    static double runDistance(double t)
+    {
+        double const startB = OUT_LAP + T;
+        double const endB = startB + T + LOST;
+        double const atStartB = V * ACCELERATING / 2 + V * (startB - ACCELERATING);
+        if (t <= ACCELERATING)
+            return V * t * t / (2 * ACCELERATING);
+        if (t <= startB)
+            return V * ACCELERATING / 2 + V * (t - ACCELERATING);
+        if (t <= endB)
+            return atStartB + V * warp(t - startB);
+        return atStartB + V * T + V * (t - endB);
+    }
+    // The time the second lap loses against the first up to a distance into them: the second
+    // lap's time there (the inverse of warp, by bisection) less the first one's.
+    static double trueLoss(double distance)
+    {
+        double const tau1 = distance / V;
+        double lo = 0.0;
+        double hi = T + LOST;
+        for (int i = 0; i < 200; ++i) {
+            double const mid = (lo + hi) / 2;
+            (warp(mid) < tau1 ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2 - tau1;
+    }
+
+    JyxReference<rundata::TestStore> store{new rundata::TestStore};
+    JyxReference<Run> run = store->newRun();
+    JyxReference<Channel> distance;
+    LapList laps; // the out lap, then the laps A, B and C
+
+    explicit SteadyLaps(InterpolationMethod const* method)
+    {
+        QVector<double> distances;
+        double const end = OUT_LAP + 3 * T + LOST + 3.0;
+        for (int i = 0; i * H <= end; ++i)
+            distances.append(runDistance(i * H));
+        distance = rundata::record(run, *store, Channel::TYPE_DISTANCE, distances, H);
+        distance->setInterpolationMethod(method);
+        auto const ns = [](double seconds) { return qint64(std::llround(seconds * 1e9)); };
+        laps = rundata::addLaps(run, {{ns(OUT_LAP)}, {ns(T)}, {ns(T + LOST)}, {ns(T)}});
+    }
+
+    JyxReference<DataView> timeLost(int reference, int other) const
+    {
+        return DeltaDataView::getDeltaDataView(laps.at(reference), laps.at(other), StretchDataView::StretchPointMap(),
+            Unit::getSpecificUnit(Unit::METERS), false);
+    }
+};
+
+// Distances at which a lap is read: off the sample grid in every phase, and the two ends.
+QVector<double> distancesAlong(double length)
+{
+    QVector<double> xs;
+    for (double x = 0.0; x < length; x += 0.713)
+        xs.append(x);
+    xs.append(length);
+    return xs;
+}
+
+} // namespace
+
+// Two laps of the same motion lose no time against each other anywhere: the time of a distance is
+// read where the straight line between the two samples around it reaches it, which for a steady
+// speed is the exact time, wherever the laps start between samples; so is the time of a lap's
+// start distance. Whatever interpolation method the distance channel has.
+TEST(DeltaDataView, LapsOfTheSameMotionLoseNoTimeAgainstEachOther)
+{
+    using L = SteadyLaps;
+    for (InterpolationMethod const* method : {static_cast<InterpolationMethod const*>(nullptr),
+             InterpolationMethod::s_averagingMethod, InterpolationMethod::s_marksMethod}) {
+        SteadyLaps const steady(method);
+        QString const name = method ? method->getName() : QStringLiteral("none");
+        JyxReference<DataView> const delta = steady.timeLost(1, 3);
+        ASSERT_TRUE(delta);
+        QVector<double> const xs = distancesAlong(L::LENGTH);
+        QVector<double> const values = delta->getValues(xs);
+        ASSERT_EQ(values.size(), xs.size());
+        for (int i = 0; i < xs.size(); ++i)
+            ASSERT_NEAR(values[i], 0.0, 1e-6) << qPrintable(name) << " at " << xs[i] << " m";
+        for (double x : {0.37, 500.0, L::LENGTH - 0.2})
+            EXPECT_NEAR(delta->getValue(x, x), 0.0, 1e-6) << qPrintable(name) << " at " << x << " m";
+    }
+}
+
+// A lap that loses time in one place: no loss before it, the whole loss after it, exactly where
+// both laps run steadily; in between the loss climbs smoothly, missing the true one only by what
+// a straight line between samples misses of the slowing lap's distance (h^2 / 8 x its largest
+// deceleration), turned into time at its lowest speed. It ends at the lap-time difference.
+TEST(DeltaDataView, TimeLostInOnePlaceClimbsSmoothlyToTheLapTimeDifference)
+{
+    using L = SteadyLaps;
+    double const largestAcceleration = L::V * L::LOST * 6 / ((L::SLOW_TO - L::SLOW_FROM) * (L::SLOW_TO - L::SLOW_FROM));
+    double const lowestSpeed = L::V * (1 - 1.5 * L::LOST / (L::SLOW_TO - L::SLOW_FROM));
+    double const betweenSamples = L::H * L::H / 8 * largestAcceleration / lowestSpeed + 1e-6;
+    ASSERT_LT(betweenSamples, 2e-4);
+    for (InterpolationMethod const* method : {static_cast<InterpolationMethod const*>(nullptr),
+             InterpolationMethod::s_averagingMethod, InterpolationMethod::s_marksMethod}) {
+        SteadyLaps const steady(method);
+        QString const name = method ? method->getName() : QStringLiteral("none");
+        JyxReference<DataView> const delta = steady.timeLost(1, 2);
+        ASSERT_TRUE(delta);
+        EXPECT_EQ(delta->getYLabel(), QStringLiteral("Time Lost"));
+        QVector<double> const xs = distancesAlong(L::LENGTH);
+        QVector<double> const values = delta->getValues(xs);
+        ASSERT_EQ(values.size(), xs.size());
+        for (int i = 0; i < xs.size(); ++i) {
+            double const expected = L::trueLoss(xs[i]);
+            // Where the slower lap's time and the samples around it lie off its slowing down.
+            double const slowerLapTime = xs[i] / L::V + expected;
+            bool const steadyThere = slowerLapTime < L::SLOW_FROM - L::H || slowerLapTime > L::SLOW_TO + L::H;
+            ASSERT_NEAR(values[i], expected, steadyThere ? 1e-6 : betweenSamples)
+                << qPrintable(name) << " at " << xs[i] << " m";
+        }
+        EXPECT_NEAR(delta->getValue(L::LENGTH, L::LENGTH), L::LOST, 1e-6) << qPrintable(name);
+    }
 }
