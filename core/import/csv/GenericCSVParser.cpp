@@ -1,7 +1,7 @@
 #include "import/csv/GenericCSVParser.h"
 #include "import/csv/CSVCells.h"
 #include "import/framework/BackgroundChecksum.h"
-
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ImportTexts.h"
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
@@ -1112,7 +1112,7 @@ JyxReference<Store> GenericCSVParser::newScratchStore() const
 
 JyxReference<Store> GenericCSVParser::newFileScratchStore() const
 {
-    return SqliteStore::getStore(false);
+    return SqliteStore::getStore(false, importTemporaryFolder());
 }
 
 qint64 GenericCSVParser::fileStoreThreshold() const
