@@ -1,7 +1,7 @@
 #include "import/csv/GenericCSVParser.h"
 #include "import/csv/CSVCells.h"
 #include "import/framework/BackgroundChecksum.h"
-
+#include "import/framework/ImportedFiles.h"
 #include "import/framework/ImportTexts.h"
 #include "model/entities/Lap.h"
 #include "model/foundation/Exception.h"
@@ -685,6 +685,75 @@ std::vector<qint64> stretchStarts(QString const& fileName, qint64 begin, qint64 
     return starts;
 }
 
+// The rows of a file that ends in the middle of its last line: that line is left out where the
+// file ends without a line end after it and the line has fewer cells than the column-name row
+// at `namesRow` and than the last line before it that is not blank. A number cut there would be
+// a wrong value, and the cells it lacks give no values. A last line without a line end that has
+// its cells (many writers leave the final line end out) is read. Returns the position at which
+// the rows end: the start of a line so left out, else `size`.
+qint64 wholeRowsEnd(QString const& fileName, qint64 namesRow, qint64 size)
+{
+    if (size <= namesRow)
+        return size;
+    QFile input(fileName);
+    if (!input.open(QIODevice::ReadOnly))
+        throwUnreadable();
+    auto const readAt = [&input](qint64 position, qint64 count) {
+        if (!input.seek(position))
+            throwUnreadable();
+        return input.read(count);
+    };
+    if (readAt(size - 1, 1) == "\n")
+        return size;
+    CSVCells cells;
+    // The cells of a line that is not blank; 0 for a blank one.
+    auto const cellsOf = [&cells](char const* line, int length) {
+        if (length > 0 && line[length - 1] == '\r')
+            --length;
+        cells.split(line, length);
+        return cells.blank() ? size_t(0) : cells.size();
+    };
+    auto const namesCells = [&] {
+        if (!input.seek(namesRow))
+            throwUnreadable();
+        GenericCSVParser::LineReader names(&input, nullptr);
+        char const* line = nullptr;
+        int length = 0;
+        return names.readLine(line, length) ? cellsOf(line, length) : size_t(0);
+    };
+    // The tail of the file, read back from the end in growing stretches up to the column-name
+    // row and to twice the longest line the reader takes (a longer one it refuses anyway).
+    qint64 const span = size - namesRow;
+    qint64 const most = std::min(span, 2 * (GenericCSVParser::MAX_LINE_LENGTH + 1));
+    for (qint64 window = std::min(span, qint64(1) << 16);; window = std::min(window * 2, most)) {
+        QByteArray const tail = readAt(size - window, window);
+        int const feed = tail.lastIndexOf('\n');
+        if (feed >= 0) {
+            qint64 const lastStart = size - window + feed + 1;
+            size_t const lastCells = cellsOf(tail.constData() + feed + 1, tail.size() - feed - 1);
+            if (lastCells == 0 || lastCells >= namesCells())
+                return size;
+            // The lines before it, back to the first whole one the stretch holds (the line at
+            // its start may begin before it; at the column-name row it is that row).
+            int lineEnd = feed;
+            while (lineEnd > 0) {
+                int const at = tail.lastIndexOf('\n', lineEnd - 1);
+                if (at < 0)
+                    break;
+                size_t const count = cellsOf(tail.constData() + at + 1, lineEnd - at - 1);
+                if (count > 0)
+                    return lastCells < count ? lastStart : size;
+                lineEnd = at;
+            }
+            // No such line after the column-name row, or none within reach: the row decides.
+            if (window == span || window == most)
+                return lastStart;
+        } else if (window == most) {
+            return size;
+        }
+    }
+}
+
 // The lines in the chunk: its line feeds, and one more when its last byte is none (the last line
 // of a file without a final line feed, or a chunk that could not be read to its end).
 size_t countLines(QString const& fileName, Chunk const& chunk, std::atomic<bool> const& stop)
@@ -845,19 +914,21 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// What the pass over the data rows reads: the rows from `begin` on, split up to `lastColumn`.
+// What the pass over the data rows reads: the rows from `begin` to `end`, split up to
+// `lastColumn`.
 struct RowPass
 {
     QString fileName;
     QTextCodec* codec = nullptr;
     qint64 begin = 0;
+    qint64 end = 0;
     int keyColumn = -1;
     int lastColumn = -1;
     size_t channels = 0;
     bool keepOffsets = false;
 };
 
-// Reads the data rows into `rows` as a reader from pass.begin to the end of the file does, in
+// Reads the data rows into `rows` as a reader from pass.begin to pass.end does, in
 // the stretches `counted` gives (else in `count` stretches counted here), on threads of their
 // own; readCells(row, put) gives put(channel, value) the row's values of the mapped channels,
 // and convertRows(first, count) converts the values of rows read, on the thread that read them.
@@ -868,7 +939,7 @@ template <typename ReadCells, typename ConvertRows>
 bool readRowsInStretches(RowPass const& pass, StretchCount& counted, int count, Parser::FileWithProgressReport& file,
     ReadCells const& readCells, ConvertRows const& convertRows, DataRows& rows)
 {
-    qint64 const size = file.size();
+    qint64 const size = pass.end;
     std::vector<Chunk> chunks;
     std::atomic<bool> stop{false};
     if (!counted.take(pass.begin, chunks)) {
@@ -1112,7 +1183,7 @@ JyxReference<Store> GenericCSVParser::newScratchStore() const
 
 JyxReference<Store> GenericCSVParser::newFileScratchStore() const
 {
-    return SqliteStore::getStore(false);
+    return SqliteStore::getStore(false, importTemporaryFolder());
 }
 
 qint64 GenericCSVParser::fileStoreThreshold() const
@@ -1169,10 +1240,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // The rows of a large file are read in stretches on threads of their own, whose lines are
     // counted from here on while the store is made and the header rows read.
     qint64 const metadataEnd = reader.pos();
-    int const chunks = dataChunks(file.size() - metadataEnd);
+    // The data rows end before a last line cut short; the column-name row comes first.
+    qint64 const rowsEnd = wholeRowsEnd(fileName, metadataEnd, file.size());
+    int const chunks = dataChunks(rowsEnd - metadataEnd);
     std::unique_ptr<StretchCount> counted;
     if (chunks > 1)
-        counted = std::make_unique<StretchCount>(fileName, metadataEnd, file.size(), chunks);
+        counted = std::make_unique<StretchCount>(fileName, metadataEnd, rowsEnd, chunks);
 
     // A rate must give a step of time: finite and above zero.
     qint64 step = DEFAULT_STEP;
@@ -1337,6 +1410,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         pass.fileName = fileName;
         pass.codec = codec;
         pass.begin = firstDataRow;
+        pass.end = rowsEnd;
         pass.keyColumn = keyColumn;
         pass.lastColumn = lastColumn;
         pass.channels = channelCount;
@@ -1358,7 +1432,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         // A block read ahead takes a while to split into rows: the pass reports between reads too.
         unsigned rowsSinceCheck = 0;
         for (;;) {
-            bool const present = readRow(reader, row, blanks, lastColumn);
+            bool const present = readRow(reader, row, blanks, lastColumn, rowsEnd);
             pending += blanks;
             if (!present)
                 break;
@@ -1686,6 +1760,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // The store holds this one run: the file's checksum goes straight onto it.
     run->setSourceFileChecksum(checksum.result());
     unmappedData.insert(run, unmapped);
+    if (rowsEnd < file.size() && rowsEnd >= firstDataRow)
+        warnings[fileName].append(tr("This file ends in the middle of its last row, which was left out."));
     finishRun(fileName, metadata, *run, warnings);
     doPostProcessing(store, layouts);
     transaction.commit();

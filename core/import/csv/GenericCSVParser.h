@@ -205,7 +205,7 @@ protected:
     // The store the parse of a smaller file builds its run in: a new in-memory SQLite store.
     virtual JyxReference<Store> newScratchStore() const;
     // The store the parse of a file of at least fileStoreThreshold() bytes builds its run in: a
-    // new SQLite store in a temporary file, deleted with the store.
+    // new SQLite store in a temporary file of the data folder's Temp, deleted with the store.
     virtual JyxReference<Store> newFileScratchStore() const;
     // FILE_STORE_THRESHOLD.
     virtual qint64 fileStoreThreshold() const;

@@ -2,6 +2,7 @@
 #include "import/framework/ImportTexts.h"
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/framework/BackgroundChecksum.h"
+#include "import/framework/ImportedFiles.h"
 
 #include "import/channels/IRacingChannels.h"
 #include "model/entities/Lap.h"
@@ -334,7 +335,7 @@ IRacingParser::IRacingParser(qint64 fileStoreThreshold)
 
 JyxReference<Store> IRacingParser::newScratchStore(bool inMemory) const
 {
-    return SqliteStore::getStore(inMemory);
+    return inMemory ? SqliteStore::getStore(true) : SqliteStore::getStore(false, importTemporaryFolder());
 }
 
 JyxReference<Store> IRacingParser::parseFile(QString const& fileName, QList<QString>& sourceFiles,

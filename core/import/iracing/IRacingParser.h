@@ -43,7 +43,8 @@ public:
     static QDir getDefaultDir();
 
 protected:
-    // The scratch store of one parse: in memory or in a temporary file that goes with the store.
+    // The scratch store of one parse: in memory or in a temporary file of the data folder's Temp
+    // that goes with the store.
     virtual JyxReference<Store> newScratchStore(bool inMemory) const;
 
 private:

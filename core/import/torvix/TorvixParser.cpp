@@ -33,6 +33,23 @@ namespace {
 
 constexpr char LAP_MARKER[] = {char(0x80), char(0x80), char(0x80), char(0x80)};
 constexpr int LAP_MARKER_SIZE = 7;
+// The markers that close a run's data where the lap timer's PC software saves it (a Tvx file,
+// whose container copies the data up to and including the marker): no sample record.
+constexpr char DATA_END_MARKERS[][4] = {
+    {char(0x80), char(0xFF), char(0xFE), char(0xFC)}, {char(0x80), char(0xFF), char(0xFE), char(0xFB)}};
+constexpr int DATA_END_MARKER_SIZE = 4;
+
+// Whether the data's last bytes from `position` on are exactly an end marker.
+bool endsWithDataEndMarker(char const* bytes, int position, int end)
+{
+    if (end - position != DATA_END_MARKER_SIZE)
+        return false;
+    for (auto const& marker : DATA_END_MARKERS) {
+        if (std::equal(marker, marker + DATA_END_MARKER_SIZE, bytes + position))
+            return true;
+    }
+    return false;
+}
 // A sector record: 40 bytes before the min/max area and 10 after it.
 constexpr int SECTOR_RECORD_HEAD = 40;
 constexpr int SECTOR_RECORD_TAIL = 10;
@@ -238,6 +255,8 @@ public:
                 m_position += LAP_MARKER_SIZE;
                 continue;
             }
+            if (endsWithDataEndMarker(bytes, m_position, end))
+                return;
             if (!sampleRecord(end))
                 return;
         }

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cmath>
@@ -450,9 +451,22 @@ TEST_F(AIMCSVImport, QuotedAndBareCopiesOfAnExportGiveTheSameSeries)
 }
 
 // An export from the size on at which the parse builds its run in a store file: the run is the
-// one the in-memory store gets, and the file goes with the store.
+// one the in-memory store gets, the file lies in the data folder's Temp (nothing reaches the
+// system's temporary folder) and goes with the store.
 TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
 {
+    QTemporaryDir systemTemp;
+    struct TemporaryFolderRedirect
+    {
+        QByteArray const previous = qgetenv("TMPDIR");
+        explicit TemporaryFolderRedirect(QString const& path) { qputenv("TMPDIR", QFile::encodeName(path)); }
+        ~TemporaryFolderRedirect() { qputenv("TMPDIR", previous); }
+    } const redirect(systemTemp.path());
+    QDir const systemTempDir(systemTemp.path());
+    auto systemTempEntries = [&systemTempDir] {
+        return systemTempDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(" ").toStdString();
+    };
+
     class FileStoreParser : public AIMCSVParser
     {
     public:
@@ -492,6 +506,8 @@ TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
         ASSERT_FALSE(from.fileName.isEmpty());
         EXPECT_NE(from.fileName, SqliteStore::MEMORY_STORE_FILENAME);
         EXPECT_TRUE(QFile::exists(from.fileName));
+        EXPECT_EQ(QFileInfo(from.fileName).absolutePath().toStdString(), QDir(importTemporaryFolder()).absolutePath().toStdString());
+        EXPECT_EQ(systemTempEntries(), "");
 
         QList<QList<qint64>> memoryLaps;
         QList<QList<qint64>> fileLaps;
@@ -517,6 +533,7 @@ TEST_F(AIMCSVImport, LargeExportIsParsedIntoAStoreFileWithTheSameRun)
     }
     // The file goes with the store.
     EXPECT_FALSE(QFile::exists(from.fileName));
+    EXPECT_EQ(systemTempEntries(), "");
 }
 
 // The rows a parse writes for its laps, read from the SQLite scratch store: each lap's columns

@@ -175,6 +175,59 @@ TEST_F(AIMCSV, MarkersAtOrPastTheLastSampleEndNoLap)
     }
 }
 
+TEST_F(AIMCSV, ALastRowCutShortIsLeftOut)
+{
+    // An export that ends in the middle of its last row, without a line end after it: a row with
+    // fewer cells than the column names and the row before it is left out (its last number may
+    // be cut, its missing cells are no values) and the file is warned of. A whole last row
+    // without a line end is read, and so is a short row with its line end.
+    QByteArray const padded = "Format,AiM CSV File,,,,\n,,,,,\n"
+                              "Time,Distance,RPM,Oil Sensor X,,\ns,m,rpm,bar,,\n,,,,,\n"
+                              "0.0,0,1000,1.0,,\n0.5,5,1100,1.1,,\n";
+    QByteArray const bare = "Format,AIM CSV File\n\nTime,Distance,RPM,Oil Sensor X\ns,m,rpm,bar\n\n"
+                            "0.0,0,1000,1.0\n0.5,5,1100,1.1\n";
+    // Every row shorter than the column names, which name one column more.
+    QByteArray const shortRows = "Format,AIM CSV File\n\nTime,Distance,RPM,Oil Sensor X,Spare\ns,m,rpm,bar,\n\n"
+                                 "0.0,0,1000,1.0\n0.5,5,1100,1.1\n";
+    struct Case
+    {
+        char const* name;
+        QByteArray file;
+        bool read; // the last row read, else left out with a warning
+    };
+    Case const cases[] = {
+        {"cut in a number", padded + "1.0,10,12", false},
+        {"cut after a cell", padded + "1.0,10,1200,", false},
+        {"cut in the key", padded + "1.", false},
+        {"cut in a number, CRLF line ends", QByteArray(padded).replace("\n", "\r\n") + "1.0,10,12", false},
+        {"cut in the quoted cells", padded + "\"1.0\",\"10\",\"12", false},
+        {"cut, bare cells", bare + "1.0,10,1200", false},
+        {"cut after blank lines", padded + "\n,,,,,\n\n1.0,10,12", false},
+        {"whole row", padded + "1.0,10,1200,1.2,,", true},
+        {"whole row, bare cells", bare + "1.0,10,1200,1.2", true},
+        {"whole row, CRLF line ends", QByteArray(padded).replace("\n", "\r\n") + "1.0,10,1200,1.2,,", true},
+        {"whole row, as long as the rows before it", shortRows + "1.0,10,1200,1.2", true},
+        {"short row with its line end", padded + "1.0,10,1200\n", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const path = write(c.file);
+        auto const parsed = parseWarned(parser, path);
+        bool const whole = c.file.endsWith("1.2,,") || c.file.endsWith("1.2");
+        QList<double> const rpm = c.read ? QList<double>{1000, 1100, 1200} : QList<double>{1000, 1100};
+        QList<double> const oil = whole ? QList<double>{1.0, 1.1, 1.2} : QList<double>{1.0, 1.1};
+        EXPECT_EQ(parsed->values(Channel::TYPE_RPM), rpm);
+        EXPECT_EQ(parsed->unmappedValues("Oil Sensor X"), oil);
+        EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{(c.read ? 1000 : 500) * MS}}));
+        if (c.read) {
+            EXPECT_TRUE(parsed->warnings.isEmpty());
+        } else {
+            EXPECT_EQ(parsed->warnings, (QMap<QString, QStringList>{
+                                            {path, {"This file ends in the middle of its last row, which was left out."}}}));
+        }
+    }
+}
+
 TEST_F(AIMCSV, DistanceKeyedFileStepsByTheSampleRate)
 {
     // No beacon markers: the laps that the distance's falls make have no listed duration.

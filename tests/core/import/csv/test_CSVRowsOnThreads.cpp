@@ -228,25 +228,31 @@ TEST_F(CSVRowsOnThreads, GiveTheRunOfOneReader)
         char const* name;
         QByteArray file;
         int laps;
+        bool cutShort = false;
     };
     Case const cases[] = {
         {"running on", runningOn(80), 6},
         {"restarting", restarting(75), 5},
         {"distance keyed", distanceKeyed(64), 1},
         {"every line a row", everyLineARow(70, true), 1},
-        {"every line a row, no last line end", everyLineARow(70, false), 1},
+        {"every line a row, no last line end", everyLineARow(70, false), 1, true},
     };
     for (Case const& c : cases) {
         QString const path = write(c.file);
         parser.chunks = 1;
-        QStringList const oneReader = contents(*parse(parser, path));
+        // A last row cut short, without its line end, is left out with a warning.
+        auto const first = parseWarned(parser, path);
+        QStringList const oneReader = contents(*first);
+        EXPECT_EQ(first->warnings.size(), c.cutShort ? 1 : 0) << c.name;
         // Not a file that leaves nothing to compare.
         EXPECT_EQ(oneReader.filter(QStringLiteral("lap ")).size(), c.laps) << c.name;
         EXPECT_GE(oneReader.size(), c.laps + 3) << c.name;
         // Stretches of few lines: their edges fall on every kind of line somewhere.
         for (int chunks : {2, 3, 4, 5, 7, 11, 40}) {
             parser.chunks = chunks;
-            EXPECT_EQ(difference(contents(*parse(parser, path)), oneReader), "") << c.name << ", " << chunks << " stretches";
+            auto const stretched = parseWarned(parser, path);
+            EXPECT_EQ(difference(contents(*stretched), oneReader), "") << c.name << ", " << chunks << " stretches";
+            EXPECT_EQ(stretched->warnings, first->warnings) << c.name << ", " << chunks << " stretches";
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
+#include "import/framework/ImportedFiles.h"
 #include "import/iracing/IRacingParser.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Lap.h"
@@ -547,7 +548,8 @@ TEST_F(IRacing, DefaultFolder)
     QDir(documents.filePath("iRacing")).removeRecursively();
 }
 
-// Large files go to a scratch store on disk; a failed parse leaves no such file behind.
+// Large files go to a scratch store on disk, in the data folder's Temp and never in the system's
+// temporary folder; a failed parse leaves no such file behind.
 TEST_F(IRacing, ScratchStoreOnDiskAboveTheThreshold)
 {
     QTemporaryDir temp;
@@ -555,17 +557,20 @@ TEST_F(IRacing, ScratchStoreOnDiskAboveTheThreshold)
     qputenv("TMPDIR", temp.path().toUtf8());
     QString const good = write(standardFile().build());
     QDir const tempDir(temp.path());
+    QDir const dataTemp(importTemporaryFolder());
     {
         IRacingParser const onDisk(1);
         auto const parsed = parse(onDisk, good);
-        EXPECT_FALSE(tempDir.entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(dataTemp.entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(tempDir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << tempDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString();
         EXPECT_EQ(parsed->samples(Channel::TYPE_RPM).size(), 3);
     }
-    EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty()) << tempDir.entryList(QDir::Files).join(" ").toStdString();
+    EXPECT_TRUE(dataTemp.entryList(QDir::Files).isEmpty()) << dataTemp.entryList(QDir::Files).join(" ").toStdString();
     {
         IRacingParser const inMemory(1 << 20);
         auto const parsed = parse(inMemory, good);
-        EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty()) << tempDir.entryList(QDir::Files).join(" ").toStdString();
+        EXPECT_TRUE(dataTemp.entryList(QDir::Files).isEmpty()) << dataTemp.entryList(QDir::Files).join(" ").toStdString();
     }
 
     File damaged = standardFile();
@@ -577,7 +582,8 @@ TEST_F(IRacing, ScratchStoreOnDiskAboveTheThreshold)
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     MessageCatcher catcher;
     EXPECT_THROW(onDisk.parseFile(bad, sourceFiles, {}, warnings, unmapped, nullptr, nullptr), DataException);
-    EXPECT_TRUE(tempDir.entryList(QDir::Files).isEmpty()) << tempDir.entryList(QDir::Files).join(" ").toStdString();
+    EXPECT_TRUE(dataTemp.entryList(QDir::Files).isEmpty()) << dataTemp.entryList(QDir::Files).join(" ").toStdString();
+    EXPECT_TRUE(tempDir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     qputenv("TMPDIR", previous);
 }
 

@@ -13,6 +13,7 @@
 #include "import/framework/ImportedFiles.h"
 #include "import/torvix/TvxParser.h"
 #include "model/foundation/Exception.h"
+#include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
 
@@ -248,9 +249,9 @@ TEST_F(TvxParserTest, RunCarriesTheChecksumOfTheTvxFile)
     EXPECT_EQ(m_parser.predictChecksum(path), checksum);
     JyxReference<Channel> const rpm = runs.first()->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_RPM);
     ASSERT_TRUE(rpm);
-    // The record's two samples (the end marker's bytes, copied with the record, follow them).
+    // The record's two samples (the end marker's bytes, copied with the record, give none).
     QVector<Measurement> const samples = runs.first()->getData(rpm, false)->getRawValues();
-    ASSERT_GE(samples.size(), 2);
+    ASSERT_EQ(samples.size(), 2);
     EXPECT_EQ(samples.at(0).value, 4321);
     EXPECT_EQ(samples.at(1).value, 4322);
     // The container is no source file; the entry of the Tvx file, empty, replaced nothing else.
@@ -259,6 +260,61 @@ TEST_F(TvxParserTest, RunCarriesTheChecksumOfTheTvxFile)
     EXPECT_EQ(warnings, (QMap<QString, QStringList>{{"other.tvx", {"kept"}}}));
     EXPECT_TRUE(nothingLeft());
     store->close();
+}
+
+// The end marker that closes the copied data is no sample, with either marker, whether its four
+// bytes make whole records (one two-byte channel) or part of one (three): every series ends with
+// the last record.
+TEST_F(TvxParserTest, TheEndMarkerIsNoSample)
+{
+    QByteArray const oneChannel = Header(Header::DASTIK).channel(1, 41).bytes + le16(4321) + le16(4322);
+    // Speed on port 27, lambda on port 4, steering on port 10: six bytes a record.
+    QByteArray const threeChannels = Header(Header::DASTIK).channel(27, 48).channel(4, 116).channel(10, 142).bytes
+        + le16(987) + le16(600) + le16(1000) + le16(988) + le16(601) + le16(1001);
+    struct Case
+    {
+        char const* name;
+        QByteArray record;
+        QByteArray endMarker;
+        int channels;
+    };
+    Case const cases[] = {
+        {"one channel, marker A", oneChannel, QByteArray::fromHex("80FFFEFC"), 1},
+        {"one channel, marker B", oneChannel, QByteArray::fromHex("80FFFEFB"), 1},
+        {"three channels, marker A", threeChannels, QByteArray::fromHex("80FFFEFC"), 3},
+        {"three channels, marker B", threeChannels, QByteArray::fromHex("80FFFEFB"), 3},
+    };
+    qint64 const period = 50 * TD_ONE_MSECOND;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tvx tvx;
+        tvx.record = c.record;
+        tvx.endMarker = c.endMarker;
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        JyxReference<Store> const store
+            = m_parser.parseFile(write(tvx.bytes()), sources, {}, warnings, unmapped, nullptr, nullptr);
+        RunList const runs = store->getRuns();
+        ASSERT_EQ(runs.size(), 1);
+        JyxReference<::Run> const run = runs.first();
+        ChannelSet const channels = run->getChannelsWithData();
+        EXPECT_EQ(channels.size(), c.channels);
+        for (JyxReference<Channel> const& channel : channels) {
+            QVector<Measurement> const samples = run->getData(channel, false)->getRawValues();
+            EXPECT_EQ(samples.size(), 2) << channel->getDisplayName().toStdString();
+            if (samples.size() < 2)
+                continue;
+            EXPECT_EQ(samples.at(0).time, 0);
+            EXPECT_EQ(samples.at(1).time, period);
+        }
+        if (JyxReference<Channel> const rpm = channels.getFirstChannelWithType(Channel::TYPE_RPM)) {
+            QVector<Measurement> const samples = run->getData(rpm, false)->getRawValues();
+            EXPECT_EQ(samples.at(0).value, 4321);
+            EXPECT_EQ(samples.at(1).value, 4322);
+        }
+        store->close();
+    }
 }
 
 TEST_F(TvxParserTest, WarningsOfTheRunAreFiledUnderTheTvxFile)
