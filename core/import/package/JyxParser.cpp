@@ -222,6 +222,19 @@ void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, Backgr
         }
     }
 
+    // A session holds only so many laps (Run::newLap gives none past them). The laps after that
+    // are kept as the store keeps a longer list: the first ones stay, and the time of the others
+    // goes to the last one kept. Each of them is read into a lap of a spare run, removed at once,
+    // its time added up under its session's id in the file. A version-1 lap carries samples that
+    // join its session's series, which a lap read apart cannot do: such a file is refused.
+    JyxReference<Run> spare;
+    QMap<int, qint64> surplusTime;
+    auto tooManyLaps = [](int runId) {
+        return damaged(tr("session %1 has more laps than a session can hold.").arg(runId));
+    };
+    auto tooLong = [](int runId) {
+        return damaged(tr("the laps of session %1 add up to more time than a session can hold.").arg(runId));
+    };
     int const lapCount = readCount(stream, tr("lap"));
     for (int i = 0; i < lapCount; ++i) {
         int const runId = readId(stream, tr("lap"));
@@ -230,12 +243,41 @@ void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, Backgr
             run = state.rejectedRuns.value(runId);
         if (!run)
             throw damaged(tr("a lap belongs to session %1, which the file does not contain.").arg(runId));
-        JyxReference<Lap> const lap = run->newLap();
+        JyxReference<Lap> lap = surplusTime.contains(runId) ? JyxReference<Lap>() : run->newLap();
+        bool const apart = !lap;
+        if (apart) {
+            if (state.version == 1)
+                throw tooManyLaps(runId);
+            if (!spare)
+                spare = store->newRun();
+            lap = spare->newLap();
+            if (!lap)
+                throw tooManyLaps(runId);
+        }
         if (!lap->readFromStream(stream, state.package, state.version))
             throw damaged(tr("a lap of session %1 refers to a channel the file does not contain.").arg(runId));
-        if (lap->getLapTime() == 0)
+        qint64 const time = lap->getLapTime();
+        if (apart || time == 0)
             lap->remove();
+        if (apart) {
+            qint64& sum = surplusTime[runId];
+            if (__builtin_add_overflow(sum, time, &sum))
+                throw tooLong(runId);
+        }
     }
+    for (auto it = surplusTime.cbegin(); it != surplusTime.cend(); ++it) {
+        // Laps of a session set aside were read only to keep the stream in step.
+        JyxReference<Run> const run(state.package.getExportable(it.key(), ExportablePackage::RUN));
+        JyxReference<Lap> const last = run ? run->getLastLap() : JyxReference<Lap>();
+        if (!last || it.value() == 0)
+            continue;
+        qint64 total = 0;
+        if (__builtin_add_overflow(last->getLapTime(), it.value(), &total))
+            throw tooLong(it.key());
+        last->appendSplitTime(it.value());
+    }
+    if (spare)
+        spare->remove();
 
     for (JyxReference<Run> const& run : qAsConst(state.rejectedRuns))
         run->remove();

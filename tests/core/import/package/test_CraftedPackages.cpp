@@ -2,7 +2,8 @@
 // count claims more samples than the package brings, or more than the memory there is, plain and
 // compressed, is refused through the import driver with a message, and the user's store and the
 // temporary folders are left as they were; a series of one time given over and over is put in
-// order in the buffer it is read into, not copied.
+// order in the buffer it is read into, not copied; a session of more laps than the store holds,
+// written field by field, keeps the laps the store would keep, or is refused where it cannot.
 
 #include "HeapCount.h"
 #include "support_GzipFiles.h"
@@ -12,6 +13,8 @@
 #include "import/framework/ImportedFiles.h"
 #include "model/platform/AvailableMemory.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteLap.h"
+#include "store/rows/SqliteRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <numeric>
 #include <atomic>
 #include <cstddef>
 
@@ -252,6 +256,152 @@ TEST_F(CraftedPackageTest, OneTimeOverAndOverIsOrderedWhereItWasRead)
     EXPECT_EQ(
         runs.first()->getData(*channels.cbegin(), false)->getRawValues(), (QVector<Measurement>{Measurement(0, 1.0)}));
     parsed->close();
+}
+
+// The package of the given version, written field by field, of two sessions without series
+// (ids 7 and 9, the first named "Long") and of the laps given in file order.
+struct LapEntry
+{
+    qint32 runId;
+    QList<qint64> splits;
+    bool hidden = false;
+};
+
+QByteArray lapPackage(int version, QList<LapEntry> const& laps)
+{
+    QByteArray bytes;
+    JyxDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_6);
+    stream << QStringLiteral("JyxBinaryFile") << qint32(version);
+    // No channels, drivers, vehicles, tracks nor (from version 23 on) layouts.
+    stream << qint32(0) << qint32(0) << qint32(0) << qint32(0);
+    if (version >= 23)
+        stream << qint32(0);
+    QVariant const date(qint64(1600000000000LL));
+    stream << qint32(2);
+    for (qint32 const id : {7, 9}) {
+        stream << id << qint32(-1) << qint32(-1) << qint32(-1) << date
+               << (id == 7 ? QStringLiteral("Long") : QStringLiteral("Short")) << qint32(0);
+        if (version >= 2)
+            stream << qint32(0);
+        if (version >= 5)
+            stream << false << QVariant();
+        if (version >= 7)
+            stream << QString();
+        if (version >= 9)
+            stream << qint32(0);
+        if (version >= 10)
+            stream << QString();
+        if (version >= 11)
+            stream << QVariant(uint(PARSER_TYPE_AIM_CSV));
+        if (version >= 15)
+            stream << date << date;
+        if (version >= 27)
+            stream << QVariant(uint(1));
+    }
+    stream << qint32(laps.size());
+    for (LapEntry const& lap : laps) {
+        stream << lap.runId << qint32(lap.splits.size());
+        for (qint64 const split : lap.splits)
+            stream << split;
+        stream << QVariant(int(Lap::NORMAL_LAP)) << true << lap.hidden << qint32(0);
+        if (version == 1)
+            stream << qint32(0);
+    }
+    return bytes;
+}
+
+qint64 totalTime(LapList const& laps)
+{
+    qint64 total = 0;
+    for (JyxReference<Lap> const& lap : laps)
+        total += lap->getLapTime();
+    return total;
+}
+
+// Session 7 lists one lap of no time and then as many laps as the store holds, each of 40 s but
+// the last, and after those three more of 18 s between them (one hidden) and another of no time;
+// session 9 has one lap before those and one after. Session 7 keeps the laps the store would
+// keep, with the others' time added to its last one; a file whose laps add up past the time
+// there is is refused. In no case does the user's store change. (A version-1 session past the
+// store's laps is refused too, but a version-1 lap looks for its place among all the laps before
+// it: such a file takes too long to read for a test.)
+TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRefused)
+{
+    constexpr int KEPT = SqliteRun::MAX_LAPS;
+    constexpr qint64 DAY = SqliteLap::MAX_RECORD_SPLIT_TIME;
+    QList<LapEntry> held{{7, {}}};
+    for (int i = 0; i < KEPT; ++i)
+        held.append({7, i == KEPT - 1 ? QList<qint64>{15 * SECOND_NS, 24 * SECOND_NS} : QList<qint64>{40 * SECOND_NS}});
+    held.insert(100, {9, {30 * SECOND_NS}});
+    QList<LapEntry> surplus = held;
+    surplus << LapEntry{7, {10 * SECOND_NS}} << LapEntry{9, {31 * SECOND_NS}}
+            << LapEntry{7, {3 * SECOND_NS, 4 * SECOND_NS}} << LapEntry{7, {}} << LapEntry{7, {SECOND_NS}, true};
+    // Two laps past the kept ones of 60,000 split times of a day each: together more than a
+    // 64-bit count of nanoseconds holds.
+    QVector<qint64> const days(60000, DAY);
+    QList<LapEntry> endless = held;
+    endless << LapEntry{7, days.toList()} << LapEntry{7, days.toList()};
+
+    QString const tooLong
+        = QStringLiteral("This file is damaged: the laps of session 7 add up to more time than a session can hold.");
+    struct Case
+    {
+        char const* what;
+        int version;
+        QList<LapEntry> const& laps;
+        QString name;
+        QString refusal;
+    };
+    Case const cases[] = {
+        {"current version", JyxParser::VERSION, surplus, "laps.jyx", QString()},
+        {"laps past the time there is", JyxParser::VERSION, endless, "endless.jyx", tooLong},
+    };
+    QString const dataTemp = importTemporaryFolder();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray const bytes = lapPackage(c.version, c.laps);
+        QString const fileName = path(c.name);
+        {
+            QFile file(fileName);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        MessageCatcher messages;
+        QString refusal;
+        JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
+        // The store says once that it made no lap past the ones it holds.
+        EXPECT_EQ(messages.problems(),
+            QStringList{QStringLiteral("Cannot create more than %1 laps. Creating only 0.").arg(KEPT)});
+        if (!c.refusal.isEmpty()) {
+            EXPECT_FALSE(parsed) << "imported";
+            if (parsed)
+                parsed->close();
+            EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+        } else {
+            ASSERT_TRUE(parsed) << refusal.toStdString();
+            QMap<QString, LapList> laps;
+            for (JyxReference<::Run> const& run : parsed->getRunsOfAllParsers())
+                laps.insert(run->getName(), run->getLaps());
+            EXPECT_EQ(laps.keys(), (QStringList{"Long", "Short"}));
+            LapList const& kept = laps.value(QStringLiteral("Long"));
+            ASSERT_EQ(kept.size(), KEPT);
+            EXPECT_EQ(kept.constLast()->getSplitTimes(), (QList<qint64>{15 * SECOND_NS, 42 * SECOND_NS}));
+            qint64 fileTime = 0;
+            for (LapEntry const& lap : c.laps) {
+                if (lap.runId == 7)
+                    fileTime += std::accumulate(lap.splits.cbegin(), lap.splits.cend(), qint64(0));
+            }
+            EXPECT_EQ(totalTime(kept), fileTime);
+            EXPECT_EQ(totalTime(laps.value(QStringLiteral("Short"))), 61 * SECOND_NS);
+            EXPECT_EQ(laps.value(QStringLiteral("Short")).size(), 2);
+            parsed->close();
+        }
+        EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
+        EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
+        EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+        QFile::remove(fileName);
+    }
 }
 
 } // namespace crafted_packages_test
