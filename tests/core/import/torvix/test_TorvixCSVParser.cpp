@@ -610,6 +610,9 @@ TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesN
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    // The data folder's Temp is made at its first use in the process, whichever test that is:
+    // made here, it is not counted against the import.
+    ASSERT_FALSE(importTemporaryFolder().isEmpty());
     int const foldersBefore = s_foldersMade;
     try {
         driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar")->close();
