@@ -1048,6 +1048,83 @@ TEST_F(SyncDownloadsTest, TheWriterLetGoAtTheEndOfTheDownloadsLosesNothing)
     }
 }
 
+// The writer let go at the normal end of the downloads ends on its own thread; until the store
+// has seen it end, the store is not at rest: at the chain's end (the writer just let go, its end
+// not yet taken in) it reports work in flight, and whenever it reports none, no writer connection
+// is left. Once settled, every series is whole and nothing more is written to the file.
+TEST_F(SyncDownloadsTest, TheStoreIsNotAtRestUntilTheWriterLetGoHasEnded)
+{
+    QList<Channel::Type> const types = cloudChannelTypes();
+    ASSERT_GE(types.size(), 3);
+    Quorvane::Session const record = session();
+    QMap<QString, QVector<Measurement>> files;
+    for (int c = 0; c < 3; ++c) {
+        QVector<Measurement> const values = series(5000, 20 + c);
+        files.insert(cloud->storeSessionFile(record.id, CHANNEL_DATA, Channel::getQuorvaneIdByType(types.at(c)), encode(values, types.at(c))),
+            values);
+    }
+    answer(QStringLiteral("add"), {record});
+    auto* const inner = dynamic_cast<SqliteStore*>(store->getInnerStore().data());
+    ASSERT_TRUE(inner);
+
+    bool writerSeen = false; // the series went through a writer thread
+    std::optional<bool> busyAtChainEnd;
+    // Writer connections seen after the chain's end while the store reported no work (an idle
+    // writer during the chain is not work in flight).
+    QStringList restingWithWriter;
+    auto const look = [&] {
+        QStringList const writers = writerConnections();
+        writerSeen = writerSeen || !writers.isEmpty();
+        if (busyAtChainEnd && !store->hasWorkInFlight() && !writers.isEmpty())
+            restingWithWriter << writers;
+    };
+    QObject guard; // the connections end with the test
+    QObject::connect(store.data(), &QjStore::storeChanged, &guard, look);
+    QObject::connect(store.data(), &QjStore::syncingComplete, &guard, look);
+    QObject::connect(store.data(), &QjStore::downloadingSyncStateChanged, &guard, [&](QjStore::SyncState state) {
+        // Emitted by the chain's end right after it let the writer go.
+        if (state == QjStore::SYNC_STATE_DOWNLOADING_FINISHED && !busyAtChainEnd)
+            busyAtChainEnd = store->hasWorkInFlight();
+        look();
+    });
+
+    QSignalSpy complete(store.data(), &QjStore::syncingComplete);
+    ASSERT_TRUE(store->sync());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            look();
+            return !complete.isEmpty() && !store->hasWorkInFlight();
+        },
+        20000));
+    ASSERT_EQ(complete.size(), 1);
+    EXPECT_EQ(complete.first().at(0).value<SyncResult>(), SYNC_RESULT_SUCCESS);
+    EXPECT_TRUE(writerSeen);
+    ASSERT_TRUE(busyAtChainEnd.has_value());
+    EXPECT_TRUE(*busyAtChainEnd) << "the store reported no work while the writer it let go had not ended";
+    ASSERT_TRUE(pellwick::test::settled(store.data()));
+    EXPECT_TRUE(writerConnections().isEmpty()) << writerConnections().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(restingWithWriter.isEmpty()) << restingWithWriter.join(QLatin1Char(' ')).toStdString();
+
+    // Commits of other connections to the file since the store's connection last looked.
+    auto const dataVersion = [&] {
+        SqliteStore::Query query = inner->exec(QStringLiteral("PRAGMA data_version"));
+        return query.next() ? query.value(0).toLongLong() : -1;
+    };
+    qint64 const settledVersion = dataVersion();
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        JyxReference<Data> const local = data(file.key());
+        ASSERT_TRUE(local) << file.key().toStdString();
+        EXPECT_EQ(local->getRawValues(), file.value()) << file.key().toStdString();
+        EXPECT_EQ(QjStore::getQjRowVersion(local.data()), QStringLiteral("v1"));
+        EXPECT_EQ(local->getDirtyFlag(), WithDirtyFlag::CLEAN);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dataVersion(), settledVersion);
+    EXPECT_FALSE(store->hasWorkInFlight());
+    takeSyncLog();
+}
+
 // The big-endian bytes of an int32.
 QByteArray bigEndian32(quint32 value)
 {
