@@ -9,6 +9,7 @@
 
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/values/Measurement.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QDataStream>
@@ -17,8 +18,12 @@
 #include <QVariantMap>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace SqliteRows {
 
@@ -162,6 +167,76 @@ inline bool readRawInPieces(QDataStream& stream, char* bytes, qint64 total)
         done += piece;
     }
     return true;
+}
+
+// Ends the record as short: the stream is marked read past its end and checkRecord throws.
+[[noreturn]] inline void failShortRecord(QDataStream& stream, QString const& recordName)
+{
+    stream.setStatus(QDataStream::ReadPastEnd);
+    checkRecord(stream, recordName);
+    throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(recordName));
+}
+
+// Turns `count` samples read as raw big-endian bytes (time and value, 8 bytes each) into
+// measurements in place, dropping those with a negative time when asked; returns how many were
+// kept (at the front).
+inline int decodeSamplesInPlace(Measurement* samples, int count, bool dropNegativeTimes)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        char const* const at = reinterpret_cast<char const*>(samples + i);
+        qint64 const time = qFromBigEndian<qint64>(at);
+        quint64 const bits = qFromBigEndian<quint64>(at + 8);
+        if (dropNegativeTimes && time < 0)
+            continue;
+        Measurement& out = samples[kept++];
+        out.time = time;
+        std::memcpy(&out.value, &bits, sizeof out.value);
+    }
+    return kept;
+}
+
+// Reads a series written as a Qt vector of measurements: a 32-bit count, then the time and value
+// of each sample, big-endian, converted in place (those with a negative time dropped when asked).
+// The count is not trusted: one the rest of the stream cannot hold ends the record before anything
+// is allocated, and requireMemory(count), which throws to refuse, is asked before the samples are.
+// On a device that cannot tell its size the samples are read block by block, nothing reserved
+// beyond the block being read, and requireMemory is not asked: the caller checks what was read.
+// A short series ends the record; nothing of it is handed out.
+template <class RequireMemory>
+QVector<Measurement> readSampleSeries(
+    QDataStream& stream, QString const& recordName, bool dropNegativeTimes, RequireMemory&& requireMemory)
+{
+    constexpr int SAMPLE_SIZE = 16;
+    constexpr quint32 SAMPLE_BLOCK = 65536;
+    static_assert(sizeof(Measurement) == SAMPLE_SIZE, "samples are decoded where they were read");
+    quint32 const count = readChecked<quint32>(stream, recordName);
+    QVector<Measurement> values;
+    if (count == 0)
+        return values;
+    qint64 const left = bytesLeft(stream);
+    if (left >= 0) {
+        if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
+            failShortRecord(stream, recordName);
+        requireMemory(qint64(count));
+        values.resize(int(count));
+        if (!readRawInPieces(stream, reinterpret_cast<char*>(values.data()), qint64(count) * SAMPLE_SIZE))
+            failShortRecord(stream, recordName);
+        values.resize(decodeSamplesInPlace(values.data(), values.size(), dropNegativeTimes));
+        return values;
+    }
+    for (quint32 done = 0; done < count;) {
+        int const n = int(std::min(count - done, SAMPLE_BLOCK));
+        if (values.size() > std::numeric_limits<int>::max() / SAMPLE_SIZE - n)
+            failShortRecord(stream, recordName);
+        int const at = values.size();
+        values.resize(at + n);
+        if (stream.readRawData(reinterpret_cast<char*>(values.data() + at), n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
+            failShortRecord(stream, recordName);
+        values.resize(at + decodeSamplesInPlace(values.data() + at, n, dropNegativeTimes));
+        done += quint32(n);
+    }
+    return values;
 }
 
 template <> inline QVariant readChecked<QVariant>(QDataStream& stream, QString const& recordName)

@@ -69,15 +69,6 @@ template <class T, class Read> QList<T> readCounted(QDataStream& stream, Read&& 
 // A sample of a version-1 lap series: time (ns from the lap's start) and value, 8 bytes each,
 // big-endian.
 constexpr int SAMPLE_SIZE = 16;
-// Samples read at a time from a device that cannot tell its size.
-constexpr int SAMPLE_BLOCK = 65536;
-
-[[noreturn]] void failShortRecord(QDataStream& stream)
-{
-    stream.setStatus(QDataStream::ReadPastEnd);
-    SqliteRows::checkRecord(stream, RECORD_NAME);
-    throwDamaged();
-}
 
 // Below this many bytes the memory is not asked about: asking reads the system's figures, and a
 // file of thousands of laps of a few samples each would read them for every lap.
@@ -93,55 +84,17 @@ void requireMemoryForSeries(qint64 count, qint64 held)
         requireMemoryFor(bytes);
 }
 
-// Turns `count` samples read as raw big-endian bytes into measurements in place.
-void decodeSamplesInPlace(Measurement* samples, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        char const* const at = reinterpret_cast<char const*>(samples + i);
-        qint64 const time = qFromBigEndian<qint64>(at);
-        quint64 const bits = qFromBigEndian<quint64>(at + 8);
-        samples[i].time = time;
-        std::memcpy(&samples[i].value, &bits, sizeof bits);
-    }
-}
-
 // Reads the measurements of a version-1 lap series (a 32-bit count, then the samples) that will
-// join a run's series of `held` samples. The count is not trusted: one the rest of the file
-// cannot hold ends the record as damaged before anything is allocated, and one whose series (with
-// what the run's series makes of it) would not fit in the memory there is refused with the
-// readers' message. On a device that cannot tell its size the samples are read block by block,
-// nothing reserved beyond the block being read, and the memory is checked once they are all
-// there. A short series ends the record; nothing of it is handed out.
+// join a run's series of `held` samples. The count is checked against the bytes left and, with
+// what the run's series makes of it, against the memory there before anything is allocated; on a
+// device that cannot tell its size the memory is checked once the samples are all there.
 QVector<Measurement> readSeries(QDataStream& stream, qint64 held)
 {
-    quint32 const count = SqliteRows::readChecked<quint32>(stream, RECORD_NAME);
-    QVector<Measurement> values;
-    if (count == 0)
-        return values;
-    qint64 const left = SqliteRows::bytesLeft(stream);
-    if (left >= 0) {
-        if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
-            failShortRecord(stream);
-        requireMemoryForSeries(count, held);
-        values.resize(int(count));
-        if (!SqliteRows::readRawInPieces(stream, reinterpret_cast<char*>(values.data()), qint64(count) * SAMPLE_SIZE))
-            failShortRecord(stream);
-        decodeSamplesInPlace(values.data(), values.size());
-        return values;
-    }
-    for (quint32 done = 0; done < count;) {
-        int const n = int(std::min<quint32>(count - done, SAMPLE_BLOCK));
-        if (values.size() > std::numeric_limits<int>::max() / SAMPLE_SIZE - n)
-            failShortRecord(stream);
-        int const at = values.size();
-        values.resize(at + n);
-        char* const bytes = reinterpret_cast<char*>(values.data() + at);
-        if (stream.readRawData(bytes, n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
-            failShortRecord(stream);
-        decodeSamplesInPlace(values.data() + at, n);
-        done += quint32(n);
-    }
-    requireMemoryForSeries(values.size(), held);
+    bool const sized = SqliteRows::bytesLeft(stream) >= 0;
+    QVector<Measurement> values = SqliteRows::readSampleSeries(
+        stream, RECORD_NAME, false, [held](qint64 count) { requireMemoryForSeries(count, held); });
+    if (!sized && !values.isEmpty())
+        requireMemoryForSeries(values.size(), held);
     return values;
 }
 

@@ -62,65 +62,17 @@ template <class T> JyxReference<T> resolve(ExportablePackage const& package, int
 constexpr quint32 SAMPLE_BLOCK = 65536;
 constexpr int SAMPLE_SIZE = 16;
 
-// Turns samples read as raw big-endian bytes into measurements in place, dropping those with a
-// negative time; returns how many were kept (at the front).
-int decodeSamplesInPlace(Measurement* samples, int count)
-{
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        char const* const at = reinterpret_cast<char const*>(samples + i);
-        qint64 const time = qFromBigEndian<qint64>(at);
-        quint64 const bits = qFromBigEndian<quint64>(at + 8);
-        if (time < 0)
-            continue;
-        Measurement& out = samples[kept++];
-        out.time = time;
-        std::memcpy(&out.value, &bits, sizeof out.value);
-    }
-    return kept;
-}
-
 void failShortRecord(QDataStream& stream)
 {
-    stream.setStatus(QDataStream::ReadPastEnd);
-    SqliteRows::checkRecord(stream, RECORD_NAME);
+    SqliteRows::failShortRecord(stream, RECORD_NAME);
 }
 
-// Reads a series written as a Qt vector of measurements (a 32-bit count, then time and value of
-// each, big-endian). The count is not trusted: a count the file's remaining bytes cannot hold
-// ends the record before anything is allocated, and one that does not fit in the memory there is
-// refused with the readers' message; otherwise the samples are read straight into the series and
-// converted in place. On a device that cannot tell its size the samples are read block by block
-// and nothing is reserved beyond what was read; a short block ends the record.
-// Samples with a negative time are dropped.
+// Reads a series written as a Qt vector of measurements, its count checked against the bytes left
+// and the memory there before anything is allocated. Samples with a negative time are dropped.
 QVector<Measurement> readMeasurements(QDataStream& stream)
 {
-    quint32 const count = readValue<quint32>(stream);
-    QVector<Measurement> values;
-    if (count == 0)
-        return values;
-    qint64 const left = SqliteRows::bytesLeft(stream);
-    if (left >= 0) {
-        if (qint64(count) * SAMPLE_SIZE > left || count > quint32(std::numeric_limits<int>::max() / SAMPLE_SIZE))
-            failShortRecord(stream);
-        requireMemoryFor(qint64(count) * SAMPLE_SIZE);
-        values.resize(int(count));
-        if (!SqliteRows::readRawInPieces(stream, reinterpret_cast<char*>(values.data()), qint64(count) * SAMPLE_SIZE))
-            failShortRecord(stream);
-        values.resize(decodeSamplesInPlace(values.data(), values.size()));
-        return values;
-    }
-    QVector<Measurement> block;
-    for (quint32 done = 0; done < count;) {
-        quint32 const n = std::min(count - done, SAMPLE_BLOCK);
-        block.resize(int(n));
-        if (stream.readRawData(reinterpret_cast<char*>(block.data()), int(n) * SAMPLE_SIZE) != int(n) * SAMPLE_SIZE)
-            failShortRecord(stream);
-        int const kept = decodeSamplesInPlace(block.data(), block.size());
-        values.append(block.mid(0, kept));
-        done += n;
-    }
-    return values;
+    return SqliteRows::readSampleSeries(
+        stream, RECORD_NAME, true, [](qint64 count) { requireMemoryFor(count * SAMPLE_SIZE); });
 }
 
 // Samples read and converted at a time by readEncodedMeasurements: small enough to stay in the
