@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -403,8 +404,8 @@ TEST_F(RealShapedExports, EveryLapAsTheFileListsItWithoutAWarning)
         ASSERT_TRUE(store);
         RunRef const run = store->getRunsOfAllParsers().first();
         LapList const laps = run->getLaps();
-        ASSERT_EQ(laps.size(), c.laps.size());
-        for (int i = 0; i < laps.size(); ++i) {
+        EXPECT_EQ(laps.size(), c.laps.size());
+        for (int i = 0; i < std::min(laps.size(), c.laps.size()); ++i) {
             LapShape const& expected = c.laps.at(i);
             EXPECT_EQ(laps.at(i)->getSplitTimes(),
                 expected.ms < 0 ? QList<qint64>() : QList<qint64>{expected.ms * MS})
