@@ -2,7 +2,6 @@
 
 #include "import/channels/AIMChannels.h"
 #include "import/framework/ImportDriver.h"
-#include "model/entities/LastSample.h"
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
@@ -13,6 +12,7 @@
 #include <QVector>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -86,15 +86,21 @@ void AIMCSVParser::finishRun(
     endLapsWithData(run);
     if (metadata.lapEnds.isEmpty())
         return;
-    // The run time of the last marker: the sum of the lap durations, as the laps are timed.
+    // The run time of the last marker: the sum of the lap durations, as the laps are timed (each
+    // bounded when the metadata were read; their sum held at the end of the range).
     qint64 lastMarker = 0;
-    for (double const seconds : metadata.lapTimes)
-        lastMarker += std::llround(seconds * double(TD_ONE_SECOND));
-    qint64 const dataEnd = lastSampleTime(run);
-    if (dataEnd <= 0 || lastMarker - dataEnd <= LAP_END_TOLERANCE)
+    for (double const seconds : metadata.lapTimes) {
+        qint64 const duration = std::llround(seconds * double(TD_ONE_SECOND));
+        if (__builtin_add_overflow(lastMarker, duration, &lastMarker))
+            lastMarker = duration > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    // The export's last row lies up to a step before its last marker: only more is warned of.
+    DataEnd const dataEnd = dataEndOf(run);
+    if (dataEnd.time <= 0 || lapsEndWithData(lastMarker, dataEnd))
         return;
+    qint64 const shortBy = lastMarker - dataEnd.time; // above the step, which is not negative
     warnings[fileName].append(QCoreApplication::translate("QObject", "This file ends %1 s before its beacon markers.")
-                                  .arg(QString::number(double(lastMarker - dataEnd) / double(TD_ONE_SECOND), 'f', 3)));
+                                  .arg(QString::number(double(shortBy) / double(TD_ONE_SECOND), 'f', 3)));
 }
 
 void AIMCSVParser::doPostProcessing(JyxReference<Store> const&, QList<JyxReference<TrackLayout>> const&) const

@@ -21,9 +21,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -384,54 +386,137 @@ bool ImportDriver::isFileNew(QString const& fileName, JyxReference<Store> const&
     return true;
 }
 
-qint64 endLapsWithData(Run& run)
+namespace {
+
+// Sums and differences of run times held at the ends of the range instead of overflowing: lap and
+// split times come from files and may add up past it.
+qint64 saturatingAdd(qint64 a, qint64 b)
 {
-    // The last sample, and the one before it in the same series.
-    JyxReference<Data> series;
+    qint64 sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+qint64 saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 difference;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return difference;
+}
+
+// A lap's time, the sum of its split times, held at the ends of the range.
+qint64 lapTimeOf(Lap& lap)
+{
+    qint64 sum = 0;
+    for (qint64 const split : lap.getSplitTimes())
+        sum = saturatingAdd(sum, split);
+    return sum;
+}
+
+// The spacings at the end of a series that give its step: three, so that one that rounding to
+// the millisecond made short (a 30 Hz export) is not the one taken.
+constexpr int STEP_SPACINGS = 3;
+
+// The step before a series' last sample: the widest of its last spacings, counted back from the
+// end past a last time given twice, and no further back than a time that does not rise (rows
+// placed on a lap's listed end, where the next lap's rows start again); 0 without two times.
+qint64 lastStep(Data const& data)
+{
+    QVector<qint64> const times = data.getLastTimes(STEP_SPACINGS + 2);
+    qint64 step = 0;
+    int spacings = 0;
+    for (int i = times.size() - 1; i > 0 && spacings < STEP_SPACINGS; --i) {
+        qint64 const spacing = saturatingSubtract(times.at(i), times.at(i - 1));
+        if (spacing > 0) {
+            step = std::max(step, spacing);
+            ++spacings;
+        } else if (spacings > 0) {
+            break;
+        }
+    }
+    return step;
+}
+
+} // namespace
+
+DataEnd dataEndOf(Run& run)
+{
+    // The series that end last; only their last few times are read, the series themselves may be
+    // hundreds of MB.
+    DataEnd end;
+    QList<JyxReference<Data>> last;
     for (JyxReference<Channel> const& channel : run.getChannelsWithData()) {
         JyxReference<Data> const data = run.getData(channel, false);
-        if (data && (!series || data->getEnd() > series->getEnd()))
-            series = data;
+        if (!data)
+            continue;
+        qint64 const time = data->getEnd();
+        if (last.isEmpty() || time > end.time) {
+            end.time = time;
+            last = {data};
+        } else if (time == end.time) {
+            last.append(data);
+        }
     }
-    qint64 const dataEnd = series ? series->getEnd() : 0;
-    if (dataEnd <= 0)
+    for (JyxReference<Data> const& data : last) {
+        qint64 const step = lastStep(*data);
+        if (step > 0 && (end.step == 0 || step < end.step))
+            end.step = step;
+    }
+    return end;
+}
+
+bool lapsEndWithData(qint64 lapsEnd, DataEnd const& end)
+{
+    return saturatingSubtract(lapsEnd, end.time) <= saturatingAdd(end.step, LAP_END_TOLERANCE);
+}
+
+qint64 endLapsWithData(Run& run)
+{
+    DataEnd const data = dataEndOf(run);
+    if (data.time <= 0)
         return 0;
-    // Only the last two times: the series itself may be hundreds of MB.
-    QVector<qint64> const lastTimes = series->getLastTimes(2);
-    qint64 const step = lastTimes.size() == 2 ? lastTimes.at(1) - lastTimes.at(0) : 0;
     LapList const laps = run.getLaps();
+    QVector<qint64> lapTimes;
+    lapTimes.reserve(laps.size());
     qint64 lapsEnd = 0;
-    for (JyxReference<Lap> const& lap : laps)
-        lapsEnd += lap->getLapTime();
-    // The first lap that reaches the last sample, and where it starts.
+    for (JyxReference<Lap> const& lap : laps) {
+        lapTimes.append(lapTimeOf(*lap));
+        lapsEnd = saturatingAdd(lapsEnd, lapTimes.constLast());
+    }
+    if (lapsEndWithData(lapsEnd, data))
+        return 0;
+    // A file cut short. The first lap that reaches the last sample, and where it starts.
     int ending = 0;
     qint64 start = 0;
-    while (ending < laps.size() && start + laps.at(ending)->getLapTime() < dataEnd - LAP_END_TOLERANCE) {
-        start += laps.at(ending)->getLapTime();
+    while (ending < laps.size()
+        && saturatingAdd(start, lapTimes.at(ending)) < saturatingSubtract(data.time, LAP_END_TOLERANCE)) {
+        start = saturatingAdd(start, lapTimes.at(ending));
         ++ending;
     }
     if (ending >= laps.size())
         return 0;
     JyxReference<Lap> const last = laps.at(ending);
-    if (start + last->getLapTime() > dataEnd + LAP_END_TOLERANCE) {
+    if (!lapsEndWithData(saturatingAdd(start, lapTimes.at(ending)), data)) {
         // The sectors up to the data's end, the one it falls in shortened.
-        qint64 const kept = dataEnd - start;
+        qint64 const kept = saturatingSubtract(data.time, start);
         QList<qint64> splits;
         qint64 sum = 0;
         for (qint64 const split : last->getSplitTimes()) {
-            if (sum + split >= kept) {
-                splits.append(kept - sum);
+            if (saturatingAdd(sum, split) >= kept) {
+                splits.append(saturatingSubtract(kept, sum));
                 break;
             }
             splits.append(split);
-            sum += split;
+            sum = saturatingAdd(sum, split);
         }
         last->setSplitTimes(splits);
     }
     for (int i = ending + 1; i < laps.size(); ++i)
         laps.at(i)->remove();
     run.clearLapStartTimeCache();
-    return lapsEnd - dataEnd > step + LAP_END_TOLERANCE ? lapsEnd - dataEnd : 0;
+    return saturatingSubtract(lapsEnd, data.time);
 }
 
 JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,

@@ -91,20 +91,40 @@ JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFil
 // ImportDriver().isFileNew(...).
 bool isFileNew(QString const& fileName, JyxReference<Store> const& store);
 
-// How far laps may reach past the last sample and still be taken to end on it: lap times are
-// sums of rounded times (milliseconds of a logger, seconds of a text file read to the
-// nanosecond).
+// How far laps may reach past the last sample beyond the step before it and still be taken to end
+// on it: lap times are sums of rounded times (milliseconds of a logger, seconds of a text file
+// read to the nanosecond).
 constexpr qint64 LAP_END_TOLERANCE = 100000; // 0.1 ms
 
+// Where a run's recorded data end: the last sample of the series that ends last, and the step
+// before it, that series' spacing of its last samples (the widest of its last three, so that times
+// rounded to the millisecond give a whole step; spacings across a time that does not rise are not
+// counted). Of several series that end together, the narrowest step: the fastest channel tells
+// best where the recording stopped. A step of 0 when the series holds no two distinct times; a
+// time of 0 without samples.
+struct DataEnd
+{
+    qint64 time = 0;
+    qint64 step = 0;
+};
+DataEnd dataEndOf(Run& run);
+
+// Whether laps that end at `lapsEnd` (a run time) end with the data: no further past the last
+// sample than the step before it, and LAP_END_TOLERANCE. A recording stops between two samples,
+// so the logger's own timing puts the end of its last lap up to one step after the last sample
+// (one sample after it when it stops at a crossing); more shows a file cut short.
+bool lapsEndWithData(qint64 lapsEnd, DataEnd const& end);
+
 // For the readers whose lap times (beacon markers, lap records, lap markers) may reach past the
-// data of a recording cut short: a lap time at or past the last sample ends no lap. The lap the
-// last sample falls in (or ends on, within LAP_END_TOLERANCE) becomes the run's last lap and ends
-// there, the sector the data end in shortened and the later ones dropped; the laps after it are
-// removed. The lap types are the caller's. Returns by how much the laps reached past the last
-// sample when that is more than the step from the sample before it (of the same series): a
-// recording may stop between two samples, and only more shows a file cut short. 0 otherwise,
-// also when the laps end before the last sample (the last lap then runs on to the data's end as
-// the driver stretches it). A run without samples after time 0 is left alone.
+// data of a recording cut short. Laps that end before the data or with them (lapsEndWithData)
+// stay as listed: a lap listed after the one the data end on (an in lap that holds no data) stays
+// too, and a last lap that ends before the data runs on to their end as the driver stretches it.
+// Laps that reach further show a file cut short: the lap the last sample falls in (or ends on,
+// within the step) becomes the run's last lap and ends there, the sector the data end in
+// shortened and the later ones dropped; the laps after it are removed. Returns by how much the
+// laps reached past the last sample in that case, 0 otherwise (also for a run without samples
+// after time 0, which is left alone). The lap types are the caller's. Sums of lap and split times
+// are held at the ends of qint64's range instead of overflowing, whatever the laps hold.
 qint64 endLapsWithData(Run& run);
 
 // Adds the GPS longitudinal, vertical and GPS lateral acceleration series that the run of the

@@ -505,9 +505,10 @@ TEST_F(AIMDRKParserTest, LapRecordsPastTheLastSampleEndNoLap)
         {"cut on a lap's end", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 41,
             {{1000, Lap::OUT_LAP, true}, {1000, Lap::IN_LAP, true}}, "1.000"},
         {"one lap record", {{3000, 1, 0}}, 30, {{1450, Lap::OUT_LAP, false}}, "1.550"},
-        // The recording stopped between two samples: the in lap ends with the last.
+        // The recording stopped between two samples: the in lap ends a step after the last, as
+        // the logger timed it.
         {"whole", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 60,
-            {{1000, Lap::OUT_LAP, true}, {1000, Lap::NORMAL_LAP, false}, {950, Lap::IN_LAP, true}}, nullptr},
+            {{1000, Lap::OUT_LAP, true}, {1000, Lap::NORMAL_LAP, false}, {1000, Lap::IN_LAP, true}}, nullptr},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

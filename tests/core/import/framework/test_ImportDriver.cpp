@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include <new>
+#include <numeric>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
@@ -324,8 +325,9 @@ TEST(EndLapsWithData, LapTimesPastTheLastSampleEndNoLap)
     Case const cases[] = {
         {17 * S, {{10 * S}, {4 * S, 3 * S}}, 13 * S},
         {20 * S, {{10 * S}, {4 * S, 6 * S}}, 10 * S},
-        // The last lap ends a step after the last sample: cut back, nothing reported.
-        {29 * S, {{10 * S}, {4 * S, 6 * S}, {5 * S, 4 * S}}, 0},
+        // The last lap ends a step after the last sample, where the recording stopped: kept as
+        // listed, nothing reported.
+        {29 * S, {{10 * S}, {4 * S, 6 * S}, {5 * S, 5 * S}}, 0},
         {35 * S, {{10 * S}, {4 * S, 6 * S}, {5 * S, 5 * S}}, 0},
         {0, {{10 * S}, {4 * S, 6 * S}, {5 * S, 5 * S}}, 0},
     };
@@ -343,7 +345,10 @@ TEST(EndLapsWithData, LapTimesPastTheLastSampleEndNoLap)
         for (JyxReference<Lap> const& lap : run->getLaps())
             laps.append(lap->getSplitTimes());
         EXPECT_EQ(laps, c.laps) << c.dataEnd;
-        EXPECT_EQ(run->getLapEndInRun(run->getLastLap()), std::min(c.dataEnd > 0 ? c.dataEnd : 30 * S, 30 * S));
+        qint64 lapsEnd = 0;
+        for (QList<qint64> const& splits : c.laps)
+            lapsEnd += std::accumulate(splits.cbegin(), splits.cend(), qint64(0));
+        EXPECT_EQ(run->getLapEndInRun(run->getLastLap()), lapsEnd) << c.dataEnd;
         store->close();
     }
 }

@@ -262,8 +262,9 @@ TEST_F(TorvixCSVParserTest, LapTimesPastTheLastRowEndNoLap)
     Case const cases[] = {
         {"cut inside the second lap", 15, {1000, 400}, {Lap::OUT_LAP, Lap::IN_LAP}, "1.600"},
         {"cut inside the first lap", 5, {400}, {Lap::OUT_LAP}, "2.600"},
-        // The export stopped between two rows: the in lap ends with the last.
-        {"whole", 30, {1000, 1000, 900}, {Lap::OUT_LAP, Lap::NORMAL_LAP, Lap::IN_LAP}, nullptr},
+        // The export stopped between two rows: the in lap ends a step after the last, as the lap
+        // timer timed it.
+        {"whole", 30, {1000, 1000, 1000}, {Lap::OUT_LAP, Lap::NORMAL_LAP, Lap::IN_LAP}, nullptr},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

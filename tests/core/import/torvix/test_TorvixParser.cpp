@@ -301,8 +301,7 @@ TEST_F(TorvixParserTest, SectorRecordPastTheBlockEndUsesTheSampleClock)
 
 TEST_F(TorvixParserTest, MarkersPastTheLastSampleEndNoLap)
 {
-    // Recordings that stopped right after a lap marker, one sector a lap: the lap the marker would
-    // close ends with the last sample instead, as the in lap, and no lap follows it.
+    // Recordings that stopped right after a lap marker, one sector a lap.
     struct Case
     {
         char const* what;
@@ -311,9 +310,12 @@ TEST_F(TorvixParserTest, MarkersPastTheLastSampleEndNoLap)
         char const* shortBy; // null: no warning
     };
     Case const cases[] = {
-        // The sample clock puts the marker one period after the last sample: the recording may
-        // have stopped there, no sign of a file cut short.
-        {"sample clock", false, {{3 * PERIOD}, {PERIOD}}, nullptr},
+        // The sample clock puts the marker one period after the last sample: the recording
+        // stopped at the crossing. The lap keeps its time and stays a timed lap, and the in lap
+        // after it, of no data, stays.
+        {"sample clock", false, {{3 * PERIOD}, {2 * PERIOD}, {}}, nullptr},
+        // A marker far past the last sample: the lap it would close ends with the last sample
+        // instead, as the in lap, and no lap follows it.
         {"sector record", true, {{3 * PERIOD}, {PERIOD}}, "61.184"},
     };
     for (Case const& c : cases) {
@@ -337,6 +339,10 @@ TEST_F(TorvixParserTest, MarkersPastTheLastSampleEndNoLap)
         EXPECT_EQ(parsed.splits(), c.splits);
         EXPECT_EQ(parsed.run->getLastLap()->getLapType(), Lap::IN_LAP);
         EXPECT_TRUE(parsed.run->getLastLap()->isHidden());
+        if (c.splits.size() == 3) {
+            EXPECT_EQ(parsed.run->getLaps().at(1)->getLapType(), Lap::NORMAL_LAP);
+            EXPECT_FALSE(parsed.run->getLaps().at(1)->isHidden());
+        }
         if (c.shortBy) {
             QString const expected = QString("This run ends %1 s before its lap markers.").arg(c.shortBy);
             EXPECT_EQ(parsed.warnings, (QMap<QString, QStringList>{{path, {expected}}}));
