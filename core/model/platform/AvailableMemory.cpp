@@ -71,9 +71,9 @@ bool isLimit(qint64 value)
 // How one version of the control groups names its files.
 struct ControlGroupFiles
 {
-    QString limit;             // the group's limit
-    QString usage;             // what the group uses, page cache included
-    QByteArray reclaimable;    // the key in memory.stat of the file pages the kernel takes back first
+    QString limit; // the group's limit
+    QString usage; // what the group uses, page cache included
+    QByteArray reclaimable; // the key in memory.stat of the file pages the kernel takes back first
     QByteArray inheritedLimit; // the key in memory.stat of the least limit above it; empty: none
 };
 

@@ -19,7 +19,8 @@ bool isPlainFolder(QString const& path)
 bool removeLink(QString const& path)
 {
     QString const target = QFileInfo(path).symLinkTarget();
-    qWarning().noquote() << "The scratch folder" << path << "is a link to" << (target.isEmpty() ? QStringLiteral("nothing") : target)
+    qWarning().noquote() << "The scratch folder" << path << "is a link to"
+                         << (target.isEmpty() ? QStringLiteral("nothing") : target)
                          << "- the link is removed, what it points to stays, and a folder is made in its place";
     if (QFile::remove(path))
         return true;

@@ -133,7 +133,7 @@ TEST(Program, AScratchFolderThatIsALinkLeavesWhatItPointsTo)
     QElapsedTimer waited;
     waited.start();
     while (!errors.contains(QStringLiteral("Asking for the agreement")) && waited.elapsed() < 300000
-           && process->state() == QProcess::Running) {
+        && process->state() == QProcess::Running) {
         process->waitForReadyRead(200);
         errors += QString::fromUtf8(process->readAllStandardError());
     }
@@ -143,8 +143,8 @@ TEST(Program, AScratchFolderThatIsALinkLeavesWhatItPointsTo)
     result.errors.prepend(errors);
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
 
-    EXPECT_EQ(disk.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-        (QStringList{"notes.txt", "session 12"}));
+    EXPECT_EQ(
+        disk.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), (QStringList{"notes.txt", "session 12"}));
     EXPECT_TRUE(QFile::exists(disk.filePath(QStringLiteral("session 12/lap.csv"))));
     QFileInfo const made(temp);
     EXPECT_TRUE(made.isDir() && !made.isSymLink());

@@ -305,7 +305,8 @@ TEST_F(StartupTest, ScratchFolderThatIsALinkGoesAsALink)
         (QStringList{"lap.csv", "videos"}));
     EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("videos/onboard.mp4"))));
     ASSERT_EQ(messages.problems().size(), 1);
-    EXPECT_TRUE(messages.problems().first().contains(QStringLiteral("is a link to"))) << messages.problems().first().toStdString();
+    EXPECT_TRUE(messages.problems().first().contains(QStringLiteral("is a link to")))
+        << messages.problems().first().toStdString();
 }
 
 // ---- sample data ----

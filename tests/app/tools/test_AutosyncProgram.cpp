@@ -58,7 +58,8 @@ TEST(AutosyncProgram, ReadsItsDataFilesInTheProgramsScratchFolder)
     EXPECT_EQ(tool.exitCode(), 6) << errors.toStdString();
     EXPECT_TRUE(errors.contains("Need exactly one run")) << errors.toStdString();
 
-    EXPECT_EQ(QDir(folder.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Pellwick"});
+    EXPECT_EQ(
+        QDir(folder.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Pellwick"});
     QDir const temp(folder.filePath("data/Pellwick/Pellwick/Temp"));
     EXPECT_TRUE(temp.exists());
     EXPECT_TRUE(temp.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));

@@ -18,10 +18,10 @@
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>

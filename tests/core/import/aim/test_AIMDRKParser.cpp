@@ -762,7 +762,8 @@ TEST_F(AIMDRKParserTest, AChannelLongerThanASeriesHoldsIsRefused)
     converting.cancelWhen = [&parser] { return bool(parser.lastStore); };
     Parsed refused;
     try {
-        parser.parseFile(path, refused.sourceFiles, {}, refused.warnings, refused.unmapped, &converting, "updateProgress");
+        parser.parseFile(
+            path, refused.sourceFiles, {}, refused.warnings, refused.unmapped, &converting, "updateProgress");
         ADD_FAILURE() << "a channel of 62,500,000 samples was read";
     } catch (ParsingCancelledException const&) {
         ADD_FAILURE() << "the channel of 62,500,000 samples was being converted: it is refused before";

@@ -296,7 +296,8 @@ TEST_F(AssettoCorsaCSV, ChannelMapAndDefaultFolder)
             QDir().rmdir(documents);
     });
     if (!hadFolder) {
-        EXPECT_TRUE(AssettoCorsaCSVParser::getDefaultDir().path() == "." || AssettoCorsaCSVParser::getDefaultDir().path().isEmpty());
+        EXPECT_TRUE(AssettoCorsaCSVParser::getDefaultDir().path() == "."
+            || AssettoCorsaCSVParser::getDefaultDir().path().isEmpty());
     }
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EQ(AssettoCorsaCSVParser::getDefaultDir().absolutePath(), QDir(folder).absolutePath());

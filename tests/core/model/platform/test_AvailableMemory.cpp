@@ -101,13 +101,15 @@ TEST(AvailableMemory, ControlGroupsCountTheirPageCacheAsFreeAndTheirParentsLimit
         // kernel drops first. The hour DRK (about 460 MiB to read) fits.
         {"v2 container at its limit, mostly page cache", "0::/\n",
             {{"memory.max", number(3 * GiB)}, {"memory.current", number(3 * GiB - 221 * MiB)},
-                {"memory.stat", "anon 500000000\nfile 2600000000\nactive_anon 0\ninactive_anon 500000000\nactive_file "
-                                "130000000\ninactive_file " + QByteArray::number(2300 * MiB) + "\nunevictable 0\n"}},
+                {"memory.stat",
+                    "anon 500000000\nfile 2600000000\nactive_anon 0\ninactive_anon 500000000\nactive_file "
+                    "130000000\ninactive_file "
+                        + QByteArray::number(2300 * MiB) + "\nunevictable 0\n"}},
             3 * GiB - (3 * GiB - 221 * MiB - 2300 * MiB)},
         {"v2 limit on the parent slice", "0::/user.slice/app.scope\n",
             {{"user.slice/memory.max", number(GiB)}, {"user.slice/memory.current", number(900 * MiB)},
-                {"user.slice/memory.stat", "inactive_file 0\n"},
-                {"user.slice/app.scope/memory.max", "max\n"}, {"user.slice/app.scope/memory.current", number(100 * MiB)},
+                {"user.slice/memory.stat", "inactive_file 0\n"}, {"user.slice/app.scope/memory.max", "max\n"},
+                {"user.slice/app.scope/memory.current", number(100 * MiB)},
                 {"user.slice/app.scope/memory.stat", "inactive_file 0\n"}},
             124 * MiB},
         {"v2 own limit below the parent's", "0::/user.slice/app.scope\n",
@@ -129,15 +131,17 @@ TEST(AvailableMemory, ControlGroupsCountTheirPageCacheAsFreeAndTheirParentsLimit
         {"v1 container, limit set above it", "12:memory:/docker/5e2f\n0::/\n",
             {{"memory/memory.limit_in_bytes", V1_UNLIMITED + '\n'},
                 {"memory/memory.usage_in_bytes", number(1536 * MiB)},
-                {"memory/memory.stat", "cache 1073741824\ninactive_file 1073741824\nhierarchical_memory_limit "
-                                           + number(2 * GiB) + "total_inactive_file " + number(GiB)}},
+                {"memory/memory.stat",
+                    "cache 1073741824\ninactive_file 1073741824\nhierarchical_memory_limit " + number(2 * GiB)
+                        + "total_inactive_file " + number(GiB)}},
             2 * GiB - 512 * MiB},
         {"v1 own limit, page cache of its children", "7:memory:/app\n",
             {{"memory/memory.limit_in_bytes", V1_UNLIMITED + '\n'},
                 {"memory/app/memory.limit_in_bytes", number(3 * GiB)},
                 {"memory/app/memory.usage_in_bytes", number(3 * GiB - 100 * MiB)},
-                {"memory/app/memory.stat", "inactive_file 0\nhierarchical_memory_limit " + number(3 * GiB)
-                                               + "total_inactive_file " + number(2 * GiB)}},
+                {"memory/app/memory.stat",
+                    "inactive_file 0\nhierarchical_memory_limit " + number(3 * GiB) + "total_inactive_file "
+                        + number(2 * GiB)}},
             2 * GiB + 100 * MiB},
         {"v1 limit on the parent group", "4:cpu,memory:/batch/job\n",
             {{"memory/batch/memory.limit_in_bytes", number(GiB)},

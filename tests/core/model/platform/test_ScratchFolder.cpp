@@ -76,7 +76,7 @@ struct Shape
     char const* what;
     std::function<void()> make;
     QStringList keptByEnsure; // what ensureScratchFolder leaves in the folder
-    int warnings;             // one for a link in the folder's place
+    int warnings; // one for a link in the folder's place
 };
 
 } // namespace

@@ -301,9 +301,10 @@ TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
         {"repeated time", {{0, 5.0}, {0, 1.0}, {10, 2.0}}, {{0, 1.0}, {10, 2.0}}},
         {"only negatives", {{-2, 1.0}, {-1, 2.0}}, {}},
     };
-    for (auto const [version, piped] : {std::pair{14, false}, std::pair{39, false}, std::pair{39, true}}) {
+    for (auto const& [version, piped] : {std::pair{14, false}, std::pair{39, false}, std::pair{39, true}}) {
         for (Case const& item : cases) {
-            SCOPED_TRACE(std::string(item.what) + " in version " + std::to_string(version) + (piped ? " from a pipe" : ""));
+            SCOPED_TRACE(
+                std::string(item.what) + " in version " + std::to_string(version) + (piped ? " from a pipe" : ""));
             JyxReference<SqliteChannel> const channel = newChannel();
             int const ref = 100 + channel->getId();
             add(ref, channel, ExportablePackage::CHANNEL);
