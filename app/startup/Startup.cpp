@@ -18,6 +18,7 @@
 #include "model/foundation/Exception.h"
 #include "model/platform/InstanceLock.h"
 #include "model/platform/ProgramIdentity.h"
+#include "model/platform/ScratchFolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -88,9 +89,9 @@ int Startup::run()
         closeForTermination(m_window.get());
     });
 
-    // Scratch folder, emptied at every start; failures are not fatal.
-    QDir(QDir::current().filePath(TEMP_FOLDER)).removeRecursively();
-    QDir::current().mkdir(TEMP_FOLDER);
+    // Scratch folder, emptied at every start (a link in its place goes as a link, never what it
+    // points to); failures are not fatal.
+    renewScratchFolder(QDir::current().filePath(TEMP_FOLDER));
 
     TorvixConnectionLogger::getLogger().enable();
 

@@ -7,6 +7,7 @@
 #include "startup/Startup.h"
 
 #include "devices/log/TorvixConnectionLogger.h"
+#include "model/platform/ScratchFolder.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -213,7 +214,10 @@ void TorvixDownloadDialog::downloadRuns()
     }
     showProgress(tr("Downloading") + QStringLiteral("..."), 0, int(qMin<qint64>(total, INT_MAX)), 0);
     connection->setRunsToDownload(runs);
-    connection->setDownloadParentFolder(QDir(JyxApplication::dataFolder()).filePath(Startup::TEMP_FOLDER));
+    // The runs go below the data folder's "Temp", a plain folder (never what a link there points to).
+    QString const temp = QDir(JyxApplication::dataFolder()).filePath(Startup::TEMP_FOLDER);
+    ensureScratchFolder(temp);
+    connection->setDownloadParentFolder(temp);
     connection->setParent(nullptr);
     connection->moveToThread(thread);
     // A connection still alive when its thread ends goes with it.

@@ -29,6 +29,7 @@
 #include "model/entities/Run.h"
 #include "model/export/FolderArchive.h"
 #include "model/platform/LargeBuffers.h"
+#include "model/platform/ScratchFolder.h"
 #include "model/values/Data.h"
 #include "store/engine/Savepoint.h"
 #include "store/engine/SqliteStore.h"
@@ -78,10 +79,14 @@ QFileInfoList sourceFilesOf(QDir const& folder)
 QString storeSourceFiles(QByteArray const& data, QString const& dataFolder, qint64 limit)
 {
     // Archive and unpacked files live in a private temporary folder (0700; the archive 0600) in
-    // the data folder's "Temp", removed with everything in it when this ends. Unpacking may
-    // write no more than an import may inflate.
-    QString const temp = QDir(dataFolder).filePath(QStringLiteral("Temp"));
-    QDir().mkpath(temp);
+    // the data folder's "Temp" (a plain folder, never what a link in its place points to),
+    // removed with everything in it when this ends. Unpacking may write no more than an import
+    // may inflate.
+    QString const temp = QDir(dataFolder).filePath(SCRATCH_FOLDER_NAME);
+    if (!ensureScratchFolder(temp)) {
+        qWarning() << "Failed to uncompress source file: unable to create temporary dir";
+        return {};
+    }
     QTemporaryDir work(temp + QStringLiteral("/sources-XXXXXX"));
     QDir const unpacked(work.isValid() ? work.filePath(QStringLiteral("files")) : QString());
     if (!work.isValid() || !QDir().mkpath(unpacked.path())) {

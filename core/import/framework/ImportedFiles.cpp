@@ -1,5 +1,7 @@
 #include "import/framework/ImportedFiles.h"
 
+#include "model/platform/ScratchFolder.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,8 +21,8 @@ QString importedFilesFolder()
 QString importTemporaryFolder()
 {
     QString const dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString const temp = QDir(dataFolder).absoluteFilePath(QStringLiteral("Temp"));
-    return QDir().mkpath(temp) ? temp : QDir::tempPath();
+    QString const temp = QDir(dataFolder).absoluteFilePath(SCRATCH_FOLDER_NAME);
+    return ensureScratchFolder(temp) ? temp : QDir::tempPath();
 }
 
 QString sourceFileFolder(QString const& checksum)

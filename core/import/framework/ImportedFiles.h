@@ -12,8 +12,9 @@ bool isValidSourceFileChecksum(QString const& checksum);
 QString importedFilesFolder();
 // The absolute path of "Temp" in the data folder, where an import puts its temporary files
 // (inflated copies, unpacked entries) in folders of their own; the program empties it at every
-// start, so what an import that was killed left there goes at the next start. Made when missing;
-// when it cannot be made, the system's temporary folder.
+// start, so what an import that was killed left there goes at the next start. Made when missing,
+// and in place of a link (model/platform/ScratchFolder.h); when it cannot be made, the system's
+// temporary folder.
 QString importTemporaryFolder();
 // The absolute path of the sub-folder of that checksum (which need not exist); a null string
 // for a checksum that may name no folder.

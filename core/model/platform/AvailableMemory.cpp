@@ -3,7 +3,9 @@
 #include "model/foundation/Exception.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -48,60 +50,101 @@ qint64 numberIn(QByteArray const& text)
     return ok && value >= 0 ? value : -1;
 }
 
-// What a control group still allows: its limit less its use; -1 where no limit is set (the
-// kernel writes "max", or a number near 2^63) or the files are not there.
-qint64 roomIn(QString const& folder, QString const& limitFile, QString const& usageFile)
+// The value of `key` in a "key value" file of the kernel (memory.stat); -1 when it is not there.
+qint64 statValue(QByteArray const& contents, QByteArray const& key)
 {
-    qint64 const limit = numberIn(readKernelFile(folder + limitFile));
-    if (limit < 0 || limit >= (qint64(1) << 60))
-        return -1;
-    qint64 const used = numberIn(readKernelFile(folder + usageFile));
-    return std::max<qint64>(0, limit - std::max<qint64>(0, used));
-}
-
-// What this process's control group still allows, version 2 ("0::<path>", files memory.max and
-// memory.current) or version 1 ("<n>:memory:<path>", under the memory controller's mount); -1
-// where no limit is set or the group is not found. Inside a container the group's own folder is
-// the mount's root, whatever path /proc/self/cgroup names.
-qint64 controlGroupRoom()
-{
-    QByteArray const membership = readKernelFile(QStringLiteral("/proc/self/cgroup"));
-    for (QByteArray const& line : membership.split('\n')) {
-        QList<QByteArray> const fields = line.split(':');
-        if (fields.size() < 3)
-            continue;
-        QString const group = QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + 2)).trimmed();
-        QString mount;
-        QString limitFile;
-        QString usageFile;
-        if (fields[0] == "0" && fields[1].isEmpty()) {
-            mount = QStringLiteral("/sys/fs/cgroup");
-            limitFile = QStringLiteral("/memory.max");
-            usageFile = QStringLiteral("/memory.current");
-        } else if (fields[1].split(',').contains("memory")) {
-            mount = QStringLiteral("/sys/fs/cgroup/memory");
-            limitFile = QStringLiteral("/memory.limit_in_bytes");
-            usageFile = QStringLiteral("/memory.usage_in_bytes");
-        } else {
-            continue;
-        }
-        QString folder = mount + (group == QLatin1String("/") ? QString() : group);
-        if (!QFile::exists(folder + limitFile))
-            folder = mount;
-        qint64 const room = roomIn(folder, limitFile, usageFile);
-        if (room >= 0)
-            return room;
+    for (QByteArray const& line : contents.split('\n')) {
+        int const blank = line.indexOf(' ');
+        if (blank == key.size() && line.startsWith(key))
+            return numberIn(line.mid(blank + 1));
     }
     return -1;
 }
 
-qint64 systemAvailableBytes()
+// A limit the kernel writes when none is set: "max" (version 2; no number) or a number near 2^63
+// (version 1).
+bool isLimit(qint64 value)
 {
-    qint64 available = meminfoBytes(readKernelFile(QStringLiteral("/proc/meminfo")), "MemAvailable:");
-    qint64 const groupRoom = controlGroupRoom();
-    if (groupRoom >= 0)
-        available = available < 0 ? groupRoom : std::min(available, groupRoom);
-    return available;
+    return value >= 0 && value < (qint64(1) << 60);
+}
+
+// How one version of the control groups names its files.
+struct ControlGroupFiles
+{
+    QString limit; // the group's limit
+    QString usage; // what the group uses, page cache included
+    QByteArray reclaimable; // the key in memory.stat of the file pages the kernel takes back first
+    QByteArray inheritedLimit; // the key in memory.stat of the least limit above it; empty: none
+};
+
+ControlGroupFiles const VERSION_2_FILES{
+    QStringLiteral("memory.max"), QStringLiteral("memory.current"), "inactive_file", QByteArray()};
+ControlGroupFiles const VERSION_1_FILES{QStringLiteral("memory.limit_in_bytes"),
+    QStringLiteral("memory.usage_in_bytes"), "total_inactive_file", "hierarchical_memory_limit"};
+
+// What one group still allows: its limit (or the least one above it that its files name) less
+// what it uses, the inactive file pages not counted (the page cache of files just read or
+// copied, which the kernel drops before it reclaims anything else); -1 where no limit is set.
+qint64 roomInGroup(QDir const& group, ControlGroupFiles const& files)
+{
+    QByteArray const stat = readKernelFile(group.filePath(QStringLiteral("memory.stat")));
+    qint64 limit = numberIn(readKernelFile(group.filePath(files.limit)));
+    if (!files.inheritedLimit.isEmpty()) {
+        qint64 const inherited = statValue(stat, files.inheritedLimit);
+        if (isLimit(inherited) && (!isLimit(limit) || inherited < limit))
+            limit = inherited;
+    }
+    if (!isLimit(limit))
+        return -1;
+    qint64 const usage = std::max<qint64>(0, numberIn(readKernelFile(group.filePath(files.usage))));
+    qint64 const reclaimable = std::max<qint64>(0, statValue(stat, files.reclaimable));
+    return std::max<qint64>(0, limit - std::max<qint64>(0, usage - reclaimable));
+}
+
+// The least room of the process's group and every group above it up to the mount's root (a
+// limit may be set on a parent: a slice, a container runtime); -1 where none sets a limit.
+// Inside a container the mount's root is the container's own group, whatever path the
+// membership names; a path not found under the mount is taken as that.
+qint64 roomInHierarchy(QString const& mount, QString const& path, ControlGroupFiles const& files)
+{
+    QString const root = QDir::cleanPath(mount);
+    QString const relative = QDir::cleanPath(QStringLiteral("./") + path);
+    QString folder = root;
+    if (relative != QLatin1String(".") && !relative.startsWith(QLatin1String(".."))
+        && QFileInfo(root + QLatin1Char('/') + relative).isDir())
+        folder = root + QLatin1Char('/') + relative;
+    qint64 least = -1;
+    for (;;) {
+        qint64 const room = roomInGroup(QDir(folder), files);
+        if (room >= 0 && (least < 0 || room < least))
+            least = room;
+        if (folder.size() <= root.size())
+            return least;
+        folder = QFileInfo(folder).path();
+    }
+}
+
+// What this process's control groups still allow, version 2 ("0::<path>" under the mount) and
+// version 1 ("<n>:memory:<path>" under the memory controller's mount "memory"), the least of
+// them; -1 where no limit is set or no group is found.
+qint64 controlGroupRoom(SystemMemoryFolders const& folders)
+{
+    QByteArray const membership = readKernelFile(folders.proc + QStringLiteral("/self/cgroup"));
+    qint64 least = -1;
+    for (QByteArray const& line : membership.split('\n')) {
+        QList<QByteArray> const fields = line.split(':');
+        if (fields.size() < 3)
+            continue;
+        QString const path = QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + 2)).trimmed();
+        qint64 room = -1;
+        if (fields[0] == "0" && fields[1].isEmpty())
+            room = roomInHierarchy(folders.controlGroups, path, VERSION_2_FILES);
+        else if (fields[1].split(',').contains("memory"))
+            room = roomInHierarchy(folders.controlGroups + QStringLiteral("/memory"), path, VERSION_1_FILES);
+        if (room >= 0 && (least < 0 || room < least))
+            least = room;
+    }
+    return least;
 }
 
 } // namespace
@@ -113,7 +156,16 @@ qint64 availableMemoryBytes()
         if (s_overridden)
             return s_overrideBytes;
     }
-    return systemAvailableBytes();
+    return systemAvailableMemoryBytes(SystemMemoryFolders());
+}
+
+qint64 systemAvailableMemoryBytes(SystemMemoryFolders const& folders)
+{
+    qint64 available = meminfoBytes(readKernelFile(folders.proc + QStringLiteral("/meminfo")), "MemAvailable:");
+    qint64 const groupRoom = controlGroupRoom(folders);
+    if (groupRoom >= 0)
+        available = available < 0 ? groupRoom : std::min(available, groupRoom);
+    return available;
 }
 
 bool memoryAvailableFor(qint64 bytes)

@@ -11,9 +11,24 @@
 #include <QtGlobal>
 
 // The bytes this process may still take: the system's MemAvailable (/proc/meminfo), lowered to
-// what the process's control group still allows (memory.max less memory.current) where one sets
-// a limit. -1 when the system does not say.
+// what its control groups still allow where they set a limit: the least room of its group and
+// every group above it (version 2: memory.max less memory.current; version 1:
+// memory.limit_in_bytes, or the hierarchical_memory_limit of memory.stat when less, less
+// memory.usage_in_bytes), the inactive file pages of memory.stat (inactive_file,
+// total_inactive_file) not counted as used: the kernel takes that page cache back before it
+// would fail the process. -1 when the system does not say. The override below wins.
 qint64 availableMemoryBytes();
+
+// Where the system says it: the process information ("/proc": self/cgroup, meminfo) and the
+// control groups' mount ("/sys/fs/cgroup"; version 1's memory controller in its "memory").
+struct SystemMemoryFolders
+{
+    QString proc = QStringLiteral("/proc");
+    QString controlGroups = QStringLiteral("/sys/fs/cgroup");
+};
+
+// availableMemoryBytes() as the files under `folders` say it, the override aside.
+qint64 systemAvailableMemoryBytes(SystemMemoryFolders const& folders);
 
 // Whether `bytes` more fit in the memory available; true when the system does not say.
 bool memoryAvailableFor(qint64 bytes);

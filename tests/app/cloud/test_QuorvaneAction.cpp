@@ -177,7 +177,6 @@ TEST_F(QuorvaneActionTest, LoggingInWithoutAConfiguredServiceSaysSoAndKeepsTheMe
     client().setConfiguration(Quorvane::Auth::Configuration());
     QuorvaneAction action(store);
     QSignalSpy browserLogin(&client(), &Quorvane::Auth::authorizationError);
-    QString const logBefore = syncLogText();
     pellwick::test::MessageCatcher messages; // the offscreen platform's note on showing a window
 
     QStringList told;
@@ -198,7 +197,9 @@ TEST_F(QuorvaneActionTest, LoggingInWithoutAConfiguredServiceSaysSoAndKeepsTheMe
     EXPECT_EQ(browserLogin.size(), 0);
     EXPECT_NE(JyxApplication::getLoginState(), JyxApplication::LOGGING_IN);
     EXPECT_TRUE(action.isEnabled());
-    EXPECT_EQ(syncLogText().mid(logBefore.size()).count(QStringLiteral("no cloud service configured")), 1);
+    // The log says it once in the life of the program: in this process's log (kept for the whole
+    // process) once, whether this test or an earlier run of it asked first.
+    EXPECT_EQ(syncLogText().count(QStringLiteral("no cloud service configured")), 1);
     for (QString const& problem : messages.problems())
         EXPECT_EQ(problem, QStringLiteral("This plugin does not support propagateSizeHints()"));
     client().setConfiguration(cloud->configuration());

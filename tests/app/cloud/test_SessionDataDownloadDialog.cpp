@@ -283,6 +283,46 @@ TEST_F(SessionDataDownloadTest, DecodedSeriesPastTheLimitAreWrittenAsTheyCome)
     EXPECT_EQ(written->getDirtyFlag(), WithDirtyFlag::CLEAN);
 }
 
+// A file written early (the decoded series past the limit) that could not be stored leaves the
+// session unmarked, though the session's last write has nothing left that fails; a later download
+// fetches that file alone.
+TEST_F(SessionDataDownloadTest, AFailedEarlyWriteLeavesTheSessionUnmarkedForALaterDownload)
+{
+    JyxReference<::Run> session = cloudRun(runId(1), USER_ID);
+    JyxReference<::Run> other = cloudRun(runId(2), USER_ID);
+    cloudData(runId(1), Channel::TYPE_GPS_SPEED, series(10));
+    // A series of another session holds the id of this session's RPM file: the file is not
+    // stored over it.
+    QString const mixedUp = cloudData(runId(1), Channel::TYPE_RPM, series(3000));
+    JyxReference<Data> const foreign = other->newData(store->getChannelByType(Channel::TYPE_RPM), false);
+    foreign->setRawValues(series(2));
+    QjStore::setQjId(foreign.data(), mixedUp);
+    foreign->setDirtyFlag(WithDirtyFlag::CLEAN);
+
+    dialog = std::make_unique<SessionDataDownloadDialog>(store, RunSet{session}, nullptr);
+    dialog->heldSeriesLimit = 0;
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().first().toInt(), int(QDialog::Accepted));
+    EXPECT_EQ(samples(session, Channel::TYPE_GPS_SPEED), series(10));
+    EXPECT_TRUE(samples(session, Channel::TYPE_RPM).isEmpty());
+    EXPECT_EQ(foreign->getRawValues(), series(2));
+    EXPECT_FALSE(marked(session)) << "a file of the session was not stored";
+
+    // Once the other series no longer holds that id, the next download fetches that file only.
+    QjStore::setQjId(foreign.data(), QStringLiteral("5a0d9c1e-0000-4000-8000-0000000000ff"));
+    cloud->server().clearLog();
+    EXPECT_EQ(run(RunSet{session}), QDialog::Accepted);
+    EXPECT_EQ(samples(session, Channel::TYPE_RPM), series(3000));
+    EXPECT_EQ(samples(session, Channel::TYPE_GPS_SPEED), series(10));
+    EXPECT_EQ(foreign->getRawValues(), series(2));
+    EXPECT_TRUE(marked(session));
+    int blobGets = 0;
+    for (Request const& request : cloud->server().log())
+        blobGets += request.method == "GET" && request.url.path().startsWith("/blob/");
+    EXPECT_EQ(blobGets, 1);
+}
+
 TEST_F(SessionDataDownloadTest, AFailedListingLeavesTheSessionUnmarked)
 {
     JyxReference<::Run> session = cloudRun(runId(1), USER_ID);

@@ -1,6 +1,7 @@
 // The program itself, offscreen in a home of its own with the agreement accepted: it starts,
 // shows its window, ends with 0 on SIGTERM without a sanitizer report, and leaves a store that
-// opens again at the current schema with the sample session in it.
+// opens again at the current schema with the sample session in it. Before the agreement: SIGTERM,
+// and a scratch folder that is a link.
 
 #include "support_ChildProcess.h"
 
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -100,6 +103,52 @@ TEST(Program, SigtermDuringTheAgreementEndsCleanly)
         << qPrintable(result.errors);
     EXPECT_FALSE(result.errors.contains(QStringLiteral("closing the main window"))) << qPrintable(result.errors);
     EXPECT_FALSE(QSettings(home.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("EDITION_5/AgreedEulaVersion")));
+}
+
+// A data folder whose "Temp" is a link to a folder of the user's (temporaries moved to a larger
+// disk): one start removes the link and makes its own folder; the user's files stay.
+TEST(Program, AScratchFolderThatIsALinkLeavesWhatItPointsTo)
+{
+    ChildHome const home;
+    ASSERT_TRUE(home.isValid());
+    home.writeSetting(QStringLiteral("EDITION_5/UpdateService"), QStringLiteral("http://127.0.0.1:9"));
+    QDir const disk(home.path() + QStringLiteral("/Big disk/temporaries"));
+    ASSERT_TRUE(disk.mkpath(QStringLiteral("session 12")));
+    for (QString const name : {"notes.txt", "session 12/lap.csv"}) {
+        QFile file(disk.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+    }
+    ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
+    QString const temp = home.dataFolder() + QStringLiteral("/Temp");
+    ASSERT_TRUE(QFile::link(disk.path(), temp));
+
+    // The agreement comes after the scratch folder: the start is ended there.
+    auto process = home.start(QStringLiteral(PELLWICK_PROGRAM), {},
+        {{QStringLiteral("LSAN_OPTIONS"),
+             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
+            {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0")}});
+    ASSERT_TRUE(process->waitForStarted(10000));
+    QString errors;
+    QElapsedTimer waited;
+    waited.start();
+    while (!errors.contains(QStringLiteral("Asking for the agreement")) && waited.elapsed() < 300000
+        && process->state() == QProcess::Running) {
+        process->waitForReadyRead(200);
+        errors += QString::fromUtf8(process->readAllStandardError());
+    }
+    ASSERT_TRUE(errors.contains(QStringLiteral("Asking for the agreement"))) << qPrintable(errors);
+    process->terminate();
+    ChildResult result = finish(*process, 180000);
+    result.errors.prepend(errors);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
+
+    EXPECT_EQ(
+        disk.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), (QStringList{"notes.txt", "session 12"}));
+    EXPECT_TRUE(QFile::exists(disk.filePath(QStringLiteral("session 12/lap.csv"))));
+    QFileInfo const made(temp);
+    EXPECT_TRUE(made.isDir() && !made.isSymLink());
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("is a link to"))) << qPrintable(result.errors);
 }
 
 } // namespace

@@ -284,6 +284,31 @@ TEST_F(StartupTest, ScratchFolderIsEmptiedAtEveryStart)
     EXPECT_TRUE(temp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+// A user who moved the temporaries to a larger disk, or a restore that brought back a link: the
+// link goes, what it points to stays, and the start goes on with a folder of its own.
+TEST_F(StartupTest, ScratchFolderThatIsALinkGoesAsALink)
+{
+    JyxSettings::setAgreedEULAVersion(1);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    writeFile(elsewhere.filePath(QStringLiteral("lap.csv")), "Time,Speed\n");
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir(QStringLiteral("videos")));
+    writeFile(elsewhere.filePath(QStringLiteral("videos/onboard.mp4")), "video");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dataPath(Startup::TEMP_FOLDER)));
+
+    MessageCatcher messages;
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(host->windowsCreated, 1);
+    QFileInfo const temp(dataPath(Startup::TEMP_FOLDER));
+    EXPECT_TRUE(temp.isDir() && !temp.isSymLink());
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{"lap.csv", "videos"}));
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("videos/onboard.mp4"))));
+    ASSERT_EQ(messages.problems().size(), 1);
+    EXPECT_TRUE(messages.problems().first().contains(QStringLiteral("is a link to")))
+        << messages.problems().first().toStdString();
+}
+
 // ---- sample data ----
 
 class SampleDataStart : public StartupTest

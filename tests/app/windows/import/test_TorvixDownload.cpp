@@ -17,9 +17,11 @@
 #include "devices/torvix/TorvixUSBConnection.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
@@ -70,8 +72,17 @@ protected:
     }
 };
 
+// The download goes into the data folder's "Temp", a folder of its own even where a link to a
+// folder of the user's was.
 TEST_F(TorvixDownload, CompletedDownloadKeepsItsFolderUntilTheDialogGoes)
 {
+    QTemporaryDir users;
+    QFile(users.filePath("notes.txt")).open(QIODevice::WriteOnly);
+    QDir(tempFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(JyxApplication::dataFolder()));
+    ASSERT_TRUE(QFile::link(users.path(), tempFolder()));
+    pellwick::test::MessageCatcher linkWarning;
+
     PtyTorvix peer(logger);
     QList<Torvix::RunSummary> runs;
     QPointer<TorvixConnection> connection = authenticated(peer, &runs);
@@ -85,6 +96,12 @@ TEST_F(TorvixDownload, CompletedDownloadKeepsItsFolderUntilTheDialogGoes)
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(dialog->form().progressBar->value(), 4096);
     EXPECT_TRUE(folder.startsWith(tempFolder() + "/"));
+    EXPECT_FALSE(QFileInfo(tempFolder()).isSymLink());
+    EXPECT_EQ(QDir(users.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
+    QStringList problems = linkWarning.problems();
+    problems.removeAll("This plugin does not support propagateSizeHints()"); // the offscreen platform's
+    ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+    EXPECT_TRUE(problems.first().contains("is a link to"));
     EXPECT_EQ(QDir(folder).entryList({"*.jyxtvx"}, QDir::Files), QStringList{"Run1.jyxtvx"});
     EXPECT_FALSE(dialog->getThread()->isRunning());
     settle();

@@ -25,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -725,13 +726,25 @@ TEST_F(SyncDownloadsTest, SourceFilesReplaceTheirFolder)
     QTemporaryDir temporary;
     QString const notAFolder = QDir(temporary.path()).filePath(QStringLiteral("file"));
     QFile(notAFolder).open(QIODevice::WriteOnly);
+    // "Temp" is a link to a folder of the user's: the work happens in a folder made in its place.
+    QTemporaryDir users;
+    QFile(QDir(users.path()).filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+    QString const temp = QDir::current().filePath(QStringLiteral("Temp"));
+    QDir(temp).removeRecursively();
+    ASSERT_TRUE(QFile::link(users.path(), temp));
     QByteArray const previousTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", notAFolder.toLocal8Bit());
+    pellwick::test::MessageCatcher linkWarning;
     OriginalDatafilesDownload* const download = store->downloadOriginalDatafiles(run);
     QSignalSpy done(download, &OriginalDatafilesDownload::downloadComplete);
     EXPECT_TRUE(done.wait(30000));
     qputenv("TMPDIR", previousTemp);
     EXPECT_TRUE(download->errorText.isEmpty()) << download->errorText.toStdString();
+    EXPECT_FALSE(QFileInfo(temp).isSymLink());
+    EXPECT_EQ(QDir(users.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{QStringLiteral("notes.txt")});
+    ASSERT_EQ(linkWarning.problems().size(), 1);
+    EXPECT_TRUE(linkWarning.problems().first().contains(QStringLiteral("is a link to")));
 
     EXPECT_EQ(run->getSourceFileChecksum(), checksum);
     EXPECT_EQ(target.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("A.log"), QStringLiteral("b.txt")}));

@@ -106,18 +106,41 @@ protected:
     }
 };
 
-// Records the reports; cancels the `cancelAt`-th report made once the file is read (0: none).
+// The registered reader with the hasty clock, keeping the scratch store it makes once the file
+// has been read (its series are converted into it).
+class WatchedDRKParser : public AIMDRKParser
+{
+public:
+    mutable JyxReference<Store> lastStore;
+
+protected:
+    JyxReference<Store> newScratchStore() const override
+    {
+        lastStore = AIMDRKParser::newScratchStore();
+        return lastStore;
+    }
+    std::function<qint64()> progressClock() const override
+    {
+        auto const now = std::make_shared<qint64>(0);
+        return [now] { return *now += 100; };
+    }
+};
+
+// Records the reports; cancels the `cancelAt`-th report made once the file is read (0: none),
+// and any report made while `cancelWhen` says so.
 class ProgressReceiver : public QObject
 {
     Q_OBJECT
 public:
     int reportsAtTheEnd = 0;
     int cancelAt = 0;
+    std::function<bool()> cancelWhen;
+    bool cancelled = false;
 
     Q_INVOKABLE void updateProgress(int progress, bool* cancel)
     {
-        if (progress == 65536 && ++reportsAtTheEnd == cancelAt)
-            *cancel = true;
+        if ((progress == 65536 && ++reportsAtTheEnd == cancelAt) || (cancelWhen && cancelWhen()))
+            *cancel = cancelled = true;
     }
 };
 
@@ -731,20 +754,27 @@ TEST_F(AIMDRKParserTest, AChannelLongerThanASeriesHoldsIsRefused)
     QString const path = write("long.drk", drk::drkImage(session));
     QFile file(path);
     ASSERT_TRUE(file.resize(file.size() + qint64(rpm.count) * 2));
-    // Whatever memory this machine has left, the reader is let through.
+    // Whatever memory this machine has left, the reader is let through. Converting the channel
+    // (a gigabyte of series) would take minutes and more memory than a test may have: the first
+    // report made while the series are converted ends the parse.
     AvailableMemoryOverride const memory(-1);
-    Parser const* parser = registeredDrkParser();
-    ASSERT_NE(parser, nullptr);
+    WatchedDRKParser parser;
+    ProgressReceiver converting;
+    converting.cancelWhen = [&parser] { return bool(parser.lastStore); };
     Parsed refused;
     try {
-        parser->parseFile(path, refused.sourceFiles, {}, refused.warnings, refused.unmapped, nullptr, nullptr);
+        parser.parseFile(
+            path, refused.sourceFiles, {}, refused.warnings, refused.unmapped, &converting, "updateProgress");
         ADD_FAILURE() << "a channel of 62,500,000 samples was read";
+    } catch (ParsingCancelledException const&) {
+        ADD_FAILURE() << "the channel of 62,500,000 samples was being converted: it is refused before";
     } catch (DataException const& e) {
         EXPECT_EQ(e.getMessage(), drkChannelTooLongMessage("RPM"));
         EXPECT_EQ(e.getMessage(), "The channel RPM has more than 62,499,999 samples, more than a series holds. I "
                                   "cannot read that file.");
         EXPECT_EQ(e.getCode(), 0);
     }
+    EXPECT_FALSE(converting.cancelled);
     EXPECT_TRUE(refused.unmapped.isEmpty());
 }
 

@@ -11,6 +11,8 @@
 #include "model/foundation/Exception.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -281,10 +283,24 @@ TEST_F(AssettoCorsaCSV, ChannelMapAndDefaultFolder)
     EXPECT_EQ(parser.getType(), PARSER_TYPE_ASSETTO_CORSA);
     EXPECT_EQ(parser.getFileTypes(), (QList<QPair<QString, QString>>{{".csv", "Assetto Corsa CSV file"}}));
 
-    EXPECT_TRUE(AssettoCorsaCSVParser::getDefaultDir().path() == "." || AssettoCorsaCSVParser::getDefaultDir().path().isEmpty());
+    // The folder in the documents, made here when missing and then removed again (with the
+    // documents folder when that was made here too): the home is left as it was found.
     QString const documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    ASSERT_TRUE(QDir().mkpath(documents + "/Quorvane Data"));
-    EXPECT_EQ(AssettoCorsaCSVParser::getDefaultDir().absolutePath(), QDir(documents + "/Quorvane Data").absolutePath());
+    QString const folder = documents + "/Quorvane Data";
+    bool const hadDocuments = QFileInfo::exists(documents);
+    bool const hadFolder = QFileInfo::exists(folder);
+    auto const removeMade = qScopeGuard([&] {
+        if (!hadFolder)
+            QDir().rmdir(folder);
+        if (!hadDocuments)
+            QDir().rmdir(documents);
+    });
+    if (!hadFolder) {
+        EXPECT_TRUE(AssettoCorsaCSVParser::getDefaultDir().path() == "."
+            || AssettoCorsaCSVParser::getDefaultDir().path().isEmpty());
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(AssettoCorsaCSVParser::getDefaultDir().absolutePath(), QDir(folder).absolutePath());
 }
 
 } // namespace

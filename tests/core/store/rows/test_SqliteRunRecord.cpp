@@ -26,6 +26,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
 
 using namespace pellwick::test;
 
@@ -253,8 +255,36 @@ TEST_F(SqliteRunRecordTest, ChannelBlockDropsNegativeTimesAndReplacesTheSeries)
     }
 }
 
+// Bytes handed out as a pipe does: in order, without a size or a position.
+class RecordPipe : public QIODevice
+{
+public:
+    explicit RecordPipe(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 const n = std::min<qint64>(maxSize, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += int(n);
+        return n;
+    }
+    qint64 writeData(char const*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    int m_at = 0;
+};
+
 // Whatever order the file gives, the stored blob is the encoding of the sorted series without
-// negative or repeated times; a record without time stamps stores the series alike.
+// negative or repeated times; a record without time stamps stores the series alike, and so does a
+// record read from a device that cannot tell its size (the series read block by block).
 TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
 {
     using Samples = QVector<Measurement>;
@@ -271,9 +301,10 @@ TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
         {"repeated time", {{0, 5.0}, {0, 1.0}, {10, 2.0}}, {{0, 1.0}, {10, 2.0}}},
         {"only negatives", {{-2, 1.0}, {-1, 2.0}}, {}},
     };
-    for (int version : {14, 39}) {
+    for (auto const& [version, piped] : {std::pair{14, false}, std::pair{39, false}, std::pair{39, true}}) {
         for (Case const& item : cases) {
-            SCOPED_TRACE(std::string(item.what) + " in version " + std::to_string(version));
+            SCOPED_TRACE(
+                std::string(item.what) + " in version " + std::to_string(version) + (piped ? " from a pipe" : ""));
             JyxReference<SqliteChannel> const channel = newChannel();
             int const ref = 100 + channel->getId();
             add(ref, channel, ExportablePackage::CHANNEL);
@@ -288,8 +319,11 @@ TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
             if (version >= 15)
                 record.dateTime(CREATED).dateTime(UPDATED).unsignedValue(1);
             JyxReference<SqliteRun> const target(store->newRun());
-            JyxDataStream stream(record.data);
-            ASSERT_TRUE(target->readFromStream(stream, package, version));
+            RecordPipe pipe(record.data);
+            std::unique_ptr<JyxDataStream> const stream
+                = piped ? std::make_unique<JyxDataStream>(&pipe) : std::make_unique<JyxDataStream>(record.data);
+            ASSERT_TRUE(target->readFromStream(*stream, package, version));
+            EXPECT_TRUE(stream->atEnd());
             JyxReference<SqliteData> const data(target->getData(channel, false));
             ASSERT_TRUE(data);
             QVariant const blob = selectValue(store->getConnection(),
