@@ -134,6 +134,8 @@ TEST(LargeBuffers, FreedMemoryStaysInTheProcessForReuse)
 
 TEST(LargeBuffers, ReleasingFreedMemoryGivesTheKeptBlocksBack)
 {
+    // Blocks an earlier test left kept would be handed to these, or counted with them.
+    LargeBlock::releaseKept();
     {
         LargeBlock const a(std::size_t(8) << 20);
         LargeBlock const b(std::size_t(4) << 20);
@@ -150,6 +152,8 @@ TEST(LargeBuffers, ReleasingFreedMemoryGivesTheKeptBlocksBack)
 
 TEST(LargeBuffers, ReleasingInTheBackgroundLeavesTheCallerAtOnce)
 {
+    // Blocks an earlier test left kept would be handed to these, or counted with them.
+    LargeBlock::releaseKept();
     {
         LargeBlock const a(std::size_t(8) << 20);
         LargeBlock const b(std::size_t(4) << 20);
@@ -355,4 +359,6 @@ TEST(LargeBuffers, LargeArraysGrowKeepingTheirValues)
     values = std::move(moved);
     EXPECT_EQ(values.size(), count);
     EXPECT_TRUE(moved.empty());
+    values = LargeArray<qint64>();
+    LargeBlock::releaseKept();
 }
