@@ -11,22 +11,29 @@
 // archive's entries, and the companions read with the file) shares one budget, bounded three ways:
 // by the import's limit (a setting), by the room on the disk that holds the data folder's "Temp"
 // (less DISK_RESERVE), and by ORIGINAL_BYTES_RATIO times the bytes of the files the user chose.
-// No ratio that a real recording reaches refuses a file: measured with gzip -6 and -9 on files made
-// in the shapes of real recordings (support_RecordingShapes.h), 60 channels of a car logger (20
-// constant, 20 held between their 10-100 Hz bus updates, 20 moving with a noise of one count),
-// 30 minutes:
-//   - DRK at 1 kHz: 46x moving all the time; 62x standing (engine off) for 10 minutes, 103x for
-//     20, 246x standing throughout (only six accelerometers keep their noise); without noise 85x,
-//     with 10 minutes standing 124x; with a noise of four counts 22x and 28x;
-//   - DRK at 100 Hz, an hour: 9x; with 20 minutes standing 13x;
-//   - AiM CSV export at 1 kHz (100 Hz sensors held between samples): 36x; standing 20 minutes 56x,
-//     standing throughout 151x; of 1 kHz sensors 11x and 16x;
-//   - a lap timer's export (10 Hz, 12 channels), 4 hours: 7x; standing 80 minutes 9x, 160 minutes
-//     15x, throughout 37x.
-// A crafted run of zeros inflates about 1,000 times: the gap is too narrow for a ratio to tell a
-// bomb from a parked car. One layer of deflate cannot pass 1,032 times (258 bytes from two bits),
-// so ORIGINAL_BYTES_RATIO refuses no real file; it is there so that layers within layers (an
-// archive within a ".gz") cannot multiply: they are all charged against the bytes chosen.
+// No ratio that a real recording reaches refuses a file. Measured with gzip -6 and -9 on files
+// made in the shapes of real recordings (tests/core/import/support_RecordingShapes.h): a car
+// logger's 60 channels (20 constant, 20 held between their 10-100 Hz bus updates, 20 moving with a
+// noise of one count), 30 minutes, standing (engine off, six accelerometers keeping their noise)
+// for some minutes of them:
+//   - DRK at 1 kHz, moving channels from 100 Hz sensors: moving 27-28x; standing 10 minutes
+//     38-39x, 20 minutes 65-68x;
+//   - DRK at 1 kHz, moving channels of 1 kHz with their noise at every sample: 7x; standing 10,
+//     20 and 30 minutes 10x, 17x and 66-71x; with a noise of four counts 5.5x; with the noise
+//     flickering (one sample in ten) 11x, 16x (standing 10) and 172-197x (standing throughout,
+//     the most a real shape reached);
+//   - DRK at 100 Hz, an hour: 4x; standing 20 minutes 6x;
+//   - AiM CSV export at 1 kHz of 100 Hz sensors: 31-34x; standing 20 minutes 48-53x, throughout
+//     67-76x; of 1 kHz sensors 11-12x and 21-23x;
+//   - a lap timer's zipped export (10 Hz, 12 channels), 4 hours: 2.7x; standing 80, 160 and 240
+//     minutes 3.5x, 5.4-5.5x and 17-19x.
+// Without any noise, standing throughout, the DRK reaches 1,025x: the file of a logger on which
+// nothing changed at all, as near a run of zeros as a file can be (about 1,030x). The gap between
+// real and crafted is too narrow for a ratio to tell a bomb from a parked car. One layer of
+// deflate cannot pass 1,032 times (258 bytes from two bits), so ORIGINAL_BYTES_RATIO (1,024: a
+// file under 1 MiB writes less than 1 GiB) refuses in one layer only such a file of nothing and
+// crafted ones; it is there so that layers within layers (an archive within a ".gz") cannot
+// multiply: they are all charged against the bytes chosen.
 
 #include "model/foundation/Exception.h"
 

@@ -120,12 +120,6 @@ public:
         m_file = m_files - 1;
         at(share);
     }
-    // Work between the files (removing those no longer wanted): the report stays where it was.
-    void stillAt()
-    {
-        if (m_report.isDue())
-            m_report.report(m_value);
-    }
     // Cheap unless a report is due: the file's size is asked only then.
     void reading(QFile const& file)
     {
@@ -139,15 +133,13 @@ private:
     void at(double share)
     {
         if (m_report.isDue()) {
-            m_value = int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files);
-            m_report.report(m_value);
+            m_report.report(int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files));
         }
     }
 
     Parser::ProgressReport m_report;
     int m_files = 2;
     int m_file = -1;
-    int m_value = 0; // the last report's
 };
 
 // Reads the lines of a text file, none longer than MAX_LINE_LENGTH characters, telling the

@@ -182,10 +182,12 @@ TEST(CompressedRecordings, RealShapedRecordingsImportFromACompressedFile)
         QFile::remove(plain);
 
         Watcher watcher;
-        Outcome const outcome = import(packed, watcher);
+        Outcome outcome = import(packed, watcher);
         ASSERT_TRUE(outcome.store) << outcome.failure.toStdString();
         EXPECT_EQ(samplesOf(outcome.store, names.first()), shape.samples());
+        // A large file's scratch store lies in Temp until it goes.
         outcome.store->close();
+        outcome.store = JyxReference<Store>();
         EXPECT_TRUE(nothingInTemp());
         std::printf("%s: %.1f MB, %.1f MB compressed (%.1fx), imported in %lld ms; Temp held at most %.1f MB; "
                     "longest wait between progress reports %lld ms\n",
@@ -216,10 +218,17 @@ TEST(CompressedRecordings, FourHoursAtOneKilohertzInflateWithinTheImportsBudget)
     GzipInflater::Budget budget = ImportDriver::importBudget(packed);
     QElapsedTimer timer;
     timer.start();
-    GzipInflater::inflateFile(packed, folder.filePath("inflated.drk"), budget);
+    // The longest stretch without a word of progress.
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    qint64 longestWaitMs = 0;
+    GzipInflater::inflateFile(packed, folder.filePath("inflated.drk"), budget,
+        [&](double) { longestWaitMs = std::max(longestWaitMs, sinceLast.restart()); });
     EXPECT_EQ(budget.used, size);
-    std::printf("DRK of 4 hours: %.1f MB, %.1f MB compressed (%.1fx), inflated in %lld ms\n", size / MB,
-        QFileInfo(packed).size() / MB, double(size) / double(QFileInfo(packed).size()), timer.elapsed());
+    std::printf("DRK of 4 hours: %.1f MB, %.1f MB compressed (%.1fx), inflated in %lld ms, the longest wait between "
+                "two words of progress %lld ms\n",
+        size / MB, QFileInfo(packed).size() / MB, double(size) / double(QFileInfo(packed).size()), timer.elapsed(),
+        longestWaitMs);
 }
 
 // A lap timer's export of four hours (157 laps of 92 s at 10 Hz), standing for 160 minutes of them,
@@ -256,12 +265,13 @@ TEST(CompressedRecordings, ALapTimersExportImportsFromItsZipAndFromAZipInAGz)
     for (QString const& path : {zip, packed}) {
         SCOPED_TRACE(path.toStdString());
         Watcher watcher;
-        Outcome const outcome = import(path, watcher);
+        Outcome outcome = import(path, watcher);
         ASSERT_TRUE(outcome.store) << outcome.failure.toStdString();
         RunList const runs = outcome.store->getRunsOfAllParsers();
         ASSERT_EQ(runs.size(), 1);
         EXPECT_EQ(runs.first()->getLapCount(), laps.size());
         outcome.store->close();
+        outcome.store = JyxReference<Store>();
         EXPECT_TRUE(nothingInTemp());
         std::printf("Lap timer's export of 4 hours: %.1f MB in %.2f MB (%.1fx), imported from %s in %lld ms; longest "
                     "wait between progress reports %lld ms\n",

@@ -653,30 +653,15 @@ TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesN
     // made here, it is not counted against the import.
     ASSERT_FALSE(importTemporaryFolder().isEmpty());
 
-    struct Case
-    {
-        char const* what;
-        bool oneFolder;
-        QString message;
-    };
-    Case const cases[] = {
-        {"one folder 123 deep", true, COULD_NOT_READ},
-        {"trees of their own", false,
-            "I'm sorry. I could not read that file. It holds more than one export "
-            "('0/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/19/20/21/22/23/24/25/26/27/28/29/30/31/32/33/34/35/36/"
-            "37/38/39/40/41/42/43/44/45/46/47/48/49/50/51/52/53/54/55/56/57/58/59/60/61/62/63/64/65/66/67/68/69/70/71/"
-            "72/73/74/75/76/77/78/79/80/81/82/83/84/85/86/87/88/89/90/91/92/93/94/95/96/97/98/99/100/101/102/103/104/"
-            "105/106/107/108/109/110/111/112/113/114/115/116/117/118/119/120/121/122/LAP_0_A.csv' and "
-            "'1/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/19/20/21/22/23/24/25/26/27/28/29/30/31/32/33/34/35/36/"
-            "37/38/39/40/41/42/43/44/45/46/47/48/49/50/51/52/53/54/55/56/57/58/59/60/61/62/63/64/65/66/67/68/69/70/71/"
-            "72/73/74/75/76/77/78/79/80/81/82/83/84/85/86/87/88/89/90/91/92/93/94/95/96/97/98/99/100/101/102/103/104/"
-            "105/106/107/108/109/110/111/112/113/114/115/116/117/118/119/120/121/122/LAP_1_A.csv' lie in different "
-            "folders); import each export on its own."},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.what);
-        QByteArray const deep
-            = zipArchive(deepEntries(ZipExtraction::MAX_ENTRIES, 123, "LAP_", c.oneFolder, "_A.csv"));
+    for (bool const oneFolder : {true, false}) {
+        SCOPED_TRACE(oneFolder ? "one folder 123 deep" : "trees of their own");
+        QList<ZipEntry> const entries = deepEntries(ZipExtraction::MAX_ENTRIES, 123, "LAP_", oneFolder, "_A.csv");
+        QString const message = oneFolder
+            ? COULD_NOT_READ
+            : QString("I'm sorry. I could not read that file. It holds more than one export ('%1' and '%2' lie in "
+                      "different folders); import each export on its own.")
+                  .arg(QString(entries.at(0).name), QString(entries.at(1).name));
+        QByteArray const deep = zipArchive(entries);
         QString const file = m_folder.filePath("deep.zip.gz");
         ASSERT_TRUE(pellwick::test::writeGzipRepeating(file, deep, QByteArray(), 0));
         EXPECT_GT(deep.size(), 400000);
@@ -686,7 +671,7 @@ TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesN
             driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar")->close();
             ADD_FAILURE() << "no failure";
         } catch (DataException const& e) {
-            EXPECT_EQ(e.getMessage(), c.message);
+            EXPECT_EQ(e.getMessage(), message);
         }
         // The driver's folder for the inflated copy and the parser's for the entries, no more.
         EXPECT_LE(s_foldersMade - foldersBefore, 2);
