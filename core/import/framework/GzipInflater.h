@@ -17,9 +17,10 @@
 // noise of one count), 30 minutes, standing (engine off, six accelerometers keeping their noise)
 // for some minutes of them:
 //   - DRK at 1 kHz, moving channels from 100 Hz sensors: moving 27-28x; standing 10 minutes
-//     38-39x, 20 minutes 65-68x;
+//     38-39x, 20 minutes 65-68x; four hours standing 160 minutes of them 68x;
 //   - DRK at 1 kHz, moving channels of 1 kHz with their noise at every sample: 7x; standing 10,
-//     20 and 30 minutes 10x, 17x and 66-71x; with a noise of four counts 5.5x; with the noise
+//     20 and 30 minutes 10x, 17x and 66-71x (four hours standing 160 minutes: 17-18x); with a
+//     noise of four counts 5.5x and 7.6x (standing 10 minutes); with the noise
 //     flickering (one sample in ten) 11x, 16x (standing 10) and 172-197x (standing throughout,
 //     the most a real shape reached);
 //   - DRK at 100 Hz, an hour: 4x; standing 20 minutes 6x;
