@@ -36,25 +36,83 @@ struct InflateStream
 
 } // namespace
 
-qint64 GzipInflater::allowanceFor(Budget const& budget, qint64 compressedBytes)
+qint64 GzipInflater::Budget::limit() const
 {
-    qint64 allowance = std::max<qint64>(0, budget.limit - budget.used);
-    if (budget.ratio > 0) {
-        qint64 byRatio;
-        if (__builtin_mul_overflow(std::max<qint64>(0, compressedBytes), budget.ratio, &byRatio))
-            byRatio = std::numeric_limits<qint64>::max();
-        allowance = std::min(allowance, std::max(byRatio, SMALL_FILE_BYTES));
+    qint64 limit = importLimit;
+    if (diskRoom >= 0)
+        limit = std::min(limit, diskRoom);
+    if (originalBytes >= 0) {
+        qint64 byOriginal;
+        if (__builtin_mul_overflow(originalBytes, ORIGINAL_BYTES_RATIO, &byOriginal))
+            byOriginal = std::numeric_limits<qint64>::max();
+        limit = std::min(limit, std::max(byOriginal, SMALL_FILE_BYTES));
     }
-    return allowance;
+    return limit;
+}
+
+GzipInflater::Budget::Bound GzipInflater::Budget::bound() const
+{
+    qint64 const reached = limit();
+    if (reached == importLimit)
+        return Bound::IMPORT_LIMIT;
+    return diskRoom == reached ? Bound::DISK_ROOM : Bound::ORIGINAL_BYTES;
+}
+
+QString GzipInflater::Budget::pastLimit(bool unpacking) const
+{
+    qint64 const megabytes = limit() / (1024 * 1024);
+    switch (bound()) {
+    case Bound::DISK_ROOM:
+        return (unpacking ? tr("It unpacks to more than %1 MB, the room left on the disk of the data folder.")
+                          : tr("It inflates to more than %1 MB, the room left on the disk of the data folder."))
+            .arg(megabytes);
+    case Bound::ORIGINAL_BYTES:
+        return (unpacking ? tr("It unpacks to more than %1 MB, over %2 times the size of the file imported, which "
+                               "no recording does.")
+                          : tr("It inflates to more than %1 MB, over %2 times the size of the file imported, which "
+                               "no recording does."))
+            .arg(megabytes)
+            .arg(ORIGINAL_BYTES_RATIO);
+    case Bound::IMPORT_LIMIT:
+        break;
+    }
+    return (unpacking ? tr("It unpacks to more than %1 MB, the most this program imports.")
+                      : tr("It inflates to more than %1 MB, the most this program imports."))
+        .arg(megabytes);
+}
+
+GzipInflater::Budget GzipInflater::budgetFor(qint64 originalBytes, qint64 importLimit, qint64 freeBytes)
+{
+    Budget budget;
+    budget.importLimit = importLimit;
+    budget.originalBytes = std::max<qint64>(0, originalBytes);
+    budget.diskRoom = freeBytes < 0 ? -1 : std::max<qint64>(0, freeBytes - DISK_RESERVE);
+    return budget;
+}
+
+GzipInflater::LimitException::LimitException(QString const& message)
+    : DataException(message, 0)
+{
+}
+
+void GzipInflater::LimitException::raise() const
+{
+    throw *this;
+}
+
+GzipInflater::LimitException* GzipInflater::LimitException::clone() const
+{
+    return new LimitException(*this);
 }
 
 void GzipInflater::inflateFile(QString const& source, QString const& target, qint64 limit)
 {
-    Budget budget{limit, 0};
+    Budget budget;
+    budget.importLimit = limit;
     inflateFile(source, target, budget);
 }
 
-void GzipInflater::inflateFile(QString const& source, QString const& target, Budget& budget)
+void GzipInflater::inflateFile(QString const& source, QString const& target, Budget& budget, Progress const& progress)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
@@ -72,33 +130,35 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
 
     std::unique_ptr<unsigned char[]> const in(new unsigned char[INPUT_BLOCK]);
     std::unique_ptr<unsigned char[]> const out(new unsigned char[BLOCK_SIZE]);
-    qint64& used = budget.used;
-    qint64 const limit = budget.limit;
-    // What this file may still write: its ratio's bound, or what is left of the budget's limit.
-    qint64 const allowance = allowanceFor(budget, input.size());
-    bool const byRatio = allowance < limit - used;
-    qint64 written = 0;
+    // The budget's limit is taken once: the room on the disk it holds was measured when the
+    // import began.
+    qint64 const limit = budget.limit();
+    qint64 const size = input.size();
     bool streamEnded = false; // the last member seen ended cleanly
     bool anyInput = false;
+    // How far into the compressed file: what was read, less what zlib has still to take.
+    auto const report = [&] {
+        if (progress) {
+            qint64 const consumed = input.pos() - qint64(z.stream.avail_in);
+            progress(size > 0 ? qBound(0.0, double(consumed) / double(size), 1.0) : 1.0);
+        }
+    };
 
     auto flush = [&](qint64 count) {
         if (count <= 0)
             return;
-        if (written + count > allowance) {
-            if (byRatio) {
-                throwReadError(source,
-                    tr("It inflates to more than %1 times its size, which no logger file does.").arg(budget.ratio));
-            }
-            throwReadError(source,
-                tr("It inflates to more than %1 MB, the most this program imports.").arg(limit / (1024 * 1024)));
+        if (count > limit - budget.used) {
+            throw LimitException(
+                tr("Could not read compressed file at '%1'. %2").arg(source, budget.pastLimit()));
         }
         if (output.write(reinterpret_cast<char const*>(out.get()), count) != count) {
             throw DataException(tr("Could not write uncompressed file at '%1'. %2").arg(target, output.errorString()));
         }
-        written += count;
-        used += count;
+        budget.used += count;
+        report();
     };
 
+    report();
     for (;;) {
         qint64 const count = input.read(reinterpret_cast<char*>(in.get()), INPUT_BLOCK);
         if (count < 0)
@@ -108,6 +168,7 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
         anyInput = true;
         z.stream.next_in = in.get();
         z.stream.avail_in = uInt(count);
+        report();
         while (z.stream.avail_in > 0) {
             if (streamEnded) {
                 // Another gzip member follows the one that ended.
@@ -144,6 +205,7 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
     }
     if (!anyInput || !streamEnded)
         throwReadError(source, tr("The file ends before the compressed data."));
+    report();
     if (!output.flush())
         throw DataException(tr("Could not write uncompressed file at '%1'. %2").arg(target, output.errorString()));
     output.close();

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,6 +35,12 @@ namespace {
 DataException unrecognisedFile()
 {
     return DataException(tr("I don't recognize this file type."), 8);
+}
+
+// A gzip-compressed file's name ends in ".gz", in any letter case.
+bool isCompressedName(QString const& name)
+{
+    return name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive);
 }
 
 // Runs a function when the scope ends, however it ends.
@@ -59,10 +66,10 @@ private:
 
 // The files beside the original that a parser may read with the inflated file: those of the
 // same base name. A plain one is linked; a compressed one is deferred to the scope, which
-// inflates it only when a parser opens it. Returns the temporary paths mapped to the originals
-// they stand for.
-QMap<QString, QString> provideCompanions(
-    QFileInfo const& original, QString const& innerName, QDir const& folder, Parser::CompanionScope& scope)
+// inflates it only when a parser opens it (telling `progress`), its bytes added to the budget's
+// original bytes. Returns the temporary paths mapped to the originals they stand for.
+QMap<QString, QString> provideCompanions(QFileInfo const& original, QString const& innerName, QDir const& folder,
+    Parser::CompanionScope& scope, GzipInflater::Budget& budget, GzipInflater::Progress const& progress)
 {
     QMap<QString, QString> companions;
     QString const baseName = QFileInfo(innerName).baseName();
@@ -73,7 +80,7 @@ QMap<QString, QString> provideCompanions(
         if (sibling.baseName() != baseName || sibling.fileName() == original.fileName())
             continue;
         QString name = sibling.fileName();
-        bool const compressed = name.endsWith(QLatin1String(".gz"));
+        bool const compressed = isCompressedName(name);
         if (compressed)
             name.chop(3);
         if (name.isEmpty() || name == innerName || companions.values().contains(sibling.absoluteFilePath()))
@@ -81,10 +88,13 @@ QMap<QString, QString> provideCompanions(
         QString const path = folder.filePath(name);
         if (QFileInfo::exists(path))
             continue;
-        bool const provided = compressed ? scope.defer(path, sibling.absoluteFilePath())
+        bool const provided = compressed ? scope.defer(path, sibling.absoluteFilePath(), progress)
                                          : QFile::link(sibling.absoluteFilePath(), path);
-        if (provided)
-            companions.insert(path, sibling.absoluteFilePath());
+        if (!provided)
+            continue;
+        companions.insert(path, sibling.absoluteFilePath());
+        if (compressed)
+            budget.originalBytes += sibling.size();
     }
     return companions;
 }
@@ -139,11 +149,20 @@ qint64 ImportDriver::inflateLimit()
     return ok && limit > 0 ? limit : DEFAULT_INFLATE_LIMIT;
 }
 
+GzipInflater::Budget ImportDriver::importBudget(QString const& fileName)
+{
+    QStorageInfo const disk(importTemporaryFolder());
+    qint64 const free = disk.isValid() ? disk.bytesAvailable() : -1;
+    return GzipInflater::budgetFor(QFileInfo(fileName).size(), inflateLimit(), free);
+}
+
 JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QString>& sourceFiles,
     QMap<QString, QStringList>& warnings, QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData,
     JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
 {
-    GzipInflater::Budget budget{inflateLimit(), 0, GzipInflater::LOGGER_FILE_RATIO};
+    // One budget for everything the import inflates or unpacks, at whatever depth.
+    GzipInflater::Budget budget = importBudget(fileName);
+    Parser::CompanionScope const import(budget);
     try {
         return parseWithin(
             budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
@@ -160,7 +179,7 @@ JyxReference<Store> ImportDriver::parseWithin(GzipInflater::Budget& budget, QStr
 {
     if (!QFileInfo::exists(fileName))
         throw DataException(tr("File '%1' does not exist.").arg(fileName), 6);
-    if (fileName.endsWith(QLatin1String(".gz"))) {
+    if (isCompressedName(fileName)) {
         return parseCompressed(
             budget, fileName, sourceFiles, warnings, unmappedData, store, progressReceiver, progressMember);
     }
@@ -180,7 +199,7 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
         throw unrecognisedFile();
     // No logger or lap timer compresses a compressed file again: each layer could multiply what
     // the last one inflated to.
-    if (innerName.endsWith(QLatin1String(".gz"))) {
+    if (isCompressedName(innerName)) {
         throw DataException(
             tr("Could not read compressed file at '%1'. %2")
                 .arg(fileName, tr("It holds another compressed file, which no logger or lap timer writes.")));
@@ -193,9 +212,16 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
         throw DataException(tr("Could not create temporary file for uncompressing '%1'.").arg(fileName));
     QDir const dir(folder.path());
     QString const inner = dir.filePath(innerName);
-    GzipInflater::inflateFile(fileName, inner, budget);
+    // Inflating reports how far into the compressed file it is, and a cancel there ends it.
+    Parser::ProgressReport inflation(progressReceiver, progressMember);
+    if (m_progressClock)
+        inflation.setClock(m_progressClock);
+    GzipInflater::Progress const progress = [&inflation](double share) {
+        inflation.reportIfDue(int(share * 65536));
+    };
+    GzipInflater::inflateFile(fileName, inner, budget, progress);
     Parser::CompanionScope companions(budget);
-    QMap<QString, QString> originals = provideCompanions(original, innerName, dir, companions);
+    QMap<QString, QString> originals = provideCompanions(original, innerName, dir, companions, budget, progress);
     originals.insert(inner, fileName);
 
     // Warnings and source files that name the temporary copies come back under the originals.

@@ -11,17 +11,18 @@
 // parser's result it cannot use, a failure, a cancel) it closes itself; after a failure no
 // temporary file is left and the user's store is untouched (it is only read).
 //
-// A ".gz" file is inflated into a private (0700) temporary folder in the data folder's "Temp"
-// (importTemporaryFolder(), emptied at every start) under the file's own name without ".gz",
-// never a name from the gzip header; the companion files beside the original (same base name)
+// A ".gz" file (in any letter case) is inflated into a private (0700) temporary folder in the
+// data folder's "Temp" (importTemporaryFolder(), emptied at every start) under the file's own name
+// without ".gz", never a name from the gzip header, reporting progress by the compressed bytes
+// read (a cancel there ends the import); the companion files beside the original (same base name)
 // are linked into that folder, or, when they are compressed too, inflated there once the parser
 // opens them (Parser::CompanionScope), so that a parser finds them. Warnings and source files
 // come back under the original paths. The folder is deleted on every exit. A ".gz" within a
-// ".gz" is refused before anything is inflated. All data inflated for one import (the file and
-// the companions read) share one budget of inflateLimit() bytes (setting
-// "EDITION_5/maximumInflatedImportSize", default 4 GiB), and each compressed file may inflate to
-// no more than GzipInflater::LOGGER_FILE_RATIO times its own size (at least 1 MiB). GUI thread
-// only; the progress receiver is called directly.
+// ".gz" is refused before anything is inflated. Everything one import inflates or unpacks (the
+// file, the companions read, the entries of an archive, at whatever depth) shares one budget
+// (importBudget(): GzipInflater.h): the setting "EDITION_5/maximumInflatedImportSize" (default
+// 4 GiB), the room on the disk of "Temp", and 1,024 times the bytes of the files chosen. GUI
+// thread only; the progress receiver is called directly.
 //
 // The preparation of the parsed runs reports progress too (as the end of the file, 65536): once
 // when the parser hands its store back, then whenever a report is due between its steps; the
@@ -39,6 +40,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 
 class ImportDriver
@@ -55,6 +58,9 @@ public:
 
     // The limit of inflated ".gz" data in bytes, from the settings.
     static qint64 inflateLimit();
+    // The budget of an import of that file: inflateLimit(), the room on the disk of the data
+    // folder's "Temp" and the file's size.
+    static GzipInflater::Budget importBudget(QString const& fileName);
 
     // Parses the file into a scratch store and prepares its runs. store is the user's store
     // (may be null: no channel map, no stored mappings, no layout lookup). Throws the
@@ -65,6 +71,10 @@ public:
 
     // False when a run of the store has the checksum that a parser taking the file predicts.
     bool isFileNew(QString const& fileName, JyxReference<Store> const& store) const;
+
+    // The clock (ms, never going back) that times the reports of inflation; none: the steady
+    // clock. For tests, which move it themselves.
+    void setProgressClock(std::function<qint64()> clock) { m_progressClock = std::move(clock); }
 
 private:
     JyxReference<Store> parseWithin(GzipInflater::Budget& budget, QString const& fileName,
@@ -82,6 +92,7 @@ private:
         JyxReference<Store> const& store, Parser::ProgressReport& progress) const;
 
     QList<Parser const*> m_parsers;
+    std::function<qint64()> m_progressClock;
 };
 
 // ImportDriver().parseFile(...).

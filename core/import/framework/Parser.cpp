@@ -293,23 +293,20 @@ Parser::CompanionScope::CompanionScope(GzipInflater::Budget& budget)
     s_companionScope = this;
 }
 
-Parser::CompanionScope::CompanionScope(qint64 limit)
-    : m_ownBudget{limit, 0}
-    , m_budget(s_companionScope ? s_companionScope->m_budget : m_ownBudget)
-    , m_previous(s_companionScope)
-{
-    s_companionScope = this;
-}
-
 Parser::CompanionScope::~CompanionScope()
 {
     s_companionScope = m_previous;
 }
 
-bool Parser::CompanionScope::defer(QString const& path, QString const& source)
+GzipInflater::Budget& Parser::CompanionScope::importBudgetOr(GzipInflater::Budget& own)
 {
-    return defer(path, [source](QString const& target, GzipInflater::Budget& budget) {
-        GzipInflater::inflateFile(source, target, budget);
+    return s_companionScope ? s_companionScope->m_budget : own;
+}
+
+bool Parser::CompanionScope::defer(QString const& path, QString const& source, GzipInflater::Progress progress)
+{
+    return defer(path, [source, progress](QString const& target, GzipInflater::Budget& budget) {
+        GzipInflater::inflateFile(source, target, budget, progress);
     });
 }
 
@@ -333,7 +330,12 @@ void Parser::CompanionScope::provide(QString const& path)
         scope->m_deferred.erase(found);
         try {
             unpack(path, scope->m_budget);
+        } catch (GzipInflater::LimitException const&) {
+            // Stopped at a bound: the import ends with its message.
+            QFile::remove(path);
+            throw;
         } catch (DataException const&) {
+            // Damaged: the open fails.
             QFile::remove(path);
         }
         return;

@@ -241,15 +241,18 @@ public:
     };
 
     // Files beside the one parsed that are unpacked only when a parser opens them. The import
-    // driver holds one while a parser reads the inflated copy of a ".gz" file: the companions
-    // beside the copy that are compressed too. A parser that unpacks files of its own (the
-    // entries of an archive) holds one for them. Each deferred file has an empty placeholder of
-    // its unpacked name, so that a parser finds it by name; it is unpacked into the placeholder
-    // when a FileWithProgressReport first opens it, within what is left of the import's budget,
-    // so a file that no parser reads costs nothing. One that cannot be unpacked (damaged, or past
-    // the budget) is removed: the open fails and the parser reports the file as unreadable.
-    // Parsers therefore open companions through FileWithProgressReport. Scopes nest; GUI thread
-    // only.
+    // driver holds one for the whole import, with the import's budget (GzipInflater.h), and
+    // defers to it the companions beside the inflated copy of a ".gz" file that are compressed
+    // too. A parser that unpacks files of its own (the entries of an archive) holds one for them
+    // on the same budget (importBudgetOr). Each deferred file has an empty placeholder of its
+    // unpacked name, so that a parser finds it by name; it is unpacked into the placeholder when a
+    // FileWithProgressReport first opens it, within what is left of the import's budget, so a file
+    // that no parser reads costs nothing. One that cannot be unpacked because it is damaged is
+    // removed: the open fails and the parser reports the file as unreadable. One stopped at a
+    // bound (GzipInflater::LimitException) is removed too, and the bound's message leaves the
+    // open: the import ends with it. So does a cancel of the unpacking (what was written stays
+    // for the caller's folder to take away). Parsers therefore open
+    // companions through FileWithProgressReport. Scopes nest; GUI thread only.
     class CompanionScope
     {
     public:
@@ -257,18 +260,18 @@ public:
         // throws DataException when it cannot (what it wrote is removed).
         using Unpack = std::function<void(QString const& path, GzipInflater::Budget& budget)>;
 
-        // A scope on the import's budget.
         explicit CompanionScope(GzipInflater::Budget& budget);
-        // A parser's scope: on the budget of the enclosing scope when the import holds one,
-        // otherwise on a budget of its own of `limit` bytes.
-        explicit CompanionScope(qint64 limit);
         ~CompanionScope();
         CompanionScope(CompanionScope const&) = delete;
         CompanionScope& operator=(CompanionScope const&) = delete;
 
-        // Makes the placeholder at path for the compressed file source; false when it cannot be
-        // made.
-        bool defer(QString const& path, QString const& source);
+        // The budget of the import that holds a scope now (the innermost's), or `own` outside an
+        // import: a parser that unpacks files of its own charges them to the import.
+        static GzipInflater::Budget& importBudgetOr(GzipInflater::Budget& own);
+
+        // Makes the placeholder at path for the compressed file source, inflated telling
+        // `progress` how far it is; false when the placeholder cannot be made.
+        bool defer(QString const& path, QString const& source, GzipInflater::Progress progress = {});
         // Makes the placeholder at path, to be written by unpack; false when it cannot be made.
         bool defer(QString const& path, Unpack unpack);
 
@@ -277,7 +280,6 @@ public:
         // Unpacks the file of this path when one of the open scopes defers it.
         static void provide(QString const& path);
 
-        GzipInflater::Budget m_ownBudget;
         GzipInflater::Budget& m_budget;
         QMap<QString, Unpack> m_deferred; // placeholder path -> what writes it
         CompanionScope* m_previous;

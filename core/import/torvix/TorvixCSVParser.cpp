@@ -67,6 +67,11 @@ int parseInt(QString const& field)
 constexpr qint64 MAX_VALUES = Torvix::FLASH_SIZE;
 static_assert(MAX_VALUES == 11665408, "the refusal names the bound");
 constexpr int MAX_LINE_LENGTH = 1 << 20;
+// The most one file of an export holds as text: every value of the export at its longest (a
+// coordinate in millionths of a degree with its sign is 10 characters; 14 leaves room) with its
+// comma or line end (2), and the header line. About 180 MB: an entry that unpacks to more is
+// stopped there, not at the import's whole budget.
+constexpr qint64 MAX_FILE_BYTES = MAX_VALUES * 16 + MAX_LINE_LENGTH;
 // A run of the lap timer holds no more laps than its one-byte lap count tells.
 constexpr int MAX_LAPS = std::numeric_limits<decltype(Torvix::RunSummary::lapCount)>::max();
 static_assert(MAX_LAPS == 255, "the refusal names the bound");
@@ -115,12 +120,6 @@ public:
         m_file = m_files - 1;
         at(share);
     }
-    // Work between the files (removing those no longer wanted): the report stays where it was.
-    void stillAt()
-    {
-        if (m_report.isDue())
-            m_report.report(m_value);
-    }
     // Cheap unless a report is due: the file's size is asked only then.
     void reading(QFile const& file)
     {
@@ -134,15 +133,13 @@ private:
     void at(double share)
     {
         if (m_report.isDue()) {
-            m_value = int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files);
-            m_report.report(m_value);
+            m_report.report(int((qMax(m_file, 0) + qBound(0.0, share, 1.0)) * 65536.0 / m_files));
         }
     }
 
     Parser::ProgressReport m_report;
     int m_files = 2;
     int m_file = -1;
-    int m_value = 0; // the last report's
 };
 
 // Reads the lines of a text file, none longer than MAX_LINE_LENGTH characters, telling the
@@ -276,6 +273,13 @@ void markLap(JyxReference<Lap> const& lap, Lap::Type type)
     lap->setLapType(type);
     lap->setHidden(true);
     lap->setIsFullLap(false);
+}
+
+// Whether the first line of the file is that of a metadata file (five fields or more).
+bool isMetadata(QFile& file, ArchiveProgress& progress)
+{
+    LineReader lines(file, progress);
+    return TorvixCSVParser::parseQuotedCSV(lines.nextLine()).size() >= 5;
 }
 
 // Reads the metadata file into the run; false when its first line is not one (the file is passed
@@ -463,42 +467,53 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     QTemporaryDir folder(QDir(importTemporaryFolder()).filePath(QStringLiteral("torvix-csv-XXXXXX")));
     if (!folder.isValid())
         cannotRead();
-    static QRegularExpression const metadataName(QRegularExpression::anchoredPattern(QStringLiteral("SN.*csv")));
-    auto const isDataFile = [](QString const& name) { return name.startsWith(QLatin1String("LAP")); };
+    // Names are matched whatever their letter case: "SN<...>csv" the metadata, "LAP_<n>_<...>.csv"
+    // the data files; anything else (a read-me beside them) is not even laid out.
+    static QRegularExpression const metadataName(
+        QRegularExpression::anchoredPattern(QStringLiteral("SN.*csv")), QRegularExpression::CaseInsensitiveOption);
+    static QRegularExpression const dataName(QRegularExpression::anchoredPattern(QStringLiteral("LAP_[0-9]+_.*\\.csv")),
+        QRegularExpression::CaseInsensitiveOption);
+    auto const isDataFile = [](QString const& name) { return dataName.match(name).hasMatch(); };
     ArchiveProgress progress(progressReceiver, progressMember, progressClock());
-    CompanionScope entries(ImportDriver::inflateLimit());
+    // On the import's budget; outside an import, on one of its own for this archive.
+    GzipInflater::Budget own = ImportDriver::importBudget(fileName);
+    CompanionScope entries(CompanionScope::importBudgetOr(own));
     QStringList const extracted = ZipExtraction::deferArchive(
         fileName, folder.path(), entries,
         [&](QString const& name) { return isDataFile(name) || metadataName.match(name).hasMatch(); },
-        [&progress](double share) { progress.unpacking(share); });
+        [&progress](double share) { progress.unpacking(share); }, MAX_FILE_BYTES);
     if (extracted.size() < 2)
         cannotRead();
     progress.setFiles(extracted.size());
 
     QStringList dataFiles;
-    bool metadataRead = false;
+    QString metadataFile;
     ValueBudget budget;
     for (QString const& path : extracted) {
         QString const name = QFileInfo(path).fileName();
         if (isDataFile(name)) {
             dataFiles.append(path);
-        } else if (!metadataRead) {
-            FileWithProgressReport file(path, nullptr, nullptr);
-            progress.nextFile();
-            if (file.open(QIODevice::ReadOnly))
-                metadataRead = readMetadata(file, store, run, budget, progress);
-            file.remove();
+            continue;
         }
-    }
-    // Each file goes as soon as it is read or passed over, and so do the metadata files not
-    // opened, one at a time between progress reports: the folder holds only what is still to be
-    // read, and the removal of a thousand files does not keep the window waiting at the end.
-    for (QString const& path : extracted) {
-        if (!isDataFile(QFileInfo(path).fileName())) {
-            progress.stillAt();
-            QFile::remove(path);
+        // Each file goes as soon as it is read or passed over: the folder holds only what is
+        // still to be read.
+        FileWithProgressReport file(path, nullptr, nullptr);
+        progress.nextFile();
+        if (file.open(QIODevice::ReadOnly)) {
+            if (metadataFile.isEmpty()) {
+                if (readMetadata(file, store, run, budget, progress))
+                    metadataFile = name;
+            } else if (isMetadata(file, progress)) {
+                // The metadata of two recordings: not one export.
+                throw DataException(tr("I'm sorry. I could not read that file. It holds two metadata files ('%1' "
+                                       "and '%2'), so it is more than one export.")
+                                        .arg(metadataFile, name),
+                    0);
+            }
         }
+        file.remove();
     }
+    bool const metadataRead = !metadataFile.isEmpty();
     if (!metadataRead || dataFiles.isEmpty())
         cannotRead();
     if (run->getLapCount() == 0)

@@ -1,21 +1,23 @@
 #pragma once
 // The reader of ZIP archives of comma-separated files exported from a Torvix lap timer's data
 // (".zip", parser type 21). The archive holds one metadata file (name matching "SN.*csv": date
-// and time, track name, lap times) and data files whose names start with "LAP" (one column per
-// channel, one row every 0.1 s), ordered by the number after the first "_" of their names. It
-// builds one run: start time, a track and layout named after the metadata's track, laps from the
-// lap times, one series per column recognised as a Torvix channel and unmapped source channels
-// for the others. The run's checksum is that of the archive, as predictChecksum gives it. Lap
-// times past the last row (an export cut short) end no lap: the last lap ends with the data, with
-// a warning.
+// and time, track name, lap times) and data files named "LAP_<n>_<...>.csv" (one column per
+// channel, one row every 0.1 s), ordered by their number n; names are matched whatever their
+// letter case, and other entries (a read-me) are left alone. It builds one run: start time, a
+// track and layout named after the metadata's track, laps from the lap times, one series per
+// column recognised as a Torvix channel and unmapped source channels for the others. The run's
+// checksum is that of the archive, as predictChecksum gives it. Lap times past the last row (an
+// export cut short) end no lap: the last lap ends with the data, with a warning.
 //
-// The archive's metadata and data files are laid out flat (whatever folders they sit in inside the
-// archive) in a temporary folder under the data folder's "Temp" that is removed whatever happens;
-// each is unpacked when it is opened, on the import's inflation budget (see ZipExtraction.h), and
-// removed as soon as it is read or passed over; the other entries are never unpacked. Unpacking
-// and reading the files and storing their values report progress to the parse's receiver (each
-// file an equal share of the range and the storing one more, before the checksum pass reports its
-// own), and a cancel there ends the parse.
+// An archive of more than one export is refused with a message: its metadata and data files in
+// more than one folder, two of one name, or two metadata files (first lines of five fields or
+// more). The files are laid out flat in a temporary folder under the data folder's "Temp" that is
+// removed whatever happens; each is unpacked when it is opened, on the import's budget (see
+// ZipExtraction.h) and to no more than an export's file holds (about 180 MB), and removed as soon
+// as it is read or passed over; the other entries are never unpacked. Unpacking and reading the
+// files and storing their values report progress to the parse's receiver (each file an equal
+// share of the range and the storing one more, before the checksum pass reports its own), and a
+// cancel there ends the parse.
 //
 // What an export may hold is bounded by what a lap timer records: 11,665,408 values (its memory's
 // bytes) and 255 laps (its lap count is one byte). The values are held as numbers until the files

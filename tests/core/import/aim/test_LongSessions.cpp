@@ -8,11 +8,12 @@
 // They run in the release check's program (tests/release, a build without the sanitizers and
 // with the compiler's optimisation): the sanitizers' allocator would hide the import's own memory,
 // and they and a build without optimisation would take minutes over files of hundreds of MB. In
-// every other build they are skipped. That program has no test main of ours: the environment
-// below gives it a temporary HOME and the application object, where no test main did.
+// every other build they are skipped. That program has no test main of ours: the environment of
+// support_ReleaseChecks.h gives it a temporary HOME and the application object.
 
 #include "support_DrkImage.h"
 #include "support_ProcessMemory.h"
+#include "support_ReleaseChecks.h"
 
 #include "import/aim/DRKFileRecords.h"
 #include "import/channels/AIMChannels.h"
@@ -46,49 +47,10 @@ namespace {
 
 using pellwick::test::memory::resetPeak;
 using pellwick::test::memory::statusMiB;
+using pellwick::test::release::releaseBuild;
 
 constexpr int CHANNELS = 60;
 constexpr int RATE = 100; // samples per second
-
-// A temporary HOME, data and temporary folder, and the application object, for a program whose
-// main made none.
-class Environment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            return;
-        m_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pellwick-release-XXXXXX");
-        ASSERT_TRUE(m_home->isValid());
-        QByteArray const root = m_home->path().toUtf8();
-        for (char const* folder : {"/.local/share", "/.config", "/.cache", "/tmp"})
-            ASSERT_TRUE(QDir().mkpath(m_home->path() + folder));
-        qputenv("HOME", root);
-        qputenv("XDG_DATA_HOME", root + "/.local/share");
-        qputenv("XDG_CONFIG_HOME", root + "/.config");
-        qputenv("XDG_CACHE_HOME", root + "/.cache");
-        qputenv("TMPDIR", root + "/tmp");
-        static int argc = 1;
-        static char name[] = "release_checks";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-        QCoreApplication::setOrganizationName("Pellwick");
-        QCoreApplication::setApplicationName("Pellwick");
-        installLoggerChannelTables();
-    }
-    void TearDown() override
-    {
-        m_app.reset();
-        m_home.reset();
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 // The first name of every AiM channel that is stored as it is read (no time, distance or GPS),
 // then sensors that no channel table knows (offered for manual mapping): CHANNELS in all.
@@ -256,16 +218,6 @@ Imported import(QString const& path, QByteArray const& firstChannel)
     store = JyxReference<Store>();
     releaseFreedMemory();
     return result;
-}
-
-// Whether this build is the release check's: optimised, without the sanitizers.
-bool releaseBuild()
-{
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
 }
 
 // The hour and the four hours of a car logger as DRK files: read whole, every channel stored,

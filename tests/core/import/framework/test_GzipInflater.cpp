@@ -1,5 +1,7 @@
 #include "import/framework/GzipInflater.h"
 
+#include "support_RecordingShapes.h"
+
 #include "model/foundation/Exception.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <algorithm>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
@@ -58,18 +62,21 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // The message of the DataException the inflation throws; empty when it succeeds.
+    // The message of the DataException the inflation throws; empty when it succeeds. `limited`
+    // tells whether it was a refusal at a bound of the budget.
     QString failure(QString const& source, qint64 limit = qint64(1) << 40)
     {
         GzipInflater::Budget budget{limit, 0};
         return failure(source, budget);
     }
-    QString failure(QString const& source, GzipInflater::Budget& budget)
+    QString failure(QString const& source, GzipInflater::Budget& budget, bool* limited = nullptr)
     {
         try {
             GzipInflater::inflateFile(source, m_dir.filePath("out"), budget);
         } catch (DataException const& e) {
             EXPECT_EQ(e.getCode(), 0);
+            if (limited)
+                *limited = dynamic_cast<GzipInflater::LimitException const*>(&e) != nullptr;
             return e.getMessage();
         }
         return QString();
@@ -127,10 +134,13 @@ TEST_F(GzipInflaterTest, StopsAtTheLimitBeforeWritingMore)
     // 64 MiB of zeros compress to about 64 KiB.
     QString const bomb = write("bomb.gz", gzip(QByteArray(64 << 20, '\0')));
     qint64 const limit = 20 << 20;
-    EXPECT_EQ(failure(bomb, limit),
+    GzipInflater::Budget budget{limit, 0};
+    bool limited = false;
+    EXPECT_EQ(failure(bomb, budget, &limited),
         QString(
             "Could not read compressed file at '%1'. It inflates to more than 20 MB, the most this program imports.")
             .arg(bomb));
+    EXPECT_TRUE(limited);
     EXPECT_LE(QFileInfo(m_dir.filePath("out")).size(), limit);
 
     // Exactly at the limit passes.
@@ -139,59 +149,118 @@ TEST_F(GzipInflaterTest, StopsAtTheLimitBeforeWritingMore)
     EXPECT_NE(failure(exact, 999), QString());
 }
 
-TEST_F(GzipInflaterTest, EachFileInflatesToNoMoreThanItsRatioAllows)
+// An import's limit is the least of the setting, the room on the disk (less the reserve) and 1,024
+// times the bytes of the file chosen (at least 1 MiB); a refusal says which bound it met.
+TEST_F(GzipInflaterTest, TheLimitIsTheLeastOfItsBoundsAndTheRefusalSaysWhich)
 {
-    // What a file may inflate to: the rest of the budget's limit, and no more than its ratio
-    // times its size, or 1 MiB for any file.
     qint64 const MiB = qint64(1) << 20;
+    qint64 const GiB = qint64(1) << 30;
+    using Bound = GzipInflater::Budget::Bound;
     struct Case
     {
-        qint64 limit, used, ratio, compressed, allowance;
+        qint64 original, importLimit, free, limit;
+        Bound bound;
     };
     Case const cases[] = {
-        {qint64(1) << 40, 0, 64, 100, MiB},
-        {qint64(1) << 40, 0, 64, MiB, 64 * MiB},
-        {qint64(1) << 40, 5, 64, MiB, 64 * MiB},
-        {10 * MiB, 4 * MiB, 64, MiB, 6 * MiB},
-        {qint64(1) << 40, 0, 0, 100, qint64(1) << 40},
-        {qint64(1) << 62, 0, 64, qint64(1) << 60, qint64(1) << 62},
+        {MiB, 4 * GiB, -1, GiB, Bound::ORIGINAL_BYTES},
+        {100, 4 * GiB, -1, MiB, Bound::ORIGINAL_BYTES},
+        {10 * MiB, 4 * GiB, -1, 4 * GiB, Bound::IMPORT_LIMIT},
+        {10 * MiB, 4 * GiB, GiB + GzipInflater::DISK_RESERVE, GiB, Bound::DISK_ROOM},
+        {10 * MiB, 4 * GiB, 100 * MiB, 0, Bound::DISK_ROOM},
+        {qint64(1) << 60, std::numeric_limits<qint64>::max(), -1, std::numeric_limits<qint64>::max(),
+            Bound::IMPORT_LIMIT},
     };
     for (Case const& c : cases) {
-        EXPECT_EQ(GzipInflater::allowanceFor({c.limit, c.used, c.ratio}, c.compressed), c.allowance)
-            << c.limit << " " << c.used << " " << c.ratio << " " << c.compressed;
+        GzipInflater::Budget const budget = GzipInflater::budgetFor(c.original, c.importLimit, c.free);
+        EXPECT_EQ(budget.limit(), c.limit) << c.original << " " << c.importLimit << " " << c.free;
+        EXPECT_EQ(budget.bound(), c.bound) << c.original << " " << c.importLimit << " " << c.free;
     }
 
-    // Zeros inflate about a thousand times: 4 MiB of them, 4 KiB compressed, stop at 1 MiB.
+    // 4 MiB of zeros, 4 KiB compressed, stopped at each bound before writing past it.
     QString const zeros = write("zeros.gz", gzip(QByteArray(4 << 20, '\0')));
-    GzipInflater::Budget budget{qint64(1) << 40, 0, GzipInflater::LOGGER_FILE_RATIO};
-    EXPECT_EQ(failure(zeros, budget),
-        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no "
-                "logger file does.")
-            .arg(zeros));
-    EXPECT_LE(QFileInfo(m_dir.filePath("out")).size(), MiB);
-
-    // The most compressible export of a logger: 100 Hz channels that change ten times a second,
-    // written at 1 kHz (each row ten times, the time running on), inflates whole.
-    QByteArray text;
-    quint32 random = 99;
-    QVector<int> values(20, 0);
-    for (int row = 0; text.size() < 2 * MiB; ++row) {
-        if (row % 100 == 0) {
-            for (int& value : values) {
-                random = random * 1664525u + 1013904223u;
-                value += int(random >> 28) - 8;
-            }
-        }
-        text += QByteArray::number(row / 1000.0, 'f', 3);
-        for (int const value : qAsConst(values))
-            text += ',' + QByteArray::number(value / 10.0, 'f', 1);
-        text += '\n';
+    struct Refusal
+    {
+        GzipInflater::Budget budget;
+        char const* detail;
+    };
+    Refusal const refusals[] = {
+        {GzipInflater::budgetFor(1000, 4 * GiB, -1),
+            "It inflates to more than 1 MB, over 1024 times the size of the file imported, which no recording does."},
+        {GzipInflater::budgetFor(MiB, 4 * GiB, 2 * MiB + GzipInflater::DISK_RESERVE),
+            "It inflates to more than 2 MB, the room left on the disk of the data folder."},
+        {GzipInflater::budgetFor(MiB, 3 * MiB, -1), "It inflates to more than 3 MB, the most this program imports."},
+    };
+    for (Refusal const& r : refusals) {
+        GzipInflater::Budget budget = r.budget;
+        bool limited = false;
+        EXPECT_EQ(failure(zeros, budget, &limited),
+            QString("Could not read compressed file at '%1'. %2").arg(zeros, r.detail));
+        EXPECT_TRUE(limited) << r.detail;
+        EXPECT_LE(QFileInfo(m_dir.filePath("out")).size(), budget.limit()) << r.detail;
     }
-    QByteArray const packed = gzip(text);
-    EXPECT_GT(text.size() / packed.size(), 30);
-    budget = GzipInflater::Budget{qint64(1) << 40, 0, GzipInflater::LOGGER_FILE_RATIO};
-    EXPECT_EQ(failure(write("export.csv.gz", packed), budget), QString());
-    EXPECT_EQ(budget.used, text.size());
+}
+
+// A logger recording of a car standing (engine off) at 1 kHz compresses far more than a moving one:
+// only a few accelerometers keep their noise, flickering between two counts. No ratio that such a
+// file reaches refuses it.
+TEST_F(GzipInflaterTest, ARecordingOfAStandingCarInflatesWhole)
+{
+    namespace shapes = pellwick::test::shapes;
+    shapes::Recording shape;
+    shape.seconds = 20;
+    shape.standingSeconds = 20;
+    shape.noiseEvery = 10;
+    QList<QByteArray> names;
+    for (int c = 0; c < shape.channels(); ++c)
+        names.append("Channel " + QByteArray::number(c));
+    QString const drk = m_dir.filePath("standing.drk");
+    ASSERT_TRUE(shapes::writeDrk(drk, shape, names));
+    QString const packed = m_dir.filePath("standing.drk.gz");
+    ASSERT_TRUE(shapes::gzipFile(drk, packed, 9));
+    qint64 const size = QFileInfo(drk).size();
+    qint64 const compressed = QFileInfo(packed).size();
+    EXPECT_GT(size / compressed, 100);
+    GzipInflater::Budget budget = GzipInflater::budgetFor(compressed, qint64(4) << 30, -1);
+    EXPECT_EQ(failure(packed, budget), QString());
+    EXPECT_EQ(budget.used, size);
+    QFile original(drk);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read(m_dir.filePath("out")), original.readAll());
+}
+
+// The inflation tells how far into the compressed file it is, block by block, from 0 to 1; what
+// the progress throws (a cancel) ends it.
+TEST_F(GzipInflaterTest, ProgressFollowsTheCompressedBytesAndCanStop)
+{
+    // About 3 MB compressed (three blocks read), 40 MB inflated (three blocks written).
+    QByteArray data;
+    quint32 random = 7;
+    while (data.size() < (3 << 20)) {
+        random = random * 1664525u + 1013904223u;
+        data += char(random >> 24);
+    }
+    data += QByteArray(37 << 20, 'x');
+    QString const source = write("progress.gz", gzip(data));
+    QList<double> shares;
+    GzipInflater::Budget budget;
+    GzipInflater::inflateFile(source, m_dir.filePath("out"), budget, [&](double share) { shares.append(share); });
+    EXPECT_EQ(budget.used, data.size());
+    ASSERT_GE(shares.size(), 6);
+    EXPECT_EQ(shares.first(), 0.0);
+    EXPECT_EQ(shares.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_LT(shares.at(2), 0.9);
+
+    int calls = 0;
+    budget = GzipInflater::Budget();
+    EXPECT_THROW(GzipInflater::inflateFile(source, m_dir.filePath("out"), budget,
+                     [&](double) {
+                         if (++calls == 3)
+                             throw ParsingCancelledException();
+                     }),
+        ParsingCancelledException);
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(budget.used, data.size());
 }
 
 TEST_F(GzipInflaterTest, AnUnwritableCopyIsReported)

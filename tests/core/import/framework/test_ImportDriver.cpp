@@ -18,12 +18,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <numeric>
 
@@ -174,8 +177,8 @@ TEST_F(ImportDriverTest, ErrorsOfTheDriver)
         {missing, QString("File '%1' does not exist.").arg(missing), 6},
         {write("session.unknown"), "I don't recognize this file type.", 8},
         {write("noextension"), "I don't recognize this file type.", 8},
-        // ".GZ" is not inflated, and no parser takes ".gz".
-        {write("session.fak.GZ", gzip("logger data")), "I don't recognize this file type.", 8},
+        // Inflated, the name says what it holds.
+        {write("session.unknown.GZ", gzip("logger data")), "I don't recognize this file type.", 8},
         {write("session.empty"), "There are no runs in that file.", 0},
         {write("session.nolaps"), "There are no laps in that file.", 0},
         {write("session.tvx"), "Broken block", 12},
@@ -696,25 +699,15 @@ TEST_F(ImportDriverTest, CompressedFailuresLeaveNoTemporaryFiles)
     EXPECT_TRUE(parser.calls.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
 
-    // Under the settings' limit, a file inflates to no more than 64 times its size (at least
-    // 1 MiB): 4 MiB of zeros are refused.
-    QSettings().remove(ImportDriver::INFLATE_LIMIT_KEY);
-    QString const zeros = write("zeros.fak.gz", gzip(QByteArray(4 << 20, '\0')));
-    EXPECT_EQ(failure({&parser}, zeros).getMessage(),
-        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no "
-                "logger file does.")
-            .arg(zeros));
-    EXPECT_TRUE(parser.calls.isEmpty());
-    EXPECT_TRUE(leftovers().isEmpty());
-
     // Names that stand for nothing or a folder once ".gz" is cut off.
     for (QString const name : {".gz", "..gz"})
         EXPECT_EQ(failure({&parser}, write(name, gzip("x"))).getCode(), 8) << name.toStdString();
 }
 
 // Nine compressed companions of 3000 bytes beside a compressed file of 3000 bytes, under a limit
-// of 10 KiB for the import: what a parser reads stays within that one limit, and a companion no
-// parser opens is never inflated.
+// of 10 KiB for the import: what a parser reads stays within that one limit, the companion that
+// would pass it ends the import with the limit's message, and a companion no parser opens is never
+// inflated.
 TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhenRead)
 {
     constexpr int SIZE = 3000;
@@ -727,7 +720,6 @@ TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhe
     // A parser that reads every companion it finds.
     qint64 inflated = 0;
     int companionsRead = 0;
-    int companionsRefused = 0;
     FakeParser reading(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, [&](Call& call) {
         QFileInfo const info(call.fileName);
         inflated += info.size();
@@ -735,10 +727,7 @@ TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhe
         EXPECT_EQ(names.size(), 9);
         for (QString const& name : names) {
             Parser::FileWithProgressReport companion(info.dir().filePath(name), nullptr, nullptr);
-            if (!companion.open(QIODevice::ReadOnly)) {
-                ++companionsRefused;
-                continue;
-            }
+            EXPECT_TRUE(companion.open(QIODevice::ReadOnly));
             QByteArray const bytes = companion.readAll();
             EXPECT_EQ(bytes, QByteArray(SIZE, name.back().toLatin1())) << name.toStdString();
             inflated += bytes.size();
@@ -748,11 +737,12 @@ TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhe
         call.sourceFiles.append(call.fileName);
         return storeWithRun({{S}});
     });
-    parse({&reading}, file)->close();
+    EXPECT_EQ(failure({&reading}, file).getMessage(),
+        QString("Could not read compressed file at '%1'. It inflates to more than 0 MB, the most this program "
+                "imports.")
+            .arg(m_dir.filePath("session.c3.gz")));
     EXPECT_LE(inflated, LIMIT);
     EXPECT_EQ(companionsRead, 2);
-    EXPECT_EQ(companionsRefused, 7);
-    EXPECT_EQ(sources.size(), 3);
     EXPECT_TRUE(leftovers().isEmpty());
 
     // A parser that reads none: their names are there, their contents never made.
@@ -766,7 +756,105 @@ TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhe
     });
     parse({&ignoring}, file)->close();
     EXPECT_TRUE(leftovers().isEmpty());
+}
 
+// The import's budget is charged against the bytes the user chose: the file, and the compressed
+// companions read with it (a small file with a large companion is no bomb); and it leaves the room
+// on the disk of the data folder's Temp, less a reserve, whatever the setting allows.
+TEST_F(ImportDriverTest, TheBudgetCountsTheFilesChosenAndTheRoomOnTheDisk)
+{
+    // 1.5 MiB that do not compress, beside a file of a few bytes: more than 1,024 times the file's
+    // size (or the 1 MiB any import may write), well within the pair's.
+    QByteArray noise;
+    quint32 random = 5;
+    while (noise.size() < 3 * (1 << 19)) {
+        random = random * 1664525u + 1013904223u;
+        noise += char(random >> 24);
+    }
+    QString const file = write("session.fak.gz", gzip("m"));
+    write("session.cmp.gz", gzip(noise));
+    QByteArray content, companion;
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, readingWithCompanion(&content, &companion));
+    parse({&parser}, file)->close();
+    EXPECT_EQ(companion, noise);
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // A file of 16 GiB (a hole, taking no room) would allow 16 TiB and the setting a PiB: the room
+    // on the disk bounds the import.
+    QSettings().setValue(ImportDriver::INFLATE_LIMIT_KEY, qint64(1) << 50);
+    QString const large = m_dir.filePath("large.fak.gz");
+    QFile hole(large);
+    ASSERT_TRUE(hole.open(QIODevice::WriteOnly) && hole.resize(qint64(16) << 30));
+    hole.close();
+    GzipInflater::Budget const budget = ImportDriver::importBudget(large);
+    QStorageInfo const disk(importTemporaryFolder());
+    ASSERT_LT(disk.bytesAvailable(), qint64(16) << 40);
+    EXPECT_EQ(budget.bound(), GzipInflater::Budget::Bound::DISK_ROOM);
+    EXPECT_LE(budget.limit(), disk.bytesAvailable() + (qint64(1) << 30) - GzipInflater::DISK_RESERVE);
+}
+
+// ".gz" is read in any letter case, as the parsers take their extensions; a ".gz" inside one is
+// refused in any case too.
+TEST_F(ImportDriverTest, CompressedNamesInAnyLetterCase)
+{
+    QByteArray content, companion;
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, readingWithCompanion(&content, &companion));
+    write("UPPER.cmp.GZ", gzip("packed companion"));
+    for (QString const name : {"UPPER.FAK.GZ", "UPPER.FAK.Gz"}) {
+        SCOPED_TRACE(name.toStdString());
+        content.clear();
+        companion.clear();
+        JyxReference<Store> const store = parse({&parser}, write(name, gzip("logger data")));
+        EXPECT_EQ(content, "logger data");
+        EXPECT_EQ(companion, "packed companion");
+        EXPECT_EQ(store->getRunsOfAllParsers().first()->getName(), "UPPER");
+        EXPECT_EQ(QFileInfo(parser.calls.last()).fileName(), "UPPER.FAK");
+        store->close();
+    }
+    QString const twice = write("layers.fak.GZ.gz", gzip(gzip("logger data")));
+    EXPECT_EQ(failure({&parser}, twice).getMessage(),
+        QString("Could not read compressed file at '%1'. It holds another compressed file, which no logger or lap "
+                "timer writes.")
+            .arg(twice));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Inflating reports how far into the compressed file it is, through the parse's receiver, rising
+// block by block; a cancel there ends the import before any parser runs and leaves nothing.
+TEST_F(ImportDriverTest, InflationReportsProgressAndCanBeCancelled)
+{
+    // 3 MiB that do not compress: three blocks to read.
+    QByteArray data;
+    quint32 random = 11;
+    while (data.size() < (3 << 20)) {
+        random = random * 1664525u + 1013904223u;
+        data += char(random >> 24);
+    }
+    QString const file = write("session.fak.gz", gzip(data));
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
+    ImportDriver driver({&parser});
+    // Every report is due: the clock moves on a second whenever it is read.
+    driver.setProgressClock([now = std::make_shared<qint64>(0)] { return *now += 1000; });
+    ProgressReceiver progress;
+    driver.parseFile(file, sources, warnings, unmapped, JyxReference<Store>(), &progress, "update")->close();
+    // The inflation's reports, then the preparation's at the end.
+    QList<int> const reports = progress.reports;
+    int const inflation = int(std::find(reports.begin(), reports.end(), 65536) - reports.begin());
+    ASSERT_GE(inflation, 3);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.begin() + inflation));
+    EXPECT_LT(reports.first(), 65536 / 2);
+    for (int const report : reports.mid(inflation))
+        EXPECT_EQ(report, 65536);
+
+    ProgressReceiver cancelling;
+    cancelling.cancelAt = 1;
+    parser.calls.clear();
+    EXPECT_THROW(
+        driver.parseFile(file, sources, warnings, unmapped, JyxReference<Store>(), &cancelling, "update"),
+        ParsingCancelledException);
+    EXPECT_EQ(cancelling.reports, reports.mid(0, 2));
+    EXPECT_TRUE(parser.calls.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 // No logger or lap timer compresses a compressed file: one inside another is refused before

@@ -198,6 +198,11 @@ struct ZipEntry
     QByteArray data;
     bool deflate = false;
     quint32 unixMode = 0100644; // 0120777: a symbolic link whose data is the link's target
+    // Data deflated already (for entries too large to hold): used instead of data when not empty,
+    // with the checksum and size of what it inflates to.
+    QByteArray packed;
+    quint32 packedCrc = 0;
+    quint32 packedSize = 0;
 };
 
 inline QByteArray rawDeflate(QByteArray const& data)
@@ -223,12 +228,15 @@ inline QByteArray zipArchive(QList<ZipEntry> const& entries, int claimed = -1)
     QByteArray local;
     QByteArray central;
     for (ZipEntry const& entry : entries) {
-        quint32 const crc = quint32(crc32(0, reinterpret_cast<Bytef const*>(entry.data.constData()), uInt(entry.data.size())));
-        QByteArray const stored = entry.deflate ? rawDeflate(entry.data) : entry.data;
-        quint16 const method = entry.deflate ? 8 : 0;
+        bool const packed = !entry.packed.isEmpty();
+        quint32 const crc = packed
+            ? entry.packedCrc
+            : quint32(crc32(0, reinterpret_cast<Bytef const*>(entry.data.constData()), uInt(entry.data.size())));
+        QByteArray const stored = packed ? entry.packed : entry.deflate ? rawDeflate(entry.data) : entry.data;
+        quint16 const method = entry.deflate || packed ? 8 : 0;
+        quint32 const size = packed ? entry.packedSize : quint32(entry.data.size());
         QByteArray const common = le16(20) + le16(0) + le16(method) + le16(0x6000) + le16(0x58A1) + le32(crc)
-            + le32(quint32(stored.size())) + le32(quint32(entry.data.size())) + le16(quint16(entry.name.size()))
-            + le16(0);
+            + le32(quint32(stored.size())) + le32(size) + le16(quint16(entry.name.size())) + le16(0);
         quint32 const offset = quint32(local.size());
         local += le32(0x04034b50) + common + entry.name + stored;
         central += le32(0x02014b50) + le16(0x031E) + common + le16(0) + le16(0) + le16(0) + le32(entry.unixMode << 16)
@@ -240,15 +248,16 @@ inline QByteArray zipArchive(QList<ZipEntry> const& entries, int claimed = -1)
 }
 
 // An archive of one entry whose data the directory lists under each of the names: every entry of it
-// points at the same local header and data.
-inline QByteArray sharedDataArchive(QByteArray const& data, QList<QByteArray> const& names)
+// points at the same local header and data (stored, or deflated).
+inline QByteArray sharedDataArchive(QByteArray const& data, QList<QByteArray> const& names, bool deflate = false)
 {
     quint32 const crc = quint32(crc32(0, reinterpret_cast<Bytef const*>(data.constData()), uInt(data.size())));
+    QByteArray const stored = deflate ? rawDeflate(data) : data;
     auto const common = [&](QByteArray const& name) {
-        return le16(20) + le16(0) + le16(0) + le16(0x6000) + le16(0x58A1) + le32(crc) + le32(quint32(data.size()))
-            + le32(quint32(data.size())) + le16(quint16(name.size())) + le16(0);
+        return le16(20) + le16(0) + le16(deflate ? 8 : 0) + le16(0x6000) + le16(0x58A1) + le32(crc)
+            + le32(quint32(stored.size())) + le32(quint32(data.size())) + le16(quint16(name.size())) + le16(0);
     };
-    QByteArray const local = le32(0x04034b50) + common(names.first()) + names.first() + data;
+    QByteArray const local = le32(0x04034b50) + common(names.first()) + names.first() + stored;
     QByteArray central;
     for (QByteArray const& name : names)
         central += le32(0x02014b50) + le16(0x031E) + common(name) + le16(0) + le16(0) + le16(0) + le32(0100644u << 16)
@@ -256,6 +265,24 @@ inline QByteArray sharedDataArchive(QByteArray const& data, QList<QByteArray> co
     quint16 const count = quint16(names.size());
     return local + central + le32(0x06054b50) + le16(0) + le16(0) + le16(count) + le16(count)
         + le32(quint32(central.size())) + le32(quint32(local.size())) + le16(0);
+}
+
+// The archive of the entries with the end records of ZIP64: the ZIP64 end record (claiming
+// `claimed` entries, -1 as many as there are), its locator, and an end record that sends a reader
+// to them (counts of 0xFFFF, size and offset of 0xFFFFFFFF).
+inline QByteArray zip64Archive(QList<ZipEntry> const& entries, int claimed = -1)
+{
+    QByteArray const plain = zipArchive(entries);
+    int const end = plain.size() - 22;
+    quint32 const directorySize = qFromLittleEndian<quint32>(plain.constData() + end + 12);
+    quint32 const directoryOffset = qFromLittleEndian<quint32>(plain.constData() + end + 16);
+    auto const le64 = [](quint64 value) { return le32(quint32(value)) + le32(quint32(value >> 32)); };
+    quint64 const count = quint64(claimed < 0 ? entries.size() : claimed);
+    QByteArray const record = le32(0x06064b50) + le64(44) + le16(45) + le16(45) + le32(0) + le32(0) + le64(count)
+        + le64(count) + le64(directorySize) + le64(directoryOffset);
+    QByteArray const locator = le32(0x07064b50) + le32(0) + le64(quint64(end)) + le32(1);
+    return plain.left(end) + record + locator + le32(0x06054b50) + le16(0) + le16(0) + le16(0xFFFF) + le16(0xFFFF)
+        + le32(0xFFFFFFFF) + le32(0xFFFFFFFF) + le16(0);
 }
 
 // Makes entry `index` claim `size` bytes of compressed data, in its directory record and its local
@@ -281,17 +308,21 @@ inline int dataOffset(QByteArray const& archive, int localHeader)
         + qFromLittleEndian<quint16>(archive.constData() + localHeader + 28);
 }
 
-// A lap-timer "export" of `count` empty entries, each `depth` folders deep in a tree of its own
-// ("<i>/1/2/.../<depth - 1>/<name><i>.csv"): small as an archive, a forest of folders if unpacked
-// as it stands.
-inline QList<ZipEntry> deepEntries(int count, int depth, QByteArray const& name)
+// A lap-timer "export" of `count` empty entries named <name><i><suffix>, each `depth` folders deep:
+// in a tree of its own ("<i>/1/2/.../<depth - 1>/<name><i><suffix>"), or all in one folder
+// ("1/2/.../<depth - 1>/<name><i><suffix>"). Small as an archive; a forest of folders, or one deep
+// folder, if unpacked as it stands.
+inline QList<ZipEntry> deepEntries(
+    int count, int depth, QByteArray const& name, bool oneFolder = false, QByteArray const& suffix = ".csv")
 {
     QByteArray folders;
     for (int level = 1; level < depth; ++level)
         folders += QByteArray::number(level) + '/';
     QList<ZipEntry> entries;
-    for (int i = 0; i < count; ++i)
-        entries.append(ZipEntry{QByteArray::number(i) + '/' + folders + name + QByteArray::number(i) + ".csv", ""});
+    for (int i = 0; i < count; ++i) {
+        QByteArray const tree = oneFolder ? QByteArray() : QByteArray::number(i) + '/';
+        entries.append(ZipEntry{tree + folders + name + QByteArray::number(i) + suffix, ""});
+    }
     return entries;
 }
 

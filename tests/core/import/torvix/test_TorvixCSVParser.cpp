@@ -241,11 +241,21 @@ TEST_F(TorvixCSVParserTest, DataFilesFollowTheirSequenceNumbers)
 
     EXPECT_TRUE(TorvixCSVParser::compareNames("x/LAP_2_A.csv", "y/LAP_10_A.csv"));
     EXPECT_FALSE(TorvixCSVParser::compareNames("LAP_10_A.csv", "LAP_2_A.csv"));
-    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1.csv", "RPM\n1\n"}, {"LAP_2.csv", "RPM\n2\n"}}), FORMATTING);
-    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP1.csv", "RPM\n1\n"}, {"LAP_2_A.csv", "RPM\n2\n"}}),
-        "I'm sorry. I could not open that file.");
     EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n1,2\n"}, {"LAP_2_A.csv", "RPM\n2\n"}}),
         COULD_NOT_READ);
+}
+
+// The metadata file is "SN<...>csv" and the data files "LAP_<n>_<...>.csv", in any letter case;
+// other files beside them (a read-me, names like a lap file's without its number) are left alone.
+TEST_F(TorvixCSVParserTest, FilesAreKnownByTheirNamesInAnyLetterCase)
+{
+    Parsed parsed;
+    parse(parsed, {{"sn4711.CSV", metadata()}, {"lap_2_b.CSV", "RPM\n2\n"}, {"LAPTIMER-README.txt", "Read me\n"},
+                      {"LAP_1_A.csv", "RPM\n1\n"}, {"LAP_3.csv", "RPM\n9\n"}, {"LAP3_A.csv", "RPM\n9\n"},
+                      {"Lap_notes.csv", "x\n"}});
+    EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1, 2}));
+    EXPECT_EQ(parsed.run->getLapCount(), 2);
+    EXPECT_TRUE(nothingLeft());
 }
 
 TEST_F(TorvixCSVParserTest, LapTimesPastTheLastRowEndNoLap)
@@ -345,7 +355,7 @@ TEST_F(TorvixCSVParserTest, MetadataCandidates)
     MessageCatcher catcher;
     // The first candidate's first line is too short: passed over with a warning in the log.
     QList<ZipEntry> const entries = {{"SN1.csv", "17-05-2024,14:30\n"}, {"README.txt", "hello"},
-        {"SN2.csv", metadata({"1,1000", "2,2000"})}, {"SN3.csv", metadata({"1,5"})}, {"LAP_1_A.csv", "RPM\n1\n"}};
+        {"SN2.csv", metadata({"1,1000", "2,2000"})}, {"SN3.csv", "notes\n"}, {"LAP_1_A.csv", "RPM\n1\n"}};
     Parsed parsed;
     parse(parsed, entries);
     EXPECT_EQ(parsed.run->getLapCount(), 2);
@@ -354,7 +364,38 @@ TEST_F(TorvixCSVParserTest, MetadataCandidates)
     EXPECT_EQ(failure({{"SN1.csv", "32-05-2024,14:30,a,b,Genk\n"}, {"LAP_1_A.csv", "RPM\n1\n"}}), FORMATTING);
     EXPECT_EQ(failure({{"SN1.csv", "17-05-2024,25:30,a,b,Genk\n"}, {"LAP_1_A.csv", "RPM\n1\n"}}), FORMATTING);
     EXPECT_EQ(failure({{"SN1.csv", "17-05-2024,14:30\n"}, {"LAP_1_A.csv", "RPM\n1\n"}}), COULD_NOT_READ);
-    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"SN2.csv", metadata()}}), COULD_NOT_READ);
+}
+
+// An archive of more than one export is refused with a message that says so, rather than merged:
+// the two sessions of the files' folders, two files of one name, or two metadata files side by
+// side. Nothing is left behind.
+TEST_F(TorvixCSVParserTest, MoreThanOneExportIsRefused)
+{
+    struct Case
+    {
+        char const* what;
+        QList<ZipEntry> entries;
+        QString message;
+    };
+    Case const cases[] = {
+        {"two sessions",
+            {{"Session1/SN4711.csv", metadata()}, {"Session1/LAP_1_A.csv", "RPM\n1\n"},
+                {"Session1/LAP_2_A.csv", "RPM\n2\n"}, {"Session2/SN4711.csv", metadata({"1,39900"})},
+                {"Session2/LAP_1_A.csv", "RPM\n3\n"}},
+            "I'm sorry. I could not read that file. It holds more than one export ('Session1/SN4711.csv' and "
+            "'Session2/SN4711.csv' lie in different folders); import each export on its own."},
+        {"a lap file twice", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"lap_1_a.csv", "RPM\n3\n"}},
+            "I'm sorry. I could not read that file. It holds two files named 'lap_1_a.csv', so it is more than one "
+            "export."},
+        {"two metadata files", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"SN2.csv", metadata()}},
+            "I'm sorry. I could not read that file. It holds two metadata files ('SN1.csv' and 'SN2.csv'), so it is "
+            "more than one export."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(failure(c.entries), c.message);
+        EXPECT_TRUE(nothingLeft());
+    }
 }
 
 TEST_F(TorvixCSVParserTest, DamagedArchivesAndRows)
@@ -454,14 +495,17 @@ TEST_F(TorvixCSVParserTest, EntriesOutsideTheFolderAreSkipped)
     EXPECT_FALSE(QFile::exists(m_folder.filePath("LAP_0_up.csv")));
 }
 
+// What the archive unpacks is bounded by the import's budget, and a file stopped there ends the
+// parse with the bound's message.
 TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportBudget)
 {
     QSettings().setValue(ImportDriver::INFLATE_LIMIT_KEY, 1 << 20);
     QByteArray rows = "RPM\n";
     while (rows.size() < (2 << 20))
         rows += "1000\n";
-    // A data file past the limit is not unpacked, so it cannot be read.
-    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}}), COULD_NOT_READ);
+    QString const pastTheLimit
+        = "I'm sorry. I could not read that file. It unpacks to more than 1 MB, the most this program imports.";
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows, true}}), pastTheLimit);
     EXPECT_TRUE(nothingLeft());
 
     // Entries that the parser never opens cost nothing.
@@ -476,9 +520,9 @@ TEST_F(TorvixCSVParserTest, UnpackingIsBoundedByTheImportBudget)
     GzipInflater::Budget budget{1 << 20, 600000};
     {
         Parser::CompanionScope import(budget);
-        EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", half, true}}), COULD_NOT_READ);
+        EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", half, true}}), pastTheLimit);
     }
-    EXPECT_GT(budget.used, 1 << 20);
+    EXPECT_EQ(budget.used, (1 << 20) + 1);
     budget.used = 0;
     {
         Parser::CompanionScope import(budget);
@@ -557,14 +601,14 @@ TEST_F(TorvixCSVParserTest, ArchiveStageReportsProgressAndCanBeCancelled)
     }
 }
 
-// Each file goes as soon as it is read, and the metadata files that are not read go once the
-// metadata is: while the last data file is unpacked and read, the parse's folder holds it alone.
+// Each file goes as soon as it is read or passed over: while the last data file is unpacked and
+// read, the parse's folder holds it alone.
 TEST_F(TorvixCSVParserTest, FilesGoOnceRead)
 {
     QByteArray rows = "RPM\n";
     for (int i = 0; i < 10; ++i)
         rows += QByteArray::number(8000 + i) + "\n";
-    QString const path = write({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows}, {"SN2.csv", metadata()},
+    QString const path = write({{"SN1.csv", metadata()}, {"LAP_1_A.csv", rows}, {"SN2.csv", "notes\r\n"},
         {"LAP_2_A.csv", rows, true}, {"notes.txt", "never laid out"}});
     SteppingTorvixCSVParser parser;
     CsvProgressReceiver receiver;
@@ -589,18 +633,13 @@ TEST_F(TorvixCSVParserTest, FilesGoOnceRead)
     EXPECT_TRUE(nothingLeft());
 }
 
-// An export of as many empty entries as an archive may hold, each 123 folders deep, zipped and then
-// gzipped: a file of a few KiB that would make over 100,000 folders if unpacked as it stands. Imported as the import
-// window imports a file, it is refused with a message; no folder is made, nothing is left in the
-// temporary folders and the user's store is as it was. A flat export of the same road imports.
+// Exports of as many empty lap files as an archive may hold, zipped and then gzipped: files of a few
+// KiB that would make 122 folders, or over 100,000, if unpacked as they stand. Imported as the import
+// window imports a file, each is refused with a message (the one in one deep folder has no metadata;
+// the one in trees of their own holds more than one export); no folder is made, nothing is left in
+// the temporary folders and the user's store is as it was. A flat export of the same road imports.
 TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesNothing)
 {
-    QByteArray const deep = zipArchive(deepEntries(ZipExtraction::MAX_ENTRIES, 123, "entry"));
-    QString const file = m_folder.filePath("deep.zip.gz");
-    ASSERT_TRUE(pellwick::test::writeGzipRepeating(file, deep, QByteArray(), 0));
-    EXPECT_GT(deep.size(), 500000);
-    EXPECT_LT(QFileInfo(file).size(), 20000);
-
     JyxReference<Store> const user(new MemoryStore);
     user->newTrack()->setName("Genk");
     JyxReference<::Run> const stored = user->newRun();
@@ -614,22 +653,37 @@ TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesN
     // The data folder's Temp is made at its first use in the process, whichever test that is:
     // made here, it is not counted against the import.
     ASSERT_FALSE(importTemporaryFolder().isEmpty());
-    int const foldersBefore = s_foldersMade;
-    try {
-        driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar")->close();
-        ADD_FAILURE() << "no failure";
-    } catch (DataException const& e) {
-        EXPECT_EQ(e.getMessage(), COULD_NOT_READ);
+
+    for (bool const oneFolder : {true, false}) {
+        SCOPED_TRACE(oneFolder ? "one folder 123 deep" : "trees of their own");
+        QList<ZipEntry> const entries = deepEntries(ZipExtraction::MAX_ENTRIES, 123, "LAP_", oneFolder, "_A.csv");
+        QString const message = oneFolder
+            ? COULD_NOT_READ
+            : QString("I'm sorry. I could not read that file. It holds more than one export ('%1' and '%2' lie in "
+                      "different folders); import each export on its own.")
+                  .arg(QString(entries.at(0).name), QString(entries.at(1).name));
+        QByteArray const deep = zipArchive(entries);
+        QString const file = m_folder.filePath("deep.zip.gz");
+        ASSERT_TRUE(pellwick::test::writeGzipRepeating(file, deep, QByteArray(), 0));
+        EXPECT_GT(deep.size(), 400000);
+        EXPECT_LT(QFileInfo(file).size(), 20000);
+        int const foldersBefore = s_foldersMade;
+        try {
+            driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar")->close();
+            ADD_FAILURE() << "no failure";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), message);
+        }
+        // The driver's folder for the inflated copy and the parser's for the entries, no more.
+        EXPECT_LE(s_foldersMade - foldersBefore, 2);
+        EXPECT_TRUE(nothingLeft());
+        EXPECT_TRUE(warnings.isEmpty());
+        EXPECT_TRUE(unmapped.isEmpty());
+        EXPECT_EQ(user->getRuns(), RunList{stored});
+        EXPECT_EQ(stored->getName(), "stored");
+        EXPECT_EQ(user->getTracks().size(), 1);
+        EXPECT_EQ(user->getChannels().size(), channels);
     }
-    // The driver's folder for the inflated copy and the parser's for the entries, no more.
-    EXPECT_LE(s_foldersMade - foldersBefore, 2);
-    EXPECT_TRUE(nothingLeft());
-    EXPECT_TRUE(warnings.isEmpty());
-    EXPECT_TRUE(unmapped.isEmpty());
-    EXPECT_EQ(user->getRuns(), RunList{stored});
-    EXPECT_EQ(stored->getName(), "stored");
-    EXPECT_EQ(user->getTracks().size(), 1);
-    EXPECT_EQ(user->getChannels().size(), channels);
 
     // The same road for a flat export.
     QString const flat = m_folder.filePath("flat.zip.gz");
@@ -643,6 +697,98 @@ TEST_F(TorvixCSVParserTest, ADeepExportThroughTheImportDriverIsRefusedAndLeavesN
     scratch->close();
     EXPECT_TRUE(nothingLeft());
     EXPECT_EQ(user->getRuns(), RunList{stored});
+}
+
+// The archive's own refusals reach the user through the import driver, with the store unchanged
+// and nothing left: more entries than an archive may hold, a directory whose end record
+// under-states its count (read in part, the export would lose files without a word), and more
+// than one export.
+TEST_F(TorvixCSVParserTest, RefusalsOfTheArchiveReachTheUser)
+{
+    QList<ZipEntry> export1{{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"LAP_2_A.csv", "RPM\n2\n"}};
+    QList<ZipEntry> many{{"SN1.csv", metadata()}};
+    for (int i = 1; i <= ZipExtraction::MAX_ENTRIES; ++i)
+        many.append(ZipEntry{"LAP_" + QByteArray::number(i) + "_A.csv", "RPM\n1\n"});
+    struct Case
+    {
+        char const* what;
+        QByteArray archive;
+        QString message;
+    };
+    Case const cases[] = {
+        {"too many entries", zipArchive(many), "I'm sorry. I could not read that file. It holds more than 990 files."},
+        {"a count under-stated", zipArchive(export1, 2),
+            "I'm sorry. I could not read that file. Its directory lists 3 files where its end says 2."},
+        {"two exports", zipArchive({{"a/SN1.csv", metadata()}, {"a/LAP_1_A.csv", "RPM\n1\n"}, {"b/SN1.csv", metadata()}}),
+            "I'm sorry. I could not read that file. It holds more than one export ('a/SN1.csv' and 'b/SN1.csv' lie in "
+            "different folders); import each export on its own."},
+    };
+    JyxReference<Store> const user(new MemoryStore);
+    JyxReference<::Run> const stored = user->newRun();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const path = m_folder.filePath("export.zip");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.archive);
+        file.close();
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr)->close();
+            ADD_FAILURE() << "no failure";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), c.message);
+        }
+        EXPECT_TRUE(nothingLeft());
+        EXPECT_EQ(user->getRuns(), RunList{stored});
+    }
+}
+
+// An archive within a ".gz" is charged, with the ".gz", against the bytes of the file chosen: one
+// budget of 1,024 times its size for the whole import, not that much again for the archive's
+// entries against the inflated archive. An export whose lap file is 64 MiB of zeros, deflated in
+// the archive, and the archive gzipped, comes to a few hundred bytes: it is refused once the import
+// has written 1,024 times that (at least 1 MiB), and the temporary folders never hold more.
+TEST_F(TorvixCSVParserTest, AnArchiveInACompressedFileIsChargedAgainstTheFileChosen)
+{
+    QByteArray const zeros(64 << 20, '\0');
+    QString const file = m_folder.filePath("nested.zip.gz");
+    ASSERT_TRUE(pellwick::test::writeGzipRepeating(
+        file, zipArchive({{"SN1.csv", metadata()}, {"LAP_1_A.csv", zeros, true}}), QByteArray(), 0));
+    qint64 const size = QFileInfo(file).size();
+    qint64 const allowance = std::max<qint64>(1024 * size, 1 << 20);
+    ASSERT_LT(4 * allowance, zeros.size());
+
+    SteppingTorvixCSVParser parser;
+    ImportDriver const driver({&parser});
+    CsvProgressReceiver receiver;
+    qint64 held = 0;
+    receiver.onReport = [&] {
+        qint64 bytes = 0;
+        QDirIterator it(importTemporaryFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            bytes += QFileInfo(it.next()).size();
+        held = std::max(held, bytes);
+    };
+    JyxReference<Store> const user(new MemoryStore);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    try {
+        driver.parseFile(file, sources, warnings, unmapped, user, &receiver, "updateProgressBar")->close();
+        ADD_FAILURE() << "no failure";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(),
+            QString("I'm sorry. I could not read that file. It unpacks to more than %1 MB, over 1024 times the size of "
+                    "the file imported, which no recording does.")
+                .arg(allowance >> 20));
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, allowance + 1);
+    EXPECT_TRUE(nothingLeft());
+    EXPECT_TRUE(user->getRuns().isEmpty());
 }
 
 // Each column's values become a series of the run, one sample every 0.1 s over the data files in

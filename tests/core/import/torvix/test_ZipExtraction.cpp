@@ -1,7 +1,9 @@
 // Unpacking archives from outside: entries lie flat in the target folder (no folder of the archive
-// is ever made), links become plain files, entries are unpacked only when opened, and the bytes and
-// entries an archive may unpack are bounded.
+// is ever made) when they are one set of files, links become plain files, entries are unpacked
+// only when opened, the bytes and entries an archive may unpack are bounded, and the directory is
+// read to its end.
 
+#include "support_RecordingShapes.h"
 #include "support_TorvixFiles.h"
 
 #include "import/torvix/ZipExtraction.h"
@@ -59,11 +61,33 @@ protected:
         return paths;
     }
 
-    // Opened as a parser opens it, which unpacks it.
+    // Opened as a parser opens it, which unpacks it; a refusal at a bound gives its message.
     static QByteArray contents(QString const& path)
     {
         Parser::FileWithProgressReport file(path, nullptr, nullptr);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+        try {
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+        } catch (GzipInflater::LimitException const& e) {
+            return "(refused) " + e.getMessage().toUtf8();
+        }
+    }
+
+    // The message with which the archive is refused before anything is laid out.
+    QString refusal(QByteArray const& archive)
+    {
+        try {
+            defer(archive);
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getCode(), 0);
+            return e.getMessage();
+        }
+        return QStringLiteral("no refusal");
+    }
+
+    void emptyTarget()
+    {
+        QDir(target()).removeRecursively();
+        QDir().mkpath(target());
     }
 
     QTemporaryDir m_folder;
@@ -71,20 +95,24 @@ protected:
     Parser::CompanionScope m_scope{m_budget};
 };
 
+QString const NOT_ONE_EXPORT = "I'm sorry. I could not read that file. It holds more than one export ('%1' and "
+                               "'%2' lie in different folders); import each export on its own.";
+QString const TWO_OF_ONE_NAME
+    = "I'm sorry. I could not read that file. It holds two files named '%1', so it is more than one export.";
+
 TEST_F(ZipExtractionTest, EntriesLieFlatInsideTheFolder)
 {
-    ZipEntry link{"link.csv", "../../../etc/passwd"};
+    ZipEntry link{"export/link.csv", "../../../etc/passwd"};
     link.unixMode = 0120777;
     QList<ZipEntry> const entries = {
-        {"SN1.csv", "meta", true},
+        {"export/SN1.csv", "meta", true},
         {"../escape.csv", "no"},
-        {"sub/../../escape2.csv", "no"},
+        {"export/../../escape2.csv", "no"},
         {"/tmp/absolute.csv", "no"},
-        {"data/", ""},
-        {"data/LAP_1_A.csv", "1,2\r\n3,4\r\n"},
-        {"./dot/./LAP_2_A.csv", "5"},
+        {"export/", ""},
+        {"export/LAP_1_A.csv", "1,2\r\n3,4\r\n"},
+        {"./export/./LAP_2_A.csv", "5"},
         link,
-        {"other/SN1.csv", "later meta"},
     };
     QStringList const files = defer(entries);
     EXPECT_EQ(files,
@@ -95,10 +123,9 @@ TEST_F(ZipExtractionTest, EntriesLieFlatInsideTheFolder)
     // Nothing is unpacked before it is opened.
     EXPECT_EQ(QFileInfo(target() + "/SN1.csv").size(), 0);
     EXPECT_EQ(m_budget.used, 0);
-    // A file name met twice, in whatever folders, holds the later entry.
-    EXPECT_EQ(contents(target() + "/SN1.csv"), "later meta");
+    EXPECT_EQ(contents(target() + "/SN1.csv"), "meta");
     EXPECT_EQ(contents(target() + "/LAP_1_A.csv"), "1,2\r\n3,4\r\n");
-    EXPECT_EQ(m_budget.used, 20);
+    EXPECT_EQ(m_budget.used, 14);
     // The link is a file holding the link's text.
     QFileInfo const info(target() + "/link.csv");
     EXPECT_FALSE(info.isSymLink());
@@ -106,16 +133,51 @@ TEST_F(ZipExtractionTest, EntriesLieFlatInsideTheFolder)
     EXPECT_TRUE(QFileInfo(info.filePath()).isFile());
 }
 
-// As many empty entries as an archive may hold, each 123 folders deep, with names longer than QuaZIP's short name
-// buffer: no folder is made, only the entries the filter wants are laid out, under their whole
-// file names.
+// Laid out flat, the files of two exports would merge, one replacing another of its name: an
+// archive whose wanted files lie in more than one folder, or name two files alike (letter case
+// aside, as a file system that ignores it sees them), is refused before anything is made. Files
+// that are not wanted may lie anywhere.
+TEST_F(ZipExtractionTest, MoreThanOneExportIsRefused)
+{
+    struct Case
+    {
+        char const* what;
+        QList<ZipEntry> entries;
+        QString message;
+    };
+    Case const cases[] = {
+        {"two sessions",
+            {{"Session1/SN4711.csv", "m1"}, {"Session1/LAP_1_A.csv", "1"}, {"Session1/LAP_2_A.csv", "2"},
+                {"Session2/SN4711.csv", "m2"}, {"Session2/LAP_1_A.csv", "3"}},
+            NOT_ONE_EXPORT.arg("Session1/SN4711.csv", "Session2/SN4711.csv")},
+        {"a file beside a folder", {{"SN1.csv", "m"}, {"data/LAP_1_A.csv", "1"}},
+            NOT_ONE_EXPORT.arg("SN1.csv", "data/LAP_1_A.csv")},
+        {"one name twice", {{"SN1.csv", "m"}, {"LAP_1_A.csv", "1"}, {"LAP_1_A.csv", "2"}},
+            TWO_OF_ONE_NAME.arg("LAP_1_A.csv")},
+        {"one name in two cases", {{"x/SN1.csv", "m"}, {"x/LAP_1_A.csv", "1"}, {"X/lap_1_a.csv", "2"}},
+            TWO_OF_ONE_NAME.arg("lap_1_a.csv")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusal(zipArchive(c.entries)), c.message);
+        EXPECT_EQ(everythingWritten(), QStringList{"target"});
+    }
+    QStringList const wanted = ZipExtraction::deferArchive(
+        write(zipArchive({{"notes/read-me.txt", "x"}, {"e/SN1.csv", "m"}, {"e/LAP_1_A.csv", "1"}, {"video.mp4", "v"}})),
+        target(), m_scope, [](QString const& name) { return name.endsWith(".csv"); });
+    EXPECT_EQ(wanted, (QStringList{target() + "/SN1.csv", target() + "/LAP_1_A.csv"}));
+}
+
+// As many empty entries as an archive may hold, all in one folder 123 deep, with names longer
+// than QuaZIP's short name buffer: no folder is made, only the entries the filter wants are laid
+// out, under their whole file names.
 TEST_F(ZipExtractionTest, DeepEntriesMakeNoFolders)
 {
-    QList<ZipEntry> const deep = deepEntries(ZipExtraction::MAX_ENTRIES, 123, "LAP_");
+    QList<ZipEntry> const deep = deepEntries(ZipExtraction::MAX_ENTRIES, 123, "LAP_", true, "_A.csv");
     ASSERT_GT(deep.first().name.size(), 300);
     QStringList const files = defer(deep);
     ASSERT_EQ(files.size(), ZipExtraction::MAX_ENTRIES);
-    EXPECT_EQ(files.last(), target() + QString("/LAP_%1.csv").arg(ZipExtraction::MAX_ENTRIES - 1));
+    EXPECT_EQ(files.last(), target() + QString("/LAP_%1_A.csv").arg(ZipExtraction::MAX_ENTRIES - 1));
     QStringList const written = everythingWritten();
     EXPECT_EQ(written.size(), 1 + ZipExtraction::MAX_ENTRIES);
     int folders = 0;
@@ -123,11 +185,11 @@ TEST_F(ZipExtractionTest, DeepEntriesMakeNoFolders)
         folders += path != "target" && QFileInfo(m_folder.filePath("outer/" + path)).isDir() ? 1 : 0;
     EXPECT_EQ(folders, 0);
 
-    QDir(target()).removeRecursively();
-    QDir().mkpath(target());
-    QStringList const wanted
-        = ZipExtraction::deferArchive(write(zipArchive(deep.mid(1) + QList<ZipEntry>{{"SN1.csv", "m"}})), target(),
-            m_scope, [](QString const& name) { return name.startsWith("SN"); });
+    // Entries in trees of their own that the filter does not want are not looked at.
+    emptyTarget();
+    QList<ZipEntry> const trees = deepEntries(ZipExtraction::MAX_ENTRIES - 1, 123, "LAP_", false, "_A.csv");
+    QStringList const wanted = ZipExtraction::deferArchive(write(zipArchive(trees + QList<ZipEntry>{{"SN1.csv", "m"}})),
+        target(), m_scope, [](QString const& name) { return name.startsWith("SN"); });
     EXPECT_EQ(wanted, QStringList{target() + "/SN1.csv"});
     EXPECT_EQ(everythingWritten(), (QStringList{"target", "target/SN1.csv"}));
 }
@@ -148,43 +210,66 @@ TEST_F(ZipExtractionTest, DamagedArchivesAndEntries)
 
 TEST_F(ZipExtractionTest, BytesAreCountedAsWritten)
 {
-    // 2 MiB of zeros deflate to a few kilobytes.
+    // 2 MiB of zeros deflate to a few kilobytes. An entry stopped at the budget is removed, and its
+    // open tells why.
     QByteArray const big(2 << 20, '\0');
     QList<ZipEntry> const entries = {{"SN1.csv", "meta"}, {"LAP_1_A.csv", big, true}};
     EXPECT_LT(zipArchive(entries).size(), 10000);
     QStringList files = defer(entries);
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(contents(files.at(0)), "meta");
-    EXPECT_EQ(contents(files.at(1)), "(unreadable)");
+    QByteArray const pastTheBudget
+        = "(refused) I'm sorry. I could not read that file. It unpacks to more than 1 MB, the most this program "
+          "imports.";
+    EXPECT_EQ(contents(files.at(1)), pastTheBudget);
     EXPECT_FALSE(QFile::exists(files.at(1)));
-    EXPECT_GT(m_budget.used, 1 << 20);
+    EXPECT_EQ(m_budget.used, (1 << 20) + 1);
 
     // The budget counts every entry together.
     m_budget = GzipInflater::Budget{1 << 20, 0};
-    QDir(target()).removeRecursively();
-    QDir().mkpath(target());
+    emptyTarget();
     files = defer(QList<ZipEntry>{{"a", QByteArray(600000, 'a'), true}, {"b", QByteArray(600000, 'b'), true}});
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(contents(files.at(0)).size(), 600000);
-    EXPECT_EQ(contents(files.at(1)), "(unreadable)");
+    EXPECT_EQ(contents(files.at(1)), pastTheBudget);
 }
 
-TEST_F(ZipExtractionTest, AnEntryUnpacksToNoMoreThanItsRatioAllows)
+// An entry is bounded by the most its reader takes, and by nothing like a ratio to its compressed
+// size: a logger's recording of a standing car at 1 kHz (a few accelerometers flickering) deflates
+// over 100 times, and unpacks whole; an entry past the reader's bound is stopped at its first byte
+// past it.
+TEST_F(ZipExtractionTest, AnEntryUnpacksToNoMoreThanItsReaderTakes)
 {
-    // A budget that would take either entry; the ratio refuses the one of zeros only.
-    m_budget = GzipInflater::Budget{qint64(64) << 20, 0};
-    QByteArray samples;
-    for (int row = 0; samples.size() < (3 << 20); ++row) {
-        samples += QByteArray::number(row * 0.05, 'f', 2) + ',' + QByteArray::number((row * 7919) % 14000) + ','
-                   + QByteArray::number(20.0 + std::sin(row * 0.01) * 15.0, 'f', 3) + '\n';
-    }
-    QByteArray const zeros(3 << 20, '\0');
-    QStringList const files = defer(QList<ZipEntry>{{"LAP_1_A.csv", samples, true}, {"LAP_2_A.csv", zeros, true}});
+    namespace shapes = pellwick::test::shapes;
+    shapes::Recording shape;
+    shape.seconds = 20;
+    shape.standingSeconds = 20;
+    shape.noiseEvery = 10;
+    QList<QByteArray> names;
+    for (int c = 0; c < shape.channels(); ++c)
+        names.append("Channel " + QByteArray::number(c));
+    QString const drk = m_folder.filePath("standing.drk");
+    ASSERT_TRUE(shapes::writeDrk(drk, shape, names));
+    QFile file(drk);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray const recording = file.readAll();
+    QByteArray const archive = zipArchive({{"LAP_1_A.csv", recording, true}, {"LAP_2_A.csv", recording, true}});
+    ASSERT_GT(recording.size() / rawDeflate(recording).size(), 100);
+    m_budget = GzipInflater::budgetFor(archive.size(), qint64(1) << 40, -1);
+    qint64 const readerTakes = recording.size() + 1000;
+    QStringList const files = ZipExtraction::deferArchive(write(archive), target(), m_scope, {}, {}, readerTakes);
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(contents(files.at(0)), samples);
-    EXPECT_EQ(contents(files.at(1)), "(unreadable)");
-    EXPECT_FALSE(QFile::exists(files.at(1)));
-    EXPECT_LE(m_budget.used, samples.size() + (1 << 20) + (64 << 10));
+    EXPECT_EQ(contents(files.at(0)), recording);
+
+    m_budget = GzipInflater::budgetFor(archive.size(), qint64(1) << 40, -1);
+    emptyTarget();
+    QStringList const bounded
+        = ZipExtraction::deferArchive(write(archive), target(), m_scope, {}, {}, recording.size() - 1);
+    EXPECT_EQ(contents(bounded.at(0)),
+        QByteArray("(refused) I'm sorry. I could not read that file. LAP_1_A.csv in it unpacks to more than 2 MB, "
+                   "more than such a file holds."));
+    EXPECT_FALSE(QFile::exists(bounded.at(0)));
+    EXPECT_EQ(m_budget.used, recording.size());
 }
 
 // Both the count the directory claims and the entries it holds are bounded, and an archive past
@@ -208,6 +293,7 @@ TEST_F(ZipExtractionTest, EntryCountIsBounded)
         {"one entry too many", zipArchive(more)},
         {"a directory that claims more",
             zipArchive({{"SN1.csv", "m"}, {"LAP_1_A.csv", "1"}}, ZipExtraction::MAX_ENTRIES + 1)},
+        {"a directory that holds more than it claims", zipArchive(more, 2)},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,10 +309,38 @@ TEST_F(ZipExtractionTest, EntryCountIsBounded)
     }
 }
 
+// The directory is read to its end, whatever count the end record claims: an archive whose end
+// record claims fewer entries than its directory holds (or more) is refused before anything is
+// made, rather than read in part. The same holds of the ZIP64 end record, through which an archive
+// of the right count reads as any other.
+TEST_F(ZipExtractionTest, TheDirectoryAndItsEndRecordAgree)
+{
+    QList<ZipEntry> const entries = {{"SN1.csv", "m"}, {"LAP_1_A.csv", "1"}, {"LAP_2_A.csv", "2"}};
+    QString const disagree = "I'm sorry. I could not read that file. Its directory lists 3 files where its end says %1.";
+    struct Case
+    {
+        char const* what;
+        QByteArray archive;
+        QString message;
+    };
+    Case const cases[] = {
+        {"one entry too few", zipArchive(entries, 2), disagree.arg(2)},
+        {"one too many", zipArchive(entries, 4), disagree.arg(4)},
+        {"ZIP64, one too few", zip64Archive(entries, 2), disagree.arg(2)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusal(c.archive), c.message);
+        EXPECT_EQ(everythingWritten(), QStringList{"target"});
+    }
+    QStringList const files = defer(zip64Archive(entries));
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(contents(files.at(2)), "2");
+}
+
 // A directory record that claims more compressed data than the archive holds after the entry's data
-// start marks a damaged entry, refused before a byte is written: its ratio would otherwise allow
-// 64 times the claim. 2 MiB of zeros deflate to about 2 KiB and are followed by 64 KiB of another
-// entry and the directory, so every claim below allows the zeros by the ratio.
+// start marks a damaged entry, refused before a byte is written. 2 MiB of zeros deflate to about
+// 2 KiB and are followed by 64 KiB of another entry and the directory.
 TEST_F(ZipExtractionTest, ClaimsPastTheArchiveMarkDamagedEntries)
 {
     m_budget = GzipInflater::Budget{qint64(64) << 20, 0};
@@ -262,20 +376,20 @@ TEST_F(ZipExtractionTest, ClaimsPastTheArchiveMarkDamagedEntries)
     }
 }
 
-// Entries that all point at the same data unpack, together, to no more than 64 times the
-// archive's size, as one compressed file does: 100 entries of one 64 KiB stored entry in an archive
-// of about 70 KiB.
+// Entries that all point at the same data unpack, together, to no more than the budget charged
+// against the archive's size allows (1,024 times it): 100 entries of one deflated MiB of zeros in
+// an archive of about 7 KB.
 TEST_F(ZipExtractionTest, EntriesSharingTheirDataUnpackToNoMoreThanTheArchiveAllows)
 {
-    m_budget = GzipInflater::Budget{qint64(64) << 20, 0};
-    QByteArray data(64 << 10, '\0');
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char(i * 7919 % 251);
+    QByteArray const data(1 << 20, '\0');
     // Names of one length, as the header before the data has.
     QList<QByteArray> names;
     for (int i = 0; i < 100; ++i)
         names.append("LAP_" + QByteArray::number(i).rightJustified(3, '0') + "_A.csv");
-    QByteArray const archive = sharedDataArchive(data, names);
+    QByteArray const archive = sharedDataArchive(data, names, true);
+    m_budget = GzipInflater::budgetFor(archive.size(), qint64(1) << 40, -1);
+    qint64 const allowance = m_budget.limit();
+    ASSERT_LT(allowance, 100 * qint64(data.size()));
     QStringList const files = defer(archive);
     ASSERT_EQ(files.size(), 100);
     int readable = 0;
@@ -284,12 +398,12 @@ TEST_F(ZipExtractionTest, EntriesSharingTheirDataUnpackToNoMoreThanTheArchiveAll
         if (read == data)
             ++readable;
         else
-            EXPECT_EQ(read, "(unreadable)");
+            EXPECT_TRUE(read.startsWith("(refused) I'm sorry. I could not read that file. It unpacks to more than"))
+                << read.left(200).constData();
     }
-    qint64 const allowance = GzipInflater::LOGGER_FILE_RATIO * archive.size();
     EXPECT_LE(readable * qint64(data.size()), allowance);
     EXPECT_GT((readable + 1) * qint64(data.size()), allowance);
-    // Each refused entry is stopped at its first byte past the bound.
+    // The refused entry is stopped at its first byte past the bound, and the ones after it at once.
     EXPECT_LE(m_budget.used, allowance + 100);
 }
 
