@@ -200,7 +200,7 @@ struct ZipEntry
     quint32 unixMode = 0100644; // 0120777: a symbolic link whose data is the link's target
     // Data deflated already (for entries too large to hold): used instead of data when not empty,
     // with the checksum and size of what it inflates to.
-    QByteArray packed;
+    QByteArray packed{};
     quint32 packedCrc = 0;
     quint32 packedSize = 0;
 };
