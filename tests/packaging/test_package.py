@@ -28,6 +28,12 @@ def dpkg_deb(*arguments):
     return subprocess.run(["dpkg-deb", *arguments], check=True, capture_output=True, text=True).stdout
 
 
+def sanitized(program):
+    """Whether the program is of the sanitizer build (it loads the sanitizer's runtime)."""
+    dynamic = subprocess.run(["readelf", "--dynamic", program], check=True, capture_output=True, text=True).stdout
+    return re.search(r"\(NEEDED\).*\[libasan\.so", dynamic) is not None
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -72,18 +78,26 @@ class Package(unittest.TestCase):
         # What Debian's checks say of the package. The test's package is compressed with zstd for
         # speed, which this lintian cannot open: it checks the same files packed again with gzip.
         # No error, and no warning but the one the sanitizer build's shared libraries bring (the
-        # ldconfig calls of their install scripts), which a release package has not.
+        # ldconfig calls of their install scripts), which a release package has not. No hardening
+        # tag either (info tags, shown with --display-info): the release's programs are built
+        # with Debian's hardening flags (cmake/Hardening.cmake). A sanitizer build's are not, and
+        # cannot fortify their calls unoptimised: its package is no release and has the tags.
         package = os.path.join(self.folder.name, "lintian", os.path.basename(PACKAGE))
         tree = os.path.join(self.folder.name, "lintian", "tree")
         os.makedirs(os.path.dirname(tree))
         dpkg_deb("-R", PACKAGE, tree)
         dpkg_deb("--root-owner-group", "-Zgzip", "-z1", "-b", tree, package)
-        result = subprocess.run(["lintian", "--no-tag-display-limit", package], capture_output=True, text=True)
-        tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        result = subprocess.run(["lintian", "--no-tag-display-limit", "--display-info", package],
+                                capture_output=True, text=True)
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[EWI]: ", line)]
         self.assertFalse([t for t in tags if t.startswith("E: ")], result.stdout + result.stderr)
-        shared_libraries = os.path.isdir(os.path.join(self.root, "usr/lib/pellwick"))
-        explained = ["maintscript-calls-ldconfig"] if shared_libraries else []
-        unexplained = [t for t in tags if not any(" %s " % tag in t + " " for tag in explained)]
+        explained = []
+        if os.path.isdir(os.path.join(self.root, "usr/lib/pellwick")):
+            explained.append("maintscript-calls-ldconfig")
+        if sanitized(os.path.join(self.root, "usr/bin/pellwick")):
+            explained += ["hardening-no-fortify-functions", "hardening-no-bindnow"]
+        checked = [t for t in tags if t.startswith("W: ") or re.search(r" hardening-\S+", t)]
+        unexplained = [t for t in checked if not any(" %s " % tag in t + " " for tag in explained)]
         self.assertFalse(unexplained, result.stdout)
 
     def test_documents_lie_where_debian_looks(self):
