@@ -242,7 +242,6 @@ private:
     void markUnavailable();
     void showView(MainWindowViews::Kind kind);
     void placeToggle(QAction* toggle, QAction* placeholder, bool inToolBar);
-    // Widens the current-values dock towards `width` for its content (see the .cpp).
     // Grows a docked, shown dock so its widget gets `width`, up to `limit`; never shrinks it.
     void widenDock(JyxDockWidget* dock, int width, int limit);
     // The chosen save name with its suffix, or empty when the user cancelled or declined to
