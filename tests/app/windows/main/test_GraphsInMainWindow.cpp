@@ -1,6 +1,7 @@
 // The graphs as the main window shows them at 1600 x 1000: a selected range through a change of
-// the unit scheme in the Settings dialog. Driven through the toolbar, the mouse and the dialog's
-// buttons; the selection box is read from grab() images of the plot.
+// the unit scheme in the Settings dialog, and the extra cursor through an import of another
+// session. Driven through the toolbar, the mouse and the dialog's buttons; the selection box is
+// read from grab() images of the plot.
 
 #include "support_MainWindowFixture.h"
 
@@ -241,6 +242,51 @@ TEST_F(GraphsInMainWindowTest, AUnitChangeKeepsTheSelectedRangeOnTheSameStretch)
             graphs()->zoomToLapAction->trigger();
             wait();
         }
+    }
+}
+
+// A click on the graph places the extra cursor; an import leaves it where it was, in the shared
+// state and on the plot: one session imported beside the one shown (its best lap is selected with
+// it), and four sessions (the shown session's fastest laps join the lap selection).
+TEST_F(GraphsInMainWindowTest, AnImportKeepsTheExtraCursor)
+{
+    OffscreenMessages messages;
+    RunRef const shown = makeSession(4);
+    openWindow();
+    // The shown session's slowest laps: its fastest join at an import of several sessions.
+    for (int i = 0; i < 4; ++i)
+        shown->getLapAt(i)->setSplitTimes({ms(60000 - 1000 * i)});
+    choose(shown, 2);
+    ASSERT_TRUE(plot() && !plot()->isEmpty());
+    QTest::mouseMove(plot(), at(700));
+    QTest::mouseClick(plot(), Qt::LeftButton, Qt::NoModifier, at(700));
+    wait();
+    CursorPosition const extra = state->getExtraCursorPosition();
+    ASSERT_TRUE(extra.xUnit && !std::isnan(extra.rawValue));
+    ASSERT_EQ(extra.lapPositions.size(), 2);
+    ASSERT_TRUE(plot()->getCursor(CommonAxisPlot::EXTRA_CURSOR).line->visible());
+
+    for (int sessions : {1, 4}) {
+        SCOPED_TRACE(sessions);
+        int const lapsBefore = state->getSelectedLaps().size();
+        RunSet imported;
+        for (int i = 0; i < sessions; ++i)
+            imported.insert(makeSession(3, 30 + 10 * i));
+        window->handleRunsImported(imported);
+        wait();
+        EXPECT_GT(state->getSelectedLaps().size(), lapsBefore) << "the import chose laps";
+        EXPECT_EQ(state->getExtraCursorPosition(), extra);
+        // Drawn at its place on the axis (which may now reach farther, for longer laps).
+        CommonAxisPlot::PlotCursor const drawn = plot()->getCursor(CommonAxisPlot::EXTRA_CURSOR);
+        EXPECT_TRUE(drawn.line->visible());
+        EXPECT_EQ(drawn.x, extra.rawValue);
+        EXPECT_NEAR(drawn.line->start->coords().x(), plot()->dataToScreenX(extra.rawValue), 1);
+        // Back to the shown session alone for the next import.
+        for (RunRef const& run : imported)
+            state->deselectRun(run);
+        wait();
+        state->setExtraCursorPosition(extra);
+        wait();
     }
 }
 
