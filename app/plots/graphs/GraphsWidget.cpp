@@ -230,8 +230,15 @@ void GraphsWidget::addViews()
             savedRange.range = convert(savedRange.range);
         mainX = before->convertTo(unit, mainX);
     }
+    GlobalState* const state = GlobalState::instance();
     if (unit)
-        GlobalState::instance()->convertCursorsToXUnit(unit);
+        state->convertCursorsToXUnit(unit);
+    // A rebuild empties the selection range, except for a change of unit: the range, now in the
+    // axis' unit, is put back once the views are in.
+    bool const unitChanged = converted || unitSchemeChanged;
+    unitSchemeChanged = false;
+    CursorPosition const selectionStart = state->getSelectionStart();
+    CursorPosition const selectionEnd = state->getSelectionEnd();
 
     // Only then are the cursors taken away: clearing the main one labels the shared cursor with
     // the new unit.
@@ -288,6 +295,11 @@ void GraphsWidget::addViews()
             addDeltaViews(ordered.size());
     }
     plot->finishAddingViews(range);
+    if (unitChanged && !empty && unit && selectionStart.xUnit == unit && selectionEnd.xUnit == unit) {
+        // The box is placed in pixels: the rows get their new layout first.
+        plot->replot();
+        state->setSelectionRange(selectionStart, selectionEnd);
+    }
 
     for (JyxReference<Lap> const& lap : laps)
         lapCursorIds.insert(lap, plot->addAutomaticAlternateCursorLine(lap->getColor()));
@@ -507,6 +519,9 @@ void GraphsWidget::objectChanged(JyxReference<JyxMonitorableObject> const& objec
 
 void GraphsWidget::handleUnitSchemeChanged(UnitScheme)
 {
+    // Only a layout on screen rebuilds now; a hidden one rebuilds as it shows, like any other.
+    if (isVisible())
+        unitSchemeChanged = true;
     configureLater();
     ui.plot->resetYRange();
 }

@@ -212,4 +212,6 @@ private:
     Unit const* cursorUnit = nullptr;
     bool cursorUnitKnown = false;
     int rebuildCount = 0;
+    // The unit scheme changed since the last rebuild: the next one keeps the selection range.
+    bool unitSchemeChanged = false;
 };

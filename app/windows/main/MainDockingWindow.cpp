@@ -221,8 +221,6 @@ void MainDockingWindow::setupCurrentValuesWidget()
     toggle->setIcon(getIcon(QStringLiteral("currentValues")));
     placeToggle(toggle, ui->actionCurrentValuesPlaceholder, false);
     connect(toggle, &QAction::toggled, this, &MainDockingWindow::currentValuesWidgetTriggered);
-    connect(m_currentValuesWidget, &CurrentValuesWidget::widthWanted, this,
-            [this](int width) { widenDock(m_currentValuesDock, width, this->width() / 2); });
 }
 
 void MainDockingWindow::widenDock(JyxDockWidget* dock, int width, int limit)

@@ -120,7 +120,7 @@ public:
     static QString withSuffix(QString const& name, QStringList const& suffixes);
 
 public slots:
-    // 10.103
+    // Reactions to the shared state, the saved view and selection, the texts.
     void refreshSettings();
     void handleUnitSchemeChanged(UnitScheme scheme);
     void loadSavedSelection();
@@ -129,7 +129,7 @@ public slots:
     void refreshVehicleText();
     void updateFullScreenActionText();
 
-    // 10.105
+    // Imports and the selection after them.
     void importFromFile(QString const& folder, QStringList const& filters);
     void handleRunsImported(RunSet const& runs);
     void autoSelectRunsAfterImport(RunSet const& runs);
@@ -143,7 +143,7 @@ public slots:
     void handleImportFromTorvixBluetooth(TorvixAddress const& address);
     void handleImportOfDownloadedTorvixFiles(QString const& folder, TorvixAddress const& address);
 
-    // 10.106
+    // Exports.
     void exportRunTriggered(ExportMenu::ExportType type);
     void exportLapTriggered(ExportMenu::ExportType type);
     void exportRunTriggered(RunRef const& run, ExportMenu::ExportType type);
@@ -157,7 +157,7 @@ public slots:
     void exportToKML(Exportables const& exportables, ChannelList const& channels);
     void exportToRaceRender(Exportables const& exportables, ChannelList const& channels);
 
-    // 10.101
+    // The central view and the docks shown beside the graphs.
     void on_actionGraph_toggled(bool checked);
     void on_actionSplit_Times_toggled(bool checked);
     void on_actionHistogram_toggled(bool checked);
@@ -167,7 +167,7 @@ public slots:
     void mapWidgetTriggered();
     void videoWidgetTriggered();
 
-    // 10.102
+    // Menus and the windows they open.
     void on_actionSettings_triggered();
     void on_actionTracks_triggered();
     void on_actionClose_All_Sessions_triggered();
@@ -242,7 +242,6 @@ private:
     void markUnavailable();
     void showView(MainWindowViews::Kind kind);
     void placeToggle(QAction* toggle, QAction* placeholder, bool inToolBar);
-    // Widens the current-values dock towards `width` for its content (see the .cpp).
     // Grows a docked, shown dock so its widget gets `width`, up to `limit`; never shrinks it.
     void widenDock(JyxDockWidget* dock, int width, int limit);
     // The chosen save name with its suffix, or empty when the user cancelled or declined to

@@ -32,6 +32,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -212,7 +213,17 @@ void MainDockingWindow::on_actionImport_Sample_Data_triggered()
 
 void MainDockingWindow::handleRunsImported(RunSet const& runs)
 {
+    // The sessions opened for the import select laps of theirs, and every change of the lap
+    // selection takes the extra cursor away. The import only adds: a cursor whose laps are all
+    // still selected is put back where the user placed it.
+    GlobalState* const state = GlobalState::instance();
+    CursorPosition const extra = state->getExtraCursorPosition();
     autoSelectRunsAfterImport(runs);
+    bool placed = extra.xUnit && !extra.lapPositions.isEmpty() && !std::isnan(extra.rawValue);
+    for (auto lap = extra.lapPositions.keyBegin(); placed && lap != extra.lapPositions.keyEnd(); ++lap)
+        placed = state->isLapSelected(*lap);
+    if (placed && state->getExtraCursorPosition() != extra)
+        state->setExtraCursorPosition(extra);
     checkForMissingGPSSplitsAfterImport(runs);
 }
 

@@ -195,11 +195,9 @@ void MainDockingWindow::showEvent(QShowEvent* event)
         m_devicesMenu->updateDeviceList();
     else
         ui->menuDevices->menuAction()->setVisible(false);
-    // Once the docks have their places, the current values get the room their columns ask for
-    // and the lap panel the room its titles ask for.
+    // Once the docks have their places, the lap panel gets the room its titles ask for. The docks
+    // on the right keep the widths the user gave them, however many laps are chosen.
     QTimer::singleShot(0, this, [this] {
-        if (m_currentValuesWidget)
-            widenDock(m_currentValuesDock, m_currentValuesWidget->sizeHint().width(), width() / 2);
         if (m_lapSelectionWidget)
             widenDock(m_lapSelectionDock, m_lapSelectionWidget->wantedWidth(), width() / 4);
     });

@@ -257,9 +257,6 @@ void CurrentValuesWidget::refreshSelectedLaps()
     // The headers first; the values widen their columns as they come.
     widenColumnsToContents(table, byContents);
     m_settingWidths = false;
-    updateGeometry();
-    m_widthAskedFor = 0;
-    askForWidth();
     refreshLater();
 }
 
@@ -410,38 +407,15 @@ void CurrentValuesWidget::widenColumnsForTexts(QVector<int> const& widest)
     // The delegate asks for the text and a margin of 10; beyond that a little room for the grid
     // and the style. A text is cut from 90 % of the column on.
     int const margin = 16;
-    bool widened = false;
     m_settingWidths = true;
     for (int c = 0; c < widest.size() && c < m_sizedByContents.size() && c < table->columnCount(); ++c) {
         if (!m_sizedByContents.at(c) || widest.at(c) <= 0)
             continue;
         int const wanted = std::max(widest.at(c) + margin, int(std::ceil(widest.at(c) / 0.9)) + 1);
-        if (wanted > table->columnWidth(c)) {
+        if (wanted > table->columnWidth(c))
             table->setColumnWidth(c, wanted);
-            widened = true;
-        }
     }
     m_settingWidths = false;
-    if (widened) {
-        updateGeometry();
-        askForWidth();
-    }
-}
-
-void CurrentValuesWidget::askForWidth()
-{
-    int const width = sizeHint().width();
-    if (width <= m_widthAskedFor)
-        return;
-    m_widthAskedFor = width;
-    emit widthWanted(width);
-}
-
-QSize CurrentValuesWidget::sizeHint() const
-{
-    // Wide enough for every column, so that the dock opens showing them.
-    QSize const hint = JyxWidget::sizeHint();
-    return QSize(qMax(hint.width(), widthForAllColumns(ui->tableWidget)), hint.height());
 }
 
 void CurrentValuesWidget::configureValues()

@@ -12,7 +12,8 @@
 // Column widths are the user's stored ones; a column without one fits its header and the widest
 // text it may show (refresh: the value and its change since an extra cursor at the ends of the
 // channel's range). Cursor moves and clicks never change a width; what does not fit is cut to
-// "<value> ...".
+// "<value> ...". The columns never widen the dock: its width is the user's, whatever the number of
+// laps, and the table scrolls sideways when its columns need more.
 // While the dock is hidden refresh builds nothing; showing it queues one.
 //
 // A lap that has no cursor position shows "-" and no bar rather than its values at time 0.
@@ -81,14 +82,6 @@ public:
     bool isRefreshPending() const { return refreshPending; }
     bool isConfigurePending() const { return configurePending; }
 
-    // At least the width of all the table's columns.
-    QSize sizeHint() const override;
-
-signals:
-    // The table's columns grew past the width asked for last (since the laps were chosen): the
-    // widget would show them all with `width`.
-    void widthWanted(int width);
-
 public slots:
     void refreshSelectedLaps();
     void configureValues();
@@ -111,8 +104,6 @@ private:
     // Widens the columns without a width of the user's to the widest text (by column) they may
     // show; never narrows a column.
     void widenColumnsForTexts(QVector<int> const& widest);
-    // Emits widthWanted when the size hint's width passed the last one asked for.
-    void askForWidth();
     void releaseChannels();
 
     Ui_CurrentValuesWidget* ui;
@@ -128,7 +119,6 @@ private:
     bool m_settingWidths = false;
     // Per column: sized by its contents (no stored width of the user's).
     QVector<bool> m_sizedByContents;
-    int m_widthAskedFor = 0;
     QFont m_metricsFont;
     std::unique_ptr<QFontMetrics> m_metrics;
 };

@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <cmath>
@@ -219,13 +218,14 @@ TEST_F(CurrentValues, ExtraCursorAddsTheChangeAndNarrowColumnsElide)
 }
 
 // Columns the user did not size grow with what they show, the difference column included, so no
-// value is cut; the widget asks its dock for the room of every column.
+// value is cut; the widget's size hint does not grow with them (the dock keeps the user's width,
+// the table scrolls).
 TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
 {
     ChannelRef const speed = channel(Channel::TYPE_GPS_SPEED);
     record(run, speed, [](double t) { return 123456.789 * (1 + t); }, 30);
     open();
-    QSignalSpy asked(widget.get(), &CurrentValuesWidget::widthWanted);
+    QSize const hint = widget->sizeHint();
     select({0, 1});
     cursorAt({3.0, 7.0});
     extraCursorAtOneAndTwoSeconds();
@@ -244,10 +244,8 @@ TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
     QString const difference = text(rowOf(speed), 2);
     EXPECT_TRUE(difference.endsWith(QLatin1Char(')')));
     EXPECT_GT(QFontMetrics(table()->font()).horizontalAdvance(difference), table()->horizontalHeader()->defaultSectionSize());
-    EXPECT_GE(widget->sizeHint().width(), table()->horizontalHeader()->length() + table()->verticalHeader()->width());
-    // The dock is asked for that room as the columns grow.
-    ASSERT_GE(asked.count(), 2);
-    EXPECT_EQ(asked.last().first().toInt(), widget->sizeHint().width());
+    EXPECT_EQ(widget->sizeHint(), hint);
+    EXPECT_LT(widget->sizeHint().width(), table()->horizontalHeader()->length());
     // Nothing of it is stored as the user's.
     EXPECT_EQ(JyxUserSettings::getCurrentValuesColumnWidths(2, -1), (QList<int>{-1, -1}));
     EXPECT_EQ(JyxUserSettings::getCurrentValuesDifferenceColumnWidth(-1), -1);
@@ -255,7 +253,7 @@ TEST_F(CurrentValues, ColumnsAreWideEnoughForTheirTexts)
 
 // The widths are set when the rows are built, with room for a value and its change since an
 // extra cursor: moving the cursor, setting the extra cursor with a click and removing it again
-// move no column and ask the dock for no room, and every text still shows whole.
+// move no column, and every text still shows whole.
 TEST_F(CurrentValues, CursorMovesAndClicksMoveNoColumn)
 {
     ChannelRef const speed = channel(Channel::TYPE_GPS_SPEED);
@@ -271,7 +269,6 @@ TEST_F(CurrentValues, CursorMovesAndClicksMoveNoColumn)
     };
     QList<int> const before = widths();
     int const wanted = widget->sizeHint().width();
-    QSignalSpy asked(widget.get(), &CurrentValuesWidget::widthWanted);
     for (int step = 0; step < 6; ++step) {
         SCOPED_TRACE(step);
         if (step % 2 == 0)
@@ -288,7 +285,6 @@ TEST_F(CurrentValues, CursorMovesAndClicksMoveNoColumn)
             }
         }
     }
-    EXPECT_EQ(asked.count(), 0);
 }
 
 TEST_F(CurrentValues, TitleNamesTheCursorPosition)

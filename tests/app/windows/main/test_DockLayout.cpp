@@ -1,0 +1,143 @@
+// The docks beside the graphs in a window of 1600 x 1000: their widths are the user's, whatever
+// the number of laps chosen, closing one of them, and a restart.
+
+#include "support_MainWindowFixture.h"
+
+#include "windows/main/JyxDockWidget.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace pellwick::test;
+
+namespace {
+
+// The widths of the graphs and of the docks, left to right (0: hidden).
+struct Widths
+{
+    int lapPanel;
+    int graphs;
+    int currentValues;
+    int map;
+    int video;
+    bool operator==(Widths const& other) const
+    {
+        return lapPanel == other.lapPanel && graphs == other.graphs && currentValues == other.currentValues
+               && map == other.map && video == other.video;
+    }
+};
+
+void PrintTo(Widths const& w, std::ostream* out)
+{
+    *out << "lap panel " << w.lapPanel << ", graphs " << w.graphs << ", current values " << w.currentValues
+         << ", map " << w.map << ", video " << w.video;
+}
+
+class DockLayoutTest : public MainWindowFixture
+{
+protected:
+    // A stint of 34 laps of about 60 s, recording speed and distance.
+    RunRef makeStint()
+    {
+        ChannelRef const speed = channel(Channel::TYPE_SPEED);
+        ChannelRef const distance = channel(Channel::TYPE_DISTANCE);
+        QList<QList<qint64>> splits;
+        for (int i = 0; i < 34; ++i)
+            splits.append({60000 + 37 * ((i * 7) % 5)});
+        RunRef const run = makeRun(splits);
+        record(run, speed, [](double t) { return 30 + 10 * std::sin(t / 5); }, 34 * 61.0);
+        record(run, distance, [](double t) { return 30 * t; }, 34 * 61.0);
+        return run;
+    }
+
+    std::unique_ptr<TestWindow> openWindow()
+    {
+        auto window = makeWindow(MainWindowViews::standard());
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1600, 1000);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        wait();
+        return window;
+    }
+
+    void choose(RunRef const& run, int laps)
+    {
+        state->selectRun(run);
+        state->beginSelectingLaps();
+        state->clearLapSelection();
+        for (int i = 0; i < laps; ++i)
+            state->selectLap(run->getLapAt(i));
+        state->endSelectingLaps();
+        wait();
+    }
+
+    // The queued refreshes and the layouts they start.
+    static void wait()
+    {
+        for (int i = 0; i < 4; ++i) {
+            settle();
+            QTest::qWait(10);
+        }
+    }
+
+    static Widths widths(MainDockingWindow const& window)
+    {
+        auto shown = [](QWidget const* dock) { return dock->isVisible() ? dock->width() : 0; };
+        return {shown(window.lapSelectionDock()), window.centralView()->width(), shown(window.currentValuesDock()),
+                shown(window.mapDock()), shown(window.videoDock())};
+    }
+};
+
+// 2, 10, 34 laps and back to 2: every width stays. With 34 laps, closing the current values leaves
+// the graphs their width and the other docks theirs; opening it again brings back its own.
+TEST_F(DockLayoutTest, TheWidthsStayWhateverTheNumberOfLaps)
+{
+    OffscreenMessages messages;
+    RunRef const stint = makeStint();
+    auto window = openWindow();
+    Widths const before = widths(*window);
+    ASSERT_GT(before.graphs, 800);
+    ASSERT_GT(before.currentValues, 0);
+    for (int laps : {2, 10, 34, 2, 34}) {
+        SCOPED_TRACE(laps);
+        choose(stint, laps);
+        EXPECT_EQ(widths(*window), before);
+    }
+
+    window->currentValuesToggle()->trigger();
+    wait();
+    Widths closed = before;
+    closed.currentValues = 0;
+    EXPECT_EQ(widths(*window), closed);
+    window->currentValuesToggle()->trigger();
+    wait();
+    EXPECT_EQ(widths(*window), before);
+}
+
+// The widths the user gave the docks (by their separators) are the ones a restart shows, with the
+// 34 laps chosen when the window closed chosen again.
+TEST_F(DockLayoutTest, ARestartShowsTheWidthsTheUserGave)
+{
+    OffscreenMessages messages;
+    RunRef const stint = makeStint();
+    Widths chosen;
+    {
+        auto window = openWindow();
+        choose(stint, 2);
+        window->resizeDocks({window->lapSelectionDock(), window->currentValuesDock()}, {300, 520}, Qt::Horizontal);
+        wait();
+        chosen = widths(*window);
+        ASSERT_EQ(chosen.lapPanel, 300);
+        ASSERT_EQ(chosen.currentValues, 520);
+        choose(stint, 34);
+        EXPECT_EQ(widths(*window), chosen);
+        window->close();
+    }
+    auto window = openWindow();
+    ASSERT_EQ(state->getSelectedLaps().size(), 34);
+    EXPECT_EQ(widths(*window), chosen);
+}
+
+} // namespace
