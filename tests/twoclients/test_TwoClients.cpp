@@ -508,9 +508,9 @@ TEST_F(TwoClientsTest, AnImportedRunReachesTheOtherComputerWithItsEdits)
     QDateTime const start = QDateTime::fromString(record.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
     QDateTime const end = QDateTime::fromString(record.value(QStringLiteral("finish")).toString(), Qt::ISODateWithMs);
     EXPECT_EQ(start.toMSecsSinceEpoch(), a.value(QStringLiteral("startMs")).toString().toLongLong());
-    // The session ends with its last lap, which ends at the last sample (7.49 s: 750 samples at
-    // 100 Hz), not at the logger's last lap time 10 ms past it.
-    EXPECT_EQ(start.msecsTo(end), 7490);
+    // The session ends with its last lap as the logger timed it: 7.5 s, one sample step (10 ms at
+    // 100 Hz) past the last of its 750 samples.
+    EXPECT_EQ(start.msecsTo(end), 7500);
     EXPECT_EQ(lapDurationsMs(record.value(QStringLiteral("laps")).toArray()), lapDurationsMs(a));
     // No speed channel: no speeds, no distance.
     for (char const* key : {"topSpeed", "lowSpeed", "avgSpeed", "distance"})

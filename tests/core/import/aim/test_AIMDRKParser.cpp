@@ -692,7 +692,8 @@ TEST_F(AIMDRKParserTest, CraftedCompressedFilesAreRefusedOrLeftOut)
     QStringList const before = temporaryFiles();
 
     // One channel of 2^27 zero samples (256 MiB inflated, 2 GiB as a stored series) from less
-    // than 1 MiB: refused as it inflates past 64 times its size.
+    // than 1 MiB: refused as it inflates past 1024 times the size of the file chosen, which only a
+    // run of zeros reaches.
     drk::Channel rpm = channel("RPM", {});
     rpm.countGiven = true;
     rpm.count = 1 << 27;
@@ -701,10 +702,12 @@ TEST_F(AIMDRKParserTest, CraftedCompressedFilesAreRefusedOrLeftOut)
     QString const huge = m_folder.filePath("huge.drk.gz");
     ASSERT_TRUE(pellwick::test::writeGzipZeros(huge, drk::drkImage(session), qint64(rpm.count) * 2));
     EXPECT_LT(QFileInfo(huge).size(), 1 << 20);
-    EXPECT_EQ(refusal(huge),
-        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no logger "
-                "file does.")
-            .arg(huge));
+    QString const hugeRefusal = refusal(huge);
+    EXPECT_TRUE(hugeRefusal.startsWith(
+        QString("Could not read compressed file at '%1'. It inflates to more than ").arg(huge)))
+        << hugeRefusal.toStdString();
+    EXPECT_TRUE(hugeRefusal.endsWith("over 1024 times the size of the file imported, which no recording does."))
+        << hugeRefusal.toStdString();
 
     // A short session compressed twice: refused before anything is inflated.
     session.channels = {channel("RPM", {1, 2})};
@@ -721,8 +724,8 @@ TEST_F(AIMDRKParserTest, CraftedCompressedFilesAreRefusedOrLeftOut)
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
     EXPECT_TRUE(user->getChannels().isEmpty());
 
-    // A companion of 524,289 positions (72 MiB inflated) from less than 1 MiB is left out with
-    // the companion warning: the session imports without GPS.
+    // A companion of 524,289 positions of a receiver that stands still (72 MiB inflated) from
+    // less than 1 MiB inflates within the import's budget: the session imports with its GPS.
     QString const drkPath = writeGzip("manyfixes.drk.gz", drk::drkImage(session));
     QList<drk::GpsPoint> const trace = gpsTrace();
     qint32 const fixes = 524289;
@@ -733,9 +736,9 @@ TEST_F(AIMDRKParserTest, CraftedCompressedFilesAreRefusedOrLeftOut)
     Parsed parsed;
     importFile(parsed, drkPath, user);
     ASSERT_TRUE(parsed.run);
-    EXPECT_TRUE(parsed.samples(Channel::TYPE_LATITUDE).isEmpty());
+    EXPECT_FALSE(parsed.samples(Channel::TYPE_LATITUDE).isEmpty());
     EXPECT_EQ(parsed.values(Channel::TYPE_RPM), (QList<double>{1.0, 2.0}));
-    EXPECT_EQ(parsed.warnings.value(gpkPath), QStringList{UNOPENABLE_GPK});
+    EXPECT_TRUE(parsed.warnings.value(gpkPath).isEmpty()) << parsed.warnings.value(gpkPath).join('|').toStdString();
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
     parsed.store->close();
     EXPECT_EQ(temporaryFiles(), before);

@@ -142,9 +142,9 @@ TEST_F(AIMCSVImport, AnExportCutShortEndsItsLastLapAndItsResampledRowsWithItsDat
 
 TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerWritesIsRefused)
 {
-    // One mapped channel, RPM: 8,388,609 rows of zeros (33 MB) from 35 KiB compressed, refused as
-    // it inflates past 64 times its size. Nothing reaches the user's store, nothing is left in the
-    // temporary folders.
+    // One mapped channel, RPM: 8,388,609 rows of zeros (33 MB) from 35 KiB compressed. It inflates
+    // within the import's budget and is refused by the reader: its rows are too short for the values
+    // they claim. Nothing reaches the user's store, nothing is left in the temporary folders.
     int const header = EXPORT.indexOf("Time,Distance");
     QByteArray const head = EXPORT.left(header) + "Time,RPM\ns,rpm\n,\n";
     QString const path = m_dir.filePath("many.csv.gz");
@@ -155,9 +155,8 @@ TEST_F(AIMCSVImport, ACompressedExportOfMoreValuesThanALoggerWritesIsRefused)
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     EXPECT_EQ(thrownMessage([&] { ImportDriver().parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr); }),
-        QString("Could not read compressed file at '%1'. It inflates to more than 64 times its size, which no logger "
-                "file does.")
-            .arg(path));
+        QString("I'm sorry. The rows of this file are too short for the values of its channels: every value takes at "
+                "least two characters."));
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
     EXPECT_TRUE(QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     user->close();
