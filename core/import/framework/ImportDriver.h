@@ -23,10 +23,12 @@
 // no more than GzipInflater::LOGGER_FILE_RATIO times its own size (at least 1 MiB). GUI thread
 // only; the progress receiver is called directly.
 //
-// The preparation of the parsed runs reports progress too (as the end of the file, 65536): once
-// when the parser hands its store back, then whenever a report is due between its steps; the
-// search for stray GPS fixes runs on a worker thread meanwhile. A cancel at any of these reports
-// closes the scratch store and throws ParsingCancelledException.
+// The parser's reports fill the first PARSE_SHARE (0.7) of the progress range and the
+// preparation of the parsed runs the rest (Parser::ProgressPart): it reports once when the
+// parser hands its store back, then whenever a report is due between its steps, so the range is
+// full only when the runs are prepared; the search for stray GPS fixes runs on a worker thread
+// meanwhile. A cancel at any of these reports closes the scratch store and throws
+// ParsingCancelledException.
 
 #include "import/framework/Parser.h"
 

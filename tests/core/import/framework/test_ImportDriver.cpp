@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <new>
@@ -571,9 +573,15 @@ TEST_F(ImportLayoutTest, PreparationReportsProgressDropsStrayFixesAndCanBeCancel
     ProgressReceiver progress;
     JyxReference<Store> const store
         = ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, user, &progress, "update");
+    // The parser is done at 70 % of the range; the preparation fills the rest, never going back,
+    // and reports the end only once it is done.
+    int const parsed = int(0.7 * 65536);
     ASSERT_FALSE(progress.reports.isEmpty());
-    for (int const report : progress.reports)
-        EXPECT_EQ(report, 65536);
+    EXPECT_EQ(progress.reports.first(), parsed);
+    EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
+    for (int const report : progress.reports.mid(0, progress.reports.size() - 1))
+        EXPECT_LT(report, 65536);
+    EXPECT_LE(progress.reports.last(), 65536);
     RunRef const run = store->getRunsOfAllParsers().first();
     QVector<Measurement> const latitudes
         = run->getData(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_LATITUDE), false)->getRawValues();
@@ -589,7 +597,7 @@ TEST_F(ImportLayoutTest, PreparationReportsProgressDropsStrayFixesAndCanBeCancel
     cancelling.cancelAt = 0;
     EXPECT_THROW(ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, user, &cancelling, "update"),
         ParsingCancelledException);
-    EXPECT_EQ(cancelling.reports, QList<int>{65536});
+    EXPECT_EQ(cancelling.reports, QList<int>{int(0.7 * 65536)});
     EXPECT_EQ(count(), before);
     ASSERT_EQ(parser.stores.size(), 2);
     EXPECT_TRUE(isClosed(parser.stores.last()));
