@@ -149,6 +149,9 @@ TEST_F(ImportProgress, TheBarFillsAsTheFileIsReadAndIsFullOnlyOnceItIsRead)
         EXPECT_EQ(entry.cancelText, "&Cancel") << i;
         EXPECT_FALSE(entry.importEnabled) << i;
     }
+    // Full once the file is read and its sources copied, and only then.
+    EXPECT_EQ(reading.last().value, reading.last().maximum);
+    EXPECT_TRUE(reading.last().parsed);
     // The values spread over the range as the samples are converted.
     QList<int> values;
     for (Shown const& entry : reading)
@@ -182,6 +185,12 @@ TEST_F(ImportProgress, CancelDuringAParseEndsTheImportAndKeepsTheFile)
         EXPECT_EQ(ui->buttonIgnoreRun->text(), "&Cancel");
         EXPECT_FALSE(ui->buttonImportLeaveOnDevice->isEnabled());
         EXPECT_TRUE(drawnPartlyFilled(ui->progressImportRunTracker));
+        // A report of the parse's end (as the preparation of its runs makes when it is done)
+        // leaves room for the copy of the file's sources, which comes after it.
+        bool cancel = false;
+        widget->updateProgressBar(65536, &cancel);
+        EXPECT_LT(ui->progressImportRunTracker->value(), ui->progressImportRunTracker->maximum());
+        EXPECT_GT(ui->progressImportRunTracker->value(), ui->progressImportRunTracker->maximum() * 9 / 10);
         clickLater(ui->buttonIgnoreRun);
     };
     QSignalSpy finished(widget, &ImportWidget::finished);
@@ -244,8 +253,13 @@ TEST_F(ImportProgress, CancelDuringTheCopyIntoTheStoreUndoesItAndKeepsTheRunOnSc
             if (clicked)
                 return;
             int const target = c.when == When::CopyingTheRun ? 1 : 2;
-            if (c.when != When::BetweenRunsOfImportAll && copies == target && now.value > 0) {
+            // Midway through the run's series (its later fields and the commit come after them).
+            if (c.when != When::BetweenRunsOfImportAll && copies == target && now.value > 0
+                && now.value < now.maximum * 4 / 5) {
                 drawnWhileCopying = drawnPartlyFilled(ui->progressImportRunTracker);
+                // Return, which imports the run on screen, waits while it is being imported.
+                QMetaObject::invokeMethod(
+                    widget, [widget] { QTest::keyClick(widget, Qt::Key_Return); }, Qt::QueuedConnection);
                 clickLater(ui->buttonIgnoreRun);
                 clicked = true;
             } else if (c.when == When::BetweenRunsOfImportAll && copies == 1 && now.value == now.maximum) {
@@ -274,6 +288,10 @@ TEST_F(ImportProgress, CancelDuringTheCopyIntoTheStoreUndoesItAndKeepsTheRunOnSc
         if (c.when != When::BetweenRunsOfImportAll) {
             EXPECT_TRUE(drawnWhileCopying);
         }
+        // The bar rose as the series were copied: it showed them part done.
+        EXPECT_TRUE(std::any_of(copying.begin(), copying.end(), [](Shown const& entry) {
+            return entry.value > 0 && entry.value < entry.maximum * 4 / 5;
+        }));
 
         EXPECT_EQ(own->getRuns().size(), c.storedAfterCancel);
         EXPECT_FALSE(window.isImportFinished());
