@@ -247,6 +247,8 @@ void ImportWidget::advanceToNextFile(bool dropHead, bool deferErrors)
     RunList const runs = parseStore ? parseStore->getRuns() : RunList();
     // Still reading: a long recording takes a while to copy, and the window stays responsive.
     backupFilesResponsively(runs.isEmpty() ? QString() : runs.first()->getSourceFileChecksum(), sourceFiles, true);
+    // The file is read.
+    showWorkProgress(1.0);
     endWork();
     enableAll();
     sessionCount += runs.size() - 1;
