@@ -364,6 +364,18 @@ void JyxUserSettings::setCopyRunDataToDir(QString const& dir)
         setUserValue(COPY_RUN_DATA_TO_DIR, dir);
 }
 
+QString JyxUserSettings::getLastExportDirectory()
+{
+    QString const dir = userValue(LAST_EXPORT_DIRECTORY, QString()).toString();
+    return !dir.isEmpty() && QDir(dir).exists() ? dir : QDir::homePath();
+}
+
+void JyxUserSettings::setLastExportDirectory(QString const& dir)
+{
+    if (!dir.isEmpty() && QDir(dir).exists())
+        setUserValue(LAST_EXPORT_DIRECTORY, dir);
+}
+
 int JyxUserSettings::getSampleDataVersion()
 {
     return userValue(SAMPLE_DATA_VERSION, 0).toInt();

@@ -88,6 +88,9 @@ public:
     static void setLastVideoDir(QString const& dir);
     static QString getCopyRunDataToDir();
     static void setCopyRunDataToDir(QString const& dir);
+    // The folder of the last export, or the home folder while there is none or it is gone.
+    static QString getLastExportDirectory();
+    static void setLastExportDirectory(QString const& dir);
     static int getSampleDataVersion();
     static void setSampleDataVersion(int version);
     // The stored widths followed by defaultWidth until there are count of them; an empty list

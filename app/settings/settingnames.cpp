@@ -29,6 +29,7 @@ QString const IMPORT_WINDOW_GEOMETRY = QStringLiteral("ImportWindowGeometry");
 QString const LANGUAGE = QStringLiteral("Language");
 QString const LAST_OPENED_DIRECTORY = QStringLiteral("LastOpenedDirectory");
 QString const COPY_RUN_DATA_TO_DIR = QStringLiteral("CopyRunDataToDir");
+QString const LAST_EXPORT_DIRECTORY = QStringLiteral("LastExportDirectory");
 QString const TRACK_FILE_DIALOG_STATE = QStringLiteral("TrackFileDialogState");
 QString const TRACK_FILE_DIALOG_PATH = QStringLiteral("TrackFileDialogPath");
 QString const CHANNELS_ADVANCED_SETTINGS = QStringLiteral("ChannelsAdvancedSettings");

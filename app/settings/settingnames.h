@@ -43,6 +43,8 @@ extern QString const IMPORT_WINDOW_GEOMETRY;
 extern QString const LANGUAGE;
 extern QString const LAST_OPENED_DIRECTORY;
 extern QString const COPY_RUN_DATA_TO_DIR;
+// The folder of the last export's file (the export's save dialogs open there).
+extern QString const LAST_EXPORT_DIRECTORY;
 extern QString const TRACK_FILE_DIALOG_STATE;
 extern QString const TRACK_FILE_DIALOG_PATH;
 extern QString const CHANNELS_ADVANCED_SETTINGS;

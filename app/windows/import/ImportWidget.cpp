@@ -37,6 +37,14 @@
 #include <chrono>
 #include <future>
 
+namespace {
+
+// The share of the bar that the parse fills while a file is read; copying its source files
+// fills the rest.
+constexpr double PARSE_SHARE = 0.95;
+
+} // namespace
+
 ImportWidget::ImportWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui_ImportWidget)
@@ -199,12 +207,22 @@ void ImportWidget::advanceToNextFile(bool dropHead, bool deferErrors)
         return;
     }
     disableAll();
+    beginWork(Work::Reading);
     QList<QString> sourceFiles;
     QString const head = fileQueue.head();
+    // The files of a parse that failed or was cancelled are kept with the chosen file among
+    // them, also when nothing was read of it (a compressed file refused before it was opened).
+    auto const unimported = [&sourceFiles, &head] {
+        QStringList files = sourceFiles;
+        if (!files.contains(head))
+            files.prepend(head);
+        return files;
+    };
     try {
         parseStore = driver->parseFile(head, sourceFiles, fileWarnings, unmappedData, actualStore, this, "updateProgressBar");
     } catch (ParsingCancelledException const&) {
-        backupFiles(QString(), sourceFiles);
+        endWork();
+        backupFilesResponsively(QString(), unimported(), false);
         // What the cancelled file brought is dropped; what earlier files reported is still shown
         // when the widget finishes.
         fileWarnings.remove(head);
@@ -214,32 +232,44 @@ void ImportWidget::advanceToNextFile(bool dropHead, bool deferErrors)
         enableAll();
         return;
     } catch (DataException const& e) {
+        endWork();
         fileErrors.insert(QFileInfo(head).fileName(), e.getMessage());
         if (!deferErrors)
             showErrors();
         --sessionCount;
         advanceToNextFile(true, deferErrors);
-        backupFiles(QString(), sourceFiles);
+        backupFilesResponsively(QString(), unimported(), false);
         enableAll();
         return;
     }
     if (!fileWarnings.isEmpty() && !deferErrors)
         showErrors();
     RunList const runs = parseStore ? parseStore->getRuns() : RunList();
-    // Still busy: a long recording takes a while to copy, and the window stays responsive.
-    backupFilesResponsively(runs.isEmpty() ? QString() : runs.first()->getSourceFileChecksum(), sourceFiles);
+    // Still reading: a long recording takes a while to copy, and the window stays responsive.
+    backupFilesResponsively(runs.isEmpty() ? QString() : runs.first()->getSourceFileChecksum(), sourceFiles, true);
+    // The file is read.
+    showWorkProgress(1.0);
+    endWork();
     enableAll();
     sessionCount += runs.size() - 1;
     updateProgressBar(-1);
 }
 
-void ImportWidget::backupFilesResponsively(QString const& subfolder, QStringList const& files)
+void ImportWidget::backupFilesResponsively(QString const& subfolder, QStringList const& files, bool showProgress)
 {
     if (files.isEmpty())
         return;
-    std::future<void> copy = std::async(std::launch::async, [subfolder, files] { backupFiles(subfolder, files); });
-    while (copy.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    qint64 total = 0;
+    for (QString const& file : files)
+        total += QFileInfo(file).size();
+    std::atomic<qint64> copied{0};
+    std::future<void> copy
+        = std::async(std::launch::async, [subfolder, files, &copied] { backupFiles(subfolder, files, &copied); });
+    while (copy.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        if (showProgress && total > 0)
+            showWorkProgress(PARSE_SHARE + (1.0 - PARSE_SHARE) * double(copied.load()) / double(total));
         QCoreApplication::processEvents();
+    }
     copy.get();
 }
 
@@ -262,23 +292,34 @@ void ImportWidget::updateProgressBar(int intraFileProgress, bool* cancel)
 {
     if (cancel)
         *cancel = closeRequested;
+    // A parse reports how far it is through the file; copying the file's sources comes after it.
+    showProgress(intraFileProgress >= 0 && work == Work::Reading ? int(intraFileProgress * PARSE_SHARE)
+                                                                 : intraFileProgress);
+    if (sessionCount > 0)
+        QCoreApplication::processEvents();
+}
+
+void ImportWidget::showProgress(int value)
+{
     if (sessionCount == 0) {
         ui->labelProgress->setText(tr("No Sessions to Import"));
         ui->progressImportRunTracker->setValue(0);
         return;
     }
-    QString const text = intraFileProgress == -1 ? tr("Reviewing session %1 of %2:") : tr("Reading session %1 of %2:");
+    QString const text = value == -1 ? tr("Reviewing session %1 of %2:")
+        : work == Work::Storing      ? tr("Importing session %1 of %2:")
+                                     : tr("Reading session %1 of %2:");
     ui->labelProgress->setText(text.arg(std::min(sessionIndex + 1, sessionCount)).arg(sessionCount));
-    ui->progressImportRunTracker->setValue(intraFileProgress);
-    if (intraFileProgress == -1) {
+    if (value == -1) {
+        ui->progressImportRunTracker->setValue(value);
         ui->progressImportRunTracker->hide();
     } else {
         ui->progressImportRunTracker->show();
+        ui->progressImportRunTracker->setValue(value);
         int const height = ui->progressImportRunTracker->height();
         if (height > ui->labelProgress->minimumHeight())
             ui->labelProgress->setMinimumHeight(height);
     }
-    QCoreApplication::processEvents();
 }
 
 void ImportWidget::showErrors()
@@ -305,22 +346,30 @@ void ImportWidget::setTwoButtonMode()
 {
     ui->buttonAddAll->hide();
     ui->buttonImportNew->hide();
-    ui->buttonIgnoreRun->setText(tr("&Cancel"));
+    setIgnoreText(tr("&Cancel"));
 }
 
 void ImportWidget::setThreeButtonMode()
 {
     ui->buttonAddAll->show();
-    ui->buttonIgnoreRun->setText(tr("&Ignore session"));
+    setIgnoreText(tr("&Ignore session"));
+}
+
+void ImportWidget::setIgnoreText(QString const& text)
+{
+    ignoreText = text;
+    if (!isCancelShown())
+        ui->buttonIgnoreRun->setText(text);
 }
 
 void ImportWidget::disableAll()
 {
     if (busyDepth <= 0) {
         busyDepth = 0;
-        ui->runInfoAndControlsWidget->setEnabled(false);
+        setReviewEnabled(false);
     }
     ++busyDepth;
+    refreshCancelButton();
 }
 
 void ImportWidget::enableAll()
@@ -328,10 +377,72 @@ void ImportWidget::enableAll()
     --busyDepth;
     if (busyDepth <= 0) {
         busyDepth = 0;
-        ui->runInfoAndControlsWidget->setEnabled(true);
+        setReviewEnabled(true);
         if (closeRequested)
             close();
     }
+    refreshCancelButton();
+}
+
+void ImportWidget::setReviewEnabled(bool enabled)
+{
+    // The controls one by one, not their frame: the first button may have to stay enabled.
+    for (QWidget* control : ui->runInfoAndControlsWidget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control != ui->buttonIgnoreRun)
+            control->setEnabled(enabled);
+    }
+    refreshCancelButton();
+}
+
+bool ImportWidget::isCancelShown() const
+{
+    return busyDepth > 0 && (work != Work::None || importingAll) && !hasFinished;
+}
+
+void ImportWidget::refreshCancelButton()
+{
+    bool const cancel = isCancelShown();
+    ui->buttonIgnoreRun->setText(cancel ? tr("&Cancel") : ignoreText);
+    ui->buttonIgnoreRun->setEnabled(cancel || busyDepth <= 0);
+}
+
+void ImportWidget::beginWork(Work kind)
+{
+    work = kind;
+    refreshCancelButton();
+    showWorkProgress(0.0);
+    // Seen at once, before the work takes its first report.
+    repaint();
+}
+
+void ImportWidget::endWork()
+{
+    work = Work::None;
+    refreshCancelButton();
+}
+
+void ImportWidget::showWorkProgress(double fraction)
+{
+    showProgress(int(qBound(0.0, fraction, 1.0) * ui->progressImportRunTracker->maximum()));
+}
+
+void ImportWidget::cancelWork()
+{
+    if (!isCancelShown())
+        return;
+    importingAll = false;
+    switch (work) {
+    case Work::Storing:
+        storeCancelRequested = true;
+        break;
+    case Work::Reading:
+        // As a close: the parse stops at its next report and the window ends.
+        closeRequested = true;
+        break;
+    case Work::None:
+        break;
+    }
+    refreshCancelButton();
 }
 
 void ImportWidget::closeEvent(QCloseEvent* event)
@@ -367,6 +478,9 @@ void ImportWidget::dialog_finished(int result)
 void ImportWidget::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        // Not while busy: the run on screen is being read or imported already.
+        if (busyDepth > 0)
+            return;
         doImport(false);
         return;
     }

@@ -10,6 +10,14 @@
 // meanwhile is remembered: it cancels the parse at its next progress report, or lets the import
 // in progress end, and takes effect when the outermost busy section ends.
 //
+// The work of a busy section shows in the progress row: reading a file (the parse, then the copy
+// of its source files) fills the bar once, and so does copying a reviewed run into the user's
+// store, whose copy pumps events too (input and painting only: no timer or network work runs
+// inside its open transaction). While work that can stop without loss runs, the review's first
+// button stays enabled and reads "&Cancel": during a parse it cancels the parse as a close does,
+// during the copy into the user's store it undoes that copy (the run stays on screen) and ends
+// Import all, and between the runs of Import all it ends the loop.
+//
 // Each run is copied into the user's store together with the layout, vehicle and driver it
 // creates, its later fields and the channel mappings in one store transaction: a failure leaves
 // the user's store as it was. The source files of every parse are copied into "ImportedFiles"
@@ -30,6 +38,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 class ImportDriver;
@@ -129,6 +138,16 @@ public:
     void disableAll();
     void enableAll();
 
+    // The work that shows in the progress row.
+    enum class Work {
+        None,
+        Reading, // parsing a file and copying its source files
+        Storing, // copying the reviewed run into the user's store
+    };
+    Work getWork() const { return work; }
+    // What the first button does while work that can stop runs (see above).
+    void cancelWork();
+
     // Review page.
     void updateUIWithCurrentRun();
     // Puts the notes of the last session before this one at the chosen layout into the notes;
@@ -178,9 +197,12 @@ public:
     static void backupFiles(QString const& subfolder, QStringList const& files);
     // Whether a checksum may name a backup folder: 1 to 128 of [0-9A-Za-z_-].
     static bool isSafeFolderName(QString const& name);
+    // backupFiles that adds the bytes it has copied to `copied` as it goes (from any thread).
+    static void backupFiles(QString const& subfolder, QStringList const& files, std::atomic<qint64>* copied);
     // backupFiles on a worker thread while this thread goes on serving events (call it inside a
-    // busy section); returns when the copies are done.
-    void backupFilesResponsively(QString const& subfolder, QStringList const& files);
+    // busy section), the bar showing the bytes copied when `showProgress`; returns when the
+    // copies are done.
+    void backupFilesResponsively(QString const& subfolder, QStringList const& files, bool showProgress);
 
     // Selects the layout that fits the run best (nothing in the import calls it yet).
     void selectBestLayout(JyxReference<TrackLayout> const& candidate);
@@ -215,6 +237,23 @@ protected:
 private:
     // The parsed run's videos from the video path (cleared, kept, or the chapters of a new file).
     void applyVideoPath(JyxReference<Run> const& run);
+    // Work shown in the progress row; endWork goes back to what the row showed before.
+    void beginWork(Work kind);
+    void endWork();
+    // The progress row at this bar value (-1: the review, bar hidden), without serving events.
+    void showProgress(int value);
+    // The bar at this fraction (0 to 1) of the work in progress.
+    void showWorkProgress(double fraction);
+    // A report of the copy into the user's store: shows it, serves input and painting, and
+    // throws when the copy is to stop.
+    void reportStoreProgress(double fraction);
+    // The review's controls on or off; the first button also follows refreshCancelButton.
+    void setReviewEnabled(bool enabled);
+    // The first button as Cancel while work that can stop runs, else as the review set it.
+    void refreshCancelButton();
+    bool isCancelShown() const;
+    // The first button's text in the review (shown when no work can be cancelled).
+    void setIgnoreText(QString const& text);
 
 private slots:
     void on_btnFillFromPrevious_clicked();
@@ -258,6 +297,10 @@ private:
     bool handlingMappingChange = false;
     bool closeRequested = false;
     bool hasFinished = false;
+    Work work = Work::None;
+    // Cancel was pressed while a run was copied into the user's store.
+    bool storeCancelRequested = false;
+    QString ignoreText;
     ParseObjectMaps parseObjectMaps;
     QMap<JyxReference<TrackLayout>, JyxReference<TrackLayout>> layoutsByDetectedLayout;
     JyxReference<TrackLayout> detectedLayout;

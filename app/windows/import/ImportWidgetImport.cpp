@@ -20,6 +20,7 @@
 #include "model/values/Units.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
@@ -78,10 +80,29 @@ Choice resolve(QComboBox const* combo, QAbstractItemModel const* model, int role
     return Choice::Existing;
 }
 
+// The share of the bar that copying the run's series, laps and videos fills; the run's later
+// fields and the commit take the rest.
+constexpr double COPY_SHARE = 0.9;
+
+// Thrown through the store's copy when Cancel was pressed: the copy is undone.
+struct StoreCopyCancelled
+{
+};
+
 } // namespace
 
 void ImportWidget::runCopied(JyxReference<Run> const&)
 {
+}
+
+void ImportWidget::reportStoreProgress(double fraction)
+{
+    showWorkProgress(fraction);
+    // Input and painting only: timers (a sync waiting to start) and network replies wait until
+    // the store's transaction has ended.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    if (storeCancelRequested)
+        throw StoreCopyCancelled();
 }
 
 void ImportWidget::applyVideoPath(JyxReference<Run> const& run)
@@ -117,6 +138,23 @@ void ImportWidget::importRun()
     QList<Store::ManualChannelMapping> toClear;
     ParseObjectMaps const mapsBefore = parseObjectMaps;
     QMap<JyxReference<TrackLayout>, JyxReference<TrackLayout>> const layoutsBefore = layoutsByDetectedLayout;
+    // Undoes what the widget holds of a copy that was rolled back: every handle to what it made
+    // goes before the store forgets its cached rows, so that no stale object outlives them.
+    auto const forgetRolledBack = [&] {
+        parseObjectMaps = mapsBefore;
+        layoutsByDetectedLayout = layoutsBefore;
+        QList<QAbstractItemModel*> const oldModels{trackModel, driverModel, vehicleModel};
+        setupModels();
+        qDeleteAll(oldModels);
+        actualStore->clearCache();
+    };
+    storeCancelRequested = false;
+    beginWork(Work::Storing);
+    struct WorkEnd
+    {
+        ImportWidget* widget;
+        ~WorkEnd() { widget->endWork(); }
+    } const workEnd{this};
     try {
         // The parsed run takes what the page holds (it lives in the scratch store).
         for (UnmappedChannelWidget* row : mappingRows()) {
@@ -197,7 +235,8 @@ void ImportWidget::importRun()
             JyxReference<Driver> const driver = getNewDriver(driverName, run);
             parseObjectMaps.drivers.insert(driverName, driver);
 
-            JyxReference<Run> const imported = actualStore->importRun(run, layout, vehicle, driver);
+            JyxReference<Run> const imported = actualStore->importRun(
+                run, layout, vehicle, driver, [this](double fraction) { reportStoreProgress(fraction * COPY_SHARE); });
             runCopied(imported);
             imported->setSetup(setup);
             imported->setSetupName(setupName);
@@ -210,19 +249,22 @@ void ImportWidget::importRun()
             }
             if (!toSet.isEmpty() || !toClear.isEmpty())
                 actualStore->syncChannelMappings(toSet, toClear);
+            // The last chance to stop: the commit that follows cannot be interrupted.
+            reportStoreProgress(COPY_SHARE);
             return imported;
         });
         lastImportedRun = copy;
         importedRuns.insert(copy);
+        showWorkProgress(1.0);
+    } catch (StoreCopyCancelled const&) {
+        // The transaction is rolled back; the run stays on screen, not imported.
+        endWork();
+        forgetRolledBack();
+        showProgress(-1);
     } catch (StoreException const& e) {
-        // The transaction is rolled back: forget every handle to what it made before the store
-        // forgets its cached rows, so that no stale object outlives them.
-        parseObjectMaps = mapsBefore;
-        layoutsByDetectedLayout = layoutsBefore;
-        QList<QAbstractItemModel*> const oldModels{trackModel, driverModel, vehicleModel};
-        setupModels();
-        qDeleteAll(oldModels);
-        actualStore->clearCache();
+        endWork();
+        forgetRolledBack();
+        showProgress(-1);
         showStoreException(e);
     }
 }
@@ -439,6 +481,11 @@ void ImportWidget::on_buttonImportNew_clicked()
 
 void ImportWidget::on_buttonIgnoreRun_clicked()
 {
+    // While work runs the button is Cancel.
+    if (busyDepth > 0) {
+        cancelWork();
+        return;
+    }
     advanceToNextRun(false);
 }
 
@@ -449,12 +496,16 @@ void ImportWidget::ignoreRun()
 
 void ImportWidget::doImport(bool batch)
 {
+    storeCancelRequested = false;
     disableAll();
-    repaint();
     importRun();
+    bool const cancelled = storeCancelRequested;
     // A close asked for meanwhile waits for the import, then ends the widget.
     enableAll();
     if (hasFinished)
+        return;
+    // A cancelled copy leaves its run on screen to be imported again, ignored or closed.
+    if (cancelled)
         return;
     advanceToNextRun(batch);
 }
@@ -463,6 +514,7 @@ void ImportWidget::doImportAll(bool newOnlyArgument)
 {
     disableAll();
     importingAll = true;
+    refreshCancelButton();
     if (JyxReference<Run> const run = getCurrentRun()) {
         for (JyxReference<Run> const& stored : actualStore->getRuns(run->getSourceFileChecksum())) {
             if (isDuplicateOf(run, stored)) {
@@ -488,6 +540,7 @@ void ImportWidget::continueImportingAll()
     enableAll();
     if (closeRequested)
         close();
+    refreshCancelButton();
 }
 
 void ImportWidget::clearArchiveBit()
@@ -509,7 +562,42 @@ bool ImportWidget::isSafeFolderName(QString const& name)
     return pattern.match(name).hasMatch();
 }
 
+namespace {
+
+// Copies the file in blocks, adding the bytes copied to `copied`; the target appears only once
+// the copy is whole. Failures are passed over, as the backup passes them over.
+void copyCounting(QString const& source, QString const& target, std::atomic<qint64>* copied)
+{
+    if (!copied) {
+        QFile::copy(source, target);
+        return;
+    }
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        qint64 const read = in.read(block.data(), block.size());
+        if (read < 0)
+            return;
+        if (read == 0)
+            break;
+        if (out.write(block.constData(), read) != read)
+            return;
+        *copied += read;
+    }
+    out.commit();
+}
+
+} // namespace
+
 void ImportWidget::backupFiles(QString const& subfolder, QStringList const& files)
+{
+    backupFiles(subfolder, files, nullptr);
+}
+
+void ImportWidget::backupFiles(QString const& subfolder, QStringList const& files, std::atomic<qint64>* copied)
 {
     if (files.isEmpty())
         return;
@@ -521,7 +609,7 @@ void ImportWidget::backupFiles(QString const& subfolder, QStringList const& file
         for (QString const& file : files) {
             QString const target = QString("%1/%2").arg(folder, QFileInfo(file).fileName());
             if (!QFileInfo::exists(target))
-                QFile::copy(file, target);
+                copyCounting(file, target, copied);
         }
         return;
     }
@@ -537,7 +625,7 @@ void ImportWidget::backupFiles(QString const& subfolder, QStringList const& file
             if (QFileInfo::exists(target))
                 continue;
             QDir().mkpath(folder);
-            QFile::copy(file, target);
+            copyCounting(file, target, copied);
             break;
         }
     }

@@ -261,14 +261,14 @@ bool ImportWidget::isDuplicateOf(JyxReference<Run> const& run, JyxReference<Run>
 
 void ImportWidget::setDuplicateTexts()
 {
-    ui->buttonIgnoreRun->setText(tr("&Ignore duplicate session"));
+    setIgnoreText(tr("&Ignore duplicate session"));
     ui->buttonImportLeaveOnDevice->setText(tr("I&mport duplicate session"));
     ui->buttonAddAll->setText(tr("Import &all, even duplicates"));
 }
 
 void ImportWidget::setPlainTexts()
 {
-    ui->buttonIgnoreRun->setText(tr("&Ignore session"));
+    setIgnoreText(tr("&Ignore session"));
     ui->buttonImportLeaveOnDevice->setText(tr("I&mport session"));
 }
 

@@ -212,7 +212,8 @@ protected:
 
     // The questions the window asks; tests answer them.
     virtual QStringList askOpenFileNames(QString const& caption, QString const& folder, QStringList const& filters);
-    virtual QString askSaveFileName(QString const& filter);
+    // The export's save dialog, opened in the folder with the filter.
+    virtual QString askSaveFileName(QString const& folder, QString const& filter);
     // Asked when the suffix added to a chosen name leads to a file that exists already.
     virtual bool confirmReplace(QString const& fileName);
     virtual ExportChoice askExportChoice(bool textExport, bool withFrequency, ChannelSet const& offered,
@@ -245,7 +246,8 @@ private:
     // Grows a docked, shown dock so its widget gets `width`, up to `limit`; never shrinks it.
     void widenDock(JyxDockWidget* dock, int width, int limit);
     // The chosen save name with its suffix, or empty when the user cancelled or declined to
-    // replace an existing file.
+    // replace an existing file. The dialog opens in the last export's folder (the home folder
+    // at first), which the chosen file's folder then becomes.
     QString chooseExportFileName(QString const& filter, QStringList const& suffixes);
     // Runs write into a QSaveFile of the name and commits it; reports a failure.
     bool writeTextFile(QString const& fileName, std::function<void(QTextStream&)> const& write);

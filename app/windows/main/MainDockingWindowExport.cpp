@@ -2,12 +2,14 @@
 //
 // Every file goes through a QSaveFile: the target appears only once the last row is written and
 // the file committed; a file that cannot be written, or a writer that throws, leaves any existing
-// file as it was and shows the error.
+// file as it was and shows the error. A package file is written under a progress dialog whose
+// Cancel stops it the same way, without a message.
 
 #include "windows/main/MainDockingWindow.h"
 
 #include "windows/laps/ExportDialog.h"
 
+#include "settings/JyxUserSettings.h"
 #include "state/GlobalState.h"
 
 #include "import/package/JyxPackageWriter.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -71,9 +74,9 @@ QString MainDockingWindow::withSuffix(QString const& name, QStringList const& su
     return suffixes.isEmpty() ? name : name + suffixes.first();
 }
 
-QString MainDockingWindow::askSaveFileName(QString const& filter)
+QString MainDockingWindow::askSaveFileName(QString const& folder, QString const& filter)
 {
-    return QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter);
+    return QFileDialog::getSaveFileName(nullptr, QString(), folder, filter);
 }
 
 bool MainDockingWindow::confirmReplace(QString const& fileName)
@@ -107,9 +110,10 @@ MainDockingWindow::ExportChoice MainDockingWindow::askExportChoice(bool textExpo
 
 QString MainDockingWindow::chooseExportFileName(QString const& filter, QStringList const& suffixes)
 {
-    QString const answer = askSaveFileName(filter);
+    QString const answer = askSaveFileName(JyxUserSettings::getLastExportDirectory(), filter);
     if (answer.isEmpty())
         return QString();
+    JyxUserSettings::setLastExportDirectory(QFileInfo(answer).absolutePath());
     QString const name = withSuffix(answer, suffixes);
     // The dialog asked about the name it was given; a suffix added here can lead to another file.
     if (name != answer && QFileInfo::exists(name) && !confirmReplace(name))
@@ -230,12 +234,30 @@ void MainDockingWindow::exportExportables(Exportables const& exportables, Export
 
 void MainDockingWindow::exportToJyx(Exportables const& exportables)
 {
-    QString const name = chooseExportFileName(QString(), {QStringLiteral(".jyx")});
+    QString const name = chooseExportFileName(tr("Jyx File (*.jyx)"), {QStringLiteral(".jyx")});
     if (name.isEmpty())
         return;
+    // A large session takes seconds: the dialog shows how far the file is written and stops it.
+    constexpr int STEPS = 1000;
+    QProgressDialog progress(tr("Exporting session(s) ..."), tr("Cancel"), 0, STEPS, this);
+    progress.setWindowTitle(tr("Export"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    struct Cancelled
+    {
+    };
     try {
-        JyxPackageWriter::writeFile(name, exportables);
+        JyxPackageWriter::writeFile(name, exportables, [&progress](double fraction) {
+            progress.setValue(int(fraction * STEPS));
+            if (progress.wasCanceled())
+                throw Cancelled();
+        });
+    } catch (Cancelled const&) {
+        // Nothing was written: the file was never committed.
     } catch (Exception const& e) {
+        progress.close();
         showError(tr("Export failed"), e.getMessage());
     }
 }

@@ -342,7 +342,8 @@ public:
     void close() override;
     // Forwarded; the imported run is marked as holding its channel data (property 35).
     JyxReference<Run> importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver) override;
+        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver,
+        ImportProgress const& progress = ImportProgress()) override;
     void addSampleData(int number) override;
 
     // Savepoints of an inner SQLite store; nothing for another kind of store.

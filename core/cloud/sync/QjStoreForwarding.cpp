@@ -413,9 +413,9 @@ void QjStore::close()
 }
 
 JyxReference<Run> QjStore::importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-    JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver)
+    JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver, ImportProgress const& progress)
 {
-    JyxReference<Run> const imported = inner().importRun(run, layout, vehicle, driver);
+    JyxReference<Run> const imported = inner().importRun(run, layout, vehicle, driver, progress);
     if (imported)
         imported->setProperty(WithProperties::DATA_DOWNLOADED, true);
     return imported;

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 QDir const AIMDRKParser::defaultDir(QStringLiteral("C:/AIM_SPORT/RaceStudio2/DATA"));
 
@@ -32,6 +33,14 @@ constexpr qint64 EMPTY_LAP_TIME = 100000;
 // read by then, but a long session's conversion takes seconds, during which the window is served
 // and the import can be cancelled.
 constexpr int PROGRESS_CHECK_SAMPLES = 1 << 16;
+
+// Where each step of a parse ends, as a share of its progress (an hour of 60 channels at 100 Hz
+// spends about a fifth of its parse reading the DRK file and three quarters converting and
+// storing its samples): reading the DRK file, reading the GPK file, converting the samples; the
+// GPS series, the laps and the checksums take the rest.
+constexpr double READ_END = 0.2;
+constexpr double GPK_END = 0.22;
+constexpr double CONVERSION_END = 0.97;
 
 void buildLaps(JyxReference<Run> const& run, QList<GGXRecord> const& records)
 {
@@ -172,6 +181,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QObject* progressReceiver,
     char const* progressMember) const
 {
+    std::optional<ProgressPart> step(std::in_place, 0.0, READ_END);
     FileWithProgressReport drkFile(fileName, progressReceiver, progressMember);
     if (std::function<qint64()> clock = progressClock())
         drkFile.setProgressClock(std::move(clock));
@@ -189,6 +199,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
     QStringList drkWarnings;
 
     // The companion GPK file; every failure of it is a warning only.
+    step.emplace(READ_END, GPK_END);
     QString const gpkPath = findGPKFile(fileName);
     std::unique_ptr<FileWithProgressReport> gpkFile;
     GPKFileRecords gps;
@@ -229,6 +240,23 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
     ParserUnmappedData unmapped;
     unmapped.parserType = getType();
 
+    // The samples to convert, for the progress of converting them.
+    step.emplace(GPK_END, CONVERSION_END);
+    ProgressReport conversion(progressReceiver, progressMember);
+    if (std::function<qint64()> clock = progressClock())
+        conversion.setClock(std::move(clock));
+    QVector<qint64> samplesBefore; // of the channels before each one
+    qint64 samplesToConvert = 0;
+    for (QVector<short> const& raw : records.samples) {
+        samplesBefore.append(samplesToConvert);
+        samplesToConvert += raw.size();
+    }
+    int channelIndex = 0;
+    auto const reportConversionIfDue = [&](int k) {
+        qint64 const done = samplesBefore.value(channelIndex) + k;
+        conversion.reportIfDue(samplesToConvert > 0 ? int(done * 65536 / samplesToConvert) : 0);
+    };
+
     JyxReference<Run> const run = store->newRun();
     run->setStartTime(parseDRKSessionDateTime(records.rdx.dateTimeText()));
     if (!run->getStartTime().isValid())
@@ -252,6 +280,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
 
     for (int i = 0; i < records.mmx.size(); ++i) {
         MMXRecord const& record = records.mmx.at(i);
+        channelIndex = i;
         if (!record.secondText().isEmpty())
             continue;
         QString const name = record.channelName();
@@ -306,7 +335,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
                 char* out = buffer.data() + HEADER;
                 for (int k = 0; k < raw.size(); ++k, out += sizeof(Measurement)) {
                     if ((k & (PROGRESS_CHECK_SAMPLES - 1)) == PROGRESS_CHECK_SAMPLES - 1)
-                        drkFile.reportProgressIfDue();
+                        reportConversionIfDue(k);
                     Measurement const sample = sampleAt(k);
                     std::memcpy(out, &sample, sizeof sample);
                 }
@@ -318,7 +347,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
         Measurement* out = samples.data();
         for (int k = 0; k < raw.size(); ++k) {
             if ((k & (PROGRESS_CHECK_SAMPLES - 1)) == PROGRESS_CHECK_SAMPLES - 1)
-                drkFile.reportProgressIfDue();
+                reportConversionIfDue(k);
             out[k] = sampleAt(k);
         }
 
@@ -328,6 +357,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
             run->newData(channel, false)->setRawValues(samples);
     }
 
+    step.emplace(CONVERSION_END, 1.0);
     if (!gps.psol.isEmpty()) {
         DRKGPSSeries const series = decodeGPKSolutions(gps);
         storeSeries(run, store->getChannelByAIMId(15, QStringLiteral("Latitude")), series.latitude);
@@ -347,6 +377,9 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
     if (gpkFile)
         files.append(gpkFile.get());
     setChecksums(files, store);
+
+    // The parse is done: the last report fills its range.
+    conversion.report(65536);
 
     if (!drkWarnings.isEmpty())
         warnings.insert(fileName, drkWarnings);

@@ -9,7 +9,9 @@
 // sample array the DRK file cuts short keeps the samples present, with a warning; lap records
 // past the last sample end no lap (the last lap ends with the data), with a warning too.
 // Progress goes to the receiver as the files are read and, when a report is due, while the
-// samples are converted (the file read to its end by then); each report can cancel the parse.
+// samples are converted; reading the files fills the first fifth of the range, converting the
+// samples most of the rest, and the range is full only when the parse is done. Each report can
+// cancel the parse.
 // Stateless: one instance serves the whole process. A failed parse closes its scratch store.
 
 #include "import/framework/Parser.h"

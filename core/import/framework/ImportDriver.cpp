@@ -28,6 +28,7 @@
 #include <future>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -42,6 +43,20 @@ bool isCompressedName(QString const& name)
 {
     return name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive);
 }
+
+// The parser's share of an import's progress; preparing the parsed runs takes the rest (an hour
+// of 60 channels at 100 Hz from an AiM logger spends about a third of its import there).
+constexpr double PARSE_SHARE = 0.7;
+// Inflating a compressed file's share of its import; reading what it inflated to takes the rest
+// (an hour's DRK inflates in a tenth of the time its reading takes).
+constexpr double INFLATE_SHARE = 0.1;
+
+// Where each step of preparing one run ends, as a share of that run's preparation (the GPS
+// quality takes the most of it on the hour above).
+constexpr double GPS_CLEANED = 0.05;
+constexpr double DISTANCE_ADDED = 0.15;
+constexpr double ACCELERATIONS_ADDED = 0.17;
+constexpr double LAYOUT_FOUND = 0.95;
 
 // Runs a function when the scope ends, however it ends.
 class ScopeExit
@@ -212,7 +227,9 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
         throw DataException(tr("Could not create temporary file for uncompressing '%1'.").arg(fileName));
     QDir const dir(folder.path());
     QString const inner = dir.filePath(innerName);
-    // Inflating reports how far into the compressed file it is, and a cancel there ends it.
+    // Inflating reports how far into the compressed file it is, and a cancel there ends it. It fills
+    // the first part of the bar; what it inflated to fills the rest as it is read.
+    std::optional<Parser::ProgressPart> step(std::in_place, 0.0, INFLATE_SHARE);
     Parser::ProgressReport inflation(progressReceiver, progressMember);
     if (m_progressClock)
         inflation.setClock(m_progressClock);
@@ -232,6 +249,7 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
         for (auto it = innerWarnings.constBegin(); it != innerWarnings.constEnd(); ++it)
             warnings.insert(originalPath(it.key()), it.value());
     });
+    step.emplace(INFLATE_SHARE, 1.0);
     JyxReference<Store> const result = parseWithin(
         budget, inner, innerSources, innerWarnings, unmappedData, store, progressReceiver, progressMember);
     for (QString const& path : innerSources) {
@@ -257,6 +275,7 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
         try {
             QMap<int, JyxReference<Channel>> const channelMap = parser->getChannelMap(channels);
             JyxReference<Store> scratch;
+            std::optional<Parser::ProgressPart> step(std::in_place, 0.0, PARSE_SHARE);
             if (parser->getType() == PARSER_TYPE_ASSETTO_CORSA) {
                 QList<JyxReference<TrackLayout>> const layouts = store
                     ? store->getTrackLayoutsForParserType(PARSER_TYPE_ASSETTO_CORSA)
@@ -270,6 +289,7 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
             if (!scratch)
                 continue;
             ScratchStoreCloser closer(scratch);
+            step.emplace(PARSE_SHARE, 1.0);
             Parser::ProgressReport progress(progressReceiver, progressMember);
             postProcess(parser, fileName, scratch, store, progress);
             closer.release();
@@ -295,13 +315,13 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
 void ImportDriver::postProcess(Parser const* parser, QString const& fileName, JyxReference<Store> const& scratch,
     JyxReference<Store> const& store, Parser::ProgressReport& progress) const
 {
-    // The file is read: what follows reports as its end.
-    constexpr int DONE = 65536;
-    progress.report(DONE);
-    auto const reportIfDue = [&progress] { progress.reportIfDue(DONE); };
-
-    if (scratch->getRunsOfAllParsers().isEmpty())
+    // The file is read: the preparation starts.
+    progress.report(0);
+    RunList const runs = scratch->getRunsOfAllParsers();
+    if (runs.isEmpty())
         throw DataException(tr("There are no runs in that file."), 0);
+    // The progress at a share of the preparation of the run of that index.
+    auto const at = [&runs](int index, double share) { return int((index + share) / runs.size() * 65536); };
 
     ParserType const parserType = parser->getType();
     if (store) {
@@ -313,12 +333,16 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
 
     QString const runName = QFileInfo(fileName).baseName();
     int lapCount = 0;
-    for (JyxReference<Run> const& run : scratch->getRunsOfAllParsers()) {
+    for (int index = 0; index < runs.size(); ++index) {
+        JyxReference<Run> const& run = runs.at(index);
+        auto const reportIfDue = [&progress, &at, index](double share) { progress.reportIfDue(at(index, share)); };
         if (run->getParserType() == PARSER_TYPE_NONE)
             run->setParserType(parserType);
-        reportIfDue();
-        run->cleanGPS([&progress](std::function<void()> const& work) { runReporting(work, progress, DONE); });
-        reportIfDue();
+        reportIfDue(0.0);
+        run->cleanGPS([&progress, &at, index](std::function<void()> const& work) {
+            runReporting(work, progress, at(index, 0.0));
+        });
+        reportIfDue(GPS_CLEANED);
 
         // The last lap runs to the end of the data.
         if (JyxReference<Lap> const last = run->getLastLap()) {
@@ -328,11 +352,11 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
                 last->appendSplitTime(end - lapEnd);
         }
 
-        reportIfDue();
+        reportIfDue(GPS_CLEANED);
         run->ensureValidDistanceChannel();
-        reportIfDue();
+        reportIfDue(DISTANCE_ADDED);
         ensureValidGPSAccelerationChannels(scratch, run);
-        reportIfDue();
+        reportIfDue(ACCELERATIONS_ADDED);
 
         // An out lap lines its sectors up with the full laps: missing splits go in front.
         // The count is taken once, before any lap is lined up.
@@ -382,12 +406,12 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
                 }
             }
         }
-        reportIfDue();
+        reportIfDue(LAYOUT_FOUND);
         if (JyxReference<TrackLayout> const layout = run->getTrackLayout()) {
             if (layout->getSplitPoints().isEmpty())
                 layout->setSplitPoints(run->generateSplitPoints());
         }
-        reportIfDue();
+        reportIfDue(1.0);
     }
     if (lapCount == 0)
         throw DataException(tr("There are no laps in that file."), 0);

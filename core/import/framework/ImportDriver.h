@@ -24,10 +24,12 @@
 // 4 GiB), the room on the disk of "Temp", and 1,024 times the bytes of the files chosen. GUI
 // thread only; the progress receiver is called directly.
 //
-// The preparation of the parsed runs reports progress too (as the end of the file, 65536): once
-// when the parser hands its store back, then whenever a report is due between its steps; the
-// search for stray GPS fixes runs on a worker thread meanwhile. A cancel at any of these reports
-// closes the scratch store and throws ParsingCancelledException.
+// The parser's reports fill the first PARSE_SHARE (0.7) of the progress range and the
+// preparation of the parsed runs the rest (Parser::ProgressPart): it reports once when the
+// parser hands its store back, then whenever a report is due between its steps, so the range is
+// full only when the runs are prepared; the search for stray GPS fixes runs on a worker thread
+// meanwhile. A cancel at any of these reports closes the scratch store and throws
+// ParsingCancelledException.
 
 #include "import/framework/Parser.h"
 

@@ -10,6 +10,9 @@
 #include "model/values/Data.h"
 
 #include <QCoreApplication>
+#include <QPair>
+
+#include <algorithm>
 #include <QMetaObject>
 
 namespace {
@@ -17,6 +20,9 @@ namespace {
 // The attempt of the import driver that is running on this thread, if any.
 thread_local Parser::RecognitionScope* s_recognitionScope = nullptr;
 thread_local Parser::CompanionScope* s_companionScope = nullptr;
+thread_local Parser::ProgressPart* s_progressPart = nullptr;
+
+constexpr double PROGRESS_SCALE = 65536.0;
 
 // Files are hashed in blocks of this size (smaller files: of their own size, at least the minimum).
 constexpr qint64 CHECKSUM_BLOCK = 1 << 20;
@@ -59,10 +65,44 @@ Parser::ProgressReport::ProgressReport(QObject* receiver, char const* member)
     m_timer.start();
 }
 
+Parser::ProgressPart::ProgressPart(double from, double to)
+    : m_outer(s_progressPart)
+{
+    QPair<double, double> const outer = span();
+    double const length = outer.second - outer.first;
+    double const start = qBound(0.0, from, 1.0);
+    double const end = qBound(start, to, 1.0);
+    m_from = outer.first + start * length;
+    m_to = outer.first + end * length;
+    m_highest = m_from;
+    s_progressPart = this;
+}
+
+Parser::ProgressPart::~ProgressPart()
+{
+    s_progressPart = m_outer;
+}
+
+QPair<double, double> Parser::ProgressPart::span()
+{
+    return s_progressPart ? qMakePair(s_progressPart->m_from, s_progressPart->m_to) : qMakePair(0.0, 1.0);
+}
+
+int Parser::ProgressPart::pass(double at)
+{
+    for (ProgressPart const* part = s_progressPart; part; part = part->m_outer)
+        at = std::max(at, part->m_highest);
+    for (ProgressPart* part = s_progressPart; part; part = part->m_outer)
+        part->m_highest = at;
+    return int(qBound(0.0, at, 1.0) * PROGRESS_SCALE);
+}
+
 void Parser::ProgressReport::report(int progress)
 {
     if (!isActive())
         return;
+    QPair<double, double> const span = m_spanFixed ? m_span : ProgressPart::span();
+    progress = ProgressPart::pass(span.first + double(progress) / PROGRESS_SCALE * (span.second - span.first));
     bool cancel = false;
     QMetaObject::invokeMethod(m_receiver, m_member, Qt::AutoConnection, Q_ARG(int, progress), Q_ARG(bool*, &cancel));
     m_last = now();
@@ -79,6 +119,7 @@ Parser::FileWithProgressReport::FileWithProgressReport(QString const& fileName, 
 bool Parser::FileWithProgressReport::open(OpenMode mode)
 {
     m_filePosition = 0;
+    m_report.setSpan(ProgressPart::span());
     CompanionScope::provide(fileName());
     return QFile::open(mode);
 }

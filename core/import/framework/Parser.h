@@ -92,10 +92,43 @@ public:
     // channel of a file that has more cannot be stored (17 hours at 1 kHz, a week at 100 Hz).
     static constexpr qint64 MAX_SERIES_SAMPLES = 62499999;
 
+    // One step of a longer piece of work: its share of the progress range. While it is held, a
+    // report of p (0 to 65536) reaches the receiver as the step's start plus p times its length,
+    // both fractions of the part around it (of the whole range outside any part). So every step
+    // reports from 0 to 65536 on its own and fills only its share: the range is full when the
+    // last step is done, not when the first one ends (a file read whole before its samples are
+    // converted). A file read through a FileWithProgressReport fills the part it was opened in,
+    // wherever it is read again (a second pass for its checksum). While parts are held, progress
+    // never goes back: a report below what was passed on within them passes that on again (and
+    // still serves the receiver's events and its cancel). Outside any part a report passes as
+    // it is. Parts nest; GUI thread only, like the reports.
+    class ProgressPart
+    {
+    public:
+        // from <= to, fractions (0 to 1) of the enclosing part.
+        ProgressPart(double from, double to);
+        ~ProgressPart();
+        ProgressPart(ProgressPart const&) = delete;
+        ProgressPart& operator=(ProgressPart const&) = delete;
+
+        // Where the innermost part lies in the whole range ({0, 1} outside any part).
+        static QPair<double, double> span();
+        // The value (0 to 65536 of the whole range) passed on for a report at `at`, a fraction
+        // of the whole range; what was passed on within the parts held rises to it.
+        static int pass(double at);
+
+    private:
+        double m_from; // of the whole range
+        double m_to;
+        double m_highest; // of the whole range: the most passed on within this part
+        ProgressPart* m_outer;
+    };
+
     // Progress reports to a receiver whose member is invoked by name with (int progress from 0
     // to 65536, bool* cancel); a receiver that sets the flag makes the report throw
     // ParsingCancelledException. A null receiver or member: no reports, no cancel. The check of
     // reportIfDue is cheap (a clock read), so long loops may call it every few hundred steps.
+    // A report fills the ProgressPart held when it is made, unless setSpan fixed another.
     class ProgressReport
     {
     public:
@@ -119,6 +152,13 @@ public:
             if (isDue())
                 report(progress);
         }
+        // The reports fill this span of the whole range (fractions) from now on, whatever part
+        // is held when they are made.
+        void setSpan(QPair<double, double> span)
+        {
+            m_span = span;
+            m_spanFixed = true;
+        }
 
     private:
         qint64 now() const { return m_clock ? m_clock() : m_timer.elapsed(); }
@@ -128,13 +168,15 @@ public:
         QElapsedTimer m_timer; // started at construction
         std::function<qint64()> m_clock;
         qint64 m_last = 0; // of the last report (or the construction)
+        QPair<double, double> m_span{0.0, 1.0};
+        bool m_spanFixed = false;
     };
 
     // A file through which parsers read. Every read, write or seek that moves data or succeeds
     // reports progress (the position within the file) to the receiver as ProgressReport does:
     // at most every PROGRESS_INTERVAL_MS, plus once whenever the end of the file is reached. A
     // receiver that cancels makes the operation that caused the report throw (the position has
-    // moved already).
+    // moved already). The reports fill the ProgressPart held when the file was opened.
     class FileWithProgressReport : public QFile
     {
     public:

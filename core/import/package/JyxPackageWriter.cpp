@@ -10,13 +10,16 @@
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
+#include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -59,6 +62,59 @@ private:
     Lap::Type m_type;
     bool m_fullLap;
 };
+
+// Passes what is written on to the file and tells the progress by the bytes written against an
+// estimate of the whole, a thousandth at a time and below 1 until the file is done.
+class ProgressDevice : public QIODevice
+{
+public:
+    ProgressDevice(QIODevice& target, qint64 expected, JyxPackageWriter::Progress const& progress)
+        : m_target(target)
+        , m_expected(std::max<qint64>(expected, 1))
+        , m_progress(progress)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(char const* data, qint64 size) override
+    {
+        qint64 const written = m_target.write(data, size);
+        if (written > 0) {
+            m_written += written;
+            int const step = int(std::min<qint64>(m_written * 1000 / m_expected, 999));
+            if (step > m_step) {
+                m_step = step;
+                m_progress(step / 1000.0);
+            }
+        }
+        return written;
+    }
+
+private:
+    QIODevice& m_target;
+    qint64 m_expected;
+    JyxPackageWriter::Progress const& m_progress;
+    qint64 m_written = 0;
+    int m_step = 0;
+};
+
+// The bytes the runs' series of the package take in the file: each sample's time and value.
+qint64 expectedSeriesBytes(ExportablePackage const& package)
+{
+    qint64 bytes = 0;
+    for (JyxReference<JyxExportableObject> const& object : package.getExportables(ExportablePackage::RUN)) {
+        JyxReference<Run> const run(object);
+        if (!run)
+            continue;
+        for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+            if (JyxReference<Data> const data = run->getData(channel, false))
+                bytes += qint64(data->count()) * 16 + 64;
+        }
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -128,14 +184,22 @@ void JyxPackageWriter::writePackage(ExportablePackage const& package, JyxDataStr
     JyxExportableObject::exportPackageToStream(package, stream);
 }
 
-void JyxPackageWriter::writeFile(QString const& fileName, QList<JyxReference<JyxExportableObject>> const& objects)
+void JyxPackageWriter::writeFile(
+    QString const& fileName, QList<JyxReference<JyxExportableObject>> const& objects, Progress const& progress)
 {
+    if (progress)
+        progress(0.0);
     ExportablePackage const package = makePackage(objects);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw DataException(tr("I could not write the file '%1': %2").arg(fileName, file.errorString()));
-    JyxDataStream stream(&file);
+    std::unique_ptr<ProgressDevice> device;
+    if (progress)
+        device.reset(new ProgressDevice(file, expectedSeriesBytes(package), progress));
+    JyxDataStream stream(device ? static_cast<QIODevice*>(device.get()) : &file);
     writePackage(package, stream);
     if (stream.status() != QDataStream::Ok || !file.commit())
         throw DataException(tr("I could not write the file '%1': %2").arg(fileName, file.errorString()));
+    if (progress)
+        progress(1.0);
 }

@@ -12,12 +12,17 @@
 //   own samples, keeps its number, and out and in laps keep their names.
 //
 // writeFile goes through QSaveFile: the target appears only once everything is written, and a
-// failed export leaves an existing file as it was.
+// failed or stopped export leaves no file behind and an existing file as it was. It tells its
+// progress by the bytes written against those the runs' series will take (read from each
+// series' stored header, not from the series), a thousandth at a time; the progress stops the
+// export by throwing.
 
 #include "model/foundation/JyxExportableObject.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 class JyxDataStream;
 
@@ -28,7 +33,11 @@ public:
     static ExportablePackage makePackage(QList<JyxReference<JyxExportableObject>> const& objects);
     // Magic, version and body of the package.
     static void writePackage(ExportablePackage const& package, JyxDataStream& stream);
+    // How far an export has come, a fraction from 0 to 1 (1 once the file is whole); throws to
+    // stop it.
+    using Progress = std::function<void(double)>;
     // Writes the package file of the objects; throws DataException when the file cannot be
-    // written (an existing file then stays untouched).
-    static void writeFile(QString const& fileName, QList<JyxReference<JyxExportableObject>> const& objects);
+    // written (an existing file then stays untouched), and what the progress throws.
+    static void writeFile(QString const& fileName, QList<JyxReference<JyxExportableObject>> const& objects,
+        Progress const& progress = Progress());
 };

@@ -42,6 +42,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Data;
 
 class Store : public QObject, public virtual JyxMonitorableObject
@@ -346,8 +348,15 @@ public:
     virtual void save() = 0;
     virtual void clearCache() = 0;
     virtual void close() = 0;
+    // Tells a long copy how far it has come (a fraction from 0 to 1); it stops the copy by
+    // throwing, which undoes the copy as a failure does.
+    using ImportProgress = std::function<void(double)>;
+    // Copies the run into this store, attached to the layout, vehicle and driver of this store,
+    // in one transaction: a failure, or a progress that throws, leaves the store as it was. The
+    // progress hears after each series copied, and 1 once the laps and videos are copied too.
     virtual JyxReference<Run> importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver);
+        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver,
+        ImportProgress const& progress = ImportProgress());
     virtual void addSampleData(int number) = 0;
     virtual UnitScheme getCurrentUnitScheme();
     virtual UnitScheme getUnitSchemeForChannelType(Channel::Type type);
@@ -356,7 +365,8 @@ public:
     // A display name not used yet in this store, and the short name that goes with it.
     QPair<QString, QString> getNewChannelName(QString const& name, QString const& shortName);
     // The steps of importRun.
-    void transferData(JyxReference<Run> const& source, JyxReference<Run> const& destination);
+    void transferData(JyxReference<Run> const& source, JyxReference<Run> const& destination,
+        ImportProgress const& progress = ImportProgress());
     void transferLaps(JyxReference<Run> const& source, JyxReference<Run> const& destination);
     void transferVideos(JyxReference<Run> const& source, JyxReference<Run> const& destination);
 

@@ -119,7 +119,7 @@ QVector<Measurement> runLongSamples(JyxReference<Channel> const& channel, QVecto
 } // namespace
 
 JyxReference<Run> Store::importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-    JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver)
+    JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver, ImportProgress const& progress)
 {
     if (!run || (layout && !trackLayoutExists(layout)) || (vehicle && !vehicleExists(vehicle))
         || (driver && !driverExists(driver)))
@@ -144,7 +144,7 @@ JyxReference<Run> Store::importRun(JyxReference<Run> const& run, JyxReference<Tr
         imported->setParserType(run->getParserType());
         imported->setVisibility(run->getVisibility());
 
-        transferData(run, imported);
+        transferData(run, imported, progress);
 
         ChannelSet const recorded = imported->getChannelsWithData();
         bool const hasGpsSpeed = recorded.containsChannelsWithType(Channel::TYPE_GPS_SPEED);
@@ -153,6 +153,8 @@ JyxReference<Run> Store::importRun(JyxReference<Run> const& run, JyxReference<Tr
 
         transferLaps(run, imported);
         transferVideos(run, imported);
+        if (progress)
+            progress(1.0);
         commit(transaction, transactionId);
     } catch (...) {
         if (imported) {
@@ -168,7 +170,8 @@ JyxReference<Run> Store::importRun(JyxReference<Run> const& run, JyxReference<Tr
     return imported;
 }
 
-void Store::transferData(JyxReference<Run> const& source, JyxReference<Run> const& destination)
+void Store::transferData(
+    JyxReference<Run> const& source, JyxReference<Run> const& destination, ImportProgress const& progress)
 {
     QMap<Channel::LoggerFamily, QSet<int>> used;
     for (Channel::LoggerFamily family : TRANSFERRED_FAMILIES)
@@ -179,7 +182,12 @@ void Store::transferData(JyxReference<Run> const& source, JyxReference<Run> cons
     ChannelSet mapped;
     bool const dopHigh = source->hasDOPChannels() && source->isAllDOPHigherThan(50);
 
+    // The series of a run are of about the same length as a rule: each one is a step, told
+    // before it is copied; the laps and videos after them are the last step.
+    int copied = 0;
     for (JyxReference<Channel> const& channel : channels) {
+        if (progress)
+            progress(double(copied++) / double(channels.size() + 1));
         JyxReference<Data> const data = source->getData(channel, false);
         if (!data || data->isEmpty())
             continue;
@@ -234,6 +242,8 @@ void Store::transferData(JyxReference<Run> const& source, JyxReference<Run> cons
         data->afterTransferOut();
         copy->afterTransferIn();
     }
+    if (progress)
+        progress(double(copied) / double(channels.size() + 1));
 }
 
 void Store::transferLaps(JyxReference<Run> const& source, JyxReference<Run> const& destination)

@@ -289,7 +289,8 @@ public:
     QDateTime getMostRecentDriven(JyxReference<TrackLayout> const& layout, JyxReference<Driver> const& driver) override;
     // The model's copy in one savepoint: a failed copy leaves nothing behind.
     JyxReference<Run> importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver) override;
+        JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver,
+        ImportProgress const& progress = ImportProgress()) override;
     // Copies the sample session into this store (SqliteStoreSampleData.cpp, SampleData.h) when
     // `number`, the sample version the store already has, is 1 or less; all or nothing.
     void addSampleData(int number) override;

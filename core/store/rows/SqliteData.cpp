@@ -280,19 +280,11 @@ qint64 SqliteData::getEnd() const
     return last.isEmpty() ? 0 : last.constLast();
 }
 
-QVector<qint64> SqliteData::getLastTimes(int n) const
+void SqliteData::readStoredEnds(qint64 tailBytes, QByteArray& head, qint64& length, QByteArray& tail) const
 {
-    if (n < 1)
-        return {};
-    if (!m_values.isEmpty() || !m_addedMeasurements.isEmpty())
-        return Data::getLastTimes(n);
-    // The blob's header, its length and its last samples; the header empty when the blob holds
-    // none (NULL).
-    qint64 const tailBytes = qint64(n) * qint64(sizeof(Measurement));
-    QByteArray head;
-    qint64 length = 0;
-    QByteArray tail;
-    bool read = false;
+    head.clear();
+    length = 0;
+    tail.clear();
     {
         // Where they lie in the store: an SQL expression over the blob would load all of it.
         StoredBlob const blob(getStore(), "data", "data", getId());
@@ -307,25 +299,51 @@ QVector<qint64> SqliteData::getLastTimes(int n) const
                 if (!blob.read(int(from), tail.data(), tail.size()))
                     tail.clear();
             }
-            read = true;
+            return;
         }
     }
-    if (!read) {
-        // No blob to open (NULL, a missing row) or no incremental blob I/O: the same by SQL.
-        QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
-        SqliteStore::Query query = getStore().execCachedWithId(
-            QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -%1, %1) FROM data WHERE id=?")
-                .arg(tailBytes),
-            getId(), errorText);
-        if (!query.next()) {
-            query.finish();
-            getStore().throwError(errorText);
-        }
-        head = query.value(0).toByteArray();
-        length = query.value(1).toLongLong();
-        tail = query.value(2).toByteArray();
+    // No blob to open (NULL, a missing row) or no incremental blob I/O: the same by SQL.
+    QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
+    SqliteStore::Query query = getStore().execCachedWithId(
+        QStringLiteral("SELECT substr(data, 1, 12), length(data), substr(data, -%1, %1) FROM data WHERE id=?")
+            .arg(tailBytes),
+        getId(), errorText);
+    if (!query.next()) {
         query.finish();
+        getStore().throwError(errorText);
     }
+    head = query.value(0).toByteArray();
+    length = query.value(1).toLongLong();
+    tail = query.value(2).toByteArray();
+    query.finish();
+}
+
+int SqliteData::count() const
+{
+    if (!m_values.isEmpty() || !m_addedMeasurements.isEmpty())
+        return Data::count();
+    // The blob's header and length tell, without reading the series.
+    QByteArray head;
+    qint64 length = 0;
+    QByteArray tail;
+    readStoredEnds(0, head, length, tail);
+    int const count = SqliteStore::measurementsCount(head, length);
+    return count >= 0 ? count : Data::count();
+}
+
+QVector<qint64> SqliteData::getLastTimes(int n) const
+{
+    if (n < 1)
+        return {};
+    if (!m_values.isEmpty() || !m_addedMeasurements.isEmpty())
+        return Data::getLastTimes(n);
+    // The blob's header, its length and its last samples; the header empty when the blob holds
+    // none (NULL).
+    qint64 const tailBytes = qint64(n) * qint64(sizeof(Measurement));
+    QByteArray head;
+    qint64 length = 0;
+    QByteArray tail;
+    readStoredEnds(tailBytes, head, length, tail);
     int const count = SqliteStore::measurementsCount(head, length);
     if (count == 0)
         return {};

@@ -85,6 +85,8 @@ public:
     // its data) loads none of them, nor does the end of one series of hundreds of MB.
     qint64 getEnd() const override;
     QVector<qint64> getLastTimes(int n) const override;
+    // From the stored series' header when it is not loaded: the series is not read.
+    int count() const override;
     // A new number at each load and each write of the values; 0 while none are loaded.
     quint64 getSamplesRevision() const override;
     // Only samples already loaded, with no added ones waiting to be merged in.
@@ -144,6 +146,9 @@ public:
     int getAddDepth() const { return m_addDepth; }
 
 private:
+    // The stored series' header (empty for NULL), its length in bytes and its last `tailBytes`
+    // bytes, read without the rest of it.
+    void readStoredEnds(qint64 tailBytes, QByteArray& head, qint64& length, QByteArray& tail) const;
     struct DataData
     {
         bool removed = false;

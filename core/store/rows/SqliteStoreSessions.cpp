@@ -89,8 +89,8 @@ QDateTime SqliteStore::getMostRecentDriven(JyxReference<TrackLayout> const& layo
 }
 
 JyxReference<Run> SqliteStore::importRun(JyxReference<Run> const& run, JyxReference<TrackLayout> const& layout,
-    JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver)
+    JyxReference<Vehicle> const& vehicle, JyxReference<Driver> const& driver, ImportProgress const& progress)
 {
     return inSavepoint(*this, QStringLiteral("SqliteStore::importRun"),
-        [&] { return Store::importRun(run, layout, vehicle, driver); });
+        [&] { return Store::importRun(run, layout, vehicle, driver, progress); });
 }

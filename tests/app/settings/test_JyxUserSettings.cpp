@@ -282,12 +282,23 @@ TEST_F(JyxUserSettingsTest, FoldersAreStoredOnlyWhenTheyExist)
     ASSERT_TRUE(dir.isValid());
     JyxUserSettings::setLastVideoDir(dir.path() + "/missing");
     JyxUserSettings::setCopyRunDataToDir(QString());
+    JyxUserSettings::setLastExportDirectory(dir.path() + "/missing");
     EXPECT_EQ(JyxUserSettings::getLastVideoDir(), QDir::homePath());
     EXPECT_EQ(JyxUserSettings::getCopyRunDataToDir(), QDir::homePath());
+    EXPECT_EQ(JyxUserSettings::getLastExportDirectory(), QDir::homePath());
     JyxUserSettings::setLastVideoDir(dir.path());
     JyxUserSettings::setCopyRunDataToDir(dir.path());
+    JyxUserSettings::setLastExportDirectory(dir.path());
     EXPECT_EQ(JyxUserSettings::getLastVideoDir(), dir.path());
     EXPECT_EQ(JyxUserSettings::getCopyRunDataToDir(), dir.path());
+    EXPECT_EQ(JyxUserSettings::getLastExportDirectory(), dir.path());
+
+    // A stored export folder that is gone since: the home folder again.
+    QString const gone = dir.path() + "/gone";
+    ASSERT_TRUE(QDir().mkpath(gone));
+    JyxUserSettings::setLastExportDirectory(gone);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    EXPECT_EQ(JyxUserSettings::getLastExportDirectory(), QDir::homePath());
 }
 
 // The dialog opens in the folder of the current video when it exists, else in the last video

@@ -3,6 +3,7 @@
 
 #include "store/engine/internal/StoreCheckpointer.h"
 
+#include "store/engine/SqliteStore.h"
 #include "store/engine/StoreLog.h"
 
 #include <QHash>
@@ -15,8 +16,10 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <QVariant>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -94,6 +97,9 @@ public:
         wait();
     }
 
+    // False once the thread could not open its connection: the writer copies the log again.
+    bool works() const { return !m_failed; }
+
     QString const fileName;
     // What the thread opens, when it starts: the current folder may have changed since.
     QString const path;
@@ -107,6 +113,8 @@ protected:
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
             bool const open = db.open();
+            if (!open)
+                m_failed = true;
             QMutexLocker locker(&m_mutex);
             while (!m_stopping) {
                 if (m_copied == m_requested) {
@@ -154,6 +162,7 @@ private:
     quint64 m_copied = 0;
     bool m_idle = false;
     bool m_stopping = false;
+    std::atomic<bool> m_failed{false};
 };
 
 QMutex& registryMutex()
@@ -176,14 +185,43 @@ std::shared_ptr<Copier> copierOf(QSqlDriver const* driver)
     return registry().value(driver);
 }
 
+// SQLite's functions of the library the driver uses (loaded with it).
+using WalHook = int (*)(void* context, void* db, char const* name, int pages);
+using SetWalHook = void* (*)(void* db, WalHook hook, void* context);
+using WalCheckpoint = int (*)(void* db, char const* name);
+
+// Called by SQLite on the store's thread after each commit, with the pages the log holds: the
+// copier copies them, or, without one that works, the writer when they pass the bound (what
+// SQLite itself does by default).
+int afterCommit(void* context, void* db, char const* name, int pages)
+{
+    auto const driver = static_cast<QSqlDriver const*>(context);
+    std::shared_ptr<Copier> const copier = copierOf(driver);
+    if (copier && copier->works()) {
+        copier->changed();
+        return 0;
+    }
+    static WalCheckpoint const checkpoint
+        = reinterpret_cast<WalCheckpoint>(SqliteStore::sqliteFunction("sqlite3_wal_checkpoint"));
+    if (pages >= StoreCheckpointer::AUTO_CHECKPOINT_PAGES && checkpoint)
+        checkpoint(db, name);
+    return 0;
+}
+
 } // namespace
 
 namespace StoreCheckpointer {
 
 void attach(QSqlDriver const* driver, QString const& fileName, QString const& path)
 {
-    QMutexLocker locker(&registryMutex());
-    registry().insert(driver, std::make_shared<Copier>(fileName, path));
+    {
+        QMutexLocker locker(&registryMutex());
+        registry().insert(driver, std::make_shared<Copier>(fileName, path));
+    }
+    static SetWalHook const setHook = reinterpret_cast<SetWalHook>(SqliteStore::sqliteFunction("sqlite3_wal_hook"));
+    QVariant const handle = driver->handle();
+    if (setHook && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        setHook(*static_cast<void* const*>(handle.constData()), &afterCommit, const_cast<QSqlDriver*>(driver));
 }
 
 void changed(QSqlDriver const* driver)

@@ -22,7 +22,11 @@ namespace StoreCheckpointer {
 int const AUTO_CHECKPOINT_PAGES = 16384;
 
 // The store on `driver`, a file in write-ahead-log mode, gets a copier, which opens `path` (the
-// file the store has open, by its absolute name); `fileName` is the store's name for it.
+// file the store has open, by its absolute name); `fileName` is the store's name for it. The
+// copier also takes over the copy that SQLite makes at a commit that leaves the log past
+// AUTO_CHECKPOINT_PAGES: one long transaction (a long session imported) would otherwise have the
+// writer copy and wait for the disk for seconds before its commit returns. The writer copies it
+// itself, as SQLite does, only while the store has no working copier.
 void attach(QSqlDriver const* driver, QString const& fileName, QString const& path);
 // A statement that may have changed the store ran on `driver`; nothing for other drivers.
 void changed(QSqlDriver const* driver);

@@ -29,7 +29,8 @@ TEST_F(ImportAll, StopsAtADuplicateAndNewOnlySkipsThem)
     EXPECT_EQ(store->getRuns().size(), 5);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(widget->form()->buttonImportLeaveOnDevice->text(), "I&mport duplicate session");
-    EXPECT_TRUE(widget->form()->runInfoAndControlsWidget->isEnabled());
+    EXPECT_TRUE(widget->form()->tabLayoutRunInfoChannels->isEnabled());
+    EXPECT_TRUE(widget->form()->buttonImportLeaveOnDevice->isEnabled());
 
     // Started on a duplicate, "Import new only" runs to the end and writes none of them.
     EXPECT_TRUE(waitUntilFinished(widget.get(), [&] { widget->doImportAll(true); }));
@@ -153,15 +154,20 @@ TEST_F(ImportAll, BackupsNeverOverwriteAndLoseNoFile)
 
 TEST_F(ImportAll, ParsesBackUpTheirSourceFiles)
 {
+    // A file that fails while it is read, and files refused before anything of them is read: a
+    // compressed file holding another, an archive that no parser takes. Each is kept.
     ReportWatcher watcher;
     QString const good = write("good.fake", "1");
-    auto widget = start({write("bad.fake", "fail"), good});
+    auto widget = start({write("bad.fake", "fail"), write("deep.fake.gz.gz", "not inflated"),
+        write("damaged.zip", "PK no archive"), good});
     RunRef const run = widget->getCurrentRun();
     ASSERT_TRUE(run);
     EXPECT_EQ(filesBelow(work.filePath("ImportedFiles")), QStringList{run->getSourceFileChecksum() + "/good.fake"});
-    QStringList const unimported = filesBelow(work.filePath("UnimportedFiles"));
-    ASSERT_EQ(unimported.size(), 1);
-    EXPECT_TRUE(unimported.first().endsWith("/bad.fake"));
+    QStringList kept;
+    for (QString const& file : filesBelow(work.filePath("UnimportedFiles")))
+        kept.append(QFileInfo(file).fileName());
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"bad.fake", "damaged.zip", "deep.fake.gz.gz"}));
 }
 
 } // namespace

@@ -47,7 +47,8 @@ TEST_F(ImportLoop, SessionsAreCountedAsFilesTurnOutToHoldRuns)
     Ui_ImportWidget* ui = widget->form();
     EXPECT_EQ(ui->labelProgress->text(), "Reviewing session 1 of 4:");
     EXPECT_EQ(ui->buttonIgnoreRun->text(), "&Ignore session");
-    EXPECT_TRUE(ui->runInfoAndControlsWidget->isEnabled());
+    EXPECT_TRUE(ui->tabLayoutRunInfoChannels->isEnabled());
+    EXPECT_TRUE(ui->buttonImportLeaveOnDevice->isEnabled());
     QSignalSpy finished(widget.get(), &ImportWidget::finished);
     QTest::mouseClick(ui->buttonIgnoreRun, Qt::LeftButton);
     EXPECT_EQ(ui->labelProgress->text(), "Reviewing session 2 of 4:");
@@ -139,7 +140,9 @@ TEST_F(ImportLoop, EscapeWaitsForTheOutermostBusySection)
     EXPECT_FALSE(widget->close());
     EXPECT_EQ(finished.count(), 0);
     widget->enableAll();
-    EXPECT_FALSE(widget->form()->runInfoAndControlsWidget->isEnabled());
+    // Still busy, with no work that could be cancelled: every control stays off.
+    EXPECT_FALSE(widget->form()->tabLayoutRunInfoChannels->isEnabled());
+    EXPECT_FALSE(widget->form()->buttonIgnoreRun->isEnabled());
     EXPECT_EQ(finished.count(), 0);
     widget->enableAll();
     EXPECT_EQ(finished.count(), 1);

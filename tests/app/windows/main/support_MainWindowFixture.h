@@ -32,6 +32,7 @@ public:
     // Answers.
     QStringList openAnswer;
     QString saveAnswer;
+    bool realSaveDialog = false; // the program's own save dialog instead of saveAnswer
     bool replaceAnswer = false;
     ExportChoice exportAnswer;
     bool colorAccepted = false;
@@ -63,7 +64,12 @@ protected:
         openFiltersAsked = filters;
         return openAnswer;
     }
-    QString askSaveFileName(QString const&) override { return saveAnswer; }
+    QString askSaveFileName(QString const& folder, QString const& filter) override
+    {
+        if (realSaveDialog)
+            return MainDockingWindow::askSaveFileName(folder, filter);
+        return saveAnswer;
+    }
     bool confirmReplace(QString const& fileName) override
     {
         replaceAsked.append(fileName);

@@ -21,6 +21,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -318,6 +325,143 @@ TEST_F(MainWindowExportsTest, RaceRenderNeitherRepeatsTheStoresRpmNorCreatesMiss
                                Channel::TYPE_GPS_SPEED, Channel::TYPE_HEADING, Channel::TYPE_GEAR,
                                Channel::TYPE_THROTTLE_POSITION})
         EXPECT_TRUE(channelsInIdOrder(sql->getChannels()).getChannelsWithType(type).isEmpty()) << type;
+}
+
+// The export's save dialogs open in the folder of the last export (the home folder at first,
+// never the program's own data folder, which is the current one) with the filter of their form.
+TEST_F(MainWindowExportsTest, TheSaveDialogsOpenInTheLastExportFolderWithTheirFilters)
+{
+    OffscreenMessages messages;
+    chooseChannels({speed});
+    window->realSaveDialog = true;
+    ASSERT_TRUE(QDir().mkpath(path("first")));
+    ASSERT_NE(QDir::currentPath(), QDir::homePath());
+    struct Case
+    {
+        ExportMenu::ExportType type;
+        QString typed; // into the dialog's name field
+        QString folder; // the dialog opened in
+        QStringList filters;
+        QString written;
+    };
+    for (Case const& c : {Case{ExportMenu::JYX_FILE, path("first/a"), QDir::homePath(), {"Jyx File (*.jyx)"},
+                              path("first/a.jyx")},
+             Case{ExportMenu::RAW_TSV, "b", path("first"), {"Text File (*.tsv *.csv *.txt)"}, path("first/b.tsv")},
+             Case{ExportMenu::GOOGLE_EARTH, "c", path("first"), {"Google Earth File (*.kml)"}, path("first/c.kml")}}) {
+        QString folder;
+        QStringList filters;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return;
+            answer.stop();
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            name->setText(c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        answer.start();
+        window->exportLapTriggered(laps, c.type);
+        EXPECT_EQ(folder, c.folder) << c.type;
+        EXPECT_EQ(filters, c.filters) << c.type;
+        EXPECT_TRUE(QFileInfo::exists(c.written)) << c.type;
+        EXPECT_EQ(window->errors, QStringList());
+    }
+}
+
+// A package export shows how far its file is written, full only once the file is; Cancel stops
+// it and leaves no file behind (one that was there stays as it was) and no message.
+TEST_F(MainWindowExportsTest, APackageExportShowsItsProgressAndCancelLeavesNoFile)
+{
+    OffscreenMessages messages;
+    // Sixteen series more, each written in one block: the progress moves at each.
+    QVector<QPair<qint64, double>> samples;
+    for (int i = 0; i < 20000; ++i)
+        samples.append({qint64(i) * 10000000, double(i % 977)});
+    for (int c = 0; c < 16; ++c)
+        store_samples(newChannel(Channel::TYPE_OTHER), samples);
+    {
+        QFile existing(path("kept.jyx"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+    }
+
+    for (bool const cancel : {false, true}) {
+        for (QString const& name : {QStringLiteral("new.jyx"), QStringLiteral("kept.jyx")}) {
+            if (!cancel && name == QStringLiteral("kept.jyx"))
+                continue;
+            SCOPED_TRACE(name.toStdString() + (cancel ? " cancelled" : " whole"));
+            QString const target = path(name);
+            auto const contentOf = [&target] {
+                QFile file(target);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            };
+            QByteArray const before = contentOf();
+            struct Shown
+            {
+                int value;
+                int maximum;
+                bool visible;
+                bool fileThere;
+            };
+            QList<Shown> shown;
+            bool drawnMidway = false;
+            QTimer watch;
+            watch.setInterval(0);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* dialog = window->findChild<QProgressDialog*>();
+                auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+                if (!bar)
+                    return;
+                watch.stop();
+                QObject::connect(bar, &QProgressBar::valueChanged, [&, dialog, bar](int value) {
+                    bool const there = contentOf() != before;
+                    shown.append({value, bar->maximum(), dialog->isVisible(), there});
+                    if (!drawnMidway && value > bar->maximum() / 3 && value < bar->maximum() * 2 / 3) {
+                        QImage const image = bar->grab().toImage();
+                        int const y = image.height() / 2;
+                        drawnMidway = image.pixelColor(4, y) != image.pixelColor(image.width() - 5, y);
+                        if (cancel)
+                            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+                    }
+                });
+            });
+            watch.start();
+            window->saveAnswer = target;
+            window->exportRuns(RunList{run}, ExportMenu::JYX_FILE);
+            EXPECT_EQ(window->errors, QStringList());
+            EXPECT_TRUE(drawnMidway);
+            // Stopped midway, or at each of the 18 series and the end.
+            ASSERT_GE(shown.size(), cancel ? 2 : 10);
+            for (int i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(shown.at(i).visible) << i;
+                if (i > 0) {
+                    EXPECT_GT(shown.at(i).value, shown.at(i - 1).value) << i;
+                }
+                // Full exactly when the file is there.
+                EXPECT_EQ(shown.at(i).value == shown.at(i).maximum, shown.at(i).fileThere) << i;
+            }
+            if (cancel) {
+                EXPECT_LT(shown.last().value, shown.last().maximum);
+                EXPECT_EQ(contentOf(), before);
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.jyx"});
+            } else {
+                EXPECT_EQ(shown.last().value, shown.last().maximum);
+                QList<QString> sources;
+                QMap<QString, QStringList> warnings;
+                QMap<RunRef, ParserUnmappedData> unmapped;
+                JyxReference<Store> const read
+                    = JyxParser().parseFile(target, sources, {}, warnings, unmapped, nullptr, nullptr);
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->getRuns().first()->getChannelsWithData().size(), 18);
+                read->close();
+                QFile::remove(target);
+            }
+        }
+    }
 }
 
 } // namespace

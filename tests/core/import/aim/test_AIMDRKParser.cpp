@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cmath>
@@ -126,20 +128,21 @@ protected:
     }
 };
 
-// Records the reports; cancels the `cancelAt`-th report made once the file is read (0: none),
-// and any report made while `cancelWhen` says so.
+// Records the reports; cancels the `cancelAt`-th report (counting from 1; 0: none), and any
+// report made while `cancelWhen` says so.
 class ProgressReceiver : public QObject
 {
     Q_OBJECT
 public:
-    int reportsAtTheEnd = 0;
+    QList<int> reports;
     int cancelAt = 0;
     std::function<bool()> cancelWhen;
     bool cancelled = false;
 
     Q_INVOKABLE void updateProgress(int progress, bool* cancel)
     {
-        if ((progress == 65536 && ++reportsAtTheEnd == cancelAt) || (cancelWhen && cancelWhen()))
+        reports.append(progress);
+        if (reports.size() == cancelAt || (cancelWhen && cancelWhen()))
             *cancel = cancelled = true;
     }
 };
@@ -782,7 +785,9 @@ TEST_F(AIMDRKParserTest, AChannelLongerThanASeriesHoldsIsRefused)
 }
 
 // The samples of a long session take seconds to convert once the file is read: reports go on
-// meanwhile (here, at every check: every 65,536 samples), and each can cancel the parse.
+// meanwhile (here, at every check: every 65,536 samples) and rise with the samples converted, the
+// file read whole filling only the first part of the range; the range is full only when the parse
+// is done, and never goes back (the checksums read the files again). Each report can cancel.
 TEST_F(AIMDRKParserTest, ConvertingTheSamplesReportsProgressAndCanBeCancelled)
 {
     QVector<qint16> samples(1 << 18);
@@ -798,16 +803,33 @@ TEST_F(AIMDRKParserTest, ConvertingTheSamplesReportsProgressAndCanBeCancelled)
     parsed.store = parser.parseFile(
         path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, &receiver, "updateProgress");
     ASSERT_TRUE(parsed.store);
-    EXPECT_GE(receiver.reportsAtTheEnd, 8);
-    int const reports = receiver.reportsAtTheEnd;
+    QList<int> const reports = receiver.reports;
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.last(), 65536);
+    EXPECT_EQ(reports.count(65536), 1);
+    // The file is read whole at a fifth of the range; the conversion rises from there, a report
+    // at every check (2 channels of 4 x 65,536 samples), to 97 %, where the rest of the parse
+    // holds it until the end.
+    QList<int> converting;
+    for (int const report : reports) {
+        if (report > int(0.2 * 65536) && report < int(0.97 * 65536))
+            converting.append(report);
+    }
+    ASSERT_GE(converting.size(), 7);
+    EXPECT_EQ(std::adjacent_find(converting.begin(), converting.end()), converting.end());
+    EXPECT_LT(converting.first(), 65536 / 2);
+    EXPECT_GT(converting.last(), 65536 / 2);
 
+    // A cancel while the samples are converted ends the parse and leaves nothing open.
     ProgressReceiver cancelling;
-    cancelling.cancelAt = reports - 2;
+    cancelling.cancelAt = int(reports.indexOf(converting.at(2))) + 1;
     Parsed cancelled;
     EXPECT_THROW(parser.parseFile(path, cancelled.sourceFiles, {}, cancelled.warnings, cancelled.unmapped,
                      &cancelling, "updateProgress"),
         ParsingCancelledException);
-    EXPECT_EQ(cancelling.reportsAtTheEnd, reports - 2);
+    EXPECT_EQ(cancelling.reports.size(), cancelling.cancelAt);
+    EXPECT_EQ(cancelling.reports.last(), converting.at(2));
     EXPECT_TRUE(isClosed(parser.lastStore));
     EXPECT_TRUE(cancelled.unmapped.isEmpty());
 }

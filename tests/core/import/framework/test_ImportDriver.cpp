@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -579,9 +581,15 @@ TEST_F(ImportLayoutTest, PreparationReportsProgressDropsStrayFixesAndCanBeCancel
     ProgressReceiver progress;
     JyxReference<Store> const store
         = ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, user, &progress, "update");
+    // The parser is done at 70 % of the range; the preparation fills the rest, never going back,
+    // and reports the end only once it is done.
+    int const parsed = int(0.7 * 65536);
     ASSERT_FALSE(progress.reports.isEmpty());
-    for (int const report : progress.reports)
-        EXPECT_EQ(report, 65536);
+    EXPECT_EQ(progress.reports.first(), parsed);
+    EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
+    for (int const report : progress.reports.mid(0, progress.reports.size() - 1))
+        EXPECT_LT(report, 65536);
+    EXPECT_LE(progress.reports.last(), 65536);
     RunRef const run = store->getRunsOfAllParsers().first();
     QVector<Measurement> const latitudes
         = run->getData(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_LATITUDE), false)->getRawValues();
@@ -597,7 +605,7 @@ TEST_F(ImportLayoutTest, PreparationReportsProgressDropsStrayFixesAndCanBeCancel
     cancelling.cancelAt = 0;
     EXPECT_THROW(ImportDriver({&parser}).parseFile(file, sources, warnings, unmapped, user, &cancelling, "update"),
         ParsingCancelledException);
-    EXPECT_EQ(cancelling.reports, QList<int>{65536});
+    EXPECT_EQ(cancelling.reports, QList<int>{int(0.7 * 65536)});
     EXPECT_EQ(count(), before);
     ASSERT_EQ(parser.stores.size(), 2);
     EXPECT_TRUE(isClosed(parser.stores.last()));
@@ -837,14 +845,14 @@ TEST_F(ImportDriverTest, InflationReportsProgressAndCanBeCancelled)
     driver.setProgressClock([now = std::make_shared<qint64>(0)] { return *now += 1000; });
     ProgressReceiver progress;
     driver.parseFile(file, sources, warnings, unmapped, JyxReference<Store>(), &progress, "update")->close();
-    // The inflation's reports, then the preparation's at the end.
+    // The inflation's reports fill the first part of the range, the reading and the preparation
+    // the rest: the reports never go back, and none fills the range before the last.
     QList<int> const reports = progress.reports;
-    int const inflation = int(std::find(reports.begin(), reports.end(), 65536) - reports.begin());
-    ASSERT_GE(inflation, 3);
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.begin() + inflation));
-    EXPECT_LT(reports.first(), 65536 / 2);
-    for (int const report : reports.mid(inflation))
-        EXPECT_EQ(report, 65536);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(std::count(reports.begin(), reports.end() - 1, 65536), 0);
+    int const inflation = int(std::count_if(reports.begin(), reports.end(), [](int r) { return r < 65536 / 4; }));
+    EXPECT_GE(inflation, 3);
 
     ProgressReceiver cancelling;
     cancelling.cancelAt = 1;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
 namespace parser_test {
@@ -103,6 +105,42 @@ TEST_F(ParserTest, CancelThrowsOutOfTheReadOrSeek)
     EXPECT_THROW(file.read(buffer, 100), ParsingCancelledException);
     EXPECT_THROW(file.seek(100), ParsingCancelledException); // at the end: reported at once
     EXPECT_EQ(receiver.reports, (QList<int>{65536, 65536}));
+}
+
+// Steps of a longer piece of work fill their parts of the range: nested parts map into the part
+// around them, a file fills the part it was opened in wherever it is read again, and while parts
+// are held nothing goes back. Outside any part reports pass as they are.
+TEST_F(ParserTest, ProgressPartsFillTheirShareAndNeverGoBack)
+{
+    ProgressReceiver receiver;
+    Parser::ProgressReport report(&receiver, "updateProgress");
+    report.report(65536 / 4);
+    EXPECT_EQ(receiver.reports, QList<int>{16384});
+    receiver.reports.clear();
+
+    QString const path = write("data", QByteArray(1000, 'x'));
+    {
+        Parser::ProgressPart const whole(0.5, 1.0); // the second half of the range
+        std::optional<Parser::ProgressPart> step(std::in_place, 0.0, 0.5); // its first half
+        Parser::FileWithProgressReport file(path, &receiver, "updateProgress");
+        file.setProgressClock([] { return qint64(0); }); // reports only at the end of the file
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        char buffer[1000];
+        file.read(buffer, 1000); // read whole: the end of its part, 3/4 of the range
+        step.emplace(0.5, 1.0);
+        report.report(0); // the next step starts where the file's ended
+        report.report(65536 / 2);
+        file.seek(0); // read again in a later step: it stays within its own part, below
+        file.read(buffer, 1000);
+        report.report(65536 / 4); // a step that reports less than it did: no going back
+        report.report(65536);
+    }
+    EXPECT_EQ(receiver.reports, (QList<int>{49152, 49152, 57344, 57344, 57344, 65536}));
+
+    // Without parts again: as reported, also below what the parts reached.
+    receiver.reports.clear();
+    report.report(100);
+    EXPECT_EQ(receiver.reports, QList<int>{100});
 }
 
 TEST_F(ParserTest, ChecksumsCoverTheFilesInOrderAndRestorePositions)

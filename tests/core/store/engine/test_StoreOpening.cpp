@@ -242,13 +242,15 @@ TEST_F(StoreOpening, ReopeningRunsNoStepAndKeepsRows)
 }
 
 // A commit goes to the store's log; the store's own thread copies it into the file, so that the
-// file alone holds it; a closed store leaves no log beside its file.
+// file alone holds it; a closed store leaves no log beside its file. The writer never copies the
+// log itself, also not at a commit that leaves it long: SQLite's own copy at commit is off.
 TEST_F(StoreOpening, TheLogIsCopiedIntoTheFile)
 {
     QString const fileName = path(QStringLiteral("log.store"));
     QString const copy = path(QStringLiteral("copy.store"));
     {
         JyxReference<SqliteStore> store = SqliteStore::getStore(fileName, nullptr, false);
+        EXPECT_EQ(valueOnStore(store, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 0);
         store->exec(QStringLiteral("INSERT INTO runs (name) VALUES ('one')"), QString());
         QObject context;
         bool copied = false;

@@ -251,6 +251,8 @@ QByteArray seriesBlob(qint32 version, qint32 count, QVector<Measurement> const& 
     return blob;
 }
 
+// The end and the count of a stored series are read without loading it, where its header can
+// be trusted.
 TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
 {
     QVector<Measurement> const three = dataSeries({{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}});
@@ -261,17 +263,20 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
         qint64 end;
         bool readWhole;
         QVector<qint64> lastTwo;
+        int count;
     };
     Case const cases[] = {
-        {"written version", seriesBlob(4, 3, three), 3 * TD_ONE_SECOND, false, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}},
-        {"one sample", seriesBlob(4, 1, three.mid(0, 1)), TD_ONE_SECOND, false, {TD_ONE_SECOND}},
-        {"empty series", seriesBlob(4, 0, {}), 0, false, {}},
-        {"no series yet", QVariant(QVariant::ByteArray), 0, true, {}},
+        {"written version", seriesBlob(4, 3, three), 3 * TD_ONE_SECOND, false, {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND},
+            3},
+        {"one sample", seriesBlob(4, 1, three.mid(0, 1)), TD_ONE_SECOND, false, {TD_ONE_SECOND}, 1},
+        {"empty series", seriesBlob(4, 0, {}), 0, false, {}, 0},
+        {"no series yet", QVariant(QVariant::ByteArray), 0, true, {}, 0},
         // The count holds: the bytes past it are not samples.
-        {"bytes past the count", seriesBlob(4, 2, three), 2 * TD_ONE_SECOND, true, {TD_ONE_SECOND, 2 * TD_ONE_SECOND}},
+        {"bytes past the count", seriesBlob(4, 2, three), 2 * TD_ONE_SECOND, true, {TD_ONE_SECOND, 2 * TD_ONE_SECOND},
+            2},
         // An older version drops a sample whose time equals the one before.
         {"version 3", seriesBlob(3, 4, three + dataSeries({{3.0, 9.0}})), 3 * TD_ONE_SECOND, true,
-            {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}},
+            {2 * TD_ONE_SECOND, 3 * TD_ONE_SECOND}, 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +285,12 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
         query.bindValue(QStringLiteral(":data"), c.blob);
         query.bindValue(QStringLiteral(":id"), data->getId());
         ASSERT_TRUE(query.exec());
+        JyxReference<SqliteData> const counted = freshObject(data->getId());
+        EXPECT_EQ(counted->count(), c.count);
+        if (!c.readWhole) {
+            EXPECT_FALSE(counted->areValuesLoaded());
+        }
+        counted->forgetValues();
         JyxReference<SqliteData> const fresh = freshObject(data->getId());
         EXPECT_EQ(fresh->getEnd(), c.end);
         EXPECT_EQ(fresh->getLastTimes(2), c.lastTwo);
@@ -301,6 +312,7 @@ TEST_F(SqliteDataTest, EndOfAStoredSeriesIsReadWithoutLoadingIt)
     data->addMeasurement(Measurement(5 * TD_ONE_SECOND, 5.0));
     EXPECT_EQ(data->getEnd(), 5 * TD_ONE_SECOND);
     EXPECT_EQ(data->getLastTimes(2), (QVector<qint64>{3 * TD_ONE_SECOND, 5 * TD_ONE_SECOND}));
+    EXPECT_EQ(data->count(), 4);
     data->finishAddingMeasurements();
     data->forgetValues();
 }

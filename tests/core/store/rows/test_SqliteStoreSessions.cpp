@@ -142,6 +142,57 @@ TEST_F(SqliteStoreSessionsTest, FailedImportLeavesNoRowBehind)
     EXPECT_TRUE(store->getRuns().isEmpty());
 }
 
+// The copy tells how far it has come before each series and once it is whole; a progress that
+// throws stops it wherever it stands, and every table is as it was.
+TEST_F(SqliteStoreSessionsTest, ACopyStoppedByItsProgressLeavesNoRowBehind)
+{
+    JyxReference<MemoryStore> const memory(new MemoryStore);
+    JyxReference<::Run> const source = memory->newRun();
+    source->setName(QStringLiteral("Source"));
+    for (QString const& name : {QStringLiteral("Oil"), QStringLiteral("Water"), QStringLiteral("Air")}) {
+        JyxReference<Channel> const channel = memory->newChannel();
+        channel->setDisplayName(name);
+        channel->setType(Channel::TYPE_OTHER);
+        source->newData(channel, false)->setRawValues({Measurement(0, 1.0), Measurement(1000000000LL, 2.0)});
+    }
+    source->newLaps(1).first()->setSplitTimes({1000000000LL});
+
+    QStringList const tables{QStringLiteral("runs"), QStringLiteral("laps"), QStringLiteral("data"),
+        QStringLiteral("videos"), QStringLiteral("channels"), QStringLiteral("runTags")};
+    QMap<QString, int> before;
+    for (QString const& table : tables)
+        before.insert(table, count(table));
+
+    struct Stop
+    {
+    };
+    QList<double> const told{0.0, 0.25, 0.5, 0.75, 1.0};
+    for (int stopAt = 0; stopAt < told.size(); ++stopAt) {
+        QList<double> heard;
+        EXPECT_THROW(store->importRun(source, layout(layoutId), JyxReference<Vehicle>::null, driver(annId),
+                         [&](double fraction) {
+                             heard.append(fraction);
+                             if (heard.size() > stopAt)
+                                 throw Stop();
+                         }),
+            Stop);
+        EXPECT_EQ(heard, told.mid(0, stopAt + 1));
+        for (QString const& table : tables)
+            EXPECT_EQ(count(table), before.value(table)) << table.toStdString() << " stopped at " << stopAt;
+        EXPECT_TRUE(store->getRuns().isEmpty());
+        // As after every rolled-back change, the caller has the store forget the rows it cached.
+        store->clearCache();
+    }
+
+    QList<double> heard;
+    JyxReference<::Run> const copy = store->importRun(source, layout(layoutId), JyxReference<Vehicle>::null,
+        driver(annId), [&](double fraction) { heard.append(fraction); });
+    EXPECT_EQ(heard, told);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getChannelsWithData().size(), 3);
+    EXPECT_EQ(store->getRuns().size(), 1);
+}
+
 } // namespace
 
 // ---- Best times -----------------------------------------------------------------------------
