@@ -11,8 +11,10 @@ namespace {
 // delivery a search from the start of its list).
 std::atomic<quint64> monitorListChanges{0};
 
-// The entries that detachments have looked at (see detachSearchSteps).
+// The entries that detachments have looked at (see detachSearchSteps), and the values told to
+// monitors (see deliveryCount).
 std::atomic<quint64> detachSteps{0};
+std::atomic<quint64> deliveries{0};
 
 // Removes one entry of the value, looking from both ends of the list at once: objects are let go
 // of in the order they were made or in the reverse one, so an entry is mostly found near an end,
@@ -62,6 +64,11 @@ JyxMonitorableObject::~JyxMonitorableObject()
 quint64 JyxMonitorableObject::detachSearchSteps()
 {
     return detachSteps.load(std::memory_order_relaxed);
+}
+
+quint64 JyxMonitorableObject::deliveryCount()
+{
+    return deliveries.load(std::memory_order_relaxed);
 }
 
 void JyxMonitorableObject::addMonitor(ChangeMonitor* monitor)
@@ -144,6 +151,7 @@ void JyxMonitorableObject::callMonitors(QVariant const& value)
                 continue;
             }
             m_told.insert(monitor);
+            deliveries.fetch_add(1, std::memory_order_relaxed);
             quint64 const changes = monitorListChanges.load(std::memory_order_relaxed);
             monitor->objectChanged(self, current);
             index = monitorListChanges.load(std::memory_order_relaxed) == changes ? index + 1 : 0;

@@ -164,7 +164,6 @@ void SqliteLap::takeColumns(SqliteStore::Query const& query) const
     data->lapType = query.value(QStringLiteral("lapType")).toInt();
     data->runId = query.value(QStringLiteral("runId")).toInt();
     m_data.swap(data);
-    store().startMonitoring(const_cast<SqliteLap*>(this), SqliteRun::s_objectType, m_data->runId);
 }
 
 void SqliteLap::loadColumns(SqliteStore& store, int runId, QList<SqliteLap*> const& laps)
@@ -189,20 +188,14 @@ void SqliteLap::loadColumns(SqliteStore& store, int runId, QList<SqliteLap*> con
 
 void SqliteLap::forgetData()
 {
-    if (!m_data)
-        return;
-    store().stopMonitoring(this, SqliteRun::s_objectType, m_data->runId);
     m_data.reset();
 }
 
-void SqliteLap::objectChanged(JyxReference<JyxMonitorableObject> const& object)
+void SqliteLap::runRemoved()
 {
-    Run* const run = dynamic_cast<Run*>(object.data());
-    if (!run || !run->isRemoved())
+    if (!m_data)
         return;
-    // Any later change of the removed run reaches the lap too (the run hears of its laps' removal
-    // and tells its monitors): a lap whose columns already say removed has nothing new to tell.
-    bool const knownRemoved = m_data && m_data->removed;
+    bool const knownRemoved = m_data->removed;
     forgetData();
     if (!knownRemoved)
         callMonitors(QVariant());

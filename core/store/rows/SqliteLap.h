@@ -14,8 +14,9 @@
 // Tags are read once and kept for the object's life. The colour lives only in the object. Lap
 // comments are not stored by this row: they read as empty and storing one throws.
 //
-// While its columns are loaded the lap watches its run; the run's removal (whose trigger flags
-// the lap in the file) makes it drop its columns and send an empty change value.
+// The run's removal (whose trigger flags the lap in the file) makes a lap whose columns are loaded
+// drop them and send an empty change value: the run tells its laps. A lap does not watch its run:
+// every change of a run would then go to each of its loaded laps, thousands in a long run.
 //
 // GUI thread only; nothing here locks.
 
@@ -54,8 +55,11 @@ public:
     // statement over the run's rows, instead of one statement each; a lap that the statement does
     // not find loads its own when it is asked.
     static void loadColumns(SqliteStore& store, int runId, QList<SqliteLap*> const& laps);
-    // Drops the loaded columns and stops watching the run; tags and colour stay.
+    // Drops the loaded columns; tags and colour stay.
     void forgetData();
+    // Told by its run when the run is removed: drops the loaded columns and, unless they already
+    // said removed, sends an empty change value.
+    void runRemoved();
     bool isDataLoaded() const { return !m_data.isNull(); }
     bool areTagsLoaded() const { return !m_tags.isNull(); }
 
@@ -119,9 +123,6 @@ public:
     // what differs from the defaults.
     static void applyRecord(Lap& lap, Record const& record);
 
-    // Reacts to the removal of the watched run.
-    void objectChanged(JyxReference<JyxMonitorableObject> const& object) override;
-    using SqliteStore::Object::objectChanged;
 
 private:
     struct LapData

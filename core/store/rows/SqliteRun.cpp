@@ -534,6 +534,12 @@ void SqliteRun::setRemoved(bool removed)
     if (m_data)
         m_data->removed = removed;
     if (removed) {
+        // The laps the trigger flagged that have objects hear of it (they do not watch the run).
+        for (int lapId : qAsConst(taken.lapIds)) {
+            JyxMonitorableObject* const live = store.getObjectCache().findLive(SqliteLap::s_objectType, lapId);
+            if (JyxReference<SqliteLap> const lap{dynamic_cast<SqliteLap*>(live)})
+                lap->runRemoved();
+        }
         for (JyxReference<Channel> const& channel : getChannelsWithDataWithRemoved()) {
             JyxReference<Data> const data = getData(channel, false);
             if (data)

@@ -14,12 +14,14 @@
 
 namespace pellwick::test {
 
-// One lap record: its session's id in the file, its split times (ns) and whether it is hidden.
+// One lap record: its session's id in the file, its split times (ns), whether it is hidden and
+// its type.
 struct LapEntry
 {
     qint32 runId;
     QList<qint64> splits;
     bool hidden = false;
+    Lap::Type type = Lap::NORMAL_LAP;
 };
 
 // One session record: its id in the file and its name.
@@ -68,7 +70,7 @@ inline QByteArray lapPackage(int version, QList<LapEntry> const& laps,
         stream << lap.runId << qint32(lap.splits.size());
         for (qint64 const split : lap.splits)
             stream << split;
-        stream << QVariant(int(Lap::NORMAL_LAP)) << true << lap.hidden << qint32(0);
+        stream << QVariant(int(lap.type)) << true << lap.hidden << qint32(0);
         if (version == 1)
             stream << qint32(0);
         if (version >= 15 && version <= 21)

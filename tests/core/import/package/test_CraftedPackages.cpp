@@ -424,9 +424,11 @@ protected:
 
 // The laps of a package are made in work that grows with their number, not faster: sessions of
 // laps, one of more laps than a session holds (whose surplus used to be read into laps made and
-// removed one by one, each looking through all removed before it) and a version-1 package (each
-// of whose laps looked for its place among all the laps before it), read or refused. The work is
-// the store's: the statements it runs and SQLite's steps through them, per lap record.
+// removed one by one, each looking through all removed before it), a version-1 package (each of
+// whose laps looked for its place among all the laps before it) and out laps that the import
+// lines up with a lap of more sectors (the change of each used to reach every lap of the run).
+// The work is the store's, the statements it runs and SQLite's steps through them, and the
+// changes told to watchers, per lap record.
 TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
 {
     auto laps = [](qint32 runId, int count) {
@@ -435,19 +437,28 @@ TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
             made.append({runId, {(20 + i % 7) * SECOND_NS}});
         return made;
     };
+    // Laps of one sector after one of two: each is lined up with it, one change of a lap each.
+    QList<LapEntry> lined{{7, {SECOND_NS, SECOND_NS}}};
+    for (int i = 0; i < 3000; ++i)
+        lined.append({7, {(20 + i % 7) * SECOND_NS}, false, Lap::OUT_LAP});
     constexpr int SURPLUS = 3000;
     struct Case
     {
         char const* what;
         int version;
         QList<LapEntry> laps;
-        int laps7; // laps read into session 7; -1: refused
+        int laps7; // laps read into session 7
+        // The statements and steps a lap record may take: its row's insert (with what the schema's
+        // triggers run for it), and for a lap lined up the change of its row and its run's time.
+        qint64 statementsEach;
+        qint64 stepsEach;
     };
     Case const cases[] = {
-        {"two sessions", JyxParser::VERSION, laps(7, 3000) + laps(9, 3000), 3000},
+        {"two sessions", JyxParser::VERSION, laps(7, 3000) + laps(9, 3000), 3000, 4, 200},
         {"more laps than a session holds", JyxParser::VERSION, laps(7, SqliteRun::MAX_LAPS + SURPLUS),
-            SqliteRun::MAX_LAPS},
-        {"version 1", 1, laps(7, 3000) + laps(9, 3000), 3000},
+            SqliteRun::MAX_LAPS, 4, 200},
+        {"version 1", 1, laps(7, 3000) + laps(9, 3000), 3000, 4, 200},
+        {"out laps lined up", JyxParser::VERSION, lined, 3001, 20, 400},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,9 +467,11 @@ TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
         QList<QString> sources;
         QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        quint64 const told = JyxMonitorableObject::deliveryCount();
         JyxReference<Store> const parsed = ImportDriver({&parser}).parseFile(
             fileName, sources, warnings, unmapped, m_user.store, nullptr, nullptr);
         ASSERT_TRUE(parsed);
+        quint64 const deliveries = JyxMonitorableObject::deliveryCount() - told;
         qint64 const statements = parser.work.statements();
         qint64 const steps = parser.work.steps();
         parser.work.detach();
@@ -470,8 +483,9 @@ TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
         EXPECT_EQ(made, c.laps7);
         parsed->close();
         qint64 const records = c.laps.size();
-        EXPECT_LE(statements, 4 * records) << statements << " statements for " << records << " lap records";
-        EXPECT_LE(steps, 200 * records) << steps << " steps for " << records << " lap records";
+        EXPECT_LE(statements, c.statementsEach * records) << statements << " statements for " << records << " lap records";
+        EXPECT_LE(steps, c.stepsEach * records) << steps << " steps for " << records << " lap records";
+        EXPECT_LE(deliveries, quint64(4 * records)) << deliveries << " changes told for " << records << " lap records";
         QFile::remove(fileName);
     }
 }
