@@ -3,11 +3,14 @@
 //
 //   ./build/bench/lap_records --benchmark_repetitions=5
 //
-// PackageTenSessions: a compressed package (".jyx.gz", about 1 MB) of 10 sessions of 16,384 laps
-// each, as many as a session holds. PackageSurplusLaps: a compressed package of one session of
-// 100,000 laps, whose laps past 16,384 add their time to the last one kept. PackageVersion1Surplus:
-// a version-1 package (574 KB) of one session of 16,400 laps, refused. DrkLapRecords: an AiM DRK
-// file (1 MB) of 3,600 lap records of a second each, with one channel at 1 Hz through all of them.
+// PackageTenSessions: a compressed package (".jyx.gz", 800 KB) of 10 sessions of 16,384 laps
+// each, as many as a session holds. PackageSurplusLaps: a compressed package (490 KB) of one
+// session of 100,000 laps, whose laps past 16,384 add their time to the last one kept.
+// PackageVersion1Surplus: a version-1 package (574 KB) of one session of 16,400 laps, refused.
+// PackageOutLaps: a compressed package of one session of 16,384 laps, the first of two sectors and
+// the others out laps of one, which the import lines up with it. DrkLapRecords: an AiM DRK file
+// (1 MB) of 3,600 lap records of a second each, with one channel at 1 Hz through all of them. The
+// laps of the packages last 1 to 10 s.
 // Counters: laps, the lap records of the file; fileKB, its size; gapMs, the longest time between
 // two progress reports (or from the start to the first) in the last run.
 
@@ -80,6 +83,7 @@ void writeFile(QString const& name, QByteArray const& bytes)
 QString const TEN_SESSIONS = QStringLiteral("ten sessions.jyx.gz");
 QString const SURPLUS = QStringLiteral("surplus.jyx.gz");
 QString const VERSION1 = QStringLiteral("version 1.jyx");
+QString const OUT_LAPS = QStringLiteral("out laps.jyx.gz");
 QString const DRK = QStringLiteral("laps.drk");
 
 // The inputs, made once for the process.
@@ -96,6 +100,11 @@ void makeFiles()
         writeFile(TEN_SESSIONS, pellwick::test::lapPackage(39, entries, sessions));
         writeFile(SURPLUS, pellwick::test::lapPackage(39, laps(SURPLUS_LAPS, 1), {{1, QStringLiteral("Long")}}));
         writeFile(VERSION1, pellwick::test::lapPackage(1, laps(VERSION1_LAPS, 1), {{1, QStringLiteral("Old")}}));
+        QList<LapEntry> outLaps = laps(FULL_LAPS, 1);
+        outLaps.first().splits.append(TD_ONE_SECOND);
+        for (int i = 1; i < outLaps.size(); ++i)
+            outLaps[i].type = Lap::OUT_LAP;
+        writeFile(OUT_LAPS, pellwick::test::lapPackage(39, outLaps, {{1, QStringLiteral("Out laps")}}));
 
         namespace drk = pellwick::test::drk;
         drk::Session session;
@@ -181,6 +190,11 @@ void PackageVersion1Surplus(benchmark::State& state)
     importFile(state, VERSION1, VERSION1_LAPS);
 }
 
+void PackageOutLaps(benchmark::State& state)
+{
+    importFile(state, OUT_LAPS, FULL_LAPS);
+}
+
 void DrkLapRecords(benchmark::State& state)
 {
     importFile(state, DRK, DRK_LAPS);
@@ -191,6 +205,7 @@ void DrkLapRecords(benchmark::State& state)
 BENCHMARK(PackageTenSessions)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PackageSurplusLaps)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(PackageVersion1Surplus)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PackageOutLaps)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(DrkLapRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
