@@ -637,7 +637,8 @@ TEST_F(AIMDRKParserTest, LapRecordsPastTheLapsASessionHoldsAddTheirTimeToTheLast
 
 // Lap records that add up to more than a session can hold (a week) are refused before their sum
 // is taken: 2,200 records of the longest lap time a record holds (49.7 days) add up past what a
-// 64-bit count of nanoseconds holds. A week itself is read. The user's store is left alone.
+// 64-bit count of nanoseconds holds. A week itself is read. The user's store is left alone, and
+// nothing is left in the data folder's Temp.
 TEST_F(AIMDRKParserTest, LapRecordsAddingUpPastAWeekAreRefused)
 {
     constexpr quint32 DAY_MS = 86400000;
@@ -689,6 +690,8 @@ TEST_F(AIMDRKParserTest, LapRecordsAddingUpPastAWeekAreRefused)
     }
     EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
     EXPECT_TRUE(user->getChannels().isEmpty());
+    EXPECT_EQ(QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
     user->close();
 }
 
