@@ -7,11 +7,13 @@
 #include "import/channels/AIMChannels.h"
 
 #include "model/entities/Lap.h"
+#include "model/entities/LastSample.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteData.h"
+#include "store/rows/SqliteRun.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -42,14 +44,68 @@ constexpr double READ_END = 0.2;
 constexpr double GPK_END = 0.22;
 constexpr double CONVERSION_END = 0.97;
 
-void buildLaps(JyxReference<Run> const& run, QList<GGXRecord> const& records)
+// The lap times of the lap records, ordered by key (a later record of the same key replaces the
+// earlier one), with a progress report at every record where one is due. Refuses the file when
+// the laps add up to more than a session can hold, before their sum could overflow.
+QList<qint64> lapTimes(QList<GGXRecord> const& records, Parser::FileWithProgressReport& file)
 {
-    // Ordered by key; a later record of the same key replaces the earlier one.
-    QMap<qint64, qint64> lapTimes;
-    for (GGXRecord const& record : records)
-        lapTimes.insert(record.orderKey(), qint64(record.lapTimeMilliseconds()) * TD_ONE_MSECOND);
-    for (qint64 const lapTime : lapTimes)
-        run->newOrFinalLap()->appendSplitTime(lapTime);
+    QMap<qint64, qint64> byKey;
+    for (GGXRecord const& record : records) {
+        byKey.insert(record.orderKey(), qint64(record.lapTimeMilliseconds()) * TD_ONE_MSECOND);
+        file.reportProgressIfDue();
+    }
+    QList<qint64> const times = byKey.values();
+    if (Lap::lapTimeWithin(times, TD_MAX_SESSION_TIME) < 0)
+        throw DataException(drkLapsTooLongMessage(), 0);
+    return times;
+}
+
+// The sum of the times from `from` on (their whole sum is within a session's time).
+qint64 timeFrom(QList<qint64> const& times, int from)
+{
+    qint64 sum = 0;
+    for (int i = from; i < times.size(); ++i)
+        sum += times.at(i);
+    return sum;
+}
+
+// Makes the laps of the lap times in one go, as far as the data that end at `dataEnd` (0: none)
+// and a session hold them: the laps that start at or after the last sample become one lap (the
+// import ends the laps with the data, which removes it, its time still telling how far the file
+// falls short); past the laps a session holds, the time of the others goes to the last one made.
+// Without lap records the run gets one hidden lap of EMPTY_LAP_TIME.
+void buildLaps(JyxReference<Run> const& run, QList<qint64> times, qint64 dataEnd,
+    Parser::FileWithProgressReport& file)
+{
+    if (dataEnd > 0) {
+        int after = 0;
+        for (qint64 start = 0; after < times.size() && start < dataEnd; ++after)
+            start += times.at(after);
+        if (after < times.size() - 1) {
+            qint64 const rest = timeFrom(times, after);
+            times = times.mid(0, after);
+            times.append(rest);
+        }
+    }
+    if (times.size() > SqliteRun::MAX_LAPS) {
+        qint64 const rest = timeFrom(times, SqliteRun::MAX_LAPS);
+        times = times.mid(0, SqliteRun::MAX_LAPS);
+        times.last() += rest;
+    }
+    QList<QList<qint64>> splitTimes;
+    splitTimes.reserve(times.size());
+    for (qint64 const time : qAsConst(times)) {
+        splitTimes.append(QList<qint64>{time});
+        file.reportProgressIfDue();
+    }
+    if (!splitTimes.isEmpty()) {
+        LapList const laps = run->newLapsWithSplitTimes(splitTimes);
+        if (laps.isEmpty())
+            throw StoreException(QStringLiteral("Unable to find valid lap on run"));
+        // A store that holds fewer laps: the time of the others goes to the last one made.
+        if (laps.size() < times.size())
+            laps.last()->appendSplitTime(timeFrom(times, laps.size()));
+    }
 
     if (run->getLapCount() == 0) {
         JyxReference<Lap> const lap = run->newFirstLap();
@@ -276,7 +332,8 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
         notes.append(tr("Championship: %1").arg(texts.championship()));
     run->setNotes(notes.join(QLatin1String("\n\n")));
 
-    buildLaps(run, records.ggx);
+    QList<qint64> const times = lapTimes(records.ggx, drkFile);
+    records.ggx.clear();
 
     for (int i = 0; i < records.mmx.size(); ++i) {
         MMXRecord const& record = records.mmx.at(i);
@@ -366,6 +423,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
         storeSeries(run, store->getChannelByAIMId(8, QStringLiteral("GPS Speed")), series.speed);
     }
 
+    buildLaps(run, times, lastSampleTime(*run), drkFile);
     // Lap records past the last sample (a file cut short) end no lap.
     if (qint64 const beyond = endLapsWithData(*run)) {
         drkWarnings.append(tr("This file ends %1 s before its lap records.")

@@ -142,6 +142,12 @@ QString drkChannelTooLongMessage(QString const& channelName)
         .arg(channelName);
 }
 
+QString drkLapsTooLongMessage()
+{
+    return QStringLiteral("The lap records add up to more than a week, longer than a session lasts. I cannot read "
+                          "that file.");
+}
+
 void readInGPKFileRecords(GPKFileRecords& records, QDataStream& stream)
 {
     char skipped[16];

@@ -213,6 +213,9 @@ void readInGPKFileRecords(GPKFileRecords& records, QDataStream& stream);
 // The message of a channel with more samples than a series of the store holds
 // (Parser::MAX_SERIES_SAMPLES): the import refuses the file.
 QString drkChannelTooLongMessage(QString const& channelName);
+// The message of lap records that add up to more than a session can hold (TD_MAX_SESSION_TIME,
+// a week): the import refuses the file.
+QString drkLapsTooLongMessage();
 
 // The session start in local time from the header's date text ("dd-MM-yy HH:mm:ss", with the
 // letters A, B and C standing for the digits 1, 2 and 3, and yy for the year 2000 + yy); an

@@ -18,8 +18,12 @@
 #include "model/values/Countries.h"
 #include "store/engine/SampleData.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteLap.h"
+#include "store/rows/SqliteRun.h"
 
 #include <QCoreApplication>
+
+#include <utility>
 
 namespace {
 
@@ -123,7 +127,94 @@ void readSimpleSection(QDataStream& stream, JyxParserState& state, QString const
     }
 }
 
+// The laps of one session of the file, read before any is made.
+struct SessionLaps
+{
+    JyxReference<Run> run;
+    // The laps to make, in file order: those with a time, as many as a session holds.
+    QList<SqliteLap::Record> made;
+    // The time of all its laps, and of those after the ones made.
+    qint64 time = 0;
+    qint64 surplus = 0;
+    // A session this build does not import: its laps are read only to keep the stream in step.
+    bool rejected = false;
+};
+
+DataException tooManyLaps(int runId)
+{
+    return damaged(tr("session %1 has more laps than a session can hold.").arg(runId));
+}
+
+DataException tooLong(int runId)
+{
+    return damaged(tr("the laps of session %1 add up to more time than a session can hold.").arg(runId));
+}
+
 } // namespace
+
+// The lap section. The records are read first, each session's laps kept aside, and each
+// session's laps are then made in one go: made one at a time, every lap cost the more, the more
+// laps its session had. A lap without time is not made (one made would be removed at once). A
+// session holds only so many laps (SqliteRun::MAX_LAPS): the laps after that are kept as the
+// store keeps a longer list, the first ones made and the time of the others added to the last
+// one made. A version-1 lap carries samples that join its session's series where the laps before
+// it end, which a lap past the ones made cannot do: such a file is refused. So is a file whose
+// laps of one session add up to more than a session can hold, before their sum could overflow.
+void JyxParser::readLaps(JyxDataStream& stream, JyxParserState& state, FileWithProgressReport& file)
+{
+    QMap<int, SessionLaps> sessions;
+    int const lapCount = readCount(stream, tr("lap"));
+    for (int i = 0; i < lapCount; ++i) {
+        int const runId = readId(stream, tr("lap"));
+        SessionLaps& session = sessions[runId];
+        if (!session.run) {
+            session.run = JyxReference<Run>(state.package.getExportable(runId, ExportablePackage::RUN));
+            if (!session.run) {
+                session.run = state.rejectedRuns.value(runId);
+                session.rejected = true;
+            }
+            if (!session.run)
+                throw damaged(tr("a lap belongs to session %1, which the file does not contain.").arg(runId));
+        }
+        bool const past = session.made.size() == SqliteRun::MAX_LAPS;
+        if (past && state.version == 1)
+            throw tooManyLaps(runId);
+        SqliteLap::Record record = SqliteLap::readRecord(stream);
+        // Within a session's time each, by the record's reader.
+        qint64 const time = Lap::lapTimeWithin(record.splitTimes, TD_MAX_SESSION_TIME);
+        if (time > TD_MAX_SESSION_TIME - session.time)
+            throw tooLong(runId);
+        qint64 const start = session.time;
+        session.time += time;
+        if (state.version == 1 && !SqliteLap::readRecordSeries(stream, state.package, session.run, start))
+            throw damaged(tr("a lap of session %1 refers to a channel the file does not contain.").arg(runId));
+        SqliteLap::finishRecord(stream, state.version);
+        if (past)
+            session.surplus += time;
+        else if (time > 0)
+            session.made.append(std::move(record));
+        file.reportProgressIfDue();
+    }
+
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        SessionLaps& session = it.value();
+        if (session.made.isEmpty() || session.rejected)
+            continue;
+        if (session.surplus > 0)
+            session.made.last().splitTimes.last() += session.surplus;
+        QList<QList<qint64>> splitTimes;
+        splitTimes.reserve(session.made.size());
+        for (SqliteLap::Record const& record : qAsConst(session.made))
+            splitTimes.append(record.splitTimes);
+        LapList const laps = session.run->newLapsWithSplitTimes(splitTimes);
+        if (laps.size() != splitTimes.size())
+            throw StoreException(QStringLiteral("Could not create the laps of session %1.").arg(it.key()));
+        for (int k = 0; k < laps.size(); ++k) {
+            SqliteLap::applyRecord(*laps.at(k), session.made.at(k));
+            file.reportProgressIfDue();
+        }
+    }
+}
 
 QString const JyxParser::MAGIC = QStringLiteral("JyxBinaryFile");
 QString const JyxParser::TRACK_MAGIC = QStringLiteral("JyxBinaryTrackFile");
@@ -175,14 +266,14 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
     ScratchStoreCloser closer(state.store);
     // The scratch store is filled in one transaction: each record written on its own would be
     // committed on its own, every commit writing its pages (and their journal) to the file.
-    inStoreTransaction(
-        state.store, "JyxParser::parseFile", [&] { readPackage(stream, state, checksum, fileName, warnings); });
+    inStoreTransaction(state.store, "JyxParser::parseFile",
+        [&] { readPackage(stream, state, file, checksum, fileName, warnings); });
     closer.release();
     return state.store;
 }
 
-void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, BackgroundChecksum& checksum,
-    QString const& fileName, QMap<QString, QStringList>& warnings) const
+void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, FileWithProgressReport& file,
+    BackgroundChecksum& checksum, QString const& fileName, QMap<QString, QStringList>& warnings) const
 {
     for (JyxReference<Channel> const& channel : state.store->getChannels())
         channel->remove();
@@ -222,62 +313,7 @@ void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, Backgr
         }
     }
 
-    // A session holds only so many laps (Run::newLap gives none past them). The laps after that
-    // are kept as the store keeps a longer list: the first ones stay, and the time of the others
-    // goes to the last one kept. Each of them is read into a lap of a spare run, removed at once,
-    // its time added up under its session's id in the file. A version-1 lap carries samples that
-    // join its session's series, which a lap read apart cannot do: such a file is refused.
-    JyxReference<Run> spare;
-    QMap<int, qint64> surplusTime;
-    auto tooManyLaps = [](int runId) {
-        return damaged(tr("session %1 has more laps than a session can hold.").arg(runId));
-    };
-    auto tooLong = [](int runId) {
-        return damaged(tr("the laps of session %1 add up to more time than a session can hold.").arg(runId));
-    };
-    int const lapCount = readCount(stream, tr("lap"));
-    for (int i = 0; i < lapCount; ++i) {
-        int const runId = readId(stream, tr("lap"));
-        JyxReference<Run> run(state.package.getExportable(runId, ExportablePackage::RUN));
-        if (!run)
-            run = state.rejectedRuns.value(runId);
-        if (!run)
-            throw damaged(tr("a lap belongs to session %1, which the file does not contain.").arg(runId));
-        JyxReference<Lap> lap = surplusTime.contains(runId) ? JyxReference<Lap>() : run->newLap();
-        bool const apart = !lap;
-        if (apart) {
-            if (state.version == 1)
-                throw tooManyLaps(runId);
-            if (!spare)
-                spare = store->newRun();
-            lap = spare->newLap();
-            if (!lap)
-                throw tooManyLaps(runId);
-        }
-        if (!lap->readFromStream(stream, state.package, state.version))
-            throw damaged(tr("a lap of session %1 refers to a channel the file does not contain.").arg(runId));
-        qint64 const time = lap->getLapTime();
-        if (apart || time == 0)
-            lap->remove();
-        if (apart) {
-            qint64& sum = surplusTime[runId];
-            if (__builtin_add_overflow(sum, time, &sum))
-                throw tooLong(runId);
-        }
-    }
-    for (auto it = surplusTime.cbegin(); it != surplusTime.cend(); ++it) {
-        // Laps of a session set aside were read only to keep the stream in step.
-        JyxReference<Run> const run(state.package.getExportable(it.key(), ExportablePackage::RUN));
-        JyxReference<Lap> const last = run ? run->getLastLap() : JyxReference<Lap>();
-        if (!last || it.value() == 0)
-            continue;
-        qint64 total = 0;
-        if (__builtin_add_overflow(last->getLapTime(), it.value(), &total))
-            throw tooLong(it.key());
-        last->appendSplitTime(it.value());
-    }
-    if (spare)
-        spare->remove();
+    readLaps(stream, state, file);
 
     for (JyxReference<Run> const& run : qAsConst(state.rejectedRuns))
         run->remove();

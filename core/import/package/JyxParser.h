@@ -79,8 +79,10 @@ protected:
 private:
     // The records after the magic and version, into the state's store; the runs get the file's
     // checksum.
-    void readPackage(JyxDataStream& stream, JyxParserState& state, BackgroundChecksum& checksum,
-        QString const& fileName, QMap<QString, QStringList>& warnings) const;
+    void readPackage(JyxDataStream& stream, JyxParserState& state, FileWithProgressReport& file,
+        BackgroundChecksum& checksum, QString const& fileName, QMap<QString, QStringList>& warnings) const;
+    // The lap section, into the state's runs (see the definition).
+    static void readLaps(JyxDataStream& stream, JyxParserState& state, FileWithProgressReport& file);
 
     qint64 m_fileStoreThreshold = DEFAULT_FILE_STORE_THRESHOLD;
 };

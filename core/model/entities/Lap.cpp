@@ -202,6 +202,17 @@ qint64 Lap::getPreRoundedLapTime(qint64 resolution)
     return preRoundedLapTime(getSplitTimes(), resolution);
 }
 
+qint64 Lap::lapTimeWithin(QList<qint64> const& splits, qint64 bound)
+{
+    qint64 sum = 0;
+    for (qint64 const split : splits) {
+        if (split < 0 || split > bound - sum)
+            return -1;
+        sum += split;
+    }
+    return sum;
+}
+
 QList<qint64> Lap::preRoundedSplitTimes(QList<qint64> splits, qint64 resolution)
 {
     if (resolution == 0)

@@ -137,6 +137,10 @@ public:
     // The same for a list of split times (as a lap holds them).
     static QList<qint64> preRoundedSplitTimes(QList<qint64> splits, qint64 resolution);
     static qint64 preRoundedLapTime(QList<qint64> const& splits, qint64 resolution);
+    // The sum of the split times when none is negative and the sum is at most `bound`; else -1,
+    // found before any sum is taken that could overflow. For split times read from a file, before
+    // a lap keeps them.
+    static qint64 lapTimeWithin(QList<qint64> const& splits, qint64 bound);
     // The lap's GPS trace (the run's shape of this lap).
     LocationList getShape();
     // The distance driven from the lap start to the end of sector n (from 0); 0 sectors for a

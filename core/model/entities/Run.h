@@ -49,6 +49,10 @@ class Vehicle;
 
 // How far GPS split timing searches a run for a pass before it gives up (90 minutes).
 constexpr qint64 TD_MAX_RUN_TIME_SEARCH_WITHOUT_HIT = 90 * TD_ONE_MINUTE;
+// The most time the laps of one session read from a file may add up to (a week): far beyond any
+// recording, and far within what a count of nanoseconds holds, so that the sums of its lap and
+// split times never overflow. A file whose laps add up to more is refused.
+constexpr qint64 TD_MAX_SESSION_TIME = 7 * 24 * 60 * TD_ONE_MINUTE;
 
 // Sector `split` of lap `lap` (an index into Run::getLaps()).
 struct LapSplitIndex

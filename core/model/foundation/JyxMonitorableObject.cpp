@@ -11,6 +11,33 @@ namespace {
 // delivery a search from the start of its list).
 std::atomic<quint64> monitorListChanges{0};
 
+// The entries that detachments have looked at (see detachSearchSteps), and the values told to
+// monitors (see deliveryCount).
+std::atomic<quint64> detachSteps{0};
+std::atomic<quint64> deliveries{0};
+
+// Removes one entry of the value, looking from both ends of the list at once: objects are let go
+// of in the order they were made or in the reverse one, so an entry is mostly found near an end,
+// and a monitor of thousands of objects (a run watching its laps) does not search its whole list
+// for each of them. False when there is none.
+template <class T> bool removeNearAnEnd(QList<T*>& list, T* value)
+{
+    int front = 0;
+    int back = list.size() - 1;
+    int found = -1;
+    for (; front <= back && found < 0; ++front, --back) {
+        if (list.at(front) == value)
+            found = front;
+        else if (list.at(back) == value)
+            found = back;
+    }
+    detachSteps.fetch_add(quint64(2 * front), std::memory_order_relaxed);
+    if (found < 0)
+        return false;
+    list.removeAt(found);
+    return true;
+}
+
 } // namespace
 
 JyxMonitorableObject::JyxMonitorableObject() = default;
@@ -29,9 +56,19 @@ JyxMonitorableObject::~JyxMonitorableObject()
 {
     QList<ChangeMonitor*> const monitors = m_monitors;
     for (ChangeMonitor* monitor : monitors)
-        monitor->m_monitored.removeOne(this);
+        removeNearAnEnd(monitor->m_monitored, this);
     m_monitors.clear();
     m_pending.clear();
+}
+
+quint64 JyxMonitorableObject::detachSearchSteps()
+{
+    return detachSteps.load(std::memory_order_relaxed);
+}
+
+quint64 JyxMonitorableObject::deliveryCount()
+{
+    return deliveries.load(std::memory_order_relaxed);
 }
 
 void JyxMonitorableObject::addMonitor(ChangeMonitor* monitor)
@@ -43,10 +80,10 @@ void JyxMonitorableObject::addMonitor(ChangeMonitor* monitor)
 
 void JyxMonitorableObject::removeMonitor(ChangeMonitor* monitor)
 {
-    if (!m_monitors.removeOne(monitor))
+    if (!removeNearAnEnd(m_monitors, monitor))
         return;
     monitorListChanges.fetch_add(1, std::memory_order_relaxed);
-    monitor->m_monitored.removeOne(this);
+    removeNearAnEnd(monitor->m_monitored, this);
 }
 
 void JyxMonitorableObject::removeMonitor(QList<JyxMonitorableObject*>* monitored)
@@ -62,7 +99,7 @@ void JyxMonitorableObject::removeMonitor(QList<JyxMonitorableObject*>* monitored
 void JyxMonitorableObject::forgetMonitor(ChangeMonitor* monitor)
 {
     monitorListChanges.fetch_add(1, std::memory_order_relaxed);
-    m_monitors.removeOne(monitor);
+    removeNearAnEnd(m_monitors, monitor);
     // A new monitor may later be allocated at the same address: it has not been told anything.
     if (!m_monitors.contains(monitor))
         m_told.remove(monitor);
@@ -114,6 +151,7 @@ void JyxMonitorableObject::callMonitors(QVariant const& value)
                 continue;
             }
             m_told.insert(monitor);
+            deliveries.fetch_add(1, std::memory_order_relaxed);
             quint64 const changes = monitorListChanges.load(std::memory_order_relaxed);
             monitor->objectChanged(self, current);
             index = monitorListChanges.load(std::memory_order_relaxed) == changes ? index + 1 : 0;

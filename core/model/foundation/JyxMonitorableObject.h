@@ -40,6 +40,12 @@ public:
     void callMonitors(QVariant const& value);
 
     QList<ChangeMonitor*> const& getMonitors() const { return m_monitors; }
+    // How many list entries the detachments of monitors from objects have looked at so far, over
+    // all objects: the work of letting objects and monitors go, for tests that bound it.
+    static quint64 detachSearchSteps();
+    // How many times a monitor has been told a value so far, over all objects: the work of
+    // change notification, for tests that bound it.
+    static quint64 deliveryCount();
     bool hasMonitor(ChangeMonitor* monitor) const { return m_monitors.contains(monitor); }
 
     // Attaches the monitor to every object of the list, in order, unless the object already has it.

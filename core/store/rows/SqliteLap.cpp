@@ -12,6 +12,7 @@
 #include "store/rows/SqliteRun.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QVariantList>
 #include <QtEndian>
 
@@ -150,6 +151,11 @@ void SqliteLap::ensureData() const
     SqliteRows::QueryFinisher const finisher{query};
     if (!query.next())
         store().throwError(errorText);
+    takeColumns(query);
+}
+
+void SqliteLap::takeColumns(SqliteStore::Query const& query) const
+{
     QScopedPointer<LapData> data(new LapData);
     data->removed = query.value(QStringLiteral("removed")).toBool();
     data->fullLap = query.value(QStringLiteral("isFullLap")).toBool();
@@ -157,27 +163,39 @@ void SqliteLap::ensureData() const
     data->hidden = query.value(QStringLiteral("isHidden")).toBool();
     data->lapType = query.value(QStringLiteral("lapType")).toInt();
     data->runId = query.value(QStringLiteral("runId")).toInt();
-    query.finish();
     m_data.swap(data);
-    store().startMonitoring(const_cast<SqliteLap*>(this), SqliteRun::s_objectType, m_data->runId);
+}
+
+void SqliteLap::loadColumns(SqliteStore& store, int runId, QList<SqliteLap*> const& laps)
+{
+    QHash<int, SqliteLap*> waiting;
+    waiting.reserve(laps.size());
+    for (SqliteLap* lap : laps) {
+        if (!lap->m_data)
+            waiting.insert(lap->getId(), lap);
+    }
+    if (waiting.isEmpty())
+        return;
+    SqliteStore::Query query = store.execCachedWithId(
+        QStringLiteral("SELECT id, removed, isFullLap, splitTimes, isHidden, lapType, runId FROM laps WHERE runId = ?"),
+        runId, QStringLiteral("Could not retrieve the laps of run with id %1.").arg(runId));
+    SqliteRows::QueryFinisher const finisher{query};
+    while (!waiting.isEmpty() && query.next()) {
+        if (SqliteLap* const lap = waiting.take(query.value(0).toInt()))
+            lap->takeColumns(query);
+    }
 }
 
 void SqliteLap::forgetData()
 {
-    if (!m_data)
-        return;
-    store().stopMonitoring(this, SqliteRun::s_objectType, m_data->runId);
     m_data.reset();
 }
 
-void SqliteLap::objectChanged(JyxReference<JyxMonitorableObject> const& object)
+void SqliteLap::runRemoved()
 {
-    Run* const run = dynamic_cast<Run*>(object.data());
-    if (!run || !run->isRemoved())
+    if (!m_data)
         return;
-    // Any later change of the removed run reaches the lap too (the run hears of its laps' removal
-    // and tells its monitors): a lap whose columns already say removed has nothing new to tell.
-    bool const knownRemoved = m_data && m_data->removed;
+    bool const knownRemoved = m_data->removed;
     forgetData();
     if (!knownRemoved)
         callMonitors(QVariant());
@@ -386,48 +404,81 @@ void SqliteLap::writeToStream(JyxDataStream& stream)
 
 bool SqliteLap::readFromStream(QDataStream& stream, ExportablePackage& package, int version)
 {
+    Record const record = readRecord(stream);
+    setSplitTimes(record.splitTimes);
+    applyRecord(*this, record);
+    if (version == 1) {
+        JyxReference<Run> const run = getRun();
+        qint64 lapStart = 0;
+        if (JyxReference<Lap> const previous = getPreviousLap()) {
+            qint64 const end = run->getLapEndInRun(previous);
+            lapStart = end == TD_INVALID ? 0 : end;
+        }
+        if (!readRecordSeries(stream, package, run, lapStart))
+            return false;
+    }
+    finishRecord(stream, version);
+    return true;
+}
+
+SqliteLap::Record SqliteLap::readRecord(QDataStream& stream)
+{
     using SqliteRows::readChecked;
-    QList<qint64> splitTimes = readCounted<qint64>(stream, [&] {
+    Record record;
+    QList<qint64> const splitTimes = readCounted<qint64>(stream, [&] {
         qint64 time = 0;
         stream >> time;
         return time;
     });
-    QList<qint64> kept;
-    for (qint64 time : qAsConst(splitTimes)) {
+    for (qint64 time : splitTimes) {
         if (time >= 0 && time <= MAX_RECORD_SPLIT_TIME)
-            kept.append(time);
+            record.splitTimes.append(time);
     }
-    setSplitTimes(kept);
-    setLapType(SqliteStore::parseLapType(readChecked<QVariant>(stream, RECORD_NAME)));
-    setIsFullLap(readChecked<bool>(stream, RECORD_NAME));
-    setHidden(readChecked<bool>(stream, RECORD_NAME));
+    if (Lap::lapTimeWithin(record.splitTimes, TD_MAX_SESSION_TIME) < 0) {
+        throw DataException(QStringLiteral("The %1 record is damaged: its split times add up to more time than a "
+                                           "session can hold.")
+                                .arg(RECORD_NAME));
+    }
+    record.lapType = SqliteStore::parseLapType(readChecked<QVariant>(stream, RECORD_NAME));
+    record.fullLap = readChecked<bool>(stream, RECORD_NAME);
+    record.hidden = readChecked<bool>(stream, RECORD_NAME);
     qint32 const tagCount = readChecked<qint32>(stream, RECORD_NAME);
     for (qint32 i = 0; i < tagCount; ++i) {
         QString const tag = readChecked<QString>(stream, RECORD_NAME);
         // A null text (length 0xFFFFFFFF) is no tag a writer wrote, and the tag column takes none.
         if (tag.isNull())
-            throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
-        addTag(tag);
+            throwDamaged();
+        record.tags.append(tag);
     }
-    if (version == 1 && !readChannelSeries(stream, package))
-        return false;
+    return record;
+}
+
+void SqliteLap::finishRecord(QDataStream& stream, int version)
+{
+    using SqliteRows::readChecked;
     if (version >= 15 && version <= 21) {
         readChecked<QVariant>(stream, RECORD_NAME);
         readChecked<QVariant>(stream, RECORD_NAME);
     }
     SqliteRows::checkRecord(stream, RECORD_NAME);
-    return true;
 }
 
-bool SqliteLap::readChannelSeries(QDataStream& stream, ExportablePackage& package)
+void SqliteLap::applyRecord(Lap& lap, Record const& record)
+{
+    if (record.lapType != NORMAL_LAP)
+        lap.setLapType(record.lapType);
+    if (!record.fullLap)
+        lap.setIsFullLap(false);
+    if (record.hidden)
+        lap.setHidden(true);
+    for (QString const& tag : record.tags)
+        lap.addTag(tag);
+}
+
+bool SqliteLap::readRecordSeries(
+    QDataStream& stream, ExportablePackage& package, JyxReference<Run> const& run, qint64 lapStart)
 {
     using SqliteRows::readChecked;
-    JyxReference<Run> const run = getRun();
-    qint64 lapStart = 0;
-    if (JyxReference<Lap> const previous = getPreviousLap()) {
-        qint64 const end = run->getLapEndInRun(previous);
-        lapStart = end == TD_INVALID ? 0 : end;
-    }
     qint32 const channelCount = readChecked<qint32>(stream, RECORD_NAME);
     for (qint32 c = 0; c < channelCount; ++c) {
         qint32 const channelId = readChecked<qint32>(stream, RECORD_NAME);

@@ -14,8 +14,9 @@
 // Tags are read once and kept for the object's life. The colour lives only in the object. Lap
 // comments are not stored by this row: they read as empty and storing one throws.
 //
-// While its columns are loaded the lap watches its run; the run's removal (whose trigger flags
-// the lap in the file) makes it drop its columns and send an empty change value.
+// The run's removal (whose trigger flags the lap in the file) makes a lap whose columns are loaded
+// drop them and send an empty change value: the run tells its laps. A lap does not watch its run:
+// every change of a run would then go to each of its loaded laps, thousands in a long run.
 //
 // GUI thread only; nothing here locks.
 
@@ -50,8 +51,15 @@ public:
 
     // Loads the columns unless loaded; throws when the row does not exist.
     void ensureData() const;
-    // Drops the loaded columns and stops watching the run; tags and colour stay.
+    // Loads the columns of those of the laps (of the run, in the store) that have none with one
+    // statement over the run's rows, instead of one statement each; a lap that the statement does
+    // not find loads its own when it is asked.
+    static void loadColumns(SqliteStore& store, int runId, QList<SqliteLap*> const& laps);
+    // Drops the loaded columns; tags and colour stay.
     void forgetData();
+    // Told by its run when the run is removed: drops the loaded columns and, unless they already
+    // said removed, sends an empty change value.
+    void runRemoved();
     bool isDataLoaded() const { return !m_data.isNull(); }
     bool areTagsLoaded() const { return !m_tags.isNull(); }
 
@@ -78,16 +86,43 @@ public:
     void setColor(QColor const& color) override;
 
     void writeToStream(JyxDataStream& stream) override;
-    // Reads a record into this new lap. Counts in the record never size an allocation, except
-    // that of a version-1 channel series once the bytes left hold it and the memory there fits
-    // it (else the readers' message); a series joins the run's series as one batch of added
-    // measurements. A short or damaged record throws DataException after applying what was read
-    // completely. False when a version-1 record names a channel the package does not hold.
+    // Reads a record into this new lap: readRecord, then the fields applied (the split times
+    // first), then the version-1 series, the lap starting where the lap before it in its run
+    // ends, then finishRecord. False when a version-1 record names a channel the package does not
+    // hold; a short or damaged record throws DataException (the fields are applied only once they
+    // are all read).
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
-    // Reacts to the removal of the watched run.
-    void objectChanged(JyxReference<JyxMonitorableObject> const& object) override;
-    using SqliteStore::Object::objectChanged;
+    // A package's lap record read apart from any lap, for a reader that makes the laps of a run
+    // at once: the split times kept (0 to MAX_RECORD_SPLIT_TIME each, in file order), the type,
+    // the flags and the tags.
+    struct Record
+    {
+        QList<qint64> splitTimes;
+        Type lapType = NORMAL_LAP;
+        bool fullLap = true;
+        bool hidden = false;
+        QStringList tags;
+    };
+    // Reads a record up to its version-1 series (the run id before it is the package reader's).
+    // Counts in the record never size an allocation. Throws DataException for a short or damaged
+    // record, and for one whose split times add up to more than TD_MAX_SESSION_TIME (found
+    // before any sum is taken).
+    static Record readRecord(QDataStream& stream);
+    // Reads the version-1 series of a record into the run's series, its lap starting `lapStart`
+    // ns into the run. A series' count sizes an allocation only once the bytes left hold it and
+    // the memory there fits it (else the readers' message); each series joins the run's as one
+    // batch of added measurements. False when a channel is not in the package: nothing more is
+    // read.
+    static bool readRecordSeries(
+        QDataStream& stream, ExportablePackage& package, JyxReference<Run> const& run, qint64 lapStart);
+    // Reads the rest of the record after its series and checks the stream.
+    static void finishRecord(QDataStream& stream, int version);
+    // Gives a new lap, made with the record's split times (its row otherwise at the defaults: a
+    // normal, full, visible lap without tags), the record's type, flags and tags, writing only
+    // what differs from the defaults.
+    static void applyRecord(Lap& lap, Record const& record);
+
 
 private:
     struct LapData
@@ -101,11 +136,11 @@ private:
     };
 
     SqliteStore& store() const { return getStore(); }
+    // Takes the columns from the query's current row and watches the run.
+    void takeColumns(SqliteStore::Query const& query) const;
     // One column UPDATE through the query cache, the value under the placeholder and the id
     // under ":id".
     void writeColumn(QString const& sql, QString const& placeholder, QVariant const& value, QString const& errorText);
-    // The version-1 channel series of a record; false for a channel the package does not hold.
-    bool readChannelSeries(QDataStream& stream, ExportablePackage& package);
 
     mutable QScopedPointer<LapData> m_data;
     mutable QScopedPointer<QSet<QString>> m_tags;

@@ -534,6 +534,12 @@ void SqliteRun::setRemoved(bool removed)
     if (m_data)
         m_data->removed = removed;
     if (removed) {
+        // The laps the trigger flagged that have objects hear of it (they do not watch the run).
+        for (int lapId : qAsConst(taken.lapIds)) {
+            JyxMonitorableObject* const live = store.getObjectCache().findLive(SqliteLap::s_objectType, lapId);
+            if (JyxReference<SqliteLap> const lap{dynamic_cast<SqliteLap*>(live)})
+                lap->runRemoved();
+        }
         for (JyxReference<Channel> const& channel : getChannelsWithDataWithRemoved()) {
             JyxReference<Data> const data = getData(channel, false);
             if (data)
@@ -827,10 +833,20 @@ void SqliteRun::forgetLapIds()
 LapList SqliteRun::getLaps()
 {
     ensureLapIds();
+    SqliteStore& store = this->store();
     LapList laps;
     laps.reserve(m_lapIds->size());
-    for (int id : qAsConst(*m_lapIds))
-        laps.append(JyxReference<Lap>(store().getObject<SqliteLap>(id)));
+    QList<SqliteLap*> unloaded;
+    for (int id : qAsConst(*m_lapIds)) {
+        JyxReference<SqliteLap> const lap = store.getObject<SqliteLap>(id);
+        if (!lap->isDataLoaded())
+            unloaded.append(lap.data());
+        laps.append(JyxReference<Lap>(lap));
+    }
+    // The laps of a long run, read for the first time or again once the store let go of them,
+    // are most often asked for their times next: their rows are read together.
+    if (unloaded.size() >= LOAD_LAPS_TOGETHER)
+        SqliteLap::loadColumns(store, getId(), unloaded);
     return laps;
 }
 

@@ -113,6 +113,8 @@ public:
     // MAX_LAPS (a longer list is cut on loading, the surplus laps' time added to the last lap
     // kept). While loaded the run watches each of them.
     static constexpr int MAX_LAPS = 0x4000;
+    // getLaps reads the rows of this many laps without their columns, or more, with one statement.
+    static constexpr int LOAD_LAPS_TOGETHER = 64;
     LapList getLaps() override;
     LapList newLaps(int count) override;
     // Each lap's row inserted with its split times: one statement per lap.

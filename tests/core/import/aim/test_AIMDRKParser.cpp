@@ -6,6 +6,7 @@
 #include "support_FakeParser.h"
 #include "support_GzipFiles.h"
 #include "support_Parsed.h"
+#include "SqliteWorkCount.h"
 
 #include "import/aim/AIMDRKParser.h"
 #include "import/aim/DRKFileRecords.h"
@@ -22,6 +23,8 @@
 #include "model/platform/AvailableMemory.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
+#include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -531,6 +534,10 @@ TEST_F(AIMDRKParserTest, LapRecordsPastTheLastSampleEndNoLap)
         {"cut on a lap's end", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 41,
             {{1000, Lap::OUT_LAP, true}, {1000, Lap::IN_LAP, true}}, "1.000"},
         {"one lap record", {{3000, 1, 0}}, 30, {{1450, Lap::OUT_LAP, false}}, "1.550"},
+        // The records of the laps that start after the last sample (0.7 s, 0.8 s and 0.9 s) are
+        // not made laps one by one; their time still tells how far the file falls short.
+        {"many records past it", {{1000, 1, 0}, {1000, 2, 0}, {700, 3, 0}, {800, 4, 0}, {900, 5, 0}}, 30,
+            {{1000, Lap::OUT_LAP, true}, {450, Lap::IN_LAP, true}}, "2.950"},
         // The recording stopped between two samples: the in lap ends a step after the last, as
         // the logger timed it.
         {"whole", {{1000, 1, 0}, {1000, 2, 0}, {1000, 3, 0}}, 60,
@@ -564,6 +571,155 @@ TEST_F(AIMDRKParserTest, LapRecordsPastTheLastSampleEndNoLap)
             expected.append(QString("This file ends %1 s before its lap records.").arg(c.shortBy));
         EXPECT_EQ(parsed.warnings.value(path), expected);
     }
+}
+
+// The DRK parser building its run in an in-memory SQLite store whose work it counts, with the
+// clock of the hasty parser: every check for a due progress report makes one.
+class CountingDRKParser : public AIMDRKParser
+{
+public:
+    mutable pellwick::test::SqliteWorkCount work;
+
+protected:
+    JyxReference<Store> newScratchStore() const override
+    {
+        JyxReference<SqliteStore> const store = SqliteStore::getStore(true);
+        EXPECT_TRUE(work.attach(store));
+        return JyxReference<Store>(store);
+    }
+    std::function<qint64()> progressClock() const override
+    {
+        auto const now = std::make_shared<qint64>(0);
+        return [now] { return *now += 100; };
+    }
+};
+
+// 2,000 lap records of a second, a channel at 1 Hz through all of them or through the first ten:
+// the laps are made in work that grows with the records, not faster (each lap used to look for
+// the best lap among all the laps before it, and each lap past the data was removed on its own,
+// reading the others again), and a progress report comes at every record (they used to come only
+// as the file was read).
+TEST_F(AIMDRKParserTest, LapRecordsTakeWorkInProportionToTheirNumberAndReportProgress)
+{
+    constexpr int RECORDS = 2000;
+    struct Case
+    {
+        char const* what;
+        int samples;
+        int laps;
+    };
+    Case const cases[] = {
+        {"data through all laps", RECORDS + 1, RECORDS},
+        {"data through ten laps", 11, 10},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        drk::Session session;
+        QVector<qint16> rpm(c.samples);
+        for (int i = 0; i < rpm.size(); ++i)
+            rpm[i] = qint16(4000 + i % 3000);
+        session.channels = {channel("RPM", rpm, 0)};
+        for (int i = 0; i < RECORDS; ++i)
+            session.laps.append({1000, i, 0});
+        QString const path = write("laps.drk", drk::drkImage(session));
+
+        CountingDRKParser parser;
+        ProgressReceiver receiver;
+        Parsed parsed;
+        parsed.store = parser.parseFile(
+            path, parsed.sourceFiles, {}, parsed.warnings, parsed.unmapped, &receiver, "updateProgress");
+        ASSERT_TRUE(parsed.store);
+        qint64 const statements = parser.work.statements();
+        qint64 const steps = parser.work.steps();
+        parser.work.detach();
+        RunList const runs = parsed.store->getRunsOfAllParsers();
+        ASSERT_EQ(runs.size(), 1);
+        LapList const laps = runs.first()->getLaps();
+        ASSERT_EQ(laps.size(), c.laps);
+        EXPECT_EQ(laps.at(1)->getSplitTimes(), QList<qint64>{TD_ONE_SECOND});
+        EXPECT_EQ(laps.last()->getLapType(), Lap::IN_LAP);
+        EXPECT_LE(statements, 4 * RECORDS) << statements << " statements for " << RECORDS << " lap records";
+        EXPECT_LE(steps, 200 * RECORDS) << steps << " steps for " << RECORDS << " lap records";
+        EXPECT_GE(receiver.reports.size(), RECORDS);
+    }
+}
+
+// More lap records than a session holds: the session's laps, the last one holding the time of
+// the records after it too.
+TEST_F(AIMDRKParserTest, LapRecordsPastTheLapsASessionHoldsAddTheirTimeToTheLastLap)
+{
+    drk::Session session;
+    for (int i = 0; i < SqliteRun::MAX_LAPS + 2; ++i)
+        session.laps.append({quint32(1000 + i % 3), i, 0});
+    Parsed parsed;
+    parseOnly(parsed, write("many.drk", drk::drkImage(session)));
+    LapList const laps = parsed.run->getLaps();
+    ASSERT_EQ(laps.size(), SqliteRun::MAX_LAPS);
+    qint64 const last = qint64(1000 + (SqliteRun::MAX_LAPS - 1) % 3) + (1000 + SqliteRun::MAX_LAPS % 3)
+        + (1000 + (SqliteRun::MAX_LAPS + 1) % 3);
+    EXPECT_EQ(laps.last()->getSplitTimes(), QList<qint64>{last * TD_ONE_MSECOND});
+    EXPECT_EQ(laps.at(SqliteRun::MAX_LAPS - 2)->getSplitTimes(),
+        QList<qint64>{qint64(1000 + (SqliteRun::MAX_LAPS - 2) % 3) * TD_ONE_MSECOND});
+}
+
+// Lap records that add up to more than a session can hold (a week) are refused before their sum
+// is taken: 2,200 records of the longest lap time a record holds (49.7 days) add up past what a
+// 64-bit count of nanoseconds holds. A week itself is read. The user's store is left alone, and
+// nothing is left in the data folder's Temp.
+TEST_F(AIMDRKParserTest, LapRecordsAddingUpPastAWeekAreRefused)
+{
+    constexpr quint32 DAY_MS = 86400000;
+    auto records = [](int count, quint32 ms) {
+        QList<drk::Lap> laps;
+        for (int i = 0; i < count; ++i)
+            laps.append({ms, i, 0});
+        return laps;
+    };
+    struct Case
+    {
+        char const* what;
+        QList<drk::Lap> laps;
+        bool read;
+    };
+    Case const cases[] = {
+        {"a lap of 49.7 days", records(1, 0xffffffffu), false},
+        {"2,200 laps of 49.7 days", records(2200, 0xffffffffu), false},
+        {"eight laps of a day", records(8, DAY_MS), false},
+        {"seven laps of a day", records(7, DAY_MS), true},
+    };
+    JyxReference<Store> const user(new MemoryStore);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        drk::Session session;
+        session.channels = {channel("RPM", {1000, 2000}, 0)};
+        session.laps = c.laps;
+        QString const path = write("days.drk", drk::drkImage(session));
+        Parsed parsed;
+        try {
+            parsed.store = ImportDriver().parseFile(
+                path, parsed.sourceFiles, parsed.warnings, parsed.unmapped, user, nullptr, nullptr);
+            EXPECT_TRUE(c.read) << "read";
+        } catch (DataException const& e) {
+            EXPECT_FALSE(c.read) << e.getMessage().toStdString();
+            EXPECT_EQ(e.getMessage(), drkLapsTooLongMessage());
+            EXPECT_EQ(e.getMessage(),
+                "The lap records add up to more than a week, longer than a session lasts. I cannot read that file.");
+        }
+        if (c.read) {
+            ASSERT_TRUE(parsed.store);
+            // The laps past the data of 1 s end no lap: the first one ends with the data.
+            LapList const laps = parsed.store->getRunsOfAllParsers().first()->getLaps();
+            ASSERT_EQ(laps.size(), 1);
+            EXPECT_EQ(laps.first()->getLapTime(), TD_ONE_SECOND);
+            EXPECT_EQ(parsed.warnings.value(path),
+                (QStringList{MISSING_GPK, "This file ends 604799.000 s before its lap records."}));
+        }
+    }
+    EXPECT_TRUE(user->getRunsOfAllParsers().isEmpty());
+    EXPECT_TRUE(user->getChannels().isEmpty());
+    EXPECT_EQ(QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+    user->close();
 }
 
 TEST_F(AIMDRKParserTest, CompanionProblemsAreWarningsOnly)

@@ -6,7 +6,9 @@
 // written field by field, keeps the laps the store would keep, or is refused where it cannot.
 
 #include "HeapCount.h"
+#include "SqliteWorkCount.h"
 #include "support_GzipFiles.h"
+#include "support_LapPackage.h"
 #include "support_PackageFixture.h"
 
 #include "import/framework/ImportDriver.h"
@@ -258,59 +260,6 @@ TEST_F(CraftedPackageTest, OneTimeOverAndOverIsOrderedWhereItWasRead)
     parsed->close();
 }
 
-// The package of the given version, written field by field, of two sessions without series
-// (ids 7 and 9, the first named "Long") and of the laps given in file order.
-struct LapEntry
-{
-    qint32 runId;
-    QList<qint64> splits;
-    bool hidden = false;
-};
-
-QByteArray lapPackage(int version, QList<LapEntry> const& laps)
-{
-    QByteArray bytes;
-    JyxDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_6);
-    stream << QStringLiteral("JyxBinaryFile") << qint32(version);
-    // No channels, drivers, vehicles, tracks nor (from version 23 on) layouts.
-    stream << qint32(0) << qint32(0) << qint32(0) << qint32(0);
-    if (version >= 23)
-        stream << qint32(0);
-    QVariant const date(qint64(1600000000000LL));
-    stream << qint32(2);
-    for (qint32 const id : {7, 9}) {
-        stream << id << qint32(-1) << qint32(-1) << qint32(-1) << date
-               << (id == 7 ? QStringLiteral("Long") : QStringLiteral("Short")) << qint32(0);
-        if (version >= 2)
-            stream << qint32(0);
-        if (version >= 5)
-            stream << false << QVariant();
-        if (version >= 7)
-            stream << QString();
-        if (version >= 9)
-            stream << qint32(0);
-        if (version >= 10)
-            stream << QString();
-        if (version >= 11)
-            stream << QVariant(uint(PARSER_TYPE_AIM_CSV));
-        if (version >= 15)
-            stream << date << date;
-        if (version >= 27)
-            stream << QVariant(uint(1));
-    }
-    stream << qint32(laps.size());
-    for (LapEntry const& lap : laps) {
-        stream << lap.runId << qint32(lap.splits.size());
-        for (qint64 const split : lap.splits)
-            stream << split;
-        stream << QVariant(int(Lap::NORMAL_LAP)) << true << lap.hidden << qint32(0);
-        if (version == 1)
-            stream << qint32(0);
-    }
-    return bytes;
-}
-
 qint64 totalTime(LapList const& laps)
 {
     qint64 total = 0;
@@ -319,60 +268,51 @@ qint64 totalTime(LapList const& laps)
     return total;
 }
 
-// Session 7 lists one lap of no time and then as many laps as the store holds, each of 40 s but
+// Writes the package of the laps (sessions 7 "Long" and 9 "Short") to the name; returns its path.
+QString writeLapPackage(QString const& fileName, int version, QList<LapEntry> const& laps)
+{
+    QByteArray const bytes = lapPackage(version, laps);
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return fileName;
+}
+
+// Session 7 lists one lap of no time and then as many laps as the store holds, each of 30 s but
 // the last, and after those three more of 18 s between them (one hidden) and another of no time;
 // session 9 has one lap before those and one after. Session 7 keeps the laps the store would
-// keep, with the others' time added to its last one; a file whose laps add up past the time
-// there is is refused. In no case does the user's store change. (A version-1 session past the
-// store's laps is refused too, but a version-1 lap looks for its place among all the laps before
-// it: such a file takes too long to read for a test.)
+// keep, with the others' time added to its last one. A version-1 lap carries samples that join
+// its session's series where the laps before it end, which a lap past those kept cannot: such a
+// file is refused. In no case does the user's store change, nor is anything left in Temp.
 TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRefused)
 {
     constexpr int KEPT = SqliteRun::MAX_LAPS;
-    constexpr qint64 DAY = SqliteLap::MAX_RECORD_SPLIT_TIME;
-    QList<LapEntry> held{{7, {}}};
+    QList<LapEntry> laps{{7, {}}};
     for (int i = 0; i < KEPT; ++i)
-        held.append({7, i == KEPT - 1 ? QList<qint64>{15 * SECOND_NS, 24 * SECOND_NS} : QList<qint64>{40 * SECOND_NS}});
-    held.insert(100, {9, {30 * SECOND_NS}});
-    QList<LapEntry> surplus = held;
-    surplus << LapEntry{7, {10 * SECOND_NS}} << LapEntry{9, {31 * SECOND_NS}}
-            << LapEntry{7, {3 * SECOND_NS, 4 * SECOND_NS}} << LapEntry{7, {}} << LapEntry{7, {SECOND_NS}, true};
-    // Two laps past the kept ones of 60,000 split times of a day each: together more than a
-    // 64-bit count of nanoseconds holds.
-    QVector<qint64> const days(60000, DAY);
-    QList<LapEntry> endless = held;
-    endless << LapEntry{7, days.toList()} << LapEntry{7, days.toList()};
+        laps.append({7, i == KEPT - 1 ? QList<qint64>{15 * SECOND_NS, 24 * SECOND_NS} : QList<qint64>{30 * SECOND_NS}});
+    laps.insert(100, {9, {30 * SECOND_NS}});
+    laps << LapEntry{7, {10 * SECOND_NS}} << LapEntry{9, {31 * SECOND_NS}}
+         << LapEntry{7, {3 * SECOND_NS, 4 * SECOND_NS}} << LapEntry{7, {}} << LapEntry{7, {SECOND_NS}, true};
 
-    QString const tooLong
-        = QStringLiteral("This file is damaged: the laps of session 7 add up to more time than a session can hold.");
     struct Case
     {
         char const* what;
         int version;
-        QList<LapEntry> const& laps;
-        QString name;
         QString refusal;
     };
     Case const cases[] = {
-        {"current version", JyxParser::VERSION, surplus, "laps.jyx", QString()},
-        {"laps past the time there is", JyxParser::VERSION, endless, "endless.jyx", tooLong},
+        {"current version", JyxParser::VERSION, QString()},
+        {"version 1", 1, QStringLiteral("This file is damaged: session 7 has more laps than a session can hold.")},
     };
     QString const dataTemp = importTemporaryFolder();
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray const bytes = lapPackage(c.version, c.laps);
-        QString const fileName = path(c.name);
-        {
-            QFile file(fileName);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(bytes), bytes.size());
-        }
+        QString const fileName = writeLapPackage(path(QStringLiteral("laps.jyx")), c.version, laps);
         MessageCatcher messages;
         QString refusal;
         JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
-        // The store says once that it made no lap past the ones it holds.
-        EXPECT_EQ(messages.problems(),
-            QStringList{QStringLiteral("Cannot create more than %1 laps. Creating only 0.").arg(KEPT)});
+        // No lap is asked of the store past the ones it holds.
+        EXPECT_EQ(messages.problems(), QStringList());
         if (!c.refusal.isEmpty()) {
             EXPECT_FALSE(parsed) << "imported";
             if (parsed)
@@ -380,26 +320,172 @@ TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRe
             EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
         } else {
             ASSERT_TRUE(parsed) << refusal.toStdString();
-            QMap<QString, LapList> laps;
+            QMap<QString, LapList> read;
             for (JyxReference<::Run> const& run : parsed->getRunsOfAllParsers())
-                laps.insert(run->getName(), run->getLaps());
-            EXPECT_EQ(laps.keys(), (QStringList{"Long", "Short"}));
-            LapList const& kept = laps.value(QStringLiteral("Long"));
+                read.insert(run->getName(), run->getLaps());
+            EXPECT_EQ(read.keys(), (QStringList{"Long", "Short"}));
+            LapList const& kept = read.value(QStringLiteral("Long"));
             ASSERT_EQ(kept.size(), KEPT);
             EXPECT_EQ(kept.constLast()->getSplitTimes(), (QList<qint64>{15 * SECOND_NS, 42 * SECOND_NS}));
+            EXPECT_TRUE(kept.constLast()->isFullLap());
+            EXPECT_FALSE(kept.constLast()->isHidden());
             qint64 fileTime = 0;
-            for (LapEntry const& lap : c.laps) {
+            for (LapEntry const& lap : laps) {
                 if (lap.runId == 7)
                     fileTime += std::accumulate(lap.splits.cbegin(), lap.splits.cend(), qint64(0));
             }
             EXPECT_EQ(totalTime(kept), fileTime);
-            EXPECT_EQ(totalTime(laps.value(QStringLiteral("Short"))), 61 * SECOND_NS);
-            EXPECT_EQ(laps.value(QStringLiteral("Short")).size(), 2);
+            EXPECT_EQ(totalTime(read.value(QStringLiteral("Short"))), 61 * SECOND_NS);
+            EXPECT_EQ(read.value(QStringLiteral("Short")).size(), 2);
             parsed->close();
         }
         EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
         EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
         EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+        QFile::remove(fileName);
+    }
+}
+
+// A lap, or the laps of a session, whose split times add up to more than a session can hold (a
+// week) are refused before their sum is taken: split times of a day each (the longest a record
+// may carry) add up past what a 64-bit count of nanoseconds holds in 106,752 of them, and a lap
+// so read had a time of 0, or a negative one. A week itself is read.
+TEST_F(CraftedPackageTest, LapsAddingUpPastASessionAreRefusedBeforeTheirSum)
+{
+    constexpr qint64 DAY = SqliteLap::MAX_RECORD_SPLIT_TIME;
+    auto days = [DAY](int count) { return QVector<qint64>(count, DAY).toList(); };
+    QString const lapTooLong
+        = QStringLiteral("The lap record is damaged: its split times add up to more time than a session can hold.");
+    QString const sessionTooLong
+        = QStringLiteral("This file is damaged: the laps of session 7 add up to more time than a session can hold.");
+    struct Case
+    {
+        char const* what;
+        QList<LapEntry> laps;
+        QString refusal; // empty: read
+    };
+    QList<LapEntry> week;
+    QList<LapEntry> eightDays;
+    for (int i = 0; i < 8; ++i) {
+        if (i < 7)
+            week.append({7, {DAY}});
+        eightDays.append({7, {DAY / 2, DAY / 2}});
+    }
+    week.append({9, {SECOND_NS}});
+    Case const cases[] = {
+        {"a lap of 110,000 days", {{9, {SECOND_NS}}, {7, days(110000)}}, lapTooLong},
+        {"two laps of 60,000 days", {{7, days(60000)}, {7, days(60000)}}, lapTooLong},
+        {"a lap of a week and a split", {{7, days(7) << 1}}, lapTooLong},
+        {"eight laps of a day", eightDays, sessionTooLong},
+        {"seven laps of a day", week, QString()},
+    };
+    QString const dataTemp = importTemporaryFolder();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const fileName = writeLapPackage(path(QStringLiteral("days.jyx")), JyxParser::VERSION, c.laps);
+        QString refusal;
+        JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
+        if (c.refusal.isEmpty()) {
+            ASSERT_TRUE(parsed) << refusal.toStdString();
+            qint64 total = 0;
+            for (JyxReference<::Run> const& run : parsed->getRunsOfAllParsers()) {
+                if (run->getName() == QLatin1String("Long"))
+                    total = totalTime(run->getLaps());
+            }
+            EXPECT_EQ(total, 7 * DAY);
+            parsed->close();
+        } else {
+            EXPECT_FALSE(parsed) << "imported";
+            if (parsed)
+                parsed->close();
+            EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+        }
+        EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
+        EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
+        EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+        QFile::remove(fileName);
+    }
+}
+
+// The package parser counting the work of its scratch store.
+class CountingJyxParser : public JyxParser
+{
+public:
+    mutable SqliteWorkCount work;
+
+protected:
+    JyxReference<Store> newScratchStore() const override
+    {
+        JyxReference<SqliteStore> const store = SqliteStore::getStore(true);
+        EXPECT_TRUE(work.attach(store));
+        return JyxReference<Store>(store);
+    }
+};
+
+// The laps of a package are made in work that grows with their number, not faster: sessions of
+// laps, one of more laps than a session holds (whose surplus used to be read into laps made and
+// removed one by one, each looking through all removed before it), a version-1 package (each of
+// whose laps looked for its place among all the laps before it) and out laps that the import
+// lines up with a lap of more sectors (the change of each used to reach every lap of the run).
+// The work is the store's, the statements it runs and SQLite's steps through them, and the
+// changes told to watchers, per lap record.
+TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
+{
+    auto laps = [](qint32 runId, int count) {
+        QList<LapEntry> made;
+        for (int i = 0; i < count; ++i)
+            made.append({runId, {(20 + i % 7) * SECOND_NS}});
+        return made;
+    };
+    // Laps of one sector after one of two: each is lined up with it, one change of a lap each.
+    QList<LapEntry> lined{{7, {SECOND_NS, SECOND_NS}}};
+    for (int i = 0; i < 3000; ++i)
+        lined.append({7, {(20 + i % 7) * SECOND_NS}, false, Lap::OUT_LAP});
+    constexpr int SURPLUS = 3000;
+    struct Case
+    {
+        char const* what;
+        int version;
+        QList<LapEntry> laps;
+        int laps7; // laps read into session 7
+        // The statements and steps a lap record may take: its row's insert (with what the schema's
+        // triggers run for it), and for a lap lined up the change of its row and its run's time.
+        qint64 statementsEach;
+        qint64 stepsEach;
+    };
+    Case const cases[] = {
+        {"two sessions", JyxParser::VERSION, laps(7, 3000) + laps(9, 3000), 3000, 4, 200},
+        {"more laps than a session holds", JyxParser::VERSION, laps(7, SqliteRun::MAX_LAPS + SURPLUS),
+            SqliteRun::MAX_LAPS, 4, 200},
+        {"version 1", 1, laps(7, 3000) + laps(9, 3000), 3000, 4, 200},
+        {"out laps lined up", JyxParser::VERSION, lined, 3001, 20, 400},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const fileName = writeLapPackage(path(QStringLiteral("work.jyx")), c.version, c.laps);
+        CountingJyxParser parser;
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        quint64 const told = JyxMonitorableObject::deliveryCount();
+        JyxReference<Store> const parsed = ImportDriver({&parser}).parseFile(
+            fileName, sources, warnings, unmapped, m_user.store, nullptr, nullptr);
+        ASSERT_TRUE(parsed);
+        quint64 const deliveries = JyxMonitorableObject::deliveryCount() - told;
+        qint64 const statements = parser.work.statements();
+        qint64 const steps = parser.work.steps();
+        parser.work.detach();
+        int made = 0;
+        for (JyxReference<::Run> const& run : parsed->getRunsOfAllParsers()) {
+            if (run->getName() == QLatin1String("Long"))
+                made = run->getLapCount();
+        }
+        EXPECT_EQ(made, c.laps7);
+        parsed->close();
+        qint64 const records = c.laps.size();
+        EXPECT_LE(statements, c.statementsEach * records) << statements << " statements for " << records << " lap records";
+        EXPECT_LE(steps, c.stepsEach * records) << steps << " steps for " << records << " lap records";
+        EXPECT_LE(deliveries, quint64(4 * records)) << deliveries << " changes told for " << records << " lap records";
         QFile::remove(fileName);
     }
 }

@@ -342,6 +342,97 @@ TEST(ChangeNotification, DestroyingAMonitorUnhooksItFromEveryObject)
     EXPECT_TRUE(keeper.getMonitoredObjects().isEmpty());
 }
 
+// A monitor of many objects (a run watching its laps) loses each object that goes, whether they
+// go first to last, last to first or from the middle, and keeps the others in their order; an
+// object keeps its other monitors in theirs.
+TEST(ChangeNotification, ObjectsLetGoInAnyOrderLeaveTheOthersInOrder)
+{
+    QList<ObservableRef> objects;
+    for (int i = 0; i < 9; ++i)
+        objects << ObservableRef(new Observable);
+    Probe watcher(QStringLiteral("watcher"), nullptr);
+    Probe before(QStringLiteral("before"), nullptr);
+    Probe after(QStringLiteral("after"), nullptr);
+    for (auto const& object : objects) {
+        object->addMonitor(&before);
+        object->addMonitor(&watcher);
+        object->addMonitor(&after);
+    }
+    auto left = [&] {
+        QList<JyxMonitorableObject*> expected;
+        for (auto const& object : objects)
+            expected << object.data();
+        return expected;
+    };
+    objects.removeAt(0);
+    objects.removeAt(objects.size() - 1);
+    objects.removeAt(3);
+    EXPECT_EQ(watcher.getMonitoredObjects(), left());
+    objects[1]->removeMonitor(&watcher);
+    EXPECT_EQ(objects[1]->getMonitors(), (QList<ChangeMonitor*>{&before, &after}));
+    objects[objects.size() - 2]->removeMonitor(&before);
+    EXPECT_EQ(objects[objects.size() - 2]->getMonitors(), (QList<ChangeMonitor*>{&watcher, &after}));
+    QList<JyxMonitorableObject*> watched = left();
+    watched.removeAt(1);
+    EXPECT_EQ(watcher.getMonitoredObjects(), watched);
+    while (!objects.isEmpty())
+        objects.removeLast();
+    EXPECT_TRUE(watcher.getMonitoredObjects().isEmpty());
+    EXPECT_TRUE(before.getMonitoredObjects().isEmpty());
+}
+
+// A monitor of thousands of objects (a run watching its laps) and an object of thousands of
+// monitors (a run its laps watch) let them go, first to last or last to first, in work that grows
+// with their number: each detachment looks at a few entries of the lists, not at every entry
+// before the one it takes out.
+TEST(ChangeNotification, LettingManyGoLooksAtAFewEntriesEach)
+{
+    constexpr int COUNT = 3000;
+    auto work = [](char const* what, std::function<void()> const& letGo) {
+        quint64 const before = JyxMonitorableObject::detachSearchSteps();
+        letGo();
+        quint64 const steps = JyxMonitorableObject::detachSearchSteps() - before;
+        EXPECT_LE(steps, quint64(4 * COUNT)) << what << ": " << steps << " entries looked at";
+    };
+    for (bool lastFirst : {false, true}) {
+        SCOPED_TRACE(lastFirst ? "last to first" : "first to last");
+        Probe watcher(QStringLiteral("watcher"), nullptr);
+        QList<ObservableRef> objects;
+        for (int i = 0; i < COUNT; ++i) {
+            objects << ObservableRef(new Observable);
+            objects.last()->addMonitor(&watcher);
+        }
+        work("objects let go", [&] {
+            while (!objects.isEmpty())
+                lastFirst ? objects.removeLast() : objects.removeFirst();
+        });
+        EXPECT_TRUE(watcher.getMonitoredObjects().isEmpty());
+
+        ObservableRef hub(new Observable);
+        std::vector<std::unique_ptr<Probe>> probes;
+        for (int i = 0; i < COUNT; ++i) {
+            probes.push_back(std::make_unique<Probe>(QStringLiteral("p"), nullptr));
+            hub->addMonitor(probes.back().get());
+        }
+        work("monitors detached", [&] {
+            for (int i = 0; i < COUNT; ++i)
+                hub->removeMonitor(probes.at(std::size_t(lastFirst ? COUNT - 1 - i : i)).get());
+        });
+        EXPECT_TRUE(hub->getMonitors().isEmpty());
+        for (auto const& probe : probes)
+            hub->addMonitor(probe.get());
+        work("monitors destroyed", [&] {
+            while (!probes.empty()) {
+                if (lastFirst)
+                    probes.pop_back();
+                else
+                    probes.erase(probes.begin());
+            }
+        });
+        EXPECT_TRUE(hub->getMonitors().isEmpty());
+    }
+}
+
 TEST(ChangeNotification, MonitorsDestroyedDuringDispatchAreSkippedSafely)
 {
     ObservableRef object(new Observable);

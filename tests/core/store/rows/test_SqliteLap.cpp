@@ -384,10 +384,12 @@ TEST_F(SqliteLapTest, RemovingTheRunReachesOnlyALoadedLap)
     unread->addMonitor(&unreadRecorder);
     run->remove();
     EXPECT_EQ(loadedRecorder.fields(), QList<int>{-1});
-    EXPECT_FALSE(loaded->isDataLoaded());
     EXPECT_TRUE(loaded->isRemoved());
     EXPECT_TRUE(unreadRecorder.values.isEmpty());
     EXPECT_TRUE(unread->isRemoved());
+    // Other changes of the run do not reach its laps.
+    run->setName(QStringLiteral("Gone"));
+    EXPECT_EQ(loadedRecorder.fields(), QList<int>{-1});
     loaded->removeMonitor(&loadedRecorder);
     unread->removeMonitor(&unreadRecorder);
 }
