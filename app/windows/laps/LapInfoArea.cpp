@@ -207,9 +207,15 @@ void LapInfoWidget::fitWidth()
 
 void LapInfoWidget::setDiffTextColor(QColor const& color)
 {
+    // The cursor moves at the rate of the mouse and the colour seldom changes: a palette set
+    // again is resolved and handed down all the same.
     QPalette palette = ui->labelDelta->palette();
+    QPalette::ColorRole const role = ui->labelDelta->foregroundRole();
+    if (palette.color(QPalette::Active, role) == color && palette.color(QPalette::Inactive, role) == color
+        && palette.color(QPalette::Disabled, role) == color)
+        return;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setBrush(group, ui->labelDelta->foregroundRole(), QBrush(color));
+        palette.setBrush(group, role, QBrush(color));
     ui->labelDelta->setPalette(palette);
 }
 
