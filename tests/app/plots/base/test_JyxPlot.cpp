@@ -1,5 +1,5 @@
-// The plot widget: screen refresh of a hinted replot, curves drawn again only when they changed,
-// and the dimmed highlight of a hovered or dragged row.
+// The plot widget: screen refresh of a hinted replot, queued replots that share one, curves drawn
+// again only when they changed, and the dimmed highlight of a hovered or dragged row.
 
 #include "support_PlotFixtures.h"
 

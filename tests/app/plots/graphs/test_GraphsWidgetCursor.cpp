@@ -1,6 +1,7 @@
-// The graphs layout and the shared cursor: per-lap times from a plot x, the cases that leave the
-// cursor alone, the delta offset from the extra cursor, the lap lines in play mode, and the x
-// range kept across a switch of axis and across rebuilds.
+// The graphs layout and the shared cursor: per-lap times from a plot x, one move of the shared
+// cursor per mouse move, the cases that leave the cursor alone, the delta offset from the extra
+// cursor, the lap lines in play mode, the x range and the extra cursor kept across a switch of
+// axis and across rebuilds.
 
 #include "graphs/support_GraphsFixture.h"
 

@@ -1,6 +1,6 @@
 // The graphs layout's rows: the prompt without laps, the 20-lap limit, stretching per mode and
-// split count, the delta row, the switch to time mode for a lap without distance and the single
-// fallback to the default channels.
+// split count, the delta row, the switch to time mode for a lap without distance, the single
+// fallback to the default channels and where each lap's sector lines stand.
 
 #include "graphs/support_GraphsFixture.h"
 

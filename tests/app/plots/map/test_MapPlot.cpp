@@ -1,5 +1,5 @@
 // The map view: zoom limits around the fitted scale, resizes, the zoom rectangle, markers of
-// constant pixel size and the latitude/longitude grid.
+// constant pixel size, the latitude/longitude grid and the one picture of all paths.
 
 #include "MapFixtures.h"
 

@@ -1,6 +1,7 @@
 // The current-values dock: columns per selected lap with the difference column for two, the
 // values and bars at the cursor, the change since the extra cursor, elision, the title, row
-// dragging, stored column widths and the deferred, view-reusing refresh chain.
+// dragging, stored column widths, the deferred, view-reusing refresh chain and the columns a
+// cursor move writes.
 
 #include "support_OffscreenMessages.h"
 #include "support_TablesFixture.h"
