@@ -234,7 +234,7 @@ void GlobalState::setLapCursorPosition(LapRef const& lap, DataPosition const& po
     // A NaN on either side counts as a change; the distance is not compared.
     if (!(current == position.time)) {
         m_cursor.lapPositions.insert(lap, position);
-        emit cursorPositionChanged(m_cursor);
+        cursorChanged();
     }
     if (!std::isnan(position.time))
         m_lastValidCursor = m_cursor;
@@ -244,7 +244,7 @@ void GlobalState::setCursorPositionRawValue(double value)
 {
     if (!(m_cursor.rawValue == value)) {
         m_cursor.rawValue = value;
-        emit cursorPositionChanged(m_cursor);
+        cursorChanged();
     }
     if (!std::isnan(value))
         m_lastValidCursor = m_cursor;
@@ -254,10 +254,31 @@ void GlobalState::setCursorPositionXUnit(Unit const* unit)
 {
     if (m_cursor.xUnit != unit) {
         m_cursor.xUnit = unit;
-        emit cursorPositionChanged(m_cursor);
+        cursorChanged();
     }
     if (unit)
         m_lastValidCursor = m_cursor;
+}
+
+void GlobalState::cursorChanged()
+{
+    if (m_cursorMoveDepth > 0)
+        m_cursorChangedInMove = true;
+    else
+        emit cursorPositionChanged(m_cursor);
+}
+
+void GlobalState::beginMovingCursor()
+{
+    ++m_cursorMoveDepth;
+}
+
+void GlobalState::endMovingCursor()
+{
+    if (m_cursorMoveDepth == 0 || --m_cursorMoveDepth > 0 || !m_cursorChangedInMove)
+        return;
+    m_cursorChangedInMove = false;
+    emit cursorPositionChanged(m_cursor);
 }
 
 void GlobalState::setExtraCursorPosition(CursorPosition const& position)

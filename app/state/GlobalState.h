@@ -20,6 +20,11 @@
 //
 // The keys of the cursor's per-lap map are the selected laps; there is no other record of them.
 //
+// A view that moves the cursor sets its unit, raw value and per-lap positions one call at a time;
+// inside begin/endMovingCursor (they nest) those calls report their changes with one
+// cursorPositionChanged when the outermost move ends, so every view follows a move once, not once
+// per lap. Outside a move each call reports its own change.
+//
 // GlobalState monitors the current store, the selected runs and the selected laps; their changes
 // arrive in objectChanged and become storeChanged, runChanged and lapChanged.
 //
@@ -146,6 +151,8 @@ public:
     void setLapCursorPosition(LapRef const& lap, DataPosition const& position);
     void setCursorPositionRawValue(double value);
     void setCursorPositionXUnit(Unit const* unit);
+    void beginMovingCursor();
+    void endMovingCursor();
     CursorPosition getExtraCursorPosition() const { return m_extraCursor; }
     void setExtraCursorPosition(CursorPosition const& position);
     // The graphs' x axis now shows `unit`: every position placed on an axis of the same kind in
@@ -236,8 +243,13 @@ private:
     qint32 m_runBatchDepth = 0;
     qint32 m_lapBatchDepth = 0;
     QList<QPair<LapRef, Lap::Fields>> m_queuedLapChanges;
+    // Reports a change of the cursor, at once or when the move ends.
+    void cursorChanged();
+
     CursorPosition m_cursor;
     CursorPosition m_lastValidCursor;
+    qint32 m_cursorMoveDepth = 0;
+    bool m_cursorChangedInMove = false;
     QPointer<QTimer> m_playTimer;
     CursorPosition m_extraCursor;
     CursorPosition m_selectionStart;

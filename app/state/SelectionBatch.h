@@ -1,7 +1,7 @@
 #pragma once
-// Scope guards of the shared state's selection batches: the constructor opens a batch, the
-// destructor closes it, also when an exception passes through the scope, so no batch stays open
-// (an open batch would silence every later selection signal).
+// Scope guards of the shared state's selection batches and cursor moves: the constructor opens a
+// batch, the destructor closes it, also when an exception passes through the scope, so no batch
+// stays open (an open batch would silence every later selection or cursor signal).
 //
 // On the way out of an exception the batch is still closed with its signals; an exception that a
 // listener throws meanwhile is logged and dropped, since the first one is already on its way.
@@ -48,5 +48,7 @@ private:
 
 using RunBatch = Batch<&GlobalState::beginSelectingRuns, &GlobalState::endSelectingRuns>;
 using LapBatch = Batch<&GlobalState::beginSelectingLaps, &GlobalState::endSelectingLaps>;
+// One move of the cursor: one cursorPositionChanged for all its changes.
+using CursorMove = Batch<&GlobalState::beginMovingCursor, &GlobalState::endMovingCursor>;
 
 } // namespace selectionbatch

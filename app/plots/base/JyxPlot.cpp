@@ -221,9 +221,15 @@ void JyxPlot::replot(QCustomPlot::RefreshPriority refreshPriority)
 void JyxPlot::replot(QCustomPlot::RefreshPriority refreshPriority, QRectF const& updateHint)
 {
     if (refreshPriority == rpQueuedReplot) {
+        // One replot from the event loop for every request until then, through the replot slot
+        // of the plot's own class; none when a full replot ran meanwhile: that one drew what
+        // they asked for.
         if (!mReplotQueued) {
             mReplotQueued = true;
-            QTimer::singleShot(0, this, SLOT(replot()));
+            QTimer::singleShot(0, this, [this] {
+                if (mReplotQueued)
+                    QMetaObject::invokeMethod(this, "replot", Qt::DirectConnection);
+            });
         }
         return;
     }

@@ -18,7 +18,9 @@
 // Screen refresh. replot(priority, hint) redraws the buffers and then asks the screen for the
 // hint rectangle alone (update(rect)); a hint of zero width and height, rpImmediateRefresh, or
 // rpRefreshHint while phImmediateRefresh is set refresh the whole widget. The paint handler
-// copies only the exposed rectangle.
+// copies only the exposed rectangle. replot(rpQueuedReplot) asks the event loop for one full
+// replot (through the class's own replot slot), shared by every request until it runs, and left
+// out when a full replot ran after them.
 //
 // Highlight. While a layout element is hovered or dragged (setHoveredElement,
 // setDraggedElement), the paint handler dims everything to half brightness except the band of

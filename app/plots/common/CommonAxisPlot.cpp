@@ -548,10 +548,11 @@ void CommonAxisPlot::zoomToEntirePlot()
 
 void CommonAxisPlot::replotLater()
 {
-    if (replotPending)
-        return;
+    // One queue with the library's own requests (a drag asks after every step): a full replot
+    // that runs before the queued one, as a cursor refresh runs one while the curves are stale,
+    // leaves the queued one out.
     replotPending = true;
-    QMetaObject::invokeMethod(this, "replot", Qt::QueuedConnection);
+    JyxPlot::replot(rpQueuedReplot, QRectF());
 }
 
 void CommonAxisPlot::replot()

@@ -11,6 +11,7 @@
 #include "plots/channel/ChannelButton.h"
 #include "settings/JyxSettings.h"
 #include "state/GlobalState.h"
+#include "state/SelectionBatch.h"
 
 #include <QAction>
 #include <QEvent>
@@ -31,6 +32,39 @@ bool isCarStretch(LapList const& laps)
 {
     return JyxSettings::isCarMode() && !laps.differentSplitCounts();
 }
+
+// A delta graph of the time-lost row, marked with the sectors of its own lap where that lap's
+// graphs in the channel rows mark them, and only within that lap: not with the longer list of
+// the two laps it compares, which may come from another circuit, nor at the stretched distance
+// of the delta's own alignment when the channel rows show the laps unstretched.
+class LapSectorsDeltaView : public MinMaxEstimateDataView
+{
+public:
+    // `lapView`: the lap's view in a channel row (null: no sectors marked).
+    LapSectorsDeltaView(JyxReference<DataView> const& delta, JyxReference<DataView> const& lapView)
+        : WrappingDataView(delta)
+        , MinMaxEstimateDataView(delta, true, MinMaxEstimateDataView::DEFAULT_SAMPLE_COUNT)
+        , lapView(lapView)
+    {
+    }
+
+    QList<XSegment> getXSegments(bool flag) override
+    {
+        QList<XSegment> segments;
+        if (!lapView)
+            return segments;
+        // In the lap view's x, which is the delta's (metres of distance).
+        double const first = lapView->getMinX();
+        double const last = lapView->getMaxX();
+        for (XSegment const& segment : lapView->getXSegments(flag))
+            if (segment.endX >= first && segment.endX <= last)
+                segments.append(segment);
+        return segments;
+    }
+
+private:
+    JyxReference<DataView> lapView;
+};
 
 } // namespace
 
@@ -304,8 +338,20 @@ void GraphsWidget::addViews()
     for (JyxReference<Lap> const& lap : laps)
         lapCursorIds.insert(lap, plot->addAutomaticAlternateCursorLine(lap->getColor()));
 
-    CursorPosition const extra = GlobalState::instance()->getExtraCursorPosition();
-    if (extra.xUnit && !extra.lapPositions.isEmpty() && !std::isnan(extra.rawValue))
+    CursorPosition extra = GlobalState::instance()->getExtraCursorPosition();
+    if (extra.xUnit && unit && extra.xUnit->unitType != unit->unitType && !extra.lapPositions.isEmpty()
+        && !std::isnan(extra.rawValue)) {
+        // Set on the other kind of axis (a click against distance, and time now on the axis): its
+        // laps stay where they were, at the plot x of the first of them the plot shows.
+        double const x = plotXOfPositions(extra.lapPositions);
+        if (!std::isnan(x)) {
+            extra.xUnit = unit;
+            extra.rawValue = x;
+            GlobalState::instance()->setExtraCursorPosition(extra);
+        }
+    }
+    if (extra.xUnit && (!unit || extra.xUnit->unitType == unit->unitType) && !extra.lapPositions.isEmpty()
+        && !std::isnan(extra.rawValue))
         // Placed without notification: the plot reports every notified placement as the main
         // cursor's, which would move the shared cursor onto the extra one.
         plot->setExtraCursorAt(extra.rawValue, false, false);
@@ -346,6 +392,7 @@ void GraphsWidget::addDeltaViews(int row)
                                                         : StretchDataView::getMaxStretchPoints(distances);
     JyxReference<Lap> const reference = usable.getBestLap();
     bool const inverted = GlobalState::instance()->isDeltaInverted();
+    ChannelList const chosen = channelsInIdOrder(channelButton->getSelectedChannels());
     for (JyxReference<Lap> const& lap : usable) {
         if (lap == reference)
             continue;
@@ -355,7 +402,12 @@ void GraphsWidget::addDeltaViews(int row)
             continue;
         if (deltaOffset != 0 && !std::isnan(deltaOffset))
             view = JyxReference<DataView>(new AddConstantDataView(view, deltaOffset));
-        view = JyxReference<DataView>(new MinMaxEstimateDataView(view, true, 250));
+        // The lap's graph of the first channel, as the cursor takes its place.
+        JyxReference<DataView> lapView;
+        for (JyxReference<Channel> const& channel : chosen)
+            if ((lapView = shownViews.getView(lap, channel)))
+                break;
+        view = JyxReference<DataView>(new LapSectorsDeltaView(view, lapView));
         deltaViews.insert(lap, JyxReference<Channel>(), view);
     }
     if (deltaViews.getLaps().isEmpty()) {
@@ -562,6 +614,8 @@ void GraphsWidget::handleCursorAt(double x)
             return;
         unit = cursorUnit;
     }
+    // The views that follow the cursor hear of the whole move once.
+    selectionbatch::CursorMove const move(state);
     state->setCursorPositionXUnit(unit);
     state->setCursorPositionRawValue(x);
     if (std::isnan(x))
@@ -602,27 +656,46 @@ void GraphsWidget::handleCursorAt(double x)
     }
 }
 
+double GraphsWidget::plotXOf(JyxReference<Lap> const& lap, double seconds, ChannelList const& chosen) const
+{
+    // In a fixed order: the first channel with a view of the lap gives the x.
+    for (JyxReference<Channel> const& channel : chosen) {
+        JyxReference<DataView> const view = shownViews.getView(lap, channel);
+        if (!view)
+            continue;
+        qint64 const time = lap->getLapStartInRun() + qint64(std::llround(seconds * 1e9));
+        double x = view->getXForTime(time);
+        Unit const* own = view->getXUnit();
+        Unit const* display = view->getDisplayXUnit();
+        if (own && display)
+            x = own->convertTo(display, x);
+        return x;
+    }
+    return NaN;
+}
+
+double GraphsWidget::plotXOfPositions(QMap<JyxReference<Lap>, DataPosition> const& positions) const
+{
+    ChannelList const chosen = channelsInIdOrder(channelButton->getSelectedChannels());
+    for (JyxReference<Lap> const& lap : getSelectedLaps()) {
+        auto const entry = positions.constFind(lap);
+        if (entry == positions.cend() || std::isnan(entry->time))
+            continue;
+        double const x = plotXOf(lap, entry->time, chosen);
+        if (!std::isnan(x))
+            return x;
+    }
+    return NaN;
+}
+
 void GraphsWidget::handleCursorPositionChanged(CursorPosition const& position)
 {
     if (!GlobalState::instance()->getPlayMode())
         return;
-    // In a fixed order: the first channel with a view of the lap places its cursor.
     ChannelList const chosen = channelsInIdOrder(channelButton->getSelectedChannels());
     for (auto entry = position.lapPositions.cbegin(); entry != position.lapPositions.cend(); ++entry) {
         JyxReference<Lap> const& lap = entry.key();
-        double x = NaN;
-        for (JyxReference<Channel> const& channel : chosen) {
-            JyxReference<DataView> const view = shownViews.getView(lap, channel);
-            if (!view)
-                continue;
-            qint64 const time = lap->getLapStartInRun() + qint64(std::llround(entry.value().time * 1e9));
-            x = view->getXForTime(time);
-            Unit const* own = view->getXUnit();
-            Unit const* display = view->getDisplayXUnit();
-            if (own && display)
-                x = own->convertTo(display, x);
-            break;
-        }
+        double const x = plotXOf(lap, entry.value().time, chosen);
         // Each change of one lap's position arrives on its own: only the lines that move are drawn.
         auto const drawn = lapCursorXs.constFind(lap);
         if (drawn != lapCursorXs.cend() && (drawn.value() == x || (std::isnan(x) && std::isnan(drawn.value()))))

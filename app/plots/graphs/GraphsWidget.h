@@ -10,8 +10,10 @@
 // never rebuild a view.
 //
 // Outside play mode the plot's cursor is the source of the shared cursor (handleCursorAt): it
-// gives every lap its own time from its lap start. In play mode the shared cursor moves and each
-// lap gets its own cursor line at its own position.
+// gives every lap its own time from its lap start, all laps in one move of the shared cursor. In
+// play mode the shared cursor moves and each lap gets its own cursor line at its own position.
+// An extra cursor placed on the other kind of axis (distance, and now time, or back) is placed
+// anew where its laps' positions lie on this one, and the shared extra cursor takes that x.
 //
 // The toolbar (channel button, the main window's dock toggles, display switches, zooms, lap
 // stepping), the context menu, the PNG export and the settings group of the layout live here too;
@@ -182,6 +184,11 @@ private:
     // display unit of the first lap's run's distance channel (null without one).
     static Unit const* xUnitOfLaps(bool timeMode);
     ChannelList orderedChannels() const;
+    // The plot x at which the lap is `seconds` from its start, through the lap's view of the
+    // first of `chosen` it has (NaN without one).
+    double plotXOf(JyxReference<Lap> const& lap, double seconds, ChannelList const& chosen) const;
+    // The plot x of the first shown lap that has a position among `positions` (NaN for none).
+    double plotXOfPositions(QMap<JyxReference<Lap>, DataPosition> const& positions) const;
 
     Ui_GraphsWidget ui;
     JyxReference<Store> store;

@@ -97,7 +97,13 @@ int MapPlot::addTrace(JyxReference<DataView> const& latitudeView, JyxReference<D
     if (!(rect.width() * rect.height() > 0))
         return -1;
     traces.append(trace);
+    if (!traceLayer) {
+        // Added before any trace's items: every path lies below every bar.
+        traceLayer.reset(new TraceLayerItem);
+        scene()->addItem(traceLayer.data());
+    }
     trace->addToScene(scene());
+    traceLayer->addPath(trace->getDrawable().path.data());
     if (!addingTraces)
         refreshGridLines(gridVisible);
     return traces.size() - 1;
@@ -121,6 +127,7 @@ void MapPlot::endAddingTraces(bool resetZoom)
 void MapPlot::clear()
 {
     abortImageRequest();
+    traceLayer.reset();
     for (auto const& trace : traces)
         trace->clear();
     traces.clear();

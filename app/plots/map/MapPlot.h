@@ -82,6 +82,7 @@ public:
     QRectF getTraceLatLonBoundingRect() const;
     int getTraceCount() const { return traces.size(); }
     Trace* getTrace(int index) const { return traces.value(index).data(); }
+    TraceLayerItem* getTraceLayer() const { return traceLayer.data(); }
     bool isGridVisible() const { return gridVisible; }
     QGraphicsPathItem* getGridItem() const { return gridItem.data(); }
     QGraphicsRectItem* getSelectionOverlay() const { return selectionOverlay.data(); }
@@ -147,6 +148,8 @@ private:
     static QImage readBoundedImage(QIODevice* device);
 
     QList<QSharedPointer<Trace>> traces;
+    // Draws the paths of all traces, below their bars.
+    QSharedPointer<TraceLayerItem> traceLayer;
     QSharedPointer<QGraphicsPathItem> gridItem;
     QSharedPointer<QGraphicsRectItem> selectionOverlay;
     QSharedPointer<RubberBandMouseHandler> rubberBandHandler;

@@ -19,6 +19,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <limits>
 
 void Ui_MapWidget::setupUi(QWidget* widget)
 {
@@ -194,6 +195,7 @@ void MapWidget::buildMap(LapList const& laps, bool resetZoom)
     MapPlot* const plot = ui.plot;
     plot->clear();
     traceIndexByLap.clear();
+    cursorTimeByTrace.clear();
     plot->beginAddingTraces();
 
     // The projection centre: the middle of the laps' latitude and longitude ranges.
@@ -257,6 +259,7 @@ void MapWidget::buildNoMap()
     rotationSlider->setEnabled(false);
     ui.plot->clear();
     traceIndexByLap.clear();
+    cursorTimeByTrace.clear();
     showMap(false);
     update();
 }
@@ -277,12 +280,19 @@ void MapWidget::showMap(bool show)
 
 void MapWidget::handleCursorPositionChanged(CursorPosition const& position)
 {
+    double const hidden = std::numeric_limits<double>::quiet_NaN();
     for (auto it = traceIndexByLap.cbegin(); it != traceIndexByLap.cend(); ++it) {
         auto const entry = position.lapPositions.constFind(it.key());
+        double const time = entry == position.lapPositions.cend() ? hidden : entry->time;
+        auto const placed = cursorTimeByTrace.constFind(it.value());
+        if (placed != cursorTimeByTrace.cend()
+            && (placed.value() == time || (std::isnan(placed.value()) && std::isnan(time))))
+            continue;
+        cursorTimeByTrace.insert(it.value(), time);
         if (entry == position.lapPositions.cend())
             ui.plot->hideCursor(it.value());
         else
-            ui.plot->setCursorPosition(it.value(), entry->time);
+            ui.plot->setCursorPosition(it.value(), time);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "model/entities/Lap.h"
 #include "model/entities/TrackLayout.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 
@@ -94,6 +95,9 @@ private:
 
     Ui_MapWidget ui;
     QMap<JyxReference<Lap>, int> traceIndexByLap;
+    // The cursor time each trace's bar was last placed at (NaN: hidden), since the traces were
+    // built: a lap whose time did not change is left alone.
+    QHash<int, double> cursorTimeByTrace;
     QSet<JyxReference<TrackLayout>> shownTrackLayouts;
     QToolBar* toolBar = nullptr;
     QAction* selectModeAction = nullptr;

@@ -7,7 +7,10 @@
 
 #include <QBrush>
 #include <QGraphicsScene>
+#include <QPaintDevice>
+#include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QPen>
 
 #include <algorithm>
@@ -72,6 +75,110 @@ QPainterPath TracePathItem::shape() const
     QPainterPath outline;
     outline.addRect(boundingRect());
     return outline;
+}
+
+TraceLayerItem::TraceLayerItem()
+{
+    // The exposed rectangle of a paint is the part to copy, not the whole layer.
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, true);
+}
+
+TraceLayerItem::~TraceLayerItem()
+{
+    clear();
+}
+
+void TraceLayerItem::addPath(TracePathItem* path)
+{
+    if (!path || layered.contains(path))
+        return;
+    prepareGeometryChange();
+    layered.append(path);
+    path->setFlag(QGraphicsItem::ItemHasNoContents, true);
+    bounds = bounds.isNull() ? path->boundingRect() : bounds.united(path->boundingRect());
+    picture = QPixmap();
+    update();
+}
+
+void TraceLayerItem::clear()
+{
+    prepareGeometryChange();
+    for (TracePathItem* path : qAsConst(layered)) {
+        path->setFlag(QGraphicsItem::ItemHasNoContents, false);
+        path->update();
+    }
+    layered.clear();
+    bounds = QRectF();
+    picture = QPixmap();
+}
+
+QRectF TraceLayerItem::boundingRect() const
+{
+    return bounds;
+}
+
+bool TraceLayerItem::Key::operator==(Key const& other) const
+{
+    return transform == other.transform && size == other.size && pixelRatio == other.pixelRatio
+           && hints == other.hints && looks == other.looks;
+}
+
+QVector<QPair<bool, QPen>> TraceLayerItem::looks() const
+{
+    QVector<QPair<bool, QPen>> result;
+    result.reserve(layered.size());
+    for (TracePathItem const* path : layered)
+        result.append(qMakePair(path->isVisible(), path->pen()));
+    return result;
+}
+
+void TraceLayerItem::drawPaths(QPainter* painter) const
+{
+    for (TracePathItem const* path : layered) {
+        if (!path->isVisible())
+            continue;
+        painter->setPen(path->pen());
+        painter->setBrush(path->brush());
+        painter->drawPath(path->path());
+    }
+}
+
+void TraceLayerItem::paint(QPainter* painter, QStyleOptionGraphicsItem const* option, QWidget* widget)
+{
+    QPaintDevice* const device = painter->device();
+    if (!widget || !device || device->devType() != QInternal::Widget) {
+        drawPaths(painter);
+        return;
+    }
+    Key key;
+    key.transform = painter->worldTransform();
+    key.size = QSize(device->width(), device->height());
+    key.pixelRatio = device->devicePixelRatioF();
+    key.hints = int(painter->renderHints());
+    key.looks = looks();
+    if (picture.isNull() || !(key == drawnWith)) {
+        QSize const pixels = (QSizeF(key.size) * key.pixelRatio).toSize();
+        if (picture.size() != pixels)
+            picture = QPixmap(pixels);
+        picture.setDevicePixelRatio(key.pixelRatio);
+        picture.fill(Qt::transparent);
+        QPainter drawing(&picture);
+        drawing.setRenderHints(painter->renderHints());
+        drawing.setTransform(key.transform);
+        drawPaths(&drawing);
+        drawnWith = key;
+        ++draws;
+    }
+    // The exposed part in the view's pixels, whole pixels, copied one to one.
+    QRect const part = key.transform.mapRect(option->exposedRect).toAlignedRect().adjusted(-1, -1, 1, 1)
+                       & QRect(QPoint(0, 0), key.size);
+    if (part.isEmpty())
+        return;
+    painter->save();
+    painter->resetTransform();
+    painter->drawPixmap(part, picture,
+                        QRectF(QPointF(part.topLeft()) * key.pixelRatio, QSizeF(part.size()) * key.pixelRatio));
+    painter->restore();
 }
 
 void Marker::rescale(double scale)

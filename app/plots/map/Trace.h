@@ -17,8 +17,13 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsRectItem>
+#include <QPen>
+#include <QPixmap>
+#include <QTransform>
+#include <QVector>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QRectF>
 #include <QSharedPointer>
 
@@ -53,6 +58,56 @@ public:
     explicit TracePathItem(QPainterPath const& path);
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
+};
+
+// The paths of the traces of a map, drawn together from one picture of the view's size. A cursor
+// bar that moves uncovers a few pixels of the paths below it: those are copied from the picture
+// instead of stroking every lap's path again, so a cursor move costs the same for 2 laps or 20.
+// The picture is drawn anew when the view's transform, size or pixel ratio, the painter's hints,
+// or a path's pen or visibility changed since; painting on anything but a widget (an export)
+// strokes the paths directly.
+//
+// The paths added draw nothing themselves while the layer holds them (ItemHasNoContents); they
+// stay in the scene with their bounds and their visibility. The layer does not own them: the
+// owner takes them out (clear) before it deletes them. The layer stacks where it was added: the
+// owner adds it below the bars of the traces.
+class TraceLayerItem : public QGraphicsItem
+{
+public:
+    TraceLayerItem();
+    ~TraceLayerItem() override;
+
+    void addPath(TracePathItem* path);
+    // Gives every path its own drawing back.
+    void clear();
+    QList<TracePathItem*> paths() const { return layered; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, QStyleOptionGraphicsItem const* option, QWidget* widget) override;
+
+    // How often the picture was drawn (tests, measurements).
+    int pictureDraws() const { return draws; }
+
+private:
+    // What the picture was drawn with: it is drawn anew when any of it differs.
+    struct Key
+    {
+        QTransform transform;
+        QSize size;
+        qreal pixelRatio = 0;
+        int hints = 0;
+        QVector<QPair<bool, QPen>> looks;
+
+        bool operator==(Key const& other) const;
+    };
+    void drawPaths(QPainter* painter) const;
+    QVector<QPair<bool, QPen>> looks() const;
+
+    QList<TracePathItem*> layered;
+    QRectF bounds;
+    QPixmap picture;
+    Key drawnWith;
+    int draws = 0;
 };
 
 class Trace : public QObject

@@ -207,9 +207,15 @@ void LapInfoWidget::fitWidth()
 
 void LapInfoWidget::setDiffTextColor(QColor const& color)
 {
+    // The cursor moves at the rate of the mouse and the colour seldom changes: a palette set
+    // again is resolved and handed down all the same.
     QPalette palette = ui->labelDelta->palette();
+    QPalette::ColorRole const role = ui->labelDelta->foregroundRole();
+    if (palette.color(QPalette::Active, role) == color && palette.color(QPalette::Inactive, role) == color
+        && palette.color(QPalette::Disabled, role) == color)
+        return;
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setBrush(group, ui->labelDelta->foregroundRole(), QBrush(color));
+        palette.setBrush(group, role, QBrush(color));
     ui->labelDelta->setPalette(palette);
 }
 
@@ -269,6 +275,7 @@ LapInfoArea::LapInfoArea(QWidget* parent)
     setWidget(strip);
     GlobalState* const state = GlobalState::instance();
     connect(state, &GlobalState::lapChanged, this, &LapInfoArea::handleLapChanged);
+    connect(state, &GlobalState::runChanged, this, [this] { convertible.clear(); });
     connect(state, &GlobalState::lapSelectionChanged, this, &LapInfoArea::refreshLapSelectionLater);
     connect(state, &GlobalState::cursorPositionChanged, this, &LapInfoArea::handleCursorPositionChanged);
     refreshLapSelectionLater();
@@ -278,6 +285,7 @@ LapInfoArea::~LapInfoArea()
 {
     for (LapRef const& lap : cards.keys())
         lap->removeMonitor(this);
+    watchRuns(RunSet());
 }
 
 void LapInfoArea::retranslateUi()
@@ -299,6 +307,7 @@ void LapInfoArea::refreshLapSelectionLater()
 void LapInfoArea::refreshLapSelection()
 {
     refreshPending = false;
+    convertible.clear();
     ++rebuilds;
     if (layout->count() > 0)
         delete layout->takeAt(layout->count() - 1);
@@ -317,6 +326,20 @@ void LapInfoArea::refreshLapSelection()
             lap->addMonitor(this);
     }
     layout->addStretch();
+    // A change of a run (its data, its distance channel) may change what its laps convert.
+    watchRuns(laps.getRuns());
+}
+
+void LapInfoArea::watchRuns(RunSet const& runs)
+{
+    for (RunRef const& run : qAsConst(watchedRuns))
+        if (!runs.contains(run))
+            run->removeMonitor(this);
+    for (RunRef const& run : runs)
+        if (run && !watchedRuns.contains(run))
+            run->addMonitor(this);
+    watchedRuns = runs;
+    watchedRuns.remove(RunRef());
 }
 
 void LapInfoArea::removeLap(LapRef const& lap)
@@ -332,6 +355,7 @@ void LapInfoArea::removeLap(LapRef const& lap)
 
 void LapInfoArea::handleLapChanged(LapRef const&, Lap::Fields field)
 {
+    convertible.clear();
     if (field == Lap::GENERAL || field == Lap::REMOVED || field == Lap::SPLIT_TIMES)
         refreshLapSelectionLater();
 }
@@ -340,7 +364,7 @@ void LapInfoArea::handleCursorPositionChanged(CursorPosition const& position)
 {
     // The best lap is taken as the cards were built, the first among equals in selection order:
     // the cards' map is ordered by address.
-    LapList const laps = inSelectionOrder(cards.keys());
+    LapList const laps = cardsInSelectionOrder();
     LapRef const best = laps.getBestLap();
     if (!best)
         return;
@@ -358,16 +382,36 @@ void LapInfoArea::handleCursorPositionChanged(CursorPosition const& position)
             continue;
         }
         double const lapTime = position.lapPositions.value(lap, DataPosition(nan, nan)).time;
-        if (onDistance && !std::isnan(lapTime) && !std::isnan(bestTime) && lap->timeDistanceConversionPossible()
-            && best->timeDistanceConversionPossible())
+        if (onDistance && !std::isnan(lapTime) && !std::isnan(bestTime) && convertsDistance(lap)
+            && convertsDistance(best))
             card->updateDiffTime(static_cast<qint64>(std::trunc((lapTime - bestTime) * double(TD_ONE_SECOND))));
         else
             card->updateDiffTime(lap->getLapTime() - best->getLapTime());
     }
 }
 
+LapList LapInfoArea::cardsInSelectionOrder() const
+{
+    // The shared state keeps the selection sorted; the cards are that selection unless a rebuild
+    // is still on its way.
+    LapList laps;
+    for (LapRef const& lap : GlobalState::instance()->getSelectedLaps())
+        if (cards.contains(lap))
+            laps.append(lap);
+    return laps.size() == cards.size() ? laps : LapList(inSelectionOrder(cards.keys()));
+}
+
+bool LapInfoArea::convertsDistance(LapRef const& lap)
+{
+    auto known = convertible.constFind(lap);
+    if (known == convertible.cend())
+        known = convertible.insert(lap, lap->timeDistanceConversionPossible());
+    return known.value();
+}
+
 void LapInfoArea::objectChanged(JyxReference<JyxMonitorableObject> const& object)
 {
+    convertible.clear();
     LapRef const lap = object.dynamicCast<Lap>();
     if (lap && lap->isRemoved() && cards.contains(lap))
         removeLap(lap);

@@ -14,6 +14,7 @@
 #include "model/entities/Vehicle.h"
 #include "model/foundation/SimpleChangeMonitor.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QScrollArea>
@@ -121,8 +122,18 @@ public slots:
     void handleCursorPositionChanged(CursorPosition const& position);
 
 private:
+    // The laps of the cards in selection order.
+    LapList cardsInSelectionOrder() const;
+    // Whether the lap converts time to distance, asked once until the lap, its run or the
+    // selection changes: the cursor moves at the rate of the mouse.
+    bool convertsDistance(LapRef const& lap);
+    // Monitors exactly these runs (the runs of the cards).
+    void watchRuns(RunSet const& runs);
+
     QPointer<QHBoxLayout> layout;
     QMap<LapRef, QPointer<LapInfoWidget>> cards;
+    QHash<LapRef, bool> convertible;
+    RunSet watchedRuns;
     bool refreshPending = false;
     int rebuilds = 0;
 };

@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPair>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
@@ -63,6 +65,18 @@ double lapTime(CursorPosition const& position, JyxReference<Lap> const& lap)
     if (found == position.lapPositions.constEnd() || std::isnan(found->time))
         return NaN;
     return found->time > 0 ? found->time : 0.0;
+}
+
+// The laps of the position in selection order: the shared state's sorted selection, which it
+// keeps between changes, rather than sorting the laps anew at every move of the cursor.
+QList<JyxReference<Lap>> lapsInSelectionOrder(CursorPosition const& position)
+{
+    QList<JyxReference<Lap>> laps;
+    laps.reserve(position.lapPositions.size());
+    for (JyxReference<Lap> const& lap : GlobalState::instance()->getSelectedLaps())
+        if (position.lapPositions.contains(lap))
+            laps.append(lap);
+    return laps.size() == position.lapPositions.size() ? laps : position.lapsInOrder();
 }
 
 QString signedText(double value, JyxReference<ValueFormatter> const& formatter)
@@ -138,6 +152,11 @@ CurrentValuesWidget::CurrentValuesWidget(JyxReference<Store> const& store, QWidg
     connect(ui->tableWidget->verticalHeader(), &QHeaderView::sectionMoved, this, &CurrentValuesWidget::handleRowMoved);
     connect(ui->tableWidget->horizontalHeader(), &QHeaderView::sectionResized, this,
             &CurrentValuesWidget::handleColumnResize);
+    // Columns that scroll or grow into view are written then (configureValues writes the columns
+    // in view).
+    connect(ui->tableWidget->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &CurrentValuesWidget::configureValuesLater);
+    ui->tableWidget->viewport()->installEventFilter(this);
 
     ui->labelNoRuns->raise();
     ui->tableWidget->setItemDelegate(new ProgressBarItemDelegate(this));
@@ -384,8 +403,26 @@ int CurrentValuesWidget::textWidth(QFont const& font, QString const& text)
     if (!m_metrics || m_metricsFont != font) {
         m_metricsFont = font;
         m_metrics.reset(new QFontMetrics(font));
+        m_characterWidths.fill(-1, 128);
     }
     return m_metrics->horizontalAdvance(text);
+}
+
+int CurrentValuesWidget::widthBound(QFont const& font, QString const& text)
+{
+    textWidth(font, QString());
+    int width = 0;
+    for (QChar const character : text) {
+        ushort const code = character.unicode();
+        if (code >= 128)
+            return -1;
+        int& known = m_characterWidths[code];
+        if (known < 0)
+            known = m_metrics->horizontalAdvance(character);
+        // A pixel a character beyond its own width: room for any kerning and rounding.
+        width += known + 1;
+    }
+    return width;
 }
 
 void CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& text, QString const& display)
@@ -395,7 +432,10 @@ void CurrentValuesWidget::setElidedDisplay(int row, int column, QString const& t
     if (!cell)
         return;
     QString shown = display;
-    if (textWidth(cell->font(), display) >= 0.9 * table->columnWidth(column))
+    double const limit = 0.9 * table->columnWidth(column);
+    // Measured exactly only when the bound does not show the text well inside the column.
+    int const bound = widthBound(cell->font(), display);
+    if ((bound < 0 || bound >= limit) && textWidth(cell->font(), display) >= limit)
         shown = QStringLiteral("%1 ...").arg(text);
     if (cell->text() != shown)
         cell->setText(shown);
@@ -429,6 +469,11 @@ void CurrentValuesWidget::configureValues()
     bool const hasCursor = !cursor.lapPositions.isEmpty();
     bool const hasExtra = !extraCursor.lapPositions.isEmpty();
     int const columns = std::min(static_cast<int>(laps.size()), table->columnCount());
+    // Only the columns in view are written: with a long stint most lap columns lie outside the
+    // dock, and every cell of a column costs a lookup per move. The others are written when they
+    // come into view (scrolled, widened, the dock resized).
+    QPair<int, int> const inView = columnsInView();
+    auto shown = [&inView](int column) { return column >= inView.first && column <= inView.second; };
 
     // The cursor times of the laps, read once for all rows.
     QVector<double> times(laps.size());
@@ -443,7 +488,7 @@ void CurrentValuesWidget::configureValues()
     QSignalBlocker const quiet(table->model());
 
     for (int c = 0; c < columns; ++c) {
-        QTableWidgetItem* cell = table->item(0, c);
+        QTableWidgetItem* cell = shown(c) ? table->item(0, c) : nullptr;
         if (!cell)
             continue;
         QString text = QStringLiteral("-");
@@ -466,7 +511,7 @@ void CurrentValuesWidget::configureValues()
         setElidedDisplay(0, c, text, display);
     }
 
-    bool const twoLaps = differenceColumn >= 0 && laps.size() == 2;
+    bool const twoLaps = differenceColumn >= 0 && laps.size() == 2 && shown(differenceColumn);
     if (twoLaps) {
         if (QTableWidgetItem* cell = table->item(0, differenceColumn)) {
             QString text = QStringLiteral("-");
@@ -497,12 +542,14 @@ void CurrentValuesWidget::configureValues()
                 continue;
             ChannelRef const& channel = shownChannels.at(r - 1);
             for (int c = 0; c < laps.size(); ++c) {
-                views[c] = lapViews.value(qMakePair(laps.at(c), channel));
-                values[c] = valueAt(views.at(c), times.at(c));
-                extraValues[c] = hasExtra ? valueAt(views.at(c), extraTimes.at(c)) : NaN;
+                // The two laps of a difference are read whether in view or not.
+                bool const read = shown(c) || (twoLaps && c < 2);
+                views[c] = read ? lapViews.value(qMakePair(laps.at(c), channel)) : JyxReference<DataView>();
+                values[c] = read ? valueAt(views.at(c), times.at(c)) : NaN;
+                extraValues[c] = read && hasExtra ? valueAt(views.at(c), extraTimes.at(c)) : NaN;
             }
             for (int c = 0; c < columns; ++c) {
-                QTableWidgetItem* cell = table->item(r, c);
+                QTableWidgetItem* cell = shown(c) ? table->item(r, c) : nullptr;
                 if (!cell)
                     continue;
                 double const value = values.at(c);
@@ -543,6 +590,26 @@ void CurrentValuesWidget::configureValues()
         }
     }
     table->viewport()->update();
+}
+
+QPair<int, int> CurrentValuesWidget::columnsInView() const
+{
+    QTableWidget* const table = ui->tableWidget;
+    int const count = table->columnCount();
+    QWidget* const viewport = table->viewport();
+    // Not laid out on screen (hidden, or no width yet): every column.
+    if (!table->isVisible() || viewport->width() <= 0 || count == 0)
+        return qMakePair(0, count - 1);
+    int const first = table->columnAt(0);
+    int const last = table->columnAt(viewport->width() - 1);
+    return qMakePair(first < 0 ? 0 : first, last < 0 ? count - 1 : last);
+}
+
+bool CurrentValuesWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize)
+        configureValuesLater();
+    return JyxWidget::eventFilter(watched, event);
 }
 
 double CurrentValuesWidget::getCurrentTimeForLap(JyxReference<Lap> const& lap) const
@@ -600,7 +667,7 @@ void CurrentValuesWidget::handleCursorPositionChanged(CursorPosition const& posi
         bool const distance = position.xUnit->unitType == Unit::TYPE_LENGTH;
         // A lap's distance is in metres, as its distance series; the title shows the axis' unit.
         Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
-        for (JyxReference<Lap> const& lap : position.lapsInOrder()) {
+        for (JyxReference<Lap> const& lap : lapsInSelectionOrder(position)) {
             DataPosition const at = position.lapPositions.value(lap);
             QString entry = QStringLiteral("%1 %2").arg(QString::number(at.time, 'g', 6), tr("s", "seconds"));
             if (distance)

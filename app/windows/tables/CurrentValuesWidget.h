@@ -8,7 +8,8 @@
 //
 // Work is chained and deferred: a lap selection sets the columns (refreshSelectedLaps), which
 // queues the rows and views (refresh), which queues the texts and bar values (configureValues).
-// A cursor move runs only configureValues, which reads the views kept by the last refresh.
+// A cursor move runs only configureValues, which reads the views kept by the last refresh and
+// writes the columns in view; a column that scrolls or grows into view is written then.
 // Column widths are the user's stored ones; a column without one fits its header and the widest
 // text it may show (refresh: the value and its change since an extra cursor at the ends of the
 // channel's range). Cursor moves and clicks never change a width; what does not fit is cut to
@@ -95,12 +96,21 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A resize of the table's viewport brings columns into view: they are written.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The first and last column in the table's view (by the viewport's left and right edge);
+    // every column while the table is not on screen.
+    QPair<int, int> columnsInView() const;
     // Sets the display of a cell, shortened to "<text> ..." when it takes 90 % of the column.
     void setElidedDisplay(int row, int column, QString const& text, QString const& display);
     // The width of a text in the cells' font.
     int textWidth(QFont const& font, QString const& text);
+    // At least the width of a text of plain characters (ASCII) in the font, from the widths of
+    // its characters, measured once per font: a text well inside its column needs no shaping.
+    // -1 for a text with another character.
+    int widthBound(QFont const& font, QString const& text);
     // Widens the columns without a width of the user's to the widest text (by column) they may
     // show; never narrows a column.
     void widenColumnsForTexts(QVector<int> const& widest);
@@ -121,4 +131,6 @@ private:
     QVector<bool> m_sizedByContents;
     QFont m_metricsFont;
     std::unique_ptr<QFontMetrics> m_metrics;
+    // The widths of the ASCII characters in m_metricsFont (-1: not measured yet).
+    QVector<int> m_characterWidths;
 };

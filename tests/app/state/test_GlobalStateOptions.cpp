@@ -5,11 +5,13 @@
 
 #include "settings/JyxSettings.h"
 #include "settings/JyxUserSettings.h"
+#include "state/SelectionBatch.h"
 
 #include <QSignalSpy>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
 // stay here when the test files are compiled together.
@@ -138,6 +140,53 @@ TEST_F(Options, CursorSettersCompareTimesAndKeepTheLastValidCursor)
     EXPECT_EQ(cursors.count(), 5);
     EXPECT_EQ(state->getLastValidCursorPosition().xUnit, unit);
     EXPECT_EQ(state->getLastValidCursorPosition().rawValue, 3.5);
+}
+
+// A view moves the cursor of many laps at once: every view that follows it hears of the move
+// once, with all of it in place; nested moves report at the outermost end, a move that changes
+// nothing reports nothing, and the last valid cursor follows each call as outside a move.
+TEST_F(Options, ACursorMoveIsReportedOnceWithAllItsLaps)
+{
+    RunRef const run = makeRun({60, 62, 61});
+    LapList const laps = run->getLaps();
+    for (LapRef const& lap : laps)
+        state->selectLap(lap);
+    Unit const* const seconds = Unit::getDefaultUnitByType(Unit::TYPE_TIME);
+    QList<CursorPosition> heard;
+    QObject listener;
+    QObject::connect(state.get(), &GlobalState::cursorPositionChanged, &listener,
+                     [&heard](CursorPosition const& at) { heard.append(at); });
+    auto move = [&](double x, bool nested) {
+        selectionbatch::CursorMove const outer(state.get());
+        state->setCursorPositionXUnit(seconds);
+        state->setCursorPositionRawValue(x);
+        std::unique_ptr<selectionbatch::CursorMove> inner(nested ? new selectionbatch::CursorMove(state.get()) : nullptr);
+        for (int i = 0; i < laps.size(); ++i)
+            state->setLapCursorPosition(laps.at(i), DataPosition(x + i, 10 * (x + i)));
+        inner.reset();
+        EXPECT_TRUE(heard.isEmpty()) << "reported before the move ended";
+    };
+
+    move(5, false);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard.first().rawValue, 5);
+    EXPECT_EQ(heard.first().xUnit, seconds);
+    for (int i = 0; i < laps.size(); ++i)
+        EXPECT_EQ(heard.first().lapPositions.value(laps.at(i)).time, 5 + i);
+    EXPECT_EQ(state->getLastValidCursorPosition(), state->getCursorPosition());
+
+    heard.clear();
+    move(7, true);
+    EXPECT_EQ(heard.size(), 1);
+
+    heard.clear();
+    move(7, false);
+    EXPECT_TRUE(heard.isEmpty());
+
+    // Outside a move every call reports its own change, as before.
+    state->setLapCursorPosition(laps.at(0), DataPosition(1, 10));
+    state->setLapCursorPosition(laps.at(1), DataPosition(2, 20));
+    EXPECT_EQ(heard.size(), 2);
 }
 
 TEST_F(Options, ExtraCursorAlwaysSignals)

@@ -1,5 +1,5 @@
-// The plot widget: screen refresh of a hinted replot, curves drawn again only when they changed,
-// and the dimmed highlight of a hovered or dragged row.
+// The plot widget: screen refresh of a hinted replot, queued replots that share one, curves drawn
+// again only when they changed, and the dimmed highlight of a hovered or dragged row.
 
 #include "support_PlotFixtures.h"
 
@@ -175,6 +175,34 @@ TEST(JyxPlot, CurvesAreDrawnOnceAfterWhatChangesThem)
         for (int g = 0; g < before.size(); ++g)
             EXPECT_EQ(after[g] - before[g], trigger.redraws ? 1 : 0) << "graph " << g;
     }
+}
+
+// Requests for a replot from the event loop (the library asks for one after every step of a
+// drag, the rows after a change) share one; none is left to run once a full replot has drawn what
+// they asked for, as a cursor refresh does while the curves are stale. A request after that
+// full replot gets its own.
+TEST(JyxPlot, QueuedReplotsAreLeftOutAfterAFullOne)
+{
+    CurvePlot shown;
+    QList<int> const before = shown.renders();
+    auto drawnSince = [&](int times) {
+        QList<int> const now = shown.renders();
+        for (int g = 0; g < before.size(); ++g)
+            EXPECT_EQ(now[g] - before[g], times) << "graph " << g;
+    };
+    shown.plot.xAxis->setRange(10, 90);
+    shown.plot.replot(QCustomPlot::rpQueuedReplot);
+    static_cast<QCustomPlot&>(shown.plot).replot(QCustomPlot::rpQueuedReplot);
+    shown.moveCursor(120);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    drawnSince(1);
+
+    shown.plot.xAxis->setRange(20, 80);
+    shown.plot.replot(QCustomPlot::rpQueuedReplot);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    drawnSince(2);
 }
 
 TEST(JyxPlot, PictureAfterCursorMovesEqualsAFullRender)

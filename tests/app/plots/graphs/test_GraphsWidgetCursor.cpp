@@ -1,12 +1,16 @@
-// The graphs layout and the shared cursor: per-lap times from a plot x, the cases that leave the
-// cursor alone, the delta offset from the extra cursor, the lap lines in play mode, and the x
-// range kept across a switch of axis and across rebuilds.
+// The graphs layout and the shared cursor: per-lap times from a plot x, one move of the shared
+// cursor per mouse move, the cases that leave the cursor alone, the delta offset from the extra
+// cursor, the lap lines in play mode, the x range and the extra cursor kept across a switch of
+// axis and across rebuilds.
 
 #include "graphs/support_GraphsFixture.h"
 
 #include "plots/base/JyxItemText.h"
 
 #include "model/values/Units.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 using namespace pellwick::test;
 
@@ -303,4 +307,91 @@ TEST_F(GraphsCursor, ARebuildKeepsTheWholeExtentOrTheZoomedRange)
     select({laps->getLapAt(0)});
     EXPECT_NEAR(plot->getRange().range.lower, 5, 1e-9);
     EXPECT_NEAR(plot->getRange().range.upper, 15, 1e-9);
+}
+
+// A move of the mouse over the graphs moves the shared cursor of every lap at once: the views
+// that follow it (current values, track map, lap cards) hear of it once, with every lap in place.
+TEST_F(GraphsCursor, AMouseMoveReachesTheFollowingViewsOnceWithEveryLap)
+{
+    RunRef const laps = makeRun({30, 32, 35, 31});
+    open();
+    choose({speed, rpm});
+    select(laps->getLaps());
+    CommonAxisPlot* plot = widget->getPlot();
+    QList<CursorPosition> heard;
+    QObject listener;
+    QObject::connect(state, &GlobalState::cursorPositionChanged, &listener,
+                     [&heard](CursorPosition const& at) { heard.append(at); });
+    for (int column : {plot->width() / 3, plot->width() / 2}) {
+        SCOPED_TRACE(column);
+        heard.clear();
+        // Within the first row, below its title.
+        QPoint const at(column, plot->getPlots(false).first()->getAxisRect()->rect().center().y());
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        settle();
+        ASSERT_EQ(heard.size(), 1);
+        EXPECT_EQ(heard.first(), state->getCursorPosition());
+        EXPECT_NEAR(heard.first().rawValue, plot->screenToDataX(column), 1e-9);
+        for (LapRef const& lap : laps->getLaps())
+            EXPECT_GT(heard.first().lapPositions.value(lap).time, 0.0);
+    }
+}
+
+// The extra cursor is set by a click against distance; with time on the x axis it stands where
+// its laps' positions are on the time axis (drawn, and the shared one with it), and back against
+// distance where it was clicked.
+TEST_F(GraphsCursor, TheExtraCursorFollowsTheSwitchBetweenDistanceAndTime)
+{
+    openTwoLapsInTimeMode();
+    widget->timeModeAction->setChecked(false);
+    settle();
+    CommonAxisPlot* plot = widget->getPlot();
+    LapRef const shorter = run->getLapAt(0);
+    QPoint const at(plot->width() * 2 / 5, plot->height() / 3);
+    QTest::mouseMove(plot, at);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    CursorPosition const clicked = state->getExtraCursorPosition();
+    ASSERT_EQ(clicked.xUnit, Unit::getSpecificUnit(Unit::METERS));
+    double const clickedTime = clicked.lapPositions.value(shorter).time;
+    ASSERT_GT(clickedTime, 0.0);
+
+    // The column of the extra cursor's line in a picture of the plot, the mouse elsewhere; -1
+    // when no column shows the line's colour over most of the rows' height.
+    auto drawnColumn = [&] {
+        QTest::mouseMove(plot, QPoint(plot->width() - 5, plot->height() / 3));
+        settle();
+        QImage const image = plot->grab().toImage();
+        QColor const colour = state->getColorScheme().foreground;
+        int const top = int(plot->getSelectionTop());
+        int const bottom = int(plot->getSelectionBottom());
+        // Inside the rows, clear of the axis lines drawn in the same colour.
+        QRect const inside = plot->getLastAxis()->axisRect()->rect().adjusted(2, 0, -2, 0);
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            int hits = 0;
+            for (int y = top; y < bottom; ++y)
+                hits += QColor(image.pixel(x, y)) == colour;
+            if (hits > (bottom - top) * 3 / 4)
+                return x;
+        }
+        return -1;
+    };
+    int const clickedColumn = drawnColumn();
+    EXPECT_NEAR(clickedColumn, at.x(), 1);
+
+    widget->timeModeAction->setChecked(true);
+    settle();
+    CursorPosition const timed = state->getExtraCursorPosition();
+    EXPECT_EQ(timed.xUnit, Unit::getSpecificUnit(Unit::SECONDS));
+    // Both laps are stretched onto the longer one in time: the shorter lap's time, 32/30 of it.
+    EXPECT_NEAR(timed.rawValue, clickedTime * 32 / 30, 0.05);
+    EXPECT_EQ(timed.lapPositions, clicked.lapPositions);
+    EXPECT_NEAR(drawnColumn(), plot->getLastAxis()->coordToPixel(timed.rawValue), 1);
+
+    widget->timeModeAction->setChecked(false);
+    settle();
+    EXPECT_EQ(state->getExtraCursorPosition().xUnit, Unit::getSpecificUnit(Unit::METERS));
+    EXPECT_NEAR(state->getExtraCursorPosition().rawValue, clicked.rawValue, 0.5);
+    EXPECT_NEAR(drawnColumn(), plot->getLastAxis()->coordToPixel(clicked.rawValue), 1);
 }

@@ -1,6 +1,6 @@
 // The graphs layout's rows: the prompt without laps, the 20-lap limit, stretching per mode and
-// split count, the delta row, the switch to time mode for a lap without distance and the single
-// fallback to the default channels.
+// split count, the delta row, the switch to time mode for a lap without distance, the single
+// fallback to the default channels and where each lap's sector lines stand.
 
 #include "graphs/support_GraphsFixture.h"
 
@@ -197,4 +197,81 @@ TEST_F(GraphsViews, AChannelTheShownLapLacksComesBackWithLapsThatHaveIt)
 
     select({with->getLapAt(0)});
     EXPECT_TRUE(widget->getPlot()->getPlot(throttle));
+}
+
+// Sector lines: each lap's lines mark its own sectors where its graphs show them, in every row,
+// the time-lost row included, and only within the lap. Two circuits: a short lap of three sectors
+// and a long lap of one, the fastest lap being the reference of the time lost; against the long
+// lap's delta no line of the short lap's sectors, and with "Stretch" off (kept by the settings
+// with the time lost on) the short lap's lines stand at its own distance in the time-lost row too.
+TEST_F(GraphsViews, SectorLinesStandWhereTheirOwnLapIsDrawn)
+{
+    state->setMode(Jyx::MODE_KART);
+    // Speed 20 + t m/s over a run's time t: a lap's length follows its place in its run.
+    RunRef const shortRun = makeRun({20, 20}, 3, true, 0);
+    RunRef const slowLongRun = makeRun({10, 40}, 1, true, 10);
+    RunRef const fastLongRun = makeRun({60, 15}, 1, true, 20);
+    LapRef const shortLap = shortRun->getLapAt(1); // 1000 m in 20 s
+    struct Case
+    {
+        char const* name;
+        LapRef other;
+        bool stretch;
+    } const cases[] = {
+        {"a slower long lap, stretched", slowLongRun->getLapAt(1), true}, // 2000 m in 40 s
+        {"a slower long lap, unstretched", slowLongRun->getLapAt(1), false},
+        {"a faster long lap, unstretched", fastLongRun->getLapAt(1), false}, // 1312 m in 15 s
+    };
+    // The x of every split line of the row's series, by the lap the series belongs to.
+    auto linesByLap = [](ChannelPlot const* row, DataViewMap const& views) {
+        QMap<LapRef, QList<double>> lines;
+        for (auto it = row->getPlottables().cbegin(); it != row->getPlottables().cend(); ++it) {
+            LapRef owner;
+            for (LapRef const& lap : views.getLaps())
+                for (ChannelRef const& channel : views.getChannels())
+                    if (views.getView(lap, channel) == it.key())
+                        owner = lap;
+            EXPECT_TRUE(owner);
+            QList<double>& xs = lines[owner];
+            for (QPointer<QCPItemLine> const& line : it->splitLines)
+                if (line)
+                    xs.append(line->start->coords().x());
+            std::sort(xs.begin(), xs.end());
+        }
+        return lines;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(600, 600);
+        choose({speed});
+        select({shortLap, c.other});
+        if (!c.stretch) {
+            QSignalBlocker const quiet(widget->stretchAction);
+            widget->stretchAction->setChecked(false);
+            widget->configure();
+            settle();
+        }
+        ASSERT_TRUE(widget->isDeltaGraphOn());
+        ASSERT_EQ(widget->stretchAction->isChecked(), c.stretch);
+        CommonAxisPlot* plot = widget->getPlot();
+        QMap<LapRef, QList<double>> const own = linesByLap(plot->getPlot(speed), widget->getShownViews());
+        ASSERT_EQ(own.value(shortLap).size(), 2);
+        EXPECT_TRUE(own.value(c.other).isEmpty());
+        // Within the lap: its own graph reaches past its last line.
+        JyxReference<DataView> const shortView = widget->getShownViews().getView(shortLap, speed);
+        EXPECT_LT(own.value(shortLap).last(), shortView->getConvertedMaxX());
+
+        ChannelPlot const* deltaRow = plot->getPlot(ChannelRef());
+        ASSERT_TRUE(deltaRow);
+        QMap<LapRef, QList<double>> const deltas = linesByLap(deltaRow, widget->getDeltaViews());
+        ASSERT_EQ(deltas.size(), 1);
+        for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
+            ASSERT_EQ(it.value().size(), own.value(it.key()).size());
+            for (int i = 0; i < it.value().size(); ++i)
+                EXPECT_NEAR(it.value().at(i), own.value(it.key()).at(i), 1e-6);
+        }
+        widget.reset();
+        state->clearLapSelection();
+        settle();
+    }
 }

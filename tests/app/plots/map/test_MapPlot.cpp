@@ -1,5 +1,5 @@
 // The map view: zoom limits around the fitted scale, resizes, the zoom rectangle, markers of
-// constant pixel size and the latitude/longitude grid.
+// constant pixel size, the latitude/longitude grid and the one picture of all paths.
 
 #include "MapFixtures.h"
 
@@ -263,6 +263,75 @@ TEST_F(MapPlotTest, ClearKeepsTheCentreAndTheView)
     EXPECT_TRUE(plot->scene()->items().isEmpty());
     EXPECT_EQ(plot->transform(), before);
     EXPECT_EQ(plot->projectionCenter, circuit.centre);
+}
+
+} // namespace
+} // namespace pellwick::test
+
+namespace pellwick::test {
+namespace {
+
+// The largest difference of one colour channel between two pictures of the same size.
+int largestDifference(QImage const& a, QImage const& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            QColor const p(a.pixel(x, y));
+            QColor const q(b.pixel(x, y));
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue())});
+        }
+    return largest;
+}
+
+// The paths of all laps are drawn together into one picture of the view: cursor bars that move
+// copy the few pixels below them from it instead of stroking every lap's path again. The map
+// looks as with every path drawn on its own, also after what changes the paths' look: the zoom,
+// a turn and the colour scheme.
+TEST_F(MapPlotTest, CursorBarsMoveOverOnePictureOfThePaths)
+{
+    plot->setRenderHints(QPainter::Antialiasing);
+    Circuit wider = circuit;
+    wider.latitudeRadius *= 1.3;
+    wider.longitudeRadius *= 1.2;
+    plot->beginAddingTraces();
+    plot->projectionCenter = circuit.centre;
+    plot->addTrace(circuit.latitude(60, QColor(200, 40, 40)), circuit.longitude(60, QColor(200, 40, 40)));
+    plot->addTrace(wider.latitude(60, QColor(40, 200, 60)), wider.longitude(60, QColor(40, 200, 60)));
+    plot->enableGpsImage(false);
+    plot->endAddingTraces(true);
+    QCoreApplication::processEvents();
+    TraceLayerItem* const layer = plot->getTraceLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->paths().size(), 2);
+    plot->grab();
+    int const draws = layer->pictureDraws();
+    EXPECT_GE(draws, 1);
+    for (double x : {5.0, 12.0, 20.0, 33.0}) {
+        plot->setCursorPosition(0, x);
+        plot->setCursorPosition(1, x + 1);
+        QCoreApplication::processEvents();
+        plot->grab();
+    }
+    EXPECT_EQ(layer->pictureDraws(), draws) << "a moving bar stroked the paths again";
+
+    plot->setCurrentScale(1.7 * plot->getBaseScale());
+    plot->rotate(30);
+    QCoreApplication::processEvents();
+    plot->grab();
+    EXPECT_GT(layer->pictureDraws(), draws);
+    GlobalState::instance()->setColorScheme(ColorScheme::COLOR_SCHEME_LIGHT);
+    QCoreApplication::processEvents();
+    QImage const layered = plot->grab().toImage();
+    layer->clear();
+    QImage const direct = plot->grab().toImage();
+    ASSERT_EQ(layered.size(), direct.size());
+    EXPECT_LE(largestDifference(layered, direct), 2);
+    // The paths are there at all: the picture is more than its background.
+    QImage background(direct.size(), direct.format());
+    background.fill(direct.pixel(0, 0));
+    EXPECT_GT(largestDifference(direct, background), 100);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The current-values dock: columns per selected lap with the difference column for two, the
 // values and bars at the cursor, the change since the extra cursor, elision, the title, row
-// dragging, stored column widths and the deferred, view-reusing refresh chain.
+// dragging, stored column widths, the deferred, view-reusing refresh chain and the columns a
+// cursor move writes.
 
 #include "support_OffscreenMessages.h"
 #include "support_TablesFixture.h"
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -401,4 +403,38 @@ TEST_F(CurrentValues, ACursorMoveReusesTheViewsAndAHiddenDockBuildsNone)
     widget->show();
     settle();
     EXPECT_FALSE(widget->getLapViews().isEmpty());
+}
+
+// A long stint in a narrow dock: a cursor move writes the lap columns in view (each of their
+// cells costs a lookup per move); a column that scrolls or grows into view shows the values at
+// the cursor as soon as it is seen.
+TEST_F(CurrentValues, ACursorMoveWritesTheColumnsInViewAndAColumnComingIntoViewCatchesUp)
+{
+    run = makeRun(QVector<QList<qint64>>(8, {10000}).toList(), 30);
+    record(run, rpm, [](double t) { return 1000 + 100 * t; }, 80);
+    open();
+    widget->resize(360, 400);
+    select({0, 1, 2, 3, 4, 5, 6, 7});
+    int const last = table()->columnCount() - 1;
+    ASSERT_EQ(last, 7);
+    ASSERT_GE(table()->columnViewportPosition(last), table()->viewport()->width()) << "the last lap is out of view";
+    auto everyLapAt = [](double seconds) { return QVector<double>(8, seconds).toList(); };
+    // The first lap starts the run: 1000 + 100 t at its time t; the last lap 70 s later.
+    cursorAt(everyLapAt(1.0));
+    cursorAt(everyLapAt(4.0));
+    EXPECT_EQ(text(rowOf(rpm), 0), format(rpm, 1400));
+    EXPECT_NE(text(rowOf(rpm), last), format(rpm, 8400)) << "written although out of view";
+
+    table()->horizontalScrollBar()->setValue(table()->horizontalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(text(rowOf(rpm), last), format(rpm, 8400));
+
+    // Back at the start, moved on, then the dock made wide enough for every column.
+    table()->horizontalScrollBar()->setValue(0);
+    cursorAt(everyLapAt(6.0));
+    EXPECT_NE(text(rowOf(rpm), last), format(rpm, 8600));
+    widget->resize(4000, 400);
+    settle();
+    for (int column = 0; column <= last; ++column)
+        EXPECT_EQ(text(rowOf(rpm), column), format(rpm, 1600 + 1000 * column)) << column;
 }
