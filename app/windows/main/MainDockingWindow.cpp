@@ -108,8 +108,8 @@ MainDockingWindow::MainDockingWindow(JyxReference<Store>& store, MainWindowViews
     }
 
     QByteArray const state = JyxSettings::getMainWindowState();
-    if (!state.isEmpty())
-        restoreState(state, 0);
+    if (!state.isEmpty() && restoreState(state, 0))
+        m_firstLayout = false;
 
     GlobalState* globalState = GlobalState::instance();
     connect(globalState, &GlobalState::runSelectionChanged, this, &MainDockingWindow::refreshSettings);

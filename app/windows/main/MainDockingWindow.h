@@ -259,6 +259,9 @@ private:
     QPointer<UpdateManager> m_updateManager;
     QPointer<LapSelectionWidget> m_lapSelectionWidget;
     QPointer<JyxDockWidget> m_lapSelectionDock;
+    // No layout of the user's was restored, and the current values were not yet widened for the
+    // laps shown at the first show.
+    bool m_firstLayout = true;
     QPointer<CurrentValuesWidget> m_currentValuesWidget;
     QPointer<JyxDockWidget> m_currentValuesDock;
     QPointer<MapWidget> m_mapWidget;

@@ -9,6 +9,7 @@
 #include "windows/main/MainWindowForm.h"
 
 #include "windows/laps/LapInfoArea.h"
+#include "windows/tables/CurrentValuesWidget.h"
 
 #include "application/JyxApplication.h"
 #include "cloud/QuorvaneSyncManager.h"
@@ -195,11 +196,17 @@ void MainDockingWindow::showEvent(QShowEvent* event)
         m_devicesMenu->updateDeviceList();
     else
         ui->menuDevices->menuAction()->setVisible(false);
-    // Once the docks have their places, the lap panel gets the room its titles ask for. The docks
-    // on the right keep the widths the user gave them, however many laps are chosen.
+    // Once the docks have their places, the lap panel gets the room its titles ask for. Without a
+    // layout of the user's, the current values get the room for the columns of the laps shown at
+    // the first show (the sample laps at a first start); from then on the docks on the right keep
+    // the widths the user gave them, however many laps are chosen.
     QTimer::singleShot(0, this, [this] {
         if (m_lapSelectionWidget)
             widenDock(m_lapSelectionDock, m_lapSelectionWidget->wantedWidth(), width() / 4);
+        if (m_firstLayout && m_currentValuesWidget && m_currentValuesDock && m_currentValuesDock->isVisible()) {
+            m_firstLayout = false;
+            widenDock(m_currentValuesDock, m_currentValuesWidget->widthForColumns(), width() / 2);
+        }
     });
 }
 

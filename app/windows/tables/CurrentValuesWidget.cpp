@@ -206,6 +206,15 @@ void CurrentValuesWidget::configureValuesLater()
     QMetaObject::invokeMethod(this, "configureValues", Qt::QueuedConnection);
 }
 
+int CurrentValuesWidget::widthForColumns()
+{
+    if (refreshPending)
+        refresh();
+    if (configurePending)
+        configureValues();
+    return widthForAllColumns(ui->tableWidget) + width() - ui->tableWidget->width();
+}
+
 void CurrentValuesWidget::refreshSelectedLaps()
 {
     releaseChannels();

@@ -82,6 +82,8 @@ public:
     int getDifferenceColumn() const { return differenceColumn; }
     bool isRefreshPending() const { return refreshPending; }
     bool isConfigurePending() const { return configurePending; }
+    // The width that shows every column of the laps chosen now, their values written first.
+    int widthForColumns();
 
 public slots:
     void refreshSelectedLaps();

@@ -4,7 +4,12 @@
 #include "support_MainWindowFixture.h"
 
 #include "windows/main/JyxDockWidget.h"
+#include "windows/tables/CurrentValuesWidget.h"
+#include "widgets/TableHost.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cmath>
@@ -138,6 +143,33 @@ TEST_F(DockLayoutTest, ARestartShowsTheWidthsTheUserGave)
     auto window = openWindow();
     ASSERT_EQ(state->getSelectedLaps().size(), 34);
     EXPECT_EQ(widths(*window), chosen);
+}
+
+// A first start (no layout of the user's) with two laps chosen, as with the sample session: the
+// current values open showing both laps and their difference whole. Choosing more laps changes no
+// width from then on; the table scrolls.
+TEST_F(DockLayoutTest, AFirstStartShowsTheColumnsOfTheLapsChosen)
+{
+    OffscreenMessages messages;
+    RunRef const stint = makeStint();
+    choose(stint, 2);
+    auto window = openWindow();
+    auto* values = window->currentValuesDock()->findChild<CurrentValuesWidget*>();
+    ASSERT_NE(values, nullptr);
+    QTableWidget const* table = values->table();
+    ASSERT_EQ(table->columnCount(), 3);
+    EXPECT_LE(widthForAllColumns(table), table->width());
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    Widths const shown = widths(*window);
+    // The dock takes at most half the window.
+    EXPECT_LE(shown.currentValues, 800);
+    EXPECT_GT(shown.graphs, 500);
+
+    for (int laps : {10, 34, 2}) {
+        SCOPED_TRACE(laps);
+        choose(stint, laps);
+        EXPECT_EQ(widths(*window), shown);
+    }
 }
 
 } // namespace
