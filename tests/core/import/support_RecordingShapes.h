@@ -55,6 +55,26 @@ struct Recording
     }
 };
 
+// The recording that deflates most of the shapes measured: a car standing throughout, the
+// noisy sensors flickering once in ten samples.
+inline Recording standingThroughout(qint64 seconds)
+{
+    Recording shape;
+    shape.seconds = seconds;
+    shape.standingSeconds = seconds;
+    shape.noiseEvery = 10;
+    return shape;
+}
+
+// "Channel 0", "Channel 1" ...: names no channel table knows.
+inline QList<QByteArray> numberedNames(int count)
+{
+    QList<QByteArray> names;
+    for (int c = 0; c < count; ++c)
+        names.append("Channel " + QByteArray::number(c));
+    return names;
+}
+
 // A uniform pseudo-random number from a channel and a sample (splitmix64).
 inline quint64 mix(quint64 value)
 {

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -152,6 +153,39 @@ protected:
         auto window = std::make_unique<TestWindow>(storeRef, views);
         settle();
         return window;
+    }
+
+    // The standard window at 1,600 x 1,000, shown and laid out.
+    std::unique_ptr<TestWindow> showStandardWindow()
+    {
+        auto window = makeWindow(MainWindowViews::standard());
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1600, 1000);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settleViews();
+        return window;
+    }
+
+    // Chooses the first `laps` laps of a session in one change, and lets the views follow.
+    void chooseFirstLaps(RunRef const& run, int laps)
+    {
+        state->selectRun(run);
+        state->beginSelectingLaps();
+        state->clearLapSelection();
+        for (int i = 0; i < laps; ++i)
+            state->selectLap(run->getLapAt(i));
+        state->endSelectingLaps();
+        settleViews();
+    }
+
+    // The queued refreshes, rebuilds and replots, and the layouts they start.
+    static void settleViews()
+    {
+        for (int i = 0; i < 4; ++i) {
+            settle();
+            QTest::qWait(10);
+        }
     }
 
     QString previousFolder;

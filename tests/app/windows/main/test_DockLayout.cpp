@@ -56,37 +56,6 @@ protected:
         return run;
     }
 
-    std::unique_ptr<TestWindow> openWindow()
-    {
-        auto window = makeWindow(MainWindowViews::standard());
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(1600, 1000);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        wait();
-        return window;
-    }
-
-    void choose(RunRef const& run, int laps)
-    {
-        state->selectRun(run);
-        state->beginSelectingLaps();
-        state->clearLapSelection();
-        for (int i = 0; i < laps; ++i)
-            state->selectLap(run->getLapAt(i));
-        state->endSelectingLaps();
-        wait();
-    }
-
-    // The queued refreshes and the layouts they start.
-    static void wait()
-    {
-        for (int i = 0; i < 4; ++i) {
-            settle();
-            QTest::qWait(10);
-        }
-    }
-
     static Widths widths(MainDockingWindow const& window)
     {
         auto shown = [](QWidget const* dock) { return dock->isVisible() ? dock->width() : 0; };
@@ -101,23 +70,23 @@ TEST_F(DockLayoutTest, TheWidthsStayWhateverTheNumberOfLaps)
 {
     OffscreenMessages messages;
     RunRef const stint = makeStint();
-    auto window = openWindow();
+    auto window = showStandardWindow();
     Widths const before = widths(*window);
     ASSERT_GT(before.graphs, 800);
     ASSERT_GT(before.currentValues, 0);
     for (int laps : {2, 10, 34, 2, 34}) {
         SCOPED_TRACE(laps);
-        choose(stint, laps);
+        chooseFirstLaps(stint, laps);
         EXPECT_EQ(widths(*window), before);
     }
 
     window->currentValuesToggle()->trigger();
-    wait();
+    settleViews();
     Widths closed = before;
     closed.currentValues = 0;
     EXPECT_EQ(widths(*window), closed);
     window->currentValuesToggle()->trigger();
-    wait();
+    settleViews();
     EXPECT_EQ(widths(*window), before);
 }
 
@@ -129,18 +98,18 @@ TEST_F(DockLayoutTest, ARestartShowsTheWidthsTheUserGave)
     RunRef const stint = makeStint();
     Widths chosen;
     {
-        auto window = openWindow();
-        choose(stint, 2);
+        auto window = showStandardWindow();
+        chooseFirstLaps(stint, 2);
         window->resizeDocks({window->lapSelectionDock(), window->currentValuesDock()}, {300, 520}, Qt::Horizontal);
-        wait();
+        settleViews();
         chosen = widths(*window);
         ASSERT_EQ(chosen.lapPanel, 300);
         ASSERT_EQ(chosen.currentValues, 520);
-        choose(stint, 34);
+        chooseFirstLaps(stint, 34);
         EXPECT_EQ(widths(*window), chosen);
         window->close();
     }
-    auto window = openWindow();
+    auto window = showStandardWindow();
     ASSERT_EQ(state->getSelectedLaps().size(), 34);
     EXPECT_EQ(widths(*window), chosen);
 }
@@ -152,8 +121,8 @@ TEST_F(DockLayoutTest, AFirstStartShowsTheColumnsOfTheLapsChosen)
 {
     OffscreenMessages messages;
     RunRef const stint = makeStint();
-    choose(stint, 2);
-    auto window = openWindow();
+    chooseFirstLaps(stint, 2);
+    auto window = showStandardWindow();
     auto* values = window->currentValuesDock()->findChild<CurrentValuesWidget*>();
     ASSERT_NE(values, nullptr);
     QTableWidget const* table = values->table();
@@ -167,7 +136,7 @@ TEST_F(DockLayoutTest, AFirstStartShowsTheColumnsOfTheLapsChosen)
 
     for (int laps : {10, 34, 2}) {
         SCOPED_TRACE(laps);
-        choose(stint, laps);
+        chooseFirstLaps(stint, laps);
         EXPECT_EQ(widths(*window), shown);
     }
 }

@@ -59,35 +59,7 @@ protected:
         return run;
     }
 
-    void openWindow()
-    {
-        window = makeWindow(MainWindowViews::standard());
-        window->setWindowState(Qt::WindowNoState);
-        window->resize(1600, 1000);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        wait();
-    }
-
-    void choose(RunRef const& run, int laps)
-    {
-        state->selectRun(run);
-        state->beginSelectingLaps();
-        state->clearLapSelection();
-        for (int i = 0; i < laps; ++i)
-            state->selectLap(run->getLapAt(i));
-        state->endSelectingLaps();
-        wait();
-    }
-
-    // The queued rebuilds and replots, and the layouts they start.
-    static void wait()
-    {
-        for (int i = 0; i < 4; ++i) {
-            settle();
-            QTest::qWait(10);
-        }
-    }
+    void openWindow() { window = showStandardWindow(); }
 
     GraphsWidget* graphs() const
     {
@@ -119,7 +91,7 @@ protected:
         // Off to the toolbar.
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(plot(), &leave);
-        wait();
+        settleViews();
     }
 
     // Whether the selection box tints the columns of the plot between the range's ends and no
@@ -128,13 +100,13 @@ protected:
     {
         CursorPosition const start = state->getSelectionStart();
         CursorPosition const end = state->getSelectionEnd();
-        wait();
+        settleViews();
         QImage const with = plot()->grab().toImage();
         state->setSelectionRange(CursorPosition(), CursorPosition());
-        wait();
+        settleViews();
         QImage const without = plot()->grab().toImage();
         state->setSelectionRange(start, end);
-        wait();
+        settleViews();
         int first = -1;
         int last = -1;
         int const y = at(0).y();
@@ -164,7 +136,7 @@ protected:
         });
         window->form()->actionSettings->trigger();
         EXPECT_TRUE(seen);
-        wait();
+        settleViews();
     }
 
     ChannelRef speed;
@@ -184,7 +156,7 @@ TEST_F(GraphsInMainWindowTest, AUnitChangeKeepsTheSelectedRangeOnTheSameStretch)
     Unit const* const seconds = Unit::getSpecificUnit(Unit::SECONDS);
     RunRef const run = makeSession(3);
     openWindow();
-    choose(run, 2);
+    chooseFirstLaps(run, 2);
     ASSERT_TRUE(plot() && !plot()->isEmpty());
     graphs()->selectModeAction->trigger();
     ASSERT_TRUE(plot()->isSelectionMode());
@@ -199,7 +171,7 @@ TEST_F(GraphsInMainWindowTest, AUnitChangeKeepsTheSelectedRangeOnTheSameStretch)
         SCOPED_TRACE(axis.time ? "time" : "distance");
         if (graphs()->timeModeAction->isChecked() != axis.time)
             graphs()->timeModeAction->trigger();
-        wait();
+        settleViews();
         drag(axis.from, axis.to);
         ASSERT_TRUE(state->isSelectionRangeInUse());
         Unit const* const picked = state->getSelectionStart().xUnit;
@@ -236,11 +208,11 @@ TEST_F(GraphsInMainWindowTest, AUnitChangeKeepsTheSelectedRangeOnTheSameStretch)
 
             // Zoom to Selection shows the range and no more; Zoom to Lap goes back.
             graphs()->zoomToSelectionAction->trigger();
-            wait();
+            settleViews();
             EXPECT_NEAR(plot()->getRange().range.lower, picked->convertTo(unit, std::min(start, end)), 1e-6);
             EXPECT_NEAR(plot()->getRange().range.upper, picked->convertTo(unit, std::max(start, end)), 1e-6);
             graphs()->zoomToLapAction->trigger();
-            wait();
+            settleViews();
         }
     }
 }
@@ -256,11 +228,11 @@ TEST_F(GraphsInMainWindowTest, AnImportKeepsTheExtraCursor)
     // The shown session's slowest laps: its fastest join at an import of several sessions.
     for (int i = 0; i < 4; ++i)
         shown->getLapAt(i)->setSplitTimes({ms(60000 - 1000 * i)});
-    choose(shown, 2);
+    chooseFirstLaps(shown, 2);
     ASSERT_TRUE(plot() && !plot()->isEmpty());
     QTest::mouseMove(plot(), at(700));
     QTest::mouseClick(plot(), Qt::LeftButton, Qt::NoModifier, at(700));
-    wait();
+    settleViews();
     CursorPosition const extra = state->getExtraCursorPosition();
     ASSERT_TRUE(extra.xUnit && !std::isnan(extra.rawValue));
     ASSERT_EQ(extra.lapPositions.size(), 2);
@@ -273,7 +245,7 @@ TEST_F(GraphsInMainWindowTest, AnImportKeepsTheExtraCursor)
         for (int i = 0; i < sessions; ++i)
             imported.insert(makeSession(3, 30 + 10 * i));
         window->handleRunsImported(imported);
-        wait();
+        settleViews();
         EXPECT_GT(state->getSelectedLaps().size(), lapsBefore) << "the import chose laps";
         EXPECT_EQ(state->getExtraCursorPosition(), extra);
         // Drawn at its place on the axis (which may now reach farther, for longer laps).
@@ -284,9 +256,9 @@ TEST_F(GraphsInMainWindowTest, AnImportKeepsTheExtraCursor)
         // Back to the shown session alone for the next import.
         for (RunRef const& run : imported)
             state->deselectRun(run);
-        wait();
+        settleViews();
         state->setExtraCursorPosition(extra);
-        wait();
+        settleViews();
     }
 }
 

@@ -1,6 +1,7 @@
 // The DRK and GPK readers on byte images written from the record layouts, and the decoding
 // rules: sample periods, value conversions, the session date and the GPS solutions.
 
+#include "PipeDevice.h"
 #include "support_DrkImage.h"
 
 #include "import/aim/DRKFileRecords.h"
@@ -40,37 +41,12 @@ drk::Session oneOfEach()
     return session;
 }
 
-// A device whose size is not known ahead, like a pipe.
-class Pipe : public QIODevice
-{
-public:
-    explicit Pipe(QByteArray const& bytes)
-        : m_bytes(bytes)
-    {
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        qint64 const n = std::min(maxSize, qint64(m_bytes.size()) - m_at);
-        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
-        m_at += n;
-        return n;
-    }
-    qint64 writeData(char const*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_at = 0;
-};
-
 DRKFileRecords readDrk(QByteArray bytes, bool sequential = false)
 {
-    Pipe pipe(bytes);
+    pellwick::test::PipeDevice pipe(bytes);
     QBuffer plainBuffer(&bytes);
+    plainBuffer.open(QIODevice::ReadOnly);
     QIODevice& buffer = sequential ? static_cast<QIODevice&>(pipe) : plainBuffer;
-    buffer.open(QIODevice::ReadOnly);
     QDataStream stream(&buffer);
     DRKFileRecords records;
     readInDRKFileRecords(records, stream);

@@ -206,13 +206,8 @@ TEST_F(GzipInflaterTest, TheLimitIsTheLeastOfItsBoundsAndTheRefusalSaysWhich)
 TEST_F(GzipInflaterTest, ARecordingOfAStandingCarInflatesWhole)
 {
     namespace shapes = pellwick::test::shapes;
-    shapes::Recording shape;
-    shape.seconds = 20;
-    shape.standingSeconds = 20;
-    shape.noiseEvery = 10;
-    QList<QByteArray> names;
-    for (int c = 0; c < shape.channels(); ++c)
-        names.append("Channel " + QByteArray::number(c));
+    shapes::Recording const shape = shapes::standingThroughout(20);
+    QList<QByteArray> const names = shapes::numberedNames(shape.channels());
     QString const drk = m_dir.filePath("standing.drk");
     ASSERT_TRUE(shapes::writeDrk(drk, shape, names));
     QString const packed = m_dir.filePath("standing.drk.gz");

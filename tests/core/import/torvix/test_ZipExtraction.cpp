@@ -241,13 +241,8 @@ TEST_F(ZipExtractionTest, BytesAreCountedAsWritten)
 TEST_F(ZipExtractionTest, AnEntryUnpacksToNoMoreThanItsReaderTakes)
 {
     namespace shapes = pellwick::test::shapes;
-    shapes::Recording shape;
-    shape.seconds = 20;
-    shape.standingSeconds = 20;
-    shape.noiseEvery = 10;
-    QList<QByteArray> names;
-    for (int c = 0; c < shape.channels(); ++c)
-        names.append("Channel " + QByteArray::number(c));
+    shapes::Recording const shape = shapes::standingThroughout(20);
+    QList<QByteArray> const names = shapes::numberedNames(shape.channels());
     QString const drk = m_folder.filePath("standing.drk");
     ASSERT_TRUE(shapes::writeDrk(drk, shape, names));
     QFile file(drk);

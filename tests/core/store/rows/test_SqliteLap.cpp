@@ -3,6 +3,7 @@
 // record (written and read from hand-made bytes, damaged and crafted records included).
 
 #include "QStringPrinter.h"
+#include "PipeDevice.h"
 #include "TestSupport.h"
 #include "model/foundation/ChangeMonitor.h"
 #include "model/foundation/Exception.h"
@@ -96,32 +97,6 @@ struct LapBytes
     }
 };
 
-// Bytes handed out as a pipe does: in order, without a size or a position.
-class Pipe : public QIODevice
-{
-public:
-    explicit Pipe(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        qint64 const n = std::min<qint64>(maxSize, m_bytes.size() - m_at);
-        memcpy(data, m_bytes.constData() + m_at, size_t(n));
-        m_at += int(n);
-        return n;
-    }
-    qint64 writeData(char const*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    int m_at = 0;
-};
 
 // A version-1 record without split times' trouble: one 10 s lap, no tags, then the series.
 LapBytes versionOneLap()
@@ -626,7 +601,7 @@ TEST_F(SqliteLapTest, VersionOneSeriesCountsAreChecked)
             QBuffer buffer;
             buffer.setData(c.bytes);
             buffer.open(QIODevice::ReadOnly);
-            Pipe pipe(c.bytes);
+            PipeDevice pipe(c.bytes);
             JyxDataStream stream(sequential ? static_cast<QIODevice*>(&pipe) : &buffer);
             AvailableMemoryOverride const memory(c.memory);
             if (c.message.isEmpty()) {

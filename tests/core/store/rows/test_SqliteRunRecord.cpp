@@ -1,6 +1,7 @@
 // The run's package record, read from records written byte by byte in this file (big-endian,
 // Qt's string and variant forms), and written and read back by the run row.
 
+#include "PipeDevice.h"
 #include "TestSupport.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Track.h"
@@ -255,32 +256,6 @@ TEST_F(SqliteRunRecordTest, ChannelBlockDropsNegativeTimesAndReplacesTheSeries)
     }
 }
 
-// Bytes handed out as a pipe does: in order, without a size or a position.
-class RecordPipe : public QIODevice
-{
-public:
-    explicit RecordPipe(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        qint64 const n = std::min<qint64>(maxSize, m_bytes.size() - m_at);
-        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
-        m_at += int(n);
-        return n;
-    }
-    qint64 writeData(char const*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    int m_at = 0;
-};
 
 // Whatever order the file gives, the stored blob is the encoding of the sorted series without
 // negative or repeated times; a record without time stamps stores the series alike, and so does a
@@ -319,7 +294,7 @@ TEST_F(SqliteRunRecordTest, ChannelBlocksStoreTheSortedSeries)
             if (version >= 15)
                 record.dateTime(CREATED).dateTime(UPDATED).unsignedValue(1);
             JyxReference<SqliteRun> const target(store->newRun());
-            RecordPipe pipe(record.data);
+            PipeDevice pipe(record.data);
             std::unique_ptr<JyxDataStream> const stream
                 = piped ? std::make_unique<JyxDataStream>(&pipe) : std::make_unique<JyxDataStream>(record.data);
             ASSERT_TRUE(target->readFromStream(*stream, package, version));
