@@ -20,6 +20,30 @@
 
 namespace {
 
+// The program started in the home, with `asan` as its AddressSanitizer options.
+std::unique_ptr<QProcess> startProgram(ChildHome const& home, QString const& asan)
+{
+    return home.start(QStringLiteral(PELLWICK_PROGRAM), {},
+        {{QStringLiteral("LSAN_OPTIONS"),
+             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
+            {QStringLiteral("ASAN_OPTIONS"), asan}});
+}
+
+// What the program wrote to its error output until it wrote `line` or ended. Generous limits: a
+// sanitizer build on a busy machine takes a minute or more to show its window (the sample session
+// is imported first).
+QString errorsUntil(QProcess& process, QString const& line)
+{
+    QString errors;
+    QElapsedTimer waited;
+    waited.start();
+    while (!errors.contains(line) && waited.elapsed() < 300000 && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        errors += QString::fromUtf8(process.readAllStandardError());
+    }
+    return errors;
+}
+
 TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm)
 {
     ChildHome const home;
@@ -28,23 +52,11 @@ TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm)
     // The update check goes to a closed loopback port, never to the internet.
     home.writeSetting(QStringLiteral("EDITION_5/UpdateService"), QStringLiteral("http://127.0.0.1:9"));
 
-    auto process = home.start(QStringLiteral(PELLWICK_PROGRAM), {},
-        {{QStringLiteral("LSAN_OPTIONS"),
-             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
-            {QStringLiteral("ASAN_OPTIONS"),
-                QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0")}});
+    auto process =
+        startProgram(home, QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0"));
     ASSERT_TRUE(process->waitForStarted(10000));
 
-    // Generous limits: a sanitizer build on a busy machine takes a minute or more to show its
-    // window (the sample session is imported first).
-    QString errors;
-    QElapsedTimer waited;
-    waited.start();
-    while (!errors.contains(QStringLiteral("Main window shown")) && waited.elapsed() < 300000
-           && process->state() == QProcess::Running) {
-        process->waitForReadyRead(200);
-        errors += QString::fromUtf8(process->readAllStandardError());
-    }
+    QString const errors = errorsUntil(*process, QStringLiteral("Main window shown"));
     ASSERT_TRUE(errors.contains(QStringLiteral("Main window shown"))) << qPrintable(errors);
     EXPECT_EQ(errors.count(QStringLiteral("Main window shown")), 1);
 
@@ -72,19 +84,9 @@ TEST(Program, SigtermDuringTheAgreementEndsCleanly)
     ChildHome const home;
     ASSERT_TRUE(home.isValid());
     home.writeSetting(QStringLiteral("EDITION_5/UpdateService"), QStringLiteral("http://127.0.0.1:9"));
-    auto process = home.start(QStringLiteral(PELLWICK_PROGRAM), {},
-        {{QStringLiteral("LSAN_OPTIONS"),
-             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
-            {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0")}});
+    auto process = startProgram(home, QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0"));
     ASSERT_TRUE(process->waitForStarted(10000));
-    QString errors;
-    QElapsedTimer waited;
-    waited.start();
-    while (!errors.contains(QStringLiteral("Asking for the agreement")) && waited.elapsed() < 300000
-           && process->state() == QProcess::Running) {
-        process->waitForReadyRead(200);
-        errors += QString::fromUtf8(process->readAllStandardError());
-    }
+    QString const errors = errorsUntil(*process, QStringLiteral("Asking for the agreement"));
     ASSERT_TRUE(errors.contains(QStringLiteral("Asking for the agreement"))) << qPrintable(errors);
     QString const lock = home.dataFolder() + QStringLiteral("/pellwick.lock");
     EXPECT_TRUE(QFile::exists(lock));
@@ -124,19 +126,9 @@ TEST(Program, AScratchFolderThatIsALinkLeavesWhatItPointsTo)
     ASSERT_TRUE(QFile::link(disk.path(), temp));
 
     // The agreement comes after the scratch folder: the start is ended there.
-    auto process = home.start(QStringLiteral(PELLWICK_PROGRAM), {},
-        {{QStringLiteral("LSAN_OPTIONS"),
-             QStringLiteral("suppressions=%1:print_suppressions=0").arg(QStringLiteral(PELLWICK_LSAN_SUPPRESSIONS))},
-            {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0")}});
+    auto process = startProgram(home, QStringLiteral("detect_leaks=1:detect_stack_use_after_return=0"));
     ASSERT_TRUE(process->waitForStarted(10000));
-    QString errors;
-    QElapsedTimer waited;
-    waited.start();
-    while (!errors.contains(QStringLiteral("Asking for the agreement")) && waited.elapsed() < 300000
-        && process->state() == QProcess::Running) {
-        process->waitForReadyRead(200);
-        errors += QString::fromUtf8(process->readAllStandardError());
-    }
+    QString const errors = errorsUntil(*process, QStringLiteral("Asking for the agreement"));
     ASSERT_TRUE(errors.contains(QStringLiteral("Asking for the agreement"))) << qPrintable(errors);
     process->terminate();
     ChildResult result = finish(*process, 180000);
