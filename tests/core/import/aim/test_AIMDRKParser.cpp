@@ -5,6 +5,7 @@
 #include "support_DrkImage.h"
 #include "support_FakeParser.h"
 #include "support_GzipFiles.h"
+#include "support_LoggerFiles.h"
 #include "support_Parsed.h"
 #include "SqliteWorkCount.h"
 
@@ -150,24 +151,9 @@ public:
     }
 };
 
-class AIMDRKParserTest : public ::testing::Test
+class AIMDRKParserTest : public pellwick::test::LoggerFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        installLoggerChannelTables();
-        ASSERT_TRUE(m_folder.isValid());
-    }
-
-    QString write(QString const& name, QByteArray const& bytes)
-    {
-        QString const path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     QString writeGzip(QString const& name, QByteArray const& bytes)
     {
         QString const path = m_folder.filePath(name);
@@ -200,8 +186,6 @@ protected:
         ASSERT_EQ(runs.size(), 1);
         parsed.run = runs.first();
     }
-
-    QTemporaryDir m_folder;
 };
 
 TEST_F(AIMDRKParserTest, GeneratedPairThroughTheImportDriver)

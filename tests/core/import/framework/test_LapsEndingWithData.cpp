@@ -6,6 +6,7 @@
 #include "import/framework/ImportDriver.h"
 
 #include "aim/support_DrkImage.h"
+#include "support_LoggerFiles.h"
 #include "torvix/support_TorvixFiles.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
@@ -315,26 +316,7 @@ QByteArray torvixCsv(QList<int> const& lapsMs)
     return torvix::zipArchive({{"SN4711.csv", metadata}, {"LAP_1_A.csv", data}});
 }
 
-class RealShapedExports : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        installLoggerChannelTables();
-        ASSERT_TRUE(m_folder.isValid());
-    }
-
-    QString write(QString const& name, QByteArray const& bytes)
-    {
-        QString const path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir m_folder;
-};
+using RealShapedExports = pellwick::test::LoggerFilesTest;
 
 TEST_F(RealShapedExports, EveryLapAsTheFileListsItWithoutAWarning)
 {
