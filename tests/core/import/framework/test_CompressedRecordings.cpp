@@ -85,6 +85,16 @@ bool nothingInTemp()
     return QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
 }
 
+// Four hours, standing for 160 minutes from the 40th (a long red flag, or an endurance car parked).
+shapes::Recording fourHoursStandingMost()
+{
+    shapes::Recording shape;
+    shape.seconds = 4 * 3600;
+    shape.standingFrom = 40 * 60;
+    shape.standingSeconds = 160 * 60;
+    return shape;
+}
+
 // Names the AiM table knows (stored as they are read), then sensors it does not: `count` in all.
 QList<QByteArray> channelNames(int count)
 {
@@ -202,10 +212,7 @@ TEST(CompressedRecordings, FourHoursAtOneKilohertzInflateWithinTheImportsBudget)
 {
     if (!releaseBuild())
         GTEST_SKIP() << "runs in the release check (tests/release)";
-    shapes::Recording shape;
-    shape.seconds = 4 * 3600;
-    shape.standingFrom = 40 * 60;
-    shape.standingSeconds = 160 * 60;
+    shapes::Recording shape = fourHoursStandingMost();
     shape.movingHoldSamples = 10;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -237,10 +244,7 @@ TEST(CompressedRecordings, ALapTimersExportImportsFromItsZipAndFromAZipInAGz)
 {
     if (!releaseBuild())
         GTEST_SKIP() << "runs in the release check (tests/release)";
-    shapes::Recording shape;
-    shape.seconds = 4 * 3600;
-    shape.standingFrom = 40 * 60;
-    shape.standingSeconds = 160 * 60;
+    shapes::Recording const shape = fourHoursStandingMost();
     QList<QByteArray> laps, lapRows;
     shapes::torvixExport(shape, laps, lapRows);
     QByteArray meta = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n";
