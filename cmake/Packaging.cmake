@@ -111,8 +111,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # driver opens the stores, the multimedia plug-ins play the videos' sound. dpkg-deb, which reads a
 # downloaded package, comes with dpkg, an essential package that every system has.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, libqt5sql5-sqlite, libqt5multimedia5-plugins")
-# The lap timers' Bluetooth link talks to BlueZ's daemon.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez")
+# The lap timers' Bluetooth link talks to BlueZ's daemon; the links the program shows (the support
+# mail, the simulators' and the USB cable's pages, the privacy policy) open through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, xdg-utils")
 # The generator's "cmake -E env" for every file of the package runs env directly (CPackProject.cmake).
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake")
 set(CPACK_PELLWICK_CMAKE_ENV "${PROJECT_SOURCE_DIR}/cmake/cmake-env.sh")

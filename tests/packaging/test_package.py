@@ -105,7 +105,20 @@ class Package(unittest.TestCase):
         for path in ["./usr/share/doc/pellwick/copyright", "./usr/share/doc/pellwick/changelog.gz",
                      "./usr/share/man/man1/pellwick.1.gz", "./usr/share/man/man1/pellwick-autosync.1.gz"]:
             self.assertIn(path, listed)
-        self.assertEqual(dpkg_deb("-f", PACKAGE, "Recommends").strip(), "bluez")
+        self.assertEqual(dpkg_deb("-f", PACKAGE, "Recommends").strip(), "bluez, xdg-utils")
+        # The program's own code under the GPL, and a stanza for each library compiled into it.
+        with open(os.path.join(self.root, "usr/share/doc/pellwick/copyright")) as text:
+            copyright = text.read()
+        self.assertRegex(copyright, r"Files: \*\nCopyright: [^\n]+\nLicense: GPL-3\+\n")
+        for program in ["pellwick", "pellwick-autosync"]:
+            licences = re.search(r"Files: usr/bin/%s\n(?:.+\n)*?License: (.+)\n" % program, copyright).group(1)
+            for licence in ["GPL-3+", "BSD-3-Clause-tiny-dnn", "BSD-3-Clause-cereal", "Zlib-base64",
+                            "public-domain-stb or Expat"]:
+                self.assertIn(licence, licences, program)
+        for licence in ["GPL-3+", "BSD-3-Clause-tiny-dnn", "BSD-3-Clause-cereal", "Zlib-base64",
+                        "public-domain-stb", "Expat"]:
+            self.assertIn("\nLicense: %s\n " % licence, copyright)
+        self.assertNotIn("Pellwick-agreement", copyright)
 
     def test_desktop_entry_is_valid_and_starts_the_program(self):
         entry = os.path.join(self.root, "usr/share/applications/pellwick.desktop")

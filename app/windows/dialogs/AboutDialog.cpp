@@ -113,7 +113,9 @@ void AboutDialog::setTexts()
 {
     ui->labelLongText->setText(
         tr("%1 is made by %2. It reads what your data logger or lap timer recorded and shows where the time "
-           "is gained and lost, lap by lap.")
+           "is gained and lost, lap by lap.\n\n"
+           "%1 is free software: you may pass it on and change it under the terms of the GNU General Public "
+           "License, version 3 or (at your option) any later version. It comes with no warranty.")
             .arg(PROGRAM_NAME, ORGANIZATION_NAME));
     ui->labelSpecialThanks->setText(
         tr("Special thanks to the drivers and teams who tested %1 and to the authors of Qt, SQLite and "

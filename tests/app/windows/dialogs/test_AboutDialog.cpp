@@ -52,6 +52,11 @@ TEST(AboutDialog, ShowsEachUpdateState)
             QString const title = dialog->form()->labelPellwick->text();
             EXPECT_TRUE(title.contains(QStringLiteral(">Pellwick<"))) << title.toStdString();
             EXPECT_TRUE(title.contains(QStringLiteral("TORVIX Edition v125"))) << title.toStdString();
+            // The licence the program is passed on under.
+            QString const about = dialog->form()->labelLongText->text();
+            EXPECT_TRUE(about.contains(QStringLiteral("GNU General Public License, version 3 or (at your option) "
+                                                      "any later version")))
+                << about.toStdString();
         }
     }
 }
