@@ -11,6 +11,7 @@
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/entities/Lap.h"
+#include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
@@ -477,6 +478,59 @@ TEST_F(RealShapedExports, AFileCutShortInsideALapIsWarnedOf)
         EXPECT_EQ(run->getLapCount(), 3);
         EXPECT_EQ(run->getLapEndInRun(run->getLastLap()), lastRow * MS);
         store->close();
+    }
+}
+
+TEST_F(RealShapedExports, EveryReaderHoldsItsLapsToAWeek)
+{
+    // Crafted files whose laps add up to more than a week, longer than any session: 37 laps of
+    // 16,777.215 s (the longest sector a lap timer's record holds), 620,757 s, a few samples in
+    // all. Every reader refuses them as the logger file's reader does.
+    int const lapMs = 16777215;
+    int const lapCount = 37;
+    QList<int> const laps = QVector<int>(lapCount, lapMs).toList();
+    QByteArray markers = "Beacon Markers";
+    for (int i = 1; i <= lapCount; ++i)
+        markers += ",\"" + seconds(qint64(i) * lapMs) + "\"";
+    QByteArray const aim = "Format,AiM CSV File\n" + markers + "\n\nTime,RPM\ns,rpm\n\n0,8000\n1,8100\n";
+    using namespace torvix;
+    QByteArray record = Header(Header::BRENLOW).channel(1, 41).trigger(1, 1).period(100).bytes;
+    QByteArray sectors;
+    for (int lap = 0; lap < lapCount; ++lap) {
+        record += le16(8000) + lapMarker(quint32(sectors.size()));
+        sectors += sectorRecord(quint8(lap + 1), 1, quint32(lapMs));
+    }
+    drk::Channel rpm;
+    rpm.name = "RPM";
+    rpm.samples = QVector<qint16>(100, 8000);
+    drk::Session session;
+    session.channels = {rpm};
+    for (int i = 0; i < lapCount; ++i)
+        session.laps.append({quint32(lapMs), i + 1, 0});
+    QString const week = " add up to more than a week, longer than a session lasts. I cannot read that file.";
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        QString message;
+    };
+    Case const cases[] = {
+        {"aim.csv", aim, "The laps of this file" + week},
+        {"drk.drk", drk::drkImage(session), "The lap records" + week},
+        {"run.jyxtvx", container(record, &sectors), "The lap markers of this run" + week},
+        {"export.zip", torvixCsv(laps, lapCount * lapMs - 1000), "The lap times of this file" + week},
+        {"negative.zip", torvixCsv({-5000, 10000, 2000}), "I'm sorry. There is a formatting problem in this file."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString path;
+        QMap<QString, QStringList> warnings;
+        try {
+            import(c.name, c.bytes, path, warnings)->close();
+            ADD_FAILURE() << "read";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), c.message);
+        }
     }
 }
 
