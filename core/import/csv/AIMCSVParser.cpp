@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,17 +87,13 @@ void AIMCSVParser::finishRun(
     endLapsWithData(run);
     if (metadata.lapEnds.isEmpty())
         return;
-    // The run time of the last marker: the sum of the lap durations, as the laps are timed (each
-    // bounded when the metadata were read; their sum held at the end of the range).
-    qint64 lastMarker = 0;
-    for (double const seconds : metadata.lapTimes) {
-        qint64 const duration = std::llround(seconds * double(TD_ONE_SECOND));
-        if (__builtin_add_overflow(lastMarker, duration, &lastMarker))
-            lastMarker = duration > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    }
+    // The run time of the last marker, where the laps end: the latest one (the markers kept rise
+    // to it), within a session's time as the parse checked.
+    double const latest = *std::max_element(metadata.lapEnds.cbegin(), metadata.lapEnds.cend());
+    qint64 const lastMarker = std::llround(latest * double(TD_ONE_SECOND));
     // The export's last row lies up to a step before its last marker: only more is warned of.
     DataEnd const dataEnd = dataEndOf(run);
-    if (dataEnd.time <= 0 || lapsEndWithData(lastMarker, dataEnd))
+    if (dataEnd.time <= 0 || lastMarker <= 0 || lapsEndWithData(lastMarker, dataEnd))
         return;
     qint64 const shortBy = lastMarker - dataEnd.time; // above the step, which is not negative
     warnings[fileName].append(QCoreApplication::translate("QObject", "This file ends %1 s before its beacon markers.")

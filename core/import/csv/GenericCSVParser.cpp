@@ -8,6 +8,7 @@
 
 #include "import/csv/GenericCSVParser.h"
 #include "import/csv/internal/CSVBounds.h"
+#include "import/csv/internal/CSVLaps.h"
 #include "import/csv/internal/CSVRows.h"
 #include "import/csv/internal/CSVScratchStore.h"
 #include "import/csv/internal/CSVStretches.h"
@@ -69,14 +70,6 @@ qint64 steps(qint64 step, qint64 count)
     if (__builtin_mul_overflow(step, count, &product))
         GenericCSVParser::throwFormattingProblem();
     return product;
-}
-
-// A seconds value of the metadata as nanoseconds; the formatting error when it does not fit.
-qint64 listedTime(double seconds)
-{
-    if (!std::isfinite(seconds) || std::fabs(seconds) * double(TD_ONE_SECOND) >= 9.0e18)
-        GenericCSVParser::throwFormattingProblem();
-    return toNanoseconds(seconds);
 }
 
 } // namespace
@@ -200,8 +193,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             throwFormattingProblem();
         step = qint64(interval);
     }
-    for (double const seconds : metadata.lapTimes)
-        listedTime(seconds);
+    // The laps the metadata list, checked before any row is read.
+    CSVParse::ListedLaps const listed = CSVParse::listedLaps(metadata.lapTimes, metadata.lapEnds);
 
     JyxReference<Store> const store = file.size() < fileStoreThreshold() ? newScratchStore() : newFileScratchStore();
     CSVParse::StoreCloser closer(store);
@@ -437,19 +430,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         lastKeys.append(keys.back());
 
     // Lap durations from the key column when the metadata give none; whether the time column
-    // restarts at every lap when the metadata list the run times of the lap ends.
+    // runs on through the session, so that the listed lap ends cut its laps.
     bool const timeKeyed = timeColumn >= 0 && keyColumn == timeColumn;
-    if (metadata.lapTimes.isEmpty() && timeColumn >= 0)
+    bool const keyedDurations = metadata.lapTimes.isEmpty() && metadata.lapEnds.isEmpty() && timeColumn >= 0;
+    if (keyedDurations)
         metadata.lapTimes = lastKeys;
+    QList<qint64> const lapTimes = keyedDurations ? CSVParse::keyedLapDurations(lastKeys) : listed.durations;
     bool const continuous = timeKeyed && !metadata.lapEnds.isEmpty() && !falls;
-    QList<qint64> lapTimes;
-    for (double const seconds : metadata.lapTimes)
-        lapTimes.append(listedTime(seconds));
-    QList<qint64> lapEnds;
-    if (continuous) {
-        for (double const seconds : metadata.lapEnds)
-            lapEnds.append(listedTime(seconds));
-    }
 
     JyxReference<Run> const run = store->newRun();
     JyxReference<Lap> const firstLap = run->newFirstLap();
@@ -473,11 +460,25 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     if (!metadata.comment.isEmpty())
         run->setNotes(metadata.comment);
 
-    // The rows in order: their laps and times. A row whose key falls in the next row closes a
-    // lap (with a continuous time column: a row before a listed lap end whose next row is past
-    // it).
-    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
+    // The run's laps, worked out here and made together afterwards, as many as the run holds.
+    int const lapLimit = dynamic_cast<SqliteRun*>(run.data()) ? SqliteRun::MAX_LAPS : std::numeric_limits<int>::max();
+    CSVParse::RowLaps laps(lapTimes, lapLimit);
     size_t const rowCount = keys.size();
+    if (continuous && rowCount > 0) {
+        // A time column that runs on: every listed end that a step between two rows passes closes
+        // a lap, several ends within one step each theirs, ends before the first row too; an end
+        // at or past the last row closes none (the data end there). The rows keep their times.
+        qint64 const lastRow = toNanoseconds(keys[rowCount - 1]);
+        for (qint64 const end : listed.ends) {
+            if (end >= lastRow)
+                break;
+            laps.close();
+        }
+    }
+
+    // The rows in order: their times and, unless the time column runs on, the laps they close: a
+    // row whose key falls in the next row closes a lap.
+    bool const useOwnTime = shouldUseCalculatedLapTimeForNewLap();
     // The time of every row kept.
     LargeArray<qint64> rowTimes;
     rowTimes.reserve(rowCount);
@@ -490,67 +491,30 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     qint64 lapOffset = 0;
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
-    // The run's laps, worked out here and made together afterwards: one lap made, and one lap
-    // time set, per closing row would each have the run look over all its laps again. Laps as
-    // the run makes them: up to its limit, then its last lap again. Per lap its time (the sum
-    // of the listed durations appended to it) and whether it was given one.
-    int const lapLimit = dynamic_cast<SqliteRun*>(run.data()) ? SqliteRun::MAX_LAPS : std::numeric_limits<int>::max();
-    std::vector<qint64> lapTimeSums(1, lapTimes.isEmpty() ? 0 : lapTimes.first());
-    std::vector<unsigned char> lapTimed(1, lapTimes.isEmpty() ? 0 : 1);
-    int lapCount = 1;
     for (size_t row = 0; row < rowCount; ++row) {
         syntheticTime = addTimes(syntheticTime, steps(step, gaps[row]));
         double const t = keys[row];
-        bool closesLap = false;
-        bool cut = false;
-        if (nextHasKey[row]) {
-            double const nextT = keys[row + 1];
-            int const lapIndex = lapCount - 1;
-            if (continuous) {
-                cut = lapIndex < lapEnds.size() && toNanoseconds(t) <= lapEnds.at(lapIndex)
-                    && toNanoseconds(nextT) > lapEnds.at(lapIndex);
-                closesLap = cut;
-            } else {
-                closesLap = nextT < t;
-            }
-        }
+        bool const closesLap = !continuous && nextHasKey[row] && keys[row + 1] < t;
 
-        qint64 rowTime;
         qint64 const ownTime = timeColumn < 0 ? syntheticTime : toNanoseconds(t);
+        qint64 rowTime = ownTime;
         if (!closesLap) {
-            rowTime = ownTime;
             syntheticTime = addTimes(syntheticTime, step);
         } else {
-            int const n = lapCount;
-            qint64 const endingTime = lapTimeSums.back();
-            // The run's last lap again when it holds all the laps it can.
-            if (lapCount < lapLimit) {
-                ++lapCount;
-                lapTimeSums.push_back(0);
-                lapTimed.push_back(0);
-            }
-            if (n < lapTimes.size()) {
-                // As appending a split time adds it to the lap's last one.
-                lapTimeSums.back() = qint64(quint64(lapTimeSums.back()) + quint64(lapTimes.at(n)));
-                lapTimed.back() = 1;
-            }
-            if (cut) {
-                // A continuous time column: every row keeps its own run time.
-                rowTime = ownTime;
-            } else {
-                // A lap without a listed duration still moves the next lap's rows on by the
-                // time its rows took, so samples never run backwards.
-                pendingOffset = addTimes(pendingOffset, endingTime > 0 ? endingTime : ownTime);
-                if (useOwnTime)
-                    rowTime = toNanoseconds(t);
-                else if (n - 1 >= 0 && n - 1 < lapTimes.size())
-                    rowTime = lapTimes.at(n - 1);
-                else
-                    rowTime = ownTime;
-            }
+            qint64 const closedTime = laps.close();
+            // A lap without a listed duration still moves the next lap's rows on by the time its
+            // rows took, so samples never run backwards.
+            pendingOffset = addTimes(pendingOffset, closedTime > 0 ? closedTime : ownTime);
+            if (useOwnTime)
+                rowTime = toNanoseconds(t);
+            else if (closedTime >= 0)
+                rowTime = closedTime;
             syntheticTime = 0;
         }
         rowTime = addTimes(rowTime, lapOffset);
+        // The last lap runs on to the last row: no row may lie past a session's time.
+        if (rowTime > TD_MAX_SESSION_TIME)
+            CSVParse::throwRowsTooLong();
         rowTimes.push_back(rowTime);
 
         for (size_t const i : resetting) {
@@ -566,7 +530,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             }
         }
 
-        if (closesLap && !cut)
+        if (closesLap)
             lapOffset = pendingOffset;
     }
     // Blank lines and keyless rows after the last row still count.
@@ -608,17 +572,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     };
     encodeAhead(0);
 
-    if (lapCount > 1) {
+    if (laps.count() > 1) {
         // A new lap has no split times: its time is made its one split time as the lap is made,
         // without reading the lap back first (as appending does, after which every change of the
         // run reaches every lap read so far); the run then forgets the lap starts it may have
         // worked out.
-        QList<QList<qint64>> splitTimes;
-        splitTimes.reserve(lapCount - 1);
-        for (int i = 1; i < lapCount; ++i)
-            splitTimes.append(lapTimed[size_t(i)] ? QList<qint64>{lapTimeSums[size_t(i)]} : QList<qint64>());
-        LapList const laps = run->newLapsWithSplitTimes(splitTimes);
-        if (laps.size() != lapCount - 1)
+        LapList const made = run->newLapsWithSplitTimes(laps.laterSplitTimes());
+        if (made.size() != laps.count() - 1)
             throw StoreException(QStringLiteral("Unable to create the laps of the run"));
         run->clearLapStartTimeCache();
     }
@@ -703,6 +663,18 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     unmappedData.insert(run, unmapped);
     if (rowsEnd < file.size() && rowsEnd >= firstDataRow)
         warnings[fileName].append(tr("This file ends in the middle of its last row, which was left out."));
+    if (listed.endsLeftOut > 0) {
+        warnings[fileName].append(tr("Left out %1 of the %2 lap markers of this file: each lies before the start of "
+                                     "the session or before a marker listed earlier.")
+                                      .arg(listed.endsLeftOut)
+                                      .arg(metadata.lapEnds.size()));
+    }
+    if (laps.opened() > laps.count()) {
+        warnings[fileName].append(tr("This file has %1 laps, more than a session holds: laps %2 to %1 were joined "
+                                     "into one.")
+                                      .arg(laps.opened())
+                                      .arg(laps.count()));
+    }
     finishRun(fileName, metadata, *run, warnings);
     doPostProcessing(store, layouts);
     transaction.commit();

@@ -21,8 +21,13 @@
 //
 // Laps: a row whose key value (time or distance) falls in the next row closes a lap, and the
 // listed lap durations (Metadata::lapTimes) give the laps their times. When the metadata list
-// run times at which laps ended (Metadata::lapEnds) and the time column runs on through the
-// session instead of restarting, the laps are cut at those run times.
+// run times at which laps ended (Metadata::lapEnds), the spans between them are the durations,
+// and when the time column runs on through the session instead of restarting, the laps are cut
+// at those run times: every end before the last row closes a lap. An end before the one before it
+// (or before the session's start) is left out, with a warning of how many were. The laps
+// listed and the rows' times are held to a session's time (TD_MAX_SESSION_TIME): a file that
+// reaches further is refused. A run that holds fewer laps than the file closes joins the rest
+// into its last lap, with a warning.
 
 #include "import/framework/Parser.h"
 
@@ -61,8 +66,9 @@ public:
         QTime time;
         // The duration of every lap in seconds, in lap order; empty when the file gives none.
         QList<double> lapTimes;
-        // The run times in seconds at which the laps ended, when the file lists them; they cut
-        // the laps of a time column that does not restart at every lap.
+        // The run times in seconds at which the laps ended, when the file lists them: their spans
+        // then give the laps their durations instead of lapTimes, and they cut the laps of a
+        // time column that does not restart at every lap.
         QList<double> lapEnds;
     };
 

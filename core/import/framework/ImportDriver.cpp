@@ -465,26 +465,38 @@ qint64 lapTimeOf(Lap& lap)
     return sum;
 }
 
-// The spacings at the end of a series that give its step: three, so that one that rounding to
-// the millisecond made short (a 30 Hz export) is not the one taken.
+// The spacings at the end of a series that give its step: three, so that the one most of them
+// keep wins over one outlying spacing (a stray last row far past the others), and so that one
+// that rounding to the millisecond made short (a 30 Hz export) is not the one taken.
 constexpr int STEP_SPACINGS = 3;
 
-// The step before a series' last sample: the widest of its last spacings, counted back from the
+// The step before a series' last sample: the spacing its last spacings keep, counted back from the
 // end past a last time given twice, and no further back than a time that does not rise (rows
-// placed on a lap's listed end, where the next lap's rows start again); 0 without two times.
+// placed on a lap's listed end, where the next lap's rows start again); 0 without two times. Of
+// the spacings, the one most keep is the median (of two, the wider); the step is the widest
+// spacing no wider than half as much again, which a spacing rounding made a unit wider is and an
+// outlying one is not.
 qint64 lastStep(Data const& data)
 {
     QVector<qint64> const times = data.getLastTimes(STEP_SPACINGS + 2);
-    qint64 step = 0;
-    int spacings = 0;
-    for (int i = times.size() - 1; i > 0 && spacings < STEP_SPACINGS; --i) {
+    QVector<qint64> spacings;
+    for (int i = times.size() - 1; i > 0 && spacings.size() < STEP_SPACINGS; --i) {
         qint64 const spacing = saturatingSubtract(times.at(i), times.at(i - 1));
-        if (spacing > 0) {
-            step = std::max(step, spacing);
-            ++spacings;
-        } else if (spacings > 0) {
+        if (spacing > 0)
+            spacings.append(spacing);
+        else if (!spacings.isEmpty())
             break;
-        }
+    }
+    if (spacings.isEmpty())
+        return 0;
+    QVector<qint64> sorted = spacings;
+    std::sort(sorted.begin(), sorted.end());
+    qint64 const kept = sorted.at(sorted.size() / 2);
+    qint64 const widest = saturatingAdd(kept, kept / 2);
+    qint64 step = kept;
+    for (qint64 const spacing : qAsConst(spacings)) {
+        if (spacing <= widest)
+            step = std::max(step, spacing);
     }
     return step;
 }

@@ -110,9 +110,10 @@ bool isFileNew(QString const& fileName, JyxReference<Store> const& store);
 constexpr qint64 LAP_END_TOLERANCE = 100000; // 0.1 ms
 
 // Where a run's recorded data end: the last sample of the series that ends last, and the step
-// before it, that series' spacing of its last samples (the widest of its last three, so that times
-// rounded to the millisecond give a whole step; spacings across a time that does not rise are not
-// counted). Of several series that end together, the narrowest step: the fastest channel tells
+// before it, the spacing that series' last samples keep (of its last three spacings, the widest
+// no wider than half as much again as their median: times rounded to the millisecond give a whole
+// step, and one outlying spacing, a stray last row, does not stretch it; spacings across a time
+// that does not rise are not counted). Of several series that end together, the narrowest step: the fastest channel tells
 // best where the recording stopped. A step of 0 when the series holds no two distinct times; a
 // time of 0 without samples.
 struct DataEnd

@@ -9,6 +9,7 @@
 #include "import/torvix/TorvixParser.h"
 #include "import/torvix/ZipExtraction.h"
 #include "model/entities/Lap.h"
+#include "model/entities/Run.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
@@ -308,10 +309,20 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
     lines.nextLine(); // the header of the lap rows
     // The lap times are collected and the laps made at once: the run then takes them in one go.
     QList<QList<qint64>> lapTimes;
+    qint64 session = 0;
     auto const takeLap = [&](QStringList const& row) {
         if (lapTimes.size() == MAX_LAPS)
             throw DataException(tr("I'm sorry. This file holds more than 255 laps, more than a lap timer records."), 0);
         lapTimes.append(QList<qint64>{qint64(parseInt(row.at(1))) * TD_ONE_MSECOND});
+        // As every reader holds a session's laps: none negative, a week together at most.
+        if (lapTimes.last().first() < 0)
+            formattingProblem();
+        session += lapTimes.last().first();
+        if (session > TD_MAX_SESSION_TIME) {
+            throw DataException(tr("The lap times of this file add up to more than a week, longer than a session "
+                                   "lasts. I cannot read that file."),
+                0);
+        }
     };
     if (lines.atEnd())
         return true;

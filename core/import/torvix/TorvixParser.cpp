@@ -8,6 +8,7 @@
 #include "import/framework/ScratchStoreCloser.h"
 #include "import/torvix/TorvixRunHeader.h"
 #include "model/entities/Lap.h"
+#include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/foundation/TimeConstants.h"
@@ -438,6 +439,12 @@ private:
         // The sample clock: the time since the last marker (the laps hold every sector time so far).
         if (sectorTime < 0)
             sectorTime = m_sampleTime - m_markerTime;
+        // As every reader holds a session's laps: a week at most.
+        if (sectorTime > TD_MAX_SESSION_TIME - m_markerTime) {
+            throw DataException(tr("The lap markers of this run add up to more than a week, longer than a session "
+                                   "lasts. I cannot read that file."),
+                0);
+        }
         JyxReference<Lap> const lap = m_run->getLastLap();
         lap->addSplitTime(sectorTime);
         if (lap->getSplitTimes().size() >= m_sectorsPerLap)

@@ -288,21 +288,77 @@ TEST_F(AIMCSVImport, RegisteredParserWithTheSqliteScratchStore)
     }),
         "I'm sorry. There is a formatting problem in this file.");
 
-    // A failure while the run is being built (row times past what a time holds) is reported the
-    // same way, the scratch store's writes undone; the next file parses as before.
+    // A failure while the run is being built (row times past a session's time) is reported in
+    // its own words, the scratch store's writes undone; the next file parses as before.
     QByteArray slow = "Format,AiM CSV File\nSample Rate,1e-9\n\nDistance,RPM\nm,rpm\n\n";
     for (int row = 0; row < 12; ++row)
         slow += QByteArray::number(row) + ",1000\n";
     EXPECT_EQ(thrownMessage([&] {
         parser->parseFile(write(slow, "slow.csv"), sources, {}, warnings, unmapped, nullptr, nullptr);
     }),
-        "I'm sorry. There is a formatting problem in this file.");
+        "The rows of this file run past a week, longer than a session lasts. I cannot read that file.");
     unmapped.clear();
     JyxReference<Store> const again
         = parser->parseFile(write(EXPORT), sources, {}, warnings, unmapped, nullptr, nullptr);
     ASSERT_TRUE(again);
     EXPECT_EQ(unmapped.firstKey()->getLaps().size(), 3);
     again->close();
+}
+
+TEST_F(AIMCSVImport, LapsPastWhatASessionHoldsAreJoinedIntoItsLast)
+{
+    // A session holds 16,384 laps; the laps a file closes after that are joined into the last one,
+    // their times added up, with a warning. Markers 1 ms apart from 30 s on, 20 Hz rows to 100 s:
+    // all 20,000 markers end a lap. A time column restarting 16,389 times: every row stays where
+    // the laps before it put it.
+    QByteArray markers;
+    for (int i = 0; i < 20000; ++i)
+        markers += (i > 0 ? ", " : "") + QByteArray::number(30 + i / 1000.0, 'f', 3);
+    QByteArray running;
+    for (int t = 0; t <= 100000; t += 50)
+        running += QByteArray::number(t / 1000.0, 'f', 3) + ",1000\n";
+    QByteArray restarting;
+    for (int lap = 0; lap < 16390; ++lap)
+        restarting += "0,1000\n1,1000\n";
+    struct Case
+    {
+        char const* name;
+        QByteArray file;
+        int laps;
+        qint64 lastStart;
+        QList<qint64> last;
+        qint64 lastSample;
+    };
+    Case const cases[] = {
+        {"markers 1 ms apart", "Format,AiM CSV File\nBeacon Markers,\"" + markers + "\"\n\nTime,RPM\ns,rpm\n\n" + running,
+            20001, 30 * SEC + 16382 * MS, {3617 * MS}, 100 * SEC},
+        {"time restarting", "Format,AiM CSV File\n\nTime,RPM\ns,rpm\n\n" + restarting, 16390, 16383 * SEC,
+            {7 * SEC}, 16390 * SEC},
+    };
+    Parser const* const parser = registeredAimParser();
+    ASSERT_NE(parser, nullptr);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const path = write(c.file);
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        JyxReference<Store> const store = parser->parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr);
+        ASSERT_TRUE(store);
+        ASSERT_EQ(unmapped.size(), 1);
+        JyxReference<::Run> const run = unmapped.firstKey();
+        EXPECT_EQ(run->getLapCount(), 16384);
+        EXPECT_EQ(run->getLastLap()->getSplitTimes(), c.last);
+        EXPECT_EQ(run->getLapStartInRun(run->getLastLap()), c.lastStart);
+        QVector<Measurement> const rpm
+            = run->getData(run->getChannelsWithData().getFirstChannelWithType(Channel::TYPE_RPM), false)->getRawValues();
+        ASSERT_FALSE(rpm.isEmpty());
+        EXPECT_EQ(rpm.last().time, c.lastSample);
+        EXPECT_EQ(warnings.value(path), QStringList{QString("This file has %1 laps, more than a session holds: laps "
+                                                            "16384 to %1 were joined into one.")
+                                                        .arg(c.laps)});
+        store->close();
+    }
 }
 
 TEST_F(AIMCSVImport, SqliteScratchStoreHoldsTheSeriesAsRead)

@@ -71,6 +71,30 @@ QByteArray const NEW_DIALECT = "Format,AiM CSV File,,,,\n"
                                "s,m,rpm,,,\n"
                                ",,,,,\n";
 
+// Rows of a time column running on, every `stepMs` from 0 to `lastMs`, RPM beside it.
+QByteArray rowsEvery(int stepMs, int lastMs)
+{
+    QByteArray rows;
+    for (int t = 0; t <= lastMs; t += stepMs)
+        rows += QByteArray::number(t / 1000.0, 'f', 3) + ",1000\n";
+    return rows;
+}
+
+// An export of a time column and RPM with the beacon markers given (none: no marker line).
+QByteArray markedExport(QByteArray const& markers, QByteArray const& rows)
+{
+    QByteArray const line = markers.isNull() ? QByteArray() : "Beacon Markers,\"" + markers + "\"\n";
+    return "Format,AIM CSV File\n" + line + "\nTime,RPM\ns,rpm\n\n" + rows;
+}
+
+QString leftOut(int count, int of)
+{
+    return QStringLiteral("Left out %1 of the %2 lap markers of this file: each lies before the start of the session "
+                          "or before a marker listed earlier.")
+        .arg(count)
+        .arg(of);
+}
+
 TEST_F(AIMCSV, BothDialectsGiveTheirMetadataAndLaps)
 {
     struct Case
@@ -157,11 +181,14 @@ TEST_F(AIMCSV, MarkersAtOrPastTheLastSampleEndNoLap)
         // The last marker on the last sample: nothing past the data.
         {"marker on the last sample", "65.2, 130.9", "0,1000\n65.2,1100\n100,1200\n130.9,1300\n",
             {{65200 * MS}, {65700 * MS}}, nullptr},
+        // 20 Hz rows to 100 s and one stray row at 3,700 s: the step before it is still 50 ms, so
+        // the lap that would end at 7,000 s ends with the data.
+        {"a stray row far past the others", "50, 7000", rowsEvery(50, 100000) + "3700,1000\n",
+            {{50 * SEC}, {3650 * SEC}}, "3300.000"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        QString const path
-            = write("Format,AIM CSV File\nBeacon Markers,\"" + c.markers + "\"\n\nTime,RPM\ns,rpm\n\n" + c.rows);
+        QString const path = write(markedExport(c.markers, c.rows));
         auto const parsed = parseWarned(parser, path);
         EXPECT_EQ(parsed->splits(), c.splits);
         EXPECT_EQ(parsed->run->getLastLap()->getLapType(), Lap::IN_LAP);
@@ -172,6 +199,82 @@ TEST_F(AIMCSV, MarkersAtOrPastTheLastSampleEndNoLap)
         QString const expected
             = QStringLiteral("This file ends %1 s before its beacon markers.").arg(QLatin1String(c.shortBy));
         EXPECT_EQ(parsed->warnings, (QMap<QString, QStringList>{{path, {expected}}}));
+    }
+}
+
+TEST_F(AIMCSV, EveryMarkerALapOrAWarning)
+{
+    // 20 Hz rows to 100 s. Markers that one step between two rows passes end a lap each, however
+    // many; markers that go back or lie before the session's start end none and are warned of.
+    QByteArray const running = rowsEvery(50, 100000);
+    // Time restarting every lap: laps of 60 and 40 s of rows, then 10 s.
+    QByteArray const restarting = "0,1\n60,2\n0,3\n40,4\n0,5\n10,6\n";
+    struct Case
+    {
+        char const* name;
+        QByteArray markers;
+        QByteArray rows;
+        QList<QList<qint64>> splits;
+        QStringList warnings;
+    };
+    Case const cases[] = {
+        {"one marker a lap", "30, 60, 90", running, {{30 * SEC}, {30 * SEC}, {30 * SEC}, {10 * SEC}}, {}},
+        {"a beacon read twice, 20 ms apart", "30, 30.02, 60, 90", running,
+            {{30 * SEC}, {20 * MS}, {29980 * MS}, {30 * SEC}, {10 * SEC}}, {}},
+        {"three markers within one step", "30.01, 30.02, 30.03", running,
+            {{30010 * MS}, {10 * MS}, {10 * MS}, {69970 * MS}}, {}},
+        {"one marker twice", "30, 30, 60", running, {{30 * SEC}, {0}, {30 * SEC}, {40 * SEC}}, {}},
+        {"markers going back", "60, 30, 100", running, {{60 * SEC}, {40 * SEC}}, {leftOut(1, 3)}},
+        {"markers going back twice", "60, 30, 45, 90", running, {{60 * SEC}, {30 * SEC}, {10 * SEC}},
+            {leftOut(2, 4)}},
+        {"a negative marker first", "-100, 50", running, {{50 * SEC}, {50 * SEC}}, {leftOut(1, 2)}},
+        {"markers going back, time restarting", "60, 30, 100", restarting, {{60 * SEC}, {40 * SEC}, {10 * SEC}},
+            {leftOut(1, 3)}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const path = write(markedExport(c.markers, c.rows));
+        auto const parsed = parseWarned(parser, path);
+        EXPECT_EQ(parsed->splits(), c.splits);
+        EXPECT_EQ(parsed->warnings.value(path), c.warnings);
+    }
+}
+
+TEST_F(AIMCSV, LapsAndRowsAreHeldToAWeek)
+{
+    // As every reader holds a session: its laps add up to a week at most, and its rows end within
+    // it.
+    QString const laps = QStringLiteral(
+        "The laps of this file add up to more than a week, longer than a session lasts. I cannot read that file.");
+    QString const rows = QStringLiteral(
+        "The rows of this file run past a week, longer than a session lasts. I cannot read that file.");
+    struct Case
+    {
+        char const* name;
+        QByteArray markers; // none: no marker line
+        QByteArray rows;
+        QString message; // empty: read
+    };
+    Case const cases[] = {
+        {"a session of a week", "604800", "0,1\n604800,2\n", {}},
+        {"markers past a week", "10, 604800.001", "0,1\n20,2\n", laps},
+        {"a lap of 282 years", "8.9e9", "0,1\n20,2\n", laps},
+        {"time restarting after more than a week", {}, "0,1\n604800.001,2\n0,3\n1,4\n", laps},
+        {"rows past a week", "10", "0,1\n20,2\n604800.001,3\n", rows},
+        {"rows 282 years long", {}, "0,1\n8.9e9,2\n", laps},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString const path = write(markedExport(c.markers, c.rows));
+        if (c.message.isEmpty()) {
+            auto const parsed = parse(parser, path);
+            EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{604800 * SEC}}));
+            continue;
+        }
+        parser.lastStore = JyxReference<Store>();
+        EXPECT_EQ(thrownMessage([&] { parse(parser, path); }), c.message);
+        if (parser.lastStore)
+            EXPECT_TRUE(isClosed(parser.lastStore));
     }
 }
 

@@ -634,6 +634,39 @@ TEST_F(GenericCSV, SampleRatesThatGiveNoStepAreRefused)
     }
 }
 
+TEST_F(GenericCSV, ListedLapsAreHeldToASession)
+{
+    // Durations listed without ends, and laps from a time column: none negative, a week together
+    // at most. Listed ones are refused before any store is made.
+    QString const tooLong = QStringLiteral(
+        "The laps of this file add up to more than a week, longer than a session lasts. I cannot read that file.");
+    QString const formatting = QStringLiteral("I'm sorry. There is a formatting problem in this file.");
+    struct Case
+    {
+        char const* name;
+        QByteArray head;
+        QByteArray rows;
+        QString message;
+        bool listed;
+    };
+    Case const cases[] = {
+        {"durations past a week", "Laps,604800;0.001\n", "0,1\n1,2\n", tooLong, true},
+        {"a negative duration", "Laps,2;-1;2\n", "0,1\n1,2\n", formatting, true},
+        {"a time column falling after a week", "", "0,1\n604800.5,2\n0,3\n", tooLong, false},
+        {"a time column falling from below zero", "", "-2,1\n-1,2\n-5,3\n", formatting, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        parser.lastStore = JyxReference<Store>();
+        QString const path = write("Format,Test\n" + c.head + "\ntime,rpm\n\n" + c.rows);
+        EXPECT_EQ(thrownMessage([&] { parse(parser, path); }), c.message);
+        if (c.listed)
+            EXPECT_FALSE(parser.lastStore);
+        else
+            EXPECT_TRUE(parser.lastStore && isClosed(parser.lastStore));
+    }
+}
+
 TEST_F(GenericCSV, LongLinesAreReadWhole)
 {
     // A line far over 16384 characters keeps the columns after its long cell.

@@ -11,6 +11,7 @@
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "model/entities/Lap.h"
+#include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/storage/MemoryStore.h"
 #include "model/values/Data.h"
@@ -74,12 +75,18 @@ QList<QList<qint64>> splitsOf(Run& run)
     return splits;
 }
 
+// Times at `hertz` from the start written to the millisecond, up to sample `last`: at 30 Hz
+// 33 or 34 ms apart, one spacing of 34 ms in every three.
+QVector<qint64> rounded(int hertz, int last)
+{
+    QVector<qint64> times;
+    for (int k = 0; k <= last; ++k)
+        times.append(std::llround(k * 1000.0 / hertz) * MS);
+    return times;
+}
+
 TEST(LapsEndingWithData, TheStepIsThatOfTheSeriesThatEndsLast)
 {
-    // 30 Hz rows written to the millisecond: 33 or 34 ms apart.
-    QVector<qint64> rounded;
-    for (int k = 0; k <= 144; ++k)
-        rounded.append(std::llround(k * 1000.0 / 30.0) * MS);
     struct Case
     {
         char const* what;
@@ -92,8 +99,15 @@ TEST(LapsEndingWithData, TheStepIsThatOfTheSeriesThatEndsLast)
         {"a slow channel ending earlier", {grid(S, 4 * S), grid(10 * MS, 4790 * MS)}, 4790 * MS, 10 * MS},
         {"a slow channel ending last", {grid(10 * MS, 3990 * MS), grid(S, 4 * S)}, 4 * S, S},
         {"channels ending together", {grid(S, 4 * S), grid(10 * MS, 4 * S), grid(50 * MS, 4 * S)}, 4 * S, 10 * MS},
-        {"times rounded to the millisecond", {rounded}, 4800 * MS, 34 * MS},
+        {"times rounded to the millisecond", {rounded(30, 144)}, 4800 * MS, 34 * MS},
         {"the last time twice", {grid(50 * MS, 4750 * MS) << 4750 * MS}, 4750 * MS, 50 * MS},
+        // Ending 33 and 33 ms after a spacing of 34 ms: the spacing before those must be read.
+        {"times rounded to the millisecond, the last time twice", {rounded(30, 145) << 4833 * MS}, 4833 * MS,
+            34 * MS},
+        // One row far past the others, last or last but one, does not widen the step.
+        {"a stray last row", {grid(50 * MS, 100 * S) << 3700 * S}, 3700 * S, 50 * MS},
+        {"a stray row before the last", {grid(50 * MS, 100 * S) << 3700 * S << 3700 * S + 50 * MS},
+            3700 * S + 50 * MS, 50 * MS},
         // A text file whose time restarts every lap: the row closing a lap and the next lap's first
         // row lie on the lap's end.
         {"rows on a lap's end", {{0, 65200 * MS, 130900 * MS, 130900 * MS, 160900 * MS}}, 160900 * MS, 30 * S},
@@ -179,8 +193,9 @@ TEST(LapsEndingWithData, SumsOfLapTimesNeverOverflow)
 // Real-shaped exports ---------------------------------------------------------------------------
 
 // Laps of an out lap, a timed lap and an in lap, in milliseconds.
-QList<int> const ONE_STEP = {1534, 2071, 1195}; // to 4.800 s: at 10, 20 and 100 Hz on a sample
+QList<int> const ONE_STEP = {1534, 2071, 1195}; // to 4.800 s: at 10, 20, 100 and 1000 Hz on a sample
 QList<int> const PART_OF_A_STEP = {1534, 2071, 1152}; // to 4.757 s
+QList<int> const MARKER_43_MS_PAST = {1534, 2071, 1188}; // to 4.793 s: 0.043 s past a 20 Hz row
 
 int total(QList<int> const& lapsMs)
 {
@@ -193,7 +208,13 @@ int total(QList<int> const& lapsMs)
 // The samples at `hertz` from the start that lie before `ms`: the last of them up to a step before.
 int samplesBefore(int ms, int hertz)
 {
-    return (ms * hertz + 999) / 1000;
+    return int((qint64(ms) * hertz + 999) / 1000);
+}
+
+// The time of sample k at `hertz`, in milliseconds as an export writes it.
+qint64 sampleMs(int k, int hertz)
+{
+    return std::llround(k * 1000.0 / hertz);
 }
 
 QByteArray seconds(qint64 ms)
@@ -211,9 +232,10 @@ QByteArray quotedLine(QList<QByteArray> const& cells)
 
 // An AiM CSV export as the analysis software writes it: every cell quoted, the beacon markers
 // over several cells, the distance counted from every lap's start. With a time column, rows every
-// step from the start of the session; without one, rows every step from each lap's start (the
-// reader times them so), the last lap a whole number of steps.
-QByteArray aimCsv(QList<int> const& lapsMs, int hertz, bool timeColumn)
+// step from the start of the session, their times written to the millisecond, up to
+// `missingMs` before the last marker (a file cut short); without one, rows every step from each
+// lap's start (the reader times them so), the last lap a whole number of steps.
+QByteArray aimCsv(QList<int> const& lapsMs, int hertz, bool timeColumn, int missingMs = 0)
 {
     QList<QByteArray> markers{"Beacon Markers"};
     QList<QByteArray> segments{"Segment Times"};
@@ -249,8 +271,8 @@ QByteArray aimCsv(QList<int> const& lapsMs, int hertz, bool timeColumn)
     if (timeColumn) {
         int start = 0;
         int lap = 0;
-        for (int k = 0; k < samplesBefore(end, hertz); ++k) {
-            qint64 const t = k * stepMs;
+        for (int k = 0; k < samplesBefore(end - missingMs, hertz); ++k) {
+            qint64 const t = sampleMs(k, hertz);
             while (lap < lapsMs.size() - 1 && t > start + lapsMs.at(lap))
                 start += lapsMs.at(lap++);
             addRow(t, t - start);
@@ -266,12 +288,12 @@ QByteArray aimCsv(QList<int> const& lapsMs, int hertz, bool timeColumn)
     return text;
 }
 
-// An AiM logger file: RPM at `hertz` and the water temperature once a second, the lap records of
-// the laps, and its GPS companion without solutions.
-QByteArray drkFile(QList<int> const& lapsMs, int hertz)
+// An AiM logger file: RPM at `hertz` and the water temperature once a second up to `missingMs`
+// before the laps' end, and the lap records of the laps (its GPS companion is written beside it).
+QByteArray drkFile(QList<int> const& lapsMs, int hertz, int missingMs = 0)
 {
-    quint16 const period = hertz == 10 ? 2 : hertz == 20 ? 3 : 5;
-    int const end = total(lapsMs);
+    quint16 const period = hertz == 10 ? 2 : hertz == 20 ? 3 : hertz == 100 ? 5 : 8;
+    int const end = total(lapsMs) - missingMs;
     drk::Channel rpm;
     rpm.name = "RPM";
     rpm.period = period;
@@ -304,19 +326,34 @@ QByteArray torvixRun(QList<int> const& lapsMs, int hertz)
     return container(record, &sectors);
 }
 
-// A lap timer's zipped CSV export: the lap times in the metadata, a row every 0.1 s.
-QByteArray torvixCsv(QList<int> const& lapsMs)
+// A lap timer's zipped CSV export: the lap times in the metadata, a row every 0.1 s up to
+// `missingMs` before the laps' end.
+QByteArray torvixCsv(QList<int> const& lapsMs, int missingMs = 0)
 {
     QByteArray metadata = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n";
     for (int i = 0; i < lapsMs.size(); ++i)
         metadata += QByteArray::number(i + 1) + "," + QByteArray::number(lapsMs.at(i)) + "\r\n";
     QByteArray data = "RPM\r\n";
-    for (int k = 0; k < samplesBefore(total(lapsMs), 10); ++k)
+    for (int k = 0; k < samplesBefore(total(lapsMs) - missingMs, 10); ++k)
         data += QByteArray::number(8000 + k) + "\r\n";
     return torvix::zipArchive({{"SN4711.csv", metadata}, {"LAP_1_A.csv", data}});
 }
 
-using RealShapedExports = pellwick::test::LoggerFilesTest;
+class RealShapedExports : public pellwick::test::LoggerFilesTest
+{
+protected:
+    // Writes the file (a DRK with its GPS companion) and imports it as the import window does.
+    JyxReference<Store> import(QString const& name, QByteArray const& bytes, QString& path,
+        QMap<QString, QStringList>& warnings)
+    {
+        path = write(name, bytes);
+        if (name.endsWith(".drk"))
+            write(QString(name).replace(".drk", ".gpk"), drk::gpkImage({50.3356, 6.9475, 600.0}, {}, 0));
+        QList<QString> sources;
+        QMap<RunRef, ParserUnmappedData> unmapped;
+        return ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+    }
+};
 
 TEST_F(RealShapedExports, EveryLapAsTheFileListsItWithoutAWarning)
 {
@@ -356,33 +393,37 @@ TEST_F(RealShapedExports, EveryLapAsTheFileListsItWithoutAWarning)
     cases.append({"Torvix CSV, a step", "step.zip", torvixCsv(ONE_STEP), outTimedIn(ONE_STEP)});
     cases.append({"Torvix CSV, part of a step", "part.zip", torvixCsv(PART_OF_A_STEP), outTimedIn(PART_OF_A_STEP)});
     QList<int> const wholeSteps = {1534, 2071, 1200};
-    for (int const hertz : {10, 20, 100}) {
+    // A 30 Hz export writes its times rounded to the millisecond; the DRK has no such rate, nor
+    // 30 Hz and 1 kHz the lap timer.
+    for (int const hertz : {10, 20, 30, 100, 1000}) {
         QString const rate = QString(" at %1 Hz").arg(hertz);
         struct Shape
         {
             char const* name;
             QList<int> laps;
         };
-        for (Shape const& shape : {Shape{"a step", ONE_STEP}, Shape{"part of a step", PART_OF_A_STEP}}) {
+        for (Shape const& shape : {Shape{"a step", ONE_STEP}, Shape{"part of a step", PART_OF_A_STEP},
+                 Shape{"0.043 s past a 20 Hz row", MARKER_43_MS_PAST}}) {
             QList<int> const& laps = shape.laps;
             QString const what = rate + ", " + shape.name;
             cases.append({"AiM CSV" + what, "aim " + what + ".csv", aimCsv(laps, hertz, true), outTimedIn(laps)});
-            cases.append({"DRK" + what, "drk " + what + ".drk", drkFile(laps, hertz), outTimedIn(laps)});
-            cases.append({"Torvix" + what, "torvix " + what + ".jyxtvx", torvixRun(laps, hertz), timedThenIn(laps)});
+            if (hertz != 30)
+                cases.append({"DRK" + what, "drk " + what + ".drk", drkFile(laps, hertz), outTimedIn(laps)});
+            if (hertz <= 100 && hertz != 30) {
+                cases.append(
+                    {"Torvix" + what, "torvix " + what + ".jyxtvx", torvixRun(laps, hertz), timedThenIn(laps)});
+            }
         }
-        cases.append({"AiM CSV without time" + rate, "aim distance" + rate + ".csv", aimCsv(wholeSteps, hertz, false),
-            outTimedIn(wholeSteps)});
+        if (hertz != 30) {
+            cases.append({"AiM CSV without time" + rate, "aim distance" + rate + ".csv",
+                aimCsv(wholeSteps, hertz, false), outTimedIn(wholeSteps)});
+        }
     }
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
-        QString const path = write(c.name, c.bytes);
-        if (c.name.endsWith(".drk"))
-            write(QString(c.name).replace(".drk", ".gpk"), drk::gpkImage({50.3356, 6.9475, 600.0}, {}, 0));
-        QList<QString> sources;
+        QString path;
         QMap<QString, QStringList> warnings;
-        QMap<RunRef, ParserUnmappedData> unmapped;
-        JyxReference<Store> const store
-            = ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+        JyxReference<Store> const store = import(c.name, c.bytes, path, warnings);
         ASSERT_TRUE(store);
         RunRef const run = store->getRunsOfAllParsers().first();
         LapList const laps = run->getLaps();
@@ -400,6 +441,96 @@ TEST_F(RealShapedExports, EveryLapAsTheFileListsItWithoutAWarning)
             given += list;
         EXPECT_EQ(given, QStringList());
         store->close();
+    }
+}
+
+TEST_F(RealShapedExports, AFileCutShortInsideALapIsWarnedOf)
+{
+    // Copied while written: the rows stop 25 s before the last listed lap end. The lap the data end
+    // in ends with them, and the file is warned of by how far its laps reach past its last row.
+    QList<int> const laps = {60000, 62000, 58000};
+    int const missing = 25000;
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        int hertz;
+        char const* warning;
+    };
+    Case const cases[] = {
+        {"aim 20 Hz.csv", aimCsv(laps, 20, true, missing), 20, "This file ends %1 s before its beacon markers."},
+        {"aim 30 Hz.csv", aimCsv(laps, 30, true, missing), 30, "This file ends %1 s before its beacon markers."},
+        {"aim 1 kHz.csv", aimCsv(laps, 1000, true, missing), 1000, "This file ends %1 s before its beacon markers."},
+        {"drk 20 Hz.drk", drkFile(laps, 20, missing), 20, "This file ends %1 s before its lap records."},
+        {"drk 1 kHz.drk", drkFile(laps, 1000, missing), 1000, "This file ends %1 s before its lap records."},
+        {"torvix.zip", torvixCsv(laps, missing), 10, "This file ends %1 s before its lap times."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString path;
+        QMap<QString, QStringList> warnings;
+        JyxReference<Store> const store = import(c.name, c.bytes, path, warnings);
+        ASSERT_TRUE(store);
+        qint64 const lastRow = sampleMs(samplesBefore(total(laps) - missing, c.hertz) - 1, c.hertz);
+        QString const shortBy = QString::number(double(total(laps) - lastRow) / 1000.0, 'f', 3);
+        EXPECT_EQ(warnings.value(path), QStringList{QString(c.warning).arg(shortBy)});
+        RunRef const run = store->getRunsOfAllParsers().first();
+        EXPECT_EQ(run->getLapCount(), 3);
+        EXPECT_EQ(run->getLapEndInRun(run->getLastLap()), lastRow * MS);
+        store->close();
+    }
+}
+
+TEST_F(RealShapedExports, EveryReaderHoldsItsLapsToAWeek)
+{
+    // Crafted files whose laps add up to more than a week, longer than any session: 37 laps of
+    // 16,777.215 s (the longest sector a lap timer's record holds), 620,757 s, a few samples in
+    // all. Every reader refuses them as the logger file's reader does.
+    int const lapMs = 16777215;
+    int const lapCount = 37;
+    QList<int> const laps = QVector<int>(lapCount, lapMs).toList();
+    QByteArray markers = "Beacon Markers";
+    for (int i = 1; i <= lapCount; ++i)
+        markers += ",\"" + seconds(qint64(i) * lapMs) + "\"";
+    QByteArray const aim = "Format,AiM CSV File\n" + markers + "\n\nTime,RPM\ns,rpm\n\n0,8000\n1,8100\n";
+    using namespace torvix;
+    QByteArray record = Header(Header::BRENLOW).channel(1, 41).trigger(1, 1).period(100).bytes;
+    QByteArray sectors;
+    for (int lap = 0; lap < lapCount; ++lap) {
+        record += le16(8000) + lapMarker(quint32(sectors.size()));
+        sectors += sectorRecord(quint8(lap + 1), 1, quint32(lapMs));
+    }
+    drk::Channel rpm;
+    rpm.name = "RPM";
+    rpm.samples = QVector<qint16>(100, 8000);
+    drk::Session session;
+    session.channels = {rpm};
+    for (int i = 0; i < lapCount; ++i)
+        session.laps.append({quint32(lapMs), i + 1, 0});
+    QString const week = " add up to more than a week, longer than a session lasts. I cannot read that file.";
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        QString message;
+    };
+    Case const cases[] = {
+        {"aim.csv", aim, "The laps of this file" + week},
+        {"drk.drk", drk::drkImage(session), "The lap records" + week},
+        {"run.jyxtvx", container(record, &sectors), "The lap markers of this run" + week},
+        {"export.zip", torvixCsv(laps, lapCount * lapMs - 1000), "The lap times of this file" + week},
+        {"negative.zip", torvixCsv({-5000, 10000, 2000}), "I'm sorry. There is a formatting problem in this file."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString path;
+        QMap<QString, QStringList> warnings;
+        try {
+            import(c.name, c.bytes, path, warnings)->close();
+            ADD_FAILURE() << "read";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), c.message);
+        }
     }
 }
 
