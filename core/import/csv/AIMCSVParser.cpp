@@ -134,12 +134,15 @@ void AIMCSVParser::readMetadata(QString const&, LineReader& stream, Metadata& me
         } else if (key == QLatin1String("Time")) {
             metadata.time = parseTime(valueOf(cells));
         } else if (key == QLatin1String("Beacon Markers")) {
-            // Run times at which the beacon was passed: each lap lasts from one to the next.
+            // Run times at which the beacon was passed: each lap lasts from one to the next. A later
+            // line goes on with further laps, counting its markers from 0 again: they lie that far
+            // past the last marker listed before it.
+            double const start = metadata.lapEnds.isEmpty() ? 0.0 : metadata.lapEnds.constLast();
             double previous = 0.0;
             for (QString const& piece : valueOf(cells).split(QLatin1String(", "))) {
                 double const marker = finiteNumber(piece);
                 metadata.lapTimes.append(marker - previous);
-                metadata.lapEnds.append(marker);
+                metadata.lapEnds.append(start + marker);
                 previous = marker;
             }
         } else if (key == QLatin1String("Comment")) {

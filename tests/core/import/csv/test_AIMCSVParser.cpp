@@ -238,6 +238,13 @@ TEST_F(AIMCSV, EveryMarkerALapOrAWarning)
         EXPECT_EQ(parsed->splits(), c.splits);
         EXPECT_EQ(parsed->warnings.value(path), c.warnings);
     }
+    // A second marker line goes on with further laps, its markers counted from 0 again.
+    QString const path = write("Format,AIM CSV File\nBeacon Markers,\"30, 60\"\nBeacon Markers,\"25\"\n\nTime,RPM\n"
+                               "s,rpm\n\n"
+        + running);
+    auto const parsed = parseWarned(parser, path);
+    EXPECT_EQ(parsed->splits(), (QList<QList<qint64>>{{30 * SEC}, {30 * SEC}, {25 * SEC}, {15 * SEC}}));
+    EXPECT_EQ(parsed->warnings.value(path), QStringList());
 }
 
 TEST_F(AIMCSV, LapsAndRowsAreHeldToAWeek)
