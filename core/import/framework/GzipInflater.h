@@ -14,10 +14,10 @@
 //
 // The room on the disk: an import never takes the last of it. What it inflates leaves free at
 // least as much again, up to DISK_RESERVE, for the store that is made of it and for the system:
-// DISK_RESERVE less than what is free when more than twice DISK_RESERVE is free, half of what is
-// free on a nearly full disk. A small file then imports where a store of its size fits, as it does
-// uncompressed (what the store needs is the same for both, and a store that finds the disk full
-// fails as a store does); a file that does not fit is refused with what is free.
+// it may write what is free less DISK_RESERVE when more than twice DISK_RESERVE is free, and half
+// of what is free on a nearly full disk. A small file then imports where a store of its size fits,
+// as it does uncompressed (what the store needs is the same for both, and a store that finds the
+// disk full fails as a store does); a file that does not fit is refused with what is free.
 // No ratio that a real recording reaches refuses a file. Measured with gzip -6 and -9 on files
 // made in the shapes of real recordings (tests/core/import/support_RecordingShapes.h): a car
 // logger's 60 channels (20 constant, 20 held between their 10-100 Hz bus updates, 20 moving with a
