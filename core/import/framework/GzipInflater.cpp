@@ -22,6 +22,26 @@ constexpr qint64 INPUT_BLOCK = qint64(1) * 1024 * 1024;
     throw DataException(tr("Could not read compressed file at '%1'. %2").arg(source, detail));
 }
 
+// A size in the unit that shows it best: "%1 MB" (of 1,048,576 bytes), "%1 KB" or "%1 bytes",
+// rounded down.
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= qint64(1) << 20)
+        return tr("%1 MB").arg(bytes >> 20);
+    if (bytes >= qint64(1) << 10)
+        return tr("%1 KB").arg(bytes >> 10);
+    return tr("%1 bytes").arg(qMax<qint64>(bytes, 0));
+}
+
+// The bytes at the start of `data` that are zero.
+uInt zeroBytesAt(unsigned char const* data, uInt size)
+{
+    uInt count = 0;
+    while (count < size && data[count] == 0)
+        ++count;
+    return count;
+}
+
 // Ends the zlib stream however the inflation ends.
 struct InflateStream
 {
@@ -39,8 +59,9 @@ struct InflateStream
 qint64 GzipInflater::Budget::limit() const
 {
     qint64 limit = importLimit;
-    if (diskRoom >= 0)
-        limit = std::min(limit, diskRoom);
+    qint64 const room = diskRoom();
+    if (room >= 0)
+        limit = std::min(limit, room);
     if (originalBytes >= 0) {
         qint64 byOriginal;
         if (__builtin_mul_overflow(originalBytes, ORIGINAL_BYTES_RATIO, &byOriginal))
@@ -50,35 +71,44 @@ qint64 GzipInflater::Budget::limit() const
     return limit;
 }
 
+qint64 GzipInflater::Budget::diskRoom() const
+{
+    if (diskFree < 0)
+        return -1;
+    return std::max(diskFree - DISK_RESERVE, diskFree / 2);
+}
+
 GzipInflater::Budget::Bound GzipInflater::Budget::bound() const
 {
     qint64 const reached = limit();
     if (reached == importLimit)
         return Bound::IMPORT_LIMIT;
-    return diskRoom == reached ? Bound::DISK_ROOM : Bound::ORIGINAL_BYTES;
+    return diskRoom() == reached ? Bound::DISK_ROOM : Bound::ORIGINAL_BYTES;
 }
 
 QString GzipInflater::Budget::pastLimit(bool unpacking) const
 {
-    qint64 const megabytes = limit() / (1024 * 1024);
+    QString const most = sizeText(limit());
     switch (bound()) {
     case Bound::DISK_ROOM:
-        return (unpacking ? tr("It unpacks to more than %1 MB, the room left on the disk of the data folder.")
-                          : tr("It inflates to more than %1 MB, the room left on the disk of the data folder."))
-            .arg(megabytes);
+        return (unpacking ? tr("It unpacks to more than %1, the most the disk of the data folder can take: it is "
+                               "nearly full, with %2 free.")
+                          : tr("It inflates to more than %1, the most the disk of the data folder can take: it is "
+                               "nearly full, with %2 free."))
+            .arg(most, sizeText(diskFree));
     case Bound::ORIGINAL_BYTES:
-        return (unpacking ? tr("It unpacks to more than %1 MB, over %2 times the size of the file imported, which "
+        return (unpacking ? tr("It unpacks to more than %1, over %2 times the size of the file imported, which "
                                "no recording does.")
-                          : tr("It inflates to more than %1 MB, over %2 times the size of the file imported, which "
+                          : tr("It inflates to more than %1, over %2 times the size of the file imported, which "
                                "no recording does."))
-            .arg(megabytes)
+            .arg(most)
             .arg(ORIGINAL_BYTES_RATIO);
     case Bound::IMPORT_LIMIT:
         break;
     }
-    return (unpacking ? tr("It unpacks to more than %1 MB, the most this program imports.")
-                      : tr("It inflates to more than %1 MB, the most this program imports."))
-        .arg(megabytes);
+    return (unpacking ? tr("It unpacks to more than %1, the most this program imports.")
+                      : tr("It inflates to more than %1, the most this program imports."))
+        .arg(most);
 }
 
 GzipInflater::Budget GzipInflater::budgetFor(qint64 originalBytes, qint64 importLimit, qint64 freeBytes)
@@ -86,7 +116,7 @@ GzipInflater::Budget GzipInflater::budgetFor(qint64 originalBytes, qint64 import
     Budget budget;
     budget.importLimit = importLimit;
     budget.originalBytes = std::max<qint64>(0, originalBytes);
-    budget.diskRoom = freeBytes < 0 ? -1 : std::max<qint64>(0, freeBytes - DISK_RESERVE);
+    budget.diskFree = freeBytes < 0 ? -1 : freeBytes;
     return budget;
 }
 
@@ -136,6 +166,7 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
     qint64 const size = input.size();
     bool streamEnded = false; // the last member seen ended cleanly
     bool anyInput = false;
+    qint64 zeroPadding = 0; // zero bytes read after the last member
     // How far into the compressed file: what was read, less what zlib has still to take.
     auto const report = [&] {
         if (progress) {
@@ -170,6 +201,17 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
         z.stream.avail_in = uInt(count);
         report();
         while (z.stream.avail_in > 0) {
+            if (streamEnded && (zeroPadding > 0 || *z.stream.next_in == 0)) {
+                // A member starts with a non-zero byte: zeros after one are the padding of a file
+                // copied in whole blocks, and nothing may follow them.
+                uInt const zeros = zeroBytesAt(z.stream.next_in, z.stream.avail_in);
+                zeroPadding += zeros;
+                z.stream.next_in += zeros;
+                z.stream.avail_in -= zeros;
+                if (z.stream.avail_in > 0)
+                    throwReadError(source, tr("Other data follow the zero bytes after its compressed data."));
+                break;
+            }
             if (streamEnded) {
                 // Another gzip member follows the one that ended.
                 inflateReset(&z.stream);
@@ -205,6 +247,11 @@ void GzipInflater::inflateFile(QString const& source, QString const& target, Bud
     }
     if (!anyInput || !streamEnded)
         throwReadError(source, tr("The file ends before the compressed data."));
+    if (zeroPadding > 0) {
+        budget.warnings[source].append(zeroPadding == 1
+                ? tr("It ends in a zero byte after its compressed data, which was passed over.")
+                : tr("It ends in %1 zero bytes after its compressed data, which were passed over.").arg(zeroPadding));
+    }
     report();
     if (!output.flush())
         throw DataException(tr("Could not write uncompressed file at '%1'. %2").arg(target, output.errorString()));

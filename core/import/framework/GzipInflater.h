@@ -10,7 +10,14 @@
 // What one import inflates and unpacks (every layer: a ".gz" file, the archive it held, that
 // archive's entries, and the companions read with the file) shares one budget, bounded three ways:
 // by the import's limit (a setting), by the room on the disk that holds the data folder's "Temp"
-// (less DISK_RESERVE), and by ORIGINAL_BYTES_RATIO times the bytes of the files the user chose.
+// (Budget::diskRoom()), and by ORIGINAL_BYTES_RATIO times the bytes of the files the user chose.
+//
+// The room on the disk: an import never takes the last of it. What it inflates leaves free at
+// least as much again, up to DISK_RESERVE, for the store that is made of it and for the system:
+// it may write what is free less DISK_RESERVE when more than twice DISK_RESERVE is free, and half
+// of what is free on a nearly full disk. A small file then imports where a store of its size fits,
+// as it does uncompressed (what the store needs is the same for both, and a store that finds the
+// disk full fails as a store does); a file that does not fit is refused with what is free.
 // No ratio that a real recording reaches refuses a file. Measured with gzip -6 and -9 on files
 // made in the shapes of real recordings (tests/core/import/support_RecordingShapes.h): a car
 // logger's 60 channels (20 constant, 20 held between their 10-100 Hz bus updates, 20 moving with a
@@ -38,7 +45,9 @@
 
 #include "model/foundation/Exception.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -52,7 +61,8 @@ constexpr qint64 BLOCK_SIZE = qint64(16) * 1024 * 1024;
 constexpr qint64 ORIGINAL_BYTES_RATIO = 1024;
 // What any import may write, however small its files.
 constexpr qint64 SMALL_FILE_BYTES = qint64(1) << 20;
-// What an import leaves free on the disk of the data folder's "Temp", for the store and the system.
+// The most an import leaves free on the disk of the data folder's "Temp", for the store and the
+// system, beyond what it inflates (Budget::diskRoom()).
 constexpr qint64 DISK_RESERVE = qint64(256) << 20;
 
 // The bytes that the inflations of one import may write, and what they wrote so far.
@@ -71,13 +81,20 @@ struct Budget
     qint64 used = 0;
     // The bytes of the files chosen (the file and the companions read with it); -1: no such bound.
     qint64 originalBytes = -1;
-    // The room on the disk that is written to, the reserve deducted; -1: not known.
-    qint64 diskRoom = -1;
+    // The bytes free on the disk that is written to, when the import began; -1: not known.
+    qint64 diskFree = -1;
+    // What the inflations tell of the compressed files they read (zero bytes passed over after
+    // the last member), by the file's path; the import hands them on with its warnings.
+    QMap<QString, QStringList> warnings{};
 
     qint64 limit() const;
+    // What the import may write to the disk: diskFree less DISK_RESERVE, or half of diskFree when
+    // that is more (less than twice DISK_RESERVE free); -1 when diskFree is not known.
+    qint64 diskRoom() const;
     Bound bound() const;
     // Why an inflation that would write past limit() stops: "It inflates to more than ... MB, ..."
-    // (or "unpacks", for the entries of an archive).
+    // (or "unpacks", for the entries of an archive); at the room on the disk, that the disk is
+    // nearly full, with what is free on it.
     QString pastLimit(bool unpacking = false) const;
 };
 
@@ -101,8 +118,11 @@ public:
 using Progress = std::function<void(double share)>;
 
 // Inflates `source` into the file `target` (created or truncated) and adds the bytes written to
-// the budget. Throws DataException (code 0): "Could not open '%1'." when the source cannot be
-// opened; "Could not read compressed file at '%1'. %2" when the stream is damaged or truncated;
+// the budget. Zero bytes after the last member, up to the file's end (a file copied off a memory
+// card or a device in whole blocks), are passed over with a warning in the budget's warnings
+// under `source`. Throws DataException (code 0): "Could not open '%1'." when the source cannot be
+// opened; "Could not read compressed file at '%1'. %2" when the stream is damaged or truncated,
+// or when anything but zero bytes follows the zero bytes after a member;
 // "Could not write uncompressed file at '%1'. %2" when the copy cannot be written; and
 // LimitException "Could not read compressed file at '%1'. %2" with Budget::pastLimit() when it
 // would take the budget past its limit (stopped before writing past it). What was written of the

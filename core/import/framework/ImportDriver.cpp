@@ -13,6 +13,7 @@
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
 #include "model/platform/AvailableMemory.h"
+#include "model/platform/ScratchFolder.h"
 #include "model/values/Data.h"
 
 #include <QCoreApplication>
@@ -176,7 +177,9 @@ JyxReference<Store> ImportDriver::parseFile(QString const& fileName, QList<QStri
     JyxReference<Store> const& store, QObject* progressReceiver, char const* progressMember) const
 {
     // One budget for everything the import inflates or unpacks, at whatever depth.
-    GzipInflater::Budget budget = importBudget(fileName);
+    GzipInflater::Budget budget = m_freeBytes
+        ? GzipInflater::budgetFor(QFileInfo(fileName).size(), inflateLimit(), m_freeBytes())
+        : importBudget(fileName);
     Parser::CompanionScope const import(budget);
     try {
         return parseWithin(
@@ -222,9 +225,12 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
 
     // A private folder (0700) in the data folder's Temp, removed with everything in it whenever
     // this call ends; what an import that was killed leaves there goes at the next start.
-    QTemporaryDir folder(QDir(importTemporaryFolder()).filePath(QStringLiteral("import-XXXXXX")));
-    if (!folder.isValid())
-        throw DataException(tr("Could not create temporary file for uncompressing '%1'.").arg(fileName));
+    QString const temporaryFolder = importTemporaryFolder();
+    QTemporaryDir folder(QDir(temporaryFolder).filePath(QStringLiteral("import-XXXXXX")));
+    if (!folder.isValid()) {
+        throw DataException(tr("Could not create temporary file for uncompressing '%1'. %2")
+                                .arg(fileName, folderNotMadeIn(temporaryFolder, folder.errorString())));
+    }
     QDir const dir(folder.path());
     QString const inner = dir.filePath(innerName);
     // Inflating reports how far into the compressed file it is, and a cancel there ends it. It fills
@@ -248,6 +254,10 @@ JyxReference<Store> ImportDriver::parseCompressed(GzipInflater::Budget& budget, 
     ScopeExit const passWarnings([&] {
         for (auto it = innerWarnings.constBegin(); it != innerWarnings.constEnd(); ++it)
             warnings.insert(originalPath(it.key()), it.value());
+        // What the inflations told of the file and of its companions, under their own paths.
+        for (auto it = budget.warnings.constBegin(); it != budget.warnings.constEnd(); ++it)
+            warnings[it.key()].append(it.value());
+        budget.warnings.clear();
     });
     step.emplace(INFLATE_SHARE, 1.0);
     JyxReference<Store> const result = parseWithin(

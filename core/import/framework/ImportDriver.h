@@ -21,8 +21,10 @@
 // ".gz" is refused before anything is inflated. Everything one import inflates or unpacks (the
 // file, the companions read, the entries of an archive, at whatever depth) shares one budget
 // (importBudget(): GzipInflater.h): the setting "EDITION_5/maximumInflatedImportSize" (default
-// 4 GiB), the room on the disk of "Temp", and 1,024 times the bytes of the files chosen. GUI
-// thread only; the progress receiver is called directly.
+// 4 GiB), the room on the disk of "Temp" (what is free there less what an import leaves free),
+// and 1,024 times the bytes of the files chosen. What the inflations tell of the files (zero
+// bytes passed over after the last member) comes back with the warnings, under the compressed
+// file's path. GUI thread only; the progress receiver is called directly.
 //
 // The parser's reports fill the first PARSE_SHARE (0.7) of the progress range and the
 // preparation of the parsed runs the rest (Parser::ProgressPart): it reports once when the
@@ -77,6 +79,9 @@ public:
     // The clock (ms, never going back) that times the reports of inflation; none: the steady
     // clock. For tests, which move it themselves.
     void setProgressClock(std::function<qint64()> clock) { m_progressClock = std::move(clock); }
+    // The bytes free on the disk of the data folder's "Temp" that an import's budget counts on;
+    // none: what the disk says when the import begins. For tests, which stand for a full disk.
+    void setFreeBytes(std::function<qint64()> freeBytes) { m_freeBytes = std::move(freeBytes); }
 
 private:
     JyxReference<Store> parseWithin(GzipInflater::Budget& budget, QString const& fileName,
@@ -95,6 +100,7 @@ private:
 
     QList<Parser const*> m_parsers;
     std::function<qint64()> m_progressClock;
+    std::function<qint64()> m_freeBytes;
 };
 
 // ImportDriver().parseFile(...).

@@ -14,6 +14,7 @@
 #include "model/entities/TrackLayout.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
+#include "model/platform/ScratchFolder.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteData.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -347,6 +349,38 @@ bool readMetadata(QFile& file, JyxReference<Store> const& store, JyxReference<Ru
     return true;
 }
 
+// The data files of an export are one a lap, each named after its lap's number. Two of one number
+// (LAP_1_A.csv and LAP_01_A.csv, or LAP_1_B.csv) are two recordings: refused, as their rows would
+// be joined into a run longer than its laps. With more than one file, a number that cannot be
+// read (past the range of a whole number) is refused naming the file.
+void checkLapNumbers(QStringList const& dataFiles)
+{
+    if (dataFiles.size() < 2)
+        return;
+    QHash<int, QString> files; // lap number -> file name
+    for (QString const& path : dataFiles) {
+        QString const name = QFileInfo(path).fileName();
+        bool ok = false;
+        int const lap = name.section(QLatin1Char('_'), 1, 1).toInt(&ok, 10);
+        if (!ok) {
+            throw DataException(
+                tr("I'm sorry. There is a formatting problem in this file. The lap number in the name '%1' is too "
+                   "large.")
+                    .arg(name),
+                0);
+        }
+        auto const other = files.constFind(lap);
+        if (other != files.constEnd()) {
+            throw DataException(tr("I'm sorry. I could not read that file. It holds two data files of lap %1 ('%2' "
+                                   "and '%3'), so it is more than one export.")
+                                    .arg(lap)
+                                    .arg(other.value(), name),
+                0);
+        }
+        files.insert(lap, name);
+    }
+}
+
 // Reads one data file's columns; the first file makes them.
 void readDataFile(QString const& path, bool first, QList<Column>& columns, JyxReference<Store> const& store,
     ValueBudget& budget, ArchiveProgress& progress)
@@ -475,9 +509,13 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     // A private folder (0700) in the data folder's "Temp", which the program empties at start-up,
     // removed with everything unpacked whenever this call ends. Only the metadata and data files
     // are laid out, each unpacked as it is opened, on the import's inflation budget.
-    QTemporaryDir folder(QDir(importTemporaryFolder()).filePath(QStringLiteral("torvix-csv-XXXXXX")));
-    if (!folder.isValid())
-        cannotRead();
+    QString const temporaryFolder = importTemporaryFolder();
+    QTemporaryDir folder(QDir(temporaryFolder).filePath(QStringLiteral("torvix-csv-XXXXXX")));
+    if (!folder.isValid()) {
+        throw DataException(
+            tr("I'm sorry. I could not read that file. %1").arg(folderNotMadeIn(temporaryFolder, folder.errorString())),
+            0);
+    }
     // Names are matched whatever their letter case: "SN<...>csv" the metadata, "LAP_<n>_<...>.csv"
     // the data files; anything else (a read-me beside them) is not even laid out.
     static QRegularExpression const metadataName(
@@ -498,14 +536,19 @@ JyxReference<Store> TorvixCSVParser::parseFile(QString const& fileName, QList<QS
     progress.setFiles(extracted.size());
 
     QStringList dataFiles;
+    for (QString const& path : extracted) {
+        if (isDataFile(QFileInfo(path).fileName()))
+            dataFiles.append(path);
+    }
+    // One file a lap, before any is unpacked.
+    checkLapNumbers(dataFiles);
+
     QString metadataFile;
     ValueBudget budget;
     for (QString const& path : extracted) {
         QString const name = QFileInfo(path).fileName();
-        if (isDataFile(name)) {
-            dataFiles.append(path);
+        if (isDataFile(name))
             continue;
-        }
         // Each file goes as soon as it is read or passed over: the folder holds only what is
         // still to be read.
         FileWithProgressReport file(path, nullptr, nullptr);

@@ -10,8 +10,11 @@
 // export cut short) end no lap: the last lap ends with the data, with a warning.
 //
 // An archive of more than one export is refused with a message: its metadata and data files in
-// more than one folder, two of one name, or two metadata files (first lines of five fields or
-// more). The files are laid out flat in a temporary folder under the data folder's "Temp" that is
+// more than one folder, two of one name, two data files of one lap number (LAP_1_A.csv and
+// LAP_01_A.csv), or two metadata files (first lines of five fields or more). Of several data
+// files, one whose lap number is past the range of a whole number is refused naming it. A
+// temporary folder that cannot be made is refused naming the folder and the reason. The files
+// are laid out flat in a temporary folder under the data folder's "Temp" that is
 // removed whatever happens; each is unpacked when it is opened, on the import's budget (see
 // ZipExtraction.h) and to no more than an export's file holds (about 180 MB), and removed as soon
 // as it is read or passed over; the other entries are never unpacked. Unpacking and reading the

@@ -18,5 +18,11 @@ extern QString const SCRATCH_FOLDER_NAME; // "Temp"
 bool ensureScratchFolder(QString const& path);
 
 // Empties the scratch folder: a plain folder is removed with everything in it, a link as a
-// link, and a plain folder made again; ensureScratchFolder's result.
+// link, and a plain folder made again. True when `path` is then an empty plain folder; what
+// stays in it is warned of in the log, with the entry that could not be removed and why.
 bool renewScratchFolder(QString const& path);
+
+// Why no folder could be made in the scratch folder `path`, in the program's words, naming the
+// folder and the system's `reason` (QTemporaryDir::errorString()): "I could not make a folder in
+// '%1': %2."
+QString folderNotMadeIn(QString const& path, QString const& reason);

@@ -3,6 +3,7 @@
 // remembered lap timer that needs no discovery, and the driver name it remembers (over Bluetooth,
 // with the simulated lap timer behind the socket).
 
+#include "WithoutFileAccessOverride.h"
 #include "support_MainWindowFixture.h"
 
 #include "../../../core/devices/torvix/PtyTorvix.h"
@@ -27,41 +28,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 using namespace pellwick::test;
 
 namespace {
-
-// Takes from this thread the root user's right to open any file (CAP_DAC_OVERRIDE,
-// CAP_DAC_READ_SEARCH) while it lives, so that a file's mode refuses it as it refuses any other
-// user. Nothing changes for a user without that right.
-class WithoutFileAccessOverride
-{
-public:
-    WithoutFileAccessOverride()
-    {
-        m_saved = ::syscall(SYS_capget, &m_header, m_data) == 0;
-        if (!m_saved)
-            return;
-        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        __user_cap_header_struct header = m_header;
-        ::syscall(SYS_capset, &header, reduced);
-    }
-    ~WithoutFileAccessOverride()
-    {
-        if (m_saved)
-            ::syscall(SYS_capset, &m_header, m_data);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_data[2]{};
-    bool m_saved = false;
-};
 
 // Reports the cable (USB), or the lap timer at 00:11:22:33:44:55 when it is in range
 // (Bluetooth), in each pass, before it returns.

@@ -5,7 +5,8 @@
 // zipped and zipped within a ".gz". Every one is read whole, whatever it compresses to. Crafted
 // files (a ".gz" of zeros just under 1 MiB, an export whose lap file is a GiB of zeros, within a
 // ".gz", and a lap file past what an export holds) are refused within their bounds, leaving nothing
-// behind and the user's store as it was. The ratios, times, the most the data folder's Temp held
+// behind and the user's store as it was. On a nearly full disk, real-shaped files that fit import
+// and the others are refused saying what is free. The ratios, times, the most the data folder's Temp held
 // and the longest wait between two progress reports are printed; none is asserted but the bytes.
 //
 // Files of hundreds of MB: they run in the release check's program (tests/release) and are skipped
@@ -20,6 +21,7 @@
 #include "import/framework/GzipInflater.h"
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
+#include "import/package/JyxPackageWriter.h"
 #include "model/entities/Run.h"
 #include "model/foundation/Exception.h"
 #include "model/storage/MemoryStore.h"
@@ -112,6 +114,32 @@ QList<QByteArray> channelNames(int count)
     return names;
 }
 
+// A lap timer's export of fourHoursStandingMost() (157 laps of 92 s at 10 Hz) written as its
+// ".zip" in the folder, and gzipped beside it (".zip.gz"). Returns the ".zip" file; `laps` gets
+// the export's lap count, `size` the bytes of its files.
+QString writeFourHourExport(QTemporaryDir const& folder, int* laps, qint64* size)
+{
+    QList<QByteArray> lapFiles, lapRows;
+    shapes::torvixExport(fourHoursStandingMost(), lapFiles, lapRows);
+    QByteArray meta = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n";
+    for (QByteArray const& row : lapRows)
+        meta += row + "\r\n";
+    QList<torvix::ZipEntry> entries{{"SN4711.csv", meta, true}};
+    *size = meta.size();
+    for (int i = 0; i < lapFiles.size(); ++i) {
+        entries.append(torvix::ZipEntry{"LAP_" + QByteArray::number(i + 1) + "_A.csv", lapFiles.at(i), true});
+        *size += lapFiles.at(i).size();
+    }
+    *laps = lapFiles.size();
+    QString const zip = folder.filePath("export.zip");
+    QFile file(zip);
+    QByteArray const archive = torvix::zipArchive(entries);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(archive) == archive.size());
+    file.close();
+    EXPECT_TRUE(shapes::gzipFile(zip, zip + ".gz", 6));
+    return zip;
+}
+
 struct Outcome
 {
     JyxReference<Store> store; // null after a failure
@@ -119,17 +147,22 @@ struct Outcome
     qint64 ms = 0;
 };
 
-Outcome import(QString const& path, Watcher& watcher, JyxReference<Store> const& user = JyxReference<Store>())
+// Imported as the import window imports it; with `freeBytes` (not -1) the disk of the data folder
+// is taken to have that many bytes free.
+Outcome import(QString const& path, Watcher& watcher, JyxReference<Store> const& user = JyxReference<Store>(),
+    qint64 freeBytes = -1)
 {
     Outcome outcome;
     QList<QString> sources;
     QMap<QString, QStringList> warnings;
     QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    ImportDriver driver;
+    if (freeBytes >= 0)
+        driver.setFreeBytes([freeBytes] { return freeBytes; });
     QElapsedTimer timer;
     timer.start();
     try {
-        outcome.store
-            = ImportDriver().parseFile(path, sources, warnings, unmapped, user, &watcher, "updateProgressBar");
+        outcome.store = driver.parseFile(path, sources, warnings, unmapped, user, &watcher, "updateProgressBar");
     } catch (DataException const& e) {
         outcome.failure = e.getMessage();
     }
@@ -244,36 +277,19 @@ TEST(CompressedRecordings, ALapTimersExportImportsFromItsZipAndFromAZipInAGz)
 {
     if (!releaseBuild())
         GTEST_SKIP() << "runs in the release check (tests/release)";
-    shapes::Recording const shape = fourHoursStandingMost();
-    QList<QByteArray> laps, lapRows;
-    shapes::torvixExport(shape, laps, lapRows);
-    QByteArray meta = "17-05-2024,14:30,SN 4711,1.2,Genk\r\nLap,Time\r\n";
-    for (QByteArray const& row : lapRows)
-        meta += row + "\r\n";
-    QList<torvix::ZipEntry> entries{{"SN4711.csv", meta, true}};
-    qint64 size = meta.size();
-    for (int i = 0; i < laps.size(); ++i) {
-        entries.append(torvix::ZipEntry{"LAP_" + QByteArray::number(i + 1) + "_A.csv", laps.at(i), true});
-        size += laps.at(i).size();
-    }
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QString const zip = folder.filePath("export.zip");
-    QFile file(zip);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray const archive = torvix::zipArchive(entries);
-    ASSERT_EQ(file.write(archive), archive.size());
-    file.close();
-    QString const packed = folder.filePath("export.zip.gz");
-    ASSERT_TRUE(shapes::gzipFile(zip, packed, 6));
-    for (QString const& path : {zip, packed}) {
+    int laps = 0;
+    qint64 size = 0;
+    QString const zip = writeFourHourExport(folder, &laps, &size);
+    for (QString const& path : {zip, zip + ".gz"}) {
         SCOPED_TRACE(path.toStdString());
         Watcher watcher;
         Outcome outcome = import(path, watcher);
         ASSERT_TRUE(outcome.store) << outcome.failure.toStdString();
         RunList const runs = outcome.store->getRunsOfAllParsers();
         ASSERT_EQ(runs.size(), 1);
-        EXPECT_EQ(runs.first()->getLapCount(), laps.size());
+        EXPECT_EQ(runs.first()->getLapCount(), laps);
         outcome.store->close();
         outcome.store = JyxReference<Store>();
         EXPECT_TRUE(nothingInTemp());
@@ -281,6 +297,89 @@ TEST(CompressedRecordings, ALapTimersExportImportsFromItsZipAndFromAZipInAGz)
                     "wait between progress reports %lld ms\n",
             size / MB, QFileInfo(path).size() / MB, double(size) / double(QFileInfo(path).size()),
             qPrintable(QFileInfo(path).fileName()), outcome.ms, watcher.longestWaitMs);
+    }
+}
+
+// On a disk with 200 MiB free, less than an import leaves free on a roomier one, real-shaped files
+// import when what they inflate to takes no more than half of that: a car logger's DRK of an hour
+// at 100 Hz and a package of ten minutes of it from their ".gz", a lap timer's export of four hours
+// from its ".zip" and from a ".zip" within a ".gz". A package of the hour, and 30 minutes at
+// 1 kHz, do not fit: they are refused saying that the disk is nearly full and what is free on it.
+TEST(CompressedRecordings, OnANearlyFullDiskWhatFitsImports)
+{
+    if (!releaseBuild())
+        GTEST_SKIP() << "runs in the release check (tests/release)";
+    qint64 const FREE = qint64(200) << 20;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<QByteArray> const names = channelNames(60);
+    // A DRK of that shape.
+    auto const drk = [&](QString const& name, shapes::Recording const& shape) {
+        QString const plain = folder.filePath(name);
+        EXPECT_TRUE(shapes::writeDrk(plain, shape, names));
+        return plain;
+    };
+    // The file gzipped, the file itself removed.
+    auto const gzipped = [](QString const& plain) {
+        EXPECT_TRUE(shapes::gzipFile(plain, plain + ".gz", 6));
+        QFile::remove(plain);
+        return plain + ".gz";
+    };
+    // A package of the run of that DRK, gzipped.
+    auto const package = [&](QString const& drkFile, QString const& name) {
+        Watcher watcher;
+        Outcome const outcome = import(drkFile, watcher);
+        EXPECT_TRUE(outcome.store) << outcome.failure.toStdString();
+        QString const plain = folder.filePath(name);
+        JyxPackageWriter::writeFile(plain, {outcome.store->getRunsOfAllParsers().first()});
+        outcome.store->close();
+        return gzipped(plain);
+    };
+    shapes::Recording hour;
+    hour.rate = 100;
+    hour.seconds = 3600;
+    shapes::Recording tenMinutes = hour;
+    tenMinutes.seconds = 600;
+    shapes::Recording kilohertz;
+    kilohertz.movingHoldSamples = 10;
+
+    int laps = 0;
+    qint64 size = 0;
+    QString const zip = writeFourHourExport(folder, &laps, &size);
+
+    QString const nearlyFull = "the most the disk of the data folder can take: it is nearly full, with 200 MB free.";
+    struct Case
+    {
+        QString path;
+        bool fits;
+    };
+    QString const hourDrk = drk("hour.drk", hour);
+    QString const tenMinutesDrk = drk("ten.drk", tenMinutes);
+    Case const cases[] = {
+        {package(tenMinutesDrk, "ten.jyx"), true},
+        {package(hourDrk, "hour.jyx"), false},
+        {gzipped(hourDrk), true},
+        {zip, true},
+        {zip + ".gz", true},
+        {gzipped(drk("kilohertz.drk", kilohertz)), false},
+    };
+    QFile::remove(tenMinutesDrk);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Watcher watcher;
+        Outcome outcome = import(c.path, watcher, JyxReference<Store>(), FREE);
+        EXPECT_EQ(bool(outcome.store), c.fits) << outcome.failure.toStdString();
+        if (!c.fits) {
+            EXPECT_TRUE(outcome.failure.endsWith(nearlyFull)) << outcome.failure.toStdString();
+        }
+        if (outcome.store)
+            outcome.store->close();
+        outcome.store = JyxReference<Store>();
+        EXPECT_TRUE(nothingInTemp());
+        std::printf("With 200 MiB free, %s (%.1f MB): %s in %lld ms; Temp held at most %.1f MB%s%s\n",
+            qPrintable(QFileInfo(c.path).fileName()), QFileInfo(c.path).size() / MB,
+            outcome.failure.isEmpty() ? "imported" : "refused", outcome.ms, watcher.mostHeld / MB,
+            outcome.failure.isEmpty() ? "" : ": ", qPrintable(outcome.failure));
     }
 }
 

@@ -30,11 +30,11 @@ QByteArray const NAMED_CONTENT = QByteArray("Pellwick gzip test line\n").repeate
 // A second member, "second\n".
 QByteArray const SECOND_MEMBER = QByteArray::fromHex("1f8b08000000000002032b4e4dcecf4be102007ec00f0607000000");
 
-// Bytes as one gzip member, compressed by zlib.
-QByteArray gzip(QByteArray const& data)
+// Bytes as one gzip member, compressed by zlib at that level (0: stored).
+QByteArray gzip(QByteArray const& data, int level = 6)
 {
     z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 64, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = uInt(data.size());
@@ -129,6 +129,77 @@ TEST_F(GzipInflaterTest, DamagedFilesAreReported)
     EXPECT_EQ(failure(m_dir.filePath("missing.gz")), QString("Could not open '%1'.").arg(m_dir.filePath("missing.gz")));
 }
 
+// A file copied off a memory card or a device in whole blocks ends in zero bytes after its last
+// member: they are passed over, with a warning under the file's path that says how many. Anything
+// else after them, or after a member, is refused.
+TEST_F(GzipInflaterTest, ZeroBytesAfterTheLastMemberArePassedOverWithAWarning)
+{
+    // A member of incompressible bytes, stored, exactly as long as the inflater's blocks of input
+    // (1 MiB): zero bytes after it start a block.
+    QByteArray const noise = [] {
+        QByteArray bytes;
+        quint32 random = 11;
+        while (bytes.size() < (1 << 20) + (1 << 16)) {
+            random = random * 1664525u + 1013904223u;
+            bytes += char(random >> 24);
+        }
+        return bytes;
+    }();
+    QByteArray blockContent = noise.left(1 << 20);
+    QByteArray blockMember = gzip(blockContent, 0);
+    for (int i = 0; i < 8 && blockMember.size() != (1 << 20); ++i) {
+        blockContent = noise.left(blockContent.size() - (blockMember.size() - (1 << 20)));
+        blockMember = gzip(blockContent, 0);
+    }
+    ASSERT_EQ(blockMember.size(), 1 << 20);
+
+    QByteArray const zeros(3 << 20, '\0');
+    struct Case
+    {
+        char const* what;
+        QByteArray bytes;
+        QByteArray content;
+        char const* problem; // the warning, or with `refused` the refusal's detail
+        bool refused;
+    };
+    Case const cases[] = {
+        {"a sector's padding", NAMED_MEMBER + zeros.left(512), NAMED_CONTENT,
+            "It ends in 512 zero bytes after its compressed data, which were passed over.", false},
+        {"after two members", NAMED_MEMBER + SECOND_MEMBER + zeros.left(1), NAMED_CONTENT + "second\n",
+            "It ends in a zero byte after its compressed data, which was passed over.", false},
+        {"over several blocks of input", NAMED_MEMBER + zeros, NAMED_CONTENT,
+            "It ends in 3145728 zero bytes after its compressed data, which were passed over.", false},
+        {"from the start of a block", blockMember + zeros.left(4096), blockContent,
+            "It ends in 4096 zero bytes after its compressed data, which were passed over.", false},
+        {"a member after them", NAMED_MEMBER + zeros.left(512) + SECOND_MEMBER, QByteArray(),
+            "Other data follow the zero bytes after its compressed data.", true},
+        {"other data after them, in a later block", NAMED_MEMBER + zeros + "x", QByteArray(),
+            "Other data follow the zero bytes after its compressed data.", true},
+        {"other data after the member", NAMED_MEMBER + "plain text", QByteArray(), "incorrect header check", true},
+        {"zero bytes alone", zeros.left(512), QByteArray(), "incorrect header check", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const source = write("padded.gz", c.bytes);
+        GzipInflater::Budget budget{qint64(1) << 40, 0};
+        QString const failed = failure(source, budget);
+        if (c.refused) {
+            EXPECT_EQ(failed, QString("Could not read compressed file at '%1'. %2").arg(source, c.problem));
+            continue;
+        }
+        EXPECT_EQ(failed, QString());
+        QByteArray const out = read(m_dir.filePath("out"));
+        EXPECT_EQ(out.size(), c.content.size());
+        EXPECT_TRUE(out == c.content);
+        EXPECT_EQ(budget.used, c.content.size());
+        EXPECT_EQ(budget.warnings, (QMap<QString, QStringList>{{source, {c.problem}}}));
+    }
+    // Without padding, no warning.
+    GzipInflater::Budget budget{qint64(1) << 40, 0};
+    EXPECT_EQ(failure(write("plain.gz", NAMED_MEMBER), budget), QString());
+    EXPECT_TRUE(budget.warnings.isEmpty());
+}
+
 TEST_F(GzipInflaterTest, StopsAtTheLimitBeforeWritingMore)
 {
     // 64 MiB of zeros compress to about 64 KiB.
@@ -149,12 +220,15 @@ TEST_F(GzipInflaterTest, StopsAtTheLimitBeforeWritingMore)
     EXPECT_NE(failure(exact, 999), QString());
 }
 
-// An import's limit is the least of the setting, the room on the disk (less the reserve) and 1,024
-// times the bytes of the file chosen (at least 1 MiB); a refusal says which bound it met.
+// An import's limit is the least of the setting, the room on the disk and 1,024 times the bytes of
+// the file chosen (at least 1 MiB); a refusal says which bound it met. The room on the disk is what
+// is free less the reserve, and on a nearly full disk (less than twice the reserve free) half of
+// what is free: never nothing while anything is free.
 TEST_F(GzipInflaterTest, TheLimitIsTheLeastOfItsBoundsAndTheRefusalSaysWhich)
 {
     qint64 const MiB = qint64(1) << 20;
     qint64 const GiB = qint64(1) << 30;
+    qint64 const RESERVE = GzipInflater::DISK_RESERVE;
     using Bound = GzipInflater::Budget::Bound;
     struct Case
     {
@@ -165,8 +239,13 @@ TEST_F(GzipInflaterTest, TheLimitIsTheLeastOfItsBoundsAndTheRefusalSaysWhich)
         {MiB, 4 * GiB, -1, GiB, Bound::ORIGINAL_BYTES},
         {100, 4 * GiB, -1, MiB, Bound::ORIGINAL_BYTES},
         {10 * MiB, 4 * GiB, -1, 4 * GiB, Bound::IMPORT_LIMIT},
-        {10 * MiB, 4 * GiB, GiB + GzipInflater::DISK_RESERVE, GiB, Bound::DISK_ROOM},
-        {10 * MiB, 4 * GiB, 100 * MiB, 0, Bound::DISK_ROOM},
+        {10 * MiB, 4 * GiB, GiB + RESERVE, GiB, Bound::DISK_ROOM},
+        {10 * MiB, 4 * GiB, 2 * RESERVE, RESERVE, Bound::DISK_ROOM},
+        {10 * MiB, 4 * GiB, 2 * RESERVE - 2, RESERVE - 1, Bound::DISK_ROOM},
+        {10 * MiB, 4 * GiB, 100 * MiB, 50 * MiB, Bound::DISK_ROOM},
+        {100, 4 * GiB, 100 * MiB, MiB, Bound::ORIGINAL_BYTES},
+        {10 * MiB, 4 * GiB, 3, 1, Bound::DISK_ROOM},
+        {10 * MiB, 4 * GiB, 0, 0, Bound::DISK_ROOM},
         {qint64(1) << 60, std::numeric_limits<qint64>::max(), -1, std::numeric_limits<qint64>::max(),
             Bound::IMPORT_LIMIT},
     };
@@ -174,6 +253,16 @@ TEST_F(GzipInflaterTest, TheLimitIsTheLeastOfItsBoundsAndTheRefusalSaysWhich)
         GzipInflater::Budget const budget = GzipInflater::budgetFor(c.original, c.importLimit, c.free);
         EXPECT_EQ(budget.limit(), c.limit) << c.original << " " << c.importLimit << " " << c.free;
         EXPECT_EQ(budget.bound(), c.bound) << c.original << " " << c.importLimit << " " << c.free;
+    }
+    // Whatever is free, what an import may write leaves free at least as much again, up to the
+    // reserve; and more free room never allows less.
+    qint64 before = 0;
+    for (qint64 free = 0; free <= 3 * RESERVE; free += RESERVE / 64 + 12345) {
+        qint64 const room = GzipInflater::budgetFor(GiB, 4 * GiB, free).diskRoom();
+        EXPECT_GE(free - room, std::min(room, RESERVE)) << free;
+        EXPECT_GE(room, before) << free;
+        EXPECT_GT(room, free > 1 ? 0 : -1) << free;
+        before = room;
     }
 
     // 4 MiB of zeros, 4 KiB compressed, stopped at each bound before writing past it.
@@ -186,8 +275,15 @@ TEST_F(GzipInflaterTest, TheLimitIsTheLeastOfItsBoundsAndTheRefusalSaysWhich)
     Refusal const refusals[] = {
         {GzipInflater::budgetFor(1000, 4 * GiB, -1),
             "It inflates to more than 1 MB, over 1024 times the size of the file imported, which no recording does."},
-        {GzipInflater::budgetFor(MiB, 4 * GiB, 2 * MiB + GzipInflater::DISK_RESERVE),
-            "It inflates to more than 2 MB, the room left on the disk of the data folder."},
+        {GzipInflater::budgetFor(MiB, 4 * GiB, 6 * MiB),
+            "It inflates to more than 3 MB, the most the disk of the data folder can take: it is nearly full, with "
+            "6 MB free."},
+        {GzipInflater::budgetFor(MiB, 4 * GiB, 300 * 1024),
+            "It inflates to more than 150 KB, the most the disk of the data folder can take: it is nearly full, with "
+            "300 KB free."},
+        {GzipInflater::budgetFor(MiB, 4 * GiB, 0),
+            "It inflates to more than 0 bytes, the most the disk of the data folder can take: it is nearly full, with "
+            "0 bytes free."},
         {GzipInflater::budgetFor(MiB, 3 * MiB, -1), "It inflates to more than 3 MB, the most this program imports."},
     };
     for (Refusal const& r : refusals) {

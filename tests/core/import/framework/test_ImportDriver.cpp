@@ -5,6 +5,8 @@
 #include "support_FakeParser.h"
 #include "support_SyntheticTrace.h"
 
+#include "WithoutFileAccessOverride.h"
+
 #include "model/entities/Lap.h"
 #include "model/entities/Track.h"
 #include "model/entities/TrackLayout.h"
@@ -746,7 +748,7 @@ TEST_F(ImportDriverTest, OneInflationBudgetPerImportAndCompanionsInflatedOnlyWhe
         return storeWithRun({{S}});
     });
     EXPECT_EQ(failure({&reading}, file).getMessage(),
-        QString("Could not read compressed file at '%1'. It inflates to more than 0 MB, the most this program "
+        QString("Could not read compressed file at '%1'. It inflates to more than 10 KB, the most this program "
                 "imports.")
             .arg(m_dir.filePath("session.c3.gz")));
     EXPECT_LE(inflated, LIMIT);
@@ -799,6 +801,81 @@ TEST_F(ImportDriverTest, TheBudgetCountsTheFilesChosenAndTheRoomOnTheDisk)
     ASSERT_LT(disk.bytesAvailable(), qint64(16) << 40);
     EXPECT_EQ(budget.bound(), GzipInflater::Budget::Bound::DISK_ROOM);
     EXPECT_LE(budget.limit(), disk.bytesAvailable() + (qint64(1) << 30) - GzipInflater::DISK_RESERVE);
+}
+
+// A disk with less free than the reserve still takes a small compressed file and its compressed
+// companion (half of what is free may be written); one that does not fit is refused with what is
+// free, and leaves nothing behind.
+TEST_F(ImportDriverTest, ANearlyFullDiskTakesWhatFitsAndSaysWhatIsFree)
+{
+    QByteArray content, companion;
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, readingWithCompanion(&content, &companion));
+    QByteArray const data = QByteArray("logger data ").repeated(100000);
+    QString const file = write("session.fak.gz", gzip(data));
+    write("session.cmp.gz", gzip("packed companion"));
+    qint64 free = qint64(200) << 20;
+    ImportDriver driver({&parser});
+    driver.setFreeBytes([&free] { return free; });
+    driver.parseFile(file, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr)->close();
+    EXPECT_EQ(content, data);
+    EXPECT_EQ(companion, "packed companion");
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // 1.2 MB inflated where 2 MiB are free.
+    free = qint64(2) << 20;
+    content.clear();
+    try {
+        driver.parseFile(file, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr)->close();
+        ADD_FAILURE() << "no failure";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(),
+            QString("Could not read compressed file at '%1'. It inflates to more than 1 MB, the most the disk of the "
+                    "data folder can take: it is nearly full, with 2 MB free.")
+                .arg(file));
+    }
+    EXPECT_TRUE(content.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Zero bytes after the last member of a compressed file, or of a compressed companion, are passed
+// over with a warning under the file's own path, beside the parser's warnings.
+TEST_F(ImportDriverTest, ZeroPaddingOfACompressedFileIsWarnedOf)
+{
+    QByteArray content, companion;
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, readingWithCompanion(&content, &companion));
+    QString const file = write("session.fak.gz", gzip("logger data") + QByteArray(512, '\0'));
+    QString const packedCompanion = write("session.cmp.gz", gzip("packed companion") + QByteArray(4096, '\0'));
+    parse({&parser}, file)->close();
+    EXPECT_EQ(content, "logger data");
+    EXPECT_EQ(companion, "packed companion");
+    EXPECT_EQ(warnings,
+        (QMap<QString, QStringList>{
+            {file,
+                {"Channel 7 has no name.",
+                    "It ends in 512 zero bytes after its compressed data, which were passed over."}},
+            {packedCompanion, {"It ends in 4096 zero bytes after its compressed data, which were passed over."}}}));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A "Temp" in which nothing can be made: the refusal names the folder and says why.
+TEST_F(ImportDriverTest, ATemporaryFolderThatCannotBeMadeIsExplained)
+{
+    FakeParser parser(PARSER_TYPE_AIM_DRK, {{".fak", "x"}}, returning([] { return storeWithRun({{S}}); }));
+    QString const file = write("session.fak.gz", gzip("logger data"));
+    QString const temp = importTemporaryFolder();
+    ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString message;
+    {
+        pellwick::test::WithoutFileAccessOverride const asAUser;
+        message = failure({&parser}, file).getMessage();
+    }
+    ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(message,
+        QString("Could not create temporary file for uncompressing '%1'. I could not make a folder in '%2': Permission "
+                "denied.")
+            .arg(file, temp));
+    EXPECT_TRUE(parser.calls.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 // ".gz" is read in any letter case, as the parsers take their extensions; a ".gz" inside one is

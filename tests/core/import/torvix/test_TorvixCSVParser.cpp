@@ -7,7 +7,9 @@
 #include "QStringPrinter.h"
 #include "HeapCount.h"
 #include "TestSupport.h"
+#include "WithoutFileAccessOverride.h"
 #include "support_GzipFiles.h"
+#include "support_RecordingShapes.h"
 #include "support_TorvixFiles.h"
 #include "support_TorvixParse.h"
 
@@ -243,6 +245,15 @@ TEST_F(TorvixCSVParserTest, DataFilesFollowTheirSequenceNumbers)
     EXPECT_FALSE(TorvixCSVParser::compareNames("LAP_10_A.csv", "LAP_2_A.csv"));
     EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM,Gas\n1,2\n"}, {"LAP_2_A.csv", "RPM\n2\n"}}),
         COULD_NOT_READ);
+
+    // A number no lap count reaches, beside other lap files, is refused naming its file; alone,
+    // its number orders nothing and it is read.
+    EXPECT_EQ(failure({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"LAP_2_A.csv", "RPM\n2\n"},
+                  {"LAP_99999999999_A.csv", "RPM\n3\n"}}),
+        FORMATTING + " The lap number in the name 'LAP_99999999999_A.csv' is too large.");
+    Parsed alone;
+    parse(alone, {{"SN1.csv", metadata()}, {"LAP_99999999999_A.csv", "RPM\n3\n4\n"}});
+    EXPECT_EQ(alone.values(Channel::TYPE_RPM), (QList<double>{3, 4}));
 }
 
 // The metadata file is "SN<...>csv" and the data files "LAP_<n>_<...>.csv", in any letter case;
@@ -390,11 +401,28 @@ TEST_F(TorvixCSVParserTest, MoreThanOneExportIsRefused)
         {"two metadata files", {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"SN2.csv", metadata()}},
             "I'm sorry. I could not read that file. It holds two metadata files ('SN1.csv' and 'SN2.csv'), so it is "
             "more than one export."},
+        // Their rows would be joined, the data running past the laps listed.
+        {"a lap number twice, written two ways",
+            {{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}, {"LAP_01_A.csv", "RPM\n3\n"},
+                {"LAP_2_A.csv", "RPM\n2\n"}},
+            "I'm sorry. I could not read that file. It holds two data files of lap 1 ('LAP_1_A.csv' and "
+            "'LAP_01_A.csv'), so it is more than one export."},
+        {"a lap number twice, in two series",
+            {{"SN1.csv", metadata()}, {"LAP_2_B.csv", "RPM\n2\n"}, {"LAP_1_A.csv", "RPM\n1\n"},
+                {"lap_2_a.CSV", "RPM\n3\n"}},
+            "I'm sorry. I could not read that file. It holds two data files of lap 2 ('LAP_2_B.csv' and "
+            "'lap_2_a.CSV'), so it is more than one export."},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
+        // Refused before a file is unpacked.
+        GzipInflater::Budget budget{qint64(1) << 40, 0};
+        Parser::CompanionScope const import(budget);
         EXPECT_EQ(failure(c.entries), c.message);
         EXPECT_TRUE(nothingLeft());
+        if (c.message.contains("data files of lap")) {
+            EXPECT_EQ(budget.used, 0);
+        }
     }
 }
 
@@ -789,6 +817,86 @@ TEST_F(TorvixCSVParserTest, AnArchiveInACompressedFileIsChargedAgainstTheFileCho
     EXPECT_LE(held, allowance + 1);
     EXPECT_TRUE(nothingLeft());
     EXPECT_TRUE(user->getRuns().isEmpty());
+}
+
+// On a disk with less free than the reserve, a lap timer's export imports from its ".zip" and from a
+// ".zip" within a ".gz", as the import window imports them; one that does not fit is refused with
+// what is free.
+TEST_F(TorvixCSVParserTest, ANearlyFullDiskTakesAnExportThatFits)
+{
+    // Two laps of 92 s at 10 Hz, the car moving.
+    pellwick::test::shapes::Recording shape;
+    shape.seconds = 2 * 92;
+    QList<QByteArray> laps, lapRows;
+    pellwick::test::shapes::torvixExport(shape, laps, lapRows);
+    ASSERT_EQ(laps.size(), 2);
+    QByteArray const archive = zipArchive(
+        {{"SN1.csv", metadata(lapRows)}, {"LAP_1_A.csv", laps.at(0), true}, {"LAP_2_A.csv", laps.at(1), true}});
+    QString const zipped = m_folder.filePath("export.zip");
+    QFile file(zipped);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archive);
+    file.close();
+    QString const packed = m_folder.filePath("export.zip.gz");
+    ASSERT_TRUE(pellwick::test::writeGzipRepeating(packed, archive, QByteArray(), 0));
+
+    qint64 free = qint64(200) << 20;
+    ImportDriver driver;
+    driver.setFreeBytes([&free] { return free; });
+    JyxReference<Store> const user(new MemoryStore);
+    for (QString const& path : {zipped, packed}) {
+        SCOPED_TRACE(path.toStdString());
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        JyxReference<Store> const scratch = driver.parseFile(path, sources, warnings, unmapped, user, nullptr, nullptr);
+        ASSERT_EQ(scratch->getRuns().size(), 1);
+        EXPECT_EQ(scratch->getRuns().first()->getLapCount(), 2);
+        scratch->close();
+        EXPECT_TRUE(nothingLeft());
+    }
+
+    // 64 KiB free: the first lap file unpacks past the half of them that may be written.
+    free = qint64(64) << 10;
+    ASSERT_GT(laps.at(0).size(), free / 2);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+    try {
+        driver.parseFile(zipped, sources, warnings, unmapped, user, nullptr, nullptr)->close();
+        ADD_FAILURE() << "no failure";
+    } catch (DataException const& e) {
+        EXPECT_EQ(e.getMessage(),
+            QString("I'm sorry. I could not read that file. It unpacks to more than 32 KB, the most the disk of the "
+                    "data folder can take: it is nearly full, with 64 KB free."));
+    }
+    EXPECT_TRUE(nothingLeft());
+    EXPECT_TRUE(user->getRuns().isEmpty());
+}
+
+// A "Temp" in which nothing can be made: the refusal names the folder and says why.
+TEST_F(TorvixCSVParserTest, ATemporaryFolderThatCannotBeMadeIsExplained)
+{
+    QString const path = write({{"SN1.csv", metadata()}, {"LAP_1_A.csv", "RPM\n1\n"}});
+    QString const temp = importTemporaryFolder();
+    ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString message = "no failure";
+    {
+        pellwick::test::WithoutFileAccessOverride const asAUser;
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        try {
+            m_parser.parseFile(path, sources, {}, warnings, unmapped, nullptr, nullptr)->close();
+        } catch (DataException const& e) {
+            message = e.getMessage();
+        }
+    }
+    ASSERT_TRUE(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(message,
+        QString("I'm sorry. I could not read that file. I could not make a folder in '%1': Permission denied.")
+            .arg(temp));
+    EXPECT_TRUE(nothingLeft());
 }
 
 // Each column's values become a series of the run, one sample every 0.1 s over the data files in

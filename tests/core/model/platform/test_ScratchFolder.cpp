@@ -5,6 +5,7 @@
 
 #include "QStringPrinter.h"
 #include "TestSupport.h"
+#include "WithoutFileAccessOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +128,53 @@ TEST_F(ScratchFolder, AFileInItsPlaceStaysAndIsNoFolder)
     EXPECT_FALSE(ensureScratchFolder(temp()));
     EXPECT_FALSE(renewScratchFolder(temp()));
     EXPECT_EQ(readFile(temp()), "someone's file");
+}
+
+// Emptying says whether the folder is empty after it: entries that cannot be removed stay, with a
+// warning that names one and says why, and the result is false. A folder emptied that cannot
+// itself be removed, or one that is read-only and empty (made anew), is emptied.
+TEST_F(ScratchFolder, WhatCannotBeRemovedIsToldAndTheResultSaysSo)
+{
+    QFileDevice::Permissions const READ_ONLY = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    QFileDevice::Permissions const WRITABLE = READ_ONLY | QFileDevice::WriteOwner;
+    struct Case
+    {
+        char const* what;
+        QStringList files; // in the folder
+        QString readOnly; // a folder made read-only
+        bool emptied;
+        QStringList left;
+    };
+    Case const cases[] = {
+        {"a read-only folder of leftovers", {"import-1/file.drk", "left.tmp"}, temp(), false, {"import-1", "left.tmp"}},
+        {"in a read-only data folder", {"import-1/file.drk", "left.tmp"}, m_dir.filePath("data"), true, {}},
+        {"a read-only folder, empty", {}, temp(), true, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_dir.filePath("data")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(temp()));
+        for (QString const& file : c.files)
+            writeFile(temp(file), "left over");
+        ASSERT_TRUE(QFile::setPermissions(c.readOnly, READ_ONLY));
+        MessageCatcher messages;
+        bool emptied;
+        {
+            pellwick::test::WithoutFileAccessOverride const asAUser;
+            emptied = renewScratchFolder(temp());
+        }
+        ASSERT_TRUE(QFile::setPermissions(c.readOnly, WRITABLE));
+        EXPECT_EQ(emptied, c.emptied);
+        EXPECT_TRUE(isPlainFolder());
+        EXPECT_EQ(entries(temp()), c.left);
+        if (c.emptied) {
+            EXPECT_TRUE(messages.problems().isEmpty()) << messages.problems().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(messages.problems().size(), 1);
+            QString const warning = messages.problems().first();
+            EXPECT_TRUE(warning.contains(temp() + " could not be emptied")) << warning.toStdString();
+            EXPECT_TRUE(warning.contains("Permission denied")) << warning.toStdString();
+        }
+        expectUsersFilesStay();
+    }
 }
