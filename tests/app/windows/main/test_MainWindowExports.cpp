@@ -1,9 +1,15 @@
 // The main window's exports of a two-lap fixture: file names and separators, clipboard text, the
 // number format under another locale, the KML frame, the own package file read back, the
 // RaceRender columns, and what a failed or declined write leaves on disk. The progress dialog
-// and its Cancel of every form, over a few laps of a car's session.
+// and its Cancel of every form, over a few laps of a car's session. The graph's PNG export
+// beside them.
 
 #include "support_MainWindowFixture.h"
+
+#include "plots/common/CommonAxisPlot.h"
+#include "plots/graphs/GraphsTabWidget.h"
+#include "plots/graphs/GraphsWidget.h"
+#include "settings/JyxUserSettings.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxParser.h"
@@ -24,6 +30,7 @@
 #include <QXmlStreamReader>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -589,6 +596,70 @@ TEST_F(MainWindowExportsTest, EveryExportShowsItsProgressAndCancelLeavesNoFileAn
             }
         }
     }
+}
+
+// The graph's "Export as PNG" opens where the other exports open and proposes a name: the title
+// of the one lap drawn, or the session's name for several. A name typed without a suffix gets
+// ".png"; the folder the plot is saved in is where the next export opens.
+TEST_F(MainWindowExportsTest, SavePlotOpensInTheLastExportFolderWithAName)
+{
+    OffscreenMessages messages;
+    window = makeWindow(MainWindowViews::standard(), sql);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1600, 1000);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* tabs = qobject_cast<GraphsTabWidget*>(window->centralView());
+    auto* graphs = tabs ? qobject_cast<GraphsWidget*>(tabs->currentWidget()) : nullptr;
+    ASSERT_TRUE(graphs);
+    ASSERT_TRUE(QDir().mkpath(path("plots")) && QDir().mkpath(path("other")));
+    JyxUserSettings::setLastExportDirectory(path("plots"));
+
+    struct Case
+    {
+        int laps;
+        QString typed; // empty: the proposal as it stands
+        QString folder; // the dialog opened in
+        QString proposed;
+        QString written;
+    };
+    for (Case const& c : {Case{1, "", path("plots"), "Kart Day - Lap 1.png", path("plots/Kart Day - Lap 1.png")},
+                          Case{2, path("other/both"), path("plots"), "Kart Day.png", path("other/both.png")},
+                          Case{2, "", path("other"), "Kart Day.png", path("other/Kart Day.png")}}) {
+        SCOPED_TRACE(c.written.toStdString());
+        chooseFirstLaps(run, c.laps);
+        QString folder;
+        QString proposed;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return;
+            answer.stop();
+            folder = dialog->directory().absolutePath();
+            proposed = name->text();
+            if (!c.typed.isEmpty())
+                name->setText(c.typed);
+            if (name->text().isEmpty())
+                dialog->reject(); // nothing to save under
+            else
+                QTest::keyClick(name, Qt::Key_Return);
+        });
+        answer.start();
+        std::unique_ptr<QMenu> const menu(graphs->createContextMenu(graphs->getPlot()->rect().center()));
+        QList<QAction*> const entries = menu->actions();
+        auto const entry = std::find_if(entries.cbegin(), entries.cend(),
+                                        [](QAction* action) { return action->text() == QStringLiteral("Export as PNG"); });
+        ASSERT_NE(entry, entries.cend());
+        (*entry)->trigger();
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(proposed, c.proposed);
+        QImage const image(c.written);
+        EXPECT_EQ(image.size(), graphs->getPlot()->size());
+    }
+    EXPECT_EQ(window->errors, QStringList());
 }
 
 } // namespace
