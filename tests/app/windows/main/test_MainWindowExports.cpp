@@ -57,6 +57,44 @@ QString golden(QString const& name)
     return QString::fromUtf8(readAll(testDataPath(QStringLiteral("exports/mainwindow/") + name)));
 }
 
+// Answers the next save dialog once it is up: notes the folder it opened in, its filters and the
+// name it proposes, then types `typed` (unless empty) and presses Return; without a name to save
+// under it cancels.
+class SaveDialogAnswer
+{
+public:
+    explicit SaveDialogAnswer(QString typed)
+        : m_typed(std::move(typed))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return;
+            m_timer.stop();
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            proposed = name->text();
+            if (!m_typed.isEmpty())
+                name->setText(m_typed);
+            if (name->text().isEmpty())
+                dialog->reject();
+            else
+                QTest::keyClick(name, Qt::Key_Return);
+        });
+        m_timer.start();
+    }
+
+    QString folder;
+    QStringList filters;
+    QString proposed;
+
+private:
+    QString m_typed;
+    QTimer m_timer;
+};
+
 // Follows the progress dialog of the next export from its first value on: what the bar showed at
 // each value and whether the export's result was there then, whether the bar drawn midway shows a
 // part of it filled; clicks Cancel midway when asked to.
@@ -421,25 +459,10 @@ TEST_F(MainWindowExportsTest, TheSaveDialogsOpenInTheLastExportFolderWithTheirFi
                               path("first/a.jyx")},
              Case{ExportMenu::RAW_TSV, "b", path("first"), {"Text File (*.tsv *.csv *.txt)"}, path("first/b.tsv")},
              Case{ExportMenu::GOOGLE_EARTH, "c", path("first"), {"Google Earth File (*.kml)"}, path("first/c.kml")}}) {
-        QString folder;
-        QStringList filters;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name)
-                return;
-            answer.stop();
-            folder = dialog->directory().absolutePath();
-            filters = dialog->nameFilters();
-            name->setText(c.typed);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        answer.start();
+        SaveDialogAnswer const answer(c.typed);
         window->exportLapTriggered(laps, c.type);
-        EXPECT_EQ(folder, c.folder) << c.type;
-        EXPECT_EQ(filters, c.filters) << c.type;
+        EXPECT_EQ(answer.folder, c.folder) << c.type;
+        EXPECT_EQ(answer.filters, c.filters) << c.type;
         EXPECT_TRUE(QFileInfo::exists(c.written)) << c.type;
         EXPECT_EQ(window->errors, QStringList());
     }
@@ -628,34 +651,16 @@ TEST_F(MainWindowExportsTest, SavePlotOpensInTheLastExportFolderWithAName)
                           Case{2, "", path("other"), "Kart Day.png", path("other/Kart Day.png")}}) {
         SCOPED_TRACE(c.written.toStdString());
         chooseFirstLaps(run, c.laps);
-        QString folder;
-        QString proposed;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name)
-                return;
-            answer.stop();
-            folder = dialog->directory().absolutePath();
-            proposed = name->text();
-            if (!c.typed.isEmpty())
-                name->setText(c.typed);
-            if (name->text().isEmpty())
-                dialog->reject(); // nothing to save under
-            else
-                QTest::keyClick(name, Qt::Key_Return);
-        });
-        answer.start();
+        SaveDialogAnswer const answer(c.typed);
         std::unique_ptr<QMenu> const menu(graphs->createContextMenu(graphs->getPlot()->rect().center()));
         QList<QAction*> const entries = menu->actions();
         auto const entry = std::find_if(entries.cbegin(), entries.cend(),
                                         [](QAction* action) { return action->text() == QStringLiteral("Export as PNG"); });
         ASSERT_NE(entry, entries.cend());
         (*entry)->trigger();
-        EXPECT_EQ(folder, c.folder);
-        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_EQ(answer.folder, c.folder);
+        EXPECT_EQ(answer.filters, QStringList{"PNG Image (*.png)"});
+        EXPECT_EQ(answer.proposed, c.proposed);
         QImage const image(c.written);
         EXPECT_EQ(image.size(), graphs->getPlot()->size());
     }
