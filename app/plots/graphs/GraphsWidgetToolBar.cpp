@@ -2,6 +2,7 @@
 
 #include "plots/graphs/GraphsWidget.h"
 
+#include "model/export/KmlExport.h"
 #include "model/platform/Icons.h"
 #include "plots/channel/ChannelButton.h"
 #include "settings/JyxUserSettings.h"
@@ -9,7 +10,9 @@
 #include "state/GlobalState.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMenu>
 #include <QSet>
@@ -29,6 +32,25 @@ void initGraphsIcons()
         return true;
     }();
     Q_UNUSED(s_ready);
+}
+
+// The name the plot's save dialog proposes: the title of the one lap drawn ("<session> - Lap 3",
+// as the Google Earth export names a lap), or the session's name when several laps are, else
+// "Plot"; characters that a file name cannot hold on every desktop become "_".
+QString plotFileName(QList<JyxReference<Lap>> const& laps)
+{
+    JyxReference<Run> const run = laps.isEmpty() || !laps.first() ? JyxReference<Run>() : laps.first()->getRun();
+    QString name;
+    if (run && !run->getName().trimmed().isEmpty())
+        name = laps.size() == 1 ? KmlExport::getTitle(*run, *laps.first()) : run->getName();
+    for (QChar& c : name) {
+        if (c < QLatin1Char(' ') || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = GraphsWidget::tr("Plot");
+    return name + QStringLiteral(".png");
 }
 
 QAction* addToggle(QToolBar* bar, char const* icon, QKeySequence const& shortcut = QKeySequence())
@@ -442,9 +464,18 @@ void GraphsWidget::showChannelProperties(JyxReference<Channel> const& channel)
 
 void GraphsWidget::handlePlotExport()
 {
-    QString const fileName = QFileDialog::getSaveFileName(this, tr("Save Plot"), QString(), tr("PNG Image (*.png)"));
-    if (!fileName.isEmpty())
-        exportPng(fileName);
+    // Opens where the other exports open (the last export's folder, the home folder at first),
+    // with a name; a name typed without a suffix gets ".png". The folder chosen becomes the
+    // last export's.
+    QFileDialog dialog(this, tr("Save Plot"), JyxUserSettings::getLastExportDirectory(), tr("PNG Image (*.png)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(dialog.directory().absoluteFilePath(plotFileName(getSelectedLaps())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString const fileName = dialog.selectedFiles().first();
+    JyxUserSettings::setLastExportDirectory(QFileInfo(fileName).absolutePath());
+    exportPng(fileName);
 }
 
 bool GraphsWidget::exportPng(QString const& fileName)

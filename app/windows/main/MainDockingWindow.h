@@ -56,6 +56,7 @@
 #include <functional>
 
 class DevicesMenu;
+class ExportProgress;
 class QAction;
 class QMenu;
 class QTextStream;
@@ -112,9 +113,10 @@ public:
     };
 
     // The text writer (also used for clipboard text): header line and the exportables' rows,
-    // C locale, fixed notation, UTF-8.
+    // C locale, fixed notation, UTF-8; the progress, when given, is told of every row.
     static void exportRawDataToStream(Exportables const& exportables, ChannelList const& channels, double frequency,
-                                      QString const& separator, QTextStream& stream);
+                                      QString const& separator, QTextStream& stream,
+                                      ExportProgress* progress = nullptr);
     // The name a save dialog's answer is written under: `name` when it ends (case-sensitively)
     // with one of the suffixes, else `name` plus the first suffix.
     static QString withSuffix(QString const& name, QStringList const& suffixes);
@@ -249,8 +251,17 @@ private:
     // replace an existing file. The dialog opens in the last export's folder (the home folder
     // at first), which the chosen file's folder then becomes.
     QString chooseExportFileName(QString const& filter, QStringList const& suffixes);
-    // Runs write into a QSaveFile of the name and commits it; reports a failure.
-    bool writeTextFile(QString const& fileName, std::function<void(QTextStream&)> const& write);
+    // Runs an export under a progress dialog, window-modal, with a Cancel button. The work gets
+    // the report that moves the bar (a fraction from 0 to 1; the bar is full only at 1, which
+    // the work reports once its file is whole) and throws, stopping the work, once Cancel was
+    // pressed. A Cancel ends the export without a message; an Exception of the work is shown.
+    void runWithProgress(Exportables const& exportables,
+                         std::function<void(std::function<void(double)> const&)> const& work);
+    // Runs write into a QSaveFile of the name under runWithProgress, with the progress of the
+    // exportables' rows, and commits it. A failed or cancelled export leaves no file behind and
+    // an existing file as it was.
+    void writeTextFile(QString const& fileName, Exportables const& exportables,
+                       std::function<void(QTextStream&, ExportProgress&)> const& write);
 
     Ui_MainDockingWindow* ui;
     JyxReference<Store> m_store;

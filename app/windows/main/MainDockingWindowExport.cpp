@@ -1,9 +1,11 @@
 // The main window's exports: dispatch, the save dialogs and the framing of each file form.
 //
-// Every file goes through a QSaveFile: the target appears only once the last row is written and
-// the file committed; a file that cannot be written, or a writer that throws, leaves any existing
-// file as it was and shows the error. A package file is written under a progress dialog whose
-// Cancel stops it the same way, without a message.
+// Every export runs under one progress dialog (runWithProgress): the bar follows the rows
+// written (the package file: its bytes) and is full only once the export is done; its Cancel
+// stops the export without a message. Every file goes through a QSaveFile: the target appears
+// only once the last row is written and the file committed; a file that cannot be written, a
+// writer that throws, or a Cancel leaves no file behind and any existing file as it was, and
+// clipboard text reaches the clipboard only whole.
 
 #include "windows/main/MainDockingWindow.h"
 
@@ -15,6 +17,8 @@
 #include "import/package/JyxPackageWriter.h"
 
 #include "model/export/DashWareExport.h"
+#include "model/export/ExportProgress.h"
+#include "model/export/KmlExport.h"
 #include "model/export/RaceRenderExport.h"
 #include "model/export/TextExport.h"
 #include "model/foundation/Exception.h"
@@ -38,6 +42,11 @@ namespace {
 
 // The clipboard's separator, the same for every clipboard export.
 QString const CLIPBOARD_SEPARATOR = QStringLiteral("\t");
+
+// Thrown by an export's progress once Cancel was pressed: the export stops where it is.
+struct ExportCancelled
+{
+};
 
 // UTF-8, fixed notation, C locale: the same numbers whatever the user's locale.
 void prepareNumbers(QTextStream& stream)
@@ -121,30 +130,58 @@ QString MainDockingWindow::chooseExportFileName(QString const& filter, QStringLi
     return name;
 }
 
-bool MainDockingWindow::writeTextFile(QString const& fileName, std::function<void(QTextStream&)> const& write)
+void MainDockingWindow::runWithProgress(Exportables const& exportables,
+                                        std::function<void(std::function<void(double)> const&)> const& work)
 {
-    QSaveFile file(fileName);
-    QString problem;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        problem = file.errorString();
-    } else {
-        try {
-            QTextStream stream(&file);
-            write(stream);
-            stream.flush();
-            if (stream.status() != QTextStream::Ok)
-                problem = file.errorString();
-            else if (!file.commit())
-                problem = file.errorString();
-        } catch (Exception const& e) {
-            problem = e.getMessage();
-        }
+    constexpr int STEPS = 1000;
+    bool const laps = !exportables.isEmpty() && JyxReference<Lap>(exportables.first());
+    QProgressDialog progress(laps ? tr("Exporting lap(s) ...") : tr("Exporting session(s) ..."), tr("Cancel"), 0,
+                             STEPS, this);
+    progress.setWindowTitle(tr("Export"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    auto const report = [&progress](double fraction) {
+        progress.setValue(int(fraction * STEPS));
+        // Once the export is done, a late Cancel changes nothing.
+        if (fraction < 1.0 && progress.wasCanceled())
+            throw ExportCancelled();
+    };
+    try {
+        work(report);
+    } catch (ExportCancelled const&) {
+        // Nothing was written: the file was never committed, the clipboard not touched.
+    } catch (Exception const& e) {
+        progress.close();
+        showError(tr("Export failed"), e.getMessage());
     }
-    if (problem.isEmpty())
-        return true;
-    file.cancelWriting();
-    showError(tr("Export failed"), tr("I could not write the file '%1': %2").arg(fileName, problem));
-    return false;
+}
+
+void MainDockingWindow::writeTextFile(QString const& fileName, Exportables const& exportables,
+                                      std::function<void(QTextStream&, ExportProgress&)> const& write)
+{
+    runWithProgress(exportables, [&](std::function<void(double)> const& report) {
+        auto const failure = [&fileName](QString const& problem) {
+            return DataException(tr("I could not write the file '%1': %2").arg(fileName, problem));
+        };
+        // Declared before the stream: on the way out, the stream hands its rest to the file,
+        // which then drops what was written unless committed.
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            throw failure(file.errorString());
+        QTextStream stream(&file);
+        ExportProgress progress(exportables, report);
+        try {
+            write(stream, progress);
+        } catch (Exception const& e) {
+            throw failure(e.getMessage());
+        }
+        stream.flush();
+        if (stream.status() != QTextStream::Ok || !file.commit())
+            throw failure(file.errorString());
+        report(1.0);
+    });
 }
 
 void MainDockingWindow::exportRunTriggered(ExportMenu::ExportType type)
@@ -237,52 +274,37 @@ void MainDockingWindow::exportToJyx(Exportables const& exportables)
     QString const name = chooseExportFileName(tr("Jyx File (*.jyx)"), {QStringLiteral(".jyx")});
     if (name.isEmpty())
         return;
-    // A large session takes seconds: the dialog shows how far the file is written and stops it.
-    constexpr int STEPS = 1000;
-    QProgressDialog progress(tr("Exporting session(s) ..."), tr("Cancel"), 0, STEPS, this);
-    progress.setWindowTitle(tr("Export"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    struct Cancelled
-    {
-    };
-    try {
-        JyxPackageWriter::writeFile(name, exportables, [&progress](double fraction) {
-            progress.setValue(int(fraction * STEPS));
-            if (progress.wasCanceled())
-                throw Cancelled();
-        });
-    } catch (Cancelled const&) {
-        // Nothing was written: the file was never committed.
-    } catch (Exception const& e) {
-        progress.close();
-        showError(tr("Export failed"), e.getMessage());
-    }
+    runWithProgress(exportables, [&](std::function<void(double)> const& report) {
+        JyxPackageWriter::writeFile(name, exportables, report);
+    });
 }
 
 void MainDockingWindow::exportRawDataToStream(Exportables const& exportables, ChannelList const& channels,
-                                              double frequency, QString const& separator, QTextStream& stream)
+                                              double frequency, QString const& separator, QTextStream& stream,
+                                              ExportProgress* progress)
 {
     prepareNumbers(stream);
     TextExport::exportRawDataHeaderToStream(stream, channels.getDisplayNames(), separator);
     for (JyxReference<JyxExportableObject> const& exportable : exportables) {
         if (exportable)
-            exportable->exportRawDataToStream(stream, channels, separator, frequency);
+            TextExport::exportRows(stream, *exportable, channels, separator, frequency, progress);
     }
 }
 
 void MainDockingWindow::exportToClipboard(Exportables const& exportables, ChannelList const& channels,
                                           double frequency)
 {
-    QString text;
-    {
-        QTextStream stream(&text, QIODevice::WriteOnly);
-        exportRawDataToStream(exportables, channels, frequency, CLIPBOARD_SEPARATOR, stream);
-        stream.flush();
-    }
-    QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    runWithProgress(exportables, [&](std::function<void(double)> const& report) {
+        ExportProgress progress(exportables, report);
+        QString text;
+        {
+            QTextStream stream(&text, QIODevice::WriteOnly);
+            exportRawDataToStream(exportables, channels, frequency, CLIPBOARD_SEPARATOR, stream, &progress);
+            stream.flush();
+        }
+        QApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        report(1.0);
+    });
 }
 
 void MainDockingWindow::exportToFile(Exportables const& exportables, ChannelList const& channels, double frequency)
@@ -292,8 +314,8 @@ void MainDockingWindow::exportToFile(Exportables const& exportables, ChannelList
     if (name.isEmpty())
         return;
     QString const separator = name.endsWith(QStringLiteral(".csv")) ? QStringLiteral(",") : QStringLiteral("\t");
-    writeTextFile(name, [&](QTextStream& stream) {
-        exportRawDataToStream(exportables, channels, frequency, separator, stream);
+    writeTextFile(name, exportables, [&](QTextStream& stream, ExportProgress& progress) {
+        exportRawDataToStream(exportables, channels, frequency, separator, stream, &progress);
     });
 }
 
@@ -302,12 +324,12 @@ void MainDockingWindow::exportToDashware(Exportables const& exportables, Channel
     QString const name = chooseExportFileName(tr("CSV (*.csv *.txt)"), {QStringLiteral(".csv"), QStringLiteral(".txt")});
     if (name.isEmpty())
         return;
-    writeTextFile(name, [&](QTextStream& stream) {
+    writeTextFile(name, exportables, [&](QTextStream& stream, ExportProgress& progress) {
         prepareNumbers(stream);
         DashWareExport::exportDashwareHeaderToStream(stream, channels.getDashWareNames());
         for (JyxReference<JyxExportableObject> const& exportable : exportables) {
             if (exportable)
-                exportable->exportDashwareToStream(stream, channels);
+                DashWareExport::exportRows(stream, *exportable, channels, &progress);
         }
     });
 }
@@ -317,14 +339,14 @@ void MainDockingWindow::exportToKML(Exportables const& exportables, ChannelList 
     QString const name = chooseExportFileName(tr("Google Earth File (*.kml)"), {QStringLiteral(".kml")});
     if (name.isEmpty())
         return;
-    writeTextFile(name, [&](QTextStream& stream) {
+    writeTextFile(name, exportables, [&](QTextStream& stream, ExportProgress& progress) {
         stream.setCodec("UTF-8");
         stream << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                << "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"
                << "<Document>";
         for (JyxReference<JyxExportableObject> const& exportable : exportables) {
             if (exportable)
-                exportable->exportKMLPlacemarksToStream(stream, channels);
+                KmlExport::exportPlacemarks(stream, *exportable, channels, &progress);
         }
         stream << "</Document>"
                << "</kml>";
@@ -336,12 +358,12 @@ void MainDockingWindow::exportToRaceRender(Exportables const& exportables, Chann
     QString const name = chooseExportFileName(tr("CSV (*.csv *.txt)"), {QStringLiteral(".csv"), QStringLiteral(".txt")});
     if (name.isEmpty() || !m_store)
         return;
-    writeTextFile(name, [&](QTextStream& stream) {
+    writeTextFile(name, exportables, [&](QTextStream& stream, ExportProgress& progress) {
         prepareNumbers(stream);
         ChannelList const columns = RaceRenderExport::exportRaceRenderHeaderToStream(stream, *m_store, channels);
         for (JyxReference<JyxExportableObject> const& exportable : exportables) {
             if (exportable)
-                exportable->exportRaceRenderToStream(stream, columns, 0);
+                RaceRenderExport::exportRows(stream, *exportable, columns, 0, &progress);
         }
     });
 }

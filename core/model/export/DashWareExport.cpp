@@ -4,6 +4,7 @@
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
+#include "model/export/ExportProgress.h"
 #include "model/export/ExportRow.h"
 #include "model/export/TextExport.h"
 #include "model/foundation/TimeConstants.h"
@@ -16,8 +17,8 @@ void DashWareExport::exportDashwareHeaderToStream(QTextStream& stream, QStringLi
     TextExport::exportRawDataHeaderToStream(stream, names, QStringLiteral(","));
 }
 
-void DashWareExport::exportDashwareToStream(
-    QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap)
+void DashWareExport::exportDashwareToStream(QTextStream& stream, Run& run, ChannelList const& channels,
+    JyxReference<Lap> const& lap, ExportProgress* progress)
 {
     JyxReference<Lap> current = lap ? lap : run.getFirstLap();
     if (!current)
@@ -43,6 +44,8 @@ void DashWareExport::exportDashwareToStream(
     qint64 t = currentStart;
     if (!lap)
         t = 0;
+    if (progress)
+        progress->beginLap(currentEnd - currentStart);
     ExportRow row(stream);
     while (!(runTime < t) && !(lastTime < t)) {
         // Move on to the lap the time is in; past the last lap the export ends.
@@ -55,7 +58,11 @@ void DashWareExport::exportDashwareToStream(
             currentNumber = QString::number(current->getLapNumberInRun());
             if (currentStart == TD_INVALID || currentEnd == TD_INVALID)
                 return;
+            if (progress)
+                progress->beginLap(currentEnd - currentStart);
         }
+        if (progress)
+            progress->reached(t - currentStart);
         row.text(leading);
         row.text(currentNumber);
         row.text(", ");
@@ -73,6 +80,18 @@ void DashWareExport::exportDashwareToStream(
         row.lineDone();
         t = (t < currentEnd && currentEnd < t + PERIOD) ? currentEnd : t + PERIOD;
     }
+}
+
+void DashWareExport::exportRows(
+    QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels, ExportProgress* progress)
+{
+    ExportProgress::visit(
+        exportable,
+        [&](Run& run) { exportDashwareToStream(stream, run, channels, JyxReference<Lap>::null, progress); },
+        [&](Lap& lap) {
+            if (JyxReference<Run> const run = lap.getRun())
+                exportDashwareToStream(stream, *run, channels, JyxReference<Lap>(&lap), progress);
+        });
 }
 
 void Run::exportDashwareToStream(QTextStream& stream, ChannelList const& channels)

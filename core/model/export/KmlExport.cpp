@@ -6,6 +6,7 @@
 #include "model/views/DataView.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
+#include "model/export/ExportProgress.h"
 #include "model/foundation/TimeConstants.h"
 
 #include <QObject>
@@ -118,11 +119,13 @@ QStringList KmlExport::getKMLTimes(Lap& lap, qint64 step)
     return times;
 }
 
-void KmlExport::exportLap(
-    QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap, ColorManager* colors)
+void KmlExport::exportLap(QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap,
+    ColorManager* colors, ExportProgress* progress)
 {
     if (!lap)
         return;
+    if (progress)
+        progress->beginLap(lap->getLapTime());
     QColor color = lap->getColor();
     if (!color.isValid())
         color = colors ? colors->checkoutColor() : QColor(255, 0, 0);
@@ -174,7 +177,7 @@ void KmlExport::exportLap(
     stream << "</SchemaData></ExtendedData></gx:Track></Placemark>";
 }
 
-void KmlExport::exportRun(QTextStream& stream, Run& run, ChannelList const& channels)
+void KmlExport::exportRun(QTextStream& stream, Run& run, ChannelList const& channels, ExportProgress* progress)
 {
     ColorManager colors;
     LapList const laps = run.getLaps();
@@ -183,7 +186,18 @@ void KmlExport::exportRun(QTextStream& stream, Run& run, ChannelList const& chan
             colors.checkoutColor(lap->getColor());
     }
     for (JyxReference<Lap> const& lap : laps)
-        exportLap(stream, run, channels, lap, &colors);
+        exportLap(stream, run, channels, lap, &colors, progress);
+}
+
+void KmlExport::exportPlacemarks(
+    QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels, ExportProgress* progress)
+{
+    ExportProgress::visit(
+        exportable, [&](Run& run) { exportRun(stream, run, channels, progress); },
+        [&](Lap& lap) {
+            if (JyxReference<Run> const run = lap.getRun())
+                exportLap(stream, *run, channels, JyxReference<Lap>(&lap), nullptr, progress);
+        });
 }
 
 void Run::exportKMLPlacemarksToStream(QTextStream& stream, ChannelList const& channels)

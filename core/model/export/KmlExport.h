@@ -5,7 +5,8 @@
 // writes the document around them (XML declaration, kml root with both namespaces, Document).
 //
 // Texts from the user (run name, channel names) are XML-escaped wherever they appear. Views are
-// built once per lap; a lap without latitude or longitude gets an empty path and track.
+// built once per lap; a lap without latitude or longitude gets an empty path and track. The
+// progress, when given, is told of each lap.
 
 #include "model/foundation/JyxReference.h"
 
@@ -17,6 +18,8 @@
 class Channel;
 class ChannelList;
 class ColorManager;
+class ExportProgress;
+class JyxExportableObject;
 class Lap;
 class QTextStream;
 class Run;
@@ -29,10 +32,14 @@ public:
 
     // Every lap of the run (hidden laps included), uncoloured laps taking colours of one manager
     // that differ from the coloured laps' own.
-    static void exportRun(QTextStream& stream, Run& run, ChannelList const& channels);
+    static void exportRun(
+        QTextStream& stream, Run& run, ChannelList const& channels, ExportProgress* progress = nullptr);
     // The placemarks of one lap; an uncoloured lap takes a colour of `colors`, or red without one.
-    static void exportLap(
-        QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap, ColorManager* colors);
+    static void exportLap(QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap,
+        ColorManager* colors, ExportProgress* progress = nullptr);
+    // The placemarks of a run or a lap; nothing for another object.
+    static void exportPlacemarks(
+        QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels, ExportProgress* progress);
 
     // "<run name> - Lap <n>", "... - In Lap" or "... - Out Lap".
     static QString getTitle(Run& run, Lap& lap);

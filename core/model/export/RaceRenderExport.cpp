@@ -1,5 +1,6 @@
 #include "model/export/RaceRenderExport.h"
 
+#include "model/export/ExportProgress.h"
 #include "model/export/ExportRow.h"
 
 #include "model/channels/Channel.h"
@@ -121,7 +122,8 @@ ChannelList RaceRenderExport::exportRaceRenderHeaderToStream(
     return channels;
 }
 
-void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset)
+void RaceRenderExport::exportRunToStream(
+    QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset, ExportProgress* progress)
 {
     QList<Column> const columns = columnsOf(channels, run.getPreferGPSDistance(),
         [&run](JyxReference<Channel> const& channel) { return run.getDataView(channel, QColor(), false, true, true); });
@@ -131,9 +133,13 @@ void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelL
         if (!lap)
             continue;
         qint64 const lapTime = lap->getLapTime();
+        if (progress)
+            progress->beginLap(lapTime);
         {
             ExportRow row(stream);
             for (qint64 t = 0; t < lapTime; t += PERIOD) {
+                if (progress)
+                    progress->reached(t);
                 row.text(timeCell(double(t + a + offset) / 1e9));
                 double const from = double(t + a) / 1e9;
                 double const to = double(t + a + PERIOD) / 1e9;
@@ -148,8 +154,8 @@ void RaceRenderExport::exportRunToStream(QTextStream& stream, Run& run, ChannelL
     }
 }
 
-void RaceRenderExport::exportLapToStream(
-    QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap, qint64 offset)
+void RaceRenderExport::exportLapToStream(QTextStream& stream, Run& run, ChannelList const& channels,
+    JyxReference<Lap> const& lap, qint64 offset, ExportProgress* progress)
 {
     if (!lap)
         return;
@@ -161,8 +167,12 @@ void RaceRenderExport::exportLapToStream(
 
     double const start = double(offset) / 1e9;
     double x = 0.0;
+    if (progress)
+        progress->beginLap(lap->getLapTime());
     ExportRow row(stream);
     do {
+        if (progress)
+            progress->reached(qint64(x * 1e9));
         row.text(timeCell(start + x));
         double const to = std::min(x + 0.1, length);
         writeValueCells(row, columns, x, to);
@@ -170,6 +180,17 @@ void RaceRenderExport::exportLapToStream(
         row.lineDone();
         x += 0.1;
     } while (length > x);
+}
+
+void RaceRenderExport::exportRows(QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels,
+    qint64 offset, ExportProgress* progress)
+{
+    ExportProgress::visit(
+        exportable, [&](Run& run) { exportRunToStream(stream, run, channels, offset, progress); },
+        [&](Lap& lap) {
+            if (JyxReference<Run> const run = lap.getRun())
+                exportLapToStream(stream, *run, channels, JyxReference<Lap>(&lap), offset, progress);
+        });
 }
 
 void Run::exportRaceRenderToStream(QTextStream& stream, ChannelList const& channels, qint64 offset)

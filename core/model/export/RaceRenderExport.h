@@ -7,12 +7,15 @@
 //
 // A run's rows run on across its laps, each lap followed by a line "# Lap <n>: <lap time>"; a
 // single lap's rows start at the offset and have no lap line. Times are written with six
-// significant digits. Channel views are built once per export.
+// significant digits. Channel views are built once per export. The progress, when given, is told
+// of each lap and row.
 
 #include "model/foundation/JyxReference.h"
 
 #include "model/channels/Channel.h"
 
+class ExportProgress;
+class JyxExportableObject;
 class Lap;
 class QTextStream;
 class Run;
@@ -31,8 +34,12 @@ public:
     // store has next to each other, then the further selected channels in their order.
     static ChannelList exportRaceRenderHeaderToStream(QTextStream& stream, Store& store, ChannelList const& selected);
     // Rows of every lap of the run (hidden laps included) with a line per lap.
-    static void exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset);
+    static void exportRunToStream(QTextStream& stream, Run& run, ChannelList const& channels, qint64 offset,
+        ExportProgress* progress = nullptr);
     // Rows of one lap, from its start.
-    static void exportLapToStream(
-        QTextStream& stream, Run& run, ChannelList const& channels, JyxReference<Lap> const& lap, qint64 offset);
+    static void exportLapToStream(QTextStream& stream, Run& run, ChannelList const& channels,
+        JyxReference<Lap> const& lap, qint64 offset, ExportProgress* progress = nullptr);
+    // The rows of a run or a lap; nothing for another object.
+    static void exportRows(QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels,
+        qint64 offset, ExportProgress* progress);
 };

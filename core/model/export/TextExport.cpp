@@ -5,6 +5,7 @@
 #include "model/values/Interpolation.h"
 #include "model/entities/Lap.h"
 #include "model/entities/Run.h"
+#include "model/export/ExportProgress.h"
 #include "model/export/ExportRow.h"
 #include "model/foundation/TextUtilities.h"
 #include "model/foundation/TimeConstants.h"
@@ -129,11 +130,13 @@ namespace {
 
 // The raw rows of a lap from the samples of its run's series.
 template <class Rows>
-void writeRawRows(
-    QTextStream& stream, Rows const& rows, QVector<QVector<Measurement>> const& samples, QString const& separator)
+void writeRawRows(QTextStream& stream, Rows const& rows, QVector<QVector<Measurement>> const& samples,
+    QString const& separator, ExportProgress* progress)
 {
     qint64 const start = rows.start();
     qint64 const end = rows.end();
+    if (progress)
+        progress->beginLap(end - start);
     ExportRow row(stream);
     rows.writeHeader(row, start);
     row.text("\n");
@@ -161,6 +164,8 @@ void writeRawRows(
         }
         if (!any || time > end)
             break;
+        if (progress)
+            progress->reached(time - start);
         rows.writeHeader(row, time);
         for (int i = 0; i < count; ++i) {
             row.text(separator);
@@ -180,16 +185,16 @@ void writeRawRows(
 } // namespace
 
 void TextExport::writeRawDataToStream(QTextStream& stream, Lap& lap, QList<JyxReference<Data>> const& series,
-    ExportTimeMode mode, QString const& separator)
+    ExportTimeMode mode, QString const& separator, ExportProgress* progress)
 {
     LapRows const rows(lap, mode, separator);
     if (!rows.isInRun())
         return;
-    writeRawRows(stream, rows, samplesOf(series), separator);
+    writeRawRows(stream, rows, samplesOf(series), separator, progress);
 }
 
 qint64 TextExport::writeInterpolatedDataToStream(QTextStream& stream, Lap& lap, QList<JyxReference<Data>> const& series,
-    ExportTimeMode mode, QString const& separator, double frequency, qint64 start)
+    ExportTimeMode mode, QString const& separator, double frequency, qint64 start, ExportProgress* progress)
 {
     LapRows const rows(lap, mode, separator);
     if (!rows.isInRun() || !isGridFrequency(frequency))
@@ -220,6 +225,8 @@ qint64 TextExport::writeInterpolatedDataToStream(QTextStream& stream, Lap& lap, 
             reader.samples = reader.data->getRawValues();
     }
 
+    if (progress)
+        progress->beginLap(lapEnd - lapStart);
     ExportRow row(stream);
     rows.writeHeader(row, lapStart);
     row.text("\n");
@@ -227,6 +234,8 @@ qint64 TextExport::writeInterpolatedDataToStream(QTextStream& stream, Lap& lap, 
     if (start == TD_INVALID || start == lapStart)
         t = lapStart + step;
     for (; t < lapEnd; t += step) {
+        if (progress)
+            progress->reached(t - lapStart);
         rows.writeHeader(row, t);
         qint64 const from = std::max<qint64>(0, t - half);
         qint64 const to = t + half;
@@ -245,21 +254,21 @@ qint64 TextExport::writeInterpolatedDataToStream(QTextStream& stream, Lap& lap, 
     return t;
 }
 
-void TextExport::exportLap(
-    QTextStream& stream, Lap& lap, ChannelList const& channels, QString const& separator, double frequency)
+void TextExport::exportLap(QTextStream& stream, Lap& lap, ChannelList const& channels, QString const& separator,
+    double frequency, ExportProgress* progress)
 {
     JyxReference<Run> const run = lap.getRun();
     if (!run)
         return;
     QList<JyxReference<Data>> const series = seriesOf(*run, channels);
     if (isGridFrequency(frequency))
-        writeInterpolatedDataToStream(stream, lap, series, NANOSECONDS, separator, frequency, TD_INVALID);
+        writeInterpolatedDataToStream(stream, lap, series, NANOSECONDS, separator, frequency, TD_INVALID, progress);
     else
-        writeRawDataToStream(stream, lap, series, NANOSECONDS, separator);
+        writeRawDataToStream(stream, lap, series, NANOSECONDS, separator, progress);
 }
 
 void TextExport::writeRunData(QTextStream& stream, Run& run, ChannelList const& channels, ExportTimeMode mode,
-    QString const& separator, double frequency)
+    QString const& separator, double frequency, ExportProgress* progress)
 {
     QList<JyxReference<Data>> const series = seriesOf(run, channels);
     LapList const laps = run.getLaps();
@@ -267,7 +276,8 @@ void TextExport::writeRunData(QTextStream& stream, Run& run, ChannelList const& 
         qint64 start = 0;
         for (JyxReference<Lap> const& lap : laps) {
             if (lap)
-                start = writeInterpolatedDataToStream(stream, *lap, series, mode, separator, frequency, start);
+                start
+                    = writeInterpolatedDataToStream(stream, *lap, series, mode, separator, frequency, start, progress);
         }
         return;
     }
@@ -277,8 +287,17 @@ void TextExport::writeRunData(QTextStream& stream, Run& run, ChannelList const& 
             continue;
         LapRows const rows(*lap, mode, separator);
         if (rows.isInRun())
-            writeRawRows(stream, rows, samples, separator);
+            writeRawRows(stream, rows, samples, separator, progress);
     }
+}
+
+void TextExport::exportRows(QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels,
+    QString const& separator, double frequency, ExportProgress* progress)
+{
+    ExportProgress::visit(
+        exportable,
+        [&](Run& run) { writeRunData(stream, run, channels, NANOSECONDS, separator, frequency, progress); },
+        [&](Lap& lap) { exportLap(stream, lap, channels, separator, frequency, progress); });
 }
 
 // The entry points of laps and runs ----------------------------------------------------------

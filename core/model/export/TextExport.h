@@ -12,7 +12,8 @@
 // infinite or larger) gives the raw rows too, so an export never loops without end.
 //
 // Series are read once per run; the raw writer finds each lap's first sample by binary search,
-// so a run export reads every sample once.
+// so a run export reads every sample once. Every writer tells the progress it is given (may be
+// null) of each lap and row it writes (ExportProgress.h).
 
 #include "model/foundation/JyxReference.h"
 #include "model/values/Measurement.h"
@@ -24,6 +25,8 @@
 
 class ChannelList;
 class Data;
+class ExportProgress;
+class JyxExportableObject;
 class Lap;
 class QTextStream;
 class Run;
@@ -51,21 +54,26 @@ public:
 
     // Lap and run entry points: the rows of one lap, or of every lap of the run (hidden laps
     // included), with nanosecond time cells.
-    static void exportLap(
-        QTextStream& stream, Lap& lap, ChannelList const& channels, QString const& separator, double frequency);
+    static void exportLap(QTextStream& stream, Lap& lap, ChannelList const& channels, QString const& separator,
+        double frequency, ExportProgress* progress = nullptr);
     static void writeRunData(QTextStream& stream, Run& run, ChannelList const& channels, ExportTimeMode mode,
-        QString const& separator, double frequency);
+        QString const& separator, double frequency, ExportProgress* progress = nullptr);
+    // The rows of a run or a lap as its exportRawDataToStream writes them; nothing for another
+    // object.
+    static void exportRows(QTextStream& stream, JyxExportableObject& exportable, ChannelList const& channels,
+        QString const& separator, double frequency, ExportProgress* progress);
 
     // The five leading cells of a row of the lap at session time `time` (no separator after them).
     static void writeRowHeaderData(
         QTextStream& stream, Lap& lap, qint64 time, ExportTimeMode mode, QString const& separator);
     // The raw rows of one lap.
     static void writeRawDataToStream(QTextStream& stream, Lap& lap, QList<JyxReference<Data>> const& series,
-        ExportTimeMode mode, QString const& separator);
+        ExportTimeMode mode, QString const& separator, ExportProgress* progress = nullptr);
     // The grid rows of one lap, the grid continuing at `start` (TD_INVALID or the lap start: one
     // step after the lap start). Returns the first grid time at or after the lap end.
     static qint64 writeInterpolatedDataToStream(QTextStream& stream, Lap& lap, QList<JyxReference<Data>> const& series,
-        ExportTimeMode mode, QString const& separator, double frequency, qint64 start);
+        ExportTimeMode mode, QString const& separator, double frequency, qint64 start,
+        ExportProgress* progress = nullptr);
 
 private:
     class LapRows;

@@ -1,8 +1,15 @@
 // The main window's exports of a two-lap fixture: file names and separators, clipboard text, the
 // number format under another locale, the KML frame, the own package file read back, the
-// RaceRender columns, and what a failed or declined write leaves on disk.
+// RaceRender columns, and what a failed or declined write leaves on disk. The progress dialog
+// and its Cancel of every form, over a few laps of a car's session. The graph's PNG export
+// beside them.
 
 #include "support_MainWindowFixture.h"
+
+#include "plots/common/CommonAxisPlot.h"
+#include "plots/graphs/GraphsTabWidget.h"
+#include "plots/graphs/GraphsWidget.h"
+#include "settings/JyxUserSettings.h"
 
 #include "import/channels/LoggerChannelTableSetup.h"
 #include "import/package/JyxParser.h"
@@ -23,12 +30,15 @@
 #include <QXmlStreamReader>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace pellwick::test;
@@ -46,6 +56,107 @@ QString golden(QString const& name)
 {
     return QString::fromUtf8(readAll(testDataPath(QStringLiteral("exports/mainwindow/") + name)));
 }
+
+// Answers the next save dialog once it is up: notes the folder it opened in, its filters and the
+// name it proposes, then types `typed` (unless empty) and presses Return; without a name to save
+// under it cancels.
+class SaveDialogAnswer
+{
+public:
+    explicit SaveDialogAnswer(QString typed)
+        : m_typed(std::move(typed))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
+                return;
+            m_timer.stop();
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            proposed = name->text();
+            if (!m_typed.isEmpty())
+                name->setText(m_typed);
+            if (name->text().isEmpty())
+                dialog->reject();
+            else
+                QTest::keyClick(name, Qt::Key_Return);
+        });
+        m_timer.start();
+    }
+
+    QString folder;
+    QStringList filters;
+    QString proposed;
+
+private:
+    QString m_typed;
+    QTimer m_timer;
+};
+
+// Follows the progress dialog of the next export from its first value on: what the bar showed at
+// each value and whether the export's result was there then, whether the bar drawn midway shows a
+// part of it filled; clicks Cancel midway when asked to.
+class ProgressWatch
+{
+public:
+    ProgressWatch(QWidget* window, std::function<bool()> done, bool cancel)
+        : m_done(std::move(done))
+        , m_cancel(cancel)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, window] {
+            auto* dialog = window->findChild<QProgressDialog*>();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (!bar)
+                return;
+            m_timer.stop();
+            QObject::connect(bar, &QProgressBar::valueChanged, [this, dialog, bar](int value) {
+                shown.append({value, bar->maximum(), dialog->isVisible(), m_done()});
+                if (!drawnMidway && value > bar->maximum() / 3 && value < bar->maximum() * 2 / 3) {
+                    QImage const image = bar->grab().toImage();
+                    int const y = image.height() / 2;
+                    drawnMidway = image.pixelColor(4, y) != image.pixelColor(image.width() - 5, y);
+                    if (m_cancel)
+                        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+                }
+            });
+        });
+        m_timer.start();
+    }
+
+    // Shown all along, rising, drawn midway; full exactly when the result is there, which it is
+    // at the end of a whole export (with at least `least` values) and never after a Cancel.
+    void expectFollowed(int least) const
+    {
+        EXPECT_TRUE(drawnMidway);
+        ASSERT_GE(shown.size(), m_cancel ? 1 : least);
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(shown.at(i).visible) << i;
+            if (i > 0) {
+                EXPECT_GT(shown.at(i).value, shown.at(i - 1).value) << i;
+            }
+            EXPECT_EQ(shown.at(i).value == shown.at(i).maximum, shown.at(i).done) << i;
+        }
+        EXPECT_EQ(shown.last().value == shown.last().maximum, !m_cancel);
+    }
+
+    struct Shown
+    {
+        int value;
+        int maximum;
+        bool visible;
+        bool done;
+    };
+    QList<Shown> shown;
+    bool drawnMidway = false;
+
+private:
+    std::function<bool()> m_done;
+    bool m_cancel;
+    QTimer m_timer;
+};
 
 class MainWindowExportsTest : public MainWindowFixture
 {
@@ -348,25 +459,10 @@ TEST_F(MainWindowExportsTest, TheSaveDialogsOpenInTheLastExportFolderWithTheirFi
                               path("first/a.jyx")},
              Case{ExportMenu::RAW_TSV, "b", path("first"), {"Text File (*.tsv *.csv *.txt)"}, path("first/b.tsv")},
              Case{ExportMenu::GOOGLE_EARTH, "c", path("first"), {"Google Earth File (*.kml)"}, path("first/c.kml")}}) {
-        QString folder;
-        QStringList filters;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name)
-                return;
-            answer.stop();
-            folder = dialog->directory().absolutePath();
-            filters = dialog->nameFilters();
-            name->setText(c.typed);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        answer.start();
+        SaveDialogAnswer const answer(c.typed);
         window->exportLapTriggered(laps, c.type);
-        EXPECT_EQ(folder, c.folder) << c.type;
-        EXPECT_EQ(filters, c.filters) << c.type;
+        EXPECT_EQ(answer.folder, c.folder) << c.type;
+        EXPECT_EQ(answer.filters, c.filters) << c.type;
         EXPECT_TRUE(QFileInfo::exists(c.written)) << c.type;
         EXPECT_EQ(window->errors, QStringList());
     }
@@ -400,56 +496,16 @@ TEST_F(MainWindowExportsTest, APackageExportShowsItsProgressAndCancelLeavesNoFil
                 return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             };
             QByteArray const before = contentOf();
-            struct Shown
-            {
-                int value;
-                int maximum;
-                bool visible;
-                bool fileThere;
-            };
-            QList<Shown> shown;
-            bool drawnMidway = false;
-            QTimer watch;
-            watch.setInterval(0);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                auto* dialog = window->findChild<QProgressDialog*>();
-                auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
-                if (!bar)
-                    return;
-                watch.stop();
-                QObject::connect(bar, &QProgressBar::valueChanged, [&, dialog, bar](int value) {
-                    bool const there = contentOf() != before;
-                    shown.append({value, bar->maximum(), dialog->isVisible(), there});
-                    if (!drawnMidway && value > bar->maximum() / 3 && value < bar->maximum() * 2 / 3) {
-                        QImage const image = bar->grab().toImage();
-                        int const y = image.height() / 2;
-                        drawnMidway = image.pixelColor(4, y) != image.pixelColor(image.width() - 5, y);
-                        if (cancel)
-                            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-                    }
-                });
-            });
-            watch.start();
+            ProgressWatch const watch(window.get(), [&] { return contentOf() != before; }, cancel);
             window->saveAnswer = target;
             window->exportRuns(RunList{run}, ExportMenu::JYX_FILE);
             EXPECT_EQ(window->errors, QStringList());
-            EXPECT_TRUE(drawnMidway);
             // Stopped midway, or at each of the 18 series and the end.
-            ASSERT_GE(shown.size(), cancel ? 2 : 10);
-            for (int i = 0; i < shown.size(); ++i) {
-                EXPECT_TRUE(shown.at(i).visible) << i;
-                if (i > 0) {
-                    EXPECT_GT(shown.at(i).value, shown.at(i - 1).value) << i;
-                }
-                // Full exactly when the file is there.
-                EXPECT_EQ(shown.at(i).value == shown.at(i).maximum, shown.at(i).fileThere) << i;
-            }
+            watch.expectFollowed(10);
             if (cancel) {
-                EXPECT_LT(shown.last().value, shown.last().maximum);
                 EXPECT_EQ(contentOf(), before);
                 EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.jyx"});
             } else {
-                EXPECT_EQ(shown.last().value, shown.last().maximum);
                 QList<QString> sources;
                 QMap<QString, QStringList> warnings;
                 QMap<RunRef, ParserUnmappedData> unmapped;
@@ -462,6 +518,153 @@ TEST_F(MainWindowExportsTest, APackageExportShowsItsProgressAndCancelLeavesNoFil
             }
         }
     }
+}
+
+// Every other export of a session of a car's shape (six laps of 40 s on a short circuit, six
+// channels at 100 Hz and the GPS position at 10 Hz) follows its rows on the same progress dialog: text raw and
+// resampled, to a file and to the clipboard, DashWare, RaceRender and Google Earth (a step a lap).
+// Cancel stops it and leaves no file behind (one that was there stays as it was), the clipboard
+// as it was, and no message.
+TEST_F(MainWindowExportsTest, EveryExportShowsItsProgressAndCancelLeavesNoFileAndTheClipboardAsTheyWere)
+{
+    OffscreenMessages messages;
+    RunRef const session = sql->newRun();
+    session->setName(QStringLiteral("Stint"));
+    session->setStartTime(QDateTime(QDate(2024, 5, 2), QTime(15, 0), Qt::UTC));
+    for (LapRef const& lap : session->newLaps(6))
+        lap->setSplitTimes({13000000000, 14000000000, 13000000000});
+    ChannelList channels;
+    auto const record = [&](Channel::Type type, qint64 step, double base) {
+        ChannelRef const channel = newChannel(type);
+        QVector<Measurement> samples;
+        for (qint64 t = 0; t <= 240000000000; t += step)
+            samples.append(Measurement(t, base + std::sin(double(t) / 7e9) / (step > 10000000 ? 1000 : 0.1)));
+        JyxReference<Data> const data = session->newData(channel, false);
+        data->beginAddingMeasurements();
+        data->addMeasurements(samples);
+        data->finishAddingMeasurements();
+        channels.append(channel);
+    };
+    for (Channel::Type type : {Channel::TYPE_SPEED, Channel::TYPE_RPM, Channel::TYPE_THROTTLE_POSITION,
+                               Channel::TYPE_LATERAL_ACCELERATION, Channel::TYPE_LONGITUDINAL_ACCELERATION,
+                               Channel::TYPE_WATER_TEMPERATURE})
+        record(type, 10000000, 50);
+    record(Channel::TYPE_LATITUDE, 100000000, 50.33);
+    record(Channel::TYPE_LONGITUDE, 100000000, 6.94);
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    struct Case
+    {
+        char const* form;
+        ExportMenu::ExportType type;
+        bool toFile;
+        double frequency;
+        QString suffix;
+        int least; // values the bar takes in a whole export
+    };
+    for (Case const& c : {Case{"raw text", ExportMenu::RAW_TSV, true, 0, ".tsv", 900},
+                          Case{"resampled text", ExportMenu::INTERPOLATED_TSV, true, 10, ".csv", 500},
+                          Case{"clipboard", ExportMenu::INTERPOLATED_TSV, false, 10, "", 500},
+                          Case{"DashWare", ExportMenu::DASHWARE, true, 0, ".csv", 500},
+                          Case{"RaceRender", ExportMenu::RACERENDER, true, 0, ".csv", 500},
+                          Case{"Google Earth", ExportMenu::GOOGLE_EARTH, true, 0, ".kml", 3}}) {
+        for (bool const cancel : {false, true}) {
+            for (bool const existing : {false, true}) {
+                if (existing && !cancel)
+                    continue;
+                SCOPED_TRACE(std::string(c.form) + (cancel ? " cancelled" : " whole")
+                             + (existing ? " over a file" : ""));
+                QString const target = path((existing ? QStringLiteral("kept") : QStringLiteral("new")) + c.suffix);
+                if (c.toFile) {
+                    QFile::remove(target);
+                    if (existing) {
+                        QFile file(target);
+                        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                        file.write("keep me");
+                    }
+                }
+                QApplication::clipboard()->setText(QStringLiteral("keep me"));
+                auto const result = [&] {
+                    if (!c.toFile)
+                        return QApplication::clipboard()->text().toUtf8();
+                    QFile file(target);
+                    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                };
+                QByteArray const before = result();
+                QStringList const filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+                chooseChannels(channels, c.toFile, c.frequency);
+                window->saveAnswer = target;
+                window->errors.clear();
+                ProgressWatch const watch(window.get(), [&] { return result() != before; }, cancel);
+                window->exportRuns(RunList{session}, c.type);
+                EXPECT_EQ(window->errors, QStringList());
+                watch.expectFollowed(c.least);
+                EXPECT_EQ(QApplication::clipboard()->text() == QStringLiteral("keep me"), c.toFile || cancel);
+                if (cancel) {
+                    EXPECT_EQ(result(), before);
+                    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+                } else {
+                    // Every lap whole: two placemarks a lap, the last lap's closing row.
+                    QByteArray const written = result();
+                    if (c.type == ExportMenu::GOOGLE_EARTH)
+                        EXPECT_EQ(written.count("<Placemark>"), 12);
+                    if (c.type == ExportMenu::RAW_TSV)
+                        EXPECT_TRUE(written.endsWith("\t6\t240000000000\t40000000000\n"));
+                    if (c.toFile)
+                        QFile::remove(target);
+                }
+            }
+        }
+    }
+}
+
+// The graph's "Export as PNG" opens where the other exports open and proposes a name: the title
+// of the one lap drawn, or the session's name for several. A name typed without a suffix gets
+// ".png"; the folder the plot is saved in is where the next export opens.
+TEST_F(MainWindowExportsTest, SavePlotOpensInTheLastExportFolderWithAName)
+{
+    OffscreenMessages messages;
+    window = makeWindow(MainWindowViews::standard(), sql);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1600, 1000);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* tabs = qobject_cast<GraphsTabWidget*>(window->centralView());
+    auto* graphs = tabs ? qobject_cast<GraphsWidget*>(tabs->currentWidget()) : nullptr;
+    ASSERT_TRUE(graphs);
+    ASSERT_TRUE(QDir().mkpath(path("plots")) && QDir().mkpath(path("other")));
+    JyxUserSettings::setLastExportDirectory(path("plots"));
+
+    struct Case
+    {
+        int laps;
+        QString typed; // empty: the proposal as it stands
+        QString folder; // the dialog opened in
+        QString proposed;
+        QString written;
+    };
+    for (Case const& c : {Case{1, "", path("plots"), "Kart Day - Lap 1.png", path("plots/Kart Day - Lap 1.png")},
+                          Case{2, path("other/both"), path("plots"), "Kart Day.png", path("other/both.png")},
+                          Case{2, "", path("other"), "Kart Day.png", path("other/Kart Day.png")}}) {
+        SCOPED_TRACE(c.written.toStdString());
+        chooseFirstLaps(run, c.laps);
+        SaveDialogAnswer const answer(c.typed);
+        std::unique_ptr<QMenu> const menu(graphs->createContextMenu(graphs->getPlot()->rect().center()));
+        QList<QAction*> const entries = menu->actions();
+        auto const entry = std::find_if(entries.cbegin(), entries.cend(),
+                                        [](QAction* action) { return action->text() == QStringLiteral("Export as PNG"); });
+        ASSERT_NE(entry, entries.cend());
+        (*entry)->trigger();
+        EXPECT_EQ(answer.folder, c.folder);
+        EXPECT_EQ(answer.filters, QStringList{"PNG Image (*.png)"});
+        EXPECT_EQ(answer.proposed, c.proposed);
+        QImage const image(c.written);
+        EXPECT_EQ(image.size(), graphs->getPlot()->size());
+    }
+    EXPECT_EQ(window->errors, QStringList());
 }
 
 } // namespace
