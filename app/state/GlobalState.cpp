@@ -240,6 +240,15 @@ void GlobalState::setLapCursorPosition(LapRef const& lap, DataPosition const& po
         m_lastValidCursor = m_cursor;
 }
 
+void GlobalState::clearLapCursorPosition(LapRef const& lap)
+{
+    auto const entry = m_cursor.lapPositions.constFind(lap);
+    if (entry == m_cursor.lapPositions.constEnd() || std::isnan(entry->time))
+        return;
+    m_cursor.lapPositions.insert(lap, DataPosition());
+    cursorChanged();
+}
+
 void GlobalState::setCursorPositionRawValue(double value)
 {
     if (!(m_cursor.rawValue == value)) {
@@ -409,7 +418,8 @@ void GlobalState::handlePlayTimerTimeout()
         upper = startIsLower ? &m_selectionEnd : &m_selectionStart;
     }
 
-    // A lap that was selected after the range was drawn has no place in it: it plays whole.
+    // A lap that was selected after the range was drawn, or had no position when it was, has no
+    // place in it: it plays whole.
     struct Span
     {
         double start;
@@ -420,7 +430,8 @@ void GlobalState::handlePlayTimerTimeout()
         if (rangeInUse) {
             auto const from = lower->lapPositions.constFind(lap);
             auto const to = upper->lapPositions.constFind(lap);
-            if (from != lower->lapPositions.constEnd() && to != upper->lapPositions.constEnd()) {
+            if (from != lower->lapPositions.constEnd() && to != upper->lapPositions.constEnd()
+                && !std::isnan(from->time) && !std::isnan(to->time)) {
                 span.start = from->time;
                 span.end = to->time;
             }
@@ -428,6 +439,8 @@ void GlobalState::handlePlayTimerTimeout()
         return span;
     };
 
+    // Only the laps with a position play on; one without stays so until the laps go back to
+    // their start together, which places every lap.
     QList<Span> spans;
     spans.reserve(positions.size());
     bool restart = false;
@@ -436,7 +449,9 @@ void GlobalState::handlePlayTimerTimeout()
         Span const span = spanOf(entry.key());
         spans.append(span);
         double const time = entry->time;
-        if (std::isnan(time) || time < span.start)
+        if (std::isnan(time))
+            continue;
+        if (time < span.start)
             restart = true;
         if (time <= span.end)
             anyBeforeEnd = true;
@@ -448,6 +463,8 @@ void GlobalState::handlePlayTimerTimeout()
     int index = 0;
     for (auto entry = positions.constBegin(); entry != positions.constEnd(); ++entry, ++index) {
         LapRef const& lap = entry.key();
+        if (!restart && std::isnan(entry->time))
+            continue;
         double const time = restart ? spans.at(index).start : entry->time + step;
         double const distance = lap->timeDistanceConversionPossible() ? lap->timeToDistance(time) : NOT_A_NUMBER;
         setLapCursorPosition(lap, DataPosition(time, distance));

@@ -19,6 +19,10 @@
 // play mode reset and the extra cursor cleared.
 //
 // The keys of the cursor's per-lap map are the selected laps; there is no other record of them.
+// A selected lap stands at its start until a view places it; a lap that the view moving the
+// cursor does not draw (the graphs draw the first 20 laps) has no position there: its entry's
+// time is NaN, and whatever reads the cursor shows no value for it. The play timer leaves such a
+// lap without a position until playback goes back to the start, which places every lap.
 //
 // A view that moves the cursor sets its unit, raw value and per-lap positions one call at a time;
 // inside begin/endMovingCursor (they nest) those calls report their changes with one
@@ -149,6 +153,10 @@ public:
     CursorPosition getCursorPosition() const { return m_cursor; }
     CursorPosition getLastValidCursorPosition() const { return m_lastValidCursor; }
     void setLapCursorPosition(LapRef const& lap, DataPosition const& position);
+    // Takes a selected lap's position away (a default DataPosition, NaN in both fields): the view
+    // that moves the cursor does not place it. Nothing happens to a lap that is not selected or
+    // has no position already, so a move pays for it once.
+    void clearLapCursorPosition(LapRef const& lap);
     void setCursorPositionRawValue(double value);
     void setCursorPositionXUnit(Unit const* unit);
     void beginMovingCursor();

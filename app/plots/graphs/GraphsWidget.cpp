@@ -287,8 +287,10 @@ void GraphsWidget::addViews()
     ChannelList ordered = orderedChannels();
     DataViewMap const views = getDataViews(ordered);
     shownViews = views;
+    QList<JyxReference<Lap>> const drawn = views.getLaps();
+    drawnLaps = QSet<JyxReference<Lap>>(drawn.cbegin(), drawn.cend());
     deltaViews = DataViewMap();
-    bool const empty = views.getLaps().isEmpty();
+    bool const empty = drawn.isEmpty();
 
     if (empty && !channelButton->getSelectableChannels().isEmpty()) {
         // The plot is left empty; the default channels join the choice and ask for the next
@@ -621,6 +623,13 @@ void GraphsWidget::handleCursorAt(double x)
     if (std::isnan(x))
         return;
 
+    // A lap the graphs do not draw (past the 20th, or without data of the chosen channels) has no
+    // place at this x. Taken away first, so that the last valid cursor, copied at each lap placed
+    // below, holds no stale position either.
+    for (JyxReference<Lap> const& lap : state->getSelectedLaps())
+        if (!drawnLaps.contains(lap))
+            state->clearLapCursorPosition(lap);
+
     // In a fixed order: the first channel with a view of the lap places its cursor.
     ChannelList const chosen = channelsInIdOrder(channelButton->getSelectedChannels());
     for (JyxReference<Lap> const& lap : getSelectedLaps()) {
@@ -658,6 +667,9 @@ void GraphsWidget::handleCursorAt(double x)
 
 double GraphsWidget::plotXOf(JyxReference<Lap> const& lap, double seconds, ChannelList const& chosen) const
 {
+    // A lap without a position has no place on the axis.
+    if (std::isnan(seconds))
+        return NaN;
     // In a fixed order: the first channel with a view of the lap gives the x.
     for (JyxReference<Channel> const& channel : chosen) {
         JyxReference<DataView> const view = shownViews.getView(lap, channel);

@@ -38,6 +38,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <limits>
@@ -207,6 +208,9 @@ private:
     QMap<JyxReference<Lap>, unsigned int> lapCursorIds;
     double deltaOffset = 0;
     DataViewMap shownViews;
+    // The laps of shownViews: a selected lap among them is placed by a cursor move, any other has
+    // no position.
+    QSet<JyxReference<Lap>> drawnLaps;
     DataViewMap deltaViews;
     // The x of each lap's cursor line as last drawn in play mode.
     QMap<JyxReference<Lap>, double> lapCursorXs;

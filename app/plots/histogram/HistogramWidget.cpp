@@ -110,6 +110,22 @@ void HistogramWidget::rebuildGraph()
     refreshColors();
     refreshAxisLabels();
     replotWhole();
+    keepTitlesWhole();
+}
+
+void HistogramWidget::keepTitlesWhole()
+{
+    // The titles stand along the left and right axes: the plot is at least as tall as the longer
+    // of them plus the margins above and below its axis rect (the bottom axis's labels among them),
+    // as the last replot laid them out.
+    int title = 0;
+    for (QCPAxis* axis : {yAxis, yAxis2})
+        if (axis->visible() && !axis->label().isEmpty())
+            title = std::max(title, QFontMetrics(axis->labelFont()).horizontalAdvance(axis->label()));
+    if (title == 0)
+        return;
+    QMargins const margins = axisRect()->margins();
+    setMinimumHeight(title + TITLE_ROOM + margins.top() + margins.bottom());
 }
 
 void HistogramWidget::buildXAxis(double start, double width, double count, QVector<double> const& ticks)

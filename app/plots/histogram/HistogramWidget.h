@@ -10,6 +10,9 @@
 // times the space the widget offers. The left axis divides its range into as many steps as it
 // held ticks before the rebuild (8 for a new plot).
 //
+// A built plot is never shorter than its left and right axis titles (it scrolls with the others in
+// the histograms view instead of squeezing them).
+//
 // Bars, their labels and the readout are plottables and items of the plot and leave it through
 // removePlottable and removeItem only. A hover ends in one replot, however many laps are stacked.
 // GUI thread only.
@@ -31,6 +34,8 @@ class HistogramWidget : public QCustomPlot
 public:
     // The ticks of a new plot's left axis: those QCustomPlot 1.3 gave its default range 0 to 5.
     static QVector<double> const INITIAL_TICKS;
+    // Pixels between a vertical axis title and the ends of its axis rect, together.
+    static constexpr int TITLE_ROOM = 8;
 
     explicit HistogramWidget(bool showXAxisLabels, QWidget* parent = nullptr);
     ~HistogramWidget() override;
@@ -80,6 +85,9 @@ private:
     void removeBars();
     HistogramBars* firstBars() const;
     void replotWhole();
+    // A minimum height at which the axis titles fit beside the axis rect, so that the titles of
+    // plots one under the other never run into each other.
+    void keepTitlesWhole();
 
     QMap<JyxReference<HistogramView>, HistogramBars*> barsByView;
     QList<JyxReference<HistogramView>> views;

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -35,10 +36,24 @@ void Ui_HistogramsWidget::setupUi(QWidget* widget)
     labelNoInformation->setObjectName(QStringLiteral("labelNoInformation"));
     labelNoInformation->setAlignment(Qt::AlignCenter);
     gridLayout->addWidget(labelNoInformation, 0, 0);
-    layoutHistogram = new QVBoxLayout();
+    // The plots scroll when they need more height than the view has (20 laps one per lap); the
+    // area lets the label show through where no plot covers it.
+    scrollHistogram = new QScrollArea(widget);
+    scrollHistogram->setObjectName(QStringLiteral("scrollHistogram"));
+    scrollHistogram->setFrameShape(QFrame::NoFrame);
+    scrollHistogram->setWidgetResizable(true);
+    scrollHistogram->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollHistogram->viewport()->setAutoFillBackground(false);
+    histogramArea = new QWidget();
+    histogramArea->setObjectName(QStringLiteral("histogramArea"));
+    layoutHistogram = new QVBoxLayout(histogramArea);
     layoutHistogram->setObjectName(QStringLiteral("layoutHistogram"));
     layoutHistogram->setSpacing(0);
-    gridLayout->addLayout(layoutHistogram, 0, 0);
+    layoutHistogram->setContentsMargins(0, 0, 0, 0);
+    scrollHistogram->setWidget(histogramArea);
+    // (The scroll area fills the background of the widget it is given.)
+    histogramArea->setAutoFillBackground(false);
+    gridLayout->addWidget(scrollHistogram, 0, 0);
     retranslateUi(widget);
 }
 

@@ -2,7 +2,8 @@
 // HistogramsWidget: the histograms view. For the chosen channels it shows how long each selected
 // lap (the first 20) spent in each of 22 value ranges: one plot per channel with the laps' bars
 // stacked, or with "One Graph Per Lap" one plot per lap of the first channel, only the lowest
-// with bottom-axis labels. "On Power" keeps only samples where the engine speed rises; without
+// with bottom-axis labels. The plots share the view's height and scroll when their axis titles
+// would not fit in it. "On Power" keeps only samples where the engine speed rises; without
 // engine-speed data it switches itself off and the rebuild under way goes on unfiltered for
 // every lap.
 //
@@ -27,6 +28,7 @@ class ChannelButton;
 class QAction;
 class QGridLayout;
 class QLabel;
+class QScrollArea;
 class QToolBar;
 class QVBoxLayout;
 
@@ -34,6 +36,8 @@ struct Ui_HistogramsWidget
 {
     QGridLayout* gridLayout = nullptr;
     QLabel* labelNoInformation = nullptr;
+    QScrollArea* scrollHistogram = nullptr;
+    QWidget* histogramArea = nullptr;
     QVBoxLayout* layoutHistogram = nullptr;
 
     void setupUi(QWidget* widget);
@@ -85,6 +89,7 @@ public:
     QAction* getNextLapsAction() const { return nextLapsAction; }
     QToolBar* getToolBar() const { return toolBar; }
     QLabel* getNoInformationLabel() const { return ui->labelNoInformation; }
+    QScrollArea* getScrollArea() const { return ui->scrollHistogram; }
     QList<QPointer<HistogramWidget>> const& getHistogramWidgets() const { return histogramWidgets; }
     // How many rebuilds (refresh) ran.
     int getRefreshCount() const { return refreshCount; }

@@ -3,7 +3,8 @@
 // GlobalState, showing the lap's colour, driver (else vehicle), lap time and difference to the
 // best selected lap ("+" dark red slower, "-" dark green faster; the best lap's time in bold).
 // With the cursor on a distance axis, the differences are the time lost or gained up to the
-// cursor. A burst of selection changes costs one queued rebuild; cursor moves only update the
+// cursor; a card whose lap, or the best lap, has no cursor position there shows the difference of
+// the whole lap times. A burst of selection changes costs one queued rebuild; cursor moves only update the
 // texts. The strip never scrolls and swallows wheel events.
 
 #include "state/CursorPosition.h"

@@ -678,6 +678,9 @@ void CurrentValuesWidget::handleCursorPositionChanged(CursorPosition const& posi
         Unit const* const metres = Unit::getSpecificUnit(Unit::METERS);
         for (JyxReference<Lap> const& lap : lapsInSelectionOrder(position)) {
             DataPosition const at = position.lapPositions.value(lap);
+            // A lap without a position names no place.
+            if (std::isnan(at.time))
+                continue;
             QString entry = QStringLiteral("%1 %2").arg(QString::number(at.time, 'g', 6), tr("s", "seconds"));
             if (distance)
                 entry = QStringLiteral("%1 %2 (%3)")
@@ -686,7 +689,9 @@ void CurrentValuesWidget::handleCursorPositionChanged(CursorPosition const& posi
             if (!entries.contains(entry))
                 entries.append(entry);
         }
-        setWindowTitle(QStringLiteral("%1 @ %2").arg(tr("Current Values"), entries.join(QStringLiteral(", "))));
+        setWindowTitle(entries.isEmpty() ? tr("Current Values")
+                                         : QStringLiteral("%1 @ %2").arg(tr("Current Values"),
+                                                                         entries.join(QStringLiteral(", "))));
     }
     configureValuesLater();
 }

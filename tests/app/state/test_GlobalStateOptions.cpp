@@ -189,6 +189,40 @@ TEST_F(Options, ACursorMoveIsReportedOnceWithAllItsLaps)
     EXPECT_EQ(heard.size(), 2);
 }
 
+// A lap the moving view does not place loses its position: once (a lap without one, or not
+// selected, changes nothing and reports nothing), inside a move with the rest of it.
+TEST_F(Options, ClearingALapsPositionReportsOnlyAChange)
+{
+    RunRef const run = makeRun({60, 62});
+    LapRef const placed = lap(run, 0);
+    LapRef const other = lap(run, 1);
+    state->selectLap(placed);
+    state->setLapCursorPosition(placed, {5.0, 100.0});
+    QSignalSpy cursors(state.get(), &GlobalState::cursorPositionChanged);
+
+    state->clearLapCursorPosition(other);
+    EXPECT_FALSE(state->getCursorPosition().lapPositions.contains(other)) << "selected no lap";
+    EXPECT_EQ(cursors.count(), 0);
+
+    for (int pass : {1, 2}) {
+        SCOPED_TRACE(pass);
+        state->clearLapCursorPosition(placed);
+        DataPosition const now = state->getCursorPosition().lapPositions.value(placed);
+        EXPECT_TRUE(std::isnan(now.time) && std::isnan(now.distance));
+        EXPECT_EQ(cursors.count(), 1);
+    }
+    EXPECT_EQ(state->getLastValidCursorPosition().lapPositions.value(placed).time, 5.0);
+
+    state->setLapCursorPosition(placed, {6.0, 120.0});
+    cursors.clear();
+    {
+        selectionbatch::CursorMove const move(state.get());
+        state->clearLapCursorPosition(placed);
+        EXPECT_EQ(cursors.count(), 0);
+    }
+    EXPECT_EQ(cursors.count(), 1);
+}
+
 TEST_F(Options, ExtraCursorAlwaysSignals)
 {
     QSignalSpy extras(state.get(), &GlobalState::extraCursorPositionChanged);

@@ -142,15 +142,32 @@ TEST_F(Ticks, LapsRestartTogetherWhenAllPassedTheirEnds)
     EXPECT_TRUE(lastForce());
 }
 
-TEST_F(Ticks, ANaNTimeRestartsAll)
+// A lap without a position (one the graphs do not draw) neither plays nor holds the others back;
+// going back to the start places it with the rest. With no lap placed, playback starts over.
+TEST_F(Ticks, ALapWithoutAPositionWaitsForTheRestart)
 {
     RunRef const run = makeRun({60, 70});
-    state->selectLaps({lap(run, 0), lap(run, 1)});
-    state->setLapCursorPosition(lap(run, 0), {10.0, 0.0});
-    state->setLapCursorPosition(lap(run, 1), {NaN, NaN});
+    LapRef const placed = lap(run, 0);
+    LapRef const unplaced = lap(run, 1);
+    state->selectLaps({placed, unplaced});
+    state->setLapCursorPosition(placed, {10.0, 0.0});
+    state->clearLapCursorPosition(unplaced);
     tick();
-    EXPECT_EQ(timeOf(lap(run, 0)), 0.0);
-    EXPECT_EQ(timeOf(lap(run, 1)), 0.0);
+    EXPECT_NEAR(timeOf(placed), 10.08, 1e-9);
+    EXPECT_TRUE(std::isnan(timeOf(unplaced)));
+    EXPECT_FALSE(lastForce());
+
+    state->setLapCursorPosition(placed, {60.5, 0.0});
+    tick();
+    EXPECT_EQ(timeOf(placed), 0.0);
+    EXPECT_EQ(timeOf(unplaced), 0.0);
+    EXPECT_TRUE(lastForce());
+
+    state->clearLapCursorPosition(placed);
+    state->clearLapCursorPosition(unplaced);
+    tick();
+    EXPECT_EQ(timeOf(placed), 0.0);
+    EXPECT_EQ(timeOf(unplaced), 0.0);
     EXPECT_TRUE(lastForce());
 }
 
@@ -198,6 +215,26 @@ TEST_F(Ticks, ARangePlaysFromItsLowerEndAndALaterLapPlaysWhole)
     tick();
     EXPECT_FALSE(lastForce());
     EXPECT_NEAR(timeOf(first), 5.08, 1e-9);
+    EXPECT_NEAR(timeOf(later), 0.08, 1e-9);
+
+    // A range drawn while the later lap had no position gives it no place either: the restart
+    // places it at its start, and it plays whole.
+    state->setCursorPositionRawValue(15.0);
+    state->setLapCursorPosition(first, {15.0, 0.0});
+    state->clearLapCursorPosition(later);
+    state->beginSelection();
+    state->setCursorPositionRawValue(5.0);
+    state->setLapCursorPosition(first, {5.0, 0.0});
+    state->updateSelection(true);
+    ASSERT_TRUE(state->isSelectionRangeInUse());
+    ASSERT_TRUE(std::isnan(state->getSelectionStart().lapPositions.value(later).time));
+    state->setLapCursorPosition(first, {15.5, 0.0});
+    tick();
+    EXPECT_TRUE(lastForce());
+    EXPECT_EQ(timeOf(first), 5.0);
+    EXPECT_EQ(timeOf(later), 0.0);
+    tick();
+    EXPECT_FALSE(lastForce());
     EXPECT_NEAR(timeOf(later), 0.08, 1e-9);
 }
 

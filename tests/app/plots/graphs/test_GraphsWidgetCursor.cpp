@@ -150,6 +150,9 @@ TEST_F(GraphsCursor, TheLapLinesFollowTheSharedCursorOnlyInPlayMode)
     double const expected = view->getXForTime(lap->getLapStartInRun() + 9 * TD_ONE_SECOND);
     EXPECT_NEAR(widget->getPlot()->getCursor(id).x, expected, 1e-9);
     EXPECT_NEAR(expected, 9, 1e-6) << "the longer lap is not stretched";
+    // A lap without a position (one another graph tab does not draw) has no line.
+    state->clearLapCursorPosition(lap);
+    EXPECT_TRUE(std::isnan(widget->getPlot()->getCursor(id).x));
     state->setPlayMode(false);
 }
 

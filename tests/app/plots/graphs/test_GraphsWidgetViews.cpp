@@ -53,11 +53,29 @@ TEST_F(GraphsViews, OnlyTheFirstTwentyLapsTakePart)
     EXPECT_FALSE(widget->getShownViews().getLaps().contains(last));
     EXPECT_EQ(widget->getLapCursorIds().size(), 20);
     EXPECT_FALSE(widget->getLapCursorIds().contains(last));
-    // The cursor maps the 20 laps only.
-    state->setLapCursorPosition(last, DataPosition(1, NaN));
+    // The cursor places the 20 laps only: the 21st has no position at it, not the one it had.
+    state->setLapCursorPosition(last, DataPosition(1, 20));
     widget->handleCursorAt(2);
-    EXPECT_EQ(state->getCursorPosition().lapPositions.value(last).time, 1);
+    EXPECT_TRUE(std::isnan(state->getCursorPosition().lapPositions.value(last).time));
+    EXPECT_TRUE(std::isnan(state->getLastValidCursorPosition().lapPositions.value(last).time));
     EXPECT_NEAR(state->getCursorPosition().lapPositions.value(state->getSelectedLaps().at(19)).time, 2, 0.01);
+}
+
+// A lap among the first 20 without data of the chosen channel is drawn nowhere: no position.
+TEST_F(GraphsViews, ALapWithoutDataOfTheChosenChannelsHasNoCursorPosition)
+{
+    RunRef const drawn = makeRun({30});
+    RunRef const bare = makeRun({30}, 1, false, 10);
+    open();
+    choose({speed});
+    widget->timeModeAction->setChecked(true);
+    select({drawn->getLapAt(0), bare->getLapAt(0)});
+    ASSERT_EQ(widget->getShownViews().getLaps(), QList<LapRef>{drawn->getLapAt(0)});
+    widget->handleCursorAt(4);
+    CursorPosition const cursor = state->getCursorPosition();
+    EXPECT_NEAR(cursor.lapPositions.value(drawn->getLapAt(0)).time, 4, 0.01);
+    ASSERT_TRUE(cursor.lapPositions.contains(bare->getLapAt(0))) << "still selected";
+    EXPECT_TRUE(std::isnan(cursor.lapPositions.value(bare->getLapAt(0)).time));
 }
 
 TEST_F(GraphsViews, OneLapIsNotStretchedAndHasNoDelta)

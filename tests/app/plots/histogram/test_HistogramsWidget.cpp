@@ -13,6 +13,7 @@
 #include "model/views/IncreasingFilterDataView.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -194,6 +195,12 @@ TEST_F(HistogramsWidgetTest, NoLapOrNoDataLeavesOnlyTheLabel)
     select(noRpm->getLaps());
     EXPECT_TRUE(plots().isEmpty());
     EXPECT_TRUE(widget->getNoInformationLabel()->isVisible());
+    // Seen on screen: nothing paints over it, the (empty) scroll area of the plots included.
+    QLabel* const label = widget->getNoInformationLabel();
+    QImage const drawn = widget->grab(QRect(label->mapTo(widget.get(), QPoint(0, 0)), label->size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(drawn, label->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The graphs as the main window shows them at 1600 x 1000: a selected range through a change of
-// the unit scheme in the Settings dialog, and the extra cursor through an import of another
-// session. Driven through the toolbar, the mouse and the dialog's buttons; the selection box is
-// read from grab() images of the plot.
+// the unit scheme in the Settings dialog, the extra cursor through an import of another session,
+// and what the lap cards and the current values show of the laps the graphs do not draw. Driven
+// through the toolbar, the mouse and the dialog's buttons; the selection box is read from grab()
+// images of the plot.
 
 #include "support_MainWindowFixture.h"
 
@@ -13,6 +14,7 @@
 #include "plots/graphs/GraphsWidget.h"
 
 #include "model/values/Units.h"
+#include "model/values/ValueFormatter.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -20,6 +22,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -259,6 +264,86 @@ TEST_F(GraphsInMainWindowTest, AnImportKeepsTheExtraCursor)
         settleViews();
         state->setExtraCursorPosition(extra);
         settleViews();
+    }
+}
+
+// 34 laps chosen: the graphs draw the first 20, and a move of the mouse over them places those
+// alone. The laps past the 20th have no position at the cursor: their cards show the difference
+// of the whole lap times, and so does every card while the best lap is one of them; their columns
+// of the current values show no value (scrolled into view, as a racer would). Once with the
+// fastest lap the last chosen (not drawn), once with it the first (drawn).
+TEST_F(GraphsInMainWindowTest, LapsTheGraphsDoNotDrawShowNoValueAtTheCursor)
+{
+    OffscreenMessages messages;
+    int const laps = 34;
+    RunRef const run = makeSession(laps);
+    openWindow();
+    window->currentValuesToggle()->setChecked(true);
+    auto* values = window->findChild<CurrentValuesWidget*>();
+    ASSERT_TRUE(values);
+
+    for (bool fastestLast : {true, false}) {
+        SCOPED_TRACE(fastestLast ? "fastest lap not drawn" : "fastest lap drawn");
+        // Lap times a tenth of a second apart, all at the same speed: at any distance every lap is
+        // at the same time from its start.
+        for (int i = 0; i < laps; ++i)
+            run->getLapAt(i)->setSplitTimes({ms(fastestLast ? 59000 - 100 * i : 55700 + 100 * i)});
+        chooseFirstLaps(run, laps);
+        ASSERT_TRUE(plot() && !plot()->isEmpty());
+        ASSERT_FALSE(graphs()->timeModeAction->isChecked());
+        QList<LapRef> const chosen = state->getSelectedLaps();
+        ASSERT_EQ(chosen.size(), laps);
+        LapRef const fastest = fastestLast ? chosen.last() : chosen.first();
+
+        QTest::mouseMove(plot(), at(1000));
+        settleViews();
+        CursorPosition const cursor = state->getCursorPosition();
+        ASSERT_NEAR(cursor.rawValue, 1000, 20);
+
+        for (int i = 0; i < laps; ++i) {
+            SCOPED_TRACE(i);
+            LapRef const& lap = chosen.at(i);
+            bool const drawn = i < 20;
+            EXPECT_EQ(std::isnan(cursor.lapPositions.value(lap).time), !drawn);
+            // A drawn lap is measured at the cursor against the drawn fastest lap; any other card
+            // shows the whole lap times' difference.
+            qint64 const expected = drawn && !fastestLast
+                                        ? qint64(std::trunc((cursor.lapPositions.value(lap).time
+                                                             - cursor.lapPositions.value(fastest).time) * 1e9))
+                                        : lap->getLapTime() - fastest->getLapTime();
+            QString const sign = expected < 0 ? QStringLiteral("-") : QStringLiteral("+");
+            LapInfoWidget* const card = window->lapInfoArea()->getCards().value(lap);
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->form()->labelDelta->text(), sign + formatTimeDelta(std::abs(expected), false));
+        }
+
+        QTableWidget* const table = values->table();
+        ASSERT_EQ(table->columnCount(), laps);
+        // Every column, page by page into view as the user scrolls to them.
+        QScrollBar* const scroll = table->horizontalScrollBar();
+        QList<int> pages;
+        for (int value = scroll->minimum(); value < scroll->maximum(); value += scroll->pageStep())
+            pages.append(value);
+        pages.append(scroll->maximum());
+        QSet<int> seen;
+        for (int value : pages) {
+            scroll->setValue(value);
+            settleViews();
+            int const first = table->columnAt(0);
+            int const last = table->columnAt(table->viewport()->width() - 1);
+            for (int c = first; c >= 0 && c <= (last < 0 ? laps - 1 : last); ++c) {
+                SCOPED_TRACE(c);
+                seen.insert(c);
+                bool const drawn = c < 20;
+                QString const time = table->item(0, c)->text();
+                EXPECT_EQ(time == QStringLiteral("-"), !drawn) << time.toStdString();
+                EXPECT_EQ(std::isnan(table->item(0, c)->data(Qt::UserRole + 12).toDouble()), !drawn);
+                for (int r = 1; r < table->rowCount(); ++r)
+                    EXPECT_EQ(table->item(r, c)->text() == QStringLiteral("-"), !drawn);
+            }
+        }
+        EXPECT_EQ(seen.size(), laps) << "every column was seen";
+        EXPECT_FALSE(values->windowTitle().contains(QStringLiteral("nan"))) << values->windowTitle().toStdString();
     }
 }
 
