@@ -502,6 +502,7 @@ void ImportWidget::fillInMappingsForCurrentRun()
     JyxReference<Run> const run = getCurrentRun();
     if (!run || !unmappedData.contains(run)) {
         disableMappings();
+        setMappingTabTitle();
         return;
     }
     ui->tabLayoutRunInfoChannels->setTabEnabled(ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping), true);
