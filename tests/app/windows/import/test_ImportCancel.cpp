@@ -14,6 +14,7 @@
 #include "model/entities/Vehicle.h"
 #include "windows/import/UnmappedChannelWidget.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSqlQuery>
