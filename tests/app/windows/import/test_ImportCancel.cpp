@@ -129,6 +129,8 @@ protected:
         QObject::connect(ui->progressImportRunTracker, &QProgressBar::valueChanged, widget, [=](int value) {
             if (!ui->labelProgress->text().startsWith("Importing session"))
                 return;
+            if (valueAtClick >= 0)
+                highestAfterClick = std::max(highestAfterClick, value);
             if (value == 0) {
                 ++copies;
                 if (copies == copy)
@@ -142,6 +144,7 @@ protected:
                 cancel,
                 [=] {
                     EXPECT_EQ(cancel->text(), "&Cancel");
+                    valueAtClick = ui->progressImportRunTracker->value();
                     QTest::mouseClick(cancel, Qt::LeftButton);
                 },
                 Qt::QueuedConnection);
@@ -150,6 +153,8 @@ protected:
 
     int copies = 0; // copies into the user's store begun
     bool cancelPressed = false;
+    int valueAtClick = -1; // the bar when the click was served
+    int highestAfterClick = -1; // the highest the bar showed of a copy after it
     QStringList storeBefore; // the user's store as the cancelled copy found it
     AIMDRKParser drkParser;
 };
@@ -164,6 +169,8 @@ TEST_F(ImportCancel, TheReviewAfterACancelledCopyShowsAndImportsTheSessionsTrack
         SCOPED_TRACE(int(button));
         copies = 0;
         cancelPressed = false;
+        valueAtClick = -1;
+        highestAfterClick = -1;
         JyxReference<SqliteStore> const user = SqliteStore::getStore(true);
         // The store knows a driver already; the session's track, driver and kart are new to it.
         user->newDriver()->setName("Cy Stored");
@@ -200,6 +207,8 @@ TEST_F(ImportCancel, TheReviewAfterACancelledCopyShowsAndImportsTheSessionsTrack
         }
         ASSERT_TRUE(cancelPressed);
         EXPECT_EQ(watcher.reports, QList<QStringList>());
+        // The copy stopped where the click was served: the bar went no further.
+        EXPECT_LE(highestAfterClick, valueAtClick);
 
         settle();
         // The store is as the copy found it, the review as it was before the copy.
