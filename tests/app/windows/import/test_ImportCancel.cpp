@@ -242,10 +242,13 @@ TEST_F(ImportCancel, TheReviewAfterACancelledCopyShowsAndImportsTheSessionsTrack
 
 // The columns mapped on the Channels tab, and the name and tags typed, go into the parsed session
 // before it is copied: a cancelled copy takes them out again, so that the session is imported
-// afterwards with what the review then holds, once. A driver typed in stays typed.
+// afterwards with what the review then holds, once. A driver typed in stays typed, a kart chosen
+// from the store stays chosen.
 TEST_F(ImportCancel, ACancelledCopyLeavesTheParsedSessionAsItWasRead)
 {
     JyxReference<SqliteStore> const user = SqliteStore::getStore(true);
+    JyxReference<Vehicle> const kart = user->newVehicle();
+    kart->setName("Kart 12");
     ReportWatcher watcher;
     ImportWindow window(nullptr);
     ImportWidget* widget = window.widget();
@@ -262,6 +265,7 @@ TEST_F(ImportCancel, ACancelledCopyLeavesTheParsedSessionAsItWasRead)
     ui->lineEditName->setText("Heat two");
     ui->lineTags->setText("wet, practice");
     ui->comboDriver->setEditText("Dee Typed");
+    ui->comboVehicle->setCurrentIndex(ui->comboVehicle->findText("Kart 12"));
     mapToNewChannel(widget, "Channel 3", Channel::TYPE_WATER_TEMPERATURE);
     mapToNewChannel(widget, "Channel 5", Channel::TYPE_OIL_PRESSURE);
     ASSERT_EQ(ui->tabLayoutRunInfoChannels->tabText(ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping)),
@@ -274,6 +278,7 @@ TEST_F(ImportCancel, ACancelledCopyLeavesTheParsedSessionAsItWasRead)
     EXPECT_EQ(widget->getParseStore()->getChannels().size(), scratchChannels);
     EXPECT_EQ(ui->lineEditName->text(), "Heat two");
     EXPECT_EQ(ui->comboDriver->currentText(), "Dee Typed");
+    EXPECT_EQ(choice(ui->comboVehicle), "Kart 12");
     EXPECT_TRUE(user->getRuns().isEmpty());
 
     // Changed its mind about one column, the user imports the session.
@@ -289,6 +294,9 @@ TEST_F(ImportCancel, ACancelledCopyLeavesTheParsedSessionAsItWasRead)
     EXPECT_EQ(stored->getTags(), (QSet<QString>{"wet", "practice"}));
     ASSERT_TRUE(stored->getDriver());
     EXPECT_EQ(stored->getDriver()->getName(), "Dee Typed");
+    // The kart chosen from the store, which learns the name the logger gave it.
+    EXPECT_EQ(stored->getVehicle(), kart);
+    EXPECT_TRUE(kart->getAlternateNames().contains("kart 7"));
     QStringList mapped;
     for (JyxReference<Channel> const& channel : stored->getChannelsWithData()) {
         if (channel->getType() == Channel::TYPE_WATER_TEMPERATURE || channel->getType() == Channel::TYPE_OIL_PRESSURE)
