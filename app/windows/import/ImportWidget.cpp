@@ -184,6 +184,9 @@ void ImportWidget::advanceToNextRun(bool deferErrors)
     ++runIndexInFile;
     if (!parseStore || runIndexInFile >= parseStore->getRuns().size())
         advanceToNextFile(false, deferErrors);
+    // Cancel (or a close) came while the file was read: the window ends without its review.
+    if (closeRequested)
+        return;
     updateUIWithCurrentRun();
     fillInMappingsForCurrentRun();
 }
@@ -242,7 +245,8 @@ void ImportWidget::advanceToNextFile(bool dropHead, bool deferErrors)
         enableAll();
         return;
     }
-    if (!fileWarnings.isEmpty() && !deferErrors)
+    // After a Cancel the warnings wait for the end, which is near.
+    if (!fileWarnings.isEmpty() && !deferErrors && !closeRequested)
         showErrors();
     RunList const runs = parseStore ? parseStore->getRuns() : RunList();
     // Still reading: a long recording takes a while to copy, and the window stays responsive.
@@ -252,7 +256,8 @@ void ImportWidget::advanceToNextFile(bool dropHead, bool deferErrors)
     endWork();
     enableAll();
     sessionCount += runs.size() - 1;
-    updateProgressBar(-1);
+    if (!closeRequested)
+        updateProgressBar(-1);
 }
 
 void ImportWidget::backupFilesResponsively(QString const& subfolder, QStringList const& files, bool showProgress)

@@ -14,13 +14,14 @@
 // of its source files) fills the bar once, and so does copying a reviewed run into the user's
 // store, whose copy pumps events too (input and painting only: no timer or network work runs
 // inside its open transaction). While work that can stop without loss runs, the review's first
-// button stays enabled and reads "&Cancel": during a parse it cancels the parse as a close does,
-// during the copy into the user's store it undoes that copy (the run stays on screen) and ends
-// Import all, and between the runs of Import all it ends the loop.
+// button stays enabled and reads "&Cancel": during a parse it cancels the parse as a close does
+// (the window ends without showing the file's review), during the copy into the user's store it
+// undoes that copy (the run stays on screen, reviewed as before) and ends Import all, and between
+// the runs of Import all it ends the loop.
 //
 // Each run is copied into the user's store together with the layout, vehicle and driver it
 // creates, its later fields and the channel mappings in one store transaction: a failure leaves
-// the user's store as it was. The source files of every parse are copied into "ImportedFiles"
+// the user's store as it was, and the review and the parsed run as they were before the copy. The source files of every parse are copied into "ImportedFiles"
 // (by checksum) or "UnimportedFiles" (by time) below the current directory.
 
 #include "windows/import/UnmappedChannelWidget.h"

@@ -89,6 +89,121 @@ struct StoreCopyCancelled
 {
 };
 
+// A choice combo as the review shows it: its text (typed or chosen), the row chosen, and the rows
+// offered after the store's (the new layouts, drivers or vehicles the run brings).
+struct ComboState
+{
+    QString text;
+    int row = -1;
+    QString rowText;
+    QList<QMap<int, QVariant>> newRows;
+};
+
+// Everything an item of the choice models may hold.
+QMap<int, QVariant> itemValues(QModelIndex const& index)
+{
+    QMap<int, QVariant> values = index.model()->itemData(index);
+    for (int const role : {int(ImportRoles::Driver), int(ImportRoles::Vehicle), int(ImportRoles::Setup),
+             int(ImportRoles::Unknown), int(ImportRoles::TrackLayout)}) {
+        QVariant const value = index.data(role);
+        if (value.isValid())
+            values.insert(role, value);
+    }
+    return values;
+}
+
+ComboState comboState(QComboBox const* combo)
+{
+    ComboState state;
+    state.text = combo->currentText();
+    state.row = combo->currentIndex();
+    state.rowText = combo->itemText(state.row);
+    if (NMoreProxyModel const* proxy = top(combo->model())) {
+        for (int n = 0; n < proxy->extraItemCount(); ++n)
+            state.newRows.append(itemValues(proxy->extraItemIndex(n)));
+    }
+    return state;
+}
+
+// Shows the state again on the combo's new model, built from the store as it was when the state
+// was taken: the same rows, so the same row is the same choice.
+void restoreComboState(QComboBox* combo, ComboState const& state)
+{
+    if (auto* proxy = qobject_cast<NMoreProxyModel*>(combo->model())) {
+        proxy->clearExtraItemData();
+        for (int n = 0; n < state.newRows.size(); ++n)
+            proxy->setExtraItemData(n, state.newRows.at(n));
+    }
+    int row = state.row;
+    if (row < 0 || row >= combo->count() || combo->itemText(row) != state.rowText)
+        row = combo->findText(state.rowText, Qt::MatchExactly);
+    combo->setCurrentIndex(row);
+    if (combo->currentText() != state.text)
+        combo->setEditText(state.text);
+}
+
+// What the import writes into the parsed run (in the scratch store) before the copy: the page's
+// name, tags, notes and videos, and the series of mapped columns with the channels made for
+// them. undo() puts the run back as it was parsed, for a copy that did not happen.
+class ParsedRunEdits
+{
+public:
+    explicit ParsedRunEdits(JyxReference<Run> const& run)
+        : run(run)
+        , name(run->getName())
+        , tags(run->getTags())
+        , notes(run->getNotes())
+        , videos(run->getVideos().values())
+    {
+    }
+
+    // A channel of the scratch store made for a mapped column.
+    void channelMade(JyxReference<Channel> const& channel) { madeChannels.append(channel); }
+
+    // The run's series of the channel for a mapped column to fill.
+    JyxReference<Data> seriesToFill(JyxReference<Channel> const& channel)
+    {
+        if (JyxReference<Data> const data = run->getData(channel, false)) {
+            filledSeries.append({data, data->getRawValues()});
+            return data;
+        }
+        JyxReference<Data> const data = run->newData(channel, false);
+        madeSeries.append(data);
+        return data;
+    }
+
+    void undo()
+    {
+        for (JyxReference<Data> const& data : madeSeries)
+            data->remove();
+        for (auto const& filled : filledSeries)
+            filled.first->setRawValues(filled.second);
+        for (JyxReference<Channel> const& channel : madeChannels)
+            channel->remove();
+        for (JyxReference<Video> const& video : run->getVideos().values()) {
+            if (!videos.contains(video))
+                video->remove();
+        }
+        for (JyxReference<Video> const& video : videos) {
+            if (video->isRemoved())
+                video->setRemoved(false);
+        }
+        run->setTags(tags);
+        run->setName(name);
+        run->setNotes(notes);
+    }
+
+private:
+    JyxReference<Run> run;
+    QString name;
+    QSet<QString> tags;
+    QString notes;
+    QList<JyxReference<Video>> videos;
+    QList<JyxReference<Data>> madeSeries;
+    QList<QPair<JyxReference<Data>, QVector<Measurement>>> filledSeries;
+    QList<JyxReference<Channel>> madeChannels;
+};
+
 } // namespace
 
 void ImportWidget::runCopied(JyxReference<Run> const&)
@@ -138,8 +253,15 @@ void ImportWidget::importRun()
     QList<Store::ManualChannelMapping> toClear;
     ParseObjectMaps const mapsBefore = parseObjectMaps;
     QMap<JyxReference<TrackLayout>, JyxReference<TrackLayout>> const layoutsBefore = layoutsByDetectedLayout;
+    QList<QComboBox*> const choiceCombos{ui->comboTrack, ui->comboDriver, ui->comboVehicle, ui->comboSetup};
+    QList<ComboState> choicesBefore;
+    for (QComboBox const* combo : choiceCombos)
+        choicesBefore.append(comboState(combo));
+    ParsedRunEdits parsedRunEdits(run);
     // Undoes what the widget holds of a copy that was rolled back: every handle to what it made
-    // goes before the store forgets its cached rows, so that no stale object outlives them.
+    // goes before the store forgets its cached rows, so that no stale object outlives them. The
+    // models, which listed what the copy made, are built again from the store as it is now, and
+    // the review shows the choices it showed before the copy; the parsed run is as it was parsed.
     auto const forgetRolledBack = [&] {
         parseObjectMaps = mapsBefore;
         layoutsByDetectedLayout = layoutsBefore;
@@ -147,6 +269,9 @@ void ImportWidget::importRun()
         setupModels();
         qDeleteAll(oldModels);
         actualStore->clearCache();
+        for (int i = 0; i < choiceCombos.size(); ++i)
+            restoreComboState(choiceCombos.at(i), choicesBefore.at(i));
+        parsedRunEdits.undo();
     };
     storeCancelRequested = false;
     beginWork(Work::Storing);
@@ -159,6 +284,8 @@ void ImportWidget::importRun()
         // The parsed run takes what the page holds (it lives in the scratch store).
         for (UnmappedChannelWidget* row : mappingRows()) {
             JyxReference<Channel> const channel = row->getOrCreateSelectedDstChannel();
+            if (channel && row->getMapState() == UnmappedChannelWidget::NewChannel)
+                parsedRunEdits.channelMade(channel);
             ParserSrcChannelInfo const info = row->getParserInfo();
             Unit const* unit = row->getSelectedUnit();
             Store::ManualChannelMapping mapping;
@@ -185,10 +312,7 @@ void ImportWidget::importRun()
                 for (Measurement& sample : values)
                     sample.value = unit->convertTo(channel->getUnit(), sample.value);
             }
-            JyxReference<Data> data = run->getData(channel, false);
-            if (!data)
-                data = run->newData(channel, false);
-            data->setRawValues(values);
+            parsedRunEdits.seriesToFill(channel)->setRawValues(values);
         }
         QSet<QString> tags;
         for (QString const& part : ui->lineTags->text().split(',')) {
@@ -378,6 +502,7 @@ void ImportWidget::fillInMappingsForCurrentRun()
     JyxReference<Run> const run = getCurrentRun();
     if (!run || !unmappedData.contains(run)) {
         disableMappings();
+        setMappingTabTitle();
         return;
     }
     ui->tabLayoutRunInfoChannels->setTabEnabled(ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping), true);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +131,68 @@ TEST_F(ImportLoop, CloseDuringParseCancelsReportsEarlierRunsAndErrors)
     EXPECT_EQ(store->getRuns().size(), 1);
     // The cancelled file stays unparsed: nothing of it reached the store.
     EXPECT_FALSE(widget->getParseStore());
+}
+
+// Records the text a label or line edit shows each time it is painted.
+class PaintedTexts : public QObject
+{
+public:
+    explicit PaintedTexts(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                texts.append(label->text());
+            else if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                texts.append(edit->text());
+        }
+        return false;
+    }
+};
+
+// Cancel pressed after the parse's last report, while the file's runs are prepared or its source
+// files copied, ends the window before anything of the review is drawn.
+TEST_F(ImportLoop, CancelWhileReadingDrawsNothingOfTheReview)
+{
+    ReportWatcher watcher;
+    ImportWindow window(nullptr);
+    ImportWidget* widget = window.widget();
+    widget->setParsers({&parser});
+    window.setStore(store);
+    window.setFileNames({write("a.fake", "warn")});
+    window.show();
+    settle();
+    Ui_ImportWidget* ui = widget->form();
+    PaintedTexts label(ui->labelProgress);
+    PaintedTexts name(ui->lineEditName);
+    QSignalSpy finished(widget, &ImportWidget::finished);
+    // The fake file gives no report of its own: the click is served at the first look at events
+    // once its read has begun.
+    QPushButton* const cancel = ui->buttonIgnoreRun;
+    QMetaObject::invokeMethod(
+        cancel,
+        [cancel] {
+            EXPECT_EQ(cancel->text(), "&Cancel");
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        },
+        Qt::QueuedConnection);
+    window.loadFirstFile();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(window.isImportFinished());
+    ASSERT_FALSE(label.texts.isEmpty());
+    for (QString const& text : label.texts)
+        EXPECT_TRUE(text.startsWith("Reading session 1 of 1:")) << text.toStdString();
+    EXPECT_EQ(name.texts.filter(QRegularExpression(".")), QStringList());
+    // The file's warning is told once, as the window ends.
+    EXPECT_EQ(watcher.reports.size(), 1);
+    EXPECT_TRUE(store->getRuns().isEmpty());
 }
 
 TEST_F(ImportLoop, EscapeWaitsForTheOutermostBusySection)

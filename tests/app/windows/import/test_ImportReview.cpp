@@ -6,10 +6,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
 #include <cmath>
+#include <iterator>
 
 using namespace pellwick::test;
 
@@ -137,6 +140,39 @@ TEST_F(ImportReview, ButtonTextsByStateOfTheRunOnScreen)
     EXPECT_EQ(ui->buttonImportLeaveOnDevice->text(), "I&mport session");
     EXPECT_EQ(ui->buttonAddAll->text(), "Import &all, even duplicates");
     EXPECT_TRUE(ui->buttonImportNew->isVisibleTo(widget.get()));
+}
+
+// The Channels tab names the unplaced columns of the session shown, also after a session that
+// had more, fewer or none.
+TEST_F(ImportReview, TheChannelsTabTitleFollowsTheSessionShown)
+{
+    struct Session
+    {
+        QByteArray file; // what the fake file says
+        QString title;
+        bool warning;
+    };
+    Session const sessions[] = {
+        {"wide", "Unmapped Channel(s) (30)", true},
+        {"unmapped1", "Unmapped Channel(s) (2)", true},
+        {"1", "Channels", false},
+        {"unmapped1", "Unmapped Channel(s) (2)", true},
+    };
+    QStringList files;
+    for (Session const& session : sessions)
+        files.append(write(QStringLiteral("%1-session.fake").arg(files.size()), session.file));
+    auto widget = start(files);
+    widget->show();
+    Ui_ImportWidget* ui = widget->form();
+    QTabBar const* tabs = ui->tabLayoutRunInfoChannels->tabBar();
+    int const tab = ui->tabLayoutRunInfoChannels->indexOf(ui->pageChannelMapping);
+    for (int i = 0; i < int(std::size(sessions)); ++i) {
+        ASSERT_EQ(ui->labelProgress->text(), QStringLiteral("Reviewing session %1 of 4:").arg(i + 1));
+        EXPECT_EQ(tabs->tabText(tab), sessions[i].title) << i;
+        EXPECT_EQ(!tabs->tabIcon(tab).isNull(), sessions[i].warning) << i;
+        QTest::mouseClick(ui->buttonIgnoreRun, Qt::LeftButton);
+        settle();
+    }
 }
 
 TEST_F(ImportReview, TagsCarryOverExceptFromASessionPackage)
