@@ -42,6 +42,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -96,6 +97,18 @@ private:
     QList<Parser const*> m_parsers;
     std::function<qint64()> m_progressClock;
 };
+
+// Runs `work` on a worker thread while this thread reports `value` whenever a report is due (and
+// so serves events and a cancel), and returns when the work has ended; its exception is thrown on
+// here. A cancel waits for the work to end before it is thrown: the work may use what the caller
+// holds. This thread uses nothing the work uses meanwhile: work that touches no store, or the one
+// write of a store that nothing else sees yet (a parser's scratch store; only the reports run here
+// until it ends). Without a receiver, or without a thread to be had, the work runs here.
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value);
+// The same, reporting from `from` to `to` as the share of the work done rises from 0 to 1: the
+// work sets `share` as it goes.
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int from, int to,
+    std::atomic<double> const& share);
 
 // ImportDriver().parseFile(...).
 JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,
