@@ -57,6 +57,7 @@
 #include <thread>
 
 namespace drk = pellwick::test::drk;
+namespace shapes = pellwick::test::shapes;
 
 namespace {
 
@@ -134,38 +135,22 @@ bool writeAll(QFile& file, QByteArray const& bytes)
     return file.write(bytes) == bytes.size();
 }
 
-// A DRK file of `channels` at `rate` for `minutes` (its samples streamed a channel at a time),
-// with a 10 Hz GPK companion when `gps`.
-void writeLoggerDrk(QString const& path, QList<QByteArray> const& names, int rate, quint16 periodCode, int minutes,
-    bool gps)
+// A DRK file of the logger's channels at `rate` for `minutes` in the shape of a real recording
+// (the car standing three minutes in lap 18), with a 10 Hz GPK companion when `gps`.
+void writeLoggerDrk(QString const& path, QList<QByteArray> const& names, int rate, int minutes, bool gps)
 {
     if (QFileInfo::exists(path))
         return;
-    qint64 const samples = qint64(minutes) * 60 * rate;
-    drk::Session session;
-    for (QByteArray const& name : names) {
-        drk::Channel channel;
-        channel.name = name;
-        channel.period = periodCode;
-        channel.conversion = 92;
-        channel.countGiven = true;
-        channel.count = qint32(samples);
-        session.channels.append(channel);
-    }
-    for (int lap = 0; lap < minutes * 60 / 92; ++lap)
-        session.laps.append(drk::Lap{92000, lap, 0, 0});
-    QFile file(path + ".part");
-    if (!file.open(QIODevice::WriteOnly) || !writeAll(file, drk::drkImage(session)))
+    shapes::Recording shape;
+    shape.rate = rate;
+    shape.seconds = qint64(minutes) * 60;
+    shape.standingFrom = 17 * 92 + 30;
+    shape.standingSeconds = 180;
+    shape.constant = names.size() / 6;
+    shape.held = names.size() / 3;
+    shape.moving = names.size() - shape.constant - shape.held;
+    if (!shapes::writeDrk(path + ".part", shape, names))
         std::abort();
-    quint32 noise = 1;
-    QVector<qint16> values(static_cast<int>(samples));
-    for (int c = 0; c < names.size(); ++c) {
-        for (qint64 k = 0; k < samples; ++k)
-            values[int(k)] = loggerValue(c, k, rate, noise);
-        if (!writeAll(file, drk::sampleArray(values)))
-            std::abort();
-    }
-    file.close();
     if (gps) {
         drk::Reference const reference{50.3356, 6.9475, 600.0};
         QList<drk::GpsPoint> points;
@@ -226,6 +211,25 @@ void appendFixed(QByteArray& text, qint64 count, int decimals)
     text += QByteArray::number(count % unit).rightJustified(decimals, '0');
 }
 
+// Writes the block of text made so far once it holds a MB.
+void writeWhenFull(QFile& file, QByteArray& block)
+{
+    if (block.size() <= (1 << 20))
+        return;
+    if (!writeAll(file, block))
+        std::abort();
+    block.clear();
+}
+
+// Writes the rest of the text and gives the file its name (`path`): it is whole.
+void finishText(QFile& file, QByteArray const& block, QString const& path)
+{
+    if (!writeAll(file, block))
+        std::abort();
+    file.close();
+    QFile::rename(path + ".part", path);
+}
+
 // The hour as an AiM CSV export: the time, the GPS columns, then the logger's channels a tenth
 // of their counts.
 void writeCsvHour(QString const& path, int minutes)
@@ -262,16 +266,9 @@ void writeCsvHour(QString const& path, int minutes)
             appendFixed(block, loggerValue(c, k, RATE, noise), 1);
         }
         block += '\n';
-        if (block.size() > (1 << 20)) {
-            if (!writeAll(file, block))
-                std::abort();
-            block.clear();
-        }
+        writeWhenFull(file, block);
     }
-    if (!writeAll(file, block))
-        std::abort();
-    file.close();
-    QFile::rename(path + ".part", path);
+    finishText(file, block, path);
 }
 
 // An AiM CSV export of `rows` rows of one channel at 10 ms, every value 0.
@@ -286,21 +283,14 @@ void writeCraftedCsv(QString const& path, qint64 rows)
     for (qint64 k = 0; k < rows; ++k) {
         appendFixed(block, k, 2);
         block += ",0\n";
-        if (block.size() > (1 << 20)) {
-            if (!writeAll(file, block))
-                std::abort();
-            block.clear();
-        }
+        writeWhenFull(file, block);
     }
-    if (!writeAll(file, block))
-        std::abort();
-    file.close();
-    QFile::rename(path + ".part", path);
+    finishText(file, block, path);
 }
 
 void gzipOnce(QString const& source, QString const& target)
 {
-    if (!QFileInfo::exists(target) && !pellwick::test::shapes::gzipFile(source, target, 6))
+    if (!QFileInfo::exists(target) && !shapes::gzipFile(source, target, 6))
         std::abort();
 }
 
@@ -431,21 +421,21 @@ void import(benchmark::State& state, QString const& path, qint64 samples, qint64
 void DrkHour(benchmark::State& state)
 {
     QString const path = inputPath(QStringLiteral("hour.drk"));
-    writeLoggerDrk(path, loggerChannelNames(CHANNELS), RATE, 5, HOUR_MINUTES, true);
+    writeLoggerDrk(path, loggerChannelNames(CHANNELS), RATE, HOUR_MINUTES, true);
     import(state, path, qint64(CHANNELS) * HOUR_MINUTES * 60 * RATE);
 }
 
 void DrkFourHours(benchmark::State& state)
 {
     QString const path = inputPath(QStringLiteral("four hours.drk"));
-    writeLoggerDrk(path, loggerChannelNames(CHANNELS), RATE, 5, FOUR_HOURS_MINUTES, true);
+    writeLoggerDrk(path, loggerChannelNames(CHANNELS), RATE, FOUR_HOURS_MINUTES, true);
     import(state, path, qint64(CHANNELS) * FOUR_HOURS_MINUTES * 60 * RATE);
 }
 
 void DrkOneKilohertz(benchmark::State& state)
 {
     QString const path = inputPath(QStringLiteral("one kilohertz.drk"));
-    writeLoggerDrk(path, {"Speed"}, 1000, 8, FOUR_HOURS_MINUTES, true);
+    writeLoggerDrk(path, {"Speed"}, 1000, FOUR_HOURS_MINUTES, true);
     import(state, path, qint64(FOUR_HOURS_MINUTES) * 60 * 1000);
 }
 

@@ -729,6 +729,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     QString sourceChecksum;
     runReporting([&] { sourceChecksum = checksum.result(); }, storing, 65536);
     run->setSourceFileChecksum(sourceChecksum);
+    // The rows are stored: the parse's range is full.
+    storing.report(65536);
     unmappedData.insert(run, unmapped);
     if (rowsEnd < file.size() && rowsEnd >= firstDataRow)
         warnings[fileName].append(tr("This file ends in the middle of its last row, which was left out."));
