@@ -26,10 +26,11 @@
 //
 // The parser's reports fill the first PARSE_SHARE (0.7) of the progress range and the
 // preparation of the parsed runs the rest (Parser::ProgressPart): it reports once when the
-// parser hands its store back, then whenever a report is due between its steps, so the range is
-// full only when the runs are prepared; the search for stray GPS fixes runs on a worker thread
-// meanwhile. A cancel at any of these reports closes the scratch store and throws
-// ParsingCancelledException.
+// parser hands its store back, then whenever a report is due within and between its steps (the
+// series it reads whole are read a piece at a time first; the search for stray GPS fixes runs on a
+// worker thread, telling how far it is), timed by the parser's progress clock, and fills the range
+// once the runs are prepared. A cancel at any of these reports closes the scratch store and
+// throws ParsingCancelledException.
 
 #include "import/framework/Parser.h"
 
