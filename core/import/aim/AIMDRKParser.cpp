@@ -399,7 +399,7 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
                 // A long series takes the database a while to write: it writes on a thread of its
                 // own while the progress is reported (and a cancel asked for).
                 SqliteData::WriteRunner runner;
-                if (size > SqliteData::REUSED_ENCODING_BYTES) {
+                if (size > SqliteData::LONG_WRITE_BYTES) {
                     int const converted = int((samplesBefore.value(i) + raw.size()) * 65536 / samplesToConvert);
                     runner = [&conversion, converted](std::function<void()> const& write) {
                         runReporting(write, conversion, converted);

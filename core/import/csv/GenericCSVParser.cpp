@@ -665,7 +665,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
         if (sqliteData && isEncoded && series.rising) {
             SqliteData::WriteRunner runner;
-            if (series.bytes.size() > SqliteData::REUSED_ENCODING_BYTES) {
+            if (series.bytes.size() > SqliteData::LONG_WRITE_BYTES) {
                 runner = [&storing, &storedShare](std::function<void()> const& write) {
                     runReporting(write, storing, storedShare());
                 };

@@ -127,6 +127,10 @@ public:
     // thread then uses the store for nothing else until it has (a parser's scratch store, which
     // nothing else sees yet).
     using WriteRunner = std::function<void(std::function<void()> const&)>;
+    // The encodings (in bytes) that take the database long enough to write (a quarter of a second
+    // and more) to be worth a thread of their own; a shorter one goes faster on the store's thread,
+    // whose heap keeps the memory of the last write for the next.
+    static constexpr int LONG_WRITE_BYTES = 64 << 20;
     void setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn,
         WriteRunner const& runner = {});
     // The same with the header already in place (SqliteBlobCodecs::formatMeasurements of the
