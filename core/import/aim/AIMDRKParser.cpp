@@ -396,7 +396,16 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
                     Measurement const sample = sampleAt(k);
                     std::memcpy(out, &sample, sizeof sample);
                 }
-                row->setEncodedValues(buffer, raw.size(), nullptr, QDateTime::currentDateTime());
+                // A long series takes the database a while to write: it writes on a thread of its
+                // own while the progress is reported (and a cancel asked for).
+                SqliteData::WriteRunner runner;
+                if (size > SqliteData::LONG_WRITE_BYTES) {
+                    int const converted = int((samplesBefore.value(i) + raw.size()) * 65536 / samplesToConvert);
+                    runner = [&conversion, converted](std::function<void()> const& write) {
+                        runReporting(write, conversion, converted);
+                    };
+                }
+                row->setEncodedValues(buffer, raw.size(), nullptr, QDateTime::currentDateTime(), runner);
                 continue;
             }
         }

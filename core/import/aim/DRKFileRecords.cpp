@@ -1,5 +1,7 @@
 #include "import/aim/DRKFileRecords.h"
 
+#include "import/channels/AIMChannels.h"
+#include "import/framework/ImportMemory.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/platform/AvailableMemory.h"
@@ -58,8 +60,9 @@ void readCounted(QDataStream& stream, QList<Record>& list, int count, char const
 }
 
 // Up to count int16 values, no more than the device still holds. Where the size of the device
-// is known the array is allocated once and filled by one raw read (in steps of 1 GiB beyond
-// that); otherwise it grows in bounded steps as the bytes arrive.
+// is known the array is allocated once and filled by raw reads of 16 MiB (each read reports the
+// progress, so a long array is not one long wait); otherwise it grows in bounded steps as the
+// bytes arrive.
 QVector<short> readSampleArray(QDataStream& stream, qint32 count)
 {
     QVector<short> samples;
@@ -68,7 +71,7 @@ QVector<short> readSampleArray(QDataStream& stream, qint32 count)
     QIODevice* const device = stream.device();
     bool const sized = device && !device->isSequential();
     constexpr int WORD = int(sizeof(short));
-    int const step = sized ? (1 << 29) : (1 << 16);
+    int const step = sized ? (1 << 23) : (1 << 16);
     int target = count;
     if (sized) {
         qint64 const left = std::max<qint64>(0, device->size() - device->pos());
@@ -91,18 +94,21 @@ QVector<short> readSampleArray(QDataStream& stream, qint32 count)
     return samples;
 }
 
-// The samples the arrays of the records hold once read from a device of known size: each
-// record's count, as far as the bytes from the device's position on go.
-qint64 samplesPresent(QList<MMXRecord> const& records, QIODevice const& device)
+// What the import holds at its peak for the arrays of the records once read from a device of
+// known size: each record's count, as far as the bytes from the device's position on go, as a
+// series of its channel's type (ImportMemory).
+qint64 importBytes(QList<MMXRecord> const& records, QIODevice const& device)
 {
+    ImportMemory memory(DRK_IMPORT_BYTES_PER_SAMPLE);
     qint64 left = std::max<qint64>(0, device.size() - device.pos()) / qint64(sizeof(short));
-    qint64 total = 0;
     for (MMXRecord const& record : records) {
         qint64 const present = std::min<qint64>(std::max<qint32>(0, record.sampleCount()), left);
-        total += present;
         left -= present;
+        AIMChannels::AIMChannelId const id = AIMChannels::getIdFromName(record.channelName());
+        bool const known = record.secondText().isEmpty() && id != AIMChannels::AIM_UNKNOWN;
+        memory.addSeries(known ? AIMChannels::getChannelType(id) : Channel::TYPE_NONE, present);
     }
-    return total;
+    return memory.bytes();
 }
 
 } // namespace
@@ -130,7 +136,7 @@ void readInDRKFileRecords(DRKFileRecords& records, QDataStream& stream)
 
     QIODevice const* const device = stream.device();
     if (device && !device->isSequential())
-        requireMemoryFor(samplesPresent(records.mmx, *device) * DRK_IMPORT_BYTES_PER_SAMPLE);
+        requireMemoryFor(importBytes(records.mmx, *device));
     for (MMXRecord const& record : qAsConst(records.mmx))
         records.samples.append(readSampleArray(stream, record.sampleCount()));
 }

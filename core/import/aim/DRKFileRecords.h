@@ -191,10 +191,11 @@ struct GPKFileRecords
     QString path;
 };
 
-// What the import of a DRK file holds for each of its samples at its peak: 16 bytes a sample in
-// the in-memory store, with the store's own overhead and the series the import derives, and the
-// 2 bytes of the raw samples still waiting to be converted. Measured through the import driver on
-// 60 channels at 100 Hz: 1.18 times the samples' 16 bytes for an hour, 1.15 for four hours.
+// What the parse of a DRK file holds for each of its samples: 16 bytes a sample in the in-memory
+// store, with the store's own overhead and the series the import derives, and the 2 bytes of the
+// raw samples still waiting to be converted. Measured through the import driver on 60 channels at
+// 100 Hz: 1.18 times the samples' 16 bytes for an hour, 1.15 for four hours. The write of its
+// longest series and the series the import reads back come on top (ImportMemory).
 constexpr qint64 DRK_IMPORT_BYTES_PER_SAMPLE = 20;
 
 // Reads one DRK file from the stream's position into records (whose lists start empty). Throws
@@ -202,8 +203,10 @@ constexpr qint64 DRK_IMPORT_BYTES_PER_SAMPLE = 20;
 // with a negative sample count is malformed. A sample array cut short by the end of the file is
 // no error: it keeps the samples present. What a file holds is bounded by its bytes alone (2 a
 // sample), as the format sets no bound but its 32-bit counts; before any sample array is held,
-// a file whose samples the import could not hold (DRK_IMPORT_BYTES_PER_SAMPLE each) in the
-// memory available is refused with the not-enough-memory DataException. On a device of unknown
+// a file whose samples the import could not hold in the memory available (ImportMemory: its
+// samples at DRK_IMPORT_BYTES_PER_SAMPLE each, the write of its longest series and what the
+// preparation of the run reads back, each channel by its AiM type) is refused with the
+// not-enough-memory DataException. On a device of unknown
 // size (sequential) that check is left out: its arrays grow only as the bytes arrive.
 void readInDRKFileRecords(DRKFileRecords& records, QDataStream& stream);
 // The same for a GPK file; a solution count of 0 or less reads no solution, and solutions are

@@ -16,6 +16,7 @@
 #include "import/csv/internal/SampleColumns.h"
 
 #include "import/framework/BackgroundChecksum.h"
+#include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
 #include "import/framework/ImportTexts.h"
 #include "model/entities/Lap.h"
@@ -40,6 +41,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,10 @@ namespace {
 
 // Step between rows without a time column and without a sample rate: 0.1 s.
 constexpr qint64 DEFAULT_STEP = 100000000LL;
+
+// The share of the parse's progress that reading the rows fills; storing their series fills the
+// rest (an hour of 60 channels at 100 Hz stores its series in half the time it reads its rows).
+constexpr double ROWS_READ = 0.7;
 
 qint64 toNanoseconds(double seconds)
 {
@@ -156,6 +162,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     QMap<JyxReference<Run>, ParserUnmappedData>& unmappedData, QList<JyxReference<TrackLayout>> const& layouts,
     QObject* progressReceiver, char const* progressMember) const
 {
+    std::optional<ProgressPart> part(std::in_place, 0.0, ROWS_READ);
     FileWithProgressReport file(fileName, progressReceiver, progressMember);
     if (std::function<qint64()> clock = progressClock())
         file.setProgressClock(std::move(clock));
@@ -196,7 +203,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     // The laps the metadata list, checked before any row is read.
     CSVParse::ListedLaps const listed = CSVParse::listedLaps(metadata.lapTimes, metadata.lapEnds);
 
-    JyxReference<Store> const store = file.size() < fileStoreThreshold() ? newScratchStore() : newFileScratchStore();
+    bool const storeInMemory = file.size() < fileStoreThreshold();
+    JyxReference<Store> const store = storeInMemory ? newScratchStore() : newFileScratchStore();
     CSVParse::StoreCloser closer(store);
     // Every write to the scratch store, the channels the header rows name first, commits once.
     CSVParse::ScratchTransaction transaction(store);
@@ -349,6 +357,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         pass.lastColumn = lastColumn;
         pass.channels = channelCount;
         pass.keepOffsets = keepRows;
+        pass.storeInMemory = storeInMemory;
         read = CSVParse::readRowsInStretches(pass, *counted, chunks, file, readCells, convertRows, dataRows);
         if (read) {
             // As the reader that reaches the end of the file reports it.
@@ -394,7 +403,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
                 qint64 const rows = dataBytes / std::max(1, row.size + 1);
                 size_t const room = std::min(size_t(std::min<qint64>(rows + rows / 8 + 16, MAX_SERIES_SAMPLES)),
                     CSVParse::rowsFittingBytes(channelCount, dataBytes));
-                requireMemoryFor(CSVParse::parseBytes(room, channelCount));
+                requireMemoryFor(CSVParse::parseBytes(room, channelCount, storeInMemory));
                 samples.reserve(room);
                 keys.reserve(room);
                 gaps.reserve(room);
@@ -586,11 +595,21 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     gaps = LargeArray<qint64>();
     nextHasKey = LargeArray<unsigned char>();
 
+    // The series fill the rest of the progress, each its share of the samples; a long one is
+    // written by the database on a thread of its own while the progress is reported.
+    part.emplace(ROWS_READ, 1.0);
+    ProgressReport storing(progressReceiver, progressMember);
+    if (std::function<qint64()> clock = progressClock())
+        storing.setClock(std::move(clock));
+    qint64 samplesToStore = 0;
+    for (auto const& first : firstSamples)
+        samplesToStore += qint64(samples.count(first.second));
+    qint64 samplesStored = 0;
+    auto const storedShare = [&] { return int(samplesStored * 65536 / std::max<qint64>(1, samplesToStore)); };
     qint64 latestEnd = 0;
     for (size_t k = 0; k < firstSamples.size(); ++k) {
-        // A long series takes a while to store: a report before each (the file is read to its
-        // end, so each is made).
-        file.reportProgress();
+        storing.reportIfDue(storedShare());
+        samplesStored += qint64(samples.count(firstSamples[k].second));
         bool const isEncoded = encoding.valid();
         if (isEncoded)
             encoding.get();
@@ -605,7 +624,13 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         JyxReference<Data> const data = run->newData(slot.channel, false);
         auto* const sqliteData = dynamic_cast<SqliteData*>(data.data());
         if (sqliteData && isEncoded && series.rising) {
-            sqliteData->setEncodedValues(series.bytes, count, nullptr, QDateTime::currentDateTime());
+            SqliteData::WriteRunner runner;
+            if (series.bytes.size() > SqliteData::LONG_WRITE_BYTES) {
+                runner = [&storing, &storedShare](std::function<void()> const& write) {
+                    runReporting(write, storing, storedShare());
+                };
+            }
+            sqliteData->setEncodedValues(series.bytes, count, nullptr, QDateTime::currentDateTime(), runner);
             latestEnd = std::max(latestEnd, series.last);
             continue;
         }
@@ -658,8 +683,14 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         }
     }
 
-    // The store holds this one run: the file's checksum goes straight onto it.
-    run->setSourceFileChecksum(checksum.result());
+    // The store holds this one run: the file's checksum goes straight onto it (the hash of a long
+    // file may still be under way).
+    storing.reportIfDue(65536);
+    QString sourceChecksum;
+    runReporting([&] { sourceChecksum = checksum.result(); }, storing, 65536);
+    run->setSourceFileChecksum(sourceChecksum);
+    // The rows are stored: the parse's range is full.
+    storing.report(65536);
     unmappedData.insert(run, unmapped);
     if (rowsEnd < file.size() && rowsEnd >= firstDataRow)
         warnings[fileName].append(tr("This file ends in the middle of its last row, which was left out."));

@@ -14,9 +14,10 @@
 // bytes is refused with an error rather than split, so wide exports keep all their columns.
 // Numbers use a point as decimal separator whatever the user's locale.
 //
-// Progress goes to the receiver through the file's reads, between blocks of data rows when a
-// report is due (Parser::PROGRESS_INTERVAL_MS) and before each series is stored; each report can
-// cancel the parse. The data rows of a large file are read in stretches on threads of their own
+// Progress goes to the receiver through the file's reads and between blocks of data rows when a
+// report is due (Parser::PROGRESS_INTERVAL_MS), filling the first 70 % of the parse's range, then
+// by the samples of the series stored, filling the rest (a long series is written by the database
+// on a thread of its own meanwhile); each report can cancel the parse. The data rows of a large file are read in stretches on threads of their own
 // (dataChunks) while the calling thread reports; a cancel stops them before the parse leaves.
 //
 // Laps: a row whose key value (time or distance) falls in the next row closes a lap, and the

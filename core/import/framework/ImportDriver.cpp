@@ -15,6 +15,7 @@
 #include "model/platform/AvailableMemory.h"
 #include "model/platform/ScratchFolder.h"
 #include "model/values/Data.h"
+#include "store/rows/SqliteData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -52,12 +54,52 @@ constexpr double PARSE_SHARE = 0.7;
 // (an hour's DRK inflates in a tenth of the time its reading takes).
 constexpr double INFLATE_SHARE = 0.1;
 
-// Where each step of preparing one run ends, as a share of that run's preparation (the GPS
-// quality takes the most of it on the hour above).
-constexpr double GPS_CLEANED = 0.05;
-constexpr double DISTANCE_ADDED = 0.15;
-constexpr double ACCELERATIONS_ADDED = 0.17;
+// Where each step of preparing one run ends, as a share of that run's preparation: reading the
+// series it reads whole, the search for stray GPS fixes, the distance from speed, the GPS
+// accelerations, the GPS quality and the layout found by it (the hour above spends most of its
+// preparation in the first two).
+constexpr double SERIES_LOADED = 0.25;
+constexpr double GPS_CLEANED = 0.6;
+constexpr double DISTANCE_ADDED = 0.7;
+constexpr double ACCELERATIONS_ADDED = 0.8;
+constexpr double GPS_JUDGED = 0.9;
 constexpr double LAYOUT_FOUND = 0.95;
+
+// The types of the series that the preparation reads whole, the first of each: the coordinates of
+// the GPS clean-up and position, the speeds of the distances and GPS accelerations.
+Channel::Type const SERIES_READ_WHOLE[] = {
+    Channel::TYPE_LATITUDE, Channel::TYPE_LONGITUDE, Channel::TYPE_SPEED, Channel::TYPE_GPS_SPEED};
+
+// Loads the run's series that the preparation reads whole, a piece at a time, telling `loaded` the
+// share of their samples read: the steps find them loaded, and a long one is read with reports.
+// The handles keep them loaded while they are held.
+QList<JyxReference<Data>> loadSeriesReadWhole(Run& run, std::function<void(double)> const& loaded)
+{
+    ChannelSet const channels = run.getChannelsWithData();
+    QList<JyxReference<SqliteData>> rows;
+    QList<qint64> counts;
+    qint64 total = 0;
+    for (Channel::Type const type : SERIES_READ_WHOLE) {
+        JyxReference<Channel> const channel = channels.getFirstChannelWithType(type);
+        JyxReference<SqliteData> const row
+            = channel ? run.getData(channel, false).dynamicCast<SqliteData>() : JyxReference<SqliteData>();
+        if (!row)
+            continue;
+        rows.append(row);
+        counts.append(row->count());
+        total += counts.constLast();
+    }
+    QList<JyxReference<Data>> held;
+    qint64 before = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        rows.at(i)->loadValues([&](double share) {
+            loaded(total > 0 ? (double(before) + share * double(counts.at(i))) / double(total) : 1.0);
+        });
+        before += counts.at(i);
+        held.append(rows.at(i));
+    }
+    return held;
+}
 
 // Runs a function when the scope ends, however it ends.
 class ScopeExit
@@ -115,10 +157,16 @@ QMap<QString, QString> provideCompanions(QFileInfo const& original, QString cons
     return companions;
 }
 
-// Runs work that touches no store on a worker thread while this thread goes on reporting
-// progress (and so serving events). A cancel waits for the work to end before it is thrown:
-// the work may use what the caller holds.
+} // namespace
+
 void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value)
+{
+    std::atomic<double> const none{0.0};
+    runReporting(work, progress, value, value, none);
+}
+
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int from, int to,
+    std::atomic<double> const& share)
 {
     if (!progress.isActive()) {
         work();
@@ -135,7 +183,8 @@ void runReporting(std::function<void()> const& work, Parser::ProgressReport& pro
     constexpr std::chrono::milliseconds POLL(5);
     while (done.wait_for(POLL) != std::future_status::ready) {
         try {
-            progress.reportIfDue(value);
+            double const part = std::clamp(share.load(std::memory_order_relaxed), 0.0, 1.0);
+            progress.reportIfDue(from + int(part * (to - from)));
         } catch (...) {
             done.wait();
             throw;
@@ -143,8 +192,6 @@ void runReporting(std::function<void()> const& work, Parser::ProgressReport& pro
     }
     done.get();
 }
-
-} // namespace
 
 QString const ImportDriver::INFLATE_LIMIT_KEY = QStringLiteral("EDITION_5/maximumInflatedImportSize");
 
@@ -301,6 +348,10 @@ JyxReference<Store> ImportDriver::parsePlain(QString const& fileName, QList<QStr
             ScratchStoreCloser closer(scratch);
             step.emplace(PARSE_SHARE, 1.0);
             Parser::ProgressReport progress(progressReceiver, progressMember);
+            if (std::function<qint64()> clock = parser->progressClock())
+                progress.setClock(std::move(clock));
+            else if (m_progressClock)
+                progress.setClock(m_progressClock);
             postProcess(parser, fileName, scratch, store, progress);
             closer.release();
             return scratch;
@@ -349,9 +400,15 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
         if (run->getParserType() == PARSER_TYPE_NONE)
             run->setParserType(parserType);
         reportIfDue(0.0);
-        run->cleanGPS([&progress, &at, index](std::function<void()> const& work) {
-            runReporting(work, progress, at(index, 0.0));
-        });
+        QList<JyxReference<Data>> const readWhole
+            = loadSeriesReadWhole(*run, [&reportIfDue](double share) { reportIfDue(share * SERIES_LOADED); });
+        reportIfDue(SERIES_LOADED);
+        std::atomic<double> searched{0.0};
+        run->cleanGPS(
+            [&progress, &at, &searched, index](std::function<void()> const& work) {
+                runReporting(work, progress, at(index, SERIES_LOADED), at(index, GPS_CLEANED), searched);
+            },
+            [&searched](double share) { searched.store(share, std::memory_order_relaxed); });
         reportIfDue(GPS_CLEANED);
 
         // The last lap runs to the end of the data.
@@ -392,7 +449,12 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
             source.type = 1;
         run->setSplitSource(source);
 
-        if (!store || !(run->getGPSQuality() >= Run::getMinimumViableGPSQuality(Jyx::MODE_IMPORT)))
+        reportIfDue(ACCELERATIONS_ADDED);
+        if (!store)
+            continue;
+        bool const goodGPS = run->getGPSQuality() >= Run::getMinimumViableGPSQuality(Jyx::MODE_IMPORT);
+        reportIfDue(GPS_JUDGED);
+        if (!goodGPS)
             continue;
         if (!run->getTrackLayout()) {
             Location2D const mid = run->getGPSMidpoint();
@@ -425,6 +487,8 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
     }
     if (lapCount == 0)
         throw DataException(tr("There are no laps in that file."), 0);
+    // Every run is prepared: the range is full.
+    progress.report(65536);
 }
 
 bool ImportDriver::isFileNew(QString const& fileName, JyxReference<Store> const& store) const

@@ -28,10 +28,11 @@
 //
 // The parser's reports fill the first PARSE_SHARE (0.7) of the progress range and the
 // preparation of the parsed runs the rest (Parser::ProgressPart): it reports once when the
-// parser hands its store back, then whenever a report is due between its steps, so the range is
-// full only when the runs are prepared; the search for stray GPS fixes runs on a worker thread
-// meanwhile. A cancel at any of these reports closes the scratch store and throws
-// ParsingCancelledException.
+// parser hands its store back, then whenever a report is due within and between its steps (the
+// series it reads whole are read a piece at a time first; the search for stray GPS fixes runs on a
+// worker thread, telling how far it is), timed by the parser's progress clock, and fills the range
+// once the runs are prepared. A cancel at any of these reports closes the scratch store and
+// throws ParsingCancelledException.
 
 #include "import/framework/Parser.h"
 
@@ -44,6 +45,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -102,6 +104,18 @@ private:
     std::function<qint64()> m_progressClock;
     std::function<qint64()> m_freeBytes;
 };
+
+// Runs `work` on a worker thread while this thread reports `value` whenever a report is due (and
+// so serves events and a cancel), and returns when the work has ended; its exception is thrown on
+// here. A cancel waits for the work to end before it is thrown: the work may use what the caller
+// holds. This thread uses nothing the work uses meanwhile: work that touches no store, or the one
+// write of a store that nothing else sees yet (a parser's scratch store; only the reports run here
+// until it ends). Without a receiver, or without a thread to be had, the work runs here.
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value);
+// The same, reporting from `from` to `to` as the share of the work done rises from 0 to 1: the
+// work sets `share` as it goes.
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int from, int to,
+    std::atomic<double> const& share);
 
 // ImportDriver().parseFile(...).
 JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,

@@ -238,6 +238,10 @@ public:
     virtual ParserType getType() const = 0;
     // The channels of the set keyed by this format's channel ids.
     virtual QMap<int, JyxReference<Channel>> getChannelMap(ChannelSet const& channels) const = 0;
+    // The clock (ms, never going back) that times the progress reports of a parse and of the
+    // preparation of its runs (ImportDriver); none: the steady clock. For tests, which move it
+    // themselves.
+    virtual std::function<qint64()> progressClock() const { return {}; }
 
     // Marks every run of the store (Store::getRuns) with the SHA-256 of the files' contents in
     // list order, each read from its start; every file's position is restored. Throws

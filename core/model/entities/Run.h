@@ -309,8 +309,10 @@ public:
     // The search for them works on copies of the two series and touches nothing else: a caller
     // that passes `compute` is handed that work to run where it likes (another thread, say),
     // and must have run it when it returns; reading and writing the series stay with the caller's
-    // thread.
-    void cleanGPS(std::function<void(std::function<void()> const&)> const& compute = {});
+    // thread. `searched`, when given, is told the share of the search done (0 to 1) as it goes,
+    // on the thread that runs it.
+    void cleanGPS(std::function<void(std::function<void()> const&)> const& compute = {},
+        std::function<void(double)> const& searched = {});
     // The time-weighted mean position; (0, 0) without GPS.
     Location2D getGPSMidpoint();
     // The mean of the positions at the run's passes of the point; (NaN, NaN) when never passed.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -55,10 +56,13 @@ double percentileCentre(QVector<Measurement> samples)
 }
 
 // The integral of a view placed over the metres the run drove, at a step of at least 2 m and
-// at most 50000 steps: its last minus its first value, or NaN when there is none.
+// at most 50000 steps: its last minus its first value, or NaN when there is none. The run's
+// distance series is looked up once for all the steps (the run would look up its distance channel
+// and its view again for each).
 double integrateOverDistance(JyxReference<DataView> const& view, JyxReference<Run> const& run)
 {
-    JyxReference<DataView> const distance(new DistanceDataView(view, run, Unit::getSpecificUnit(Unit::METERS)));
+    JyxReference<DataView> const distance(
+        new DistanceDataView(view, run, Unit::getSpecificUnit(Unit::METERS), DistanceSeries().of(run)));
     double const step = std::max(MINIMUM_QUALITY_STEP, distance->getMinLimitedPeriod(NaN, NaN));
     QVector<double> const values = distance->integrate(step, 0.0);
     if (values.isEmpty())
@@ -162,21 +166,40 @@ double Run::getGPSQuality()
 
 namespace {
 
+// Fixes between two reports of the search's progress.
+constexpr int FIXES_PER_REPORT = 1 << 16;
+
 // The fixes of the recorded coordinates that the clean-up keeps: impossible coordinates and NaN
 // go first, whatever the size of the trace; then, with enough fixes, the stray ones. Works on
-// its arguments only.
+// its arguments only; tells `searched` (when given) the share done as it goes: the passes over the
+// fixes take the most of it, the two sorts for the centre a quarter.
 void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<Measurement> const& recordedLongitudes,
-    QVector<Measurement>& keptLatitudes, QVector<Measurement>& keptLongitudes)
+    QVector<Measurement>& keptLatitudes, QVector<Measurement>& keptLongitudes,
+    std::function<void(double)> const& searched)
 {
+    auto const tell = [&searched](double share) {
+        if (searched)
+            searched(share);
+    };
+    // Within a pass over the fixes, from one share to the next, at every FIXES_PER_REPORT-th.
+    auto const tellWithin = [&tell](int k, int count, double from, double to) {
+        if (k % FIXES_PER_REPORT == 0 && count > 0)
+            tell(from + (to - from) * double(k) / double(count));
+    };
     QVector<Measurement> const latitudes = withinRange(recordedLatitudes, 90.0);
     QVector<Measurement> const longitudes = withinRange(recordedLongitudes, 180.0);
+    tell(0.1);
     if (latitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS || longitudes.size() < MINIMUM_FIXES_FOR_OUTLIERS) {
         keptLatitudes = latitudes;
         keptLongitudes = longitudes;
+        tell(1.0);
         return;
     }
 
-    Location2D const centre(percentileCentre(latitudes), percentileCentre(longitudes));
+    double const centreLatitude = percentileCentre(latitudes);
+    tell(0.25);
+    Location2D const centre(centreLatitude, percentileCentre(longitudes));
+    tell(0.4);
 
     // The fixes in time order: a latitude and a longitude of one time stamp form one fix; a lone
     // coordinate is paired with the latest value of the other one (the centre's before there is
@@ -196,6 +219,7 @@ void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<M
         double lastLatitude = centre.latitude;
         double lastLongitude = centre.longitude;
         while (i < latitudes.size() && j < longitudes.size()) {
+            tellWithin(i + j, latitudes.size() + longitudes.size(), 0.4, 0.55);
             Measurement const& a = latitudes.at(i);
             Measurement const& b = longitudes.at(j);
             if (a.time < b.time) {
@@ -218,6 +242,7 @@ void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<M
     QVector<bool> keep(fixes.size(), false);
     int anchor = -1;
     for (int k = 0; k < fixes.size(); ++k) {
+        tellWithin(k, fixes.size(), 0.55, 0.75);
         keep[k] = fixes.at(k).position.distanceTo(centre) < OUTLIER_RADIUS;
         if (keep.at(k) && anchor < 0)
             anchor = k;
@@ -229,6 +254,7 @@ void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<M
     if (anchor >= 0) {
         int reference = anchor;
         for (int k = anchor + 1; k < fixes.size(); ++k) {
+            tellWithin(k, fixes.size(), 0.75, 0.9);
             if (!keep.at(k))
                 keep[k] = reachable(fixes.at(reference), fixes.at(k));
             if (keep.at(k))
@@ -243,6 +269,7 @@ void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<M
         }
     }
 
+    tell(0.9);
     keptLatitudes.clear();
     keptLongitudes.clear();
     keptLatitudes.reserve(latitudes.size());
@@ -255,11 +282,13 @@ void keepPlausibleFixes(QVector<Measurement> const& recordedLatitudes, QVector<M
         if (fixes.at(k).longitude >= 0)
             keptLongitudes.append(longitudes.at(fixes.at(k).longitude));
     }
+    tell(1.0);
 }
 
 } // namespace
 
-void Run::cleanGPS(std::function<void(std::function<void()> const&)> const& compute)
+void Run::cleanGPS(
+    std::function<void(std::function<void()> const&)> const& compute, std::function<void(double)> const& searched)
 {
     ChannelSet const channels = getChannelsWithData();
     JyxReference<Channel> const latitudeChannel = channels.getFirstChannelWithType(Channel::TYPE_LATITUDE);
@@ -276,7 +305,9 @@ void Run::cleanGPS(std::function<void(std::function<void()> const&)> const& comp
     QVector<Measurement> keptLatitudes;
     QVector<Measurement> keptLongitudes;
     // The work touches the copies above only: a caller may run it on another thread.
-    auto const work = [&] { keepPlausibleFixes(recordedLatitudes, recordedLongitudes, keptLatitudes, keptLongitudes); };
+    auto const work = [&] {
+        keepPlausibleFixes(recordedLatitudes, recordedLongitudes, keptLatitudes, keptLongitudes, searched);
+    };
     if (compute)
         compute(work);
     else

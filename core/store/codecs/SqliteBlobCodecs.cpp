@@ -427,6 +427,11 @@ int SqliteBlobCodecs::measurementsCount(QByteArray const& head, qint64 length)
     return count;
 }
 
+QVector<Measurement> SqliteBlobCodecs::uninitializedMeasurements(int count)
+{
+    return uninitializedSamples(count);
+}
+
 QVariant SqliteBlobCodecs::formatLocationList(LocationList const& locations)
 {
     // Every field as the data stream writes it, straight into the blob's bytes.

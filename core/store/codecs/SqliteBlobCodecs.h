@@ -99,6 +99,9 @@ public:
     // blob of the written version whose length is exactly that of its samples, else -1 (another
     // version, a damaged blob: parseMeasurements reads it whole).
     static int measurementsCount(QByteArray const& head, qint64 length);
+    // A series of `count` samples about to be written in full (a stored blob's samples read into
+    // it): allocated once, not cleared first, huge pages advised while the memory is untouched.
+    static QVector<Measurement> uninitializedMeasurements(int count);
 
     // Magic, version 1, quint32 count, then per point int16 0x102D, int16 1, latitude, longitude.
     static QVariant formatLocationList(LocationList const& locations);

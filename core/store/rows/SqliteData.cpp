@@ -36,8 +36,10 @@ bool equalSeries(QVector<Measurement> const& a, QVector<Measurement> const& b)
 // the block the database builds the row in lies on (only whole huge pages are advised).
 constexpr std::size_t ROW_BLOCK_SLACK = std::size_t(2) << 20;
 
-// Rewrites a data row's blob with its stamps; the creation time only when one is given.
-void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant const* createdOn, QVariant const& updatedOn)
+// Rewrites a data row's blob with its stamps; the creation time only when one is given. The
+// statement runs through `runner` when one is given.
+void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant const* createdOn,
+    QVariant const& updatedOn, SqliteData::WriteRunner const& runner = {})
 {
     // The database builds the row in a block of the blob's size; the first such block of a
     // store's writes is fresh memory, faulted in with huge pages where the kernel has them.
@@ -51,7 +53,10 @@ void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant c
     query.bindValue(QStringLiteral(":updatedOn"), updatedOn);
     query.bindValue(QStringLiteral(":id"), id);
     query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(id));
-    query.exec();
+    if (runner)
+        runner([&query] { query.exec(); });
+    else
+        query.exec();
 }
 
 } // namespace
@@ -209,17 +214,44 @@ JyxReference<Channel> SqliteData::getChannel() const
 
 // ---- Values -----------------------------------------------------------------------------
 
-void SqliteData::ensureValues() const
+bool SqliteData::readStoredValues(QVector<Measurement>& values, PieceProgress const& progress) const
+{
+    StoredBlob const blob(getStore(), "data", "data", getId());
+    if (!blob.isOpen())
+        return false;
+    QByteArray head(MEASUREMENTS_HEADER_BYTES, '\0');
+    if (!blob.read(0, head.data(), head.size()))
+        return false;
+    int const count = SqliteStore::measurementsCount(head, blob.size());
+    if (count < 0)
+        return false;
+    QVector<Measurement> read = SqliteStore::uninitializedMeasurements(count);
+    for (int first = 0; first < count; first += PIECE_SAMPLES) {
+        int const samples = std::min(PIECE_SAMPLES, count - first);
+        int const bytes = samples * int(sizeof(Measurement));
+        if (!blob.read(MEASUREMENTS_HEADER_BYTES + first * int(sizeof(Measurement)), read.data() + first, bytes))
+            return false;
+        if (progress)
+            progress(double(first + samples) / double(count));
+    }
+    values = std::move(read);
+    return true;
+}
+
+void SqliteData::loadValues(PieceProgress const& progress) const
 {
     if (!m_values.isEmpty())
         return;
-    QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
-    SqliteStore::Query query
-        = getStore().execWithId(QStringLiteral("SELECT data FROM data WHERE id=?"), getId(), errorText);
-    if (!query.next())
-        getStore().throwError(errorText);
-    QVector<Measurement> const values = SqliteStore::parseMeasurements(query.value(0));
-    query.finish();
+    QVector<Measurement> values;
+    if (!readStoredValues(values, progress)) {
+        QString const errorText = QStringLiteral("Could not retrieve data values with id %1.").arg(getId());
+        SqliteStore::Query query
+            = getStore().execWithId(QStringLiteral("SELECT data FROM data WHERE id=?"), getId(), errorText);
+        if (!query.next())
+            getStore().throwError(errorText);
+        values = SqliteStore::parseMeasurements(query.value(0));
+        query.finish();
+    }
     // The bound: drop the values of the oldest rows (every entry of each) before this load
     // stands in the queue, while the budget would be passed. An earlier entry of this row itself
     // (an empty series) goes the same way, without touching the values just read.
@@ -437,8 +469,8 @@ void SqliteData::storeValues(QVector<Measurement> const& values, QDateTime const
     callMonitors(QVariant());
 }
 
-void SqliteData::setEncodedValues(
-    QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn)
+void SqliteData::setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn,
+    QDateTime const& updatedOn, WriteRunner const& runner)
 {
     // The header of the stored encoding: its magic and version as the empty series has them,
     // then the count, big-endian.
@@ -446,11 +478,11 @@ void SqliteData::setEncodedValues(
     Q_ASSERT(empty.size() == MEASUREMENTS_HEADER_BYTES);
     std::memcpy(encoded.data(), empty.constData(), MEASUREMENTS_HEADER_BYTES - 4);
     qToBigEndian<qint32>(count, encoded.data() + MEASUREMENTS_HEADER_BYTES - 4);
-    setStoredEncoding(encoded, count, createdOn, updatedOn);
+    setStoredEncoding(encoded, count, createdOn, updatedOn, runner);
 }
 
-void SqliteData::setStoredEncoding(
-    QByteArray const& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn)
+void SqliteData::setStoredEncoding(QByteArray const& encoded, int count, QDateTime const* createdOn,
+    QDateTime const& updatedOn, WriteRunner const& runner)
 {
     Q_ASSERT(count > 0 && encoded.size() == MEASUREMENTS_HEADER_BYTES + qint64(count) * qint64(sizeof(Measurement)));
     Q_ASSERT(std::memcmp(encoded.constData(), emptyValues().toByteArray().constData(), MEASUREMENTS_HEADER_BYTES - 4) == 0);
@@ -460,8 +492,8 @@ void SqliteData::setStoredEncoding(
     {
         // A QVariant sharing the caller's buffer: the driver binds the bytes where they lie.
         QVariant const created = createdOn ? timeColumnValue(*createdOn) : QVariant();
-        writeSeriesRow(
-            getStore(), getId(), QVariant(encoded), createdOn ? &created : nullptr, timeColumnValue(updatedOn));
+        writeSeriesRow(getStore(), getId(), QVariant(encoded), createdOn ? &created : nullptr,
+            timeColumnValue(updatedOn), runner);
     }
     forgetValues();
     if (m_data)

@@ -17,6 +17,11 @@
 // as not loaded: it is read again on every use and stands in the queue once more each time. The
 // queue holds plain pointers; a row takes itself out in its destructor.
 //
+// A long series is read a piece at a time (SQLite's incremental blob I/O): a load copies the
+// stored samples straight into the loaded values (the database's copy of the whole blob and a
+// byte array of it are never made), telling a progress function after each piece, which may
+// throw to stop it.
+//
 // Measurements added between beginAddingMeasurements and the outermost finishAddingMeasurements
 // wait in memory and are stored with one write. A row destroyed inside an open bracket still
 // stores them, with one plain UPDATE and without telling anybody (nobody may take a handle to
@@ -36,6 +41,8 @@
 #include <QSet>
 #include <QVariant>
 #include <QVector>
+
+#include <functional>
 
 class SqliteChannel;
 class SqliteRun;
@@ -113,10 +120,30 @@ public:
     // series for setEncodedValues may fill it; it is theirs until they store the series.
     static constexpr int REUSED_ENCODING_BYTES = 16 << 20;
     static QByteArray& reusedEncoding();
-    void setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn);
+    //
+    // The database writes a long series in one statement that takes a while (a second for 200
+    // MB): a caller that passes `runner` is handed that write to run where it likes (another
+    // thread, say, while it reports progress) and must have run it when it returns; the store's
+    // thread then uses the store for nothing else until it has (a parser's scratch store, which
+    // nothing else sees yet).
+    using WriteRunner = std::function<void(std::function<void()> const&)>;
+    // The encodings (in bytes) that take the database long enough to write (a quarter of a second
+    // and more) to be worth a thread of their own; a shorter one goes faster on the store's thread,
+    // whose heap keeps the memory of the last write for the next.
+    static constexpr int LONG_WRITE_BYTES = 64 << 20;
+    void setEncodedValues(QByteArray& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn,
+        WriteRunner const& runner = {});
     // The same with the header already in place (SqliteBlobCodecs::formatMeasurements of the
     // series, made by another thread): the bytes are bound as they are, never written to.
-    void setStoredEncoding(QByteArray const& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn);
+    void setStoredEncoding(QByteArray const& encoded, int count, QDateTime const* createdOn, QDateTime const& updatedOn,
+        WriteRunner const& runner = {});
+    // The samples that one piece of a series read piecewise holds (16 MiB).
+    static constexpr int PIECE_SAMPLES = 1 << 20;
+    // Tells the share (0 to 1) of a long read done; may throw to stop it.
+    using PieceProgress = std::function<void(double)>;
+    // Loads the values when they are not loaded (as getRawValues does), telling `progress` after
+    // each piece read of a long stored series. One that throws stops the load: nothing is loaded.
+    void loadValues(PieceProgress const& progress) const;
     // Writes the properties, time stamps and removed flag in one savepoint; a failure rolls the
     // savepoint back and is thrown on.
     void setPropertiesAndMetadata(QList<QPair<WithProperties::PropertyKey, QString>> const& properties,
@@ -137,7 +164,7 @@ public:
 
     void ensureData() const;
     void forgetData();
-    void ensureValues() const;
+    void ensureValues() const { loadValues(PieceProgress()); }
     void forgetValues();
     void flushAddedMeasurementCache();
 
@@ -158,6 +185,10 @@ private:
         bool isEmpty = true;
     };
 
+    // The stored series of the written version read straight into `values`, a piece at a time;
+    // false when it is not that (NULL, another version, no incremental blob I/O): the caller
+    // then reads the blob whole.
+    bool readStoredValues(QVector<Measurement>& values, PieceProgress const& progress) const;
     // Stores waiting measurements from the destructor: one UPDATE, no notification, no throw.
     void storeAddedMeasurementsOnDestruction() noexcept;
     // Sorted by (time, value); of equal times the first stays. A series already in strictly

@@ -4,13 +4,19 @@
 #include "import/framework/ImportTexts.h"
 #include "model/foundation/Exception.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace CSVParse {
 
-qint64 parseBytes(size_t rows, size_t channels)
+qint64 parseBytes(size_t rows, size_t channels, bool storeInMemory)
 {
-    qint64 const perRow = 41 + 8 * qint64(channels) + 16 * qint64(std::min<size_t>(channels, 2));
+    qint64 const count = qint64(std::min<size_t>(channels, size_t(MAX_COLUMNS)));
+    qint64 const values = 11 * count;
+    qint64 const reading = 41 + values;
+    qint64 const storing = 17 + values + 16 * std::min<qint64>(count, 2) + 16;
+    qint64 const preparing = 17 + values + 16 * std::min<qint64>(count, 4) + (count >= 2 ? 96 : 0);
+    qint64 const perRow = std::max({reading, storing, preparing}) + (storeInMemory ? 18 * count : 0);
     qint64 bytes;
     if (__builtin_mul_overflow(
             qint64(std::min<size_t>(rows, size_t(std::numeric_limits<qint64>::max()))), perRow, &bytes))

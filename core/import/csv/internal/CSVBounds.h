@@ -50,11 +50,20 @@ inline size_t rowsFittingBytes(size_t channels, qint64 dataBytes)
     return valuesAllowed(dataBytes) / (channels + ROW_VALUES);
 }
 
-// What the parse holds for `rows` rows of `channels` mapped channels at its peak: per row its
-// key, gap, next-row flag, position and time (41 bytes) and a value of every channel (8 bytes
-// each), and the series of two channels encoded at once (16 bytes a sample each). An hour of 53
-// mapped channels at 100 Hz: 176 MiB, where the parse was measured at 192 MiB.
-qint64 parseBytes(size_t rows, size_t channels);
+// What the import holds for `rows` rows of `channels` mapped channels at its peak, the larger of
+// three moments, each with a value of every channel (8 bytes, with the room taken ahead and the
+// allocator's slack 11):
+// - reading: per row its key, gap, next-row flag, position and time (41 bytes);
+// - storing: the time, position and flag (17), two series encoded at once and the database's row
+//   of one being written (16 bytes a sample each);
+// - the preparation of the run (ImportDriver): the time and position (17), the series it reads
+//   whole, the coordinates and speeds among the channels (16 a sample), and beside two coordinates
+//   the search for stray fixes (96 a row);
+// and the stored series, 18 bytes a sample, when the scratch store lies in memory. Measured
+// through the import driver (bench/import_memory): an hour of 51 mapped channels at 100 Hz,
+// stored in a file, peaks at 234 MiB (this gives 253 MiB); one channel of 60 million rows at
+// 3,215 MiB (3,433 MiB).
+qint64 parseBytes(size_t rows, size_t channels, bool storeInMemory);
 
 [[noreturn]] void throwTooManyValues();
 [[noreturn]] void throwTooManyRows();

@@ -156,6 +156,8 @@ struct RowPass
     int lastColumn = -1;
     size_t channels = 0;
     bool keepOffsets = false;
+    // Whether the series are stored in memory (parseBytes).
+    bool storeInMemory = false;
 };
 
 // Reads the data rows into `rows` as a reader from pass.begin to pass.end does, in the stretches
@@ -196,7 +198,7 @@ bool readRowsInStretches(RowPass const& pass, StretchCount& counted, int count, 
     // reading row by row counts them exactly.
     if (lines > size_t(Parser::MAX_SERIES_SAMPLES) || !valuesFitBytes(lines, pass.channels, size - pass.begin))
         return false;
-    requireMemoryFor(parseBytes(lines, pass.channels));
+    requireMemoryFor(parseBytes(lines, pass.channels, pass.storeInMemory));
 
     rows.keys.resize(lines);
     rows.gaps.resize(lines + 1);

@@ -6,6 +6,7 @@
 #include "support_ImportFixture.h"
 
 #include "../../../core/import/aim/support_DrkImage.h"
+#include "../../../core/import/support_GzipFiles.h"
 
 #include "import/aim/AIMDRKParser.h"
 
@@ -93,6 +94,29 @@ protected:
             button, [button] { QTest::mouseClick(button, Qt::LeftButton); }, Qt::QueuedConnection);
     }
 
+    // A session of the logger: a channel of each name holding the samples, and two laps.
+    static drk::Session twoLaps(QList<QByteArray> const& names, QVector<qint16> const& samples, quint32 lapMs)
+    {
+        drk::Session session;
+        for (QByteArray const& name : names) {
+            drk::Channel channel;
+            channel.name = name;
+            channel.samples = samples;
+            session.channels.append(channel);
+        }
+        session.laps = {drk::Lap{lapMs, 0, 0, 0}, drk::Lap{lapMs, 1, 0, 0}};
+        return session;
+    }
+
+    // A minute of the logger's GPS trace at 10 Hz, as its GPK companion holds it.
+    static QByteArray gpsMinute()
+    {
+        QList<drk::GpsPoint> points;
+        for (int i = 0; i < 600; ++i)
+            points.append(drk::GpsPoint{50.3356 + 0.002 * std::sin(i * 0.01), 6.9475, 600.0, quint32(i * 100)});
+        return drk::gpkImage(drk::Reference{50.3356, 6.9475, 600.0}, points);
+    }
+
     QList<Shown> shown;
 };
 
@@ -102,19 +126,8 @@ TEST_F(ImportProgress, TheBarFillsAsTheFileIsReadAndIsFullOnlyOnceItIsRead)
     QVector<qint16> samples(1 << 18);
     for (int k = 0; k < samples.size(); ++k)
         samples[k] = qint16(k % 3000);
-    drk::Session session;
-    for (QByteArray const name : {"RPM", "Water Temp"}) {
-        drk::Channel channel;
-        channel.name = name;
-        channel.samples = samples;
-        session.channels.append(channel);
-    }
-    session.laps = {drk::Lap{1000000, 0, 0, 0}, drk::Lap{1000000, 1, 0, 0}};
-    QString const path = write("hour.drk", drk::drkImage(session));
-    QList<drk::GpsPoint> points;
-    for (int i = 0; i < 600; ++i)
-        points.append(drk::GpsPoint{50.3356 + 0.002 * std::sin(i * 0.01), 6.9475, 600.0, quint32(i * 100)});
-    write("hour.gpk", drk::gpkImage(drk::Reference{50.3356, 6.9475, 600.0}, points));
+    QString const path = write("hour.drk", drk::drkImage(twoLaps({"RPM", "Water Temp"}, samples, 1000000)));
+    write("hour.gpk", gpsMinute());
 
     ReportWatcher watcher;
     HastyDRKParser parser;
@@ -165,6 +178,79 @@ TEST_F(ImportProgress, TheBarFillsAsTheFileIsReadAndIsFullOnlyOnceItIsRead)
     EXPECT_TRUE(widget->form()->progressImportRunTracker->isHidden());
     EXPECT_TRUE(widget->form()->buttonIgnoreRun->isEnabled());
     EXPECT_NE(widget->form()->buttonIgnoreRun->text(), "&Cancel");
+}
+
+// The work after a file is read (the series read back, the search for stray GPS fixes, the
+// distance, the GPS accelerations, the GPS quality) reports at each of its steps, so the bar rises
+// through the last part of the parse's range and is full before the review shows; a compressed
+// file's bar rises past the inflation's first tenth as the inflated file is read. Counted with the
+// logger parser's clock, which makes every report due.
+TEST_F(ImportProgress, TheBarRisesThroughTheWorkAfterReadingAndIsFullBeforeTheReview)
+{
+    QVector<qint16> samples(1 << 16);
+    for (int k = 0; k < samples.size(); ++k)
+        samples[k] = qint16(500 + k % 700);
+    drk::Session const session = twoLaps({"Speed", "RPM"}, samples, 300000);
+    QByteArray const gpk = gpsMinute();
+
+    // The bar's share that each part of reading a file fills in the drawn window: reading a file
+    // fills 95 % (copying its sources the rest), of which inflating a compressed one the first
+    // tenth and the parser's reading 70 %; the work after it the rest up to 95 %.
+    double const inflated = 0.95 * 0.1;
+    double const parsed = 0.95 * 0.7;
+    double const prepared = 0.95;
+    for (bool const compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        shown.clear();
+        QString const name = compressed ? QStringLiteral("packed") : QStringLiteral("plain");
+        QString path = write(name + ".drk", drk::drkImage(session));
+        write(name + ".gpk", gpk);
+        if (compressed) {
+            ASSERT_TRUE(pellwick::test::writeGzipRepeating(path + ".gz", drk::drkImage(session), QByteArray(), 0));
+            QFile::remove(path);
+            path += ".gz";
+        }
+        HastyDRKParser parser;
+        ImportWindow window(nullptr);
+        ImportWidget* widget = window.widget();
+        widget->setParsers({&parser});
+        window.setStore(store);
+        window.setFileNames({path});
+        window.show();
+        watch(widget);
+        window.loadFirstFile();
+        ASSERT_TRUE(widget->getCurrentRun());
+
+        QList<Shown> const reading = during("Reading session 1 of 1:");
+        ASSERT_FALSE(reading.isEmpty());
+        int const maximum = reading.first().maximum;
+        auto const share = [maximum](Shown const& entry) { return double(entry.value) / maximum; };
+        QList<int> afterReading;
+        int lastBeforeReview = -1;
+        for (int i = 0; i < reading.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GE(reading.at(i).value, reading.at(i - 1).value) << i;
+            }
+            if (reading.at(i).parsed)
+                continue;
+            lastBeforeReview = reading.at(i).value;
+            if (share(reading.at(i)) >= parsed - 0.001 && !afterReading.contains(reading.at(i).value))
+                afterReading.append(reading.at(i).value);
+        }
+        if (compressed) {
+            // Past the inflation's tenth while the inflated file is read.
+            EXPECT_TRUE(std::any_of(reading.begin(), reading.end(), [&](Shown const& entry) {
+                return share(entry) > inflated + 0.01 && share(entry) < parsed - 0.01;
+            }));
+        }
+        // The work after reading: a value at its start and at the end of each of its six steps at
+        // least, and the parse's part full before the parse hands its runs over.
+        EXPECT_GE(afterReading.size(), 7) << afterReading.size();
+        EXPECT_EQ(lastBeforeReview, int(65536 * prepared));
+        EXPECT_EQ(widget->form()->labelProgress->text(), "Reviewing session 1 of 1:");
+        window.close();
+        settle();
+    }
 }
 
 TEST_F(ImportProgress, CancelDuringAParseEndsTheImportAndKeepsTheFile)

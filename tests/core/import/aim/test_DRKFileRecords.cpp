@@ -5,6 +5,7 @@
 #include "support_DrkImage.h"
 
 #include "import/aim/DRKFileRecords.h"
+#include "import/framework/ImportMemory.h"
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/platform/AvailableMemory.h"
@@ -249,23 +250,59 @@ TEST(DRKFileRecords, NoCountBeyondTheBytesAndNoFileBeyondTheMemory)
     for (bool const sequential : {false, true})
         EXPECT_EQ(sizes(readDrk(longSession, sequential)), (QList<int>{8388609, 8388608})) << sequential;
 
-    // Before the arrays are held, the import of the samples present (20 bytes each) must fit the
-    // memory available; counts beyond the file are not charged.
+    // Before the arrays are held, the import of the samples present must fit the memory
+    // available: counts beyond the file are not charged, each sample costs what the parse holds
+    // for it, the longest series its write, and a series that the run's preparation reads back
+    // (a speed decoded; coordinates decoded, searched for stray fixes and written again) its share
+    // of that, whichever moment holds more.
     qint64 const perSample = DRK_IMPORT_BYTES_PER_SAMPLE;
-    QByteArray const claimed = zeros({600, std::numeric_limits<qint32>::max()}, 1000);
+    qint64 const write = ImportMemory::SERIES_WRITE_BYTES_PER_SAMPLE;
+    qint64 const stored = ImportMemory::STORED_BYTES_PER_SAMPLE;
+    // Channels of the given names (AiM's) and counts, their samples zero and `present` of them in
+    // the file.
+    auto named = [](QList<QPair<QByteArray, qint32>> const& channels, qint64 present) {
+        drk::Session session;
+        for (auto const& named : channels) {
+            drk::Channel channel;
+            channel.name = named.first;
+            channel.countGiven = true;
+            channel.count = named.second;
+            session.channels.append(channel);
+        }
+        return drk::drkImage(session) + QByteArray(int(present * 2), '\0');
+    };
+    struct Case
     {
-        AvailableMemoryOverride const memory(1000 * perSample);
-        EXPECT_EQ(sizes(readDrk(claimed)), (QList<int>{600, 400}));
-    }
-    {
-        AvailableMemoryOverride const memory(1000 * perSample - 1);
-        EXPECT_EQ(drkFailure(claimed), "There is not enough memory to read that file.");
-        // A device of unknown size is not asked ahead: its arrays grow as the bytes arrive.
-        EXPECT_EQ(sizes(readDrk(claimed, true)), (QList<int>{600, 400}));
-    }
-    {
-        AvailableMemoryOverride const unknown(-1);
-        EXPECT_EQ(sizes(readDrk(claimed)), (QList<int>{600, 400}));
+        char const* name;
+        QByteArray file;
+        QList<int> sizes;
+        qint64 needed;
+    };
+    Case const cases[] = {
+        {"unknown channels, one claiming far more than the file holds",
+            zeros({600, std::numeric_limits<qint32>::max()}, 1000), {600, 400}, 1000 * perSample + 600 * write},
+        {"one speed channel: its write while parsing", named({{"Speed", 1000}}, 1000), {1000},
+            1000 * perSample + 1000 * write},
+        {"two coordinates: the preparation", named({{"GPS Latitude", 500}, {"GPS Longitude", 500}}, 1000),
+            {500, 500},
+            1000 * stored + 1000 * ImportMemory::preparationBytesPerSample(Channel::TYPE_LATITUDE) + 500 * write},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            AvailableMemoryOverride const memory(c.needed);
+            EXPECT_EQ(sizes(readDrk(c.file)), c.sizes);
+        }
+        {
+            AvailableMemoryOverride const memory(c.needed - 1);
+            EXPECT_EQ(drkFailure(c.file), "There is not enough memory to read that file.");
+            // A device of unknown size is not asked ahead: its arrays grow as the bytes arrive.
+            EXPECT_EQ(sizes(readDrk(c.file, true)), c.sizes);
+        }
+        {
+            AvailableMemoryOverride const unknown(-1);
+            EXPECT_EQ(sizes(readDrk(c.file)), c.sizes);
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 // Long real-shaped sessions through the import driver: a car logger's hour of 60 channels at
 // 100 Hz and a four-hour session of that shape as AiM DRK files with their 10 Hz GPK companions,
-// and the hour as an AiM CSV export. The files are made here, streamed to disk (only a channel's
-// samples are ever held while writing), and imported as the import window imports them; the peak
-// of the resident memory during the import is set against the bytes of the series (16 a sample)
-// and printed.
+// one channel at 1 kHz for four hours (the longest series a real recording has), and the hour as
+// an AiM CSV export. The files are made here, streamed to disk (only a channel's samples are ever
+// held while writing), and imported as the import window imports them; the peak of the resident
+// memory during the import is set against the bytes of the series (16 a sample) and printed, and
+// the memory check is held to it: told that a byte less is available than the import took, it
+// refuses the file. A crafted file of one channel of 60 million samples is refused where 2 GiB
+// are available.
 //
 // They run in the release check's program (tests/release, a build without the sanitizers and
 // with the compiler's optimisation): the sanitizers' allocator would hide the import's own memory,
@@ -21,6 +24,8 @@
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
 #include "model/entities/Run.h"
+#include "model/foundation/Exception.h"
+#include "model/platform/AvailableMemory.h"
 #include "model/platform/LargeBuffers.h"
 #include "model/values/Data.h"
 #include "store/rows/SqliteData.h"
@@ -33,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -166,6 +172,36 @@ void writeExport(QString const& path, QList<QByteArray> const& names, int minute
     ASSERT_EQ(file.write(block), block.size());
 }
 
+// The message of the file refused by the memory check, or an empty text when it is read, with
+// `available` bytes of memory said to be available.
+QString memoryCheckOf(QString const& path, qint64 available)
+{
+    AvailableMemoryOverride const memory(available);
+    QList<QString> sources;
+    QMap<QString, QStringList> warnings;
+    QMap<JyxReference<Run>, ParserUnmappedData> unmapped;
+    try {
+        JyxReference<Store> const store
+            = ImportDriver().parseFile(path, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr);
+        unmapped.clear();
+        if (store)
+            store->close();
+    } catch (DataException const& e) {
+        return e.getMessage();
+    }
+    return QString();
+}
+
+// The memory check asks at least what the import of the file took at its peak (MiB).
+void expectCheckCovers(QString const& path, double peakGrowthMiB)
+{
+    if (peakGrowthMiB < 0)
+        return;
+    qint64 const took = qint64(peakGrowthMiB * 1024 * 1024);
+    EXPECT_EQ(memoryCheckOf(path, took - 1).toStdString(), notEnoughMemoryMessage().toStdString())
+        << "peak " << peakGrowthMiB << " MiB";
+}
+
 struct Imported
 {
     int channelsWithData = 0;
@@ -251,12 +287,78 @@ TEST(LongSessions, DrkFilesOfAnHourAndFourHoursOfSixtyChannelsAt100Hz)
                     "series\n",
             minutes, QFileInfo(path).size() / 1e6, written, importing, channelMiB, imported.seriesMiB,
             imported.peakGrowthMiB, imported.peakGrowthMiB / channelMiB);
-        // Within what the reader asks of the system ahead (20 bytes a sample: 1.25 x the series).
+        // Little more than the series themselves, and within what the reader asks of the system.
         if (imported.peakGrowthMiB >= 0) {
             EXPECT_LT(imported.peakGrowthMiB, double(samples) * CHANNELS * DRK_IMPORT_BYTES_PER_SAMPLE / 1048576.0)
                 << minutes;
         }
+        expectCheckCovers(path, imported.peakGrowthMiB);
         EXPECT_TRUE(QDir(importTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
+// The longest series of a real recording, a channel at 1 kHz for four hours (14.4 million
+// samples), and a crafted channel of 60 million at 10 ms: what the import holds to write and read
+// back one long series is asked for ahead.
+TEST(LongSessions, OneLongChannelIsAskedForWithItsWriteAndReadBack)
+{
+    if (!releaseBuild())
+        GTEST_SKIP() << "runs in the release check (tests/release)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    qint64 const samples = qint64(4) * 3600 * 1000;
+    QString const path = folder.filePath("kilohertz.drk");
+    {
+        drk::Session session;
+        drk::Channel channel;
+        channel.name = "Speed";
+        channel.period = 8; // 1 ms
+        channel.conversion = 92;
+        channel.countGiven = true;
+        channel.count = qint32(samples);
+        session.channels.append(channel);
+        session.laps.append(drk::Lap{92000, 0, 0, 0});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(drk::drkImage(session)), drk::drkImage(session).size());
+        quint32 noise = 1;
+        QVector<qint16> values(static_cast<int>(samples));
+        for (qint64 k = 0; k < samples; ++k)
+            values[int(k)] = loggerValue(0, k / 10, noise);
+        QByteArray const bytes = drk::sampleArray(values);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    Imported const imported = import(path, "Speed");
+    EXPECT_EQ(imported.samplesOfFirst, samples);
+    std::printf("DRK of one channel at 1 kHz for 4 hours: peak growth %.0f MiB = %.1f bytes a sample\n",
+        imported.peakGrowthMiB, imported.peakGrowthMiB * 1048576.0 / double(samples));
+    expectCheckCovers(path, imported.peakGrowthMiB);
+    QFile::remove(path);
+
+    // 60,000,000 samples, all 0: refused at once where 2 GiB are available.
+    QString const crafted = folder.filePath("crafted.drk");
+    {
+        drk::Session session;
+        drk::Channel channel;
+        channel.name = "GPS Speed";
+        channel.countGiven = true;
+        channel.count = 60000000;
+        session.channels.append(channel);
+        session.laps.append(drk::Lap{60000, 0, 0, 0});
+        QFile file(crafted);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(drk::drkImage(session)), drk::drkImage(session).size());
+        QByteArray const zeros(1 << 20, '\0');
+        for (qint64 left = qint64(channel.count) * 2; left > 0; left -= zeros.size())
+            ASSERT_GT(file.write(zeros.constData(), std::min<qint64>(left, zeros.size())), 0);
+    }
+    releaseFreedMemory();
+    double const before = statusMiB("VmRSS:");
+    bool const peakKnown = resetPeak();
+    EXPECT_EQ(memoryCheckOf(crafted, qint64(2) << 30).toStdString(), notEnoughMemoryMessage().toStdString());
+    if (peakKnown) {
+        EXPECT_LT(statusMiB("VmHWM:") - before, 64.0);
     }
 }
 
@@ -283,6 +385,7 @@ TEST(LongSessions, CsvExportOfAnHourOfSixtyChannelsAt100Hz)
     std::printf("CSV 60 min: %.1f MB file written in %lld ms, imported in %lld ms; %.0f MiB of series stored; peak "
                 "growth %.0f MiB\n",
         QFileInfo(path).size() / 1e6, written, importing, imported.seriesMiB, imported.peakGrowthMiB);
+    expectCheckCovers(path, imported.peakGrowthMiB);
 }
 
 } // namespace

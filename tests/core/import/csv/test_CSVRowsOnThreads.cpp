@@ -315,9 +315,10 @@ TEST_F(CSVRowsOnThreads, ReportProgressAndCancel)
             JyxReference<Store> const store = run();
             ASSERT_TRUE(store);
             EXPECT_GE(receiver.reportsDuringRows, 1);
-            // Before the end, only the one due at the first look: the wait began anew with it,
-            // and the clock stood still after it.
-            EXPECT_EQ(std::count_if(receiver.reports.begin(), receiver.reports.end(), [](int p) { return p < 65536; }), 1);
+            // Before the end, only the one due at the first look (the wait began anew with it,
+            // and the clock stood still after it) and the end of the rows, which leaves the rest
+            // of the range to storing their series.
+            EXPECT_EQ(std::count_if(receiver.reports.begin(), receiver.reports.end(), [](int p) { return p < 65536; }), 2);
             ASSERT_FALSE(receiver.reports.isEmpty());
             EXPECT_EQ(receiver.reports.last(), 65536);
             EXPECT_TRUE(std::is_sorted(receiver.reports.begin(), receiver.reports.end())) << receiver.reports.size();

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 // The tests of this file live in a namespace of their own, so that the helpers they define
@@ -107,6 +109,21 @@ TEST(GpsQuality, QualityFollowsTheFirstChannelThatCanJudgeIt)
     RunRef const empty = store->newRun();
     EXPECT_EQ(empty->getGPSQuality(), 0.0);
     EXPECT_EQ(empty->getGPSMidpoint(), Location2D());
+}
+
+// The quality of a long run is judged over its distance in 50,000 steps: the run's distance
+// series is looked up once for them, not at every step (which made the store offer its computed
+// channels, in a transaction each, twice a step: seconds for an hour).
+TEST(GpsQuality, TheDistanceIsLookedUpOnceForAllTheSteps)
+{
+    JyxReference<RecordingStore> const store(new RecordingStore);
+    store->getChannelByType(Channel::TYPE_NUMBER_OF_SATELLITES)->setDisplayBounds(qMakePair(NaN, NaN));
+    RunRef const run = store->newRun();
+    addSeries(run, Channel::TYPE_GPS_DISTANCE, ramp(120000, 3600));
+    addSeries(run, Channel::TYPE_NUMBER_OF_SATELLITES, constantSeries(9.0, 36001, 0.1));
+    store->calls.clear();
+    EXPECT_NEAR(run->getGPSQuality(), 80001.0, 800.0);
+    EXPECT_LT(store->calls.size(), 100);
 }
 
 TEST(GpsQuality, MinimumQualityPerModeAndDopChecks)
@@ -219,6 +236,38 @@ TEST(GpsCleanUp, ALongRoadCircuitKeepsItsFarEndsAndLosesItsStrayFixes)
         farthest = std::max(farthest, fix.distanceTo(trace.centre));
     }
     EXPECT_GT(farthest, 5150.0);
+}
+
+// The search for stray fixes tells how far it is as it goes through a long trace (a caller runs
+// it on a worker and reports the share on its own thread), and ends at the whole.
+TEST(GpsCleanUp, TheSearchTellsHowFarItIs)
+{
+    JyxReference<Store> const store(new MemoryStore);
+    SyntheticTrace trace;
+    trace.rate = 100.0;
+    trace.laps = 55;
+    SyntheticTrace::Samples const samples = trace.sample();
+    ASSERT_GT(samples.latitude.size(), 200000);
+    RunRef const run = store->newRun();
+    addSeries(run, Channel::TYPE_LATITUDE, samples.latitude);
+    addSeries(run, Channel::TYPE_LONGITUDE, samples.longitude);
+    QList<double> told;
+    bool elsewhere = false;
+    run->cleanGPS(
+        [&elsewhere](std::function<void()> const& work) {
+            elsewhere = true;
+            work();
+        },
+        [&told](double share) { told.append(share); });
+    EXPECT_TRUE(elsewhere);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.first(), 0.0);
+    EXPECT_EQ(told.last(), 1.0);
+    // Within each pass over the fixes, every 65,536 of them: more than a value a pass.
+    QList<double> distinct = told;
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE(distinct.size(), 12) << distinct.size();
 }
 
 TEST(GpsPositions, MidpointAndAverageLocationAtAPoint)

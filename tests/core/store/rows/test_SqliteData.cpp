@@ -17,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <cstddef>
@@ -344,6 +348,72 @@ TEST_F(SqliteDataTest, EndOfALongSeriesIsReadWithoutSQLiteHoldingTheSeries)
     ASSERT_EQ(status(memoryUsed, &after, &peak, 0), 0);
     EXPECT_LT(peak - before, qint64(256) * 1024) << "SQLite held " << (peak - before) << " bytes more";
     EXPECT_FALSE(fresh->areValuesLoaded());
+}
+
+// A long series is read a piece at a time straight into its values: SQLite never holds it whole
+// beside them, and the reader is told after each piece; one that stops the read (a cancel) leaves
+// nothing loaded.
+TEST_F(SqliteDataTest, ALongSeriesIsLoadedInPiecesWithoutSQLiteHoldingIt)
+{
+    using Status = int (*)(int, qint64*, qint64*, int);
+    auto const status = reinterpret_cast<Status>(SqliteStore::sqliteFunction("sqlite3_status64"));
+    ASSERT_TRUE(status);
+    int const memoryUsed = 0; // SQLITE_STATUS_MEMORY_USED
+    QVector<Measurement> series(2 * SqliteData::PIECE_SAMPLES + 1000);
+    for (int i = 0; i < series.size(); ++i)
+        series[i] = Measurement(qint64(i) * TD_ONE_MSECOND + 3, double(i % 977));
+    JyxReference<SqliteData> const data = newData();
+    data->setRawValues(series);
+    data->forgetValues();
+
+    struct Stop
+    {
+    };
+    JyxReference<SqliteData> const stopped = freshObject(data->getId());
+    EXPECT_THROW(stopped->loadValues([](double share) {
+        if (share > 0.5)
+            throw Stop();
+    }),
+        Stop);
+    EXPECT_FALSE(stopped->areValuesLoaded());
+
+    JyxReference<SqliteData> const fresh = freshObject(data->getId());
+    QList<double> told;
+    qint64 before = 0;
+    qint64 peak = 0;
+    ASSERT_EQ(status(memoryUsed, &before, &peak, 1), 0); // the peak starts again from here
+    fresh->loadValues([&told](double share) { told.append(share); });
+    qint64 after = 0;
+    ASSERT_EQ(status(memoryUsed, &after, &peak, 0), 0);
+    EXPECT_LT(peak - before, qint64(256) * 1024) << "SQLite held " << (peak - before) << " bytes more";
+    EXPECT_TRUE(fresh->areValuesLoaded());
+    EXPECT_EQ(told.size(), 3);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.value(2), 1.0);
+    EXPECT_TRUE(fresh->getRawValues() == series);
+    // Read whole when asked without a progress.
+    EXPECT_TRUE(stopped->getRawValues() == series);
+}
+
+// The database's write of a series runs where the caller's runner runs it (another thread, while
+// the caller reports progress).
+TEST_F(SqliteDataTest, ASeriesIsWrittenWhereTheRunnerRunsIt)
+{
+    QVector<Measurement> const series = dataSeries({{0.0, 1.0}, {0.1, 2.0}, {0.2, 4.0}});
+    QByteArray encoded(SqliteData::MEASUREMENTS_HEADER_BYTES + series.size() * int(sizeof(Measurement)), '\0');
+    std::memcpy(encoded.data() + SqliteData::MEASUREMENTS_HEADER_BYTES, series.constData(),
+        std::size_t(series.size()) * sizeof(Measurement));
+    JyxReference<SqliteData> const data = newData();
+    int runs = 0;
+    data->setEncodedValues(encoded, series.size(), nullptr, QDateTime::currentDateTime(),
+        [&runs](std::function<void()> const& write) {
+            ++runs;
+            std::thread elsewhere(write);
+            elsewhere.join();
+        });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(stored(data->getId()), series);
+    EXPECT_EQ(data->getRawValues(), series);
 }
 
 TEST_F(SqliteDataTest, WorkThatReadsSeriesOnceLeavesOnlyWhatWasLoadedBefore)
