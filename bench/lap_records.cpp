@@ -18,7 +18,8 @@
 // as a lap record may have (SECTOR_BOUND). Version1OneTime (1 MB): a version-1 session of one lap
 // whose record carries 32,000,000 samples of one channel, all at one time. Version1TwoLapsOneTime:
 // two such laps of 15,000,000 samples. Version1LapsOfNoTime (35 KB): 200,000 version-1 lap
-// records of no time, each with one sample of one channel, then a lap of 1 s, in one session.
+// records of no time, each with one sample of one channel 1 ms into the lap, then a lap of 1 s,
+// in one session.
 // Version1LapsOfNoTimeSessions: the same 200,000 records spread over 13 sessions, each session's
 // within the laps a session holds.
 // A real shape for comparison: RealShapedVersion1, a version-1 session of 30 laps of 60 s with 10
@@ -45,6 +46,7 @@
 #include "model/storage/Store.h"
 #include "model/values/Data.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/SqliteLap.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,8 +72,7 @@ int const SESSIONS = bySize(10, 2);
 int const SURPLUS_LAPS = bySize(100000, 20000);
 int const VERSION1_LAPS = bySize(16400, 16400);
 int const DRK_LAPS = bySize(3600, 60);
-// The most sectors a lap record may have.
-constexpr int SECTOR_BOUND = 1000;
+constexpr int SECTOR_BOUND = SqliteLap::MAX_RECORD_SECTORS;
 int const MANY_SECTORS = bySize(20000, 2000);
 int const OUT_LAP_COUNT = bySize(16383, 63);
 qint64 const ONE_TIME_SAMPLES = bySize(32000000, 10000);
@@ -190,8 +191,9 @@ void writeOneTimeLaps(QString const& name, int laps, qint64 samples)
     writeGzipPieces(name, pieces);
 }
 
-// `records` version-1 lap records of no time, each with one sample of one channel, spread over
-// `sessions` sessions in turn, then one lap of 1 s of each session.
+// `records` version-1 lap records of no time, each with one sample of one channel 1 ms into the
+// lap (each joins its session's series 1 ms after the sample before), spread over `sessions`
+// sessions in turn, then one lap of 1 s of each session.
 void writeNoTimeLaps(QString const& name, int records, int sessions)
 {
     using namespace pellwick::test;
@@ -200,7 +202,7 @@ void writeNoTimeLaps(QString const& name, int records, int sessions)
     QByteArray last;
     for (int s = 1; s <= sessions; ++s) {
         entries.append({s, QStringLiteral("Session %1").arg(s)});
-        unit += lapRecord(1, {s, {}, false, Lap::NORMAL_LAP, {{1, {Measurement(0, 1.0)}}}});
+        unit += lapRecord(1, {s, {}, false, Lap::NORMAL_LAP, {{1, {Measurement(TD_ONE_MSECOND, 1.0)}}}});
         last += lapRecord(1, {s, {TD_ONE_SECOND}, false, Lap::NORMAL_LAP, {{1, {Measurement(0, 2.0)}}}});
     }
     QByteArray const head = lapPackageHead(1, entries, ONE_CHANNEL) + countBytes(quint32(records / sessions * sessions + sessions));
