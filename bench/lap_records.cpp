@@ -25,11 +25,14 @@
 // A real shape for comparison: RealShapedVersion1, a version-1 session of 30 laps of 60 s with 10
 // channels at 100 Hz (1.8 million samples), whose laps carry the series; RealShapedCurrent, the
 // same session in a current package, whose session record carries them (the baseline).
+// Version1FourHoursAtOneKilohertz: the longest series of a real session, four hours of 320 laps of
+// 45 s with one channel at 1 kHz (14.4 million samples, a 230 MB version-1 package).
 // Counters: laps, the lap records of the file; fileKB, its size; gapMs, the longest time between
-// two progress reports (or from the start to the first) in the last run; cancelMs, how long a
-// cancel asked half-way through the import took to be honoured (0 when the import ended first);
-// peakMiB, the process's peak of resident memory during the last import; imported, 1 when the file
-// was imported and 0 when it was refused.
+// two progress reports (or from the start to the first) in the last run, and gapFromPct the
+// progress reported when it began; cancelMs, how long a cancel asked half-way through the import
+// took to be honoured (0 when the import ended first); peakMiB, the process's peak of resident
+// memory during the last import; imported, 1 when the file was imported and 0 when it was
+// refused.
 
 #include "BenchSupport.h"
 
@@ -83,6 +86,9 @@ int const REAL_LAPS = bySize(30, 2);
 int const REAL_CHANNELS = bySize(10, 2);
 constexpr qint64 REAL_LAP_SECONDS = 60;
 constexpr int REAL_HZ = 100;
+int const LONG_LAPS = bySize(320, 3);
+constexpr qint64 LONG_LAP_SECONDS = 45;
+constexpr int LONG_HZ = 1000;
 
 QTemporaryDir& folder()
 {
@@ -132,6 +138,7 @@ QString const NO_TIME = QStringLiteral("v1_zero_laps_200000_c1.jyx.gz");
 QString const NO_TIME_SESSIONS_FILE = QStringLiteral("v1_zero_laps_200000_13_sessions.jyx.gz");
 QString const REAL_VERSION1 = QStringLiteral("real version 1.jyx");
 QString const REAL_CURRENT = QStringLiteral("real current.jyx");
+QString const FOUR_HOURS = QStringLiteral("v1 four hours at 1 kHz.jyx");
 
 // The channel of the crafted version-1 packages.
 QList<ChannelEntry> const ONE_CHANNEL{{1, QStringLiteral("Other"), int(Channel::TYPE_OTHER)}};
@@ -207,6 +214,27 @@ void writeNoTimeLaps(QString const& name, int records, int sessions)
     }
     QByteArray const head = lapPackageHead(1, entries, ONE_CHANNEL) + countBytes(quint32(records / sessions * sessions + sessions));
     writeGzipPieces(name, {{head}, {unit, records / sessions}, {last}});
+}
+
+// A version-1 session of LONG_LAPS laps of 45 s, three sectors each, with one channel at 1 kHz
+// whose samples each lap record carries; written lap by lap.
+void writeFourHours()
+{
+    using namespace pellwick::test;
+    QFile file(path(FOUR_HOURS));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(lapPackageHead(1, {{1, QStringLiteral("Endurance")}}, ONE_CHANNEL) + countBytes(quint32(LONG_LAPS)));
+    qint64 const lapTime = LONG_LAP_SECONDS * TD_ONE_SECOND;
+    qint64 const step = TD_ONE_SECOND / LONG_HZ;
+    for (int l = 0; l < LONG_LAPS; ++l) {
+        SeriesEntry series{1, {}};
+        series.samples.reserve(int(lapTime / step));
+        for (qint64 t = 0; t < lapTime; t += step)
+            series.samples.append(Measurement(t, std::sin(double(l * lapTime + t) / TD_ONE_SECOND) * 9.81));
+        file.write(lapRecord(1, {1, {lapTime / 3, lapTime / 3, lapTime - 2 * (lapTime / 3)}, false, Lap::NORMAL_LAP,
+            {series}}));
+    }
 }
 
 // A session of REAL_LAPS laps of a minute, two sectors each, with REAL_CHANNELS channels at 100 Hz:
@@ -293,6 +321,7 @@ void makeFiles()
         writeNoTimeLaps(NO_TIME, NO_TIME_RECORDS, 1);
         writeNoTimeLaps(NO_TIME_SESSIONS_FILE, NO_TIME_RECORDS, NO_TIME_SESSIONS);
         writeRealShaped();
+        writeFourHours();
         return true;
     }();
     Q_UNUSED(made);
@@ -304,9 +333,13 @@ class GapWatch : public QObject
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void updateProgress(int, bool* cancel)
+    Q_INVOKABLE void updateProgress(int progress, bool* cancel)
     {
-        longest = std::max(longest, timer.elapsed());
+        if (timer.elapsed() > longest) {
+            longest = timer.elapsed();
+            longestFrom = last;
+        }
+        last = progress;
         timer.restart();
         if (cancelAt >= 0 && whole.elapsed() >= cancelAt && cancel) {
             *cancel = true;
@@ -316,19 +349,27 @@ public:
     void start(qint64 cancelFrom = -1)
     {
         longest = 0;
+        longestFrom = 0;
+        last = 0;
         cancelAt = cancelFrom;
         timer.start();
         whole.start();
     }
     qint64 end()
     {
-        longest = std::max(longest, timer.elapsed());
+        if (timer.elapsed() > longest) {
+            longest = timer.elapsed();
+            longestFrom = last;
+        }
         return longest;
     }
 
     QElapsedTimer timer;
     QElapsedTimer whole;
     qint64 longest = 0;
+    // The progress (0 to 65536) reported before the longest gap.
+    int longestFrom = 0;
+    int last = 0;
     qint64 cancelAt = -1;
 };
 
@@ -365,6 +406,7 @@ void importFile(benchmark::State& state, QString const& name, int lapRecords)
         JyxReference<Store> store = importOnce(file, watch, cancelled);
         qint64 const took = whole.elapsed();
         state.counters["gapMs"] = double(watch.end());
+        state.counters["gapFromPct"] = watch.longestFrom * 100.0 / 65536;
         state.counters["imported"] = store ? 1 : 0;
         state.counters["peakMiB"] = statusKiB("VmHWM:") / 1024.0;
         state.PauseTiming();
@@ -449,6 +491,11 @@ void RealShapedCurrent(benchmark::State& state)
     importFile(state, REAL_CURRENT, REAL_LAPS);
 }
 
+void Version1FourHoursAtOneKilohertz(benchmark::State& state)
+{
+    importFile(state, FOUR_HOURS, LONG_LAPS);
+}
+
 } // namespace
 
 BENCHMARK(PackageTenSessions)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -464,6 +511,7 @@ BENCHMARK(Version1LapsOfNoTime)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Version1LapsOfNoTimeSessions)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RealShapedCurrent)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RealShapedVersion1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Version1FourHoursAtOneKilohertz)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
