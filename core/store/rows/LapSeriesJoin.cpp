@@ -21,6 +21,9 @@ namespace {
 QString const RECORD_NAME = QStringLiteral("lap");
 
 constexpr int SAMPLE_SIZE = 16;
+// The samples read and converted at a time: small enough to stay in the processor's cache between
+// the read and the conversion, and progress is told after each.
+constexpr int PIECE = 16384;
 constexpr int HEADER = SqliteData::MEASUREMENTS_HEADER_BYTES;
 // Room after the samples for moving them onto their alignment to order them.
 constexpr int ALIGNMENT = int(alignof(Measurement));
@@ -46,6 +49,7 @@ bool keptBefore(double a, double b)
 
 struct LapSeriesJoin::Series
 {
+    // Held, so that the run and channel the series is found under stay theirs.
     JyxReference<Run> run;
     JyxReference<Channel> channel;
     JyxReference<Data> data;
@@ -92,13 +96,13 @@ struct LapSeriesJoin::Series
     void add(qint64 time, double value)
     {
         if (kept > 0 && time == last.time) {
-            if (keptBefore(value, last.value))
+            bool const less = keptBefore(value, last.value);
+            if (less)
                 last.value = value;
-            else if (ordered)
-                return;
-            // In order, the last sample kept is that time's: it takes the least value.
+            // In order, the last sample kept is that time's: it keeps the least value.
             if (ordered) {
-                qToUnaligned(value, samples() + qint64(kept - 1) * SAMPLE_SIZE + 8);
+                if (less)
+                    qToUnaligned(value, samples() + qint64(kept - 1) * SAMPLE_SIZE + 8);
                 return;
             }
         } else if (kept > 0 && time < last.time) {
@@ -198,8 +202,8 @@ void LapSeriesJoin::join(QDataStream& stream, Series& series, qint64 lapStart)
     for (quint32 done = 0; done < count;) {
         int const n = int(std::min<quint32>(count - done, PIECE));
         series.ensureRoom(qint64(series.kept) + n);
-        char const* const piece = series.samples() + qint64(series.kept) * SAMPLE_SIZE;
-        if (stream.readRawData(const_cast<char*>(piece), n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
+        char* const piece = series.samples() + qint64(series.kept) * SAMPLE_SIZE;
+        if (stream.readRawData(piece, n * SAMPLE_SIZE) != n * SAMPLE_SIZE)
             SqliteRows::failShortRecord(stream, RECORD_NAME);
         for (int i = 0; i < n; ++i) {
             char const* const in = piece + qint64(i) * SAMPLE_SIZE;

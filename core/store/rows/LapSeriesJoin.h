@@ -41,8 +41,6 @@ public:
     // system's figures, and a file of thousands of laps of a few samples each would read them for
     // every lap.
     static constexpr qint64 MEMORY_CHECK_BYTES = 1 << 20;
-    // The samples read and converted at a time.
-    static constexpr int PIECE = 16384;
 
     explicit LapSeriesJoin(std::function<void()> progress = {});
     ~LapSeriesJoin();
