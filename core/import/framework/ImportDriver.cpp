@@ -5,6 +5,7 @@
 
 #include "import/framework/GzipInflater.h"
 #include "import/framework/ImportedFiles.h"
+#include "import/framework/OutLapLining.h"
 #include "import/framework/ParserRegistry.h"
 
 #include "model/entities/Lap.h"
@@ -44,7 +45,7 @@ DataException unrecognisedFile()
 // A gzip-compressed file's name ends in ".gz", in any letter case.
 bool isCompressedName(QString const& name)
 {
-    return name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive);
+    return Parser::hasExtension(name, QStringLiteral(".gz"));
 }
 
 // The parser's share of an import's progress; preparing the parsed runs takes the rest (an hour
@@ -56,12 +57,13 @@ constexpr double INFLATE_SHARE = 0.1;
 
 // Where each step of preparing one run ends, as a share of that run's preparation: reading the
 // series it reads whole, the search for stray GPS fixes, the distance from speed, the GPS
-// accelerations, the GPS quality and the layout found by it (the hour above spends most of its
+// accelerations, the out laps lined up with the full laps, the GPS quality and the layout found by it (the hour above spends most of its
 // preparation in the first two).
 constexpr double SERIES_LOADED = 0.25;
 constexpr double GPS_CLEANED = 0.6;
 constexpr double DISTANCE_ADDED = 0.7;
 constexpr double ACCELERATIONS_ADDED = 0.8;
+constexpr double OUT_LAPS_LINED = 0.83;
 constexpr double GPS_JUDGED = 0.9;
 constexpr double LAYOUT_FOUND = 0.95;
 
@@ -426,18 +428,10 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
         reportIfDue(ACCELERATIONS_ADDED);
 
         // An out lap lines its sectors up with the full laps: missing splits go in front.
-        // The count is taken once, before any lap is lined up.
         LapList const laps = run->getLaps();
-        int const splitCount = run->getSplitCount(false);
-        for (JyxReference<Lap> const& lap : laps) {
-            QList<qint64> const splits = lap->getSplitTimes();
-            if (lap->getLapType() != Lap::OUT_LAP || splits.size() >= splitCount)
-                continue;
-            QList<qint64> lined;
-            for (int i = splits.size(); i < splitCount; ++i)
-                lined.append(0);
-            lap->setSplitTimes(lined + splits);
-        }
+        lineUpOutLaps(laps, run->getSplitCount(false), [&reportIfDue](double share) {
+            reportIfDue(ACCELERATIONS_ADDED + share * (OUT_LAPS_LINED - ACCELERATIONS_ADDED));
+        });
         lapCount += laps.size();
 
         // Runs of a session package keep the names they were given.
@@ -449,7 +443,7 @@ void ImportDriver::postProcess(Parser const* parser, QString const& fileName, Jy
             source.type = 1;
         run->setSplitSource(source);
 
-        reportIfDue(ACCELERATIONS_ADDED);
+        reportIfDue(OUT_LAPS_LINED);
         if (!store)
             continue;
         bool const goodGPS = run->getGPSQuality() >= Run::getMinimumViableGPSQuality(Jyx::MODE_IMPORT);

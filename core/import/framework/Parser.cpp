@@ -310,6 +310,11 @@ void Parser::offsetChannelTime(JyxReference<Run> const& run, JyxReference<Channe
     data->setRawValues(shifted);
 }
 
+bool Parser::hasExtension(QString const& fileName, QString const& extension)
+{
+    return fileName.endsWith(extension, Qt::CaseInsensitive);
+}
+
 void Parser::fileRecognised()
 {
     if (s_recognitionScope)

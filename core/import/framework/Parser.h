@@ -263,6 +263,10 @@ public:
     // before 0 are dropped. A run without such a series is left alone.
     static void offsetChannelTime(JyxReference<Run> const& run, JyxReference<Channel> const& channel, qint64 offset);
 
+    // Whether the file name ends in the extension (its dot included), in any letter case: cards,
+    // loggers and other systems write names in either case, and every reader takes both.
+    static bool hasExtension(QString const& fileName, QString const& extension);
+
     // Called by a parser once it has recognised the file as its own (a magic, a format line):
     // from then on the import driver treats a WrongFileFormatException of this parse as damaged
     // data, not as a refusal that lets another parser try. Outside an import it does nothing.

@@ -73,7 +73,7 @@ bool canParseFile(QFileInfo const& file)
 bool canParseFile(QFileInfo const& file, QList<Parser const*> const& parsers)
 {
     QString name = file.fileName();
-    if (name.endsWith(QLatin1String(".gz")))
+    if (Parser::hasExtension(name, QStringLiteral(".gz")))
         name.chop(3);
     int const dot = name.lastIndexOf(QLatin1Char('.'));
     if (name.isEmpty() || dot <= 0)

@@ -36,7 +36,7 @@ QList<Parser const*> getRegisteredParsers();
 QSet<ParserType> getParserTypesAvailable();
 bool isParserTypeAvailable(ParserType type);
 
-// Whether a parser takes the file's extension (a trailing ".gz", case-sensitive, is looked
+// Whether a parser takes the file's extension (a trailing ".gz", in any letter case, is looked
 // through); false for a name without a dot or with its only dot first.
 bool canParseFile(QFileInfo const& file);
 bool canParseFile(QFileInfo const& file, QList<Parser const*> const& parsers);

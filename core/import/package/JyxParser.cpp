@@ -18,10 +18,12 @@
 #include "model/values/Countries.h"
 #include "store/engine/SampleData.h"
 #include "store/engine/SqliteStore.h"
+#include "store/rows/LapSeriesJoin.h"
 #include "store/rows/SqliteLap.h"
 #include "store/rows/SqliteRun.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <utility>
 
@@ -133,6 +135,8 @@ struct SessionLaps
     JyxReference<Run> run;
     // The laps to make, in file order: those with a time, as many as a session holds.
     QList<SqliteLap::Record> made;
+    // The lap records read, with a time or not.
+    int records = 0;
     // The time of all its laps, and of those after the ones made.
     qint64 time = 0;
     qint64 surplus = 0;
@@ -158,11 +162,15 @@ DataException tooLong(int runId)
 // session holds only so many laps (SqliteRun::MAX_LAPS): the laps after that are kept as the
 // store keeps a longer list, the first ones made and the time of the others added to the last
 // one made. A version-1 lap carries samples that join its session's series where the laps before
-// it end, which a lap past the ones made cannot do: such a file is refused. So is a file whose
-// laps of one session add up to more than a session can hold, before their sum could overflow.
+// it end, which a lap past the ones made cannot do: a session of more version-1 lap records than
+// a session holds laps, with a time or not, is refused (their samples are joined in memory, and
+// stored once the section is read, so nothing is stored for a file so refused). So is a file
+// whose laps of one session add up to more than a session can hold, before their sum could
+// overflow.
 void JyxParser::readLaps(JyxDataStream& stream, JyxParserState& state, FileWithProgressReport& file)
 {
     QMap<int, SessionLaps> sessions;
+    LapSeriesJoin series([&file] { file.reportProgressIfDue(); });
     int const lapCount = readCount(stream, tr("lap"));
     for (int i = 0; i < lapCount; ++i) {
         int const runId = readId(stream, tr("lap"));
@@ -176,9 +184,10 @@ void JyxParser::readLaps(JyxDataStream& stream, JyxParserState& state, FileWithP
             if (!session.run)
                 throw damaged(tr("a lap belongs to session %1, which the file does not contain.").arg(runId));
         }
-        bool const past = session.made.size() == SqliteRun::MAX_LAPS;
-        if (past && state.version == 1)
+        if (state.version == 1 && session.records == SqliteRun::MAX_LAPS)
             throw tooManyLaps(runId);
+        ++session.records;
+        bool const past = session.made.size() == SqliteRun::MAX_LAPS;
         SqliteLap::Record record = SqliteLap::readRecord(stream);
         // Within a session's time each, by the record's reader.
         qint64 const time = Lap::lapTimeWithin(record.splitTimes, TD_MAX_SESSION_TIME);
@@ -186,7 +195,7 @@ void JyxParser::readLaps(JyxDataStream& stream, JyxParserState& state, FileWithP
             throw tooLong(runId);
         qint64 const start = session.time;
         session.time += time;
-        if (state.version == 1 && !SqliteLap::readRecordSeries(stream, state.package, session.run, start))
+        if (state.version == 1 && !series.readRecordSeries(stream, state.package, session.run, start))
             throw damaged(tr("a lap of session %1 refers to a channel the file does not contain.").arg(runId));
         SqliteLap::finishRecord(stream, state.version);
         if (past)
@@ -195,6 +204,7 @@ void JyxParser::readLaps(JyxDataStream& stream, JyxParserState& state, FileWithP
             session.made.append(std::move(record));
         file.reportProgressIfDue();
     }
+    series.store();
 
     for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         SessionLaps& session = it.value();
@@ -238,7 +248,7 @@ JyxReference<Store> JyxParser::parseFile(QString const& fileName, QList<QString>
     QMap<int, JyxReference<Channel>> const&, QMap<QString, QStringList>& warnings,
     QMap<JyxReference<Run>, ParserUnmappedData>&, QObject* progressReceiver, char const* progressMember) const
 {
-    if (!fileName.endsWith(EXTENSION))
+    if (!hasExtension(fileName, EXTENSION))
         throw DataException(tr("Filename must end with .jyx."));
     sourceFiles.append(fileName);
 
@@ -299,9 +309,14 @@ void JyxParser::readPackage(JyxDataStream& stream, JyxParserState& state, FileWi
     }
 
     QStringList messages;
+    // The laps name their sessions by id: of two sessions of one id, neither could be given its own.
+    QSet<int> runIds;
     int const runCount = readCount(stream, tr("session"));
     for (int i = 0; i < runCount; ++i) {
         int const id = readId(stream, tr("session"));
+        if (runIds.contains(id))
+            throw damaged(tr("it lists session %1 twice.").arg(id));
+        runIds.insert(id);
         JyxReference<Run> const run = store->newRun();
         if (!run->readFromStream(stream, state.package, state.version))
             throw damaged(tr("session %1 refers to an object the file does not contain.").arg(id));
@@ -332,7 +347,7 @@ QList<QPair<QString, QString>> JyxParser::getFileTypes() const
 
 bool JyxParser::parsesExtension(QString const& extension) const
 {
-    return extension == EXTENSION;
+    return extension.compare(EXTENSION, Qt::CaseInsensitive) == 0;
 }
 
 ParserType JyxParser::getType() const

@@ -12,7 +12,10 @@
 // Damaged files: every count read from the file is checked against the bytes that are left
 // before anything is read for it, and once the magic has matched, every failure is a
 // DataException that says which record is damaged. A record that names an object the file does
-// not define stops the read: the stream would no longer be at a record boundary.
+// not define stops the read: the stream would no longer be at a record boundary. Two sessions of
+// one id are damage too: their laps, which name their session by id, could not be told apart.
+//
+// A name ending in ".jyx" in any letter case is read, as every reader takes its names.
 
 #include "import/framework/Parser.h"
 
@@ -53,7 +56,7 @@ public:
         char const* progressMember) const override;
     // (".jyx", "Pellwick file").
     QList<QPair<QString, QString>> getFileTypes() const override;
-    // ".jyx" exactly, letter case included.
+    // ".jyx" in any letter case.
     bool parsesExtension(QString const& extension) const override;
     ParserType getType() const override;
     // Package channels carry their own definitions: always empty.

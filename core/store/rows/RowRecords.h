@@ -10,6 +10,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/values/Measurement.h"
+#include "model/values/MeasurementOrder.h"
 #include "store/engine/SqliteStore.h"
 
 #include <QDataStream>
@@ -237,6 +238,22 @@ QVector<Measurement> readSampleSeries(
         done += quint32(n);
     }
     return values;
+}
+
+// Puts the `count` samples at `samples` (which may lie off their alignment) in the order a
+// stored series keeps, without repeated times, using the room of `alignedRoom` (the first
+// aligned place at or after `samples`, room for the samples included): they are moved there,
+// ordered, and moved back. Returns how many are kept.
+inline int orderInPlace(char* samples, char* alignedRoom, int count)
+{
+    constexpr std::size_t SAMPLE_SIZE = sizeof(Measurement);
+    if (alignedRoom != samples)
+        std::memmove(alignedRoom, samples, std::size_t(count) * SAMPLE_SIZE);
+    auto* const begin = reinterpret_cast<Measurement*>(alignedRoom);
+    int const kept = int(sortWithoutEqualTimes(begin, begin + count) - begin);
+    if (alignedRoom != samples)
+        std::memmove(samples, alignedRoom, std::size_t(kept) * SAMPLE_SIZE);
+    return kept;
 }
 
 template <> inline QVariant readChecked<QVariant>(QDataStream& stream, QString const& recordName)

@@ -3,10 +3,8 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/JyxDataStream.h"
 #include "model/foundation/TimeConstants.h"
-#include "model/platform/AvailableMemory.h"
-#include "model/values/Data.h"
-#include "model/values/Measurement.h"
 #include "store/engine/Savepoint.h"
+#include "store/rows/LapSeriesJoin.h"
 #include "store/rows/RowTags.h"
 #include "store/rows/RowRecords.h"
 #include "store/rows/SqliteRun.h"
@@ -14,11 +12,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QVariantList>
-#include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
+
 
 namespace {
 
@@ -29,9 +25,12 @@ QVariant fieldValue(Lap::Fields field)
     return QVariant::fromValue(field);
 }
 
-// The split times as the split-times blob keeps them: no negative times.
+// The split times as the split-times blob keeps them: no negative times (the list itself, not a
+// copy, when it has none).
 QList<qint64> storedSplitTimes(QList<qint64> const& splitTimes)
 {
+    if (std::none_of(splitTimes.cbegin(), splitTimes.cend(), [](qint64 time) { return time < 0; }))
+        return splitTimes;
     QList<qint64> kept;
     for (qint64 time : splitTimes) {
         if (time >= 0)
@@ -45,58 +44,9 @@ QList<qint64> storedSplitTimes(QList<qint64> const& splitTimes)
     throw StoreException(QStringLiteral("Not implemented"));
 }
 
-// Reads a 32-bit count and then up to that many values, one at a time: the count only bounds
-// the loop, so a crafted count cannot make us allocate more than the bytes present hold.
-template <class T, class Read> QList<T> readCounted(QDataStream& stream, Read&& read)
-{
-    QList<T> values;
-    quint32 count = 0;
-    stream >> count;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        T value = read();
-        if (stream.status() != QDataStream::Ok)
-            break;
-        values.append(value);
-    }
-    SqliteRows::checkRecord(stream, RECORD_NAME);
-    return values;
-}
-
 [[noreturn]] void throwDamaged()
 {
     throw DataException(QStringLiteral("The %1 record is damaged or incomplete.").arg(RECORD_NAME));
-}
-
-// A sample of a version-1 lap series: time (ns from the lap's start) and value, 8 bytes each,
-// big-endian.
-constexpr int SAMPLE_SIZE = 16;
-
-// Below this many bytes the memory is not asked about: asking reads the system's figures, and a
-// file of thousands of laps of a few samples each would read them for every lap.
-constexpr qint64 MEMORY_CHECK_BYTES = 1 << 20;
-
-// Refuses the file unless the memory there fits taking `count` samples into a run's series of
-// `held` samples: the samples read, those waiting in the series while they are added (room for up
-// to twice their number as it grows), and the merged series with its stored encoding.
-void requireMemoryForSeries(qint64 count, qint64 held)
-{
-    qint64 const bytes = (3 * count + 2 * (held + count)) * SAMPLE_SIZE;
-    if (bytes >= MEMORY_CHECK_BYTES)
-        requireMemoryFor(bytes);
-}
-
-// Reads the measurements of a version-1 lap series (a 32-bit count, then the samples) that will
-// join a run's series of `held` samples. The count is checked against the bytes left and, with
-// what the run's series makes of it, against the memory there before anything is allocated; on a
-// device that cannot tell its size the memory is checked once the samples are all there.
-QVector<Measurement> readSeries(QDataStream& stream, qint64 held)
-{
-    bool const sized = SqliteRows::bytesLeft(stream) >= 0;
-    QVector<Measurement> values = SqliteRows::readSampleSeries(
-        stream, RECORD_NAME, false, [held](qint64 count) { requireMemoryForSeries(count, held); });
-    if (!sized && !values.isEmpty())
-        requireMemoryForSeries(values.size(), held);
-    return values;
 }
 
 } // namespace
@@ -414,7 +364,11 @@ bool SqliteLap::readFromStream(QDataStream& stream, ExportablePackage& package, 
             qint64 const end = run->getLapEndInRun(previous);
             lapStart = end == TD_INVALID ? 0 : end;
         }
-        if (!readRecordSeries(stream, package, run, lapStart))
+        // The series is stored with what the record brought before a channel it does not hold.
+        LapSeriesJoin series;
+        bool const read = series.readRecordSeries(stream, package, run, lapStart);
+        series.store();
+        if (!read)
             return false;
     }
     finishRecord(stream, version);
@@ -425,12 +379,16 @@ SqliteLap::Record SqliteLap::readRecord(QDataStream& stream)
 {
     using SqliteRows::readChecked;
     Record record;
-    QList<qint64> const splitTimes = readCounted<qint64>(stream, [&] {
-        qint64 time = 0;
-        stream >> time;
-        return time;
-    });
-    for (qint64 time : splitTimes) {
+    // The count only bounds the loop (each time is read and checked before it is kept); a lap of
+    // more sectors than a lap may have is damage: lining an out lap up with it would make every
+    // out lap of its run that long.
+    quint32 const sectors = readChecked<quint32>(stream, RECORD_NAME);
+    if (sectors > quint32(MAX_RECORD_SECTORS)) {
+        throw DataException(
+            QStringLiteral("The %1 record is damaged: it has more sectors than a lap can have.").arg(RECORD_NAME));
+    }
+    for (quint32 i = 0; i < sectors; ++i) {
+        qint64 const time = readChecked<qint64>(stream, RECORD_NAME);
         if (time >= 0 && time <= MAX_RECORD_SPLIT_TIME)
             record.splitTimes.append(time);
     }
@@ -473,61 +431,4 @@ void SqliteLap::applyRecord(Lap& lap, Record const& record)
         lap.setHidden(true);
     for (QString const& tag : record.tags)
         lap.addTag(tag);
-}
-
-bool SqliteLap::readRecordSeries(
-    QDataStream& stream, ExportablePackage& package, JyxReference<Run> const& run, qint64 lapStart)
-{
-    using SqliteRows::readChecked;
-    qint32 const channelCount = readChecked<qint32>(stream, RECORD_NAME);
-    for (qint32 c = 0; c < channelCount; ++c) {
-        qint32 const channelId = readChecked<qint32>(stream, RECORD_NAME);
-        JyxReference<Channel> const channel(
-            dynamic_cast<Channel*>(package.getExportable(channelId, ExportablePackage::CHANNEL).data()));
-        if (!channel)
-            return false;
-        JyxReference<Data> data = run->getData(channel, false);
-        if (!data)
-            data = run->newData(channel, false);
-        // Where the lap's samples go, from the run's series as it is before them.
-        qint64 base = lapStart;
-        double offset = 0.0;
-        int held = 0;
-        if (!data->isEmpty()) {
-            QVector<Measurement> const values = data->getRawValues();
-            held = values.size();
-            if (!values.isEmpty()) {
-                base = values.constLast().time;
-                offset = values.constLast().value;
-            }
-            // A gap of more than a second before the lap: the series starts again at the lap.
-            if (base < lapStart - TD_ONE_SECOND)
-                base = lapStart;
-        }
-        QVector<Measurement> series = readSeries(stream, held);
-        // Moved into the run's time (and, for a channel that starts again each lap, onto the
-        // series' last value) in place; a time past the range ends the record after the samples
-        // before it.
-        bool const resets = channel->isResetEachLap();
-        int moved = 0;
-        bool overflow = false;
-        for (Measurement& m : series) {
-            if (__builtin_add_overflow(base, m.time, &m.time)) {
-                overflow = true;
-                break;
-            }
-            if (resets)
-                m.value += offset;
-            ++moved;
-        }
-        // Added as one batch: the run's series is merged and written once, not once per sample.
-        data->beginAddingMeasurements();
-        for (int i = 0; i < moved; ++i)
-            data->addMeasurement(series.at(i));
-        series = QVector<Measurement>();
-        data->finishAddingMeasurements();
-        if (overflow)
-            throwDamaged();
-    }
-    return true;
 }

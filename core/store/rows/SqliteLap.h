@@ -35,6 +35,11 @@ public:
     static constexpr Store::ObjectType s_objectType = Store::LAP;
     // The longest split time a package record may carry (one day, ns).
     static constexpr qint64 MAX_RECORD_SPLIT_TIME = 86400LL * 1000000000LL;
+    // The most sectors (split times) a package record may have. A lap has one to about ten sectors
+    // (the split points a racer sets), a few dozen at the very most; the import lines every out
+    // lap of a run up to its lap of the most sectors, so the bound is what each of its up to
+    // 16,384 laps may come to hold.
+    static constexpr int MAX_RECORD_SECTORS = 256;
 
     // A row object for an existing row; nothing is read.
     SqliteLap(JyxReference<SqliteStore> const& store, int id);
@@ -87,10 +92,10 @@ public:
 
     void writeToStream(JyxDataStream& stream) override;
     // Reads a record into this new lap: readRecord, then the fields applied (the split times
-    // first), then the version-1 series, the lap starting where the lap before it in its run
-    // ends, then finishRecord. False when a version-1 record names a channel the package does not
-    // hold; a short or damaged record throws DataException (the fields are applied only once they
-    // are all read).
+    // first), then the version-1 series (LapSeriesJoin, stored at once), the lap starting where
+    // the lap before it in its run ends, then finishRecord. False when a version-1 record names a
+    // channel the package does not hold (the series before it are stored); a short or damaged
+    // record throws DataException (the fields are applied only once they are all read).
     bool readFromStream(QDataStream& stream, ExportablePackage& package, int version) override;
 
     // A package's lap record read apart from any lap, for a reader that makes the laps of a run
@@ -104,18 +109,12 @@ public:
         bool hidden = false;
         QStringList tags;
     };
-    // Reads a record up to its version-1 series (the run id before it is the package reader's).
-    // Counts in the record never size an allocation. Throws DataException for a short or damaged
-    // record, and for one whose split times add up to more than TD_MAX_SESSION_TIME (found
-    // before any sum is taken).
+    // Reads a record up to its version-1 series (the run id before it is the package reader's;
+    // a reader of many records joins their series with one LapSeriesJoin). Counts in the record
+    // never size an allocation. Throws DataException for a short or damaged record, for one of
+    // more than MAX_RECORD_SECTORS split times (before any is read) and for one whose split times
+    // add up to more than TD_MAX_SESSION_TIME (found before any sum is taken).
     static Record readRecord(QDataStream& stream);
-    // Reads the version-1 series of a record into the run's series, its lap starting `lapStart`
-    // ns into the run. A series' count sizes an allocation only once the bytes left hold it and
-    // the memory there fits it (else the readers' message); each series joins the run's as one
-    // batch of added measurements. False when a channel is not in the package: nothing more is
-    // read.
-    static bool readRecordSeries(
-        QDataStream& stream, ExportablePackage& package, JyxReference<Run> const& run, qint64 lapStart);
     // Reads the rest of the record after its series and checks the stream.
     static void finishRecord(QDataStream& stream, int version);
     // Gives a new lap, made with the record's split times (its row otherwise at the defaults: a

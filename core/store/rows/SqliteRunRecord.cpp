@@ -16,7 +16,6 @@
 #include "model/foundation/JyxDataStream.h"
 #include "model/platform/AvailableMemory.h"
 #include "model/platform/LargeBuffers.h"
-#include "model/values/MeasurementOrder.h"
 #include "store/rows/RowRecords.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteData.h"
@@ -82,21 +81,6 @@ constexpr int DECODE_PIECE = 16384;
 // whenever the samples kept have doubled since it was last done, and not before this many: a
 // series that gives the same few times over and over never fills more of the buffer than that.
 constexpr int ORDER_EVERY_AT_LEAST = 1 << 16;
-
-// Puts the `count` samples at `samples` (which may lie off their alignment) in the order a
-// stored series keeps, without repeated times, using the room of `alignedRoom` (the first
-// aligned place at or after `samples`, room for the samples included): they are moved there,
-// ordered, and moved back. Returns how many are kept.
-int orderInPlace(char* samples, char* alignedRoom, int count)
-{
-    if (alignedRoom != samples)
-        std::memmove(alignedRoom, samples, std::size_t(count) * SAMPLE_SIZE);
-    auto* const begin = reinterpret_cast<Measurement*>(alignedRoom);
-    int const kept = int(sortWithoutEqualTimes(begin, begin + count) - begin);
-    if (alignedRoom != samples)
-        std::memmove(samples, alignedRoom, std::size_t(kept) * SAMPLE_SIZE);
-    return kept;
-}
 
 // Reads a series like readMeasurements, but straight into an encoded buffer in the store's
 // encoding (SqliteData::MEASUREMENTS_HEADER_BYTES of room for the header, then the samples as
@@ -166,12 +150,12 @@ int readEncodedMeasurements(QDataStream& stream, QByteArray& own, QByteArray*& e
         }
         done += quint32(n);
         if (!ascending && kept >= orderAt) {
-            kept = orderInPlace(bytes, aligned, kept);
+            kept = SqliteRows::orderInPlace(bytes, aligned, kept);
             orderAt = std::max(ORDER_EVERY_AT_LEAST, 2 * kept);
         }
     }
     if (!ascending)
-        kept = orderInPlace(bytes, aligned, kept);
+        kept = SqliteRows::orderInPlace(bytes, aligned, kept);
     buffer.resize(HEADER + kept * SAMPLE_SIZE);
     return kept;
 }

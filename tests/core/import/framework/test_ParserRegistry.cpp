@@ -30,11 +30,11 @@ TEST(ParserRegistry, AvailableTypesAreTheSixSlotsAndNone)
 
 TEST(ParserRegistry, EverySlotHoldsItsParser)
 {
-    for (QString const name : {"a.JYX", "a.CSV", "a.zipx", "a.tv"})
+    for (QString const name : {"a.CSV", "a.zipx", "a.tv"})
         EXPECT_FALSE(canParseFile(QFileInfo(name))) << name.toStdString();
-    // DRK, the Torvix container, Tvx and ZIP take their extensions in any case.
-    for (QString const name : {"a.jyx", "a.jyx.gz", "a.csv", "a.csv.gz", "a.drk", "a.drk.gz", "RUN1.DRK", "Run1.jyxtvx",
-             "Run1.JYXTVX", "Run1.jyxtvx.gz", "a.tvx", "a.TVX", "a.zip", "a.ZIP"})
+    // The package, DRK, the Torvix container, Tvx and ZIP take their extensions in any case.
+    for (QString const name : {"a.jyx", "a.jyx.gz", "a.JYX", "a.Jyx.GZ", "a.csv", "a.csv.gz", "a.drk", "a.drk.gz",
+             "RUN1.DRK", "Run1.jyxtvx", "Run1.JYXTVX", "Run1.jyxtvx.gz", "a.tvx", "a.TVX", "a.zip", "a.ZIP"})
         EXPECT_TRUE(canParseFile(QFileInfo(name))) << name.toStdString();
     for (ParserSlot const& slot : getParserRegistry()) {
         ASSERT_NE(slot.parser, nullptr) << slot.type;
@@ -69,7 +69,8 @@ TEST(ParserRegistry, CanParseFileLooksAtTheExtensionAsWritten)
         {".drk.gz", false, false},
         {"name", false, false},
         {"x.gz", false, false},
-        {"session.drk.GZ", false, false}, // ".GZ" is not looked through
+        {"session.drk.GZ", true, false}, // ".gz" is looked through in any letter case
+        {"data.DRK.Gz", false, true},
         {"session.gz.drk", true, false},
     };
     for (Case const& c : cases) {

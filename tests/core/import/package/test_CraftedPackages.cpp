@@ -165,6 +165,56 @@ protected:
         return JyxReference<Store>();
     }
 
+    // import() into memory, with the most the heap held meanwhile beyond what it held before in
+    // `peak` (-1 where the heap is not counted).
+    JyxReference<Store> importCountingHeap(QString const& fileName, QString* refusal, qint64* peak)
+    {
+        *peak = -1;
+#ifdef PELLWICK_COUNTS_HEAP
+        EXPECT_TRUE(heap::start());
+        qint64 const before = heap::held();
+#endif
+        JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, refusal);
+#ifdef PELLWICK_COUNTS_HEAP
+        *peak = heap::peak() - before;
+#endif
+        return parsed;
+    }
+
+    // A file refused: no store, and the message of its refusal.
+    static void expectRefused(JyxReference<Store> const& parsed, QString const& refusal, QString const& expected)
+    {
+        EXPECT_FALSE(parsed) << "imported";
+        if (parsed)
+            parsed->close();
+        EXPECT_EQ(refusal.toStdString(), expected.toStdString());
+    }
+
+    // However an import ended, the user's store is as it was and nothing is left in the temporary
+    // folders.
+    void expectNothingLeft() const
+    {
+        EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
+        EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
+        EXPECT_EQ(entries(importTemporaryFolder()).join(' ').toStdString(), "");
+    }
+
+    // The parsed session of that name, and its laps.
+    static JyxReference<::Run> runOf(JyxReference<Store> const& parsed, QString const& name)
+    {
+        for (JyxReference<::Run> const& run : parsed->getRunsOfAllParsers()) {
+            if (run->getName() == name)
+                return run;
+        }
+        ADD_FAILURE() << "no session " << name.toStdString();
+        return {};
+    }
+    static LapList lapsOf(JyxReference<Store> const& parsed, QString const& name)
+    {
+        JyxReference<::Run> const run = runOf(parsed, name);
+        return run ? run->getLaps() : LapList();
+    }
+
     QTemporaryDir m_temp;
     QByteArray m_previousTemp;
     QByteArray m_head;
@@ -199,7 +249,6 @@ TEST_F(CraftedPackageTest, ASeriesBeyondTheBytesOrTheMemoryIsRefusedAndLeavesNot
         {"compressed, brought, but more than the memory there is", "short.jyx.gz", quint32(randomCount * 70), random,
             70, 4 << 20, NO_MEMORY},
     };
-    QString const dataTemp = importTemporaryFolder();
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QString const fileName = craft(c.name, c.count, c.unit, c.repeats);
@@ -221,9 +270,7 @@ TEST_F(CraftedPackageTest, ASeriesBeyondTheBytesOrTheMemoryIsRefusedAndLeavesNot
                 EXPECT_FALSE(refusal.isEmpty());
             else
                 EXPECT_EQ(refusal.toStdString(), c.message.toStdString());
-            EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
-            EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
-            EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+            expectNothingLeft();
         }
         QFile::remove(fileName);
     }
@@ -239,17 +286,13 @@ TEST_F(CraftedPackageTest, OneTimeOverAndOverIsOrderedWhereItWasRead)
     for (int i = 0; i < 1000; ++i)
         qToBigEndian<double>(double(1000 - i), unit.data() + i * SAMPLE_BYTES + 8);
     QString const fileName = craft(QStringLiteral("repeated.jyx"), COUNT, unit, COUNT / 1000);
-#ifdef PELLWICK_COUNTS_HEAP
-    ASSERT_TRUE(heap::start());
-    qint64 const before = heap::held();
-#endif
     QString refusal;
-    JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
-#ifdef PELLWICK_COUNTS_HEAP
-    qint64 const peak = heap::peak() - before;
+    qint64 peak = 0;
+    JyxReference<Store> const parsed = importCountingHeap(fileName, &refusal, &peak);
     qint64 const series = qint64(COUNT) * SAMPLE_BYTES;
-    EXPECT_LT(peak, series + series / 2) << "series " << series << " bytes, peak " << peak;
-#endif
+    if (peak >= 0) {
+        EXPECT_LT(peak, series + series / 2) << "series " << series << " bytes, peak " << peak;
+    }
     ASSERT_TRUE(parsed) << refusal.toStdString();
     RunList const runs = parsed->getRunsOfAllParsers();
     ASSERT_EQ(runs.size(), 1);
@@ -268,10 +311,20 @@ qint64 totalTime(LapList const& laps)
     return total;
 }
 
-// Writes the package of the laps (sessions 7 "Long" and 9 "Short") to the name; returns its path.
-QString writeLapPackage(QString const& fileName, int version, QList<LapEntry> const& laps)
+// The channel of the version-1 packages below, whose laps carry its samples.
+QList<ChannelEntry> const V1_CHANNEL{{1, QStringLiteral("Other"), int(Channel::TYPE_OTHER)}};
+
+// A version-1 lap record of the session of `splits` carrying the samples of channel 1.
+LapEntry v1Lap(qint32 runId, QList<qint64> const& splits, QVector<Measurement> const& samples)
 {
-    QByteArray const bytes = lapPackage(version, laps);
+    return {runId, splits, false, Lap::NORMAL_LAP, {{1, samples}}};
+}
+
+// Writes the package of the laps (sessions 7 "Long" and 9 "Short") to the name; returns its path.
+QString writeLapPackage(
+    QString const& fileName, int version, QList<LapEntry> const& laps, QList<ChannelEntry> const& channels = {})
+{
+    QByteArray const bytes = lapPackage(version, laps, {{7, QStringLiteral("Long")}, {9, QStringLiteral("Short")}}, channels);
     QFile file(fileName);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     EXPECT_EQ(file.write(bytes), bytes.size());
@@ -304,7 +357,6 @@ TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRe
         {"current version", JyxParser::VERSION, QString()},
         {"version 1", 1, QStringLiteral("This file is damaged: session 7 has more laps than a session can hold.")},
     };
-    QString const dataTemp = importTemporaryFolder();
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QString const fileName = writeLapPackage(path(QStringLiteral("laps.jyx")), c.version, laps);
@@ -314,10 +366,7 @@ TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRe
         // No lap is asked of the store past the ones it holds.
         EXPECT_EQ(messages.problems(), QStringList());
         if (!c.refusal.isEmpty()) {
-            EXPECT_FALSE(parsed) << "imported";
-            if (parsed)
-                parsed->close();
-            EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+            expectRefused(parsed, refusal, c.refusal);
         } else {
             ASSERT_TRUE(parsed) << refusal.toStdString();
             QMap<QString, LapList> read;
@@ -339,9 +388,7 @@ TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRe
             EXPECT_EQ(read.value(QStringLiteral("Short")).size(), 2);
             parsed->close();
         }
-        EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
-        EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
-        EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+        expectNothingLeft();
         QFile::remove(fileName);
     }
 }
@@ -349,7 +396,8 @@ TEST_F(CraftedPackageTest, ASessionOfMoreLapsThanTheStoreHoldsKeepsItsTimeOrIsRe
 // A lap, or the laps of a session, whose split times add up to more than a session can hold (a
 // week) are refused before their sum is taken: split times of a day each (the longest a record
 // may carry) add up past what a 64-bit count of nanoseconds holds in 106,752 of them, and a lap
-// so read had a time of 0, or a negative one. A week itself is read.
+// so read had a time of 0, or a negative one. A lap of more sectors than a lap may have is
+// refused before its times are read. A week itself is read.
 TEST_F(CraftedPackageTest, LapsAddingUpPastASessionAreRefusedBeforeTheirSum)
 {
     constexpr qint64 DAY = SqliteLap::MAX_RECORD_SPLIT_TIME;
@@ -358,6 +406,8 @@ TEST_F(CraftedPackageTest, LapsAddingUpPastASessionAreRefusedBeforeTheirSum)
         = QStringLiteral("The lap record is damaged: its split times add up to more time than a session can hold.");
     QString const sessionTooLong
         = QStringLiteral("This file is damaged: the laps of session 7 add up to more time than a session can hold.");
+    QString const tooManySectors
+        = QStringLiteral("The lap record is damaged: it has more sectors than a lap can have.");
     struct Case
     {
         char const* what;
@@ -373,13 +423,14 @@ TEST_F(CraftedPackageTest, LapsAddingUpPastASessionAreRefusedBeforeTheirSum)
     }
     week.append({9, {SECOND_NS}});
     Case const cases[] = {
-        {"a lap of 110,000 days", {{9, {SECOND_NS}}, {7, days(110000)}}, lapTooLong},
-        {"two laps of 60,000 days", {{7, days(60000)}, {7, days(60000)}}, lapTooLong},
+        {"a lap of 110,000 days", {{9, {SECOND_NS}}, {7, days(110000)}}, tooManySectors},
+        {"two laps of 60,000 days", {{7, days(60000)}, {7, days(60000)}}, tooManySectors},
+        {"a lap of as many sectors as a lap may have, a day each", {{7, days(SqliteLap::MAX_RECORD_SECTORS)}},
+            lapTooLong},
         {"a lap of a week and a split", {{7, days(7) << 1}}, lapTooLong},
         {"eight laps of a day", eightDays, sessionTooLong},
         {"seven laps of a day", week, QString()},
     };
-    QString const dataTemp = importTemporaryFolder();
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         QString const fileName = writeLapPackage(path(QStringLiteral("days.jyx")), JyxParser::VERSION, c.laps);
@@ -387,22 +438,12 @@ TEST_F(CraftedPackageTest, LapsAddingUpPastASessionAreRefusedBeforeTheirSum)
         JyxReference<Store> const parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
         if (c.refusal.isEmpty()) {
             ASSERT_TRUE(parsed) << refusal.toStdString();
-            qint64 total = 0;
-            for (JyxReference<::Run> const& run : parsed->getRunsOfAllParsers()) {
-                if (run->getName() == QLatin1String("Long"))
-                    total = totalTime(run->getLaps());
-            }
-            EXPECT_EQ(total, 7 * DAY);
+            EXPECT_EQ(totalTime(lapsOf(parsed, QStringLiteral("Long"))), 7 * DAY);
             parsed->close();
         } else {
-            EXPECT_FALSE(parsed) << "imported";
-            if (parsed)
-                parsed->close();
-            EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+            expectRefused(parsed, refusal, c.refusal);
         }
-        EXPECT_EQ(contents(m_user.store).join('\n').toStdString(), m_userContents.join('\n').toStdString());
-        EXPECT_EQ(entries(m_temp.path()).join(' ').toStdString(), "");
-        EXPECT_EQ(entries(dataTemp).join(' ').toStdString(), "");
+        expectNothingLeft();
         QFile::remove(fileName);
     }
 }
@@ -425,10 +466,11 @@ protected:
 // The laps of a package are made in work that grows with their number, not faster: sessions of
 // laps, one of more laps than a session holds (whose surplus used to be read into laps made and
 // removed one by one, each looking through all removed before it), a version-1 package (each of
-// whose laps looked for its place among all the laps before it) and out laps that the import
-// lines up with a lap of more sectors (the change of each used to reach every lap of the run).
-// The work is the store's, the statements it runs and SQLite's steps through them, and the
-// changes told to watchers, per lap record.
+// whose laps looked for its place among all the laps before it), one whose laps carry a sample
+// each (each lap's samples used to be joined by reading its session's series and writing it back
+// whole) and out laps that the import lines up with a lap of more sectors (the change of each used
+// to reach every lap of the run). The work is the store's, the statements it runs and SQLite's
+// steps through them, and the changes told to watchers, per lap record.
 TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
 {
     auto laps = [](qint32 runId, int count) {
@@ -442,6 +484,10 @@ TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
     for (int i = 0; i < 3000; ++i)
         lined.append({7, {(20 + i % 7) * SECOND_NS}, false, Lap::OUT_LAP});
     constexpr int SURPLUS = 3000;
+    // Laps of one sample each of a channel, at the lap's start.
+    QList<LapEntry> sampled;
+    for (int i = 0; i < 3000; ++i)
+        sampled.append(v1Lap(7, {(20 + i % 7) * SECOND_NS}, {Measurement(0, double(i))}));
     struct Case
     {
         char const* what;
@@ -452,17 +498,19 @@ TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
         // triggers run for it), and for a lap lined up the change of its row and its run's time.
         qint64 statementsEach;
         qint64 stepsEach;
+        QList<ChannelEntry> channels = {};
     };
     Case const cases[] = {
         {"two sessions", JyxParser::VERSION, laps(7, 3000) + laps(9, 3000), 3000, 4, 200},
         {"more laps than a session holds", JyxParser::VERSION, laps(7, SqliteRun::MAX_LAPS + SURPLUS),
             SqliteRun::MAX_LAPS, 4, 200},
         {"version 1", 1, laps(7, 3000) + laps(9, 3000), 3000, 4, 200},
+        {"version 1, a sample a lap", 1, sampled, 3000, 4, 200, V1_CHANNEL},
         {"out laps lined up", JyxParser::VERSION, lined, 3001, 20, 400},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        QString const fileName = writeLapPackage(path(QStringLiteral("work.jyx")), c.version, c.laps);
+        QString const fileName = writeLapPackage(path(QStringLiteral("work.jyx")), c.version, c.laps, c.channels);
         CountingJyxParser parser;
         QList<QString> sources;
         QMap<QString, QStringList> warnings;
@@ -486,6 +534,92 @@ TEST_F(CraftedPackageTest, TheLapsOfAPackageTakeWorkInProportionToTheirNumber)
         EXPECT_LE(statements, c.statementsEach * records) << statements << " statements for " << records << " lap records";
         EXPECT_LE(steps, c.stepsEach * records) << steps << " steps for " << records << " lap records";
         EXPECT_LE(deliveries, quint64(4 * records)) << deliveries << " changes told for " << records << " lap records";
+        QFile::remove(fileName);
+    }
+}
+
+// The samples of a version-1 lap join their session's series as they are read: 500,000 samples of
+// one time (as a crafted package gives them, a thousand to a byte) hold the series' one sample,
+// the least value of that time, and not a buffer of them all; the next lap's samples follow, from
+// its start (the series ended more than a second before it).
+TEST_F(CraftedPackageTest, Version1SamplesOfOneTimeAreDroppedAsTheyAreRead)
+{
+    constexpr int COUNT = 500000;
+    QVector<Measurement> oneTime(COUNT);
+    for (int i = 0; i < COUNT; ++i)
+        oneTime[i] = Measurement(0, double(COUNT - i));
+    QString const fileName = writeLapPackage(path(QStringLiteral("one time.jyx")), 1,
+        {v1Lap(7, {10 * SECOND_NS}, oneTime), v1Lap(7, {10 * SECOND_NS}, {{0, 7.0}, {SECOND_NS, 8.0}})}, V1_CHANNEL);
+    QString refusal;
+    qint64 peak = 0;
+    JyxReference<Store> const parsed = importCountingHeap(fileName, &refusal, &peak);
+    qint64 const series = qint64(COUNT) * SAMPLE_BYTES;
+    if (peak >= 0) {
+        EXPECT_LT(peak, series / 4) << "series " << series << " bytes, peak " << peak;
+    }
+    ASSERT_TRUE(parsed) << refusal.toStdString();
+    JyxReference<::Run> const run = runOf(parsed, QStringLiteral("Long"));
+    ASSERT_TRUE(run);
+    JyxReference<Channel> other;
+    for (JyxReference<Channel> const& channel : run->getChannelsWithData()) {
+        if (channel->getDisplayName() == QLatin1String("Other"))
+            other = channel;
+    }
+    ASSERT_TRUE(other);
+    EXPECT_EQ(run->getData(other, false)->getRawValues(),
+        (QVector<Measurement>{{0, 1.0}, {10 * SECOND_NS, 7.0}, {11 * SECOND_NS, 8.0}}));
+    parsed->close();
+}
+
+// A session's version-1 lap records are bounded as the laps a session holds, whatever their time:
+// a record of no time carries samples too. As many records as that, the last one timed, are read
+// (one lap); one more is refused, before any series is stored. A version-1 series that grows past
+// the memory there is, asked before its room is taken, is refused. Neither leaves anything in the
+// user's store or in Temp.
+TEST_F(CraftedPackageTest, Version1LapRecordsAndSeriesAreBounded)
+{
+    constexpr int HELD = SqliteRun::MAX_LAPS;
+    auto noTime = [](int count) {
+        QList<LapEntry> laps;
+        for (int i = 0; i < count; ++i)
+            laps.append(v1Lap(7, {}, {Measurement(0, double(i))}));
+        return laps;
+    };
+    QVector<Measurement> distinct;
+    for (int i = 0; i < 200000; ++i)
+        distinct.append(Measurement(i * TD_ONE_MSECOND, double(i)));
+    struct Case
+    {
+        char const* what;
+        QList<LapEntry> laps;
+        qint64 memory; // available; -1: as the system says
+        QString refusal; // empty: read
+    };
+    Case const cases[] = {
+        {"as many as a session holds", noTime(HELD - 1) << v1Lap(7, {SECOND_NS}, {{0, -1.0}}), -1, QString()},
+        {"one more, of no time", noTime(HELD) << v1Lap(7, {SECOND_NS}, {{0, -1.0}}), -1,
+            QStringLiteral("This file is damaged: session 7 has more laps than a session can hold.")},
+        {"a series past the memory", {v1Lap(7, {SECOND_NS}, distinct)}, 2 << 20, NO_MEMORY},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const fileName = writeLapPackage(path(QStringLiteral("records.jyx")), 1, c.laps, V1_CHANNEL);
+        JyxReference<Store> parsed;
+        QString refusal;
+        {
+            AvailableMemoryOverride const memory(c.memory);
+            parsed = import(fileName, JyxParser::DEFAULT_FILE_STORE_THRESHOLD, &refusal);
+        }
+        if (c.refusal.isEmpty()) {
+            ASSERT_TRUE(parsed) << refusal.toStdString();
+            LapList const laps = lapsOf(parsed, QStringLiteral("Long"));
+            ASSERT_EQ(laps.size(), 1);
+            EXPECT_EQ(laps.first()->getLapTime(), SECOND_NS);
+            parsed->close();
+        } else {
+            expectRefused(parsed, refusal, c.refusal);
+        }
+        expectNothingLeft();
         QFile::remove(fileName);
     }
 }

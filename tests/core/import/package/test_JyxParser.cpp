@@ -1,10 +1,13 @@
 // Session packages written by the system's writer and read back by its parser, and the parser's
 // answers to files that are not packages, are too new or are damaged.
 
+#include "support_GzipFiles.h"
+#include "support_LapPackage.h"
 #include "support_PackageFixture.h"
 
 #include "import/framework/ImportDriver.h"
 #include "import/framework/ImportedFiles.h"
+#include "import/framework/ParserRegistry.h"
 #include "model/channels/Channel.h"
 #include "model/entities/Driver.h"
 #include "model/entities/Vehicle.h"
@@ -255,11 +258,11 @@ TEST_F(JyxParserTest, FailedExportLeavesTheExistingFile)
 TEST_F(JyxParserTest, RefusesWhatIsNotItsFile)
 {
     CountingParser parser;
-    EXPECT_TRUE(parser.parsesExtension(".jyx"));
-    EXPECT_FALSE(parser.parsesExtension(".JYX"));
+    EXPECT_FALSE(parser.parsesExtension(".jyz"));
+    EXPECT_FALSE(parser.parsesExtension(".jy"));
 
-    QString const upper = path("session.JYX");
-    writeAll(upper, readAll(writePackage({})));
+    QString const otherName = path("session.jyz");
+    writeAll(otherName, readAll(writePackage({})));
     QString const otherMagic = path("other.jyx");
     writeAll(otherMagic, QByteArray::fromHex("0000000400410042") + QByteArray::fromHex("00000027"));
 
@@ -268,13 +271,42 @@ TEST_F(JyxParserTest, RefusesWhatIsNotItsFile)
     QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
     auto run = [&](QString const& name) { parser.parseFile(name, sources, {}, warnings, unmapped, nullptr, nullptr); };
 
-    Thrown const caps = expectThrows<DataException>([&] { run(upper); });
-    EXPECT_EQ(caps.message, QStringLiteral("Filename must end with .jyx."));
+    Thrown const name = expectThrows<DataException>([&] { run(otherName); });
+    EXPECT_EQ(name.message, QStringLiteral("Filename must end with .jyx."));
     expectThrows<WrongFileFormatException>([&] { run(otherMagic); });
     EXPECT_EQ(parser.storesMade, 0);
     Thrown const missing = expectThrows<DataException>([&] { run(path("missing.jyx")); });
     EXPECT_TRUE(missing.message.startsWith(QStringLiteral("I could not open that file. Error code: ")));
     EXPECT_TRUE(sources.contains(path("missing.jyx")));
+}
+
+// A package named in capitals, as some systems and cards write names, is offered (canParseFile)
+// and read, plain and compressed, whatever the letter case of ".jyx" and of ".gz".
+TEST_F(JyxParserTest, NamesAreReadInAnyLetterCase)
+{
+    JyxReference<::Run> const run = buildSession(source.store).run;
+    QByteArray const bytes = readAll(writePackage({run}));
+    JyxParser parser;
+    EXPECT_TRUE(parser.parsesExtension(".jyx"));
+    EXPECT_TRUE(parser.parsesExtension(".JYX"));
+    for (QString const name : {"session.JYX", "Session.Jyx", "SESSION.JYX.GZ", "session.jyx.Gz", "session.JYX.gz"}) {
+        SCOPED_TRACE(name.toStdString());
+        QString const fileName = path(name);
+        if (Parser::hasExtension(name, ".gz"))
+            ASSERT_TRUE(writeGzipRepeating(fileName, bytes, QByteArray(), 0));
+        else
+            writeAll(fileName, bytes);
+        EXPECT_TRUE(canParseFile(QFileInfo(fileName), {&parser}));
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        ClosingStore const read(ImportDriver({&parser}).parseFile(
+            fileName, sources, warnings, unmapped, JyxReference<Store>(), nullptr, nullptr));
+        ASSERT_TRUE(read.store);
+        ASSERT_EQ(read->getRunsOfAllParsers().size(), 1);
+        EXPECT_EQ(read->getRunsOfAllParsers().first()->getName(), QStringLiteral("Morning"));
+        EXPECT_EQ(sources, QList<QString>{fileName});
+    }
 }
 
 // Through the import driver, as the import window reads a file.
@@ -286,6 +318,11 @@ TEST_F(JyxParserTest, DriverReportsNewerAndDamagedFiles)
     QByteArray bytes = readAll(writePackage({}));
     bytes[33] = 40;
     writeAll(newer, bytes);
+    // Two sessions of one id: the laps, which name their session by id, cannot be told apart.
+    QString const twice = path("twice.jyx");
+    writeAll(twice,
+        lapPackage(JyxParser::VERSION, {{7, {SECOND_NS}}, {7, {2 * SECOND_NS}}},
+            {{7, QStringLiteral("First")}, {9, QStringLiteral("Other")}, {7, QStringLiteral("Second")}}));
 
     struct Case
     {
@@ -298,6 +335,7 @@ TEST_F(JyxParserTest, DriverReportsNewerAndDamagedFiles)
         {fixture("package_lap_without_run.jyx"), "This file is damaged: a lap belongs to session 7, which the file does not contain."},
         {fixture("package_huge_variant.jyx"), "The channel record holds a value of an unexpected kind (11)."},
         {fixture("package_huge_property.jyx"), "The run record holds a value of an unexpected kind (9)."},
+        {twice, "This file is damaged: it lists session 7 twice."},
     };
     for (Case const& c : cases) {
         QList<QString> sources;

@@ -404,6 +404,33 @@ TEST_F(SqliteLapTest, RecordSplitTimesOutsideOneDayAreDropped)
     EXPECT_EQ(lap->getTags(), (QSet<QString>{QStringLiteral("t1"), QStringLiteral("t2")}));
 }
 
+// A record of as many sectors as a lap may have is read; one of more is damage, refused from its
+// count before any time is read (none follows the count here). A lap has one to about ten sectors.
+TEST_F(SqliteLapTest, RecordSectorsAreBounded)
+{
+    QList<qint64> const most = QVector<qint64>(SqliteLap::MAX_RECORD_SECTORS, TD_ONE_SECOND / 10).toList();
+    JyxReference<SqliteLap> const lap = newLap();
+    LapBytes record;
+    record.body(most, 0, true, false, {});
+    EXPECT_TRUE(read(lap, record.data, 22));
+    EXPECT_EQ(lap->getSplitTimes(), most);
+
+    for (quint32 const count : {quint32(SqliteLap::MAX_RECORD_SECTORS + 1), 0xffffffffu}) {
+        SCOPED_TRACE(count);
+        QBuffer buffer;
+        buffer.setData(LapBytes().i32(qint64(count)).data);
+        buffer.open(QIODevice::ReadOnly);
+        JyxDataStream stream(&buffer);
+        ExportablePackage package;
+        try {
+            newLap()->readFromStream(stream, package, 22);
+            ADD_FAILURE() << "read";
+        } catch (DataException const& e) {
+            EXPECT_EQ(e.getMessage(), QStringLiteral("The lap record is damaged: it has more sectors than a lap can have."));
+        }
+    }
+}
+
 TEST_F(SqliteLapTest, RecordVersionsWithTwoExtraValues)
 {
     struct Case
@@ -562,14 +589,16 @@ TEST_F(SqliteLapTest, VersionOneSeriesIsStoredWithOneWrite)
     EXPECT_EQ(writesFor(2000), writesFor(1));
 }
 
-// The count of a lap's series is checked against the bytes left and the memory there before
-// anything is allocated; a short series ends the record without adding any of its samples. A
-// device that cannot tell its size is read block by block and gets the same checks and series.
+// The count of a lap's series is checked against the bytes left before anything is read, and the
+// room the series grows into is asked of the memory before it is taken; a short series, or one
+// past the memory, ends the record without adding any of its samples. A device that cannot tell
+// its size gets the same checks and series.
 TEST_F(SqliteLapTest, VersionOneSeriesCountsAreChecked)
 {
     ExportablePackage package;
     JyxReference<SqliteChannel> const channel = packageChannel(package, 70, Channel::TYPE_OTHER);
     QString const damaged = QStringLiteral("The lap record is damaged or incomplete.");
+    constexpr int SAMPLES = 65536;
     auto withSeries = [](quint32 count, int present) {
         LapBytes record = versionOneLap();
         record.i32(1).i32(70).i32(count);
@@ -589,9 +618,9 @@ TEST_F(SqliteLapTest, VersionOneSeriesCountsAreChecked)
         {"count of 2^31 - 1", withSeries(0x7fffffff, 2), -1, damaged},
         {"one sample short", withSeries(3, 2), -1, damaged},
         {"half a sample", withSeries(1, 0) + QByteArray(8, '\0'), -1, damaged},
-        // 16384 samples: 256 KiB read, 1.25 MiB with the waiting samples and the merged series.
-        {"more than the memory", withSeries(16384, 16384), 1 << 20, notEnoughMemoryMessage()},
-        {"fits the memory", withSeries(16384, 16384), 2 << 20, QString()},
+        // 65,536 samples: a room of 1 MiB (and a few bytes), then the store's copy of 1 MiB.
+        {"more than the memory", withSeries(SAMPLES, SAMPLES), 1 << 20, notEnoughMemoryMessage()},
+        {"fits the memory", withSeries(SAMPLES, SAMPLES), 2 << 20, QString()},
     };
     for (bool sequential : {false, true}) {
         for (Case const& c : cases) {
@@ -606,7 +635,7 @@ TEST_F(SqliteLapTest, VersionOneSeriesCountsAreChecked)
             AvailableMemoryOverride const memory(c.memory);
             if (c.message.isEmpty()) {
                 EXPECT_TRUE(lap->readFromStream(stream, package, 1));
-                EXPECT_EQ(series(channel).size(), 16384);
+                EXPECT_EQ(series(channel).size(), SAMPLES);
                 continue;
             }
             try {
