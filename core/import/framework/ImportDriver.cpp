@@ -57,8 +57,8 @@ constexpr double INFLATE_SHARE = 0.1;
 
 // Where each step of preparing one run ends, as a share of that run's preparation: reading the
 // series it reads whole, the search for stray GPS fixes, the distance from speed, the GPS
-// accelerations, the out laps lined up with the full laps, the GPS quality and the layout found by it (the hour above spends most of its
-// preparation in the first two).
+// accelerations, the out laps lined up with the full laps, the GPS quality and the layout found
+// by it (the hour above spends most of its preparation in the first two).
 constexpr double SERIES_LOADED = 0.25;
 constexpr double GPS_CLEANED = 0.6;
 constexpr double DISTANCE_ADDED = 0.7;
