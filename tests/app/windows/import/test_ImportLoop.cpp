@@ -173,16 +173,20 @@ TEST_F(ImportLoop, CancelWhileReadingDrawsNothingOfTheReview)
     PaintedTexts label(ui->labelProgress);
     PaintedTexts name(ui->lineEditName);
     QSignalSpy finished(widget, &ImportWidget::finished);
-    // The fake file gives no report of its own: the click is served at the first look at events
-    // once its read has begun.
+    // The fake file gives no report of its own, the preparation after it does: the click waits
+    // for the bar to show the read done (its last report), looking again at each look at events.
     QPushButton* const cancel = ui->buttonIgnoreRun;
-    QMetaObject::invokeMethod(
-        cancel,
-        [cancel] {
-            EXPECT_EQ(cancel->text(), "&Cancel");
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        },
-        Qt::QueuedConnection);
+    QProgressBar* const bar = ui->progressImportRunTracker;
+    std::function<void()> clickOnceRead;
+    clickOnceRead = [&] {
+        if (bar->value() < int(bar->maximum() * 0.95)) {
+            QMetaObject::invokeMethod(cancel, clickOnceRead, Qt::QueuedConnection);
+            return;
+        }
+        EXPECT_EQ(cancel->text(), "&Cancel");
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    QMetaObject::invokeMethod(cancel, clickOnceRead, Qt::QueuedConnection);
     window.loadFirstFile();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(window.isImportFinished());
