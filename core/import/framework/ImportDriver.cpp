@@ -157,16 +157,36 @@ QMap<QString, QString> provideCompanions(QFileInfo const& original, QString cons
     return companions;
 }
 
+// Polls `done` every few milliseconds, reporting from `from` to `to` by `share` when due; a report
+// that throws (a cancel) calls `stop`, waits for the work and is thrown on.
+void waitSharing(std::future<void> const& done, Parser::ProgressReport& progress, int from, int to,
+    std::atomic<double> const& share, std::function<void()> const& stop)
+{
+    constexpr std::chrono::milliseconds POLL(5);
+    while (done.wait_for(POLL) != std::future_status::ready) {
+        try {
+            double const part = std::clamp(share.load(std::memory_order_relaxed), 0.0, 1.0);
+            progress.reportIfDue(from + int(part * (to - from)));
+        } catch (...) {
+            if (stop)
+                stop();
+            done.wait();
+            throw;
+        }
+    }
+}
+
 } // namespace
 
-void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value)
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value,
+    std::function<void()> const& stop)
 {
     std::atomic<double> const none{0.0};
-    runReporting(work, progress, value, value, none);
+    runReporting(work, progress, value, value, none, stop);
 }
 
 void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int from, int to,
-    std::atomic<double> const& share)
+    std::atomic<double> const& share, std::function<void()> const& stop)
 {
     if (!progress.isActive()) {
         work();
@@ -180,17 +200,15 @@ void runReporting(std::function<void()> const& work, Parser::ProgressReport& pro
         work();
         return;
     }
-    constexpr std::chrono::milliseconds POLL(5);
-    while (done.wait_for(POLL) != std::future_status::ready) {
-        try {
-            double const part = std::clamp(share.load(std::memory_order_relaxed), 0.0, 1.0);
-            progress.reportIfDue(from + int(part * (to - from)));
-        } catch (...) {
-            done.wait();
-            throw;
-        }
-    }
+    waitSharing(done, progress, from, to, share, stop);
     done.get();
+}
+
+void waitReporting(std::future<void> const& done, Parser::ProgressReport& progress, int value,
+    std::function<void()> const& stop)
+{
+    std::atomic<double> const none{0.0};
+    waitSharing(done, progress, value, value, none, stop);
 }
 
 QString const ImportDriver::INFLATE_LIMIT_KEY = QStringLiteral("EDITION_5/maximumInflatedImportSize");
