@@ -459,42 +459,46 @@ void DrkFourHours(benchmark::State& state)
     import(state, path, qint64(CHANNELS) * FOUR_HOURS_MINUTES * 60 * RATE);
 }
 
-void DrkOneKilohertz(benchmark::State& state)
+// A Cancel asked 300 ms into the first stretch where the bar stands still.
+constexpr qint64 CANCEL_STILL_MS = 300;
+
+void importOneKilohertz(benchmark::State& state, qint64 cancelStillMs)
 {
     QString const path = inputPath(QStringLiteral("one kilohertz.drk"));
     writeLoggerDrk(path, {"Speed"}, 1000, FOUR_HOURS_MINUTES, true);
-    import(state, path, qint64(FOUR_HOURS_MINUTES) * 60 * 1000);
+    import(state, path, qint64(FOUR_HOURS_MINUTES) * 60 * 1000, -2, cancelStillMs);
+}
+
+void importCraftedDrk(benchmark::State& state, qint64 availableBytes, qint64 cancelStillMs)
+{
+    QString const path = inputPath(QStringLiteral("crafted.drk"));
+    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
+    import(state, path, CRAFTED_SAMPLES, availableBytes, cancelStillMs);
+}
+
+void DrkOneKilohertz(benchmark::State& state)
+{
+    importOneKilohertz(state, 0);
 }
 
 void DrkCrafted60M(benchmark::State& state)
 {
-    QString const path = inputPath(QStringLiteral("crafted.drk"));
-    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
-    import(state, path, CRAFTED_SAMPLES);
+    importCraftedDrk(state, -2, 0);
 }
 
 void DrkCrafted60MTwoGiB(benchmark::State& state)
 {
-    QString const path = inputPath(QStringLiteral("crafted.drk"));
-    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
-    import(state, path, CRAFTED_SAMPLES, bySize(qint64(2) << 30, qint64(20) << 20));
+    importCraftedDrk(state, bySize(qint64(2) << 30, qint64(20) << 20), 0);
 }
-
-// A Cancel asked 300 ms into the first stretch where the bar stands still.
-constexpr qint64 CANCEL_STILL_MS = 300;
 
 void DrkOneKilohertzCancel(benchmark::State& state)
 {
-    QString const path = inputPath(QStringLiteral("one kilohertz.drk"));
-    writeLoggerDrk(path, {"Speed"}, 1000, FOUR_HOURS_MINUTES, true);
-    import(state, path, qint64(FOUR_HOURS_MINUTES) * 60 * 1000, -2, CANCEL_STILL_MS);
+    importOneKilohertz(state, CANCEL_STILL_MS);
 }
 
 void DrkCrafted60MCancel(benchmark::State& state)
 {
-    QString const path = inputPath(QStringLiteral("crafted.drk"));
-    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
-    import(state, path, CRAFTED_SAMPLES, -2, CANCEL_STILL_MS);
+    importCraftedDrk(state, -2, CANCEL_STILL_MS);
 }
 
 void CsvHour(benchmark::State& state)

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <limits>
@@ -157,23 +158,28 @@ QMap<QString, QString> provideCompanions(QFileInfo const& original, QString cons
     return companions;
 }
 
-// Polls `done` every few milliseconds, reporting from `from` to `to` by `share` when due; a report
-// that throws (a cancel) calls `stop`, waits for the work and is thrown on.
+// Polls `done` every few milliseconds, reporting from `from` to `to` by `share` when due. A report
+// that throws (a cancel) calls `stop`; the reports go on (serving the window's events; later
+// cancels are the same one) until the work has ended, and the first is thrown then.
 void waitSharing(std::future<void> const& done, Parser::ProgressReport& progress, int from, int to,
     std::atomic<double> const& share, std::function<void()> const& stop)
 {
     constexpr std::chrono::milliseconds POLL(5);
+    std::exception_ptr cancel;
     while (done.wait_for(POLL) != std::future_status::ready) {
         try {
             double const part = std::clamp(share.load(std::memory_order_relaxed), 0.0, 1.0);
             progress.reportIfDue(from + int(part * (to - from)));
         } catch (...) {
+            if (cancel)
+                continue;
+            cancel = std::current_exception();
             if (stop)
                 stop();
-            done.wait();
-            throw;
         }
     }
+    if (cancel)
+        std::rethrow_exception(cancel);
 }
 
 } // namespace

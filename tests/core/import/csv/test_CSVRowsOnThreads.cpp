@@ -226,6 +226,16 @@ class CSVRowsOnThreads : public CSVFiles
 protected:
     void SetUp() override { installLoggerChannelTables(); }
 
+    // Parses `path` from scratch with reports to `receiver`.
+    JyxReference<Store> parseReported(QString const& path, ProgressReceiver& receiver,
+        QMap<JyxReference<::Run>, ParserUnmappedData>& unmapped)
+    {
+        parser.lastStore = JyxReference<Store>();
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        return parser.parseFile(path, sources, {}, warnings, unmapped, &receiver, "updateProgress");
+    }
+
     StretchedParser parser;
 };
 
@@ -306,13 +316,8 @@ TEST_F(CSVRowsOnThreads, ReportProgressAndCancel)
             // A report is due at the first look; the clock stands still after it.
             *parser.now += Parser::PROGRESS_INTERVAL_MS;
         };
-        parser.lastStore = JyxReference<Store>();
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-        auto const run = [&] {
-            return parser.parseFile(path, sources, {}, warnings, unmapped, &receiver, "updateProgress");
-        };
+        auto const run = [&] { return parseReported(path, receiver, unmapped); };
         if (cancel) {
             EXPECT_THROW(run(), ParsingCancelledException);
             EXPECT_EQ(receiver.reportsDuringRows, 1);
@@ -348,13 +353,8 @@ TEST_F(CSVRowsOnThreads, WorkingOutTheRowTimesReportsAndCancels)
         ProgressReceiver receiver;
         if (cancel)
             receiver.cancelAbove = from;
-        parser.lastStore = JyxReference<Store>();
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-        auto const run = [&] {
-            return parser.parseFile(path, sources, {}, warnings, unmapped, &receiver, "updateProgress");
-        };
+        auto const run = [&] { return parseReported(path, receiver, unmapped); };
         if (cancel) {
             EXPECT_THROW(run(), ParsingCancelledException);
             ASSERT_FALSE(receiver.reports.isEmpty());

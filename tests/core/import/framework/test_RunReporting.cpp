@@ -1,5 +1,5 @@
 // Work on another thread while this one reports: the reports go on while it runs, and a cancel
-// asks the work to stop, waits for it to end and is thrown on.
+// asks the work to stop and is thrown on once it has ended, the reports going on meanwhile.
 
 #include "import/framework/ImportDriver.h"
 #include "model/foundation/Exception.h"
@@ -35,44 +35,49 @@ public:
     }
 };
 
-// Work that runs until it is stopped or has seen `reportsToEnd` reports.
+// Work that runs until it has seen `reportsToEnd` reports, or until `reportsAfterStop` more
+// once it is stopped (a step it finishes first).
 class Work
 {
 public:
-    Work(ProgressReceiver const& receiver, int reportsToEnd)
+    Work(ProgressReceiver const& receiver, int reportsToEnd, int reportsAfterStop = 0)
         : m_receiver(receiver)
         , m_reportsToEnd(reportsToEnd)
+        , m_reportsAfterStop(reportsAfterStop)
     {
     }
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        // Bounded, so that a stop that never comes fails the test instead of hanging it.
-        m_stoppedWithin = m_changed.wait_for(lock, std::chrono::seconds(20), [this] {
-            return m_stopped || (m_reportsToEnd > 0 && m_receiver.reports.load() >= m_reportsToEnd);
+        // Bounded, so that a stop or a report that never comes fails the test instead of hanging it.
+        m_endedInTime = m_changed.wait_for(lock, std::chrono::seconds(20), [this] {
+            int const reports = m_receiver.reports.load();
+            return (m_stops > 0 && reports >= m_reportsAtStop + m_reportsAfterStop)
+                || (m_reportsToEnd > 0 && reports >= m_reportsToEnd);
         });
         m_ended = true;
     }
     void stop()
     {
         std::lock_guard<std::mutex> const lock(m_mutex);
-        m_stopped = true;
-        ++m_stops;
+        if (m_stops++ == 0)
+            m_reportsAtStop = m_receiver.reports.load();
         m_changed.notify_all();
     }
     // Wakes the work to look at the reports again.
     void look() { m_changed.notify_all(); }
     bool ended() const { return m_ended; }
-    bool stopped() const { return m_stopped && m_stoppedWithin; }
+    bool endedInTime() const { return m_endedInTime; }
     int stops() const { return m_stops; }
 
 private:
     ProgressReceiver const& m_receiver;
     int const m_reportsToEnd;
+    int const m_reportsAfterStop;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_stopped = false;
-    bool m_stoppedWithin = false;
+    int m_reportsAtStop = 0;
+    bool m_endedInTime = false;
     std::atomic<bool> m_ended{false};
     std::atomic<int> m_stops{0};
 };
@@ -107,17 +112,19 @@ TEST(RunReporting, ReportsWhileTheWorkRunsAndStopsItAtACancel)
             Work work(receiver, 3);
             receiver.told = [&work] { work.look(); };
             reportWhileWorking(way, work, progress);
-            EXPECT_TRUE(work.ended()) << name;
+            EXPECT_TRUE(work.endedInTime()) << name;
             EXPECT_GE(receiver.reports.load(), 3) << name;
             EXPECT_EQ(work.stops(), 0) << name;
         }
         {
-            // A cancel at the first report stops the work, which has ended when the cancel comes out.
+            // A cancel at the first report stops the work, which takes two reports more to end:
+            // the cancel comes out once it has ended.
             ProgressReceiver receiver;
             receiver.cancelAt = 1;
             Parser::ProgressReport progress(&receiver, "updateProgress");
             progress.setClock(ticking);
-            Work work(receiver, 0);
+            Work work(receiver, 0, 2);
+            receiver.told = [&work] { work.look(); };
             bool endedWhenThrown = false;
             try {
                 reportWhileWorking(way, work, progress);
@@ -126,9 +133,9 @@ TEST(RunReporting, ReportsWhileTheWorkRunsAndStopsItAtACancel)
                 endedWhenThrown = work.ended();
             }
             EXPECT_TRUE(endedWhenThrown) << name;
-            EXPECT_TRUE(work.stopped()) << name;
+            EXPECT_TRUE(work.endedInTime()) << name;
             EXPECT_EQ(work.stops(), 1) << name;
-            EXPECT_EQ(receiver.reports.load(), 1) << name;
+            EXPECT_GE(receiver.reports.load(), 3) << name;
         }
     }
 }
