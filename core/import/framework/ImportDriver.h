@@ -108,12 +108,11 @@ private:
 
 // Runs `work` on a worker thread while this thread reports `value` whenever a report is due (and
 // so serves events and a cancel), and returns when the work has ended; its exception is thrown on
-// here. A cancel calls `stop` (when given: it asks the work to end early, from this thread) and
-// is thrown once the work has ended, the reports going on meanwhile: the work may use what the
-// caller holds. This
-// thread uses nothing the work uses meanwhile: work that touches no store, or the one write of a
-// store that nothing else sees yet (a parser's scratch store; only the reports run here until it
-// ends). Without a receiver, or without a thread to be had, the work runs here.
+// here. A cancel calls `stop` (when given: it asks the work to end early, from this thread) and is
+// thrown once the work has ended, the reports going on meanwhile: the work may use what the caller
+// holds. This thread uses nothing the work uses meanwhile: work that touches no store, or the one
+// write of a store that nothing else sees yet (a parser's scratch store; only the reports run here
+// until it ends). Without a receiver, or without a thread to be had, the work runs here.
 void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value,
     std::function<void()> const& stop = {});
 // The same, reporting from `from` to `to` as the share of the work done rises from 0 to 1: the

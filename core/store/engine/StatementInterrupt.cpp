@@ -51,11 +51,4 @@ void StatementInterrupt::interrupt()
     if (!m_running || !m_handle)
         return;
     interruptFunction()(m_handle);
-    m_interrupted = true;
-}
-
-bool StatementInterrupt::wasInterrupted() const
-{
-    std::lock_guard<std::mutex> const lock(m_mutex);
-    return m_interrupted;
 }

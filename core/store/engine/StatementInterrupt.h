@@ -32,13 +32,10 @@ public:
     // Asks SQLite to stop the statement while run() runs it; nothing otherwise, nor on a
     // connection that cannot be interrupted safely (see above) or when SQLite cannot be asked.
     void interrupt();
-    // Whether interrupt() asked SQLite to stop the statement.
-    bool wasInterrupted() const;
 
 private:
     // The connection's SQLite handle; null when it is not to be interrupted.
     void* const m_handle;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     bool m_running = false;
-    bool m_interrupted = false;
 };
