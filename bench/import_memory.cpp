@@ -14,7 +14,8 @@
 // channel, "GPS Speed", of 60,000,000 samples at 10 ms, all 0 (a crafted file just under the
 // samples a series holds). DrkCrafted60MTwoGiB: the same with the memory check told that 2 GiB
 // are available. CsvHour, CsvHourGz: the hour as an AiM CSV export with its GPS columns, plain
-// and gzipped. CsvCrafted60M: an AiM CSV export of 60,000,000 rows of one channel at 10 ms.
+// and gzipped. DrkOneKilohertzCancel, DrkCrafted60MCancel: those imports cancelled in the write of
+// their long series. CsvCrafted60M: an AiM CSV export of 60,000,000 rows of one channel at 10 ms.
 //
 // Counters: peakMiB, how far the resident size rose above where it stood before the import;
 // perSample, that in bytes a sample of the file; anonMiB, how far the process's own memory (its
@@ -22,7 +23,9 @@
 // reports (or from the start to the first, or from the last to the end); stillMs, the longest
 // time the reported value did not rise; stillFrom, the share of the bar (0 to 1) it stood at
 // then; reports, the reports made; refused, 1 when the import was refused; series, the series
-// the imported run holds.
+// the imported run holds. The ...Cancel runs ask for a Cancel once the bar has stood still for
+// 300 ms (in the write of the long series): cancelled, 1 when the import ended with the cancel;
+// askedAtMs, when it was asked; cancelMs, the time from the ask to the import's end.
 
 #include "BenchSupport.h"
 
@@ -299,9 +302,15 @@ class ReportWatch : public QObject
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void updateProgressBar(int value, bool*)
+    Q_INVOKABLE void updateProgressBar(int value, bool* cancel)
     {
         qint64 const now = m_timer.elapsed();
+        // A Cancel asked once the bar has stood still for cancelStillMs: in the middle of a step
+        // that reports no share of its own (the write of a long series).
+        if (cancelStillMs > 0 && askedAt < 0 && value > 0 && value == m_value && now - m_risenAt >= cancelStillMs) {
+            *cancel = true;
+            askedAt = now;
+        }
         ++reports;
         gapMs = std::max(gapMs, now - m_lastReport);
         m_lastReport = now;
@@ -319,6 +328,8 @@ public:
         m_lastReport = 0;
         m_risenAt = 0;
         m_value = -1;
+        askedAt = -1;
+        cancelMs = -1;
     }
     void seeAnon(double mib)
     {
@@ -329,6 +340,8 @@ public:
     void end()
     {
         qint64 const now = m_timer.elapsed();
+        if (askedAt >= 0)
+            cancelMs = now - askedAt;
         gapMs = std::max(gapMs, now - m_lastReport);
         close(now);
     }
@@ -338,6 +351,9 @@ public:
     std::atomic<double> anonPeakMiB{0};
     qint64 gapMs = 0;
     qint64 stillMs = 0;
+    qint64 cancelStillMs = 0;
+    qint64 askedAt = -1;
+    qint64 cancelMs = -1;
     double stillFrom = 0;
 
 private:
@@ -355,7 +371,9 @@ private:
     int m_value = -1;
 };
 
-void import(benchmark::State& state, QString const& path, qint64 samples, qint64 availableBytes = -2)
+// `cancelStillMs` > 0: the import is cancelled once the bar has stood still that long.
+void import(benchmark::State& state, QString const& path, qint64 samples, qint64 availableBytes = -2,
+    qint64 cancelStillMs = 0)
 {
     installLoggerChannelTables();
     readOnce(path);
@@ -363,6 +381,8 @@ void import(benchmark::State& state, QString const& path, qint64 samples, qint64
     if (availableBytes > -2)
         memory.reset(new AvailableMemoryOverride(availableBytes));
     ReportWatch watch;
+    watch.cancelStillMs = cancelStillMs;
+    bool cancelled = false;
     // The user's store, as the import window passes it: the runs' GPS quality is judged for it.
     JyxReference<Store> const user = SqliteStore::getStore(true);
     bool refused = false;
@@ -393,6 +413,8 @@ void import(benchmark::State& state, QString const& path, qint64 samples, qint64
         } catch (DataException const& e) {
             refused = true;
             std::fprintf(stderr, "refused: %s\n", qPrintable(e.getMessage()));
+        } catch (ParsingCancelledException const&) {
+            cancelled = true;
         }
         watch.end();
         importing.store(false);
@@ -416,6 +438,11 @@ void import(benchmark::State& state, QString const& path, qint64 samples, qint64
     state.counters["reports"] = watch.reports;
     state.counters["refused"] = refused ? 1 : 0;
     state.counters["series"] = series;
+    if (cancelStillMs > 0) {
+        state.counters["cancelled"] = cancelled ? 1 : 0;
+        state.counters["askedAtMs"] = double(watch.askedAt);
+        state.counters["cancelMs"] = double(watch.cancelMs);
+    }
 }
 
 void DrkHour(benchmark::State& state)
@@ -432,25 +459,46 @@ void DrkFourHours(benchmark::State& state)
     import(state, path, qint64(CHANNELS) * FOUR_HOURS_MINUTES * 60 * RATE);
 }
 
-void DrkOneKilohertz(benchmark::State& state)
+// A Cancel asked 300 ms into the first stretch where the bar stands still.
+constexpr qint64 CANCEL_STILL_MS = 300;
+
+void importOneKilohertz(benchmark::State& state, qint64 cancelStillMs)
 {
     QString const path = inputPath(QStringLiteral("one kilohertz.drk"));
     writeLoggerDrk(path, {"Speed"}, 1000, FOUR_HOURS_MINUTES, true);
-    import(state, path, qint64(FOUR_HOURS_MINUTES) * 60 * 1000);
+    import(state, path, qint64(FOUR_HOURS_MINUTES) * 60 * 1000, -2, cancelStillMs);
+}
+
+void importCraftedDrk(benchmark::State& state, qint64 availableBytes, qint64 cancelStillMs)
+{
+    QString const path = inputPath(QStringLiteral("crafted.drk"));
+    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
+    import(state, path, CRAFTED_SAMPLES, availableBytes, cancelStillMs);
+}
+
+void DrkOneKilohertz(benchmark::State& state)
+{
+    importOneKilohertz(state, 0);
 }
 
 void DrkCrafted60M(benchmark::State& state)
 {
-    QString const path = inputPath(QStringLiteral("crafted.drk"));
-    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
-    import(state, path, CRAFTED_SAMPLES);
+    importCraftedDrk(state, -2, 0);
 }
 
 void DrkCrafted60MTwoGiB(benchmark::State& state)
 {
-    QString const path = inputPath(QStringLiteral("crafted.drk"));
-    writeCraftedDrk(path, "GPS Speed", CRAFTED_SAMPLES);
-    import(state, path, CRAFTED_SAMPLES, bySize(qint64(2) << 30, qint64(20) << 20));
+    importCraftedDrk(state, bySize(qint64(2) << 30, qint64(20) << 20), 0);
+}
+
+void DrkOneKilohertzCancel(benchmark::State& state)
+{
+    importOneKilohertz(state, CANCEL_STILL_MS);
+}
+
+void DrkCrafted60MCancel(benchmark::State& state)
+{
+    importCraftedDrk(state, -2, CANCEL_STILL_MS);
 }
 
 void CsvHour(benchmark::State& state)
@@ -483,6 +531,8 @@ BENCHMARK(DrkFourHours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(DrkOneKilohertz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(DrkCrafted60M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(DrkCrafted60MTwoGiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(DrkOneKilohertzCancel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(DrkCrafted60MCancel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CsvHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CsvHourGz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CsvCrafted60M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -401,8 +401,8 @@ JyxReference<Store> AIMDRKParser::parseFile(QString const& fileName, QList<QStri
                 SqliteData::WriteRunner runner;
                 if (size > SqliteData::LONG_WRITE_BYTES) {
                     int const converted = int((samplesBefore.value(i) + raw.size()) * 65536 / samplesToConvert);
-                    runner = [&conversion, converted](std::function<void()> const& write) {
-                        runReporting(write, conversion, converted);
+                    runner = [&conversion, converted](std::function<void()> const& write, std::function<void()> const& stop) {
+                        runReporting(write, conversion, converted, stop);
                     };
                 }
                 row->setEncodedValues(buffer, raw.size(), nullptr, QDateTime::currentDateTime(), runner);

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <future>
@@ -53,6 +54,11 @@ constexpr qint64 DEFAULT_STEP = 100000000LL;
 // The share of the parse's progress that reading the rows fills; storing their series fills the
 // rest (an hour of 60 channels at 100 Hz stores its series in half the time it reads its rows).
 constexpr double ROWS_READ = 0.7;
+// The share up to which working out the rows' times and laps fills it (60 million rows take a
+// second); storing the series fills the rest.
+constexpr double ROWS_TIMED = 0.75;
+// The rows worked out between two looks at whether a report is due.
+constexpr size_t TIMED_CHECK_ROWS = size_t(1) << 14;
 
 qint64 toNanoseconds(double seconds)
 {
@@ -426,6 +432,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         samples.setRows(keys.size(), std::move(writer.counts()), std::move(writer.firstRows()));
         convertRows(0, keys.size());
     }
+    // The rows' times and the laps fill their share of the progress, a report due every so many
+    // rows, each able to cancel.
+    part.emplace(ROWS_READ, ROWS_TIMED);
+    ProgressReport timing(progressReceiver, progressMember);
+    if (std::function<qint64()> clock = progressClock())
+        timing.setClock(std::move(clock));
     // The key column's last value before every fall and at the end, and whether it ever falls.
     QList<double> lastKeys;
     bool falls = false;
@@ -501,6 +513,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     qint64 pendingOffset = 0;
     qint64 syntheticTime = 0;
     for (size_t row = 0; row < rowCount; ++row) {
+        if ((row & (TIMED_CHECK_ROWS - 1)) == TIMED_CHECK_ROWS - 1)
+            timing.reportIfDue(int(qint64(row) * 65536 / qint64(rowCount)));
         syntheticTime = addTimes(syntheticTime, steps(step, gaps[row]));
         double const t = keys[row];
         bool const closesLap = !continuous && nextHasKey[row] && keys[row + 1] < t;
@@ -567,6 +581,8 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             <= std::numeric_limits<int>::max();
     };
     std::array<CSVParse::EncodedSeries, 2> encoded;
+    // Set by a cancel: the encoding under way stops (its series is never stored).
+    std::atomic<bool> stopEncoding{false};
     // Declared after what the encoding reads and writes, so that leaving waits for it first.
     std::future<void> encoding;
     auto const encodeAhead = [&](size_t k) {
@@ -575,7 +591,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
             CSVParse::makeRoom(encoded[k % 2], int(samples.count(firstSamples[k].second)));
             encoding = std::async(std::launch::async, [&, k] {
                 CSVParse::encodeSeries(encoded[k % 2], samples.column(firstSamples[k].second), rowTimes,
-                    firstSamples[k].first, rowCount, int(samples.count(firstSamples[k].second)));
+                    firstSamples[k].first, rowCount, int(samples.count(firstSamples[k].second)), &stopEncoding);
             });
         }
     };
@@ -597,7 +613,7 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
 
     // The series fill the rest of the progress, each its share of the samples; a long one is
     // written by the database on a thread of its own while the progress is reported.
-    part.emplace(ROWS_READ, 1.0);
+    part.emplace(ROWS_TIMED, 1.0);
     ProgressReport storing(progressReceiver, progressMember);
     if (std::function<qint64()> clock = progressClock())
         storing.setClock(std::move(clock));
@@ -607,12 +623,17 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
     qint64 samplesStored = 0;
     auto const storedShare = [&] { return int(samplesStored * 65536 / std::max<qint64>(1, samplesToStore)); };
     qint64 latestEnd = 0;
+    auto const stopEncodingAhead = [&stopEncoding] { stopEncoding = true; };
     for (size_t k = 0; k < firstSamples.size(); ++k) {
         storing.reportIfDue(storedShare());
-        samplesStored += qint64(samples.count(firstSamples[k].second));
         bool const isEncoded = encoding.valid();
-        if (isEncoded)
+        if (isEncoded) {
+            // A long series takes a while to encode (the first one above all, begun as the laps
+            // were made): the wait reports.
+            waitReporting(encoding, storing, storedShare(), stopEncodingAhead);
             encoding.get();
+        }
+        samplesStored += qint64(samples.count(firstSamples[k].second));
         encodeAhead(k + 1);
         CSVParse::EncodedSeries& series = encoded[k % 2];
         size_t const index = firstSamples[k].second;
@@ -626,8 +647,12 @@ JyxReference<Store> GenericCSVParser::parseFileWithLayouts(QString const& fileNa
         if (sqliteData && isEncoded && series.rising) {
             SqliteData::WriteRunner runner;
             if (series.bytes.size() > SqliteData::LONG_WRITE_BYTES) {
-                runner = [&storing, &storedShare](std::function<void()> const& write) {
-                    runReporting(write, storing, storedShare());
+                // A cancel stops the write and the encoding of the next series.
+                runner = [&](std::function<void()> const& write, std::function<void()> const& stop) {
+                    runReporting(write, storing, storedShare(), [&] {
+                        stop();
+                        stopEncodingAhead();
+                    });
                 };
             }
             sqliteData->setEncodedValues(series.bytes, count, nullptr, QDateTime::currentDateTime(), runner);

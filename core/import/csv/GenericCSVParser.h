@@ -16,9 +16,11 @@
 //
 // Progress goes to the receiver through the file's reads and between blocks of data rows when a
 // report is due (Parser::PROGRESS_INTERVAL_MS), filling the first 70 % of the parse's range, then
-// by the samples of the series stored, filling the rest (a long series is written by the database
-// on a thread of its own meanwhile); each report can cancel the parse. The data rows of a large file are read in stretches on threads of their own
-// (dataChunks) while the calling thread reports; a cancel stops them before the parse leaves.
+// by the rows whose times are worked out, up to 75 %, then by the samples of the series stored,
+// filling the rest (a long series is encoded and written by the database on threads of their own
+// meanwhile); each report can cancel the parse. The data rows of a large file are read in
+// stretches on threads of their own (dataChunks) while the calling thread reports; a cancel stops
+// them before the parse leaves.
 //
 // Laps: a row whose key value (time or distance) falls in the next row closes a lap, and the
 // listed lap durations (Metadata::lapTimes) give the laps their times. When the metadata list

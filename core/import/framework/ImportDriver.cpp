@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <limits>
@@ -159,16 +160,41 @@ QMap<QString, QString> provideCompanions(QFileInfo const& original, QString cons
     return companions;
 }
 
+// Polls `done` every few milliseconds, reporting from `from` to `to` by `share` when due. A report
+// that throws (a cancel) calls `stop`; the reports go on (serving the window's events; later
+// cancels are the same one) until the work has ended, and the first is thrown then.
+void waitSharing(std::future<void> const& done, Parser::ProgressReport& progress, int from, int to,
+    std::atomic<double> const& share, std::function<void()> const& stop)
+{
+    constexpr std::chrono::milliseconds POLL(5);
+    std::exception_ptr cancel;
+    while (done.wait_for(POLL) != std::future_status::ready) {
+        try {
+            double const part = std::clamp(share.load(std::memory_order_relaxed), 0.0, 1.0);
+            progress.reportIfDue(from + int(part * (to - from)));
+        } catch (...) {
+            if (cancel)
+                continue;
+            cancel = std::current_exception();
+            if (stop)
+                stop();
+        }
+    }
+    if (cancel)
+        std::rethrow_exception(cancel);
+}
+
 } // namespace
 
-void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value)
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value,
+    std::function<void()> const& stop)
 {
     std::atomic<double> const none{0.0};
-    runReporting(work, progress, value, value, none);
+    runReporting(work, progress, value, value, none, stop);
 }
 
 void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int from, int to,
-    std::atomic<double> const& share)
+    std::atomic<double> const& share, std::function<void()> const& stop)
 {
     if (!progress.isActive()) {
         work();
@@ -182,17 +208,15 @@ void runReporting(std::function<void()> const& work, Parser::ProgressReport& pro
         work();
         return;
     }
-    constexpr std::chrono::milliseconds POLL(5);
-    while (done.wait_for(POLL) != std::future_status::ready) {
-        try {
-            double const part = std::clamp(share.load(std::memory_order_relaxed), 0.0, 1.0);
-            progress.reportIfDue(from + int(part * (to - from)));
-        } catch (...) {
-            done.wait();
-            throw;
-        }
-    }
+    waitSharing(done, progress, from, to, share, stop);
     done.get();
+}
+
+void waitReporting(std::future<void> const& done, Parser::ProgressReport& progress, int value,
+    std::function<void()> const& stop)
+{
+    std::atomic<double> const none{0.0};
+    waitSharing(done, progress, value, value, none, stop);
 }
 
 QString const ImportDriver::INFLATE_LIMIT_KEY = QStringLiteral("EDITION_5/maximumInflatedImportSize");

@@ -47,6 +47,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 
 class QObject;
 
@@ -107,15 +108,22 @@ private:
 
 // Runs `work` on a worker thread while this thread reports `value` whenever a report is due (and
 // so serves events and a cancel), and returns when the work has ended; its exception is thrown on
-// here. A cancel waits for the work to end before it is thrown: the work may use what the caller
+// here. A cancel calls `stop` (when given: it asks the work to end early, from this thread) and is
+// thrown once the work has ended, the reports going on meanwhile: the work may use what the caller
 // holds. This thread uses nothing the work uses meanwhile: work that touches no store, or the one
 // write of a store that nothing else sees yet (a parser's scratch store; only the reports run here
 // until it ends). Without a receiver, or without a thread to be had, the work runs here.
-void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value);
+void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int value,
+    std::function<void()> const& stop = {});
 // The same, reporting from `from` to `to` as the share of the work done rises from 0 to 1: the
 // work sets `share` as it goes.
 void runReporting(std::function<void()> const& work, Parser::ProgressReport& progress, int from, int to,
-    std::atomic<double> const& share);
+    std::atomic<double> const& share, std::function<void()> const& stop = {});
+// Waits for work already under way on another thread (`done`, valid) as runReporting does,
+// reporting `value` when due; a cancel calls `stop` and is thrown once the work has ended. The
+// work's own exception stays in `done`.
+void waitReporting(std::future<void> const& done, Parser::ProgressReport& progress, int value,
+    std::function<void()> const& stop = {});
 
 // ImportDriver().parseFile(...).
 JyxReference<Store> parseFile(QString const& fileName, QList<QString>& sourceFiles,

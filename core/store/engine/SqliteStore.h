@@ -430,6 +430,12 @@ public:
     // (SQLite keeps it within what the library allows); the limit in force before the call is
     // returned. SQLite's default, 1,000,000,000, when the library cannot be asked.
     int lengthLimit(int newLimit = -1) const;
+    // Whether a statement of the store's connection has begun and not ended (a SELECT whose rows
+    // were not all read and that was not finished). False when SQLite cannot be asked.
+    bool hasUnfinishedStatement() const;
+    // Whether the connection holds a transaction open (a savepoint among them). False when SQLite
+    // cannot be asked.
+    bool isInTransaction() const;
 
 protected:
     // The opening constructor, called only by getStore: runs the connection settings, the schema

@@ -337,3 +337,27 @@ int SqliteStore::lengthLimit(int newLimit) const
     void* const handle = sqliteHandle(m_connection);
     return limit && handle ? limit(handle, 0, newLimit) : SQLITE_DEFAULT_LENGTH;
 }
+
+bool SqliteStore::hasUnfinishedStatement() const
+{
+    using NextStatement = void* (*)(void*, void*);
+    using StatementBusy = int (*)(void*);
+    static NextStatement const next = reinterpret_cast<NextStatement>(sqliteFunction("sqlite3_next_stmt"));
+    static StatementBusy const busy = reinterpret_cast<StatementBusy>(sqliteFunction("sqlite3_stmt_busy"));
+    void* const handle = sqliteHandle(m_connection);
+    if (!next || !busy || !handle)
+        return false;
+    for (void* statement = next(handle, nullptr); statement; statement = next(handle, statement)) {
+        if (busy(statement))
+            return true;
+    }
+    return false;
+}
+
+bool SqliteStore::isInTransaction() const
+{
+    using Autocommit = int (*)(void*);
+    static Autocommit const autocommit = reinterpret_cast<Autocommit>(sqliteFunction("sqlite3_get_autocommit"));
+    void* const handle = sqliteHandle(m_connection);
+    return autocommit && handle && autocommit(handle) == 0;
+}

@@ -25,6 +25,9 @@ void noteChange(QSqlQuery const& query)
         StoreCheckpointer::changed(query.driver());
 }
 
+// SQLite's result code of an interrupted statement (SQLITE_INTERRUPT), as the driver tells it.
+constexpr char const* SQLITE_INTERRUPT_CODE = "9";
+
 // A statement of a store that a worker also writes into waits while the worker writes, and
 // lets the worker in again once the connection holds no transaction (StoreWriteGate.h).
 class GatedStatement
@@ -140,17 +143,21 @@ bool SqliteStore::Query::execBatch(QSqlQuery::BatchExecutionMode mode)
 void SqliteStore::Query::throwException() const
 {
     QString const driverText = lastError().text();
-    qWarning().noquote() << "SqliteStore::Query error:" << driverText;
-    QString const sql = lastQuery().isEmpty() ? m_preparedSql : lastQuery();
-    // The values (names the user typed, imported texts) stay on this machine: the warning, which
-    // the remote log receives, names the placeholders only.
-    {
-        QDebug line = qWarning();
-        line.noquote() << sql + QLatin1Char(':');
-        line.quote() << boundValues().keys();
+    // A statement stopped on request (StatementInterrupt: the user cancelled the work it was part
+    // of) is no fault to log.
+    if (lastError().nativeErrorCode() != QLatin1String(SQLITE_INTERRUPT_CODE)) {
+        qWarning().noquote() << "SqliteStore::Query error:" << driverText;
+        QString const sql = lastQuery().isEmpty() ? m_preparedSql : lastQuery();
+        // The values (names the user typed, imported texts) stay on this machine: the warning,
+        // which the remote log receives, names the placeholders only.
+        {
+            QDebug line = qWarning();
+            line.noquote() << sql + QLatin1Char(':');
+            line.quote() << boundValues().keys();
+        }
+        if (!m_boundValuesPrivate && !boundValues().isEmpty())
+            qCWarning(localOnlyLog) << "Bound values:" << boundValues();
     }
-    if (!m_boundValuesPrivate && !boundValues().isEmpty())
-        qCWarning(localOnlyLog) << "Bound values:" << boundValues();
 
     if (!m_errorText.isEmpty())
         throw StoreException(m_errorText, QString());

@@ -4,11 +4,13 @@
 #include "model/platform/LargeBuffers.h"
 #include "model/values/MeasurementOrder.h"
 #include "store/engine/Savepoint.h"
+#include "store/engine/StatementInterrupt.h"
 #include "store/engine/StoredBlob.h"
 #include "store/rows/SqliteChannel.h"
 #include "store/rows/SqliteRun.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QtDebug>
 #include <QtEndian>
 
@@ -53,10 +55,15 @@ void writeSeriesRow(SqliteStore& store, int id, QVariant const& blob, QVariant c
     query.bindValue(QStringLiteral(":updatedOn"), updatedOn);
     query.bindValue(QStringLiteral(":id"), id);
     query.setErrorText(QStringLiteral("Could not set raw values on data with id %1.").arg(id));
-    if (runner)
-        runner([&query] { query.exec(); });
-    else
+    // A failure tells the statement and the placeholders, never the series (hundreds of MB).
+    query.setBoundValuesPrivate(true);
+    if (!runner) {
         query.exec();
+        return;
+    }
+    // Made here, on the store's thread, before the write starts where the runner runs it.
+    StatementInterrupt interruption(store);
+    runner([&] { interruption.run([&query] { query.exec(); }); }, [&interruption] { interruption.interrupt(); });
 }
 
 } // namespace
@@ -490,10 +497,17 @@ void SqliteData::setStoredEncoding(QByteArray const& encoded, int count, QDateTi
     Q_UNUSED(count)
     m_addedMeasurements = QVector<Measurement>();
     {
+        // A write that failed or was stopped, or a runner that threw after it (a cancel as it
+        // ended), leaves the row reading again what the store holds.
+        auto forget = qScopeGuard([this] {
+            forgetData();
+            forgetValues();
+        });
         // A QVariant sharing the caller's buffer: the driver binds the bytes where they lie.
         QVariant const created = createdOn ? timeColumnValue(*createdOn) : QVariant();
         writeSeriesRow(getStore(), getId(), QVariant(encoded), createdOn ? &created : nullptr,
             timeColumnValue(updatedOn), runner);
+        forget.dismiss();
     }
     forgetValues();
     if (m_data)

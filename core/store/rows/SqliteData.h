@@ -125,8 +125,12 @@ public:
     // MB): a caller that passes `runner` is handed that write to run where it likes (another
     // thread, say, while it reports progress) and must have run it when it returns; the store's
     // thread then uses the store for nothing else until it has (a parser's scratch store, which
-    // nothing else sees yet).
-    using WriteRunner = std::function<void(std::function<void()> const&)>;
+    // nothing else sees yet). With the write comes a stop, to be called from another thread while
+    // the write runs (a cancel): the statement then fails and stores nothing, its transaction
+    // rolled back (StatementInterrupt; SQLite notices it only once the series is in the file, so
+    // the write still takes most of its time). A runner that throws leaves the row reading again
+    // what the store holds.
+    using WriteRunner = std::function<void(std::function<void()> const& write, std::function<void()> const& stop)>;
     // The encodings (in bytes) that take the database long enough to write (a quarter of a second
     // and more) to be worth a thread of their own; a shorter one goes faster on the store's thread,
     // whose heap keeps the memory of the last write for the next.

@@ -4,6 +4,7 @@
 #include "model/foundation/Exception.h"
 #include "model/foundation/TimeConstants.h"
 #include "model/values/Measurement.h"
+#include "store/engine/SqliteStore.h"
 #include "store/rows/SqliteData.h"
 
 #include <QDateTime>
@@ -13,6 +14,11 @@
 #include <utility>
 
 namespace CSVParse {
+
+namespace {
+// The rows encoded between two looks at the stop.
+constexpr size_t STOP_CHECK_ROWS = size_t(1) << 16;
+} // namespace
 
 qint64 runTimeOfSeries(qint64 latestEnd)
 {
@@ -31,6 +37,11 @@ ScratchTransaction::ScratchTransaction(JyxReference<Store> store)
 
 ScratchTransaction::~ScratchTransaction()
 {
+    // A statement stopped on request (a cancelled write of a long series) has rolled back the
+    // whole transaction: nothing is left to roll back.
+    auto const* const sqlite = dynamic_cast<SqliteStore const*>(m_store.data());
+    if (sqlite && !sqlite->isInTransaction())
+        return;
     if (m_store) {
         try {
             m_store->rollback(QString::fromLatin1(NAME), m_id);
@@ -73,7 +84,7 @@ void makeRoom(EncodedSeries& series, int count)
 }
 
 void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64> const& rowTimes, size_t firstRow,
-    size_t rowCount, int count)
+    size_t rowCount, int count, std::atomic<bool> const* stop)
 {
     int const header = SqliteData::MEASUREMENTS_HEADER_BYTES;
     int const bytes = header + count * int(sizeof(Measurement));
@@ -83,6 +94,8 @@ void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64
     bool rising = true;
     qint64 previous = std::numeric_limits<qint64>::min();
     for (size_t r = firstRow; r < rowCount && out < end; ++r) {
+        if ((r & (STOP_CHECK_ROWS - 1)) == 0 && stop && stop->load(std::memory_order_relaxed))
+            return;
         if (!SampleColumns::has(column[r]))
             continue;
         Measurement const sample(rowTimes[r], column[r]);

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstddef>
 #include <limits>
 
@@ -63,8 +64,9 @@ void makeRoom(EncodedSeries& series, int count);
 
 // Encodes the `count` values of `column` from `firstRow` on, each with its row's time, into
 // `series`, which has room for them (makeRoom). Rows without a value of the channel hold the
-// columns' mark of a missing value (SampleColumns).
+// columns' mark of a missing value (SampleColumns). A `stop` found set ends it early, the series
+// left unfinished (for a parse that is cancelled).
 void encodeSeries(EncodedSeries& series, double const* column, LargeArray<qint64> const& rowTimes, size_t firstRow,
-    size_t rowCount, int count);
+    size_t rowCount, int count, std::atomic<bool> const* stop = nullptr);
 
 } // namespace CSVParse

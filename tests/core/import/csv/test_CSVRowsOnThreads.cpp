@@ -32,6 +32,8 @@ public:
     int chunks = 1;
     std::function<void()> beforeRows;
     std::shared_ptr<std::atomic<qint64>> now = std::make_shared<std::atomic<qint64>>(0);
+    // Every look at the clock finds a report due.
+    bool ticking = false;
 
 protected:
     int dataChunks(qint64) const override
@@ -42,11 +44,14 @@ protected:
     }
     std::function<qint64()> progressClock() const override
     {
+        if (ticking)
+            return [now = now] { return *now += Parser::PROGRESS_INTERVAL_MS; };
         return [now = now] { return now->load(); };
     }
 };
 
-// Records the reports; with cancelDuringRows, cancels the first one once the rows are read.
+// Records the reports; with cancelDuringRows, cancels the first one once the rows are read; with
+// cancelAbove, the first one above that value.
 class ProgressReceiver : public QObject
 {
     Q_OBJECT
@@ -55,10 +60,13 @@ public:
     bool rowsStarted = false;
     int reportsDuringRows = 0;
     bool cancelDuringRows = false;
+    int cancelAbove = 65536;
 
     Q_INVOKABLE void updateProgress(int progress, bool* cancel)
     {
         reports.append(progress);
+        if (progress > cancelAbove)
+            *cancel = true;
         if (rowsStarted) {
             ++reportsDuringRows;
             if (cancelDuringRows)
@@ -218,6 +226,16 @@ class CSVRowsOnThreads : public CSVFiles
 protected:
     void SetUp() override { installLoggerChannelTables(); }
 
+    // Parses `path` from scratch with reports to `receiver`.
+    JyxReference<Store> parseReported(QString const& path, ProgressReceiver& receiver,
+        QMap<JyxReference<::Run>, ParserUnmappedData>& unmapped)
+    {
+        parser.lastStore = JyxReference<Store>();
+        QList<QString> sources;
+        QMap<QString, QStringList> warnings;
+        return parser.parseFile(path, sources, {}, warnings, unmapped, &receiver, "updateProgress");
+    }
+
     StretchedParser parser;
 };
 
@@ -298,13 +316,8 @@ TEST_F(CSVRowsOnThreads, ReportProgressAndCancel)
             // A report is due at the first look; the clock stands still after it.
             *parser.now += Parser::PROGRESS_INTERVAL_MS;
         };
-        parser.lastStore = JyxReference<Store>();
-        QList<QString> sources;
-        QMap<QString, QStringList> warnings;
         QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
-        auto const run = [&] {
-            return parser.parseFile(path, sources, {}, warnings, unmapped, &receiver, "updateProgress");
-        };
+        auto const run = [&] { return parseReported(path, receiver, unmapped); };
         if (cancel) {
             EXPECT_THROW(run(), ParsingCancelledException);
             EXPECT_EQ(receiver.reportsDuringRows, 1);
@@ -322,6 +335,39 @@ TEST_F(CSVRowsOnThreads, ReportProgressAndCancel)
             ASSERT_FALSE(receiver.reports.isEmpty());
             EXPECT_EQ(receiver.reports.last(), 65536);
             EXPECT_TRUE(std::is_sorted(receiver.reports.begin(), receiver.reports.end())) << receiver.reports.size();
+            store->close();
+        }
+    }
+}
+
+// Once the rows are read, working out their times (a second for 60 million rows) fills 70 % to
+// 75 % of the parse's range with reports every so many rows, each able to cancel.
+TEST_F(CSVRowsOnThreads, WorkingOutTheRowTimesReportsAndCancels)
+{
+    QString const path = write(restarting(50000));
+    parser.ticking = true;
+    int const from = int(0.70 * 65536);
+    int const to = int(0.75 * 65536);
+    auto const timing = [from, to](int p) { return p > from && p < to; };
+    for (bool cancel : {false, true}) {
+        ProgressReceiver receiver;
+        if (cancel)
+            receiver.cancelAbove = from;
+        QMap<JyxReference<::Run>, ParserUnmappedData> unmapped;
+        auto const run = [&] { return parseReported(path, receiver, unmapped); };
+        if (cancel) {
+            EXPECT_THROW(run(), ParsingCancelledException);
+            ASSERT_FALSE(receiver.reports.isEmpty());
+            EXPECT_TRUE(timing(receiver.reports.last())) << receiver.reports.last();
+            ASSERT_TRUE(parser.lastStore);
+            EXPECT_TRUE(isClosed(parser.lastStore));
+        } else {
+            JyxReference<Store> const store = run();
+            ASSERT_TRUE(store);
+            // A look every 16,384 rows.
+            EXPECT_EQ(std::count_if(receiver.reports.begin(), receiver.reports.end(), timing), 3);
+            EXPECT_TRUE(std::is_sorted(receiver.reports.begin(), receiver.reports.end()));
+            EXPECT_EQ(receiver.reports.last(), 65536);
             store->close();
         }
     }

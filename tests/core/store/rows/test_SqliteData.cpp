@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -406,7 +409,7 @@ TEST_F(SqliteDataTest, ASeriesIsWrittenWhereTheRunnerRunsIt)
     JyxReference<SqliteData> const data = newData();
     int runs = 0;
     data->setEncodedValues(encoded, series.size(), nullptr, QDateTime::currentDateTime(),
-        [&runs](std::function<void()> const& write) {
+        [&runs](std::function<void()> const& write, std::function<void()> const&) {
             ++runs;
             std::thread elsewhere(write);
             elsewhere.join();
@@ -414,6 +417,152 @@ TEST_F(SqliteDataTest, ASeriesIsWrittenWhereTheRunnerRunsIt)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(stored(data->getId()), series);
     EXPECT_EQ(data->getRawValues(), series);
+}
+
+// A write of a series that fails logs the statement and its placeholders, never the series (a
+// long one would be logged as hundreds of MB of text).
+TEST_F(SqliteDataTest, AFailedSeriesWriteLogsNoSeries)
+{
+    JyxReference<SqliteData> const data = newData();
+    QVector<Measurement> series;
+    for (int i = 0; i < 64; ++i)
+        series.append(Measurement(qint64(i) * TD_ONE_SECOND, 1000.0 + i));
+    int const limit = store->lengthLimit(256);
+    MessageCatcher caught;
+    EXPECT_THROW(data->setRawValues(series), StoreException);
+    store->lengthLimit(limit);
+    ASSERT_FALSE(caught.problems().isEmpty());
+    for (CaughtMessage const& message : caught.messages()) {
+        EXPECT_FALSE(message.text.contains(QLatin1String("Bound values"))) << message.text.left(200).toStdString();
+        EXPECT_LT(message.text.size(), 400) << message.text.left(200).toStdString();
+    }
+    EXPECT_TRUE(data->isEmpty());
+}
+
+// Holds the statement that updates a data row in an SQL function of a trigger, after its row is
+// written, until the test lets it go on: the test can act while the statement runs.
+class HeldWrite
+{
+public:
+    explicit HeldWrite(SqliteStore& store)
+    {
+        using Context = void;
+        using Function = void (*)(Context*, int, void**);
+        using CreateFunction = int (*)(void*, char const*, int, int, void*, Function, Function, void (*)(Context*),
+            void (*)(void*));
+        using UserData = void* (*)(Context*);
+        static auto const create = reinterpret_cast<CreateFunction>(SqliteStore::sqliteFunction("sqlite3_create_function_v2"));
+        static auto const userData = reinterpret_cast<UserData>(SqliteStore::sqliteFunction("sqlite3_user_data"));
+        Function const hold = [](Context* context, int, void**) {
+            auto* const self = static_cast<HeldWrite*>(userData(context));
+            std::unique_lock<std::mutex> lock(self->m_mutex);
+            self->m_held = true;
+            self->m_changed.notify_all();
+            self->m_changed.wait(lock, [self] { return self->m_released; });
+        };
+        // SQLITE_UTF8 is 1.
+        EXPECT_EQ(create(SqliteStore::sqliteHandle(store.getConnection()), "hold_write", 0, 1, this, hold, nullptr,
+                      nullptr, nullptr),
+            0);
+        store.exec(QStringLiteral("CREATE TEMP TRIGGER held AFTER UPDATE OF data ON main.data BEGIN SELECT hold_write(); END"));
+    }
+    // Waits until the statement is held.
+    void waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> const lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+// A stop asked while the write of a series runs on another thread stops it: the statement fails
+// and stores nothing, the runner's own exception (a cancel) reaches the caller, no error is
+// logged, and the store's next statements run. A stop that comes once the statement has ended
+// stops nothing later, nor does one asked while another statement of the connection is unfinished.
+TEST_F(SqliteDataTest, AStopStopsTheSeriesWriteItRunsInto)
+{
+    struct Cancelled
+    {
+    };
+    QVector<Measurement> const series = dataSeries({{0.0, 1.0}, {0.1, 2.0}, {0.2, 4.0}});
+    auto const encode = [&series] {
+        QByteArray encoded(SqliteData::MEASUREMENTS_HEADER_BYTES + series.size() * int(sizeof(Measurement)), '\0');
+        std::memcpy(encoded.data() + SqliteData::MEASUREMENTS_HEADER_BYTES, series.constData(),
+            std::size_t(series.size()) * sizeof(Measurement));
+        return encoded;
+    };
+    enum class When { WhileHeld, AfterTheEnd, WithAnUnfinishedRead };
+    struct Case
+    {
+        char const* name;
+        When when;
+        bool stored;
+    };
+    Case const cases[] = {
+        {"while the write runs", When::WhileHeld, false},
+        {"after the write ended", When::AfterTheEnd, true},
+        {"while a read is unfinished", When::WithAnUnfinishedRead, true},
+    };
+    for (Case const& c : cases) {
+        JyxReference<SqliteData> const data = newData();
+        std::unique_ptr<HeldWrite> held;
+        if (c.when != When::AfterTheEnd)
+            held = std::make_unique<HeldWrite>(*store);
+        // A read of two rows of which one is read.
+        SqliteStore::Query unfinished = store->makeQuery(QStringLiteral("SELECT id FROM data"));
+        if (c.when == When::WithAnUnfinishedRead) {
+            unfinished.exec();
+            ASSERT_TRUE(unfinished.next());
+        }
+        bool writeFailed = false;
+        QByteArray encoded = encode();
+        EXPECT_THROW(data->setEncodedValues(encoded, series.size(), nullptr, QDateTime::currentDateTime(),
+                         [&](std::function<void()> const& write, std::function<void()> const& stop) {
+                             std::thread elsewhere([&] {
+                                 try {
+                                     if (c.when == When::AfterTheEnd) {
+                                         write();
+                                         // Ended, not yet told: the stop comes now.
+                                         stop();
+                                     } else {
+                                         write();
+                                     }
+                                 } catch (StoreException const&) {
+                                     writeFailed = true;
+                                 }
+                             });
+                             if (held) {
+                                 held->waitUntilHeld();
+                                 stop();
+                                 held->release();
+                             }
+                             elsewhere.join();
+                             throw Cancelled();
+                         }),
+            Cancelled)
+            << c.name;
+        unfinished.finish();
+        held.reset();
+        store->exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.held"));
+        EXPECT_EQ(writeFailed, !c.stored) << c.name;
+        EXPECT_EQ(stored(data->getId()), c.stored ? series : QVector<Measurement>()) << c.name;
+        // The row reads what the store holds.
+        EXPECT_EQ(data->isEmpty(), !c.stored) << c.name;
+        // The store goes on.
+        data->setRawValues(dataSeries({{5.0, 5.0}}));
+        EXPECT_EQ(stored(data->getId()), dataSeries({{5.0, 5.0}})) << c.name;
+    }
 }
 
 TEST_F(SqliteDataTest, WorkThatReadsSeriesOnceLeavesOnlyWhatWasLoadedBefore)
